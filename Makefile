@@ -1,0 +1,48 @@
+# The README's commands: make test, make demo; also make bench and make fuzz.
+JOBS ?= $(shell nproc)
+BUILD_TEST  ?= build/test
+BUILD_DEMO  ?= build/demo
+BUILD_BENCH ?= build/bench
+BUILD_FUZZ  ?= build/fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: test demo bench fuzz deps clean
+
+test:
+	scripts/deps.sh test
+	cmake -S . -B $(BUILD_TEST) -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_WERROR=ON
+	cmake --build $(BUILD_TEST) -j $(JOBS)
+	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
+
+demo:
+	scripts/deps.sh
+	cmake -S . -B $(BUILD_DEMO) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=OFF
+	cmake --build $(BUILD_DEMO) -j $(JOBS) --target zv_demo
+	$(BUILD_DEMO)/examples/zv_demo
+
+bench:
+	scripts/deps.sh test bench
+	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF -DZV_BENCH=ON
+	cmake --build $(BUILD_BENCH) -j $(JOBS)
+	@rm -f $(BUILD_BENCH)/*.json
+	@for b in $(BUILD_BENCH)/bench/bench_*; do \
+	  echo "== $$b"; \
+	  $$b --benchmark_out=$(BUILD_BENCH)/$$(basename $$b).json --benchmark_out_format=json || exit 1; \
+	done
+	@echo "== ratios (peer time / our time; above 1 means ours is faster)"
+	@python3 bench/ratios.py $(BUILD_BENCH)/*.json
+
+fuzz:
+	scripts/deps.sh test fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=OFF -DZV_FUZZ=ON
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	@for f in $(BUILD_FUZZ)/fuzz/fuzz_*; do \
+	  echo "== $$f"; mkdir -p $(BUILD_FUZZ)/corpus/$$(basename $$f); \
+	  $$f -max_total_time=$(FUZZ_SECONDS) $(BUILD_FUZZ)/corpus/$$(basename $$f) || exit 1; \
+	done
+
+deps:
+	scripts/deps.sh test bench
+
+clean:
+	rm -rf build

@@ -1,0 +1,38 @@
+#!/usr/bin/env python3
+"""Prints peer/ours time ratios from Google Benchmark JSON files.
+
+Benchmarks are named "<case>/zv" for our code and "<case>/<peer>" for each peer measured
+beside it, so a ratio above 1 means ours is faster than that peer."""
+import json
+import sys
+
+
+def main(paths):
+    rows = []
+    for path in paths:
+        with open(path) as f:
+            data = json.load(f)
+        times = {}
+        for b in data.get("benchmarks", []):
+            if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+                continue
+            name = b["run_name"] if "run_name" in b else b["name"]
+            case, _, who = name.rpartition("/")
+            if not case:
+                continue
+            times.setdefault(case, {})[who] = b["real_time"]
+        for case, by in sorted(times.items()):
+            ours = by.get("zv")
+            if not ours:
+                continue
+            for who, t in sorted(by.items()):
+                if who != "zv":
+                    rows.append((case, who, t / ours))
+    width = max([len(c) for c, _, _ in rows] + [4])
+    for case, who, ratio in rows:
+        print(f"{case:<{width}}  {who:>12}/zv = {ratio:7.2f}x")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,3 @@
+#include "core/CoreUnits.h"
+
+TUnitTable CoreUnits() { return {nullptr, 0}; }

@@ -1,0 +1,17 @@
+#include "platform/rtl/ResStrings.h"
+
+#include <map>
+
+namespace {
+std::map<Integer, AnsiString>& Table() {
+    static std::map<Integer, AnsiString> table;
+    return table;
+}
+}  // namespace
+
+void RegisterResString(Integer id, const AnsiString& text) { Table()[id] = text; }
+
+AnsiString LoadResString(Integer id) {
+    auto it = Table().find(id);
+    return it == Table().end() ? AnsiString() : it->second;
+}

@@ -11,20 +11,6 @@ namespace {
 inline unsigned char U(char c) { return static_cast<unsigned char>(c); }
 inline Integer Len(const AnsiString& s) { return Integer(s.size()); }
 
-// The platform's Copy: index below 1 starts at 1, a range past the end is cut.
-AnsiString Sub(const AnsiString& s, Integer index, Integer count) {
-    if (index < 1) index = 1;
-    if (count <= 0 || index > Len(s)) return AnsiString();
-    return s.substr(size_t(index - 1), size_t(count));
-}
-
-// s without characters below 33 at both ends.
-AnsiString TrimLow(const AnsiString& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && U(s[b]) < 33) ++b;
-    while (e > b && U(s[e - 1]) < 33) --e;
-    return s.substr(b, e - b);
-}
 
 }  // namespace
 
@@ -69,7 +55,7 @@ AnsiString TrimChars(const AnsiString& s, const TCharSet& set, TStrPart part) {
 }
 
 AnsiString SpaceReduce(const AnsiString& s) {
-    AnsiString t = TrimLow(s), r;
+    AnsiString t = Trim(s), r;
     r.reserve(t.size());
     for (size_t i = 0; i < t.size(); ++i) {
         if (U(t[i]) < 33) {
@@ -84,7 +70,7 @@ AnsiString SpaceReduce(const AnsiString& s) {
 
 AnsiString CopyStr(const AnsiString& s, Integer index, Integer count) {
     if (index < 0) index += Len(s) + 1;
-    return Sub(s, index, count);
+    return Copy(s, index, count);
 }
 
 AnsiString TrimCopy(const AnsiString& s, Integer index, Integer count) {
@@ -156,7 +142,7 @@ AnsiString NearText(const AnsiString& s, Integer& pos, Integer width) {
     pos -= width / 2;
     if (pos + width > len + 1) pos = len - width + 1;
     if (pos <= 0) pos = 1;
-    return Sub(s, pos, width);
+    return Copy(s, pos, width);
 }
 
 AnsiString ExtractChars(const AnsiString& s, const TCharSet& set, bool exclude) {
@@ -297,8 +283,8 @@ bool NameValue(const AnsiString& s, AnsiString& name, AnsiString& value, char se
 
 bool TrimNameValue(const AnsiString& s, AnsiString& name, AnsiString& value, char separator) {
     bool found = NameValue(s, name, value, separator);
-    name = TrimLow(name);
-    value = TrimLow(value);
+    name = Trim(name);
+    value = Trim(value);
     return found;
 }
 
@@ -338,7 +324,7 @@ AnsiString UnDelim(const AnsiString& s, Integer& pos, const TCharSet& delimiters
 }
 
 AnsiString TrimDelim(const AnsiString& s, Integer& pos, char delimiter) {
-    return TrimLow(UnDelim(s, pos, delimiter));
+    return Trim(UnDelim(s, pos, delimiter));
 }
 
 AnsiString NextWord(const AnsiString& s, Integer& pos, const TCharSet& wordChars,

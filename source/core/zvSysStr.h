@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/rtl/ObjectModel.h"
+#include "platform/rtl/StrBasics.h"
 
 class Variant;
 
@@ -141,12 +142,43 @@ Integer LastCharPos(char ch, const AnsiString& s, Integer from = -1);
 Integer CharPos(char ch, const AnsiString& s, Integer from = 1);
 Integer CharsPos(const TCharSet& set, const AnsiString& s, Integer from = 1);
 // 1 + the number of ch at positions >= from.
+// PosFrom on the locale upper-case forms.
+Integer TextPos(const AnsiString& sub, const AnsiString& s, Integer from = 1);
+// Last position <= from (from < 0: the end) where sub starts, by the locale comparison.
+Integer LastPos(const AnsiString& sub, const AnsiString& s, Integer from = -1);
+// First position >= from where word stands between delimiters (or the ends of s).
+Integer WordPos(const AnsiString& word, const AnsiString& s, const TCharSet& delimiters,
+                Integer from = 1, bool ignoreCase = true);
 Integer DelimCount(const AnsiString& s, char ch, Integer from = 1);
 // The text from from up to the count-th delimiter at or after from, or the rest of s.
 AnsiString SubStrList(const AnsiString& delimiter, const AnsiString& s, Integer count,
                       Integer from = 1);
 
+// ---- Comparing
+
+// Equal lengths and equal by the Russian-locale comparison without case.
+bool TextEqual(const AnsiString& a, const AnsiString& b);
+bool TextEqualW(const WideString& a, const WideString& b);
+// The first n characters equal: without case when mode has seNoCase, else ordinal.
+bool CharsEqual(const char* p1, const char* p2, Integer n, Word mode);
+// s against pattern by the mode word (seEqual ... seLike, seNoCase).
+bool StrEqual(const AnsiString& s, const AnsiString& pattern, Word mode);
+// StrEqual against any pattern; seNot turns the answer round.
+bool StrEqualAny(const AnsiString& s, const TStringDynArray& patterns, Word mode);
+// Pads the shorter text in front with '0', then compares without case ('9' < '10').
+Integer CompareCode(const AnsiString& a, const AnsiString& b);
+// Dotted versions field by field: the sign gives the order, the magnitude the number of
+// the first differing field ('1.2' equals '1.2.0').
+Integer CompareVer(const AnsiString& a, const AnsiString& b);
+
 // ---- Lookups in small arrays (index or -1)
+
+Integer TextIndex(const AnsiString& s, const TStringDynArray& list);  // TextEqual
+bool TextIn(const AnsiString& s, const TStringDynArray& list);
+Integer TxtIndex(const AnsiString& s, const TStringDynArray& list);   // ASCII SameText
+bool TxtIn(const AnsiString& s, const TStringDynArray& list);
+Integer StrIndex(const AnsiString& s, const TStringDynArray& list);   // AnsiSameStr
+bool StrIn(const AnsiString& s, const TStringDynArray& list);
 
 Integer CharSetIndex(char ch, const std::vector<TCharSet>& sets);
 Integer ClassIndex(const TObject* obj, const std::vector<TClass>& classes, bool exact);
@@ -163,6 +195,10 @@ bool TrimNameValue(const AnsiString& s, AnsiString& name, AnsiString& value,
 // Splits at the first occurrence of separator; false (a and b untouched) when absent.
 bool SplitStrPair(const AnsiString& s, AnsiString& a, AnsiString& b, const AnsiString& separator);
 
+// The position of the '=' when s is optional blanks, name (without case), optional blanks
+// and '='; else 0.
+Integer NameValueStarting(const AnsiString& s, const AnsiString& name);
+
 // ---- Delimited lists in one string
 
 // The next field; pos is left on the delimiter that ends it (or after the end). See the
@@ -174,6 +210,19 @@ AnsiString TrimDelim(const AnsiString& s, Integer& pos, char delimiter);
 // characters and leaves pos after it.
 AnsiString NextWord(const AnsiString& s, Integer& pos, const TCharSet& wordChars,
                     bool oneSeparator = false);
+// Deletes every field for which StrEqualAny(field, items, mode) holds, with one delimiter;
+// returns the number removed.
+Integer StrListRemoveCnt(AnsiString& list, const TStringDynArray& items, char delimiter,
+                         Word mode);
+AnsiString StrListRemove(const AnsiString& list, const TStringDynArray& items, char delimiter,
+                         Word mode);
+// In a delimiter-separated NUL-terminated buffer, the first field of item's length that is
+// CharsEqual to it under mode; nullptr when none.
+const char* StrListScan(const char* chars, const AnsiString& item, char delimiter, Word mode);
+// The start position of the first name=value field whose name is TextEqual to name, value
+// its value; 0 and "" when none.
+Integer StrListValue(const AnsiString& list, const AnsiString& name, AnsiString& value,
+                     char delimiter);
 AnsiString Join(const TStringDynArray& items, char delimiter);
 // The integers in decimal joined by "," (nil or count <= 0: "").
 AnsiString IntsToComma(const Integer* values, Integer count);
@@ -187,6 +236,14 @@ AnsiString AddFilter(const AnsiString& condition, const AnsiString& filter,
 AnsiString AddAndFilter(const AnsiString& condition, const AnsiString& filter);
 
 // ---- Replacing
+
+// Every occurrence, without case.
+void ReplaceText(AnsiString& s, const AnsiString& oldText, const AnsiString& newText);
+// Replaces the last occurrence (rfReplaceAll: then every earlier one, right to left, none
+// overlapping a replaced one). Returns the count with rfReplaceAll, else the position
+// replaced (0 when none).
+Integer StrReplaceLast(AnsiString& s, const AnsiString& oldText, const AnsiString& newText,
+                       TReplaceFlags flags);
 
 // The character at position k of from becomes to[k], or is deleted when to is shorter.
 AnsiString ReplaceChars(const AnsiString& s, const AnsiString& from, const AnsiString& to);

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Locale.h"
 #include "platform/rtl/ResStrings.h"
 
 namespace {
@@ -360,8 +361,7 @@ AnsiString ExtractLast(const AnsiString& text, char ch) {
 void CSVAdd(AnsiString& line, const AnsiString& value, char delimiter) {
     bool first = line.empty();
     if (!first) line += delimiter;
-    bool quote = first && (value.empty() ||
-                           (value.size() == 2 && (value[0] | 0x20) == 'i' && (value[1] | 0x20) == 'd'));
+    bool quote = first && (value.empty() || SameText(value, "ID"));
     for (char c : value)
         if (U(c) < 32 || c == '"' || c == delimiter) quote = true;
     if (!quote) {

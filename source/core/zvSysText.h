@@ -85,6 +85,17 @@ AnsiString CSVNext(const char*& cursor, char delimiter);
 Integer InsPeriodic(AnsiString& text, const AnsiString& insert, Integer period);
 Integer FirstDelimiter(const AnsiString& delimiters, const AnsiString& text);
 
+// The characters start with prefix by the Russian-locale comparison without case.
+bool TextPtrStarting(const char* chars, Integer length, const AnsiString& prefix);
+bool TextPtrStarting(const char* chars, const AnsiString& prefix);
+// Prefix and suffix tests by the ASCII-only comparison without case.
+bool TextStarting(const AnsiString& text, const AnsiString& prefix);
+bool TextEnding(const AnsiString& text, const AnsiString& suffix);
+Integer TextStartingOf(const AnsiString& text, const TStringDynArray& prefixes);  // index or -1
+Integer TextEndingOf(const AnsiString& text, const TStringDynArray& suffixes);
+// TextStartingOf, and the prefix found is removed from text.
+Integer TextStartingCut(AnsiString& text, const TStringDynArray& prefixes);
+
 // ---- Like-patterns and masks
 
 // SQL ('%', '_') and DOS ('*', '?') wildcards, an escape character and case folding as the
@@ -104,6 +115,10 @@ AnsiString AdjustMaskValue(const AnsiString& value, const AnsiString& mask, cons
 // ---- Person names
 
 AnsiString LastNameOf(const AnsiString& fullName, AnsiString& initials);
+// "Surname I.M." (or "I.M. Surname" with initialsFirst); a first name holding a '.' is
+// taken as the initials.
+AnsiString MakeFIO(const AnsiString& surname, const AnsiString& firstName,
+                   const AnsiString& middleName, bool initialsFirst);
 
 // ---- Macro substitution
 

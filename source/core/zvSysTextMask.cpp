@@ -1,16 +1,10 @@
 // zvSys edit masks, person names and macro substitution in texts.
 #include "core/zvSysText.h"
+#include "platform/rtl/Locale.h"
 
 namespace {
 
 inline unsigned char U(char c) { return static_cast<unsigned char>(c); }
-
-AnsiString TrimLow(const AnsiString& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && U(s[b]) < 33) ++b;
-    while (e > b && U(s[e - 1]) < 33) --e;
-    return s.substr(b, e - b);
-}
 
 bool IsPlaceholder(char c) {
     switch (c) {
@@ -88,12 +82,12 @@ AnsiString LastNameOf(const AnsiString& fullName, AnsiString& initials) {
         if (dotPos > fullName.size() / 2) {
             // "Иванов И.И.": the surname ends two characters before the dot.
             size_t cut = dotPos >= 2 ? dotPos - 2 : 0;
-            surname = TrimLow(fullName.substr(0, cut));
-            initials = TrimLow(fullName.substr(cut));
+            surname = Trim(fullName.substr(0, cut));
+            initials = Trim(fullName.substr(cut));
         } else {
             // "И.И. Иванов": the surname follows the last dot.
             size_t lastDot = fullName.rfind('.');
-            surname = TrimLow(fullName.substr(lastDot + 1));
+            surname = Trim(fullName.substr(lastDot + 1));
             initials = fullName.substr(0, lastDot + 1);
         }
     }
@@ -102,6 +96,22 @@ AnsiString LastNameOf(const AnsiString& fullName, AnsiString& initials) {
         initials.clear();
     }
     return surname;
+}
+
+// An empty first name gives no initials (rather than a lone "."), and a missing part
+// leaves no stray blank.
+AnsiString MakeFIO(const AnsiString& surname, const AnsiString& firstName,
+                   const AnsiString& middleName, bool initialsFirst) {
+    AnsiString initials = Trim(firstName);
+    if (!initials.empty() && initials.find('.') == AnsiString::npos) {
+        AnsiString middle = Trim(middleName);
+        initials = initials.substr(0, 1) + ".";
+        if (!middle.empty()) initials += middle.substr(0, 1) + ".";
+    }
+    initials = AnsiUpperCase(initials);
+    if (surname.empty()) return initials;
+    if (initials.empty()) return surname;
+    return initialsFirst ? initials + " " + surname : surname + " " + initials;
 }
 
 // ---- Macro substitution

@@ -364,3 +364,171 @@ TEST(ZvSysStr, BadIdTest) {
     EXPECT_TRUE(CyrillicLookAlikes.Contains("у"_a[0]));
     EXPECT_FALSE(CyrillicLookAlikes.Contains("ж"_a[0]));
 }
+
+TEST(ZvSysStr, LocaleSearching) {
+    TCharSet delims(" ,.");
+    CheckAll({
+        {"TextPos Cyrillic", TextPos("ИВ"_a, "Петр иванов"_a, 1), 6},
+        {"TextPos from", TextPos("a", "AbA", 2), 3},
+        {"LastPos", LastPos("ab", "abcab", -1), 4},
+        {"LastPos from", LastPos("ab", "abcab", 3), 1},
+        {"LastPos case", LastPos("AB", "abcab", -1), 0},
+        {"LastPos from 0", LastPos("ab", "abcab", 0), 0},
+        {"LastPos s shorter than from", LastPos("ab", "abcab", 6), 0},
+        {"LastPos empty sub", LastPos("", "abc", -1), 0},
+        {"WordPos", WordPos("ИД"_a, "сид, ид"_a, delims, 1, true), 6},
+        {"WordPos case sensitive", WordPos("ИД"_a, "сид, ид"_a, delims, 1, false), 0},
+        {"WordPos at start", WordPos("ab", "ab cd", delims), 1},
+        {"WordPos at end", WordPos("cd", "ab cd", delims), 4},
+        {"WordPos inside word", WordPos("b", "abc", delims), 0},
+        {"WordPos from", WordPos("ab", "ab ab", delims, 2), 4},
+    });
+}
+
+TEST(ZvSysStr, Comparing) {
+    struct Case {
+        const char* name;
+        bool got, want;
+    } cases[] = {
+        {"TextEqual Cyrillic", TextEqual("ёЖиК"_a, "ЁжИк"_a), true},
+        {"TextEqual lengths", TextEqual("ab", "ab "), false},
+        {"TextEqualW", TextEqualW(u"ёжик", u"ЁЖИК"), true},
+        {"TextEqualW differs", TextEqualW(u"ёжик", u"ежик"), false},
+        {"CharsEqual case", CharsEqual("Abc", "abd", 2, 0), false},
+        {"CharsEqual no case", CharsEqual("Abc", "abd", 2, seNoCase), true},
+        {"CharsEqual third differs", CharsEqual("Abc", "abd", 3, seNoCase), false},
+        {"starts", StrEqual("abcdef", "abc", seStarts), true},
+        {"starts case", StrEqual("abcdef", "ABC", seStarts), false},
+        {"starts no case", StrEqual("Яблоко"_a, "ЯБЛ"_a, seStarts | seNoCase), true},
+        {"starts empty s", StrEqual("", "", seStarts), false},
+        {"starts longer pattern", StrEqual("ab", "abc", seStarts), false},
+        {"ends", StrEqual("abcdef", "def", seEnds), true},
+        {"ends no case", StrEqual("abcdef", "DEF", seEnds | seNoCase), true},
+        {"ends longer pattern", StrEqual("ef", "def", seEnds), false},
+        {"contains", StrEqual("abcdef", "cd", seContains), true},
+        {"contains no case", StrEqual("abcdef", "CD", seContains | seNoCase), true},
+        {"contains case", StrEqual("abcdef", "CD", seContains), false},
+        {"like", StrEqual("abcdef", "a%f", seLike), true},
+        {"like no case", StrEqual("Иванов"_a, "ив%"_a, seLike | seNoCase), true},
+        {"like case", StrEqual("Иванов"_a, "ив%"_a, seLike), false},
+        {"like has no escape", StrEqual("a_", "a\\_", seLike), false},
+        {"equal", StrEqual("abc", "abc", seEqual), true},
+        {"equal no case", StrEqual("abc", "ABC", seNoCase), true},
+        {"unknown mode is equal", StrEqual("abc", "abc", 9), true},
+        {"any", StrEqualAny("abc", {"x", "ab"}, seStarts), true},
+        {"any none", StrEqualAny("abc", {"x", "y"}, seStarts), false},
+        {"any negated", StrEqualAny("abc", {"x", "ab"}, seStarts | seNot), false},
+        {"any negated none", StrEqualAny("abc", {"x"}, seStarts | seNot), true},
+        {"TextIn", TextIn("аБв"_a, {"x", "АБВ"_a}), true},
+        {"TxtIn ASCII only", TxtIn("аБв"_a, {"x", "АБВ"_a}), false},
+        {"TxtIn Latin", TxtIn("aBc", {"ABC"}), true},
+        {"StrIn case", StrIn("abc", {"ABC"}), false},
+        {"StrIn", StrIn("abc", {"x", "abc"}), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+    CheckAll({
+        {"TextIndex", TextIndex("b", {"a", "B", "b"}), 1},
+        {"TextIndex none", TextIndex("c", {"a"}), -1},
+        {"TxtIndex", TxtIndex("B", {"a", "b"}), 1},
+        {"StrIndex", StrIndex("B", {"b", "B"}), 1},
+    });
+}
+
+TEST(ZvSysStr, CodeAndVersionOrder) {
+    auto sign = [](Integer v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    CheckAll({
+        {"9 before 10", sign(CompareCode("9", "10")), -1},
+        {"10 after 9", sign(CompareCode("10", "9")), 1},
+        {"equal padded", CompareCode("007", "7"), 0},
+        {"letters without case", CompareCode("ab", "AB"), 0},
+        {"third field", CompareVer("1.2.10", "1.2.9"), 3},
+        {"first field", CompareVer("2", "10"), -1},
+        {"missing field is 0", CompareVer("1.2", "1.2.0"), 0},
+        {"missing field lower", CompareVer("1.2", "1.2.1"), -3},
+        {"equal", CompareVer("1.02", "1.2"), 0},
+        {"blanks trimmed", CompareVer(" 1 . 3", "1.2"), 2},
+        {"both empty", CompareVer("", ""), 0},
+    });
+}
+
+TEST(ZvSysStr, NameValueStarting) {
+    CheckAll({
+        {"blanks around", NameValueStarting("  Key = 1", "key"), 7},
+        {"equals last", NameValueStarting("Key=", "KEY"), 4},
+        {"longer name", NameValueStarting("Keys=1", "Key"), 0},
+        {"no equals", NameValueStarting("Key 1", "Key"), 0},
+        {"Cyrillic", NameValueStarting("Имя=x"_a, "ИМЯ"_a), 4},
+        {"short", NameValueStarting("Ke", "Key"), 0},
+    });
+}
+
+TEST(ZvSysStr, ListRemoveScanValue) {
+    struct Case {
+        const char* name;
+        AnsiString list;
+        TStringDynArray items;
+        Word mode;
+        AnsiString want;
+        Integer count;
+    } cases[] = {
+        {"no case", "a,b,c", {"B"}, seNoCase, "a,c", 1},
+        {"first field", "a,b,c", {"a"}, 0, "b,c", 1},
+        {"last field", "a,b,c", {"c"}, 0, "a,b", 1},
+        {"several", "a,b,a,c", {"a", "c"}, 0, "b", 3},
+        {"negated keeps matches", "ax,b,ay", {"a"}, seStarts | seNot, "ax,ay", 1},
+        {"empty field", "a,,b", {""}, 0, "a,b", 1},
+        {"none", "a,b", {"x"}, 0, "a,b", 0},
+        {"all", "a,a", {"a"}, 0, "", 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StrListRemove(c.list, c.items, ',', c.mode), c.want) << c.name;
+        AnsiString l = c.list;
+        EXPECT_EQ(StrListRemoveCnt(l, c.items, ',', c.mode), c.count) << c.name;
+        EXPECT_EQ(l, c.want) << c.name;
+    }
+
+    const char* buf = "alpha;Beta;be;gamma";
+    EXPECT_EQ(StrListScan(buf, "beta", ';', seNoCase), buf + 6);
+    EXPECT_EQ(StrListScan(buf, "beta", ';', 0), nullptr);
+    EXPECT_EQ(StrListScan(buf, "be", ';', 0), buf + 11);
+    EXPECT_EQ(StrListScan(buf, "gamma", ';', 0), buf + 14);
+    EXPECT_EQ(StrListScan(buf, "gam", ';', 0), nullptr);
+    EXPECT_EQ(StrListScan(nullptr, "a", ';', 0), nullptr);
+
+    AnsiString v = "junk";
+    EXPECT_EQ(StrListValue("x=1;Y=2", "y", v, ';'), 5);
+    EXPECT_EQ(v, "2");
+    EXPECT_EQ(StrListValue("x=1;Y=2", "z", v, ';'), 0);
+    EXPECT_EQ(v, "");
+    EXPECT_EQ(StrListValue("x", "x", v, ';'), 1);
+    EXPECT_EQ(v, "");
+    EXPECT_EQ(StrListValue("имя=Иван"_a, "ИМЯ"_a, v, ';'), 1);
+    EXPECT_EQ(v, "Иван"_a);
+}
+
+TEST(ZvSysStr, ReplacingText) {
+    AnsiString s = "Abc abc ABC";
+    ReplaceText(s, "abc", "x");
+    EXPECT_EQ(s, "x x x");
+
+    struct Case {
+        const char* name;
+        AnsiString s, oldText, newText;
+        TReplaceFlags flags;
+        AnsiString want;
+        Integer result;
+    } cases[] = {
+        {"last only", "a-a-a", "a", "b", {}, "a-a-b", 5},
+        {"none", "abc", "x", "y", {}, "abc", 0},
+        {"all leftwards", "a-a-a", "a", "bb", {rfReplaceAll}, "bb-bb-bb", 3},
+        {"ignore case", "A-a-A", "a", "b", {rfIgnoreCase}, "A-a-b", 5},
+        {"all ignore case", "Ёж-ёж"_a, "ЁЖ"_a, "x", {rfReplaceAll, rfIgnoreCase}, "x-x", 2},
+        {"overlap", "aaa", "aa", "b", {rfReplaceAll}, "ab", 1},
+        {"new holds old", "ab", "b", "bb", {rfReplaceAll}, "abb", 1},
+    };
+    for (const Case& c : cases) {
+        AnsiString t = c.s;
+        EXPECT_EQ(StrReplaceLast(t, c.oldText, c.newText, c.flags), c.result) << c.name;
+        EXPECT_EQ(t, c.want) << c.name;
+    }
+}

@@ -1,5 +1,6 @@
 #include "core/zvSys.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Locale.h"
 
 #include <cstring>
 
@@ -429,4 +430,132 @@ TEST(ZvSysText, LookupText) {
     };
     EXPECT_EQ(LookupText("[ab]-[c]", '[', ']', fn, &calls), "abab-cc");
     EXPECT_EQ(calls, 2);
+}
+
+namespace {
+
+// The definition of a like match, tried split by split: the oracle for Like.
+bool LikeOracle(const char* t, const char* p, Word o) {
+    char esc = char(o & 0xFF);
+    bool sql = !(o & 0x1000), dos = !(o & 0x800);
+    if (!*p) return !*t;
+    char c = *p;
+    if ((sql && c == '%') || (dos && c == '*'))
+        return LikeOracle(t, p + 1, o) || (*t && LikeOracle(t + 1, p, o));
+    if ((sql && c == '_') || (dos && c == '?')) return *t && LikeOracle(t + 1, p + 1, o);
+    if (esc && c == esc) {
+        if (!p[1]) return !*t;
+        c = *++p;
+    }
+    bool eq = *t && (*t == c || ((o & 0x100) && AnsiUpperCase(AnsiString(1, *t)) ==
+                                                   AnsiUpperCase(AnsiString(1, c))));
+    return eq && LikeOracle(t + 1, p + 1, o);
+}
+
+}  // namespace
+
+TEST(ZvSysText, LikeCases) {
+    struct Case {
+        const char* name;
+        AnsiString text, pattern;
+        Word options;
+        bool want;
+    } cases[] = {
+        {"prefix no case", "Иванов"_a, "ив%"_a, 0x100, true},
+        {"prefix case", "Иванов"_a, "ив%"_a, 0, false},
+        {"escaped percent", "50%", "50\\%", 92, true},
+        {"escaped percent, other text", "500", "50\\%", 92, false},
+        {"percent ordinary", "50%", "50%", 0x1000, true},
+        {"percent ordinary, other text", "500", "50%", 0x1000, false},
+        {"underscore ordinary", "a_", "a_", 0x1000, true},
+        {"underscore ordinary, other text", "ab", "a_", 0x1000, false},
+        {"star", "report.txt", "*.txt", 0, true},
+        {"star ordinary", "report.txt", "*.txt", 0x800, false},
+        {"star ordinary matches itself", "*.txt", "*.txt", 0x800, true},
+        {"question", "ab", "a?", 0, true},
+        {"question needs a character", "a", "a?", 0, false},
+        {"empty pattern, empty text", "", "", 0, true},
+        {"empty pattern", "a", "", 0, false},
+        {"only percent, empty text", "", "%", 0, true},
+        {"inner sequence", "abXYcd", "ab%cd", 0, true},
+        {"backtracking", "aXbXc", "a%b%c", 0, true},
+        {"backtracking fails", "aXbXd", "a%b%c", 0, false},
+        {"trailing escape", "ab", "ab\\", 92, true},
+        {"Cyrillic ё no case", "Ёлка"_a, "ё%"_a, 0x100, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Like(c.text, c.pattern, c.options), c.want) << c.name;
+        EXPECT_EQ(LikePtr(c.text.c_str(), c.pattern.c_str(), c.options), c.want) << c.name;
+    }
+}
+
+TEST(ZvSysText, LikeMatrixAgainstOracle) {
+    const char* texts[] = {"", "a", "A", "ab", "aab", "abc", "a%b", "a_b", "a*b", "a?b",
+                           "abab", "ba", "\\", "a\\b", "ббА"};
+    const char* patterns[] = {"", "%", "_", "*", "?", "a", "A%", "%b", "a%b", "a_b", "a*b", "a?b",
+                              "%a%", "a%%b", "_%_", "a\\%b", "a\\_b", "\\\\", "%\\", "Б%а",
+                              "*?*", "ab%ab"};
+    const Word options[] = {0, 0x100, 0x800, 0x1000, 0x1800, '\\', 0x100 | '\\', 0x1000 | '\\'};
+    for (const char* t8 : texts)
+        for (const char* p8 : patterns)
+            for (Word o : options) {
+                AnsiString t = AnsiFromUtf8(t8), p = AnsiFromUtf8(p8);
+                EXPECT_EQ(Like(t, p, o), LikeOracle(t.c_str(), p.c_str(), o))
+                    << "text '" << t8 << "' pattern '" << p8 << "' options " << o;
+            }
+}
+
+TEST(ZvSysText, LikeManyWildcardsStaysPolynomial) {
+    // Exponential with a split-by-split matcher; this one answers at once.
+    AnsiString text(2000, 'a');
+    AnsiString pattern;
+    for (int i = 0; i < 40; ++i) pattern += "%a";
+    EXPECT_FALSE(Like(text, pattern + "b", 0));
+    EXPECT_TRUE(Like(text, pattern, 0));
+}
+
+TEST(ZvSysText, Likes) {
+    EXPECT_TRUE(Likes("report.txt", "*.doc;*.txt", 0, ';'));
+    EXPECT_FALSE(Likes("report.pdf", "*.doc;*.txt", 0, ';'));
+    EXPECT_TRUE(Likes("", "a;", 0, ';'));
+    EXPECT_FALSE(Likes("x", "", 0, ';'));
+}
+
+TEST(ZvSysText, PrefixAndSuffixTests) {
+    AnsiString ru = "Привет мир"_a;
+    EXPECT_TRUE(TextPtrStarting(ru.c_str(), "ПРИВ"_a));
+    EXPECT_TRUE(TextPtrStarting(ru.c_str(), 4, "прив"_a));
+    EXPECT_FALSE(TextPtrStarting(ru.c_str(), 3, "прив"_a));
+    EXPECT_FALSE(TextPtrStarting("пр"_z, "прив"_a));
+    EXPECT_TRUE(TextStarting("Report.TXT", "rep"));
+    EXPECT_FALSE(TextStarting(ru, "ПРИВ"_a));  // ASCII-only
+    EXPECT_TRUE(TextEnding("Report.TXT", ".txt"));
+    EXPECT_FALSE(TextEnding("txt", ".txt"));
+    EXPECT_EQ(TextStartingOf("file:x", {"http:", "FILE:"}), 1);
+    EXPECT_EQ(TextStartingOf("x", {"http:"}), -1);
+    EXPECT_EQ(TextEndingOf("a.doc", {".txt", ".DOC"}), 1);
+    AnsiString t = "file:x";
+    EXPECT_EQ(TextStartingCut(t, {"http:", "FILE:"}), 1);
+    EXPECT_EQ(t, "x");
+    t = "y";
+    EXPECT_EQ(TextStartingCut(t, {"http:"}), -1);
+    EXPECT_EQ(t, "y");
+}
+
+TEST(ZvSysText, MakeFIO) {
+    struct Case {
+        const char* name;
+        AnsiString surname, first, middle;
+        bool initialsFirst;
+        AnsiString want;
+    } cases[] = {
+        {"surname first", "Иванов"_a, "иван"_a, "иванович"_a, false, "Иванов И.И."_a},
+        {"initials first", "Иванов"_a, "иван"_a, "иванович"_a, true, "И.И. Иванов"_a},
+        {"no middle name", "Иванов"_a, "иван"_a, "", false, "Иванов И."_a},
+        {"initials given", "Иванов"_a, " и.и. "_a, "x", false, "Иванов И.И."_a},
+        {"no surname", "", "иван"_a, "", false, "И."_a},
+        {"no first name", "Иванов"_a, "", "иванович"_a, false, "Иванов"_a},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeFIO(c.surname, c.first, c.middle, c.initialsFirst), c.want) << c.name;
 }

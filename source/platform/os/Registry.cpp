@@ -91,12 +91,20 @@ struct TKeyHandle {
     std::vector<AnsiString> Path;  // folded names from the root
 };
 
-std::mutex gLock;
-TRoot gRoots[3] = {{"HKEY_CLASSES_ROOT", {}, false, {}, {}},
-                   {"HKEY_CURRENT_USER", {}, false, {}, {}},
-                   {"HKEY_LOCAL_MACHINE", {}, false, {}, {}}};
-AnsiString gFolder;  // '' = the default
-std::set<const TKeyHandle*> gHandles;
+struct TStoreState {
+    std::mutex Lock;
+    TRoot Roots[3] = {{"HKEY_CLASSES_ROOT", {}, false, {}, {}},
+                      {"HKEY_CURRENT_USER", {}, false, {}, {}},
+                      {"HKEY_LOCAL_MACHINE", {}, false, {}, {}}};
+    AnsiString Folder;  // '' = the default
+    std::set<const TKeyHandle*> Handles;
+};
+
+// Built on first use, so that it is ready whatever runs first.
+TStoreState& S() {
+    static TStoreState state;
+    return state;
+}
 
 // ---- the folder and files
 
@@ -109,7 +117,7 @@ std::string DefaultFolderUtf8() {
     return std::string(home && *home ? home : ".") + "/.config/zelvan/registry";
 }
 
-std::string FolderUtf8() { return gFolder.empty() ? DefaultFolderUtf8() : Utf8Of(gFolder); }
+std::string FolderUtf8() { return S().Folder.empty() ? DefaultFolderUtf8() : Utf8Of(S().Folder); }
 
 std::string FileOf(const TRoot& r) { return FolderUtf8() + "/" + r.Title + ".dat"; }
 
@@ -374,7 +382,7 @@ bool Resolve(HKEY key, int& root, std::vector<AnsiString>& path) {
         return true;
     }
     const TKeyHandle* h = reinterpret_cast<const TKeyHandle*>(key);
-    if (!gHandles.count(h)) return false;
+    if (!S().Handles.count(h)) return false;
     root = h->Root;
     path = h->Path;
     return true;
@@ -406,7 +414,7 @@ TRegNode* Walk(TRegNode& top, const std::vector<AnsiString>& folded) {
 
 HKEY NewHandle(int root, std::vector<AnsiString> path) {
     TKeyHandle* h = new TKeyHandle{root, std::move(path)};
-    gHandles.insert(h);
+    S().Handles.insert(h);
     return reinterpret_cast<HKEY>(h);
 }
 
@@ -415,7 +423,7 @@ LONG NodeOf(HKEY key, TRoot*& root, TRegNode*& node) {
     int r;
     std::vector<AnsiString> path;
     if (!Resolve(key, r, path)) return ERROR_INVALID_HANDLE;
-    root = &gRoots[r];
+    root = &S().Roots[r];
     if (LONG e = Refresh(*root)) return e;
     node = Walk(root->Top, path);
     return node ? ERROR_SUCCESS : ERROR_KEY_DELETED;
@@ -464,16 +472,16 @@ LONG Change(TRoot& r, F&& change) {
 
 LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM, HKEY* result) {
     if (!result) return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(S().Lock);
     *result = nullptr;
     int r;
     std::vector<AnsiString> path, names;
     if (!Resolve(key, r, path)) return ERROR_INVALID_HANDLE;
     if (!SplitSubKey(subKey, names)) return ERROR_INVALID_PARAMETER;
-    if (LONG e = Refresh(gRoots[r])) return e;
-    if (!Walk(gRoots[r].Top, path)) return ERROR_KEY_DELETED;
+    if (LONG e = Refresh(S().Roots[r])) return e;
+    if (!Walk(S().Roots[r].Top, path)) return ERROR_KEY_DELETED;
     for (const AnsiString& n : names) path.push_back(Fold(n));
-    if (!Walk(gRoots[r].Top, path)) return ERROR_FILE_NOT_FOUND;
+    if (!Walk(S().Roots[r].Top, path)) return ERROR_FILE_NOT_FOUND;
     *result = NewHandle(r, std::move(path));
     return ERROR_SUCCESS;
 }
@@ -481,13 +489,13 @@ LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM, HKEY* result) {
 LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM, void*, HKEY* result,
                     DWORD* disposition) {
     if (!result) return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(S().Lock);
     *result = nullptr;
     int r;
     std::vector<AnsiString> path, names;
     if (!Resolve(key, r, path)) return ERROR_INVALID_HANDLE;
     if (!SplitSubKey(subKey, names)) return ERROR_INVALID_PARAMETER;
-    TRoot& root = gRoots[r];
+    TRoot& root = S().Roots[r];
     bool created = false;
     LONG e = Change(root, [&](bool& changed) -> LONG {
         TRegNode* node = Walk(root.Top, path);
@@ -512,7 +520,7 @@ LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM, v
 
 LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE* data,
                      DWORD* dataSize) {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(S().Lock);
     TRoot* root;
     TRegNode* node;
     if (LONG e = NodeOf(key, root, node)) return e;
@@ -528,11 +536,11 @@ LONG RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYT
         return ERROR_INVALID_PARAMETER;
     AnsiString name = valueName ? valueName : "";
     if (name.size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(S().Lock);
     int r;
     std::vector<AnsiString> path;
     if (!Resolve(key, r, path)) return ERROR_INVALID_HANDLE;
-    TRoot& root = gRoots[r];
+    TRoot& root = S().Roots[r];
     return Change(root, [&](bool& changed) -> LONG {
         TRegNode* node = Walk(root.Top, path);
         if (!node) return ERROR_KEY_DELETED;
@@ -552,11 +560,11 @@ LONG RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYT
 
 LONG RegDeleteValue(HKEY key, const char* valueName) {
     AnsiString name = Fold(valueName ? valueName : "");
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(S().Lock);
     int r;
     std::vector<AnsiString> path;
     if (!Resolve(key, r, path)) return ERROR_INVALID_HANDLE;
-    TRoot& root = gRoots[r];
+    TRoot& root = S().Roots[r];
     return Change(root, [&](bool& changed) -> LONG {
         TRegNode* node = Walk(root.Top, path);
         if (!node) return ERROR_KEY_DELETED;
@@ -572,14 +580,14 @@ LONG RegDeleteValue(HKEY key, const char* valueName) {
 }
 
 LONG RegDeleteKey(HKEY key, const char* subKey) {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(S().Lock);
     int r;
     std::vector<AnsiString> path, names;
     if (!Resolve(key, r, path)) return ERROR_INVALID_HANDLE;
     if (!SplitSubKey(subKey, names)) return ERROR_INVALID_PARAMETER;
     for (const AnsiString& n : names) path.push_back(Fold(n));
     if (path.empty()) return ERROR_ACCESS_DENIED;
-    TRoot& root = gRoots[r];
+    TRoot& root = S().Roots[r];
     return Change(root, [&](bool& changed) -> LONG {
         const AnsiString last = path.back();
         path.pop_back();
@@ -597,7 +605,7 @@ LONG RegDeleteKey(HKEY key, const char* subKey) {
 
 LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, char* keyClass,
                   DWORD* classSize, FILETIME*) {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(S().Lock);
     TRoot* root;
     TRegNode* node;
     if (LONG e = NodeOf(key, root, node)) return e;
@@ -612,7 +620,7 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, ch
 
 LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, DWORD* type,
                   BYTE* data, DWORD* dataSize) {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(S().Lock);
     TRoot* root;
     TRegNode* node;
     if (LONG e = NodeOf(key, root, node)) return e;
@@ -627,7 +635,7 @@ LONG RegQueryInfoKey(HKEY key, char* keyClass, DWORD* classSize, DWORD*, DWORD* 
                      DWORD* maxSubKeyLen, DWORD* maxClassLen, DWORD* values,
                      DWORD* maxValueNameLen, DWORD* maxValueLen, DWORD* securityDescriptor,
                      FILETIME*) {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(S().Lock);
     TRoot* root;
     TRegNode* node;
     if (LONG e = NodeOf(key, root, node)) return e;
@@ -650,23 +658,23 @@ LONG RegQueryInfoKey(HKEY key, char* keyClass, DWORD* classSize, DWORD*, DWORD* 
 }
 
 LONG RegCloseKey(HKEY key) {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(S().Lock);
     if (RootIndex(key) >= 0) return ERROR_SUCCESS;
     TKeyHandle* h = reinterpret_cast<TKeyHandle*>(key);
-    if (!gHandles.erase(h)) return ERROR_INVALID_HANDLE;
+    if (!S().Handles.erase(h)) return ERROR_INVALID_HANDLE;
     delete h;
     return ERROR_SUCCESS;
 }
 
 AnsiString RegStoreFolder() {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(S().Lock);
     return AnsiFromUtf8(FolderUtf8());
 }
 
 void SetRegStoreFolder(const AnsiString& folder) {
-    std::lock_guard<std::mutex> g(gLock);
-    gFolder = folder;
-    for (TRoot& r : gRoots) {
+    std::lock_guard<std::mutex> g(S().Lock);
+    S().Folder = folder;
+    for (TRoot& r : S().Roots) {
         r.Top = TRegNode();
         r.Loaded = false;
         r.Damage.clear();
@@ -674,9 +682,9 @@ void SetRegStoreFolder(const AnsiString& folder) {
 }
 
 AnsiString RegStoreDamage(HKEY root) {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(S().Lock);
     int r = RootIndex(root);
     if (r < 0) return AnsiString();
-    Refresh(gRoots[r]);
-    return gRoots[r].Damage;
+    Refresh(S().Roots[r]);
+    return S().Roots[r].Damage;
 }

@@ -27,7 +27,7 @@ protected:
             << path;
         return k;
     }
-    LONG Open(HKEY root, const char* path, HKEY& k) {
+    DWORD Open(HKEY root, const char* path, HKEY& k) {
         return RegOpenKeyEx(root, path, 0, KEY_READ, &k);
     }
     // Forgets what is in memory, so the next call reads the files again.
@@ -45,7 +45,7 @@ protected:
     AnsiString saved_;
 };
 
-std::string Query(HKEY k, const char* name, DWORD& type, LONG& rc) {
+std::string Query(HKEY k, const char* name, DWORD& type, DWORD& rc) {
     DWORD size = 0;
     rc = RegQueryValueEx(k, name, nullptr, &type, nullptr, &size);
     if (rc != ERROR_SUCCESS) return {};
@@ -85,7 +85,7 @@ TEST_F(RegistryTest, ValuesSurviveAReload) {
         ASSERT_EQ(Open(root, "Software\\Zelvan\\Test", k), ERROR_SUCCESS);
         for (const Case& c : cases) {
             DWORD type = 0;
-            LONG rc;
+            DWORD rc;
             EXPECT_EQ(Query(k, c.name, type, rc), c.data) << c.name;
             EXPECT_EQ(rc, ERROR_SUCCESS) << c.name;
             EXPECT_EQ(type, c.type) << c.name;
@@ -149,14 +149,14 @@ TEST_F(RegistryTest, EnumerationOrderAndBufferSizes) {
     DWORD n;
     for (DWORD i = 0;; ++i) {
         n = sizeof name;
-        LONG rc = RegEnumKeyEx(k, i, name, &n, nullptr, nullptr, nullptr, nullptr);
+        DWORD rc = RegEnumKeyEx(k, i, name, &n, nullptr, nullptr, nullptr, nullptr);
         if (rc == ERROR_NO_MORE_ITEMS) break;
         ASSERT_EQ(rc, ERROR_SUCCESS);
         keys.push_back(name);
     }
     for (DWORD i = 0;; ++i) {
         n = sizeof name;
-        LONG rc = RegEnumValue(k, i, name, &n, nullptr, nullptr, nullptr, nullptr);
+        DWORD rc = RegEnumValue(k, i, name, &n, nullptr, nullptr, nullptr, nullptr);
         if (rc == ERROR_NO_MORE_ITEMS) break;
         ASSERT_EQ(rc, ERROR_SUCCESS);
         values.push_back(name);
@@ -168,7 +168,7 @@ TEST_F(RegistryTest, EnumerationOrderAndBufferSizes) {
         const char* name;
         bool buffer;
         DWORD size;
-        LONG rc;
+        DWORD rc;
         DWORD sizeAfter;
         const char* contents;
     };
@@ -202,7 +202,7 @@ TEST_F(RegistryTest, ErrorCodes) {
     int bogus = 0;
     struct Case {
         const char* name;
-        LONG got, want;
+        DWORD got, want;
     };
     const Case cases[] = {
         {"open missing key", Open(HKEY_CURRENT_USER, "Software\\Nope", out), ERROR_FILE_NOT_FOUND},

@@ -258,7 +258,7 @@ bool ReadWhole(const std::string& file, std::string& bytes, AnsiString& error) {
 }
 
 // Brings the root in step with its file. Answers ERROR_SUCCESS or ERROR_REGISTRY_CORRUPT.
-LONG Refresh(TRoot& r) {
+DWORD Refresh(TRoot& r) {
     const std::string file = FileOf(r);
     TFileId id = IdOf(file);
     if (r.Loaded && id == r.Id) return r.Damage.empty() ? ERROR_SUCCESS : ERROR_REGISTRY_CORRUPT;
@@ -419,18 +419,18 @@ HKEY NewHandle(int root, std::vector<AnsiString> path) {
 }
 
 // The node of an open key (after a refresh), or the error to answer.
-LONG NodeOf(HKEY key, TRoot*& root, TRegNode*& node) {
+DWORD NodeOf(HKEY key, TRoot*& root, TRegNode*& node) {
     int r;
     std::vector<AnsiString> path;
     if (!Resolve(key, r, path)) return ERROR_INVALID_HANDLE;
     root = &S().Roots[r];
-    if (LONG e = Refresh(*root)) return e;
+    if (DWORD e = Refresh(*root)) return e;
     node = Walk(root->Top, path);
     return node ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
 // Copies bytes into a caller's buffer by the Win32 size protocol.
-LONG GiveData(const std::string& bytes, BYTE* data, DWORD* dataSize) {
+DWORD GiveData(const std::string& bytes, BYTE* data, DWORD* dataSize) {
     if (data && !dataSize) return ERROR_INVALID_PARAMETER;
     if (!dataSize) return ERROR_SUCCESS;
     DWORD room = *dataSize;
@@ -442,7 +442,7 @@ LONG GiveData(const std::string& bytes, BYTE* data, DWORD* dataSize) {
 }
 
 // Copies a name with its terminator; nameSize counts characters.
-LONG GiveName(const AnsiString& s, char* name, DWORD* nameSize) {
+DWORD GiveName(const AnsiString& s, char* name, DWORD* nameSize) {
     if (!name || !nameSize) return ERROR_INVALID_PARAMETER;
     // Too small: the caller retries with a bigger buffer (RegQueryInfoKey gives the
     // longest name).
@@ -455,12 +455,12 @@ LONG GiveName(const AnsiString& s, char* name, DWORD* nameSize) {
 // Runs a change on the root under its lock file and saves it; a failed save drops the
 // change from memory, so memory and file stay alike.
 template <class F>
-LONG Change(TRoot& r, F&& change) {
+DWORD Change(TRoot& r, F&& change) {
     TStoreLock lock(r);
     if (!lock.Held()) return ERROR_CANTWRITE;
-    if (LONG e = Refresh(r)) return e;
+    if (DWORD e = Refresh(r)) return e;
     bool changed = false;
-    if (LONG e = change(changed)) return e;
+    if (DWORD e = change(changed)) return e;
     if (changed && !Save(r)) {
         r.Loaded = false;
         return ERROR_CANTWRITE;
@@ -470,7 +470,7 @@ LONG Change(TRoot& r, F&& change) {
 
 }  // namespace
 
-LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM, HKEY* result) {
+DWORD RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM, HKEY* result) {
     if (!result) return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> g(S().Lock);
     *result = nullptr;
@@ -478,7 +478,7 @@ LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM, HKEY* result) {
     std::vector<AnsiString> path, names;
     if (!Resolve(key, r, path)) return ERROR_INVALID_HANDLE;
     if (!SplitSubKey(subKey, names)) return ERROR_INVALID_PARAMETER;
-    if (LONG e = Refresh(S().Roots[r])) return e;
+    if (DWORD e = Refresh(S().Roots[r])) return e;
     if (!Walk(S().Roots[r].Top, path)) return ERROR_KEY_DELETED;
     for (const AnsiString& n : names) path.push_back(Fold(n));
     if (!Walk(S().Roots[r].Top, path)) return ERROR_FILE_NOT_FOUND;
@@ -486,7 +486,7 @@ LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM, HKEY* result) {
     return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM, void*, HKEY* result,
+DWORD RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM, void*, HKEY* result,
                     DWORD* disposition) {
     if (!result) return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> g(S().Lock);
@@ -497,7 +497,7 @@ LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM, v
     if (!SplitSubKey(subKey, names)) return ERROR_INVALID_PARAMETER;
     TRoot& root = S().Roots[r];
     bool created = false;
-    LONG e = Change(root, [&](bool& changed) -> LONG {
+    DWORD e = Change(root, [&](bool& changed) -> DWORD {
         TRegNode* node = Walk(root.Top, path);
         if (!node) return ERROR_KEY_DELETED;
         for (const AnsiString& n : names) {
@@ -518,19 +518,19 @@ LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM, v
     return ERROR_SUCCESS;
 }
 
-LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE* data,
+DWORD RegQueryValueEx(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE* data,
                      DWORD* dataSize) {
     std::lock_guard<std::mutex> g(S().Lock);
     TRoot* root;
     TRegNode* node;
-    if (LONG e = NodeOf(key, root, node)) return e;
+    if (DWORD e = NodeOf(key, root, node)) return e;
     const TRegValue* v = node->FindValue(valueName ? valueName : "");
     if (!v) return ERROR_FILE_NOT_FOUND;
     if (type) *type = v->Type;
     return GiveData(v->Data, data, dataSize);
 }
 
-LONG RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYTE* data,
+DWORD RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYTE* data,
                    DWORD dataSize) {
     if ((dataSize > 0 && !data) || (type == REG_DWORD && dataSize != 4))
         return ERROR_INVALID_PARAMETER;
@@ -541,7 +541,7 @@ LONG RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYT
     std::vector<AnsiString> path;
     if (!Resolve(key, r, path)) return ERROR_INVALID_HANDLE;
     TRoot& root = S().Roots[r];
-    return Change(root, [&](bool& changed) -> LONG {
+    return Change(root, [&](bool& changed) -> DWORD {
         TRegNode* node = Walk(root.Top, path);
         if (!node) return ERROR_KEY_DELETED;
         std::string bytes(reinterpret_cast<const char*>(data), dataSize);
@@ -558,14 +558,14 @@ LONG RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYT
     });
 }
 
-LONG RegDeleteValue(HKEY key, const char* valueName) {
+DWORD RegDeleteValue(HKEY key, const char* valueName) {
     AnsiString name = Fold(valueName ? valueName : "");
     std::lock_guard<std::mutex> g(S().Lock);
     int r;
     std::vector<AnsiString> path;
     if (!Resolve(key, r, path)) return ERROR_INVALID_HANDLE;
     TRoot& root = S().Roots[r];
-    return Change(root, [&](bool& changed) -> LONG {
+    return Change(root, [&](bool& changed) -> DWORD {
         TRegNode* node = Walk(root.Top, path);
         if (!node) return ERROR_KEY_DELETED;
         for (auto it = node->Values.begin(); it != node->Values.end(); ++it) {
@@ -579,7 +579,7 @@ LONG RegDeleteValue(HKEY key, const char* valueName) {
     });
 }
 
-LONG RegDeleteKey(HKEY key, const char* subKey) {
+DWORD RegDeleteKey(HKEY key, const char* subKey) {
     std::lock_guard<std::mutex> g(S().Lock);
     int r;
     std::vector<AnsiString> path, names;
@@ -588,7 +588,7 @@ LONG RegDeleteKey(HKEY key, const char* subKey) {
     for (const AnsiString& n : names) path.push_back(Fold(n));
     if (path.empty()) return ERROR_ACCESS_DENIED;
     TRoot& root = S().Roots[r];
-    return Change(root, [&](bool& changed) -> LONG {
+    return Change(root, [&](bool& changed) -> DWORD {
         const AnsiString last = path.back();
         path.pop_back();
         TRegNode* parent = Walk(root.Top, path);
@@ -603,42 +603,42 @@ LONG RegDeleteKey(HKEY key, const char* subKey) {
     });
 }
 
-LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, char* keyClass,
+DWORD RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, char* keyClass,
                   DWORD* classSize, FILETIME*) {
     std::lock_guard<std::mutex> g(S().Lock);
     TRoot* root;
     TRegNode* node;
-    if (LONG e = NodeOf(key, root, node)) return e;
+    if (DWORD e = NodeOf(key, root, node)) return e;
     if (index >= node->Children.size()) return ERROR_NO_MORE_ITEMS;
     auto it = node->Children.begin();
     std::advance(it, index);
-    if (LONG e = GiveName(it->second->Name, name, nameSize)) return e;
+    if (DWORD e = GiveName(it->second->Name, name, nameSize)) return e;
     if (keyClass && classSize && *classSize > 0) *keyClass = 0;
     if (classSize) *classSize = 0;
     return ERROR_SUCCESS;
 }
 
-LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, DWORD* type,
+DWORD RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, DWORD* type,
                   BYTE* data, DWORD* dataSize) {
     std::lock_guard<std::mutex> g(S().Lock);
     TRoot* root;
     TRegNode* node;
-    if (LONG e = NodeOf(key, root, node)) return e;
+    if (DWORD e = NodeOf(key, root, node)) return e;
     if (index >= node->Values.size()) return ERROR_NO_MORE_ITEMS;
     const TRegValue& v = node->Values[index];
-    if (LONG e = GiveName(v.Name, name, nameSize)) return e;
+    if (DWORD e = GiveName(v.Name, name, nameSize)) return e;
     if (type) *type = v.Type;
     return GiveData(v.Data, data, dataSize);
 }
 
-LONG RegQueryInfoKey(HKEY key, char* keyClass, DWORD* classSize, DWORD*, DWORD* subKeys,
+DWORD RegQueryInfoKey(HKEY key, char* keyClass, DWORD* classSize, DWORD*, DWORD* subKeys,
                      DWORD* maxSubKeyLen, DWORD* maxClassLen, DWORD* values,
                      DWORD* maxValueNameLen, DWORD* maxValueLen, DWORD* securityDescriptor,
                      FILETIME*) {
     std::lock_guard<std::mutex> g(S().Lock);
     TRoot* root;
     TRegNode* node;
-    if (LONG e = NodeOf(key, root, node)) return e;
+    if (DWORD e = NodeOf(key, root, node)) return e;
     size_t maxKey = 0, maxName = 0, maxData = 0;
     for (const auto& [f, child] : node->Children) maxKey = std::max(maxKey, child->Name.size());
     for (const TRegValue& v : node->Values) {
@@ -657,7 +657,7 @@ LONG RegQueryInfoKey(HKEY key, char* keyClass, DWORD* classSize, DWORD*, DWORD* 
     return ERROR_SUCCESS;
 }
 
-LONG RegCloseKey(HKEY key) {
+DWORD RegCloseKey(HKEY key) {
     std::lock_guard<std::mutex> g(S().Lock);
     if (RootIndex(key) >= 0) return ERROR_SUCCESS;
     TKeyHandle* h = reinterpret_cast<TKeyHandle*>(key);

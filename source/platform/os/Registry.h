@@ -8,7 +8,7 @@
 // REG_SZ and REG_EXPAND_SZ hold the text with its terminator as the caller passed it,
 // REG_DWORD four bytes, REG_BINARY any bytes.
 //
-// Results are Windows error codes (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_MORE_DATA,
+// Results are Windows error codes of Win32Error.h (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_MORE_DATA,
 // ERROR_NO_MORE_ITEMS, ...). Queries follow the Win32 buffer-size protocol: a nil buffer
 // answers the size; a buffer that is too small gets nothing and ERROR_MORE_DATA with the
 // size needed.
@@ -56,35 +56,35 @@ constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
 constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
 
 // Opens an existing key below key (a nil or empty subKey opens key itself again).
-LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM sam, HKEY* result);
+DWORD RegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM sam, HKEY* result);
 // Opens the key, creating it and its missing parents; disposition (may be nil) tells which.
-LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD reserved, char* keyClass, DWORD options,
+DWORD RegCreateKeyEx(HKEY key, const char* subKey, DWORD reserved, char* keyClass, DWORD options,
                     REGSAM sam, void* security, HKEY* result, DWORD* disposition);
 // A nil or empty valueName is the key's default value. type, data and dataSize may be nil
 // (data needs dataSize).
-LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data,
+DWORD RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data,
                      DWORD* dataSize);
 // REG_DWORD takes exactly 4 bytes.
-LONG RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data,
+DWORD RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data,
                    DWORD dataSize);
-LONG RegDeleteValue(HKEY key, const char* valueName);
+DWORD RegDeleteValue(HKEY key, const char* valueName);
 // Deletes a key that has no subkeys (ERROR_ACCESS_DENIED otherwise, as on Windows NT); an
 // empty subKey deletes key itself. A root cannot be deleted.
-LONG RegDeleteKey(HKEY key, const char* subKey);
+DWORD RegDeleteKey(HKEY key, const char* subKey);
 // The index-th subkey (in name order without case). nameSize: the buffer's characters on
 // entry, the name's length without the terminator on return. keyClass and lastWriteTime are
 // not kept: classes come back empty, the time is left unchanged.
-LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved,
+DWORD RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved,
                   char* keyClass, DWORD* classSize, FILETIME* lastWriteTime);
 // The index-th value (in the order values were first set).
-LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved,
+DWORD RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved,
                   DWORD* type, BYTE* data, DWORD* dataSize);
 // Counts and longest names and data of a key; every output may be nil.
-LONG RegQueryInfoKey(HKEY key, char* keyClass, DWORD* classSize, DWORD* reserved,
+DWORD RegQueryInfoKey(HKEY key, char* keyClass, DWORD* classSize, DWORD* reserved,
                      DWORD* subKeys, DWORD* maxSubKeyLen, DWORD* maxClassLen, DWORD* values,
                      DWORD* maxValueNameLen, DWORD* maxValueLen, DWORD* securityDescriptor,
                      FILETIME* lastWriteTime);
-LONG RegCloseKey(HKEY key);
+DWORD RegCloseKey(HKEY key);
 
 // The store folder in use (1251 text); SetRegStoreFolder("") goes back to the default.
 AnsiString RegStoreFolder();

@@ -2,10 +2,12 @@
 
 #include "core/zvErr.h"
 #include "core/zvName.h"
+#include "core/zvSysFile.h"
 
 namespace {
 const TUnitInfo kUnits[] = {
     {"zvName", nullptr, &zvName_Done},
+    {"zvSys", &zvSys_Init, &zvSys_Done},
     {"zvErr", &zvErr_Init, nullptr},
 };
 }  // namespace

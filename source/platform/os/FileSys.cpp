@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -51,17 +52,39 @@ size_t LastDelimiter(const AnsiString& name) {
 
 }  // namespace
 
-THandle CreateFile(const AnsiString& name, Cardinal access, Cardinal /*share*/, bool inheritable,
+namespace {
+
+// The advisory lock a share mode asks for (see the header); false when another opener holds
+// a lock that refuses it.
+bool LockShare(int fd, Cardinal share) {
+    int op;
+    if ((share & (FILE_SHARE_READ | FILE_SHARE_WRITE)) == 0) op = LOCK_EX;
+    else if ((share & (FILE_SHARE_READ | FILE_SHARE_WRITE)) == FILE_SHARE_READ) op = LOCK_SH;
+    else return true;
+    return ::flock(fd, op | LOCK_NB) == 0;
+}
+
+Cardinal ShareOfMode(Word mode) {
+    switch (mode & 0xF0) {
+        case fmShareExclusive: return 0;
+        case fmShareDenyWrite: return FILE_SHARE_READ;
+        default: return FILE_SHARE_READ | FILE_SHARE_WRITE;  // compat, deny read, deny none
+    }
+}
+
+}  // namespace
+
+THandle CreateFile(const AnsiString& name, Cardinal access, Cardinal share, bool inheritable,
                    Cardinal disposition, Cardinal flags) {
     int oflags = 0;
     bool rd = access & GENERIC_READ, wr = access & GENERIC_WRITE;
     oflags |= rd && wr ? O_RDWR : wr ? O_WRONLY : O_RDONLY;
     switch (disposition) {
         case CREATE_NEW: oflags |= O_CREAT | O_EXCL; break;
-        case CREATE_ALWAYS: oflags |= O_CREAT | O_TRUNC; break;
+        case CREATE_ALWAYS: oflags |= O_CREAT; break;  // truncated once the lock is held
         case OPEN_EXISTING: break;
         case OPEN_ALWAYS: oflags |= O_CREAT; break;
-        case TRUNCATE_EXISTING: oflags |= O_TRUNC; break;
+        case TRUNCATE_EXISTING: break;
         default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
     }
     if (!inheritable) oflags |= O_CLOEXEC;
@@ -78,6 +101,16 @@ THandle CreateFile(const AnsiString& name, Cardinal access, Cardinal /*share*/, 
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!LockShare(fd, share)) {
+        ::close(fd);
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
+    if ((disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && ::ftruncate(fd, 0) != 0) {
+        SetLastErrorFromErrno(errno);
+        ::close(fd);
         return INVALID_HANDLE_VALUE;
     }
     if (flags & FILE_FLAG_DELETE_ON_CLOSE) ::unlink(os.c_str());
@@ -151,13 +184,14 @@ Int64 FileSizeOf(THandle h) {
 
 bool FlushFileBuffers(THandle h) { return ::fsync(int(h)) == 0 || Fail(); }
 
-THandle FileOpen(const AnsiString& name, Cardinal mode) {
+THandle FileOpen(const AnsiString& name, Word mode) {
     static const Cardinal kAccess[3] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
     if ((mode & 3) > 2) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    return CreateFile(name, kAccess[mode & 3], 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    return CreateFile(name, kAccess[mode & 3], ShareOfMode(mode), false, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL);
 }
 
 THandle FileCreate(const AnsiString& name) {

@@ -2,8 +2,13 @@
 //
 // Names are 1251 text here and UTF-8 at the OS call. '/' is the path delimiter; routines that
 // take a name apart also accept '\'. Handles are file descriptors, opened close-on-exec unless
-// the caller asks for an inheritable one. Share modes cannot be enforced between processes
-// on Linux and are accepted and ignored. Failures set GetLastError.
+// the caller asks for an inheritable one. Failures set GetLastError.
+//
+// Linux form of the share modes: advisory flock(2) locks on the open file, which bind every
+// other opener that asks for them too (in this or any process). Sharing nothing
+// (fmShareExclusive, fmCreate, CreateFile with share 0) takes an exclusive lock; sharing only
+// reading (fmShareDenyWrite, FILE_SHARE_READ alone) a shared one; the other modes none. A lock
+// that cannot be had fails the open as a share violation (ERROR_SHARING_VIOLATION).
 #pragma once
 
 #include <vector>
@@ -13,7 +18,7 @@
 constexpr char PathDelim = '/';
 inline bool IsPathDelimiter(char c) { return c == '/' || c == '\\'; }
 
-using THandle = intptr_t;
+using THandle = int;  // a file descriptor
 constexpr THandle INVALID_HANDLE_VALUE = -1;
 
 // 100-nanosecond intervals since 1601-01-01 (UTC unless a routine says local).
@@ -69,8 +74,9 @@ bool FileTruncate(THandle h, Int64 size);
 Int64 FileSizeOf(THandle h);
 bool FlushFileBuffers(THandle h);
 
-// FileOpen / FileCreate with the platform's mode word.
-THandle FileOpen(const AnsiString& name, Cardinal mode);
+// FileOpen / FileCreate with the platform's mode word; FileCreate locks before truncating,
+// so a file held by another opener keeps its content.
+THandle FileOpen(const AnsiString& name, Word mode);
 THandle FileCreate(const AnsiString& name);
 void FileClose(THandle h);
 

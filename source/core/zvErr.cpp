@@ -167,7 +167,10 @@ void ErrNoteFmt(Exception* e, const AnsiString& format, TVarRecs args) {
     if (e) ErrNote(e, Format(format, args));
 }
 
-void DefaultReRaise(const Exception& newException, const Exception*) { newException.Raise(); }
+void DefaultReRaise(const Exception& newException, const Exception*) {
+    newException.Raise();
+    std::terminate();  // Raise never returns
+}
 
 TReRaiseProc ReRaise = &DefaultReRaise;
 

@@ -28,6 +28,9 @@ constexpr Cardinal ERROR_MORE_DATA = 234;
 constexpr Cardinal ERROR_NO_MORE_ITEMS = 259;
 constexpr Cardinal ERROR_NOT_CONNECTED = 2250;
 constexpr Cardinal ERROR_BAD_DEVICE = 1200;
+constexpr Cardinal ERROR_CANTWRITE = 1013;
+constexpr Cardinal ERROR_REGISTRY_CORRUPT = 1015;
+constexpr Cardinal ERROR_KEY_DELETED = 1018;
 
 Cardinal GetLastError();
 void SetLastError(Cardinal code);

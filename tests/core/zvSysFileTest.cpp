@@ -171,7 +171,8 @@ TEST(Files, OpenExModes) {
     EXPECT_EQ(FileOpenEx(name, fmOpenRead, 0), INVALID_HANDLE_VALUE);  // must exist
     THandle h = FileOpenEx(name, 0xFFFF, FILE_ATTRIBUTE_NORMAL);       // create, share nothing
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(FileOpenEx(name, fmOpenRead | fmShareDenyNone, 0), INVALID_HANDLE_VALUE);
+    // The locks are advisory: an opener that asks for a share lock is refused.
+    EXPECT_EQ(FileOpenEx(name, fmOpenRead | fmShareDenyWrite, 0), INVALID_HANDLE_VALUE);
     FileClose(h);
     h = FileOpenEx(name, fmOpenReadWrite | fmShareDenyNone, 0);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);

@@ -11,14 +11,10 @@
 
 #include "platform/classes/Streams.h"
 #include "platform/com/ComBase.h"
+#include "platform/os/FileSys.h"
+#include "platform/os/WinTypes.h"
 
 using ULONG = uint32_t;
-using DWORD = uint32_t;
-
-struct FILETIME {
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
 
 constexpr DWORD STREAM_SEEK_SET = 0;
 constexpr DWORD STREAM_SEEK_CUR = 1;

@@ -22,14 +22,17 @@ int HexDigit(char c) {
     return -1;
 }
 
+[[noreturn]] __attribute__((noinline)) void BadHexEscape(const char* p, size_t n) {
+    throw EConvertError(
+        Format(SInvalidInteger, {AnsiString("$") + AnsiString(p, std::min<size_t>(n, 4))}));
+}
+
 // The code of a \u escape whose four digits start at p (n characters left).
 Cardinal HexEscape(const char* p, size_t n) {
     Cardinal code = 0;
     for (size_t i = 0; i < 4; ++i) {
         int d = i < n ? HexDigit(p[i]) : -1;
-        if (d < 0)
-            throw EConvertError(
-                Format(SInvalidInteger, {AnsiString("$") + AnsiString(p, std::min<size_t>(n, 4))}));
+        if (d < 0) BadHexEscape(p, n);
         code = code * 16 + Cardinal(d);
     }
     return code;
@@ -49,21 +52,21 @@ int SimpleEscape(char c) {
     }
 }
 
-// Decodes one UTF-8 sequence at p (n > 0 bytes left) into out; answers the bytes taken.
-// Sequences of 1 to 4 bytes are accepted, 3-byte forms of surrogates included (so that
-// text written one surrogate at a time comes back whole); a byte that starts no valid
-// sequence gives U+FFFD.
-size_t DecodeUtf8(const unsigned char* p, size_t n, WideString& out) {
+// Decodes one UTF-8 sequence at p (n > 0 bytes left) into o; answers the bytes taken and
+// advances o. Sequences of 1 to 4 bytes are accepted, 3-byte forms of surrogates included
+// (so that text written one surrogate at a time comes back whole); a byte that starts no
+// valid sequence gives U+FFFD. Never writes more units than it takes bytes.
+size_t DecodeUtf8(const unsigned char* p, size_t n, char16_t*& o) {
     unsigned char b = p[0];
     auto cont = [&](size_t i) { return i < n && (p[i] & 0xC0) == 0x80; };
     if (b >= 0xC2 && b <= 0xDF && cont(1)) {
-        out.push_back(char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F)));
+        *o++ = char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
         return 2;
     }
     if (b >= 0xE0 && b <= 0xEF && cont(1) && cont(2)) {
         Cardinal c = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
         if (c >= 0x800) {
-            out.push_back(char16_t(c));
+            *o++ = char16_t(c);
             return 3;
         }
     }
@@ -72,19 +75,22 @@ size_t DecodeUtf8(const unsigned char* p, size_t n, WideString& out) {
                      (p[3] & 0x3F);
         if (c >= 0x10000 && c <= 0x10FFFF) {
             c -= 0x10000;
-            out.push_back(char16_t(0xD800 + (c >> 10)));
-            out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
+            *o++ = char16_t(0xD800 + (c >> 10));
+            *o++ = char16_t(0xDC00 + (c & 0x3FF));
             return 4;
         }
     }
-    out.push_back(char16_t(0xFFFD));
+    *o++ = char16_t(0xFFFD);
     return 1;
 }
 
+// The wide text of n UTF-8 bytes; with escapes, backslash escapes are decoded (a \u escape
+// gives its code unit). Every byte gives at most one unit, so n units are enough.
 WideString DecodeWide(const char* s, size_t n, bool escapes) {
-    WideString out;
-    out.reserve(n);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    WideString out(n, u'\0');
+    char16_t* const first = out.data();
+    char16_t* o = first;
     size_t i = 0;
     while (i < n) {
         unsigned char b = p[i];
@@ -93,21 +99,22 @@ WideString DecodeWide(const char* s, size_t n, bool escapes) {
                 if (i + 1 >= n) break;  // a backslash at the very end
                 char e = char(p[i + 1]);
                 if (e == 'u') {
-                    out.push_back(char16_t(HexEscape(s + i + 2, n - i - 2)));
+                    *o++ = char16_t(HexEscape(s + i + 2, n - i - 2));
                     i += 6;
                     continue;
                 }
                 int c = SimpleEscape(e);
-                if (c >= 0) out.push_back(char16_t(c));
+                if (c >= 0) *o++ = char16_t(c);
                 i += 2;
                 continue;
             }
-            out.push_back(char16_t(b));
+            *o++ = char16_t(b);
             ++i;
             continue;
         }
-        i += DecodeUtf8(p + i, n - i, out);
+        i += DecodeUtf8(p + i, n - i, o);
     }
+    out.resize(size_t(o - first));
     return out;
 }
 
@@ -137,7 +144,11 @@ AnsiString DecodeAnsi(const char* s, size_t n) {
 
 }  // namespace
 
-TJSONReader::TJSONReader(const AnsiString& text) : text_(text) {
+TJSONReader::TJSONReader(const AnsiString& text) : text_(text) { SkipBom(); }
+
+TJSONReader::TJSONReader(AnsiString&& text) : text_(std::move(text)) { SkipBom(); }
+
+void TJSONReader::SkipBom() {
     if (text_.size() >= 3 && Byte(text_[0]) == 0xEF && Byte(text_[1]) == 0xBB &&
         Byte(text_[2]) == 0xBF)
         pos_ = 3;
@@ -172,15 +183,17 @@ bool TJSONReader::Read() {
             token_ = jtString;
             break;
         default:
-            switch (ParseStarts({"null", "true", "false"})) {
+            switch (s[p] == 'n' || s[p] == 't' || s[p] == 'f' ? ParseStarts({"null", "true", "false"})
+                                                               : -1) {
                 case 0:
                     token_ = jtNull;
-                    value_ = Variant(TVarNullTag{});
+                    valueKind_ = vkNull;
                     return true;
                 case 1:
                 case 2:
                     token_ = jtBoolean;
-                    value_ = Variant(s[p] == 't');
+                    valueKind_ = vkBoolean;
+                    boolValue_ = s[p] == 't';
                     return true;
                 default:
                     ParseWord();
@@ -265,49 +278,62 @@ void TJSONReader::ConvNumber() {
     const char* end = t + tokLen_;
     if (*t != '-' && !IsDigit(*t)) return;
 
-    // Plain decimal integers are read here; the platform's TryStrToInt gives the same
-    // value and also takes its other forms (hexadecimal) below.
-    {
-        const char* q = t + (*t == '-');
-        Int64 v = 0;
-        const char* d = q;
-        while (d < end && IsDigit(*d) && d - q < 11) v = v * 10 + (*d++ - '0');
-        if (d == end && d > q && d - q <= 10) {
-            if (*t == '-') v = -v;
-            if (v >= INT32_MIN && v <= INT32_MAX) {
-                token_ = jtInteger;
-                value_ = Variant(Integer(v));
-                return;
-            }
+    // Decimal integers are read here, giving what the platform's TryStrToInt gives; only
+    // its other forms (hexadecimal: '$', '0x') go to it.
+    const char* q = t + (*t == '-');
+    const char* d = q;
+    while (d < end && *d == '0') ++d;
+    const char* digits = d;
+    Int64 v = 0;
+    while (d < end && IsDigit(*d) && d - digits < 11) v = v * 10 + (*d++ - '0');
+    if (d == end && end > q) {
+        if (*t == '-') v = -v;
+        if (d - digits <= 10 && v >= INT32_MIN && v <= INT32_MAX) {
+            token_ = jtInteger;
+            valueKind_ = vkInteger;
+            intValue_ = Integer(v);
+            return;
         }
     }
-    const AnsiString word(t, tokLen_);
-    Integer i;
-    if (TryStrToInt(word, i)) {
-        token_ = jtInteger;
-        value_ = Variant(i);
-        return;
-    }
-    // Decimal floats in the usual form are read correctly rounded here; the rest goes to
-    // the platform's reader with the locale's decimal separator.
+    // Decimal floats in the usual form are read correctly rounded here; hexadecimal
+    // integers go to the platform's TryStrToInt and the rest to its float reader with the
+    // locale's decimal separator.
     double f;
+    const bool decimal = q < end && (IsDigit(*q) || *q == '.');  // not "-inf" or "-nan"
     auto [ptr, ec] = std::from_chars(t, end, f, std::chars_format::general);
-    if (ec == std::errc() && ptr == end) {
+    if (decimal && ec == std::errc() && ptr == end) {
         token_ = jtFloat;
-        value_ = Variant(f);
+        valueKind_ = vkFloat;
+        floatValue_ = f;
         return;
     }
-    AnsiString local = word;
-    size_t dot = local.find('.');
-    if (dot != AnsiString::npos) local[dot] = DecimalSeparator;
-    if (TryStrToFloat(local, f)) {
+    AnsiString word(t, tokLen_);
+    Integer i;
+    if (word.find_first_of("xX$") != AnsiString::npos && TryStrToInt(word, i)) {
+        token_ = jtInteger;
+        valueKind_ = vkInteger;
+        intValue_ = i;
+        return;
+    }
+    size_t dot = word.find('.');
+    if (dot != AnsiString::npos) word[dot] = DecimalSeparator;
+    if (TryStrToFloat(word, f)) {
         token_ = jtFloat;
-        value_ = Variant(f);
+        valueKind_ = vkFloat;
+        floatValue_ = f;
     }
 }
 
 Variant TJSONReader::GetValue() const {
-    if (token_ != jtString && token_ != jtPropName) return value_;
+    if (token_ != jtString && token_ != jtPropName) {
+        switch (valueKind_) {
+            case vkNull: return Variant(TVarNullTag{});
+            case vkBoolean: return Variant(boolValue_);
+            case vkInteger: return Variant(intValue_);
+            case vkFloat: return Variant(floatValue_);
+            default: return Variant();
+        }
+    }
     const char* s = text_.data() + tokStart_;
     if (Ansi) return Variant(escape_ ? DecodeAnsi(s, tokLen_) : AnsiString(s, tokLen_));
     return Variant(DecodeWide(s, tokLen_, escape_));
@@ -343,33 +369,28 @@ constexpr TEscapes kEscapes;
 
 // The UTF-8 form of each 1251 byte.
 struct TUtf8Of1251 {
-    char bytes[256][4];
-    Byte len[256];
-};
-
-const TUtf8Of1251& Utf8Table() {
-    static const TUtf8Of1251 table = [] {
-        TUtf8Of1251 t{};
+    char bytes[256][4] = {};
+    Byte len[256] = {};
+    constexpr TUtf8Of1251() {
         for (int b = 0; b < 256; ++b) {
-            char16_t u = b < 128 ? char16_t(b) : Cp1251ToUnicode((unsigned char)b);
+            char16_t u = b < 128 ? char16_t(b) : kCp1251High[b - 128];
             if (u < 0x80) {
-                t.bytes[b][0] = char(u);
-                t.len[b] = 1;
+                bytes[b][0] = char(u);
+                len[b] = 1;
             } else if (u < 0x800) {
-                t.bytes[b][0] = char(0xC0 | (u >> 6));
-                t.bytes[b][1] = char(0x80 | (u & 0x3F));
-                t.len[b] = 2;
+                bytes[b][0] = char(0xC0 | (u >> 6));
+                bytes[b][1] = char(0x80 | (u & 0x3F));
+                len[b] = 2;
             } else {
-                t.bytes[b][0] = char(0xE0 | (u >> 12));
-                t.bytes[b][1] = char(0x80 | ((u >> 6) & 0x3F));
-                t.bytes[b][2] = char(0x80 | (u & 0x3F));
-                t.len[b] = 3;
+                bytes[b][0] = char(0xE0 | (u >> 12));
+                bytes[b][1] = char(0x80 | ((u >> 6) & 0x3F));
+                bytes[b][2] = char(0x80 | (u & 0x3F));
+                len[b] = 3;
             }
         }
-        return t;
-    }();
-    return table;
-}
+    }
+};
+constexpr TUtf8Of1251 kUtf8Of1251;
 
 template <class Out>
 void PutEscape(Out& out, unsigned char c) {
@@ -401,7 +422,7 @@ void PutEscaped(Out& out, const char* s, size_t n) {
 // 1251 text as UTF-8, escaped.
 template <class Out>
 void PutAnsiAsUtf8(Out& out, const char* s, size_t n) {
-    const TUtf8Of1251& t = Utf8Table();
+    const TUtf8Of1251& t = kUtf8Of1251;
     size_t run = 0;
     for (size_t i = 0; i < n; ++i) {
         unsigned char c = (unsigned char)s[i];
@@ -460,11 +481,74 @@ void PutInt(Out& out, Int64 v) {
     out.Put(buf, size_t(p - buf));
 }
 
+}  // namespace
+
+// The platform's general float text with 15 digits (FloatToStr) of a finite non-zero
+// double, with '.' as the decimal separator, built from the standard library's exactly
+// rounded digits. The platform rounds halves away from zero and the standard library to
+// even, so a value that may lie exactly halfway at the 16th digit is left to the platform:
+// answers 0 then.
+size_t JSONFloatText(double v, char* out) {
+    char d17[40];
+    auto r17 = std::to_chars(d17, d17 + sizeof d17, v < 0 ? -v : v, std::chars_format::scientific, 16);
+    if (r17.ec != std::errc() || (d17[16] == '5' && d17[17] == '0')) return 0;
+    char d15[40];
+    auto r15 = std::to_chars(d15, d15 + sizeof d15, v < 0 ? -v : v, std::chars_format::scientific, 14);
+    if (r15.ec != std::errc()) return 0;
+    // d15 is "d.ddddddddddddddde[+-]x": the digits, then the power of ten of the first.
+    char digits[15];
+    digits[0] = d15[0];
+    std::memcpy(digits + 1, d15 + 2, 14);
+    int count = 15;
+    while (count > 1 && digits[count - 1] == '0') --count;
+    int exp10 = 0;
+    std::from_chars(d15 + 18, r15.ptr, exp10);
+    if (d15[17] == '-') exp10 = -exp10;
+    const int exponent = exp10 + 1;  // digits before the decimal point
+
+    char* o = out;
+    if (v < 0) *o++ = '-';
+    if (exponent > 15 || exponent < -4) {
+        *o++ = digits[0];
+        if (count > 1) {
+            *o++ = '.';
+            std::memcpy(o, digits + 1, size_t(count - 1));
+            o += count - 1;
+        }
+        *o++ = 'E';
+        if (exp10 < 0) *o++ = '-';
+        o = std::to_chars(o, o + 4, exp10 < 0 ? -exp10 : exp10).ptr;
+    } else if (exponent <= 0) {
+        *o++ = '0';
+        *o++ = '.';
+        for (int i = 0; i < -exponent; ++i) *o++ = '0';
+        std::memcpy(o, digits, size_t(count));
+        o += count;
+    } else {
+        for (int i = 0; i < exponent; ++i) *o++ = i < count ? digits[i] : '0';
+        if (count > exponent) {
+            *o++ = '.';
+            std::memcpy(o, digits + exponent, size_t(count - exponent));
+            o += count - exponent;
+        }
+    }
+    return size_t(o - out);
+}
+
+namespace {
+
 // The platform's float text with '.' for the locale's decimal separator.
 template <class Out>
-void PutFloat(Out& out, Extended v) {
+void PutFloat(Out& out, double v) {
     char buf[96];
-    Integer n = FloatToText(buf, &v, fvExtended, ffGeneral, 15, 0);
+    if (v != 0 && v - v == 0) {  // finite, non-zero
+        if (size_t n = JSONFloatText(v, buf)) {
+            out.Put(buf, n);
+            return;
+        }
+    }
+    Extended x = v;
+    Integer n = FloatToText(buf, &x, fvExtended, ffGeneral, 15, 0);
     for (Integer i = 0; i < n; ++i)
         if (buf[i] == DecimalSeparator) buf[i] = '.';
     out.Put(buf, size_t(n));
@@ -496,7 +580,7 @@ void PutValue(Out& out, const Variant& v, bool ansi) {
         case varInt64: PutInt(out, d.VInt64); return;
         case varSingle: PutFloat(out, d.VSingle); return;
         case varDouble: PutFloat(out, d.VDouble); return;
-        case varCurrency: PutFloat(out, Extended(d.VCurrency) / 10000); return;
+        case varCurrency: PutFloat(out, double(Extended(d.VCurrency) / 10000)); return;
         case varString:
             if (d.VString) {
                 const AnsiString& s = d.VString->Value;
@@ -593,12 +677,7 @@ void TJSONWriter::WriteChars(const char* chars, Integer count) {
     used_ += count;
 }
 
-void TJSONWriter::Put(const char* p, size_t n) {
-    if (n <= size_t(BufferSize - used_)) {
-        std::memcpy(buffer_.get() + used_, p, n);
-        used_ += Integer(n);
-        return;
-    }
+void TJSONWriter::PutLong(const char* p, size_t n) {
     while (n > 0) {
         Integer chunk = Integer(std::min<size_t>(n, size_t(MaxInt)));
         WriteChars(p, chunk);
@@ -685,7 +764,16 @@ void TJSONWriter::WriteValue(const Variant& value) {
 }
 
 void TJSONWriter::Add(const AnsiString& name, const Variant& value) {
-    WriteName(Variant(name));
+    // WriteName of the name as a string Variant, without making the Variant.
+    Separator();
+    TJSONWriterSink sink{*this};
+    if (NameQuote) PutChar(NameQuote);
+    if (Ansi) PutEscaped(sink, name.data(), name.size());
+    else PutAnsiAsUtf8(sink, name.data(), name.size());
+    if (NameQuote) PutChar(NameQuote);
+    Put(": ", 2);
+    levels_.back().HasItem = true;
+    mark_ = mkAfterName;
     WriteValue(value);
 }
 

@@ -14,6 +14,7 @@
 // shared between threads. The unit has no state at load.
 #pragma once
 
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
@@ -53,6 +54,7 @@ public:
     static constexpr Integer DefaultMaxDepth = 512;
 
     explicit TJSONReader(const AnsiString& text);
+    explicit TJSONReader(AnsiString&& text);
 
     // Reads the next token; false when only blanks and commas are left. Raises EJSONError
     // when an opening bracket would nest deeper than MaxDepth.
@@ -88,13 +90,20 @@ public:
     Integer MaxDepth = DefaultMaxDepth;
 
 private:
+    enum TValueKind : Byte { vkEmpty, vkNull, vkBoolean, vkInteger, vkFloat };
+
+    void SkipBom();
     void ParseWord();
     void Open(TJSonToken token);
 
     AnsiString text_;
     size_t pos_ = 0;  // 0-based index of the next character
     size_t tokStart_ = 0, tokLen_ = 0;
-    Variant value_;
+    // The stored value of the last null, boolean or number token, kept unboxed.
+    TValueKind valueKind_ = vkEmpty;
+    bool boolValue_ = false;
+    Integer intValue_ = 0;
+    double floatValue_ = 0;
     Integer depth_ = 0;
     TJSonToken token_ = jtNone;
     bool escape_ = false;
@@ -153,7 +162,15 @@ private:
     };
     enum TMark { mkNone = 0, mkAfterName = 1, mkStart = 2 };
 
-    void Put(const char* p, size_t n);
+    void Put(const char* p, size_t n) {
+        if (n <= size_t(BufferSize - used_)) {
+            std::memcpy(buffer_.get() + used_, p, n);
+            used_ += Integer(n);
+        } else {
+            PutLong(p, n);
+        }
+    }
+    void PutLong(const char* p, size_t n);
     void PutChar(char c) {
         if (used_ == BufferSize) Flush();
         buffer_[used_++] = c;
@@ -171,3 +188,8 @@ private:
 
     friend struct TJSONWriterSink;
 };
+
+// The writer's number text of a finite non-zero double (FloatToStr with '.'), into out (at
+// least 32 bytes); answers its length, or 0 when the value is left to FloatToText. Exposed
+// for tests.
+size_t JSONFloatText(double v, char* out);

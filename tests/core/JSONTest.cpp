@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <random>
 
 #include "core/zvJSON.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Numbers.h"
 
 namespace {
 
@@ -322,6 +325,48 @@ TEST(JSONWriter, ReaderReadsWhatWriterWrote) {
                        "name=z null name=arr [ str=" + std::string(70000, 'q') + " ] }")
             << indent;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The writer's own float text must be the platform's FloatToStr text (with '.'); the
+// platform's FloatToText is the oracle, over random values of every magnitude and the
+// values near the fixed/scientific borders and halfway cases.
+TEST(JSONWriter, FloatTextMatchesThePlatform) {
+    TFormatSettingsGuard guard;
+    std::mt19937_64 rnd(17);
+    std::vector<double> values = {0.5,    1.5e20, 1e15,   1e16,    999999999999999.0,
+                                  1e-4,   1e-5,   1.5e-5, 0.1 + 0.2, 1000000000000005.0,
+                                  1000000000000015.0, 2.5,    123456789012345678.0, 5e-324,
+                                  1.7976931348623157e308, -0.001, 0.30000000000000004};
+    for (int i = 0; i < 4000; ++i) {
+        uint64_t bits = rnd();
+        double v;
+        std::memcpy(&v, &bits, 8);
+        if (v - v != 0) continue;  // not finite
+        values.push_back(v);
+        values.push_back(double(int64_t(rnd() % 2000000000000000) - 1000000000000000) /
+                         double(uint64_t(1) << (rnd() % 60)));
+    }
+    size_t fast = 0;
+    for (double v : values) {
+        if (v == 0) continue;
+        char buf[64];
+        size_t n = JSONFloatText(v, buf);
+        if (n == 0) continue;
+        ++fast;
+        Extended x = v;
+        char want[96];
+        Integer m = FloatToText(want, &x, fvExtended, ffGeneral, 15, 0);
+        for (Integer k = 0; k < m; ++k)
+            if (want[k] == DecimalSeparator) want[k] = '.';
+        ASSERT_EQ(std::string(buf, n), std::string(want, size_t(m))) << "%.17g: " << v;
+    }
+    EXPECT_GT(fast, values.size() * 9 / 10);
+    char buf[64];
+    EXPECT_EQ(JSONFloatText(1000000000000005.0, buf), 0u);  // halfway: the platform decides
 }
 
 }  // namespace

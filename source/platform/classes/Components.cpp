@@ -145,15 +145,17 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 void TComponent::ValidateRename(TComponent* AComponent, const AnsiString& CurName,
                                 const AnsiString& NewName) {
     if (AComponent && !SameText(CurName, NewName) && AComponent->owner_ == this &&
-        FindComponent(NewName))
+        FindComponent(NewName)) {
         throw EComponentError(Format(SDuplicateName, {NewName}));
+    }
     if (state_.Contains(csDesigning) && owner_) owner_->ValidateRename(AComponent, CurName, NewName);
 }
 
 void TComponent::SetName(const AnsiString& NewName) {
     if (name_ == NewName) return;
-    if (!NewName.empty() && !IsIdent(NewName))
+    if (!NewName.empty() && !IsIdent(NewName)) {
         throw EComponentError(Format(SInvalidName, {NewName}));
+    }
     if (owner_)
         owner_->ValidateRename(this, name_, NewName);
     else

@@ -41,6 +41,9 @@ public:
     virtual void UpdateFile() = 0;
     bool ValueExists(const AnsiString& Section, const AnsiString& Ident) const;
 
+protected:
+    void SetFileName(const AnsiString& Value) { fileName_ = Value; }
+
 private:
     AnsiString fileName_;
 };

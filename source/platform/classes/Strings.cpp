@@ -1,9 +1,6 @@
 #include "platform/classes/Strings.h"
 
-#include <cstdio>
-#include <memory>
-
-#include "platform/rtl/CodePage.h"
+#include "platform/classes/Streams.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/ResStrings.h"
@@ -44,11 +41,6 @@ AnsiString ExtractQuoted(const char*& p, char quote) {
     }
     return r;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
@@ -330,13 +322,21 @@ void TStrings::SetDelimitedText(const AnsiString& Value) {
 }
 
 void TStrings::LoadFromFile(const AnsiString& FileName) {
-    FilePtr f(std::fopen(Utf8Of(FileName).c_str(), "rb"));
-    if (!f) throw EFOpenError(Format(SFOpenError, {FileName}));
-    AnsiString data;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) data.append(buf, n);
-    if (std::ferror(f.get())) throw EReadError(SReadError);
+    TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(&stream);
+}
+
+void TStrings::SaveToFile(const AnsiString& FileName) const {
+    TFileStream stream(FileName, fmCreate);
+    SaveToStream(&stream);
+}
+
+void TStrings::LoadFromStream(TStream* Stream) {
+    Int64 size = Stream->Size() - Stream->Position();
+    if (size > Int64(MaxInt)) throw EReadError(SReadError);
+    AnsiString data(size_t(size > 0 ? size : 0), '\0');
+    Integer got = data.empty() ? 0 : Stream->Read(data.data(), Integer(data.size()));
+    data.resize(size_t(got > 0 ? got : 0));
     BeginUpdate();
     try {
         SetTextStr(data);
@@ -347,12 +347,10 @@ void TStrings::LoadFromFile(const AnsiString& FileName) {
     EndUpdate();
 }
 
-void TStrings::SaveToFile(const AnsiString& FileName) const {
-    FilePtr f(std::fopen(Utf8Of(FileName).c_str(), "wb"));
-    if (!f) throw EFCreateError(Format(SFCreateError, {FileName}));
+void TStrings::SaveToStream(TStream* Stream) const {
     AnsiString s = GetTextStr();
-    if (std::fwrite(s.data(), 1, s.size(), f.get()) != s.size() || std::fflush(f.get()) != 0)
-        throw EWriteError(SWriteError);
+    if (s.size() > size_t(MaxInt)) throw EWriteError(SWriteError);
+    Stream->WriteBuffer(s.data(), Integer(s.size()));
 }
 
 // ---- TStringList ----------------------------------------------------------------------

@@ -17,6 +17,8 @@
 
 #include "platform/classes/Persistent.h"
 
+class TStream;
+
 enum TDuplicates { dupIgnore, dupAccept, dupError };
 
 class TStrings : public TPersistent {
@@ -47,6 +49,9 @@ public:
 
     virtual void LoadFromFile(const AnsiString& FileName);
     virtual void SaveToFile(const AnsiString& FileName) const;
+    // Reads the rest of Stream (from its position) as text.
+    virtual void LoadFromStream(TStream* Stream);
+    virtual void SaveToStream(TStream* Stream) const;
 
     Integer Count() const { return GetCount(); }
     Integer Capacity() const { return GetCapacity(); }

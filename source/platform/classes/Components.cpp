@@ -213,14 +213,17 @@ void TComponent::Updated() { state_ >> csUpdating; }
 
 // ---- TCollectionItem ------------------------------------------------------------------
 
-TCollectionItem::TCollectionItem(TCollection* Collection) { SetCollection(Collection); }
+TCollectionItem::TCollectionItem(TCollection* Collection) {
+    // The class check must wait: ClassType() answers TCollectionItem while this runs.
+    if (Collection) Collection->InsertItem(this, false);
+}
 
 TCollectionItem::~TCollectionItem() { SetCollection(nullptr); }
 
 void TCollectionItem::SetCollection(TCollection* Value) {
     if (collection_ == Value) return;
     if (collection_) collection_->RemoveItem(this);
-    if (Value) Value->InsertItem(this);
+    if (Value) Value->InsertItem(this, true);
 }
 
 void TCollectionItem::Changed(bool AllItems) {
@@ -258,7 +261,15 @@ TCollection::~TCollection() {
 TCollectionItem* TCollection::Add() {
     if (!itemClass_ || !itemClass_->Create || !ClassInheritsFrom(itemClass_, TCollectionItem::StaticClass()))
         throw EListError(AnsiString("Cannot create an item of class ") + (itemClass_ ? itemClass_->Name : "nil"));
-    return static_cast<TCollectionItem*>(itemClass_->Create(this));
+    // Created outside and then joined, so that Notify and Update see a whole item.
+    auto* item = static_cast<TCollectionItem*>(itemClass_->Create(nullptr));
+    try {
+        item->SetCollection(this);
+    } catch (...) {
+        delete item;
+        throw;
+    }
+    return item;
 }
 
 void TCollection::Assign(const TPersistent* Source) {
@@ -333,8 +344,8 @@ AnsiString TCollection::GetNamePath() const {
 
 void TCollection::Notify(TCollectionItem*, TCollectionNotification) {}
 
-void TCollection::InsertItem(TCollectionItem* Item) {
-    if (!Item->InheritsFrom(itemClass_)) throw EListError("Invalid property value");
+void TCollection::InsertItem(TCollectionItem* Item, bool CheckClass) {
+    if (CheckClass && !Item->InheritsFrom(itemClass_)) throw EListError("Invalid property value");
     items_.Add(Item);
     Item->collection_ = this;
     Item->id_ = nextID_++;

@@ -8,7 +8,9 @@
 // takes the owner, so a TComponentClass value creates instances (CreateComponent).
 //
 // A collection owns its items; an item created with a collection joins it, and freeing
-// an item takes it out. Each item gets the next id of its collection. Changes reach the
+// an item takes it out. Add creates the item first and then joins it, so Notify and Update
+// see a whole item; an item constructed directly with a collection joins from the base
+// constructor, before its own part exists. Each item gets the next id of its collection. Changes reach the
 // virtual Update unless held back by BeginUpdate/EndUpdate.
 //
 // C++ destructors run from the most derived class down, so overrides of Notification,
@@ -200,7 +202,7 @@ protected:
 
 private:
     friend class TCollectionItem;
-    void InsertItem(TCollectionItem* Item);
+    void InsertItem(TCollectionItem* Item, bool CheckClass);
     void RemoveItem(TCollectionItem* Item);
 
     TCollectionItemClass itemClass_;

@@ -21,6 +21,7 @@ constexpr const char SInvalidTime[] = "'%s' is not a valid time";
 constexpr const char SInvalidDateTime[] = "'%s' is not a valid date and time";
 constexpr const char SDateEncodeError[] = "Invalid argument to date encode";
 constexpr const char STimeEncodeError[] = "Invalid argument to time encode";
+constexpr const char SInvalidTimeStamp[] = "'%d.%d' is not a valid timestamp";
 constexpr const char SInvalidBoolean[] = "'%s' is not a valid boolean value";
 constexpr const char SDivByZero[] = "Division by zero";
 constexpr const char SRangeError[] = "Range check error";

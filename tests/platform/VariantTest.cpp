@@ -141,14 +141,15 @@ TEST(Variant, AnyHooksRunOnCopyClearAndConversion) {
     {
         Variant a = Variant::OfAny(static_cast<IUnknown*>(seen));
         Variant b = a;
-        EXPECT_EQ(HookLog::refs, 1);
+        EXPECT_EQ(HookLog::refs, 1);  // b
         Variant u = VarAsType(a, varUnknown);
         EXPECT_EQ(u.AsUnknown(), seen);
         EXPECT_EQ(obj.refs, 1u);
         EXPECT_EQ(a.VType(), varAny);  // the source is not changed
     }
     EXPECT_EQ(obj.refs, 0u);
-    EXPECT_EQ(HookLog::clears, 3);  // a, b and the converted copy
+    EXPECT_EQ(HookLog::refs, 2);    // and the copy that was converted
+    EXPECT_EQ(HookLog::clears, 2);  // a and b; the converted copy was an Unknown by then
     RefAnyProc = nullptr;
     ClearAnyProc = nullptr;
     ChangeAnyProc = nullptr;
@@ -362,7 +363,9 @@ TEST(Variant, OperatorPromotion) {
             return x;
         }, r);
         EXPECT_EQ(e, c.err) << c.name;
-        if (e == Err::None && c.err == Err::None) EXPECT_EQ(Show(r), c.expected) << c.name;
+        if (e == Err::None && c.err == Err::None) {
+            EXPECT_EQ(Show(r), c.expected) << c.name;
+        }
     }
 }
 
@@ -402,7 +405,9 @@ TEST(Variant, UnaryOperators) {
             return x;
         }, r);
         EXPECT_EQ(e, c.err) << c.name;
-        if (e == Err::None && c.err == Err::None) EXPECT_EQ(Show(r), c.expected) << c.name;
+        if (e == Err::None && c.err == Err::None) {
+            EXPECT_EQ(Show(r), c.expected) << c.name;
+        }
     }
 }
 

@@ -57,3 +57,12 @@ constexpr const char SInvalidName[] = "''%s'' is not a valid component name";
 // load; LoadResString answers "" for an id nobody registered.
 void RegisterResString(Integer id, const AnsiString& text);
 AnsiString LoadResString(Integer id);
+
+// A numbered resource string with its built-in text (1251): reads the string table first,
+// so a language module that registered the id replaces the text.
+struct TResString {
+    Integer Id;
+    const char* Text;
+    AnsiString Str() const;
+    operator AnsiString() const { return Str(); }
+};

@@ -279,10 +279,10 @@ WideString Var2BStr(const Variant& v, const WideString& def) {
 // ---- Variants and tagged value records --------------------------------------------------
 
 void Var2Rec(const Variant& v, TVarRec& rec, TRecConvs options) {
-    const bool copy = options >= TRecConvs{rcCopy};
+    const bool copy = options.Contains(rcCopy);
     const TVarData& d = v.Data();
     rec = TVarRec();
-    if (options >= TRecConvs{rcTyped}) {
+    if (options.Contains(rcTyped)) {
         switch (d.VType) {
         case varSmallint: rec = TVarRec(Integer(d.VSmallInt)); return;
         case varInteger: rec = TVarRec(d.VInteger); return;
@@ -324,14 +324,14 @@ Integer VarArray2VarRecs(const Variant& v, TVarRecList& records, TRecConvs optio
     const Integer count = high - low + 1;
     const auto* elements = static_cast<const Variant*>(VarArrayLock(v));
     try {
-        TVarRecList out(size_t(count));
+        TVarRecList out(static_cast<size_t>(count));
         for (Integer i = 0; i < count; ++i) Var2Rec(elements[i], out[size_t(i)], options);
         records = std::move(out);
     } catch (...) {
         VarArrayUnlock(v);
         throw;
     }
-    if (!(options >= TRecConvs{rcLock})) VarArrayUnlock(v);
+    if (!options.Contains(rcLock)) VarArrayUnlock(v);
     return count;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/Sets.h"
 #include "platform/rtl/VarRec.h"
 #include "platform/variant/Variant.h"
 

@@ -58,11 +58,5 @@ Integer CmpPCurDescObj(void*, const void* P1, const void* P2) { return CmpPCur(P
 Integer CmpStub(const void*, const void*) { return 0; }
 Integer CmpStubObj(void*, const void*, const void*) { return 0; }
 
-Integer CompareInteger(Integer A, Integer B) { return _SCmp(A, B); }
-Integer CompareInt64(Int64 A, Int64 B) { return _SCmp(A, B); }
-Integer CompareFloat(Extended A, Extended B) { return _SCmp(A, B); }
 Integer CompareBoolean(bool A, bool B) { return _SCmp(int(A), int(B)); }
 Integer CompareWordBool(WordBool A, WordBool B) { return _SCmp(WordBoolBit(A), WordBoolBit(B)); }
-Integer ComparePointer(const void* A, const void* B) {
-    return _SCmp(reinterpret_cast<intptr_t>(A), reinterpret_cast<intptr_t>(B));
-}

@@ -4,9 +4,10 @@
 // the two values at P1 and P2 (unaligned reads are fine); "Desc" forms give the opposite
 // order; "Obj" forms take a leading object argument that they ignore, so that they serve
 // as the code of a method (TMethod with any data). Word Booleans count every non-zero word
-// as true. Pointers compare as signed integers of full width. No state.
+// as true. No state.
 #pragma once
 
+#include "core/zvSysConv.h"
 #include "platform/rtl/Types.h"
 
 Integer CmpPInt(const void* P1, const void* P2);
@@ -44,10 +45,7 @@ Integer CmpPCurDescObj(void* Obj, const void* P1, const void* P2);
 Integer CmpStub(const void* P1, const void* P2);
 Integer CmpStubObj(void* Obj, const void* P1, const void* P2);
 
-Integer CompareInteger(Integer A, Integer B);
-Integer CompareInt64(Int64 A, Int64 B);
-// A NaN compares equal to everything, as on the platform.
-Integer CompareFloat(Extended A, Extended B);
+// Value compares; CompareInteger, CompareInt64, CompareFloat and ComparePointer come with
+// zvSys.
 Integer CompareBoolean(bool A, bool B);
 Integer CompareWordBool(WordBool A, WordBool B);
-Integer ComparePointer(const void* A, const void* B);

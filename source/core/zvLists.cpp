@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/zvCmp.h"
+#include "core/zvSys.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/ResStrings.h"
 
@@ -179,4 +180,11 @@ Integer TSList::ScanRange(Integer Index, const TRecordFilter& Filter) const {
     for (Integer i = Index - 1; i >= 0 && compare_(list[i], base) == 0; --i)
         if (Filter(list[i])) return i;
     return -1;
+}
+
+// ---- TIntList -------------------------------------------------------------------------
+
+void TIntList::FromString(const AnsiString& Text) {
+    Integer pos = 0;
+    while (!Text.empty() && pos <= Integer(Text.size())) Add(StrToInt(UnDelim(Text, pos, ',')));
 }

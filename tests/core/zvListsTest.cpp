@@ -283,4 +283,31 @@ TEST(TIntListTest, IntegersInSlots) {
     EXPECT_EQ(u.IndexOf(-1), 1);
 }
 
+TEST(TIntListTest, FromString) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<Integer> expected;
+        bool raises;
+    };
+    const Case cases[] = {
+        {"empty", "", {}, false},
+        {"fields", "3,-2,30", {3, -2, 30}, false},
+        {"hex and blanks", " $10,7", {16, 7}, false},
+        {"bad field after good ones", "1,x,2", {1}, true},
+        {"empty field", "1,,2", {1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIntList l(false);
+        if (c.raises)
+            EXPECT_THROW(l.FromString(c.text), EConvertError);
+        else
+            l.FromString(c.text);
+        std::vector<Integer> got;
+        for (Integer i = 0; i < l.Count(); ++i) got.push_back(l[i]);
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
 }  // namespace

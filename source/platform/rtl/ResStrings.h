@@ -21,6 +21,7 @@ constexpr const char SInvalidTime[] = "'%s' is not a valid time";
 constexpr const char SInvalidDateTime[] = "'%s' is not a valid date and time";
 constexpr const char SDateEncodeError[] = "Invalid argument to date encode";
 constexpr const char STimeEncodeError[] = "Invalid argument to time encode";
+constexpr const char SInvalidTimeStamp[] = "'%d.%d' is not a valid timestamp";
 constexpr const char SInvalidBoolean[] = "'%s' is not a valid boolean value";
 constexpr const char SDivByZero[] = "Division by zero";
 constexpr const char SRangeError[] = "Range check error";
@@ -43,6 +44,8 @@ constexpr const char SVarArrayCreate[] = "Error creating variant array";
 constexpr const char SVarNotArray[] = "Variant is not an array";
 constexpr const char SVarArrayBounds[] = "Variant array index out of bounds";
 constexpr const char SVarArrayLocked[] = "Variant array is locked";
+constexpr const char SVarTypeCouldNotConvert[] = "Could not convert variant of type (%s) into type (%s)";
+constexpr const char SVarTypeConvertOverflow[] = "Overflow while converting variant of type (%s) into type (%s)";
 constexpr const char SInvalidStringConstant[] = "Unterminated string";
 constexpr const char SOSError[] = "System Error.  Code: %d.\r\n%s";
 constexpr const char SUnkOSError[] = "A call to an OS function failed";
@@ -54,3 +57,12 @@ constexpr const char SInvalidName[] = "''%s'' is not a valid component name";
 // load; LoadResString answers "" for an id nobody registered.
 void RegisterResString(Integer id, const AnsiString& text);
 AnsiString LoadResString(Integer id);
+
+// A numbered resource string with its built-in text (1251): reads the string table first,
+// so a language module that registered the id replaces the text.
+struct TResString {
+    Integer Id;
+    const char* Text;
+    AnsiString Str() const;
+    operator AnsiString() const { return Str(); }
+};

@@ -100,7 +100,12 @@ struct TVarRec {
 class TVarRecs {
 public:
     TVarRecs() = default;
+    // The braced list's array lives to the end of the caller's full expression, as long as
+    // a TVarRecs parameter is used, which is all this view promises.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winit-list-lifetime"
     TVarRecs(std::initializer_list<TVarRec> list) : data_(list.begin()), size_(list.size()) {}
+#pragma GCC diagnostic pop
     TVarRecs(const TVarRec* data, size_t size) : data_(data), size_(size) {}
     TVarRecs(const std::vector<TVarRec>& v) : data_(v.data()), size_(v.size()) {}
 

@@ -1,0 +1,5 @@
+# A plug-in library that the loader's tests open.
+add_library(zv_test_plugin MODULE ${dir}/plugin/TestPlugin.c)
+set_target_properties(zv_test_plugin PROPERTIES PREFIX "" OUTPUT_NAME "zvTestPlugin")
+add_dependencies(test_platform zv_test_plugin)
+target_compile_definitions(test_platform PRIVATE ZV_TEST_PLUGIN="$<TARGET_FILE:zv_test_plugin>")

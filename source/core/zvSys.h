@@ -4,3 +4,4 @@
 
 #include "core/zvSysStr.h"
 #include "core/zvSysText.h"
+#include "core/zvSysConv.h"

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/ResStrings.h"
 
@@ -101,9 +102,7 @@ WideString Utf8Decode(const AnsiString& text) {
 Integer UTF8IndexToUnicode(const AnsiString& text, Integer index) {
     Integer len = Len(text);
     if (index > len + 1) {
-        AnsiString msg = SListIndexError;
-        msg.replace(msg.find("%d"), 2, std::to_string(index));
-        throw Exception(msg);
+        throw Exception(Format(SListIndexError, {index}));
     }
     Integer pos = 1, unit = 1;
     while (pos < index) {

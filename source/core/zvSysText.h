@@ -120,6 +120,13 @@ AnsiString LastNameOf(const AnsiString& fullName, AnsiString& initials);
 AnsiString MakeFIO(const AnsiString& surname, const AnsiString& firstName,
                    const AnsiString& middleName, bool initialsFirst);
 
+// ---- Passwords
+
+// 0..100 by the rules (comma-separated minimum lengths and "Min:" + character set items);
+// messages gets one line per rule broken, joined by CR LF.
+Integer PassRate(const AnsiString& password, AnsiString& messages, const AnsiString& rules);
+bool PassIsGood(const AnsiString& password, AnsiString& messages, const AnsiString& rules);
+
 // ---- Macro substitution
 
 // Replaces each macro (open + name + close; a doubled open stands for itself) by the

@@ -1,6 +1,11 @@
 // zvSys edit masks, person names and macro substitution in texts.
+#include <vector>
+
 #include "core/zvSysText.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/Numbers.h"
 
 namespace {
 
@@ -112,6 +117,44 @@ AnsiString MakeFIO(const AnsiString& surname, const AnsiString& firstName,
     if (surname.empty()) return initials;
     if (initials.empty()) return surname;
     return initialsFirst ? initials + " " + surname : surname + " " + initials;
+}
+
+// ---- Passwords
+
+Integer PassRate(const AnsiString& password, AnsiString& messages, const AnsiString& rules) {
+    Integer weight = 1, score = 0;
+    std::vector<TCharSet> required;
+    TStringDynArray lines;
+    Integer pos = 0;
+    while (pos <= Length(rules)) {
+        AnsiString item = Trim(UnDelim(rules, pos, ','));
+        if (item.empty()) continue;
+        if (TextStarting(item, "Min:")) {
+            required.push_back(Str2CharSet(item.substr(4), 1));
+            weight += 1;
+            continue;
+        }
+        Integer minLength = StrToIntDef(item, -1);
+        weight += 2;
+        if (Length(password) < minLength) {
+            lines.push_back(Format("Минимальная длина пароля: %d символов"_a, {minLength}));
+            score -= 2;
+        }
+    }
+    for (const TCharSet& set : required) {
+        if (CharsPos(set, password, 1) == 0) {
+            lines.push_back("Пароль должен содержать символы из множества: "_a +
+                            CharSet2Str(set, 1));
+            score -= 1;
+        }
+    }
+    messages.clear();
+    for (const AnsiString& line : lines) AddDelim(messages, line, "\r\n");
+    return Integer(Round(Extended(weight + score) * 100 / weight));
+}
+
+bool PassIsGood(const AnsiString& password, AnsiString& messages, const AnsiString& rules) {
+    return PassRate(password, messages, rules) == 100;
 }
 
 // ---- Macro substitution

@@ -559,3 +559,31 @@ TEST(ZvSysText, MakeFIO) {
     for (const Case& c : cases)
         EXPECT_EQ(MakeFIO(c.surname, c.first, c.middle, c.initialsFirst), c.want) << c.name;
 }
+
+TEST(ZvSysText, PassRate) {
+    struct Case {
+        const char* name;
+        AnsiString password, rules;
+        Integer rate;
+        Integer messages;
+    } cases[] = {
+        {"short and no digit", "abc", "6,Min:0..9", 25, 2},
+        {"good", "abcdef1", "6,Min:0..9", 100, 0},
+        {"no rules", "", "", 100, 0},
+        {"two sets, one missing", "abc", "Min:a..z, min:A..Z", 67, 1},
+        {"unreadable length", "a", "x", 100, 0},
+        {"87.5 rounds to even", "abc", "Min:0..9,1,2,3", 88, 1},
+        {"62.5 rounds to even", "abc", "Min:0..9,1,2,5", 62, 2},
+    };
+    for (const Case& c : cases) {
+        AnsiString messages = "junk";
+        EXPECT_EQ(PassRate(c.password, messages, c.rules), c.rate) << c.name;
+        Integer lines = messages.empty() ? 0 : DelimCount(messages, '\n');
+        EXPECT_EQ(lines, c.messages) << c.name << ": " << messages;
+        EXPECT_EQ(PassIsGood(c.password, messages, c.rules), c.rate == 100) << c.name;
+    }
+    AnsiString messages;
+    PassRate("abc", messages, "6,Min:0..9");
+    EXPECT_EQ(messages, "Минимальная длина пароля: 6 символов\r\n"
+                        "Пароль должен содержать символы из множества: 0..9"_a);
+}

@@ -1,0 +1,27 @@
+#include "platform/classes/Persistent.h"
+
+#include "platform/rtl/ResStrings.h"
+
+void TPersistent::Assign(const TPersistent* Source) {
+    if (Source)
+        Source->AssignTo(this);
+    else
+        AssignError(nullptr);
+}
+
+void TPersistent::AssignTo(TPersistent* Dest) const { Dest->AssignError(this); }
+
+void TPersistent::AssignError(const TPersistent* Source) const {
+    AnsiString sourceName = Source ? Source->ClassName() : AnsiString("nil");
+    throw EConvertError("Cannot assign a " + sourceName + " to a " + ClassName());
+}
+
+AnsiString TPersistent::GetNamePath() const {
+    AnsiString result = ClassName();
+    TPersistent* owner = GetOwner();
+    if (owner) {
+        AnsiString s = owner->GetNamePath();
+        if (!s.empty()) result = s + "." + result;
+    }
+    return result;
+}

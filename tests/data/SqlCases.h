@@ -4,11 +4,16 @@
 
 #include <cstddef>
 
+// Which texts the Firebird check prepares.
+enum TFbCheck { fbBoth, fbOutput, fbNone };
+
 struct TSqlRoundTrip {
     const char* Name;
     const char* In;
     const char* Out;
-    bool Firebird;  // false: not Firebird SQL (double-quoted strings, REGEXP_LIKE)
+    // fbOutput: the input is the tree's dialect only (INSERT without INTO); fbNone: not
+    // Firebird SQL (double-quoted strings, REGEXP_LIKE).
+    TFbCheck Firebird;
 };
 
 extern const TSqlRoundTrip kSqlRoundTrip[];

@@ -315,7 +315,23 @@ Variant VarFromDateTime(TDateTime v);
 Variant VarAsError(HRESULT code);
 
 // The platform's operations: Left := Left op Right, with the promotion of mixed operands.
-void VarOp(Variant& left, const Variant& right, TVarOp op);
+// Integer + - * without overflow, the script engine's hot path, is done inline.
+void VarOpSlow(Variant& left, const Variant& right, TVarOp op);
+inline void VarOp(Variant& left, const Variant& right, TVarOp op) {
+    TVarData& a = left.Data();
+    const TVarData& b = right.Data();
+    if (a.VType == varInteger && b.VType == varInteger && op <= opMultiply) {
+        Integer x;
+        bool overflow = op == opAdd        ? __builtin_add_overflow(a.VInteger, b.VInteger, &x)
+                        : op == opSubtract ? __builtin_sub_overflow(a.VInteger, b.VInteger, &x)
+                                           : __builtin_mul_overflow(a.VInteger, b.VInteger, &x);
+        if (!overflow) {
+            a.VInteger = x;
+            return;
+        }
+    }
+    VarOpSlow(left, right, op);
+}
 // opNegate and opNot.
 void VarUnaryOp(Variant& v, TVarOp op);
 // Three-way comparison: vrNotEqual when exactly one side is Null.

@@ -129,7 +129,8 @@ Variant ConcatOp(const Variant& l, const Variant& r) {
     if (!b) b = &(hb = ToAnsi(r, varString));
     AnsiString s;
     s.reserve(a->size() + b->size());
-    s.append(*a).append(*b);
+    s += *a;
+    s += *b;
     return Variant(std::move(s));
 }
 
@@ -271,20 +272,9 @@ bool FromOrder(int c, TVarOp op) {
 
 }  // namespace
 
-void VarOp(Variant& left, const Variant& right, TVarOp op) {
+void VarOpSlow(Variant& left, const Variant& right, TVarOp op) {
     TVarData& a = left.Data();
     const TVarData& b = right.Data();
-    // Integer arithmetic is the script engine's hot path.
-    if (a.VType == varInteger && b.VType == varInteger && op <= opMultiply) {
-        Integer x;
-        bool overflow = op == opAdd        ? __builtin_add_overflow(a.VInteger, b.VInteger, &x)
-                        : op == opSubtract ? __builtin_sub_overflow(a.VInteger, b.VInteger, &x)
-                                           : __builtin_mul_overflow(a.VInteger, b.VInteger, &x);
-        if (!overflow) {
-            a.VInteger = x;
-            return;
-        }
-    }
     if (op == opAdd && a.VType == varString && b.VType == varString) {
         // Appending to a text nobody else holds happens in place.
         if (!b.VString) return;

@@ -86,6 +86,7 @@ using TVariantDynArray = std::vector<Variant>;
 // Which part of a name=value line an operation uses: the whole line, the name as a string
 // list gives it, the value, or the text before the first '=' (the whole line without one).
 enum TStrKind { skStr, skName, skVal, skSName };
+enum TNounForm { nfSNominative, nfSGenitive, nfPNominative };
 
 using TLookupValueFunc = std::function<AnsiString(const AnsiString& name)>;
 using TMapStrEvent = std::function<AnsiString(const AnsiString& text)>;

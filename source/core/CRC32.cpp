@@ -1,7 +1,9 @@
 #include "core/CRC32.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -151,4 +153,39 @@ Integer CalcCRC32Char(Cardinal& crc, const char* characters, Integer max) {
         while (n < max && characters[n] != 0) ++n;
     crc = CalcCRC32(crc, characters, size_t(n));
     return n;
+}
+
+Cardinal CalcCRC32Stream(Cardinal crc, TStream& stream, Int64 size) {
+    if (size <= 0) return crc;
+    const Integer block = Integer(std::min<Int64>(size, 61440));
+    std::vector<Byte> buf(static_cast<size_t>(block));
+    while (size > 0) {
+        Integer want = Integer(std::min<Int64>(size, block));
+        Integer got = stream.Read(buf.data(), want);
+        if (got > 0) crc = CalcCRC32(crc, buf.data(), size_t(got));
+        if (got < want) break;
+        size -= got;
+    }
+    return crc;
+}
+
+Cardinal CRC32_File(Cardinal crc, THandle handle) {
+    if (handle == INVALID_HANDLE_VALUE) return crc;
+    constexpr Integer kBlock = 1048576;
+    THandleStream file(handle);
+    std::vector<Byte> buf(kBlock);
+    for (;;) {
+        Integer got = file.Read(buf.data(), kBlock);
+        if (got > 0) crc = CalcCRC32(crc, buf.data(), size_t(got));
+        if (got < kBlock) break;
+    }
+    return crc;
+}
+
+Cardinal CRC32_File(Cardinal crc, const AnsiString& fileName) {
+    THandle h = FileOpen(fileName, fmOpenRead | fmShareDenyWrite);
+    if (h == INVALID_HANDLE_VALUE) return crc;
+    crc = CRC32_File(crc, h);
+    FileClose(h);
+    return crc;
 }

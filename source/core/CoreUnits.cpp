@@ -1,3 +1,15 @@
 #include "core/CoreUnits.h"
 
-TUnitTable CoreUnits() { return {nullptr, 0}; }
+#include "core/zvErr.h"
+#include "core/zvName.h"
+#include "core/zvSysFile.h"
+
+namespace {
+const TUnitInfo kUnits[] = {
+    {"zvName", nullptr, &zvName_Done},
+    {"zvSys", &zvSys_Init, &zvSys_Done},
+    {"zvErr", &zvErr_Init, nullptr},
+};
+}  // namespace
+
+TUnitTable CoreUnits() { return {kUnits, sizeof kUnits / sizeof kUnits[0]}; }

@@ -1,6 +1,7 @@
 #include "core/MD5.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -193,3 +194,29 @@ AnsiString MD5_HashData(const void* data, size_t count) {
 }
 
 AnsiString MD5_HashStr(const AnsiString& text) { return MD5_HashData(text.data(), text.size()); }
+
+namespace {
+constexpr Integer kFileBlock = 1048576;
+}  // namespace
+
+AnsiString MD5_HashFile(THandle handle) {
+    TMD5Ctx context;
+    MDInit(context);
+    if (handle != INVALID_HANDLE_VALUE) {
+        THandleStream file(handle);
+        std::vector<Byte> block(kFileBlock);
+        for (;;) {
+            Integer got = file.Read(block.data(), kFileBlock);
+            if (got > 0) MDUpdate(context, block.data(), size_t(got));
+            if (got < kFileBlock) break;
+        }
+    }
+    return MDFinal(context);
+}
+
+AnsiString MD5_HashFile(const AnsiString& fileName) {
+    THandle h = FileOpen(fileName, fmOpenRead | fmShareDenyWrite);
+    AnsiString digest = MD5_HashFile(h);
+    if (h != INVALID_HANDLE_VALUE) FileClose(h);
+    return digest;
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/CoreUnits.h"
+#include "data/DataUnits.h"
 #include "platform/rtl/Units.h"
 
 namespace {
@@ -34,6 +35,7 @@ const char* const kUnitOrder[] = {
 std::vector<TUnitTable> LayerTables() {
     return {
         CoreUnits(),
+        DataUnits(),
     };
 }
 

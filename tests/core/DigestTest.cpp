@@ -8,6 +8,18 @@
 
 namespace {
 
+std::vector<Byte> RandomBytes(size_t n, unsigned seed) {
+    std::vector<Byte> data(n);
+    std::mt19937 rnd(seed);
+    for (Byte& b : data) b = Byte(rnd());
+    return data;
+}
+
+void WriteFile(const AnsiString& name, const std::vector<Byte>& data) {
+    TFileStream f(name, fmCreate);
+    if (!data.empty()) f.WriteBuffer(data.data(), Integer(data.size()));
+}
+
 TEST(MD5, Rfc1321Vectors) {
     struct Case {
         const char* name;
@@ -30,9 +42,7 @@ TEST(MD5, Rfc1321Vectors) {
 }
 
 TEST(MD5, PiecesGiveTheDigestOfTheWhole) {
-    std::vector<Byte> data(1000);
-    std::mt19937 rnd(7);
-    for (Byte& b : data) b = Byte(rnd());
+    const std::vector<Byte> data = RandomBytes(1000, 7);
     const AnsiString whole = MD5_HashData(data.data(), data.size());
     // Piece sizes that end inside, at and across the 64-byte blocks and the 56-byte pad mark.
     for (size_t piece : {1, 7, 55, 56, 63, 64, 65, 129}) {
@@ -85,9 +95,8 @@ TEST(CRC32, CharsStopAtTerminatorOrMax) {
 // carried across calls must equal the CRC of the whole.
 TEST(CRC32, FoldingAgreesWithTable) {
     if (!CRC32HasFolding()) GTEST_SKIP() << "no carry-less multiply on this processor";
-    std::vector<Byte> data(70000);
+    const std::vector<Byte> data = RandomBytes(70000, 11);
     std::mt19937 rnd(11);
-    for (Byte& b : data) b = Byte(rnd());
     for (size_t len : {0, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 255, 256, 1000, 4099, 65536}) {
         for (size_t off : {0, 1, 3, 8, 13}) {
             const Cardinal start = Cardinal(rnd());
@@ -101,6 +110,58 @@ TEST(CRC32, FoldingAgreesWithTable) {
     const Cardinal split = CalcCRC32(CalcCRC32(0xFFFFFFFFu, data.data(), 33333), data.data() + 33333,
                                      data.size() - 33333);
     EXPECT_EQ(split, whole);
+}
+
+// Files of sizes around the 1 MiB read block: the digest and CRC equal those of the bytes;
+// a missing file gives the values of no data.
+TEST(DigestFiles, WholeFilesAndMissingFile) {
+    TTempDir dir;
+    for (size_t size : {size_t(0), size_t(1000), size_t(1048576), size_t(1048576 + 5)}) {
+        const std::vector<Byte> data = RandomBytes(size, unsigned(size));
+        const AnsiString name = dir.File("f" + std::to_string(size));
+        WriteFile(name, data);
+        EXPECT_EQ(MD5_HashFile(name), MD5_HashData(data.data(), data.size())) << size;
+        EXPECT_EQ(CRC32_File(0xFFFFFFFFu, name), CalcCRC32(0xFFFFFFFFu, data.data(), data.size()))
+            << size;
+    }
+    EXPECT_EQ(MD5_HashFile(dir.File("missing")), MD5_HashStr(""));
+    EXPECT_EQ(CRC32_File(0x1234u, dir.File("missing")), 0x1234u);
+}
+
+TEST(DigestFiles, HandleFormsTakeTheRestOfTheFile) {
+    TTempDir dir;
+    const std::vector<Byte> data = RandomBytes(5000, 3);
+    WriteFile(dir.File("f"), data);
+    THandle h = FileOpen(dir.File("f"), fmOpenRead);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    THandleStream(h).Seek(100, soFromBeginning);
+    EXPECT_EQ(MD5_HashFile(h), MD5_HashData(data.data() + 100, data.size() - 100));
+    THandleStream(h).Seek(4000, soFromBeginning);
+    EXPECT_EQ(CRC32_File(0xFFFFFFFFu, h), CalcCRC32(0xFFFFFFFFu, data.data() + 4000, 1000));
+    FileClose(h);
+}
+
+TEST(CRC32, StreamFromPositionStopsAtShortRead) {
+    const std::vector<Byte> data = RandomBytes(200000, 9);  // several 61440-byte blocks
+    const AnsiString text(data.begin(), data.end());
+    struct Case {
+        const char* name;
+        Int64 position, size, counted;
+    };
+    const Case cases[] = {
+        {"all from start", 0, 200000, 200000},
+        {"middle part", 1000, 150000, 150000},
+        {"size beyond the end", 70000, 500000, 130000},
+        {"zero size", 5, 0, 0},
+        {"negative size", 5, -1, 0},
+    };
+    for (const Case& c : cases) {
+        TStringStream s(text);
+        s.Seek(c.position, soFromBeginning);
+        EXPECT_EQ(CalcCRC32Stream(0xFFFFFFFFu, s, c.size),
+                  CalcCRC32(0xFFFFFFFFu, data.data() + c.position, size_t(c.counted)))
+            << c.name;
+    }
 }
 
 }  // namespace

@@ -105,54 +105,6 @@ void THandleStream::SetSize(Int64 newSize) {
 
 // ---- files
 
-namespace {
-
-// Takes the advisory lock a share flag asks for; false when another holder refuses it.
-bool LockShare(THandle h, Word share) {
-    int op;
-    if (share == fmShareExclusive) op = LOCK_EX;
-    else if (share == fmShareDenyWrite) op = LOCK_SH;
-    else return true;
-    return ::flock(h, op | LOCK_NB) == 0;
-}
-
-}  // namespace
-
-THandle FileOpen(const AnsiString& fileName, Word mode) {
-    int access;
-    switch (mode & 3) {
-        case fmOpenWrite: access = O_WRONLY; break;
-        case fmOpenReadWrite: access = O_RDWR; break;
-        case fmOpenRead: access = O_RDONLY; break;
-        default: return INVALID_HANDLE_VALUE;
-    }
-    std::string name = Utf8Of(fileName);
-    THandle h = ::open(name.c_str(), access | O_CLOEXEC);
-    if (h < 0) return INVALID_HANDLE_VALUE;
-    struct stat st;
-    if (::fstat(h, &st) != 0 || S_ISDIR(st.st_mode) || !LockShare(h, Word(mode & 0xF0))) {
-        ::close(h);
-        return INVALID_HANDLE_VALUE;
-    }
-    return h;
-}
-
-THandle FileCreate(const AnsiString& fileName) {
-    std::string name = Utf8Of(fileName);
-    // Lock before truncating, so that a file held by another stream keeps its content.
-    THandle h = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (h < 0) return INVALID_HANDLE_VALUE;
-    if (!LockShare(h, fmShareExclusive) || ::ftruncate(h, 0) != 0) {
-        ::close(h);
-        return INVALID_HANDLE_VALUE;
-    }
-    return h;
-}
-
-void FileClose(THandle handle) {
-    if (handle >= 0) ::close(handle);
-}
-
 TFileStream::TFileStream(const AnsiString& fileName, Word mode)
     : THandleStream(INVALID_HANDLE_VALUE), fileName_(fileName) {
     if (mode == fmCreate) {

@@ -6,19 +6,17 @@
 // error") when fewer bytes move. Positions and sizes are 64-bit; counts of one transfer are
 // Integer, as on the platform.
 //
-// File modes keep the platform's values. Linux form of the share flags: they are advisory
-// flock(2) locks on the open file, so they bind other streams (of this or any process) that
-// also ask for them: fmShareExclusive and fmCreate take an exclusive lock, fmShareDenyWrite
-// a shared one; fmShareDenyRead, fmShareDenyNone and fmShareCompat take none. A lock that
-// cannot be had fails the open as the platform's share violation does (EFOpenError,
-// EFCreateError). Handles are opened close-on-exec. File names are 1251 text, passed to the
-// system as UTF-8.
+// File modes and share flags keep the platform's values and their Linux form of the file
+// layer (platform/os/FileSys.h: advisory locks); a lock that cannot be had fails the open as
+// the platform's share violation does (EFOpenError, EFCreateError). Handles are opened
+// close-on-exec. File names are 1251 text, passed to the system as UTF-8.
 //
 // Objects are plain: the creator owns them. No unit state.
 #pragma once
 
 #include <vector>
 
+#include "platform/os/FileSys.h"
 #include "platform/rtl/Exceptions.h"
 
 // Seek origins (the platform's Word constants).
@@ -26,19 +24,6 @@ constexpr Word soFromBeginning = 0;
 constexpr Word soFromCurrent = 1;
 constexpr Word soFromEnd = 2;
 
-// File open modes and share flags.
-constexpr Word fmCreate = 0xFFFF;
-constexpr Word fmOpenRead = 0x0000;
-constexpr Word fmOpenWrite = 0x0001;
-constexpr Word fmOpenReadWrite = 0x0002;
-constexpr Word fmShareCompat = 0x0000;
-constexpr Word fmShareExclusive = 0x0010;
-constexpr Word fmShareDenyWrite = 0x0020;
-constexpr Word fmShareDenyRead = 0x0030;
-constexpr Word fmShareDenyNone = 0x0040;
-
-using THandle = int;  // a file descriptor; -1 is the invalid handle
-constexpr THandle INVALID_HANDLE_VALUE = -1;
 
 class TStream : public TObject {
 public:
@@ -99,9 +84,6 @@ private:
 };
 
 // The platform's file primitives behind TFileStream (1251 names): an open descriptor or -1.
-THandle FileOpen(const AnsiString& fileName, Word mode);
-THandle FileCreate(const AnsiString& fileName);
-void FileClose(THandle handle);
 
 // A stream over a block of memory it does not manage: the descendant sets the block.
 class TCustomMemoryStream : public TStream {

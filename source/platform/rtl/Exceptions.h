@@ -88,6 +88,7 @@ ZV_EXCEPTION(EFOpenError, EStreamError)
 ZV_EXCEPTION(EVariantError, Exception)
 ZV_EXCEPTION(EComponentError, Exception)
 ZV_EXCEPTION(EPropertyError, Exception)
+ZV_EXCEPTION(EParserError, Exception)
 
 // An operating-system error with its code (errno or a Windows-style code where a caller
 // expects one).

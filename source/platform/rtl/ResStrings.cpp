@@ -15,3 +15,8 @@ AnsiString LoadResString(Integer id) {
     auto it = Table().find(id);
     return it == Table().end() ? AnsiString() : it->second;
 }
+
+AnsiString TResString::Str() const {
+    auto it = Table().find(Id);
+    return it == Table().end() ? AnsiString(Text) : it->second;
+}

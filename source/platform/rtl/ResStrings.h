@@ -44,14 +44,30 @@ constexpr const char SVarArrayCreate[] = "Error creating variant array";
 constexpr const char SVarNotArray[] = "Variant is not an array";
 constexpr const char SVarArrayBounds[] = "Variant array index out of bounds";
 constexpr const char SVarArrayLocked[] = "Variant array is locked";
+constexpr const char SVarTypeCouldNotConvert[] = "Could not convert variant of type (%s) into type (%s)";
+constexpr const char SVarTypeConvertOverflow[] = "Overflow while converting variant of type (%s) into type (%s)";
 constexpr const char SInvalidStringConstant[] = "Unterminated string";
 constexpr const char SOSError[] = "System Error.  Code: %d.\r\n%s";
 constexpr const char SUnkOSError[] = "A call to an OS function failed";
 constexpr const char SOleError[] = "OLE error %.8x";
 constexpr const char SDuplicateName[] = "A component named %s already exists";
 constexpr const char SInvalidName[] = "''%s'' is not a valid component name";
+constexpr const char SAssignError[] = "Cannot assign a %s to a %s";
+constexpr const char SUnknownProperty[] = "Property %s does not exist";
+constexpr const char SReadOnlyProperty[] = "Property is read-only";
+constexpr const char SInvalidPropertyValue[] = "Invalid property value";
+constexpr const char SIniFileWriteError[] = "Unable to write to %s";
 
 // Numbered resource strings (the string table): units register their texts (1251) at
 // load; LoadResString answers "" for an id nobody registered.
 void RegisterResString(Integer id, const AnsiString& text);
 AnsiString LoadResString(Integer id);
+
+// A numbered resource string with its built-in text (1251): reads the string table first,
+// so a language module that registered the id replaces the text.
+struct TResString {
+    Integer Id;
+    const char* Text;
+    AnsiString Str() const;
+    operator AnsiString() const { return Str(); }
+};

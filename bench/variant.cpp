@@ -1,0 +1,89 @@
+// Variant beside the plain C++ values it stands for: copying a text value, building a
+// text by appending, and integer arithmetic. The script engine copies a Variant for every
+// operand it reads, so these are its hot paths.
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/variant/Variant.h"
+
+namespace {
+
+const char* const kText = "Name of the organisation that receives the payment";
+
+void CopyString_zv(benchmark::State& state) {
+    Variant src{AnsiString(kText)};
+    for (auto _ : state) {
+        Variant copy = src;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(CopyString_zv)->Name("copy_string/zv");
+
+void CopyString_std(benchmark::State& state) {
+    std::string src(kText);
+    for (auto _ : state) {
+        std::string copy = src;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(CopyString_std)->Name("copy_string/std");
+
+constexpr int kPieces = 64;
+
+void Concat_zv(benchmark::State& state) {
+    Variant piece{AnsiString("abc;")};
+    for (auto _ : state) {
+        Variant s{AnsiString()};
+        for (int i = 0; i < kPieces; ++i) VarOp(s, piece, opAdd);
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(Concat_zv)->Name("concat/zv");
+
+void Concat_std(benchmark::State& state) {
+    std::string piece("abc;");
+    for (auto _ : state) {
+        std::string s;
+        for (int i = 0; i < kPieces; ++i) s += piece;
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(Concat_std)->Name("concat/std");
+
+constexpr int kSteps = 1000;
+
+void IntArith_zv(benchmark::State& state) {
+    Variant three(3), one(1);
+    for (auto _ : state) {
+        Variant sum(0);
+        for (int i = 0; i < kSteps; ++i) {
+            Variant x(i & 1023);
+            VarOp(x, three, opMultiply);
+            VarOp(x, one, opSubtract);
+            VarOp(sum, x, opAdd);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(IntArith_zv)->Name("int_arith/zv");
+
+void IntArith_std(benchmark::State& state) {
+    int three = 3, one = 1;
+    benchmark::DoNotOptimize(three);
+    benchmark::DoNotOptimize(one);
+    for (auto _ : state) {
+        int sum = 0;
+        for (int i = 0; i < kSteps; ++i) {
+            int x = (i & 1023) * three - one;
+            sum += x;
+            benchmark::DoNotOptimize(sum);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(IntArith_std)->Name("int_arith/std");
+
+}  // namespace
+
+BENCHMARK_MAIN();

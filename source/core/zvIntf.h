@@ -1,0 +1,55 @@
+// zvIntf: the core service interfaces shared with hosts (declarations only, no state).
+//
+// The library implements ISysPropEnum, ISysProps and ISysPropList (property bags), ISafeEvent
+// and ISafeSource (event sources), IEnumPointer (row enumerators) and ISysMailSender (mail);
+// their methods are declared with the units that implement them. The others are contracts
+// that host applications implement and the library only asks for by IID.
+//
+// ISysPropsStore carries the same IID as ISysPropList: never answer it in a QueryInterface
+// table, or a request for one would hand out the other.
+#pragma once
+
+#include "platform/com/ComBase.h"
+
+// A host memory block: its address and its size in bytes (plain calls, not safecall).
+struct IMemory : IUnknown {
+    ZV_INTERFACE_IID("{570A7980-1DD9-11D4-B977-B4BC82541604}")
+    virtual void* Memory() = 0;
+    virtual Integer Size() = 0;
+};
+
+// Walks rows: Next gives the next row's address (false at the end); Reset starts again.
+struct IEnumPointer : IUnknown {
+    ZV_INTERFACE_IID("{1FEC0A29-0104-4BEC-A969-1CD7ED4ECE5D}")
+    virtual bool Next(void*& row) = 0;
+    virtual void Reset() = 0;
+};
+
+#define ZV_HOST_CONTRACT(Name, Parent, Iid) \
+    struct Name : Parent {                  \
+        ZV_INTERFACE_IID(Iid)               \
+    };
+
+ZV_HOST_CONTRACT(ISysState, IUnknown, "{96A1E492-E68D-4BC8-8088-A59A15DE3518}")
+ZV_HOST_CONTRACT(ISysInit, IUnknown, "{B85607AC-C32F-44C5-8802-2AD3A55E41F8}")
+ZV_HOST_CONTRACT(IObjTuner, IUnknown, "{6C578C2A-8D36-48FD-996C-B3B403371375}")
+ZV_HOST_CONTRACT(ISysValue, IUnknown, "{77632B7E-DD19-4771-BCD7-19F8FC109062}")
+ZV_HOST_CONTRACT(ISysItemsList, IUnknown, "{9196FCD6-61B8-44F1-B4E5-D1D1316AFB43}")
+ZV_HOST_CONTRACT(IConfig, IUnknown, "{C4FD3C73-D9AD-4498-849F-6652FB431058}")
+ZV_HOST_CONTRACT(ICalendar, IUnknown, "{63C28D7A-B7D4-43C4-8346-C85568A54C9F}")
+ZV_HOST_CONTRACT(IXPersist, IUnknown, "{087E5527-80E3-40FC-9EE0-D1771F7D4E2F}")
+ZV_HOST_CONTRACT(IZVStorage, IUnknown, "{B1D4CF22-33E5-4DF0-A9F9-F88B4BAAB399}")
+ZV_HOST_CONTRACT(IZVFileLink, IUnknown, "{B6F43B2B-3B1A-4E7E-984F-6324B791D700}")
+ZV_HOST_CONTRACT(ISysLocks, IUnknown, "{8147B714-6FAC-46C3-866A-25209CDA4B4F}")
+ZV_HOST_CONTRACT(IHosted, IUnknown, "{91659FED-0310-11D5-966C-008048C7055B}")
+ZV_HOST_CONTRACT(IStrManager, IUnknown, "{1912C824-D22F-440F-A127-3CD38A101E67}")
+
+// The IIDs of the interfaces whose methods are declared by their implementing units.
+inline constexpr TIID IID_ISysPropEnum = MakeGUID("{B90B1F24-AA96-4BC7-8DCD-A2F6C0DA2F03}");
+inline constexpr TIID IID_ISysProps = MakeGUID("{516A90E9-56F4-418B-9873-80F95FABC404}");
+inline constexpr TIID IID_ISysPropList = MakeGUID("{4936927D-6367-43C9-9DD0-781B97FD2B02}");
+inline constexpr TIID IID_ISysPropsStore = IID_ISysPropList;
+inline constexpr TIID IID_ISysObject = MakeGUID("{4F96CE73-8C10-42FB-BF81-F36B6614D0BC}");
+inline constexpr TIID IID_ISafeEvent = MakeGUID("{0FE87D32-88F7-41A1-9660-B3CD6A075F18}");
+inline constexpr TIID IID_ISafeSource = MakeGUID("{4841DB9B-DCAD-464E-9747-1BDA8C8967B3}");
+inline constexpr TIID IID_ISysMailSender = MakeGUID("{1C164FA8-E85D-4929-9389-CC6575E7583C}");

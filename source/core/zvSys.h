@@ -1,0 +1,9 @@
+// zvSys: the core service routines every unit uses (conversions, dates, strings, text
+// forms, files). This header gathers the unit's parts.
+#pragma once
+
+#include "core/zvSysStr.h"
+#include "core/zvSysText.h"
+#include "core/zvSysConv.h"
+#include "core/zvSysDate.h"
+#include "core/zvSysFile.h"

@@ -1,0 +1,70 @@
+// cSqlParserAbstract: TNode, the ordered tree of owned child slots on which every SQL node
+// is built, and the exceptions of the SQL tree's structure.
+//
+// A node owns its children (each slot holds a node or is empty) and knows its parent; the
+// Owner is the object on whose behalf the tree exists and is not owned. Deleting a node
+// detaches it from its parent first, so `delete child` and freeing through the parent are
+// both safe. A node handed to SetChild that has no parent becomes owned by this node.
+// No state at load.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/Exceptions.h"
+
+ZV_EXCEPTION(ESqlError, Exception)
+// A tree node used as the wrong kind.
+ZV_EXCEPTION(EStructureError, ESqlError)
+
+class TNode;
+using TCheckNodeEvent = std::function<bool(TNode*)>;
+
+class TNode : public TObject {
+public:
+    ZV_CLASS(TNode, TObject)
+
+    TNode(TNode* owner, TNode* parent);
+    ~TNode() override;
+    TNode(const TNode&) = delete;
+    TNode& operator=(const TNode&) = delete;
+
+    TNode* Owner() const { return owner_; }
+    TNode* Parent() const { return parent_; }
+    // Moves this node to the end of p's list (nil: detaches it; the caller then owns it).
+    void SetParent(TNode* p);
+    // Takes this node out of its parent's list; the caller owns the result.
+    std::unique_ptr<TNode> Detach();
+
+    // nil outside 0 .. ChildCount - 1.
+    TNode* Child(Integer i) const;
+    // Puts n into slot i (growing the list), freeing the node that was there. n is taken
+    // out of its old place first: from another parent's list, or, when it is a child of
+    // this node, its old slot is left empty.
+    void SetChild(Integer i, TNode* n);
+    void SetChild(Integer i, std::unique_ptr<TNode> n) { SetChild(i, n.release()); }
+    Integer ChildCount() const { return Integer(children_.size()); }
+    // Grows with empty slots or frees the trailing slots.
+    void SetChildCount(Integer n);
+    TNode* FirstChild() const { return children_.empty() ? nullptr : children_.front().get(); }
+    TNode* LastChild() const { return children_.empty() ? nullptr : children_.back().get(); }
+    Integer IndexOf(const TNode* n) const;
+    // Frees child n and leaves its slot empty.
+    void FreeChild(TNode* n);
+    void KillChilds();
+    bool ForNodes(bool deep, const TCheckNodeEvent& check);
+    void MoveChilds(TNode* dest);
+
+protected:
+    void SetOwner(TNode* o) { owner_ = o; }
+    // Exchanges the child lists of the two nodes, slots kept as they are.
+    void ExchangeChilds(TNode& other);
+
+private:
+    std::unique_ptr<TNode> TakeOut(TNode* n, bool erase);
+
+    TNode* owner_;
+    TNode* parent_ = nullptr;
+    std::vector<std::unique_ptr<TNode>> children_;
+};

@@ -1,0 +1,413 @@
+// Rewriting through the tree: cutting a SELECT to requested fields, dropping joined tables
+// that nothing uses, removing "1 = 1" and splitting long IN lists.
+#include <algorithm>
+#include <map>
+
+#include "data/cSqlParser.h"
+#include "platform/rtl/CodePage.h"
+
+namespace {
+
+// ParamChar set for the duration of a call, restored on every exit.
+class TParamCharGuard {
+public:
+    explicit TParamCharGuard(const AnsiString& v) : saved_(ParamChar) { ParamChar = v; }
+    ~TParamCharGuard() { ParamChar = saved_; }
+    TParamCharGuard(const TParamCharGuard&) = delete;
+    TParamCharGuard& operator=(const TParamCharGuard&) = delete;
+
+private:
+    AnsiString saved_;
+};
+
+struct TTableInfo {
+    AnsiString Name;   // upper case; empty for a derived table
+    AnsiString Ident;  // the alias in upper case, else the name
+    TTableRef* Ref;
+};
+
+bool EndsWith(const AnsiString& s, const char* tail) {
+    size_t n = std::char_traits<char>::length(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// The candidates for dropping and the walk that takes needed ones off the list.
+class TTableDropper {
+public:
+    explicit TTableDropper(TSelectStatement& sel) : sel_(sel) {}
+
+    void Run() {
+        TselSelectClause* sc = sel_.SelectClause();
+        TselFromClause* from = sel_.FromClause();
+        if (!sc || !from || (sc->SelectMode() & 4)) return;
+        for (Integer i = 0; i < from->TableRefCount(); ++i)
+            if (TTableRef* r = from->TableRefs(i)) Collect(r);
+        // Every part that can name a table's columns; ORDER BY as well.
+        for (Integer slot : {TSelectStatement::slSelect, TSelectStatement::slWhere,
+                             TSelectStatement::slGroupBy, TSelectStatement::slHaving,
+                             TSelectStatement::slOrderBy})
+            WalkColumns(sel_.Child(slot));
+        size_t before;
+        do {
+            before = list_.size();
+            for (Integer i = 0; i < from->TableRefCount(); ++i) {
+                TTableRef* r = from->TableRefs(i);
+                if (!r) continue;
+                if (r->RefType() == 2) Walk(r, false);
+                else TakeOff(r);
+            }
+        } while (list_.size() < before && !list_.empty());
+        // A column without qualifier may belong to any table: keep them all.
+        if (unqualified_) return;
+        for (const TTableInfo& t : list_) Drop(t.Ref);
+    }
+
+private:
+    void Collect(TTableRef* r) {
+        switch (r->RefType()) {
+            case 0: case 1: case 3: {
+                AnsiString name = r->RefType() == 3 ? AnsiString() : UpperSql(r->_GetName());
+                AnsiString alias = UpperSql(r->Alias());
+                list_.push_back({name, alias.empty() ? name : alias, r});
+                break;
+            }
+            case 2:
+                Collect(r->TableRef1());
+                Collect(r->TableRef2());
+                break;
+            default:
+                TSqlObject::Error("Неверный тип таблицы ("_a + std::to_string(r->RefType()) + ")");
+        }
+    }
+
+    bool IsCandidate(const TTableRef* r) const {
+        for (const TTableInfo& t : list_)
+            if (t.Ref == r) return true;
+        return false;
+    }
+
+    void TakeOff(const TTableRef* r) {
+        list_.erase(std::remove_if(list_.begin(), list_.end(),
+                                   [r](const TTableInfo& t) { return t.Ref == r; }),
+                    list_.end());
+    }
+
+    void UseQualifier(const AnsiString& q) {
+        AnsiString u = UpperSql(q);
+        for (size_t i = 0; i < list_.size(); ++i)
+            if (list_[i].Ident == u) {
+                list_.erase(list_.begin() + Integer(i));
+                return;
+            }
+        for (size_t i = 0; i < list_.size(); ++i)
+            if (list_[i].Name == u) {
+                list_.erase(list_.begin() + Integer(i));
+                return;
+            }
+    }
+
+    void Column(TNode* n) {
+        auto* t = dynamic_cast<TSqlTerm*>(n);
+        if (!t || t->TermType() != TSqlTerm::ttColumn) return;
+        if (t->Qualifier.empty()) unqualified_ = true;
+        else UseQualifier(t->Qualifier);
+    }
+
+    void WalkColumns(TNode* n) {
+        if (!n) return;
+        Column(n);
+        n->ForNodes(true, [this](TNode* c) {
+            if (c) Column(c);
+            return true;
+        });
+    }
+
+    void Walk(TTableRef* r, bool keep) {
+        if (!r) return;
+        if (r->RefType() != 2) {
+            if (keep && !EndsWith(r->Alias(), "___")) TakeOff(r);
+            return;
+        }
+        // The ON condition is needed once the right side is: what it uses is needed too.
+        if (!IsCandidate(r->TableRef2())) WalkColumns(r->Condition());
+        bool left, right;
+        switch (r->join_Get_Type()) {
+            case 0: case 3: left = right = true; break;
+            case 1: left = true; right = false; break;
+            case 2: left = false; right = true; break;
+            default:
+                TSqlObject::Error("Неверный тип объединения ("_a + std::to_string(r->join_Get_Type()) + ")");
+        }
+        Walk(r->TableRef1(), left);
+        Walk(r->TableRef2(), right);
+    }
+
+    // Replaces the join of r by its other side. The other side is moved, not re-parsed,
+    // so the other candidates stay valid.
+    static void Drop(TTableRef* r) {
+        auto* join = dynamic_cast<TTableRef*>(r->Parent());
+        if (!join || join->RefType() != 2) return;
+        TNode* holder = join->Parent();
+        if (!holder) return;
+        TTableRef* other = join->TableRef1() == r ? join->TableRef2() : join->TableRef1();
+        holder->SetChild(holder->IndexOf(join), other);
+    }
+
+    TSelectStatement& sel_;
+    std::vector<TTableInfo> list_;
+    bool unqualified_ = false;
+};
+
+bool IsOneEqOne(TSqlObject* n) {
+    auto* b = dynamic_cast<TBooleanExpression*>(n);
+    if (!b || !b->Operator() || b->Operator()->Text != "=" || b->VarCount() != 2) return false;
+    return b->Var(0) && b->Var(1) && b->Var(0)->GetText() == "1" && b->Var(1)->GetText() == "1";
+}
+
+// Removes "1 = 1" from AND chains below n (inner chains first); returns the node now in
+// n's place.
+TBooleanExpression* DropOneEqOne(TBooleanExpression* n) {
+    for (Integer i = 0; i < n->VarCount(); ++i)
+        if (auto* b = dynamic_cast<TBooleanExpression*>(n->Var(i))) DropOneEqOne(b);
+    if (n->VarCount() != 2 || !n->Operator() || !SameSql(n->Operator()->Text, "and")) return n;
+    TSqlObject* other = nullptr;
+    if (IsOneEqOne(n->Var(0))) other = n->Var(1);
+    else if (IsOneEqOne(n->Var(1))) other = n->Var(0);
+    if (!other || !n->Parent()) return n;
+    if (auto* b = dynamic_cast<TBooleanExpression*>(other)) b->Bracketed = b->Bracketed || n->Bracketed;
+    TNode* holder = n->Parent();
+    holder->SetChild(holder->IndexOf(n), other);
+    return dynamic_cast<TBooleanExpression*>(other);
+}
+
+void RemoveOneEqOne(TSelectStatement& sel) {
+    TselWhereClause* w = sel.WhereClause();
+    if (!w || !w->Condition()) return;
+    TBooleanExpression* c = DropOneEqOne(w->Condition());
+    if (c && IsOneEqOne(c)) sel.SetClause(TSelectStatement::slWhere, nullptr);
+}
+
+std::unique_ptr<TDML> ParseSelect(const AnsiString& sql) {
+    auto dml = std::make_unique<TDML>(nullptr, nullptr);
+    dml->SetText(sql);
+    if (dml->Kind() != 1) TSqlObject::Error("Это не select"_a);
+    return dml;
+}
+
+AnsiString Finish(TDML& dml) {
+    dml.UpdateSkipComment(false);
+    return dml.GetText();
+}
+
+bool IsFieldBlank(char ch) {
+    return static_cast<unsigned char>(ch) <= 32 || static_cast<unsigned char>(ch) == 160;
+}
+
+// Commas at the start, after another comma or at the end become blanks.
+AnsiString CleanFields(AnsiString f) {
+    bool afterComma = true;  // the start counts as a comma
+    for (char& ch : f) {
+        if (IsFieldBlank(ch)) continue;
+        if (ch == ',') {
+            if (afterComma) ch = ' ';
+            afterComma = true;
+        } else {
+            afterComma = false;
+        }
+    }
+    for (size_t i = f.size(); i-- > 0;) {
+        if (IsFieldBlank(f[i])) continue;
+        if (f[i] == ',') f[i] = ' ';
+        break;
+    }
+    return f;
+}
+
+struct TFieldInfo {
+    AnsiString Key;   // as written
+    AnsiString Func;  // aggregate name as written, empty for a plain field
+    bool Found = false;
+};
+
+TSqlTerm* SimpleTerm(TSqlObject* e) {
+    auto* m = dynamic_cast<TMathExpression*>(e);
+    if (!m || m->ExprType() != 2 || !m->IsSimple() || m->Bracketed || m->Negated) return nullptr;
+    return dynamic_cast<TSqlTerm*>(m->LeftExpr());
+}
+
+TSqlTerm* ColumnOf(TSqlObject* e) {
+    TSqlTerm* t = SimpleTerm(e);
+    return t && t->TermType() == TSqlTerm::ttColumn ? t : nullptr;
+}
+
+}  // namespace
+
+AnsiString SqlOptimTables(const AnsiString& sql, const AnsiString& paramChar) {
+    TParamCharGuard guard(paramChar);
+    std::unique_ptr<TDML> dml = ParseSelect(sql);
+    auto* sel = static_cast<TSelectStatement*>(dml->GetObj());
+    if (!sel->UnionClause()) {
+        TTableDropper(*sel).Run();
+        RemoveOneEqOne(*sel);
+    }
+    return Finish(*dml);
+}
+
+AnsiString SqlOptim(const AnsiString& sql, const AnsiString& fields, const AnsiString& paramChar) {
+    TParamCharGuard guard(paramChar);
+    std::unique_ptr<TDML> dml = ParseSelect(sql);
+    auto* sel = static_cast<TSelectStatement*>(dml->GetObj());
+    if (sel->UnionClause()) return Finish(*dml);
+
+    // The requested fields, keyed without case.
+    std::map<AnsiString, TFieldInfo> req;
+    bool aggregated = false;
+    AnsiString cleaned = CleanFields(fields);
+    if (!TrimSql(cleaned).empty()) {
+        TselSelectClause list(nullptr, nullptr);
+        list.SetText("select " + cleaned);
+        for (Integer i = 0; i < list.SqlValCount(); ++i) {
+            TSqlVal* v = list.SqlVals(i);
+            if (!v) continue;
+            TFieldInfo info;
+            if (TSqlTerm* c = ColumnOf(v->Expression())) {
+                info.Key = c->GetText();
+            } else if (TSqlTerm* f = SimpleTerm(v->Expression());
+                       f && f->TermType() == TSqlTerm::ttFunction && f->FnParamCount() == 1 &&
+                       f->FnMode() == 0) {
+                AnsiString n = UpperSql(f->FnName());
+                TSqlTerm* arg = ColumnOf(f->FnParams(0));
+                if (!arg || (n != "SUM" && n != "AVG" && n != "MIN" && n != "MAX" && n != "COUNT"))
+                    continue;
+                info.Key = arg->Name;
+                info.Func = f->FnName();
+                aggregated = true;
+            } else {
+                continue;
+            }
+            req.emplace(UpperSql(info.Key), info);
+        }
+    }
+
+    TselSelectClause* sc = sel->SelectClause();
+    if (!(sc->SelectMode() & 4)) {
+        std::vector<Integer> removed;  // 1-based positions of removed items
+        std::vector<AnsiString> grouping;
+        for (Integer i = sc->SqlValCount() - 1; i >= 0; --i) {
+            TSqlVal* v = sc->SqlVals(i);
+            AnsiString key = v ? v->Alias : AnsiString();
+            if (key.empty() && v)
+                if (TSqlTerm* c = ColumnOf(v->Expression())) key = c->Name;
+            auto it = key.empty() ? req.end() : req.find(UpperSql(key));
+            if (it == req.end()) {
+                removed.push_back(i + 1);
+                if (v) v->Detach();
+                continue;
+            }
+            it->second.Found = true;
+            if (!it->second.Func.empty()) {
+                auto nv = std::make_unique<TSqlVal>(sc->Owner(), nullptr);
+                nv->SetText(it->second.Func + "(" + v->Expression()->GetText() + ") " + it->second.Key);
+                sc->SetVar(i, std::move(nv));
+            } else if (aggregated) {
+                std::vector<AnsiString> cols;
+                auto add = [&cols](TNode* n) {
+                    auto* t = dynamic_cast<TSqlTerm*>(n);
+                    if (!t || t->TermType() != TSqlTerm::ttColumn) return true;
+                    AnsiString c = t->Qualifier.empty() ? t->Name : t->Qualifier + "." + t->Name;
+                    bool seen = false;
+                    for (const AnsiString& g : cols) seen = seen || SameSql(g, c);
+                    if (!seen) cols.push_back(c);
+                    return true;
+                };
+                v->ForNodes(true, add);
+                for (auto c = cols.rbegin(); c != cols.rend(); ++c) {
+                    bool seen = false;
+                    for (const AnsiString& g : grouping) seen = seen || SameSql(g, *c);
+                    if (!seen) grouping.insert(grouping.begin(), *c);
+                }
+            }
+        }
+        if (sc->SqlValCount() == 0) TSqlObject::Error("Не осталось полей в запросе"_a);
+
+        if (TselOrderByClause* ob = sel->OrderByClause()) {
+            for (Integer i = ob->VarCount() - 1; i >= 0; --i) {
+                auto* t = dynamic_cast<TSqlTerm*>(ob->Var(i));
+                bool drop = false;
+                if (t && t->TermType() == TSqlTerm::ttColumn) {
+                    drop = req.find(UpperSql(t->Name)) == req.end();
+                } else if (t && t->TermType() == TSqlTerm::ttInteger) {
+                    Integer pos = 0;
+                    try {
+                        pos = std::stoi(t->Text);
+                    } catch (...) {
+                        TSqlObject::Error("Некорректный order by"_a);
+                    }
+                    Integer below = 0;
+                    for (Integer r : removed) {
+                        if (r == pos) drop = true;
+                        if (r < pos) ++below;
+                    }
+                    pos -= below;
+                    if (pos > sc->SqlValCount()) drop = true;
+                    if (!drop) t->Text = std::to_string(pos);
+                } else {
+                    TSqlObject::Error("Некорректный order by"_a);
+                }
+                if (drop) ob->Var(i)->Detach();
+            }
+        }
+
+        if (TselGroupByClause* gb = sel->GroupByClause()) {
+            for (Integer i = gb->VarCount() - 1; i >= 0; --i) {
+                TSqlObject* g = gb->Var(i);
+                if (!g) continue;
+                auto it = req.find(UpperSql(g->GetText()));
+                if (it != req.end() && !it->second.Func.empty() && it->second.Found) g->Detach();
+            }
+        } else if (!grouping.empty()) {
+            AnsiString text = "GROUP BY ";
+            for (size_t i = 0; i < grouping.size(); ++i) text += (i ? "," : "") + grouping[i];
+            auto gb = std::make_unique<TselGroupByClause>(sel->Owner(), nullptr);
+            gb->SetText(text);
+            sel->SetClause(TSelectStatement::slGroupBy, std::move(gb));
+        }
+    }
+
+    TTableDropper(*sel).Run();
+    RemoveOneEqOne(*sel);
+
+    AnsiString missing;
+    for (const auto& [k, info] : req)
+        if (!info.Found) missing += (missing.empty() ? "" : ", ") + info.Key;
+    AnsiString text = Finish(*dml);
+    if (!missing.empty()) text = "/* Отсутствующие поля "_a + missing + " */\r\n" + text;
+    return text;
+}
+
+bool BreakInBlock(TBooleanExpression* expr, Integer blockSize) {
+    if (!expr || !expr->Operator() || blockSize < 1) return false;
+    AnsiString op = expr->Operator()->Text;
+    Integer id;
+    try {
+        id = BooleanOperatorToID(op);
+    } catch (const ESqlError&) {
+        return false;
+    }
+    if (id != boIn && id != boNotIn) return false;
+    Integer items = expr->VarCount() - 1;
+    if (items <= blockSize) return false;
+    if (dynamic_cast<TSelectStatement*>(expr->Var(1))) return false;
+    AnsiString joinWord = id == boIn ? "or" : "and";
+    AnsiString head = "(" + expr->Var(0)->GetText() + " " + op + " (";
+    AnsiString s;
+    for (Integer i = 0; i < items; ++i) {
+        TSqlObject* v = expr->Var(i + 1);
+        AnsiString t = v ? v->GetText() : AnsiString();
+        if (i == 0) s += head + t;
+        else if (i % blockSize == 0) s += ")) " + joinWord + " " + head + t;
+        else s += "," + t;
+    }
+    expr->SetText("(" + s + ")))");
+    return true;
+}

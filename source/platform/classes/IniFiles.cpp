@@ -1,0 +1,396 @@
+#include "platform/classes/IniFiles.h"
+
+#include <vector>
+
+#include "platform/classes/Streams.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Locale.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/ResStrings.h"
+#include "platform/rtl/StrBasics.h"
+
+
+bool TCustomIniFile::SectionExists(const AnsiString& Section) const {
+    TStringList s;
+    ReadSection(Section, &s);
+    return s.Count() > 0;
+}
+
+bool TCustomIniFile::ValueExists(const AnsiString& Section, const AnsiString& Ident) const {
+    TStringList s;
+    ReadSection(Section, &s);
+    return s.IndexOf(Ident) > -1;
+}
+
+Integer TCustomIniFile::ReadInteger(const AnsiString& Section, const AnsiString& Ident,
+                                    Integer Default) const {
+    AnsiString s = ReadString(Section, Ident, AnsiString());
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'X' || s[1] == 'x')) s = "$" + s.substr(2);
+    return StrToIntDef(s, Default);
+}
+
+void TCustomIniFile::WriteInteger(const AnsiString& Section, const AnsiString& Ident, Integer Value) {
+    WriteString(Section, Ident, IntToStr(Value));
+}
+
+bool TCustomIniFile::ReadBool(const AnsiString& Section, const AnsiString& Ident, bool Default) const {
+    return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+void TCustomIniFile::WriteBool(const AnsiString& Section, const AnsiString& Ident, bool Value) {
+    WriteString(Section, Ident, Value ? "1" : "0");
+}
+
+// ---- TIniFile -------------------------------------------------------------------------
+//
+// Each call reads the file; a write changes the one line concerned and writes the whole
+// file back, keeping comments and the order of everything else.
+
+namespace {
+
+struct IniLines {
+    std::vector<AnsiString> lines;
+
+    // "[name]" (blanks around allowed; a missing ']' ends the name at the line's end).
+    static bool Header(const AnsiString& line, AnsiString& name) {
+        AnsiString t = Trim(line);
+        if (t.empty() || t[0] != '[') return false;
+        size_t e = t.find(']');
+        name = Trim(t.substr(1, e == AnsiString::npos ? AnsiString::npos : e - 1));
+        return true;
+    }
+    // "name = value": both trimmed, one pair of matching quotes around the value dropped.
+    static bool Key(const AnsiString& line, AnsiString& name, AnsiString* value) {
+        AnsiString t = TrimLeft(line);
+        if (t.empty() || t[0] == ';' || t[0] == '[') return false;
+        size_t eq = t.find('=');
+        if (eq == AnsiString::npos) return false;
+        name = Trim(t.substr(0, eq));
+        if (value) {
+            AnsiString v = Trim(t.substr(eq + 1));
+            if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+            *value = v;
+        }
+        return true;
+    }
+
+    // The header line of the first section named so, or -1.
+    Integer FindSection(const AnsiString& section) const {
+        AnsiString name;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (Header(lines[i], name) && AnsiSameText(name, section)) return Integer(i);
+        return -1;
+    }
+    // One past the last line of the section starting at header.
+    Integer SectionEnd(Integer header) const {
+        AnsiString name;
+        size_t i = size_t(header) + 1;
+        while (i < lines.size() && !Header(lines[i], name)) ++i;
+        return Integer(i);
+    }
+    Integer FindKey(Integer header, const AnsiString& ident, AnsiString* value) const {
+        AnsiString name;
+        Integer end = SectionEnd(header);
+        for (Integer i = header + 1; i < end; ++i)
+            if (Key(lines[size_t(i)], name, value) && AnsiSameText(name, ident)) return i;
+        return -1;
+    }
+};
+
+IniLines ReadIni(const AnsiString& fileName) {
+    IniLines ini;
+    TStringList list;
+    try {
+        list.LoadFromFile(fileName);
+    } catch (const EStreamError&) {
+        return ini;  // a file that cannot be opened reads as empty
+    }
+    ini.lines.reserve(size_t(list.Count()));
+    for (Integer i = 0; i < list.Count(); ++i) ini.lines.push_back(list[i]);
+    return ini;
+}
+
+void WriteIni(const AnsiString& fileName, const IniLines& ini) {
+    TStringList list;
+    for (const AnsiString& l : ini.lines) list.Add(l);
+    try {
+        list.SaveToFile(fileName);
+    } catch (const EStreamError&) {
+        throw EIniFileException(Format(SIniFileWriteError, {fileName}));
+    }
+}
+
+}  // namespace
+
+AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ident,
+                                const AnsiString& Default) const {
+    IniLines ini = ReadIni(FileName());
+    Integer h = ini.FindSection(Section);
+    AnsiString value;
+    if (h >= 0 && ini.FindKey(h, Ident, &value) >= 0) return value;
+    return Default;
+}
+
+void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value) {
+    IniLines ini = ReadIni(FileName());
+    AnsiString line = Ident + "=" + Value;
+    Integer h = ini.FindSection(Section);
+    if (h < 0) {
+        ini.lines.push_back("[" + Section + "]");
+        ini.lines.push_back(line);
+    } else if (Integer k = ini.FindKey(h, Ident, nullptr); k >= 0) {
+        ini.lines[size_t(k)] = line;
+    } else {
+        // After the section's last non-blank line, so the blank line before the next
+        // section stays where it is.
+        Integer at = ini.SectionEnd(h);
+        while (at > h + 1 && Trim(ini.lines[size_t(at - 1)]).empty()) --at;
+        ini.lines.insert(ini.lines.begin() + at, line);
+    }
+    WriteIni(FileName(), ini);
+}
+
+void TIniFile::ReadSection(const AnsiString& Section, TStrings* Strings) const {
+    IniLines ini = ReadIni(FileName());
+    Strings->BeginUpdate();
+    try {
+        Strings->Clear();
+        Integer h = ini.FindSection(Section);
+        if (h >= 0) {
+            AnsiString name;
+            Integer end = ini.SectionEnd(h);
+            for (Integer i = h + 1; i < end; ++i)
+                if (IniLines::Key(ini.lines[size_t(i)], name, nullptr)) Strings->Add(name);
+        }
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
+}
+
+void TIniFile::ReadSections(TStrings* Strings) const {
+    IniLines ini = ReadIni(FileName());
+    Strings->BeginUpdate();
+    try {
+        Strings->Clear();
+        AnsiString name;
+        std::vector<AnsiString> seen;
+        for (const AnsiString& l : ini.lines) {
+            if (!IniLines::Header(l, name)) continue;
+            bool dup = false;
+            for (const AnsiString& s : seen) dup = dup || AnsiSameText(s, name);
+            if (dup) continue;
+            seen.push_back(name);
+            Strings->Add(name);
+        }
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
+}
+
+void TIniFile::ReadSectionValues(const AnsiString& Section, TStrings* Strings) const {
+    IniLines ini = ReadIni(FileName());
+    Strings->BeginUpdate();
+    try {
+        Strings->Clear();
+        Integer h = ini.FindSection(Section);
+        if (h >= 0) {
+            AnsiString name, value;
+            Integer end = ini.SectionEnd(h);
+            for (Integer i = h + 1; i < end; ++i)
+                if (IniLines::Key(ini.lines[size_t(i)], name, &value)) Strings->Add(name + "=" + value);
+        }
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
+}
+
+void TIniFile::EraseSection(const AnsiString& Section) {
+    IniLines ini = ReadIni(FileName());
+    Integer h = ini.FindSection(Section);
+    if (h < 0) return;
+    ini.lines.erase(ini.lines.begin() + h, ini.lines.begin() + ini.SectionEnd(h));
+    WriteIni(FileName(), ini);
+}
+
+void TIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
+    IniLines ini = ReadIni(FileName());
+    Integer h = ini.FindSection(Section);
+    if (h < 0) return;
+    Integer k = ini.FindKey(h, Ident, nullptr);
+    if (k < 0) return;
+    ini.lines.erase(ini.lines.begin() + k);
+    WriteIni(FileName(), ini);
+}
+
+// ---- TMemIniFile ----------------------------------------------------------------------
+
+TMemIniFile::TMemIniFile(const AnsiString& FileName)
+    : TCustomIniFile(FileName), sections_(new TStringList) {
+    LoadValues();
+}
+
+TMemIniFile::~TMemIniFile() { Clear(); }
+
+void TMemIniFile::Clear() {
+    for (Integer i = 0; i < sections_->Count(); ++i) delete sections_->Objects(i);
+    sections_->Clear();
+}
+
+void TMemIniFile::LoadValues() {
+    TStringList list;
+    bool loaded = false;
+    if (!FileName().empty()) {
+        try {
+            list.LoadFromFile(FileName());
+            loaded = true;
+        } catch (const EStreamError&) {
+        }
+    }
+    if (loaded)
+        SetStrings(&list);
+    else
+        Clear();
+}
+
+TStrings* TMemIniFile::AddSection(const AnsiString& Section) {
+    auto* result = new TStringList;
+    result->SetCaseSensitive(sections_->CaseSensitive());
+    sections_->AddObject(Section, result);
+    return result;
+}
+
+TStrings* TMemIniFile::SectionOf(const AnsiString& Section) const {
+    Integer i = sections_->IndexOf(Section);
+    return i >= 0 ? static_cast<TStrings*>(sections_->Objects(i)) : nullptr;
+}
+
+void TMemIniFile::SetStrings(const TStrings* List) {
+    Clear();
+    TStrings* strings = nullptr;
+    for (Integer i = 0; i < List->Count(); ++i) {
+        AnsiString s = Trim(List->Strings(i));
+        if (s.empty() || s[0] == ';') continue;
+        if (s[0] == '[' && s.back() == ']') {
+            strings = AddSection(Trim(s.substr(1, s.size() - 2)));
+        } else if (strings) {
+            size_t j = s.find('=');
+            if (j != AnsiString::npos)
+                strings->Add(Trim(s.substr(0, j)) + "=" + Trim(s.substr(j + 1)));
+            else
+                strings->Add(s);
+        }
+    }
+}
+
+void TMemIniFile::GetStrings(TStrings* List) const {
+    List->BeginUpdate();
+    try {
+        for (Integer i = 0; i < sections_->Count(); ++i) {
+            List->Add("[" + sections_->Strings(i) + "]");
+            auto* strings = static_cast<TStrings*>(sections_->Objects(i));
+            for (Integer j = 0; j < strings->Count(); ++j) List->Add(strings->Strings(j));
+            List->Add(AnsiString());
+        }
+    } catch (...) {
+        List->EndUpdate();
+        throw;
+    }
+    List->EndUpdate();
+}
+
+void TMemIniFile::Rename(const AnsiString& FileName, bool Reload) {
+    SetFileName(FileName);
+    if (Reload) LoadValues();
+}
+
+bool TMemIniFile::CaseSensitive() const { return sections_->CaseSensitive(); }
+
+void TMemIniFile::SetCaseSensitive(bool Value) {
+    if (Value == sections_->CaseSensitive()) return;
+    sections_->SetCaseSensitive(Value);
+    for (Integer i = 0; i < sections_->Count(); ++i)
+        static_cast<TStringList*>(sections_->Objects(i))->SetCaseSensitive(Value);
+}
+
+AnsiString TMemIniFile::ReadString(const AnsiString& Section, const AnsiString& Ident,
+                                   const AnsiString& Default) const {
+    if (TStrings* strings = SectionOf(Section)) {
+        Integer i = strings->IndexOfName(Ident);
+        if (i >= 0) return strings->ValueFromIndex(i);
+    }
+    return Default;
+}
+
+void TMemIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value) {
+    TStrings* strings = SectionOf(Section);
+    if (!strings) strings = AddSection(Section);
+    AnsiString s = Ident + "=" + Value;
+    Integer i = strings->IndexOfName(Ident);
+    if (i >= 0)
+        strings->SetStrings(i, s);
+    else
+        strings->Add(s);
+}
+
+void TMemIniFile::ReadSection(const AnsiString& Section, TStrings* Strings) const {
+    Strings->BeginUpdate();
+    try {
+        Strings->Clear();
+        if (TStrings* strings = SectionOf(Section))
+            for (Integer i = 0; i < strings->Count(); ++i) Strings->Add(strings->Names(i));
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
+}
+
+void TMemIniFile::ReadSections(TStrings* Strings) const {
+    Strings->BeginUpdate();
+    try {
+        Strings->Clear();
+        for (Integer i = 0; i < sections_->Count(); ++i) Strings->Add(sections_->Strings(i));
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
+}
+
+void TMemIniFile::ReadSectionValues(const AnsiString& Section, TStrings* Strings) const {
+    Strings->BeginUpdate();
+    try {
+        Strings->Clear();
+        if (TStrings* strings = SectionOf(Section)) Strings->AddStrings(strings);
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
+}
+
+void TMemIniFile::EraseSection(const AnsiString& Section) {
+    Integer i = sections_->IndexOf(Section);
+    if (i < 0) return;
+    delete sections_->Objects(i);
+    sections_->Delete(i);
+}
+
+void TMemIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
+    if (TStrings* strings = SectionOf(Section)) {
+        Integer j = strings->IndexOfName(Ident);
+        if (j >= 0) strings->Delete(j);
+    }
+}
+
+void TMemIniFile::UpdateFile() {
+    TStringList list;
+    GetStrings(&list);
+    list.SaveToFile(FileName());
+}

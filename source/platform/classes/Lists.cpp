@@ -1,0 +1,184 @@
+#include "platform/classes/Lists.h"
+
+#include <algorithm>
+
+#include "platform/rtl/Format.h"
+#include "platform/rtl/ResStrings.h"
+
+namespace {
+constexpr Integer kMaxListSize = MaxInt / 16;
+}
+
+TList::~TList() {
+    // Only the base Notify is reachable here; descendants that care call Clear() themselves.
+    Clear();
+}
+
+void TList::Error(const char* Msg, NativeInt Data) {
+    throw EListError(Format(Msg, {Int64(Data)}));
+}
+
+void TList::Notify(Pointer, TListNotification) {}
+
+void TList::Grow() {
+    Integer cap = Capacity();
+    Integer delta = cap > 64 ? cap / 4 : cap > 8 ? 16 : 4;
+    SetCapacity(cap + delta);
+}
+
+Integer TList::Add(Pointer Item) {
+    Integer result = count_;
+    if (result == Capacity()) Grow();
+    items_[size_t(result)] = Item;
+    ++count_;
+    if (Item) Notify(Item, lnAdded);
+    return result;
+}
+
+void TList::Insert(Integer Index, Pointer Item) {
+    if (Index < 0 || Index > count_) Error(SListIndexError, Index);
+    if (count_ == Capacity()) Grow();
+    std::move_backward(items_.begin() + Index, items_.begin() + count_, items_.begin() + count_ + 1);
+    items_[size_t(Index)] = Item;
+    ++count_;
+    if (Item) Notify(Item, lnAdded);
+}
+
+void TList::Delete(Integer Index) {
+    if (Index < 0 || Index >= count_) Error(SListIndexError, Index);
+    Pointer temp = items_[size_t(Index)];
+    --count_;
+    std::move(items_.begin() + Index + 1, items_.begin() + count_ + 1, items_.begin() + Index);
+    items_[size_t(count_)] = nullptr;
+    if (temp) Notify(temp, lnDeleted);
+}
+
+Integer TList::Remove(Pointer Item) {
+    Integer result = IndexOf(Item);
+    if (result >= 0) Delete(result);
+    return result;
+}
+
+Pointer TList::Extract(Pointer Item) {
+    Integer i = IndexOf(Item);
+    if (i < 0) return nullptr;
+    items_[size_t(i)] = nullptr;  // so that Delete announces nothing
+    Delete(i);
+    Notify(Item, lnExtracted);
+    return Item;
+}
+
+Integer TList::IndexOf(Pointer Item) const {
+    for (Integer i = 0; i < count_; ++i)
+        if (items_[size_t(i)] == Item) return i;
+    return -1;
+}
+
+void TList::Clear() {
+    SetCount(0);
+    SetCapacity(0);
+}
+
+void TList::Exchange(Integer Index1, Integer Index2) {
+    if (Index1 < 0 || Index1 >= count_) Error(SListIndexError, Index1);
+    if (Index2 < 0 || Index2 >= count_) Error(SListIndexError, Index2);
+    std::swap(items_[size_t(Index1)], items_[size_t(Index2)]);
+}
+
+void TList::Move(Integer CurIndex, Integer NewIndex) {
+    if (CurIndex == NewIndex) return;
+    if (NewIndex < 0 || NewIndex >= count_) Error(SListIndexError, NewIndex);
+    Pointer item = Get(CurIndex);
+    items_[size_t(CurIndex)] = nullptr;
+    Delete(CurIndex);
+    Insert(NewIndex, nullptr);
+    items_[size_t(NewIndex)] = item;
+}
+
+void TList::Pack() {
+    auto end = std::remove(items_.begin(), items_.begin() + count_, nullptr);
+    Integer n = Integer(end - items_.begin());
+    std::fill(end, items_.begin() + count_, nullptr);
+    count_ = n;
+}
+
+namespace {
+// The platform's quicksort (not stable), kept so that equal items land where callers of
+// the platform expect them.
+void QuickSort(Pointer* list, Integer L, Integer R, TListSortCompare compare) {
+    Integer I, J;
+    do {
+        I = L;
+        J = R;
+        Pointer P = list[(unsigned(L) + unsigned(R)) >> 1];
+        do {
+            while (compare(list[I], P) < 0) ++I;
+            while (compare(list[J], P) > 0) --J;
+            if (I <= J) {
+                std::swap(list[I], list[J]);
+                ++I;
+                --J;
+            }
+        } while (I <= J);
+        if (L < J) QuickSort(list, L, J, compare);
+        L = I;
+    } while (I < R);
+}
+}  // namespace
+
+void TList::Sort(TListSortCompare Compare) {
+    if (count_ > 1 && Compare) QuickSort(items_.data(), 0, count_ - 1, Compare);
+}
+
+TList* TList::Expand() {
+    if (count_ == Capacity()) Grow();
+    return this;
+}
+
+Pointer TList::Get(Integer Index) const {
+    if (Index < 0 || Index >= count_) Error(SListIndexError, Index);
+    return items_[size_t(Index)];
+}
+
+void TList::Put(Integer Index, Pointer Item) {
+    if (Index < 0 || Index >= count_) Error(SListIndexError, Index);
+    Pointer temp = items_[size_t(Index)];
+    if (Item == temp) return;
+    items_[size_t(Index)] = Item;
+    if (temp) Notify(temp, lnDeleted);
+    if (Item) Notify(Item, lnAdded);
+}
+
+void TList::SetCount(Integer NewCount) {
+    if (NewCount < 0 || NewCount > kMaxListSize) Error(SListCountError, NewCount);
+    if (NewCount > Capacity()) SetCapacity(NewCount);
+    if (NewCount > count_) {
+        std::fill(items_.begin() + count_, items_.begin() + NewCount, nullptr);
+        count_ = NewCount;
+    } else {
+        for (Integer i = count_ - 1; i >= NewCount; --i) Delete(i);
+    }
+}
+
+void TList::SetCapacity(Integer NewCapacity) {
+    if (NewCapacity < count_ || NewCapacity > kMaxListSize) Error(SListCapacityError, NewCapacity);
+    if (NewCapacity == 0) {
+        std::vector<Pointer>().swap(items_);
+    } else {
+        items_.resize(size_t(NewCapacity), nullptr);
+    }
+}
+
+Integer TObjectList::FindInstanceOf(TClass AClass, bool AExact, Integer AStartAt) const {
+    for (Integer i = AStartAt; i < Count(); ++i) {
+        TObject* o = Get(i);
+        if (!o) continue;
+        if (AExact ? o->ClassType() == AClass : o->InheritsFrom(AClass)) return i;
+    }
+    return -1;
+}
+
+void TObjectList::Notify(Pointer Ptr, TListNotification Action) {
+    if (ownsObjects_ && Action == lnDeleted) delete static_cast<TObject*>(Ptr);
+    TList::Notify(Ptr, Action);
+}

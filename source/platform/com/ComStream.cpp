@@ -1,0 +1,261 @@
+#include "platform/com/ComStream.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+void* CoTaskMemAlloc(size_t size) { return std::malloc(size ? size : 1); }
+void CoTaskMemFree(void* p) { std::free(p); }
+
+namespace {
+
+// The bytes of a memory stream, shared by the stream and its clones.
+struct TMemBlock {
+    std::vector<char> bytes;
+};
+
+class TMemIStream : public TInterfacedObjectBase, public IStream {
+public:
+    explicit TMemIStream(std::shared_ptr<TMemBlock> block, UInt64 pos = 0)
+        : block_(std::move(block)), pos_(pos) {}
+
+    HRESULT QueryInterface(const TIID& iid, void** obj) override {
+        if (!obj) return E_POINTER;
+        if (iid == IUnknown::IID() || iid == ISequentialStream::IID() || iid == IStream::IID()) {
+            *obj = static_cast<IStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *obj = nullptr;
+        return E_NOINTERFACE;
+    }
+    uint32_t AddRef() override { return AddRefImpl(); }
+    uint32_t Release() override { return ReleaseImpl(); }
+
+    HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override {
+        if (!pv) return STG_E_INVALIDPOINTER;
+        UInt64 size = block_->bytes.size();
+        ULONG n = pos_ >= size ? 0 : ULONG(std::min<UInt64>(cb, size - pos_));
+        if (n) std::memcpy(pv, block_->bytes.data() + pos_, n);
+        pos_ += n;
+        if (pcbRead) *pcbRead = n;
+        return S_OK;
+    }
+
+    HRESULT Write(const void* pv, ULONG cb, ULONG* pcbWritten) override {
+        if (!pv) return STG_E_INVALIDPOINTER;
+        if (pcbWritten) *pcbWritten = 0;
+        UInt64 end = pos_ + cb;
+        if (end < pos_ || end > kMaxSize) return STG_E_MEDIUMFULL;
+        try {
+            if (end > block_->bytes.size()) block_->bytes.resize(size_t(end));  // gap is zeroed
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        if (cb) std::memcpy(block_->bytes.data() + pos_, pv, cb);
+        pos_ = end;
+        if (pcbWritten) *pcbWritten = cb;
+        return S_OK;
+    }
+
+    HRESULT Seek(Int64 move, DWORD origin, UInt64* newPos) override {
+        Int64 base;
+        switch (origin) {
+            case STREAM_SEEK_SET: base = 0; break;
+            case STREAM_SEEK_CUR: base = Int64(pos_); break;
+            case STREAM_SEEK_END: base = Int64(block_->bytes.size()); break;
+            default: return STG_E_INVALIDFUNCTION;
+        }
+        Int64 target = base + move;
+        if ((move < 0 && target > base) || target < 0) return STG_E_INVALIDFUNCTION;
+        pos_ = UInt64(target);
+        if (newPos) *newPos = pos_;
+        return S_OK;
+    }
+
+    HRESULT SetSize(UInt64 size) override {
+        if (size > kMaxSize) return STG_E_MEDIUMFULL;
+        try {
+            block_->bytes.resize(size_t(size));
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        return S_OK;
+    }
+
+    HRESULT CopyTo(IStream* dest, UInt64 cb, UInt64* pcbRead, UInt64* pcbWritten) override {
+        if (!dest) return STG_E_INVALIDPOINTER;
+        UInt64 size = block_->bytes.size();
+        UInt64 n = pos_ >= size ? 0 : std::min(cb, size - pos_);
+        UInt64 written = 0;
+        HRESULT hr = S_OK;
+        // Through a copy of the chunk: dest may be a clone sharing these bytes.
+        std::vector<char> chunk;
+        UInt64 done = 0;
+        while (done < n && hr == S_OK) {
+            ULONG k = ULONG(std::min<UInt64>(n - done, 1 << 20));
+            chunk.assign(block_->bytes.begin() + std::ptrdiff_t(pos_ + done),
+                         block_->bytes.begin() + std::ptrdiff_t(pos_ + done + k));
+            ULONG w = 0;
+            hr = dest->Write(chunk.data(), k, &w);
+            written += w;
+            done += k;
+            if (hr == S_OK && w != k) hr = STG_E_MEDIUMFULL;
+        }
+        pos_ += done;
+        if (pcbRead) *pcbRead = done;
+        if (pcbWritten) *pcbWritten = written;
+        return hr;
+    }
+
+    HRESULT Commit(DWORD) override { return S_OK; }
+    HRESULT Revert() override { return S_OK; }
+    HRESULT LockRegion(UInt64, UInt64, DWORD) override { return STG_E_INVALIDFUNCTION; }
+    HRESULT UnlockRegion(UInt64, UInt64, DWORD) override { return STG_E_INVALIDFUNCTION; }
+
+    HRESULT Stat(STATSTG* st, DWORD) override {
+        if (!st) return STG_E_INVALIDPOINTER;
+        std::memset(st, 0, sizeof *st);
+        st->type = STGTY_STREAM;
+        st->cbSize = block_->bytes.size();
+        st->grfMode = STGM_READWRITE;
+        return S_OK;
+    }
+
+    HRESULT Clone(IStream** out) override {
+        if (!out) return STG_E_INVALIDPOINTER;
+        auto* c = new TMemIStream(block_, pos_);
+        c->AddRef();
+        *out = c;
+        return S_OK;
+    }
+
+private:
+    static constexpr UInt64 kMaxSize = UInt64(1) << 40;
+    std::shared_ptr<TMemBlock> block_;
+    UInt64 pos_;
+};
+
+}  // namespace
+
+HRESULT CreateStreamOnHGlobal(void* hGlobal, bool, IStream** ppstm) {
+    if (!ppstm) return E_INVALIDARG;
+    *ppstm = nullptr;
+    if (hGlobal) return E_INVALIDARG;
+    auto* s = new TMemIStream(std::make_shared<TMemBlock>());
+    s->AddRef();
+    *ppstm = s;
+    return S_OK;
+}
+
+// ---- TStreamAdapter
+
+TStreamAdapter::~TStreamAdapter() {
+    if (ownership_ == soOwned) delete stream_;
+}
+
+HRESULT TStreamAdapter::QueryInterface(const TIID& iid, void** obj) {
+    if (!obj) return E_POINTER;
+    if (iid == IUnknown::IID() || iid == ISequentialStream::IID() || iid == IStream::IID()) {
+        *obj = static_cast<IStream*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *obj = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT TStreamAdapter::Read(void* pv, ULONG cb, ULONG* pcbRead) {
+    try {
+        if (!pv) return STG_E_INVALIDPOINTER;
+        Integer n = stream_->Read(pv, Integer(std::min<ULONG>(cb, MaxInt)));
+        if (pcbRead) *pcbRead = ULONG(n);
+        return S_OK;
+    } catch (...) {
+        return S_FALSE;
+    }
+}
+
+HRESULT TStreamAdapter::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
+    try {
+        if (!pv) return STG_E_INVALIDPOINTER;
+        Integer n = stream_->Write(pv, Integer(std::min<ULONG>(cb, MaxInt)));
+        if (pcbWritten) *pcbWritten = ULONG(n);
+        return S_OK;
+    } catch (...) {
+        return STG_E_CANTSAVE;
+    }
+}
+
+HRESULT TStreamAdapter::Seek(Int64 move, DWORD origin, UInt64* newPos) {
+    try {
+        if (origin > STREAM_SEEK_END) return STG_E_INVALIDFUNCTION;
+        Int64 p = stream_->Seek(move, Word(origin));
+        if (newPos) *newPos = UInt64(p);
+        return S_OK;
+    } catch (...) {
+        return STG_E_INVALIDPOINTER;
+    }
+}
+
+HRESULT TStreamAdapter::SetSize(UInt64 size) {
+    try {
+        if (size > UInt64(MaxInt64)) return E_FAIL;
+        stream_->SetSize(Int64(size));
+        return stream_->Size() == Int64(size) ? S_OK : E_FAIL;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT TStreamAdapter::CopyTo(IStream* pstm, UInt64 cb, UInt64* pcbRead, UInt64* pcbWritten) {
+    constexpr UInt64 kMaxBufSize = 1024 * 1024;
+    UInt64 bytesRead = 0, bytesWritten = 0;
+    HRESULT result = S_OK;
+    try {
+        if (!pstm) return STG_E_INVALIDPOINTER;
+        std::vector<char> buffer(size_t(std::min(cb, kMaxBufSize)));
+        while (cb > 0) {
+            Integer n = Integer(std::min<UInt64>(cb, buffer.size()));
+            Integer r = stream_->Read(buffer.data(), n);
+            if (r <= 0) break;
+            bytesRead += UInt64(r);
+            ULONG w = 0;
+            result = pstm->Write(buffer.data(), ULONG(r), &w);
+            bytesWritten += w;
+            if (result == S_OK && Integer(w) != r) result = E_FAIL;
+            if (result != S_OK) break;
+            cb -= UInt64(r);
+        }
+    } catch (...) {
+        result = E_UNEXPECTED;
+    }
+    if (pcbRead) *pcbRead = bytesRead;
+    if (pcbWritten) *pcbWritten = bytesWritten;
+    return result;
+}
+
+HRESULT TStreamAdapter::Commit(DWORD) { return S_OK; }
+HRESULT TStreamAdapter::Revert() { return STG_E_REVERTED; }
+HRESULT TStreamAdapter::LockRegion(UInt64, UInt64, DWORD) { return STG_E_INVALIDFUNCTION; }
+HRESULT TStreamAdapter::UnlockRegion(UInt64, UInt64, DWORD) { return STG_E_INVALIDFUNCTION; }
+
+HRESULT TStreamAdapter::Stat(STATSTG* st, DWORD) {
+    try {
+        if (!st) return STG_E_INVALIDPOINTER;
+        std::memset(st, 0, sizeof *st);
+        st->type = STGTY_STREAM;
+        st->cbSize = UInt64(stream_->Size());
+        st->grfLocksSupported = LOCK_WRITE;
+        return S_OK;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT TStreamAdapter::Clone(IStream** ppstm) {
+    if (ppstm) *ppstm = nullptr;
+    return E_NOTIMPL;
+}

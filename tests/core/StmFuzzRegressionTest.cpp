@@ -1,0 +1,28 @@
+// Inputs the record fuzzer found interesting, kept as regression cases.
+#include <gtest/gtest.h>
+
+#include "common/TestText.h"
+#include "core/StmRecordFuzz.h"
+
+namespace {
+
+TEST(StmFuzzRegression, Inputs) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    using stmtest::B;
+    const Case cases[] = {
+        {"string with a huge length", B({3, 0xFF, 0xFF, 0xFF, 0x7F, 'a'})},
+        {"embedded stream with a negative length", B({6, 0x00, 0x00, 0x00, 0x80})},
+        {"array skip with a product past 32 bits", B({0xF5, 0xFF, 0xFF, 0xFF, 0x3F})},
+        {"short string longer than the rest", B({4, 0xFF, 'x'})},
+        {"seek before the start, then read", B({0, 0, 8, 1, 2})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stmtest::RunStreamRecords(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// One run of the record readers over arbitrary bytes: the body of the fuzz target
+// fuzz/streamrecords.cpp and of the regression cases it found. The first byte of each step
+// picks the reader; the rest of the input is the stream it reads. Damaged records may raise
+// EStreamError (or, for the embedded stream's length check, EReadError) and nothing else;
+// no reader may allocate more than the stream holds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "StmTestUtil.h"
+#include "core/zvStm.h"
+#include "core/zvUtilsStm.h"
+
+namespace stmtest {
+
+inline void RunStreamRecords(const uint8_t* data, size_t size) {
+    if (size == 0) return;
+    TBytes ops(std::string(reinterpret_cast<const char*>(data), size));
+    THeapStream s;
+    s.LoadFromStream(&ops);
+    s.SetPosition(0);
+    const Int64 total = s.Size();
+    for (int step = 0; step < 64 && s.AvailBytes() > 0; ++step) {
+        Byte op = s.ReadByte();
+        try {
+            switch (op % 14) {
+                case 0: StmReadInteger(&s); break;
+                case 1: StmReadBoolean(&s); break;
+                case 2: StmReadFloat(&s); break;
+                case 3: if (Int64(StmReadString(&s).size()) > total) __builtin_trap(); break;
+                case 4: if (Int64(StmReadShortString(&s).size()) > 255) __builtin_trap(); break;
+                case 5: StmArraySkip(&s, Integer(op >> 4)); break;
+                case 6: {
+                    std::unique_ptr<TStream> e(StmReadStm(&s, nullptr));
+                    if (e->Size() > total) __builtin_trap();
+                    break;
+                }
+                case 7: StmReadLn(&s, char(op)); break;
+                case 8: s.ReadInteger(); break;
+                case 9: s.ReadFloat(); break;
+                case 10: s.ReadString(); break;
+                case 11: {
+                    TMemoryStream hex;
+                    StmWriteHex(&hex, StmToBinStr(&s, op & 7));
+                    break;
+                }
+                case 12: {
+                    TBytes other(StmToBinStr(&s, -1));
+                    StmDif(&s, &other);
+                    IsEqualStream(&s, &other);
+                    s.SetPosition(s.Size() / 2);
+                    break;
+                }
+                default: s.Seek(Integer(op) - 200, soFromCurrent); break;
+            }
+        } catch (EStreamError&) {
+        }
+        if (s.Position() < 0) s.SetPosition(0);
+    }
+}
+
+}  // namespace stmtest

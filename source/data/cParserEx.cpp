@@ -281,6 +281,11 @@ void TParserEx::ErrorStr(const AnsiString& msg) const {
     throw EParserExError(text, tokenPos_, pos_);
 }
 
+void TParserEx::EnterNesting(Integer weight) {
+    if (nesting_ + weight > kMaxNesting) ErrorStr("Слишком глубокая вложенность выражения"_a);
+    nesting_ += weight;
+}
+
 void TParserEx::Mark() { marks_.push_back({scanPos_, scanLine_}); }
 
 void TParserEx::Unmark() {

@@ -336,6 +336,7 @@ TSelectStatement* TInsertStatement::Select() const {
 TSelectStatement::TSelectStatement(TNode* owner, TNode* parent) : TSqlStatement(owner, parent) {}
 
 Integer TSelectStatement::ParseStream(TParserEx& parser) {
+    TParserNest nest(parser, TParserEx::kNestBracket);
     KillChilds();
     SetChildCount(slRows + 1);
     BeginParse(parser);

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "core/zvUtilsStm.h"
+#include "platform/com/ComStream.h"
 
 class TZVStream : public TStream {
 public:
@@ -261,3 +262,161 @@ private:
     TBufStatus status_ = bsNone;
     bool ownsSource_;
 };
+
+// ---- file streams
+
+// A stream over a file handle. Read and Write answer 0 where the system call fails.
+class TZVFileStream : public TZVStream {
+public:
+    ZV_CLASS(TZVFileStream, TZVStream)
+    TZVFileStream(THandle handle, bool ownsHandle) : handle_(handle), ownsHandle_(ownsHandle) {}
+    // Opens through FileOpenEx with the platform's mode word and the creation flags; an
+    // invalid handle raises EFCreateError with the file name.
+    TZVFileStream(const AnsiString& fileName, Cardinal mode, Cardinal flags);
+    ~TZVFileStream() override;
+    TZVFileStream(const TZVFileStream&) = delete;
+    TZVFileStream& operator=(const TZVFileStream&) = delete;
+
+    Integer Read(void* buffer, Integer count) override;
+    Integer Write(const void* buffer, Integer count) override;
+    Int64 Seek(Int64 offset, Word origin) override;
+    // Ends the file at newSize; a failure raises the system error.
+    void SetSize(Int64 newSize) override;
+    THandle Handle() const { return handle_; }
+    const AnsiString& FileName() const { return fileName_; }
+
+protected:
+    THandle handle_;
+    bool ownsHandle_;
+    AnsiString fileName_;
+};
+
+// A read-write temporary file that the system deletes when its handle closes; fileName ""
+// makes a fresh name, which is left in fileName. Raises EFCreateError.
+THandle CreateTempFile(AnsiString& fileName, Cardinal shareMode);
+
+class TTempFileStream : public TZVFileStream {
+public:
+    ZV_CLASS(TTempFileStream, TZVFileStream)
+    TTempFileStream(const AnsiString& fileName, Cardinal shareMode);
+};
+
+// Keeps up to threshold bytes in memory and the rest in a temporary file created the first
+// time the size passes the threshold (and cut to 0 bytes, but kept, when it falls back).
+class TTempStream : public TZVFileStream {
+public:
+    ZV_CLASS(TTempStream, TZVFileStream)
+    explicit TTempStream(Int64 threshold);
+    ~TTempStream() override;
+
+    Integer Read(void* buffer, Integer count) override;
+    Integer Write(const void* buffer, Integer count) override;
+    Int64 Seek(Int64 offset, Word origin) override;
+    void SetSize(Int64 newSize) override;
+    Int64 Size() override { return size_; }
+    Int64 Threshold() const { return threshold_; }
+    Int64 MemCapacity() const { return memCapacity_; }
+
+private:
+    char* memory_ = nullptr;
+    Int64 position_ = 0;
+    Int64 size_ = 0;
+    Int64 memCapacity_ = 0;
+    Int64 threshold_;
+};
+
+// ---- COM bridges
+
+// A platform stream over an IStream (one reference held). A failing HRESULT raises the
+// platform's OLE error.
+class TAxStream : public TZVStream {
+public:
+    ZV_CLASS(TAxStream, TZVStream)
+    explicit TAxStream(const ComPtr<IStream>& stream, const AnsiString& name = AnsiString())
+        : stream_(stream), name_(name) {}
+
+    Integer Read(void* buffer, Integer count) override;
+    Integer Write(const void* buffer, Integer count) override;
+    Int64 Seek(Int64 offset, Word origin) override;
+    // Sets the IStream's size; a size below the position moves the position to the end.
+    void SetSize(Int64 newSize) override;
+    // Fewer than count bytes remain.
+    bool CheckEnd(Int64 count) { return StmAvail(this) < count; }
+    const ComPtr<IStream>& Stream() const { return stream_; }
+    const AnsiString& Name() const { return name_; }
+
+private:
+    ComPtr<IStream> stream_;
+    AnsiString name_;
+};
+
+// A TAxStream over a new memory IStream, freed with it.
+class TAutoStream : public TAxStream {
+public:
+    ZV_CLASS(TAutoStream, TAxStream)
+    TAutoStream();
+};
+
+// The platform's adapter that also keeps owner alive for its own lifetime (the object that
+// owns the adapted stream).
+class TStmAdapter : public TStreamAdapter {
+public:
+    ZV_CLASS(TStmAdapter, TStreamAdapter)
+    TStmAdapter(TStream* stream, TStreamOwnership ownership, const ComPtr<IUnknown>& owner = nullptr)
+        : TStreamAdapter(stream, ownership), owner_(owner) {}
+    // Over a new file stream opened with mode, owned by the adapter.
+    TStmAdapter(const AnsiString& fileName, Word mode, const ComPtr<IUnknown>& owner = nullptr);
+    // Copies through one buffer of at most 1 MiB; a short read of the source ends with S_OK.
+    HRESULT CopyTo(IStream* pstm, UInt64 cb, UInt64* pcbRead, UInt64* pcbWritten) override;
+
+private:
+    ComPtr<IUnknown> owner_;
+};
+
+// The adapter as ILockBytes too: reads and writes at 64-bit offsets of the adapted stream.
+class TStmLockBytes : public TStmAdapter, public ILockBytes {
+public:
+    ZV_CLASS(TStmLockBytes, TStmAdapter)
+    using TStmAdapter::TStmAdapter;
+
+    HRESULT QueryInterface(const TIID& iid, void** obj) override;
+    uint32_t AddRef() override { return AddRefImpl(); }
+    uint32_t Release() override { return ReleaseImpl(); }
+    HRESULT ReadAt(UInt64 ulOffset, void* pv, ULONG cb, ULONG* pcbRead) override;
+    HRESULT WriteAt(UInt64 ulOffset, const void* pv, ULONG cb, ULONG* pcbWritten) override;
+    HRESULT Flush() override { return S_OK; }
+    HRESULT Commit(DWORD) override { return S_OK; }
+    HRESULT SetSize(UInt64 cb) override { return TStmAdapter::SetSize(cb); }
+    HRESULT LockRegion(UInt64 o, UInt64 cb, DWORD t) override { return TStmAdapter::LockRegion(o, cb, t); }
+    HRESULT UnlockRegion(UInt64 o, UInt64 cb, DWORD t) override { return TStmAdapter::UnlockRegion(o, cb, t); }
+    HRESULT Stat(STATSTG* st, DWORD flag) override { return TStmAdapter::Stat(st, flag); }
+};
+
+// nil for nil; the inner IStream of a TAxStream taken by reference; otherwise a new adapter.
+ComPtr<IStream> Stm2IStm(TStream* stream, TStreamOwnership ownership);
+// An IStream over a new TTempStream (4 MiB in memory), owned by it.
+ComPtr<IStream> CreateTempIStream();
+// Prepares an output stream. With given: answers nil, stream becomes a new emptied TAxStream
+// over it (the caller's). Without: stream becomes a new TTempStream and the answer an IStream
+// that owns it (the caller writes into stream, hands the answer on and never frees stream).
+ComPtr<IStream> IStreamReturn(const ComPtr<IStream>& given, TStream*& stream);
+Int64 IStreamSeek(IStream* stm, Int64 offset, DWORD origin);
+// 0 for nil; the seek pointer is restored.
+Int64 IStreamSize(IStream* stm);
+Int64 IStreamAvail(IStream* stm);
+// Count 0 copies from source's start, count <= 0 everything; answers the bytes written.
+Int64 IStreamCopy(IStream* source, IStream* dest, Int64 count);
+// A new memory IStream with all of source, positioned at 0; nil for nil.
+ComPtr<IStream> IStreamClone(IStream* source);
+bool IsEqualIStream(IStream* a, IStream* b);
+// Replaces the mapped block p of oldSize bytes by one of newSize, keeping the common bytes.
+void VirtualRealloc(void*& p, Int64 oldSize, Int64 newSize);
+
+// The embedded IStream record: Integer L, then L bytes. Count as for StmWriteStm; answers the
+// bytes copied.
+Int64 StmWriteIStream(TStream* stream, IStream* source, Integer count);
+// A new memory IStream with exactly size bytes read from stream, its seek pointer at its end;
+// nil for a negative size; EReadError, before anything is allocated, when the stream holds
+// fewer bytes.
+ComPtr<IStream> StmReadIStreamData(TStream* stream, Integer size);
+ComPtr<IStream> StmReadIStream(TStream* stream);

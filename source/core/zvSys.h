@@ -5,3 +5,5 @@
 #include "core/zvSysStr.h"
 #include "core/zvSysText.h"
 #include "core/zvSysConv.h"
+#include "core/zvSysDate.h"
+#include "core/zvSysFile.h"

@@ -5,6 +5,7 @@
 #include "core/zvConst.h"
 #include "core/zvName.h"
 #include "core/zvSysDate.h"
+#include "core/zvSysText.h"
 #include "platform/os/Process.h"
 #include "platform/os/Win32Error.h"
 #include "platform/rtl/Format.h"
@@ -102,6 +103,19 @@ bool FindPathItem(const AnsiString& fileName, const AnsiString& item, AnsiString
         return false;
     }
     return true;
+}
+
+AnsiString LookupPath(const AnsiString& text, char open, char close, const AnsiString& fileName) {
+    TLookPathData data{fileName, open, close};
+    auto resolve = [](void* p, const AnsiString& name) -> AnsiString {
+        const TLookPathData& d = *static_cast<const TLookPathData*>(p);
+        AnsiString value;
+        if (FindPathItem(d.FileName, name, value)) return value;
+        AnsiString back = AnsiString(1, d.Open) + name;
+        if (d.Close != '\0') back += d.Close;
+        return back;
+    };
+    return LookupText(text, open, close, resolve, &data);
 }
 
 Integer DeleteFileEx(const AnsiString& name) {
@@ -294,6 +308,13 @@ void QueryItf(IUnknown* ref, const TIID& iid, void** out, const AnsiString& itfN
     AnsiString text = Format(errNoItf, {name});
     if (!ref) text += ". " + errNil.Str();
     throw Exception(text);
+}
+
+bool VarSupports(const Variant& v, const TIID& iid, void** out) {
+    *out = nullptr;
+    if (v.VType() != varDispatch && v.VType() != varUnknown) return false;
+    IUnknown* unk = v.AsUnknown();
+    return unk && unk->QueryInterface(iid, out) == S_OK;
 }
 
 Integer ObjectIndex(const void* pointer, const std::vector<const void*>& pointers) {

@@ -11,14 +11,14 @@
 
 #include "platform/com/ComBase.h"
 #include "platform/os/FileSys.h"
+#include "core/zvSysStr.h"
+#include "platform/rtl/Methods.h"
 #include "platform/rtl/ObjectModel.h"
+#include "platform/variant/Variant.h"
 
 extern AnsiString AppFileName;
 extern AnsiString AppPath;
 extern Int64 PerfFreq;
-
-// The Russian word forms after a number: '1 рубль', '2 рубля', '5 рублей'.
-enum TNounForm { nfSNominative, nfSGenitive, nfPNominative };
 
 // The data handed to a path-macro callback.
 struct TLookPathData {
@@ -41,6 +41,9 @@ bool IsPathRooted(const AnsiString& path);
 AnsiString PathCombine(const AnsiString& base, const AnsiString& path);
 // DIR, FILE, NAME, EXT or NUM of a file name.
 bool FindPathItem(const AnsiString& fileName, const AnsiString& item, AnsiString& value);
+// The macro substitution of LookupText in which each macro name is a path item of the file
+// name (FindPathItem); an unknown name is written back as it stood.
+AnsiString LookupPath(const AnsiString& text, char open, char close, const AnsiString& fileName);
 // 0 no file, 1 deleted, -1 scheduled for deletion at restart (never on Linux).
 Integer DeleteFileEx(const AnsiString& name);
 bool DeleteTmpFile(const AnsiString& name);
@@ -79,17 +82,17 @@ AnsiString ChooseNounForm(Integer n, const AnsiString& one, const AnsiString& tw
                           const AnsiString& five);
 
 // A method pointer made of a code address and its object.
-struct TMethod {
-    void* Code = nullptr;
-    void* Data = nullptr;
-    bool operator==(const TMethod&) const = default;
-};
-inline TMethod MethodOf(void* code, void* data) { return TMethod{code, data}; }
+template <typename Sig = void()>
+TMethod<Sig> MethodOf(typename TMethod<Sig>::TCode code, void* data) {
+    return TMethod<Sig>(code, data);
+}
 
 // COM identity: the same reference, or the same IUnknown of both.
 bool SameItf(IUnknown* a, IUnknown* b);
 // Asks for the interface; raises Exception(errNoItf) naming it on failure.
 void QueryItf(IUnknown* ref, const TIID& iid, void** out, const AnsiString& itfName);
+// Asks a dispatch or unknown Variant for the interface; any other type gives false.
+bool VarSupports(const Variant& v, const TIID& iid, void** out);
 // Sets the variable to nil and releases one reference of the object it held.
 template <typename T>
 void ReleaseAndNil(T*& obj) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "core/zvSysStr.h"
+#include "platform/com/ComBase.h"
 
 // Like options: the low byte is the escape character (#0 = none).
 constexpr Word loNoCase = 0x100;    // letters compare without case
@@ -135,3 +136,39 @@ AnsiString LookupText(const AnsiString& text, char open, char close,
                       const TLookupValueFunc& resolver);
 AnsiString LookupText(const AnsiString& text, char open, char close,
                       AnsiString (*func)(void* data, const AnsiString& name), void* data);
+
+// ---- SQL condition text from Variants
+// Every text value is put in single quotes with inner quotes doubled. Operators must be
+// comparison symbols ("=", "<>", ">=" ...) or words of the SQL comparison operators ("like",
+// "not in", "containing", "starting with" ...); any other operator raises EConvertError,
+// so neither a value nor an operator can add to the statement.
+
+// "null"; numbers with '.' as decimal separator; dates and texts quoted; Booleans 1 and 0.
+AnsiString Var2Operand(const Variant& value);
+// "is null"; op + operand; an array gives "in (operands)". A text with "in" must already be
+// a comma-separated list of operands (quoted texts, numbers, null): anything else raises
+// EConvertError.
+AnsiString Var2Condition(const Variant& value, const AnsiString& op);
+// field + " " + Var2Condition; "" when the value is Empty or the field is empty.
+AnsiString Var2Filter(const AnsiString& field, const Variant& value, const AnsiString& op);
+// Each macro "{op d}" of the template becomes Var2Condition(element d of values (or values
+// itself when it is no array), op) ("=" when op is empty); other macros become empty.
+AnsiString FormatFilter(const AnsiString& templ, const Variant& values);
+
+// ---- Variant arrays
+
+Variant VError(HRESULT code);
+Integer VarHigh(const Variant& v, Integer dim = 1);
+Integer VarLow(const Variant& v, Integer dim = 1);
+Integer VarLength(const Variant& v, Integer dim = 1);
+// A byte array 0..count-1 holding a copy; Empty for count <= 0 or no bytes.
+Variant VarArrayOfBytes(const void* bytes, Integer count);
+Variant Str2VarArray(const AnsiString& text);
+// The bytes of a byte array (0x2011) as text; "" for any other Variant.
+AnsiString VarArray2Str(const Variant& v);
+// Appends and returns the new high bound; Empty first becomes an empty array of Variants,
+// any other non-array value a one-element array holding it.
+Integer VarAdd(Variant& array, const Variant& value);
+Integer VarAdd(Variant& array, const Variant& value1, const Variant& value2);
+// The index of the first element equal to value; the low bound - 1 when none.
+Integer VarIndex(const Variant& value, const Variant& array);

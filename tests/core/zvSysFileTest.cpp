@@ -140,6 +140,22 @@ TEST(Paths, CombineRootsAndItems) {
     }
 }
 
+TEST(Paths, LookupPathResolvesItems) {
+    struct Case {
+        const char* text;
+        char open, close;
+        const char* result;
+    } cases[] = {
+        {"%DIR%/%NAME%.bak", '%', '%', "/data/report12.bak"},
+        {"{NUM}-{SIZE}", '{', '}', "12-{SIZE}"},
+        {"100%% of %EXT%", '%', '%', "100% of .txt"},
+        {"$FILE and $SIZE", '$', '\0', "report12.txt and $SIZE"},
+        {"%DIR", '%', '%', "%DIR"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LookupPath(c.text, c.open, c.close, "/data/report12.txt"), c.result) << c.text;
+}
+
 TEST(Paths, SystemNamesHaveNoLinuxForm) {
     AnsiString unc = "untouched";
     EXPECT_FALSE(GetUncName("/tmp", unc));
@@ -288,7 +304,11 @@ TEST(Helpers, ClassesOracleTextsAndIdentity) {
     int x = 0, y = 0;
     EXPECT_EQ(ObjectIndex(&y, {&x, &y, &y}), 1);
     EXPECT_EQ(ObjectIndex(nullptr, {&x}), -1);
-    EXPECT_EQ(MethodOf(&x, &y), (TMethod{&x, &y}));
+    auto code = [](void* data) { *static_cast<int*>(data) += 1; };
+    TMethod<void()> m = MethodOf(code, &x);
+    m();
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(m, MethodOf(code, &x));
 }
 
 // A COM object with two interfaces answering one identity.
@@ -338,6 +358,11 @@ TEST(Helpers, InterfaceIdentityAndQueries) {
         EXPECT_EQ(e.Message(), "Интерфейс INone не доступен. "_a +
                                    "Попытка обратиться к несозданному (nil) объекту"_a);
     }
+    void* viaVariant = nullptr;
+    EXPECT_TRUE(VarSupports(Variant(static_cast<IUnknown*>(a)), IB::IID(), &viaVariant));
+    EXPECT_EQ(viaVariant, static_cast<void*>(b));
+    EXPECT_FALSE(VarSupports(Variant(5), IB::IID(), &viaVariant));
+    EXPECT_FALSE(VarSupports(Variant(static_cast<IUnknown*>(a)), none, &viaVariant));
     int before = obj.refs;
     IA* held = &obj;
     ReleaseAndNil(held);

@@ -1,6 +1,8 @@
 #include "core/zvSys.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Locale.h"
+#include "platform/variant/Variant.h"
 
 #include <cstring>
 
@@ -586,4 +588,99 @@ TEST(ZvSysText, PassRate) {
     PassRate("abc", messages, "6,Min:0..9");
     EXPECT_EQ(messages, "Минимальная длина пароля: 6 символов\r\n"
                         "Пароль должен содержать символы из множества: 0..9"_a);
+}
+
+TEST(ZvSysText, Var2OperandAndCondition) {
+    TFormatSettingsGuard guard;
+    DecimalSeparator = ',';
+    struct Case {
+        const char* name;
+        AnsiString got, want;
+    } cases[] = {
+        {"null operand", Var2Operand(Null), "null"},
+        {"empty operand", Var2Operand(Unassigned), ""},
+        {"integer operand", Var2Operand(Variant(-42)), "-42"},
+        {"double operand", Var2Operand(Variant(2.5)), "2.5"},
+        {"currency operand", Var2Operand(Variant::OfCurrencyRaw(12345)), "1.2345"},
+        {"boolean operand", Var2Operand(Variant(true)), "1"},
+        {"false operand", Var2Operand(Variant(false)), "0"},
+        {"text operand", Var2Operand(Variant(AnsiString("O'Brien"))), "'O''Brien'"},
+        {"wide text operand", Var2Operand(Variant(WideString(u"Да"))), "'"_a + "Да"_a + "'"},
+        {"null", Var2Condition(Null, "="), "is null"},
+        {"number", Var2Condition(Variant(5), ">"), "> 5"},
+        {"text", Var2Condition(Variant(AnsiString("it's")), "="), "= 'it''s'"},
+        {"text like", Var2Condition(Variant(AnsiString("a%")), "like"), "like 'a%'"},
+        {"array", Var2Condition(VarArrayOf({1, 2}), "="), "in (1,2)"},
+        {"array of texts", Var2Condition(VarArrayOf({"a'", 3}), "="), "in ('a''',3)"},
+        {"number with like", Var2Condition(Variant(5), "like"), "= 5"},
+        {"number with in", Var2Condition(Variant(5), "IN"), "= 5"},
+        {"text with in", Var2Condition(Variant(AnsiString("1, 'a''b' ,null,-2.5e3")), "in"),
+         "in (1, 'a''b' ,null,-2.5e3)"},
+        {"two-word operator", Var2Condition(Variant(AnsiString("x")), "starting with"),
+         "starting with 'x'"},
+        {"filter", Var2Filter("NAME", Variant(AnsiString("x")), "="), "NAME = 'x'"},
+        {"filter unassigned", Var2Filter("NAME", Unassigned, "="), ""},
+        {"filter no field", Var2Filter("", Variant(1), "="), ""},
+        {"FormatFilter", FormatFilter("A {= 0} and B {>1}", VarArrayOf({1, 2})), "A = 1 and B > 2"},
+        {"FormatFilter one value", FormatFilter("A {0}", Variant(AnsiString("x"))), "A = 'x'"},
+        {"FormatFilter no digit", FormatFilter("A {x}B", Variant(1)), "A B"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+}
+
+TEST(ZvSysText, ConditionTextCannotChangeTheStatement) {
+    // Texts that would end the list or add a condition are refused with "in".
+    const char* badLists[] = {"1) or (1=1", "1; drop table t", "'a' or 1=1", "'unterminated",
+                              "a", "", "1,", "1 2"};
+    for (const char* s : badLists)
+        EXPECT_THROW(Var2Condition(Variant(AnsiString(s)), "in"), EConvertError) << s;
+    // Operators are comparison operators only.
+    const char* badOps[] = {"= 1 or 1 =", "=1;", "='x' --", "or", "(=", "= all"};
+    for (const char* op : badOps)
+        EXPECT_THROW(Var2Condition(Variant(1), op), EConvertError) << op;
+    // A quote inside a value stays inside its literal.
+    EXPECT_EQ(Var2Condition(Variant(AnsiString("x' or '1'='1")), "="), "= 'x'' or ''1''=''1'");
+    EXPECT_EQ(FormatFilter("A {= 0}", VarArrayOf({"'); delete from t; --"})),
+              "A = '''); delete from t; --'");
+}
+
+TEST(ZvSysText, VariantArrays) {
+    Variant e = VError(0x80020004);
+    EXPECT_EQ(VarType(e), varError);
+    EXPECT_EQ(e.Data().VError, HRESULT(0x80020004));
+
+    Variant a = VarArrayCreate({2, 5}, varInteger);
+    EXPECT_EQ(VarLow(a), 2);
+    EXPECT_EQ(VarHigh(a), 5);
+    EXPECT_EQ(VarLength(a), 4);
+
+    AnsiString bytes = AnsiString("a\0b", 3) + "Я"_a;
+    Variant b = Str2VarArray(bytes);
+    EXPECT_EQ(VarType(b), varArray | varByte);
+    EXPECT_EQ(VarLow(b), 0);
+    EXPECT_EQ(VarHigh(b), 3);
+    EXPECT_EQ(VarArray2Str(b), bytes);
+    EXPECT_TRUE(VarIsEmpty(Str2VarArray("")));
+    EXPECT_TRUE(VarIsEmpty(VarArrayOfBytes(nullptr, 3)));
+    EXPECT_TRUE(VarIsEmpty(VarArrayOfBytes("x", 0)));
+    EXPECT_EQ(VarArray2Str(Variant(AnsiString("x"))), "");
+    EXPECT_EQ(VarArray2Str(VarArrayOf({1, 2})), "");
+
+    Variant v;
+    EXPECT_EQ(VarAdd(v, Variant(7)), 0);
+    EXPECT_EQ(VarType(v), varArray | varVariant);
+    EXPECT_EQ(VarArrayGet(v, {0}).AsInteger(), 7);
+    EXPECT_EQ(VarAdd(v, Variant(8), Variant(8.5)), 2);
+    EXPECT_EQ(VarLength(v), 3);
+    EXPECT_EQ(VarIndex(Variant(8), v), 1);
+    EXPECT_EQ(VarIndex(Variant(8.5), v), 2);
+    EXPECT_EQ(VarIndex(Variant(9), v), -1);
+    // The platform's comparison: a text that is no number cannot be compared with one.
+    EXPECT_THROW(VarIndex(Variant(AnsiString("x")), v), EVariantError);
+    EXPECT_EQ(VarIndex(Variant(AnsiString("b")), VarArrayOf({"a", "b"})), 1);
+
+    Variant single = Variant(AnsiString("first"));
+    EXPECT_EQ(VarAdd(single, Variant(2)), 1);
+    EXPECT_EQ(VarArrayGet(single, {0}).AsString(), "first");
+    EXPECT_EQ(VarIndex(Variant(5), VarArrayCreate({3, 4}, varInteger)), 2);
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/rtl/Format.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/variant/Variant.h"
 
@@ -612,6 +613,38 @@ TEST(VariantArray, CopiesAreDeepAndShareStrings) {
     VarArrayUnlock(w2);
     EXPECT_EQ(VarToStr(VarArrayGet(w2, {0})), "abc");
     EXPECT_EQ(VarArrayGet(w2, {0}).VType(), varOleStr);
+}
+
+TEST(Variant, FormatArguments) {
+    TFormatSettingsGuard guard;
+    ResetFormatSettings();
+    struct Case {
+        const char* name;
+        const char* format;
+        Variant arg;
+        const char* expected;  // nullptr: raises
+    };
+    const Case cases[] = {
+        {"integer as %d", "%d", 5, "5"},
+        {"text as %d", "%3d", "12", " 12"},
+        {"int64 as %d", "%d", Variant(5000000000LL), "5000000000"},
+        {"double as %d rounds", "%d", 2.5, "2"},
+        {"integer as %x", "%x", 255, "FF"},
+        {"double as %s", "%s", 1.5, "1,5"},
+        {"null as %s", "[%s]", Null, "[]"},
+        {"integer as %.2f", "%.2f", 2, "2,00"},
+        {"currency as %m", "%.1m", Cur(1.25), "1,3 р."_z},
+        {"text as %f", "%.1f", "2,25", "2,3"},
+        {"null as %d", "%d", Null, nullptr},
+        {"variant as %p", "%p", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.expected) {
+            EXPECT_EQ(Format(c.format, {c.arg}), c.expected) << c.name;
+        } else {
+            EXPECT_ANY_THROW(Format(c.format, {c.arg})) << c.name;
+        }
+    }
 }
 
 }  // namespace

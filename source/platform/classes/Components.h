@@ -21,6 +21,7 @@
 
 #include "platform/classes/Lists.h"
 #include "platform/classes/Persistent.h"
+#include "platform/classes/TypInfo.h"
 #include "platform/com/ComBase.h"
 #include "platform/rtl/Sets.h"
 
@@ -46,6 +47,7 @@ using TComponentClass = TClass;
 class TComponent : public TPersistent {
 public:
     ZV_COMPONENT(TComponent, TPersistent)
+    ZV_PUBLISHED()
     explicit TComponent(TComponent* AOwner);
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;

@@ -6,11 +6,9 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/ResStrings.h"
 #include "platform/rtl/StrBasics.h"
 
-namespace {
-constexpr const char SIniFileWriteError[] = "Unable to write to %s";
-}
 
 bool TCustomIniFile::SectionExists(const AnsiString& Section) const {
     TStringList s;

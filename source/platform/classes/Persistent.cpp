@@ -1,5 +1,6 @@
 #include "platform/classes/Persistent.h"
 
+#include "platform/rtl/Format.h"
 #include "platform/rtl/ResStrings.h"
 
 void TPersistent::Assign(const TPersistent* Source) {
@@ -13,7 +14,7 @@ void TPersistent::AssignTo(TPersistent* Dest) const { Dest->AssignError(this); }
 
 void TPersistent::AssignError(const TPersistent* Source) const {
     AnsiString sourceName = Source ? Source->ClassName() : AnsiString("nil");
-    throw EConvertError("Cannot assign a " + sourceName + " to a " + ClassName());
+    throw EConvertError(Format(SAssignError, {sourceName, ClassName()}));
 }
 
 AnsiString TPersistent::GetNamePath() const {

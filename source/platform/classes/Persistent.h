@@ -3,12 +3,14 @@
 //
 // Assign(Source) asks Source to AssignTo this object when this class does not know Source's
 // class; when neither side knows the other, EConvertError "Cannot assign a X to a Y" is
-// raised.
+// raised. Published properties: see TypInfo.h.
 #pragma once
 
 #include <functional>
 
 #include "platform/rtl/Exceptions.h"
+
+struct TPropTable;
 
 // The platform's event with only a sender.
 using TNotifyEvent = std::function<void(TObject* Sender)>;
@@ -18,6 +20,9 @@ public:
     ZV_CLASS(TPersistent, TObject)
     virtual void Assign(const TPersistent* Source);
     virtual AnsiString GetNamePath() const;
+    // The published properties of this object's class (TypInfo.h); none here.
+    static const TPropTable& StaticPropTable();
+    virtual const TPropTable& PropTable() const;
 
 protected:
     virtual void AssignTo(TPersistent* Dest) const;

@@ -35,7 +35,7 @@ constexpr char16_t kHigh[128] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // F8
 };
 
-consteval int Encode(char32_t u) {
+constexpr int Encode(char32_t u) {
     if (u < 0x80) return int(u);
     for (int i = 0; i < 128; ++i)
         if (kHigh[i] == u) return 0x80 + i;

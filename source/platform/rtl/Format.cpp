@@ -6,6 +6,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/ResStrings.h"
+#include "platform/variant/Variant.h"
 
 namespace {
 
@@ -114,13 +115,13 @@ private:
         switch (type) {
             case 'd':
             case 'u':
-            case 'x': text = IntegerText(type, NextArg(), prec); break;
+            case 'x': text = IntegerText(type, Arg(type), prec); break;
             case 'e':
             case 'f':
             case 'g':
             case 'n':
-            case 'm': text = FloatText(type, NextArg(), prec); break;
-            case 's': text = StringText(NextArg(), prec); break;
+            case 'm': text = FloatText(type, Arg(type), prec); break;
+            case 's': text = StringText(Arg(type), prec); break;
             case 'p': text = PointerText(NextArg()); break;
             default: Invalid();
         }
@@ -210,8 +211,41 @@ private:
         return IntToHex(Int64(reinterpret_cast<uintptr_t>(a.VPointer)), Integer(2 * sizeof(void*)));
     }
 
-    // Variant arguments wait for the platform Variant; every other kind is a mismatch.
     [[noreturn]] void ArgKindError(const TVarRec&) const { Invalid(); }
+
+    // The next argument; a Variant is converted to the kind the specifier needs (the
+    // Variant's conversion errors pass through).
+    const TVarRec& Arg(char type) {
+        const TVarRec& a = NextArg();
+        if (a.VType != vtVariant || !a.VVariant) return a;
+        const Variant& v = *a.VVariant;
+        switch (type) {
+            case 'd':
+            case 'u':
+            case 'x': {
+                Int64 n = v.AsInt64();
+                if (n >= INT32_MIN && n <= INT32_MAX) varArg_ = TVarRec(Integer(n));
+                else varArg_ = TVarRec(static_cast<long long>(n));
+                break;
+            }
+            case 's':
+                varText_ = VarToStr(v);
+                varArg_ = TVarRec(varText_);
+                break;
+            default:
+                if (VarType(v) == varCurrency) {
+                    varCurr_ = Currency::FromRaw(v.AsCurrencyRaw());
+                    varArg_ = TVarRec(varCurr_);
+                } else {
+                    varArg_ = TVarRec(static_cast<long double>(v.AsDouble()));
+                }
+                break;
+        }
+        return varArg_;
+    }
+    TVarRec varArg_;
+    AnsiString varText_;
+    Currency varCurr_;
 
     const AnsiString& fmt_;
     TVarRecs args_;

@@ -4,6 +4,7 @@
 // s x; "*" takes width or precision from the arguments; "%%" is a percent sign. A bad
 // specifier or an argument of the wrong kind raises EConvertError (SInvalidFormat), a
 // missing argument EConvertError (SArgumentMissing). Numbers use the format settings.
+// A Variant argument is converted to what its specifier takes (integer, float or text).
 #pragma once
 
 #include "platform/rtl/VarRec.h"

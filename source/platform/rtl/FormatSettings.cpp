@@ -65,50 +65,45 @@ void ResetFormatSettings() {
     }
 }
 
+// Every setting, copied in and out as one value.
 struct TFormatSettingsGuard::Saved {
-    char decimal = DecimalSeparator, thousand = ThousandSeparator, date = DateSeparator,
-         time = TimeSeparator;
-    AnsiString shortDate = ShortDateFormat, longDate = LongDateFormat,
-               shortTime = ShortTimeFormat, longTime = LongTimeFormat, am = TimeAMString,
-               pm = TimePMString, currency = CurrencyString;
-    Byte currFormat = CurrencyFormat, negCurrFormat = NegCurrFormat,
-         currDecimals = CurrencyDecimals;
-    Word window = TwoDigitYearCenturyWindow;
+    char decimal, thousand, date, time;
+    AnsiString shortDate, longDate, shortTime, longTime, am, pm, currency;
+    Byte currFormat, negCurrFormat, currDecimals;
+    Word window;
     AnsiString shortMonths[12], longMonths[12], shortDays[7], longDays[7];
-    Saved() {
+
+    template <typename Self, typename F>
+    static void Each(Self& s, F&& f) {
+        f(s.decimal, DecimalSeparator);
+        f(s.thousand, ThousandSeparator);
+        f(s.date, DateSeparator);
+        f(s.time, TimeSeparator);
+        f(s.shortDate, ShortDateFormat);
+        f(s.longDate, LongDateFormat);
+        f(s.shortTime, ShortTimeFormat);
+        f(s.longTime, LongTimeFormat);
+        f(s.am, TimeAMString);
+        f(s.pm, TimePMString);
+        f(s.currency, CurrencyString);
+        f(s.currFormat, CurrencyFormat);
+        f(s.negCurrFormat, NegCurrFormat);
+        f(s.currDecimals, CurrencyDecimals);
+        f(s.window, TwoDigitYearCenturyWindow);
         for (int i = 0; i < 12; ++i) {
-            shortMonths[i] = ShortMonthNames[i];
-            longMonths[i] = LongMonthNames[i];
+            f(s.shortMonths[i], ShortMonthNames[i]);
+            f(s.longMonths[i], LongMonthNames[i]);
         }
         for (int i = 0; i < 7; ++i) {
-            shortDays[i] = ShortDayNames[i];
-            longDays[i] = LongDayNames[i];
+            f(s.shortDays[i], ShortDayNames[i]);
+            f(s.longDays[i], LongDayNames[i]);
         }
     }
-    void Restore() const {
-        DecimalSeparator = decimal;
-        ThousandSeparator = thousand;
-        DateSeparator = date;
-        TimeSeparator = time;
-        ShortDateFormat = shortDate;
-        LongDateFormat = longDate;
-        ShortTimeFormat = shortTime;
-        LongTimeFormat = longTime;
-        TimeAMString = am;
-        TimePMString = pm;
-        CurrencyString = currency;
-        CurrencyFormat = currFormat;
-        NegCurrFormat = negCurrFormat;
-        CurrencyDecimals = currDecimals;
-        TwoDigitYearCenturyWindow = window;
-        for (int i = 0; i < 12; ++i) {
-            ShortMonthNames[i] = shortMonths[i];
-            LongMonthNames[i] = longMonths[i];
-        }
-        for (int i = 0; i < 7; ++i) {
-            ShortDayNames[i] = shortDays[i];
-            LongDayNames[i] = longDays[i];
-        }
+    Saved() {
+        Each(*this, [](auto& saved, auto& global) { saved = global; });
+    }
+    void Restore() {
+        Each(*this, [](auto& saved, auto& global) { global = saved; });
     }
 };
 

@@ -52,6 +52,11 @@ constexpr const char SUnkOSError[] = "A call to an OS function failed";
 constexpr const char SOleError[] = "OLE error %.8x";
 constexpr const char SDuplicateName[] = "A component named %s already exists";
 constexpr const char SInvalidName[] = "''%s'' is not a valid component name";
+constexpr const char SAssignError[] = "Cannot assign a %s to a %s";
+constexpr const char SUnknownProperty[] = "Property %s does not exist";
+constexpr const char SReadOnlyProperty[] = "Property is read-only";
+constexpr const char SInvalidPropertyValue[] = "Invalid property value";
+constexpr const char SIniFileWriteError[] = "Unable to write to %s";
 
 // Numbered resource strings (the string table): units register their texts (1251) at
 // load; LoadResString answers "" for an id nobody registered.

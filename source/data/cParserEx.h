@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/VarRec.h"
 
 // A syntax error: StartPos is the start of the current token, EndPos the scan position
 // (both 1-based); -1 for errors raised by tree operations.
@@ -78,6 +79,7 @@ public:
 
     // Raise EParserExError with the position text.
     [[noreturn]] void Error(const AnsiString& msg) const { ErrorStr(msg); }
+    [[noreturn]] void ErrorFmt(const AnsiString& fmt, TVarRecs args) const;
     [[noreturn]] void ErrorStr(const AnsiString& msg) const;
 
     // Mark pushes the current token's scan start; Unmark drops the last mark; Rollback

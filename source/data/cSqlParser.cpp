@@ -98,8 +98,7 @@ void TSqlObject::CheckAndNext(char t, TParserEx& parser) {
 void TSqlObject::CheckEof(TParserEx& parser) {
     while (parser.Token() == toComment) parser.NextToken();
     if (parser.Token() != toEOF)
-        parser.ErrorStr("В запросе остались неразобранные данные (Pos: "_a +
-                        std::to_string(parser.TokenPos()) + ")");
+        parser.ErrorFmt("В запросе остались неразобранные данные (Pos: %d)"_a, {parser.TokenPos()});
 }
 
 void TSqlObject::Error(const AnsiString& msg, Integer startPos, Integer endPos) {

@@ -229,3 +229,55 @@ void TWideStream::SetCapacity(Int64 newCapacity) {
     CapacityChanged(data_->empty() ? nullptr : reinterpret_cast<char*>(data_->data()),
                     2 * Int64(data_->size()));
 }
+
+// ---- TVarStream
+
+namespace {
+
+void CheckByteArray(const Variant& v) {
+    if (v.VType() != (varArray | varByte) || VarArrayDimCount(v) != 1)
+        throw EVariantTypeCastError(SInvalidVarCast);
+}
+
+Variant EmptyByteArray() { return VarArrayCreate({0, -1}, varByte); }
+
+}  // namespace
+
+TVarStream::TVarStream(const Variant& v) : own_(v.IsEmpty() || v.IsNull() ? EmptyByteArray() : v), data_(&own_) {
+    CheckByteArray(own_);
+    Attach();
+}
+
+TVarStream::TVarStream(Variant* v) : data_(v) {
+    if (v->IsEmpty() || v->IsNull()) *v = EmptyByteArray();
+    CheckByteArray(*v);
+    ownsData_ = false;
+    Attach();
+}
+
+TVarStream::~TVarStream() {
+    Finish();
+    try {
+        VarArrayUnlock(*data_);
+    } catch (...) {
+    }
+}
+
+void TVarStream::Attach() {
+    Int64 n = Int64(VarArrayHighBound(*data_, 1)) - VarArrayLowBound(*data_, 1) + 1;
+    memory_ = static_cast<char*>(VarArrayLock(*data_));
+    capacity_ = size_ = n;
+}
+
+void TVarStream::SetCapacity(Int64 newCapacity) {
+    if (newCapacity == capacity_) return;
+    if (newCapacity < 0 || newCapacity > MaxInt) throw EStreamError(SMemoryStreamError);
+    VarArrayUnlock(*data_);
+    try {
+        VarArrayRedim(*data_, Integer(VarArrayLowBound(*data_, 1) + newCapacity - 1));
+    } catch (...) {
+        memory_ = static_cast<char*>(VarArrayLock(*data_));
+        throw;
+    }
+    CapacityChanged(VarArrayLock(*data_), newCapacity);
+}

@@ -47,6 +47,8 @@ public:
     // The lenient String record, as StmWriteString / StmReadString.
     void WriteString(const AnsiString& text) { StmWriteString(this, text); }
     AnsiString ReadString() { return StmReadString(this); }
+    void WriteStrings(TStrings* lines) { StmWriteStrings(this, lines); }
+    void ReadStrings(TStrings* lines) { StmReadStrings(this, lines); }
 };
 
 class TPageStream : public TZVStream {
@@ -140,6 +142,27 @@ private:
     void Attach();
     WideString own_;
     WideString* data_;
+};
+
+// Over the data of a one-dimensional Variant byte array (locked while the stream lives); the
+// capacity is its element count. Other Variants raise EVariantTypeCastError.
+class TVarStream : public TPageStream {
+public:
+    ZV_CLASS(TVarStream, TPageStream)
+    // Works on a copy of its own; Empty or Null give an empty array.
+    explicit TVarStream(const Variant& v);
+    // Works on the caller's Variant itself (made an empty byte array first when Empty or
+    // Null) and trims it to Size bytes when destroyed.
+    explicit TVarStream(Variant* v);
+    ~TVarStream() override;
+    void SetCapacity(Int64 newCapacity) override;
+    // A copy of the array; its length follows the capacity (Truncate first for exactly Size).
+    Variant Data() const { return *data_; }
+
+private:
+    void Attach();
+    Variant own_;
+    Variant* data_;
 };
 
 // A list of equal pages on the heap, shared by reference count (not atomic: one thread).
@@ -409,6 +432,15 @@ Int64 IStreamCopy(IStream* source, IStream* dest, Int64 count);
 // A new memory IStream with all of source, positioned at 0; nil for nil.
 ComPtr<IStream> IStreamClone(IStream* source);
 bool IsEqualIStream(IStream* a, IStream* b);
+// An IStream for a Variant: a string names a file opened with mode; a varAny pointer must be
+// a TStream (by reference); an interface must not be nil and gives its IStream, or when it
+// has none and mode is 0, a temporary stream it saved itself into (IPersistStream); anything
+// else is a TVarStream under an owning adapter (over v itself when mode is not 0).
+// "Неверный параметр (nil)" for a nil interface or pointer.
+ComPtr<IStream> Var2IStream(Variant& v, Word mode);
+// The same choice as a platform stream that the caller owns: a file stream, a TAxStream over
+// the interface's IStream (raised when it has none) or a TVarStream.
+TStream* CreateVarStream(Variant& v, Word mode);
 // Replaces the mapped block p of oldSize bytes by one of newSize, keeping the common bytes.
 void VirtualRealloc(void*& p, Int64 oldSize, Int64 newSize);
 

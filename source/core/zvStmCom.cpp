@@ -8,6 +8,7 @@
 #include "core/zvStm.h"
 #include "platform/os/VirtualMem.h"
 #include "platform/os/Win32Error.h"
+#include "core/zvConst.h"
 #include "platform/rtl/ResStrings.h"
 
 namespace {
@@ -240,4 +241,68 @@ ComPtr<IStream> StmReadIStream(TStream* stream) {
     Integer size = StmReadInteger(stream);
     if (size < 0) throw EReadError(SReadError);  // never written: a damaged record
     return StmReadIStreamData(stream, size);
+}
+
+// ---- streams for Variants
+
+namespace {
+
+bool IsStringVar(const Variant& v) {
+    TVarType t = v.VType() & ~varByRef;
+    return t == varOleStr || t == varString;
+}
+
+bool IsInterfaceVar(const Variant& v) {
+    TVarType t = v.VType() & ~varByRef;
+    return t == varDispatch || t == varUnknown;
+}
+
+IUnknown* InterfaceOf(const Variant& v) {
+    IUnknown* unk = VarCopyInd(v).AsUnknown();
+    if (!unk) throw Exception(errParamNil);
+    return unk;
+}
+
+std::unique_ptr<TVarStream> NewVarStream(Variant& v, Word mode) {
+    return mode != 0 ? std::make_unique<TVarStream>(&v) : std::make_unique<TVarStream>(v);
+}
+
+}  // namespace
+
+ComPtr<IStream> Var2IStream(Variant& v, Word mode) {
+    if (IsStringVar(v)) return ComPtr<IStream>(new TStmAdapter(VarToStr(v), mode));
+    if (v.VType() == varAny) {
+        auto* stream = static_cast<TStream*>(v.Data().VAny);
+        if (!stream) throw Exception(errParamNil);
+        return ComPtr<IStream>(new TStmAdapter(stream, soReference));
+    }
+    if (IsInterfaceVar(v)) {
+        IUnknown* unk = InterfaceOf(v);
+        ComPtr<IStream> stm;
+        HRESULT hr = unk->QueryInterface(IStream::IID(), stm.PutVoid());
+        if (Succeeded(hr) && stm) return stm;
+        if (mode != 0) OleCheck(Failed(hr) ? hr : E_NOINTERFACE);
+        ComPtr<IPersistStream> persist;
+        OleCheck(unk->QueryInterface(IPersistStream::IID(), persist.PutVoid()));
+        ComPtr<IStream> temp = CreateTempIStream();
+        OleCheck(persist->Save(temp.Get(), false));
+        IStreamSeek(temp.Get(), 0, STREAM_SEEK_SET);
+        return temp;
+    }
+    std::unique_ptr<TVarStream> vs = NewVarStream(v, mode);
+    ComPtr<IStream> result(new TStmAdapter(vs.get(), soOwned));
+    vs.release();
+    return result;
+}
+
+TStream* CreateVarStream(Variant& v, Word mode) {
+    if (IsStringVar(v)) return new TFileStream(VarToStr(v), mode);
+    if (IsInterfaceVar(v)) {
+        IUnknown* unk = InterfaceOf(v);
+        ComPtr<IStream> stm;
+        HRESULT hr = unk->QueryInterface(IStream::IID(), stm.PutVoid());
+        OleCheck(Succeeded(hr) && !stm ? E_NOINTERFACE : hr);
+        return new TAxStream(stm);
+    }
+    return NewVarStream(v, mode).release();
 }

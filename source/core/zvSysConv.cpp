@@ -58,8 +58,7 @@ double AnyStrToFloat(const AnsiString& text, double def) {
     char kept[31];
     size_t n = 0;
     bool haveExp = false, haveDec = false;
-    char prev = '\0';
-    bool prevWasExp = false;
+    bool prevWasExp = false;  // the previous character of the text was the kept exponent letter
     for (char c : text) {
         char out = '\0';
         bool isExp = false;
@@ -74,13 +73,11 @@ double AnyStrToFloat(const AnsiString& text, double def) {
             out = DecimalSeparator;
             haveDec = true;
         }
-        prev = c;
         prevWasExp = isExp;
         if (!out) continue;
         if (n == 30) return def;
         kept[n++] = out;
     }
-    (void)prev;
     kept[n] = '\0';
     double value;
     return TryCharsToFloat(kept, value) ? value : def;

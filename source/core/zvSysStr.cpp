@@ -424,10 +424,14 @@ AnsiString CharSet2Str(const TCharSet& set, Integer mode) {
         return r;
     }
     if (mode != 1) return r;
-    bool afterCode = false;  // the last item written was "#" + code
-    auto item = [&](unsigned c, bool afterRange) {
+    bool afterCode = false;    // the last item written was "#" + code
+    bool afterSingle = false;  // the last item written was a single member
+    auto item = [&](unsigned c, bool afterRange, bool rangeStart) {
         bool isDigit = c >= '0' && c <= '9';
-        if (c < '!' || c == '#' || (isDigit && afterCode && !afterRange)) {
+        // A range starting with '.' right after a single member would read as "x..", so
+        // that '.' is written as a code.
+        bool dotAfterSingle = c == '.' && rangeStart && afterSingle;
+        if (c < '!' || c == '#' || (isDigit && afterCode && !afterRange) || dotAfterSingle) {
             r += '#';
             r += std::to_string(c);
             afterCode = true;
@@ -440,11 +444,12 @@ AnsiString CharSet2Str(const TCharSet& set, Integer mode) {
         if (!set.Contains(char(c))) continue;
         unsigned e = c;
         while (e < 255 && set.Contains(char(e + 1))) ++e;
-        item(c, false);
+        item(c, false, e > c);
         if (e > c) {
             r += "..";
-            item(e, true);
+            item(e, true, false);
         }
+        afterSingle = e == c;
         c = e;
     }
     return r;

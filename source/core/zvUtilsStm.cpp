@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/os/FileSys.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/ResStrings.h"
 
@@ -80,6 +81,26 @@ void StmWriteString(TStream* stream, const AnsiString& text) {
     if (!text.empty()) stream->Write(text.data(), Integer(text.size()));
 }
 
+void StmWriteStrings(TStream* stream, TStrings* lines) {
+    assert(stream && lines);
+    Integer n = lines->Count();
+    StmWriteInteger(stream, n);
+    for (Integer i = 0; i < n; ++i) StmWriteString(stream, lines->Strings(i));
+}
+
+void StmWriteList(TStream* stream, TList* list) {
+    if (!stream || !list) return;
+    Integer n = list->Count();
+    Byte b[4];
+    PutLE32(b, uint32_t(n));
+    stream->WriteBuffer(b, 4);
+    if (n <= 0) return;
+    std::vector<Byte> items(static_cast<size_t>(n) * 4);
+    for (Integer i = 0; i < n; ++i)
+        PutLE32(items.data() + 4 * size_t(i), uint32_t(reinterpret_cast<uintptr_t>(list->List()[i])));
+    stream->WriteBuffer(items.data(), Integer(items.size()));
+}
+
 void StmWriteShortString(TStream* stream, const AnsiString& text) {
     assert(stream);
     Byte len = Byte(std::min<size_t>(text.size(), 255));
@@ -131,6 +152,53 @@ AnsiString StmReadString(TStream* stream) {
     AnsiString s(size_t(len), '\0');
     s.resize(size_t(std::max(stream->Read(s.data(), len), 0)));
     return s;
+}
+
+void StmReadStrings(TStream* stream, TStrings* lines) {
+    if (!lines || !StmIsAvail(stream, 4)) return;
+    Integer n = StmReadInteger(stream);
+    // Every line takes at least its 4-byte length: a larger count cannot be genuine.
+    if (n < 0 || Int64(n) * 4 > StmAvail(stream)) throw EReadError(SReadError);
+    std::vector<AnsiString> read(static_cast<size_t>(n));
+    for (AnsiString& line : read) {
+        if (!StmIsAvail(stream, 4)) throw EReadError(SReadError);
+        Integer len = StmReadInteger(stream);
+        if (len < 0 || len > StmAvail(stream)) throw EReadError(SReadError);
+        line.resize(size_t(len));
+        stream->ReadBuffer(line.data(), len);
+    }
+    lines->BeginUpdate();
+    try {
+        lines->Clear();
+        for (const AnsiString& line : read) lines->Add(line);
+    } catch (...) {
+        lines->EndUpdate();
+        throw;
+    }
+    lines->EndUpdate();
+}
+
+TList* StmReadList(TStream* stream, TList* list) {
+    if (!stream) return list;
+    Byte b[4];
+    stream->ReadBuffer(b, 4);
+    Integer n = Integer(GetLE32(b));
+    if (n < 0 || Int64(n) * 4 > StmAvail(stream)) throw EReadError(SReadError);
+    std::vector<Byte> items(static_cast<size_t>(n) * 4);
+    if (n > 0) stream->ReadBuffer(items.data(), Integer(items.size()));
+    std::unique_ptr<TList> created;
+    if (!list) {
+        created = std::make_unique<TList>();
+        list = created.get();
+    }
+    if (n > 0) {
+        list->SetCount(n);
+        // Items are integers or handles: widened with their sign, as Integer values.
+        for (Integer i = 0; i < n; ++i)
+            list->List()[i] = reinterpret_cast<Pointer>(intptr_t(Integer(GetLE32(items.data() + 4 * size_t(i)))));
+    }
+    created.release();
+    return list;
 }
 
 AnsiString StmReadShortString(TStream* stream) {
@@ -212,6 +280,59 @@ Integer StmWriteHex(TStream* stream, const AnsiString& hex) {
         if (k > 0) written += std::max(stream->Write(block, k), 0);
     }
     return written;
+}
+
+Integer Stm2VarArray(TStream* stream, Variant& v, Integer count) {
+    Int64 n = Selected(stream, count);
+    if (n > MaxInt) throw EReadError(SReadError);
+    Variant a = VarArrayCreate({0, Integer(n) - 1}, varByte);
+    void* p = VarArrayLock(a);
+    try {
+        stream->ReadBuffer(p, Integer(n));
+    } catch (...) {
+        VarArrayUnlock(a);
+        throw;
+    }
+    VarArrayUnlock(a);
+    v = std::move(a);
+    return Integer(n);
+}
+
+Variant Stm2VarArray(TStream* stream, Integer count) {
+    Variant v;
+    Stm2VarArray(stream, v, count);
+    return v;
+}
+
+void VarArray2Stm(TStream* stream, const Variant& v, Integer count) {
+    TVarArray* a = VarArrayAsPSafeArray(v);
+    if (!a) throw EVariantNotAnArrayError(SVarNotArray);
+    // The bytes of strings, interfaces and Variants are addresses in this process: refused.
+    TVarType t = a->ElementType;
+    if (t == varOleStr || t == varString || t == varDispatch || t == varUnknown || t == varVariant)
+        throw EVariantTypeCastError(SInvalidVarCast);
+    Int64 n = Int64(VarArrayHighBound(v, 1)) - VarArrayLowBound(v, 1) + 1;
+    n = std::max<Int64>(n, 0);
+    if (count > 0) n = std::min<Int64>(n, count);
+    const void* p = VarArrayLock(v);
+    try {
+        if (count <= 0) {
+            stream->SetSize(n);
+            stream->SetPosition(0);
+        }
+        stream->WriteBuffer(p, Integer(n));
+        if (count <= 0) stream->SetPosition(0);
+    } catch (...) {
+        VarArrayUnlock(v);
+        throw;
+    }
+    VarArrayUnlock(v);
+}
+
+AnsiString File2BinStr(const AnsiString& fileName) {
+    if (!FileExists(fileName)) return AnsiString();
+    TFileStream f(fileName, fmOpenRead | fmShareDenyWrite);
+    return StmToBinStr(&f, 0);
 }
 
 AnsiString StmReadLn(TStream* stream, char delim) {

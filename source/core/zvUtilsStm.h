@@ -27,7 +27,10 @@
 // Objects the routines create belong to the caller. No unit state.
 #pragma once
 
+#include "platform/classes/Lists.h"
 #include "platform/classes/Streams.h"
+#include "platform/classes/Strings.h"
+#include "platform/variant/Variant.h"
 
 // Bytes from the position to the end (negative when the position is past the end); the
 // position is unchanged.
@@ -40,8 +43,12 @@ void StmWriteInteger(TStream* stream, Integer value);
 void StmWriteBoolean(TStream* stream, bool value);
 void StmWriteFloat(TStream* stream, Double value);
 void StmWriteString(TStream* stream, const AnsiString& text);
+// The count (plain write), then each line's String record. Both must be given.
+void StmWriteStrings(TStream* stream, TStrings* lines);
 // Strict writes; stream must be given.
 void StmWriteShortString(TStream* stream, const AnsiString& text);
+// The count and the low 32 bits of each slot (strict); nothing when either is nil.
+void StmWriteList(TStream* stream, TList* list);
 // Writes the length, then copies from source: count 0 = all of source from its start,
 // count > 0 = that many bytes from its position. Answers the length written; -1 and nothing
 // written when a stream is nil. Raises Exception("Неожиданный размер потока") when the bytes
@@ -54,6 +61,14 @@ Double StmReadFloat(TStream* stream);
 // '' when fewer than 4 bytes remain (nothing consumed); '' behind the length word when the
 // length is not positive or exceeds what remains.
 AnsiString StmReadString(TStream* stream);
+// Replaces the lines with the record's, inside one update bracket; nothing when lines is nil
+// or fewer than 4 bytes remain. A damaged record (a negative count, a count or a line length
+// beyond what remains) raises EReadError and leaves the lines as they were.
+void StmReadStrings(TStream* stream, TStrings* lines);
+// Reads a List record (strict) into list, or into a new list (the caller's) when list is nil.
+// A count of 0 leaves a given list as it was; a damaged count raises EReadError before the list
+// is touched or created. Answers the list read into; the stream's own list for a nil stream.
+TList* StmReadList(TStream* stream, TList* list);
 // '' when no length byte came or it is 0; a short text raises EReadError.
 AnsiString StmReadShortString(TStream* stream);
 // Reads a count (strict) and skips count * itemSize bytes; answers the new position.
@@ -70,6 +85,12 @@ AnsiString StmToHexStr(TStream* stream, Integer count);
 // Writes the bytes of hexadecimal text (either case) at the position, up to the end or the
 // first pair that is not two digits; answers the bytes written.
 Integer StmWriteHex(TStream* stream, const AnsiString& hex);
+// v becomes a one-dimensional byte array 0..N-1 of the selected bytes; answers N.
+Integer Stm2VarArray(TStream* stream, Variant& v, Integer count);
+Variant Stm2VarArray(TStream* stream, Integer count);
+// count <= 0: the stream's content becomes the first N bytes of v (N = elements of v's first
+// dimension), position 0; count > 0: min(N, count) bytes written at the position (strict).
+void VarArray2Stm(TStream* stream, const Variant& v, Integer count);
 // The whole file; '' when it does not exist.
 AnsiString File2BinStr(const AnsiString& fileName);
 // One line up to delim (consumed, not returned); with delim LF a CR before it is dropped.

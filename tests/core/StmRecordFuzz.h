@@ -10,6 +10,7 @@
 #include <string>
 
 #include "StmTestUtil.h"
+#include "platform/classes/Strings.h"
 #include "core/zvStm.h"
 #include "core/zvUtilsStm.h"
 
@@ -25,7 +26,7 @@ inline void RunStreamRecords(const uint8_t* data, size_t size) {
     for (int step = 0; step < 64 && s.AvailBytes() > 0; ++step) {
         Byte op = s.ReadByte();
         try {
-            switch (op % 14) {
+            switch (op % 17) {
                 case 0: StmReadInteger(&s); break;
                 case 1: StmReadBoolean(&s); break;
                 case 2: StmReadFloat(&s); break;
@@ -51,6 +52,22 @@ inline void RunStreamRecords(const uint8_t* data, size_t size) {
                     StmDif(&s, &other);
                     IsEqualStream(&s, &other);
                     s.SetPosition(s.Size() / 2);
+                    break;
+                }
+                case 13: {
+                    TStringList lines;
+                    StmReadStrings(&s, &lines);
+                    if (Int64(lines.Count()) * 4 > total) __builtin_trap();
+                    break;
+                }
+                case 14: {
+                    std::unique_ptr<TList> list(StmReadList(&s, nullptr));
+                    if (Int64(list->Count()) * 4 > total) __builtin_trap();
+                    break;
+                }
+                case 15: {
+                    ComPtr<IStream> stm = StmReadIStream(&s);
+                    if (IStreamSize(stm.Get()) > total) __builtin_trap();
                     break;
                 }
                 default: s.Seek(Integer(op) - 200, soFromCurrent); break;

@@ -271,17 +271,34 @@ TEST(ZvSysStr, CharSetText) {
         {"mode 1 codes", CharSet2Str(s2, 1), "#9#49"},
         {"mode 1 hash and blank", CharSet2Str(s3, 1), "#32#35" + AnsiString("а..я"_a)},
         {"other mode", CharSet2Str(s1, 2), ""},
+        {"range from '.' after a single", CharSet2Str(TCharSet("+./"), 1), "+#46../"},
+        {"range from '.' first", CharSet2Str(TCharSet("./"), 1), ".../"},
     });
     struct Case {
         const char* name;
         TCharSet set;
     } cases[] = {{"digits and letters", s1}, {"codes", s2}, {"hash and Cyrillic", s3},
                  {"empty", TCharSet()}, {"all", TCharSet::Range(0, 255)},
-                 {"range ending in a digit after a code", TCharSet::Range(30, '5') + TCharSet("7")}};
+                 {"range ending in a digit after a code", TCharSet::Range(30, '5') + TCharSet("7")},
+                 {"range from '.' after a single member", TCharSet("+./")},
+                 {"range to '.'", TCharSet::Range('+', '.')},
+                 {"single '.' between", TCharSet("+.0")}};
     for (const Case& c : cases) {
         EXPECT_TRUE(Str2CharSet(CharSet2Str(c.set, 1), 1) == c.set) << c.name << ": "
                                                                       << CharSet2Str(c.set, 1);
         EXPECT_TRUE(Str2CharSet(CharSet2Str(c.set, 0), 0) == c.set) << c.name;
+    }
+    // Sets drawn from the characters the text form treats specially.
+    const std::string pool = std::string("\t !#+,-./0123456789:AZ") + char(0xE0) + char(0xFF);
+    uint32_t seed = 12345;
+    for (int round = 0; round < 3000; ++round) {
+        TCharSet set;
+        for (char c : pool) {
+            seed = seed * 1103515245u + 12345u;
+            if ((seed >> 16) & 1) set.Include(c);
+        }
+        AnsiString text = CharSet2Str(set, 1);
+        ASSERT_TRUE(Str2CharSet(text, 1) == set) << text;
     }
     EXPECT_TRUE(Str2CharSet("#", 1) == TCharSet("#"));
     EXPECT_TRUE(Str2CharSet("#321", 1) == TCharSet().Include(char(321 % 256)));

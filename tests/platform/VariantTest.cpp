@@ -275,6 +275,24 @@ TEST(Variant, ConversionErrorsNameTheTypes) {
     } catch (const EVariantError& e) {
         EXPECT_EQ(e.Message(), "Overflow while converting variant of type (Integer) into type (Smallint)");
     }
+    struct Name {
+        Variant v;
+        const char* text;
+    };
+    Integer n = 0;
+    const Name names[] = {
+        {VarArrayCreate({0, 1}, varInteger), "Could not convert variant of type (Array Integer) into type (String)"},
+        {Variant::OfAny(&n), "Could not convert variant of type (Any) into type (String)"},
+        {Variant(static_cast<IUnknown*>(nullptr)), "Could not convert variant of type (Unknown) into type (String)"},
+    };
+    for (const Name& c : names) {
+        try {
+            VarAsType(c.v, varString);
+            ADD_FAILURE() << c.text;
+        } catch (const EVariantTypeCastError& e) {
+            EXPECT_EQ(e.Message(), c.text);
+        }
+    }
 }
 
 TEST(Variant, TextHelpers) {
@@ -488,6 +506,15 @@ TEST(Variant, Comparisons) {
     EXPECT_TRUE(Variant(1) == Variant(1.0));
     EXPECT_TRUE(Variant("b") > Variant("a"));
 }
+
+// The operators apply only where a Variant takes part.
+template <class A, class B>
+concept Addable = requires(A a, B b) { a + b; };
+template <class A, class B>
+concept Modable = requires(A a, B b) { a % b; };
+static_assert(Addable<Variant, int> && Addable<int, Variant> && Modable<Variant, double>);
+static_assert(!Addable<const char*, const char*>);
+static_assert(!Modable<int, double>);
 
 TEST(Variant, InPlaceAppendDoesNotTouchSharedCopies) {
     Variant a("ab");

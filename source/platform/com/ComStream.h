@@ -86,6 +86,19 @@ struct ILockBytes : IUnknown {
     virtual HRESULT Stat(STATSTG* pstatstg, DWORD grfStatFlag) = 0;
 };
 
+struct IPersist : IUnknown {
+    ZV_INTERFACE_IID("{0000010C-0000-0000-C000-000000000046}")
+    virtual HRESULT GetClassID(TCLSID* pClassID) = 0;
+};
+
+struct IPersistStream : IPersist {
+    ZV_INTERFACE_IID("{00000109-0000-0000-C000-000000000046}")
+    virtual HRESULT IsDirty() = 0;
+    virtual HRESULT Load(IStream* pStm) = 0;
+    virtual HRESULT Save(IStream* pStm, bool fClearDirty) = 0;
+    virtual HRESULT GetSizeMax(UInt64* pcbSize) = 0;
+};
+
 // A new empty memory stream. Only the form without a given memory block exists here (hGlobal
 // must be nullptr, else E_INVALIDARG); the memory is always freed with the last reference.
 HRESULT CreateStreamOnHGlobal(void* hGlobal, bool fDeleteOnRelease, IStream** ppstm);

@@ -80,16 +80,18 @@ public:
         return unsigned(limbs_.size() - 1) * 32 + (32 - unsigned(__builtin_clz(limbs_.back())));
     }
 
-    bool Bit(unsigned i) const {
-        size_t limb = i / 32;
-        return limb < limbs_.size() && ((limbs_[limb] >> (i % 32)) & 1u);
-    }
-
     // count (<= 128) bits starting at bit lo.
     UInt128 Bits(unsigned lo, unsigned count) const {
+        const size_t first = lo / 32;
+        const unsigned off = lo % 32;
         UInt128 r = 0;
-        for (unsigned i = count; i-- > 0;) r = (r << 1) | (Bit(lo + i) ? 1 : 0);
-        return r;
+        for (size_t i = 4; i-- > 0;) {  // four 32-bit pieces, each cut from two limbs
+            size_t k = first + i;
+            uint64_t low = k < limbs_.size() ? limbs_[k] : 0;
+            uint64_t high = k + 1 < limbs_.size() ? limbs_[k + 1] : 0;
+            r = (r << 32) | uint32_t(((high << 32) | low) >> off);
+        }
+        return count >= 128 ? r : (r & ((UInt128(1) << count) - 1));
     }
 
     // Whether any bit below bit k is set.
@@ -119,18 +121,28 @@ public:
         Trim();
     }
 
-    // Quotient of *this / d when it is below 2^bits (bits <= 127); *this becomes the remainder.
+    // Quotient of *this / d when it is below 2^(bits+1) (bits <= 127); *this becomes the
+    // remainder. Schoolbook binary division: one compare and subtract per quotient bit.
     UInt128 DivSmallQuotient(const BigNum& d, unsigned bits) {
+        BigNum t = d;
+        t.ShiftLeft(bits);
         UInt128 q = 0;
         for (unsigned i = bits + 1; i-- > 0;) {
-            BigNum t = d;
-            t.ShiftLeft(i);
             if (Compare(*this, t) >= 0) {
                 Sub(t);
                 q |= UInt128(1) << i;
             }
+            t.ShiftRight1();
         }
         return q;
+    }
+
+    void ShiftRight1() {
+        for (size_t i = 0; i < limbs_.size(); ++i) {
+            uint32_t next = i + 1 < limbs_.size() ? limbs_[i + 1] : 0;
+            limbs_[i] = (limbs_[i] >> 1) | (next << 31);
+        }
+        Trim();
     }
 
     // Decimal digits, most significant first ("" for zero).

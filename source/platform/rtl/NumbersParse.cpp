@@ -147,9 +147,15 @@ bool DecimalToExtended(const DecimalText& d, long double& result) {
         return true;
     }
     BigNum n;
-    for (char c : d.digits) {
-        n.MulSmall(10);
-        n.AddSmall(uint32_t(c - '0'));
+    for (size_t i = 0; i < d.digits.size(); i += 9) {  // nine digits per step
+        size_t len = std::min<size_t>(9, d.digits.size() - i);
+        uint32_t chunk = 0, scale = 1;
+        for (size_t j = 0; j < len; ++j) {
+            chunk = chunk * 10 + uint32_t(d.digits[i + j] - '0');
+            scale *= 10;
+        }
+        n.MulSmall(scale);
+        n.AddSmall(chunk);
     }
     if (d.exp10 >= 0) {
         n.MulPow10(unsigned(d.exp10));

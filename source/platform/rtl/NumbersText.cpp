@@ -14,6 +14,7 @@
 #include "platform/rtl/NumbersBig.h"
 
 using zv_numbers::BigNum;
+using zv_numbers::UInt128;
 
 namespace {
 
@@ -61,30 +62,52 @@ Decimal ExactDecimal(long double v) {
     }
     int e = 0;
     long double f = std::frexp(std::fabs(v), &e);
-    uint64_t m = static_cast<uint64_t>(std::ldexp(f, 64));
+    uint64_t m = static_cast<uint64_t>(std::ldexp(f, 64));  // |v| = m * 2^e, m has 64 bits
     e -= 64;
-    int tz = __builtin_ctzll(m);
-    m >>= tz;
-    e += tz;
+    // D = floor(|v| * 10^p) with p chosen so that D has 20 to 23 digits, exactly; sticky
+    // tells whether anything was cut off. log10(2) slightly low keeps the estimate safe.
+    const int e10 = int(std::floor((e + 63) * 0.30102999566398119521));
+    const int p = 20 - e10;
     BigNum n(m);
-    if (e >= 0) {
-        n.ShiftLeft(unsigned(e));
-        d.digits = n.ToDecimal();
-        d.exponent = int(d.digits.size());
+    UInt128 big;
+    bool sticky;
+    if (p >= 0) {
+        n.MulPow5(unsigned(p));
+        int shift = p + e;
+        if (shift >= 0) {
+            n.ShiftLeft(unsigned(shift));
+            big = n.Bits(0, n.BitLength());
+            sticky = false;
+        } else {
+            unsigned cut = unsigned(-shift);
+            unsigned bits = n.BitLength();
+            big = bits > cut ? n.Bits(cut, bits - cut) : 0;
+            sticky = n.AnyBelow(cut);
+        }
     } else {
-        n.MulPow5(unsigned(-e));
-        d.digits = n.ToDecimal();
-        d.exponent = int(d.digits.size()) + e;
+        BigNum den(1);
+        den.MulPow5(unsigned(-p));
+        int shift = e + p;
+        if (shift >= 0) n.ShiftLeft(unsigned(shift));
+        else den.ShiftLeft(unsigned(-shift));
+        big = n.DivSmallQuotient(den, 80);
+        sticky = !n.IsZero();
     }
-    StripTrailingZeros(d.digits);
+    while (big) {
+        d.digits.push_back(char('0' + int(big % 10)));
+        big /= 10;
+    }
+    std::reverse(d.digits.begin(), d.digits.end());
+    d.exponent = int(d.digits.size()) - p;
     // The FPU's 18-digit store: halves to even.
     if (d.digits.size() > 18) {
         char next = d.digits[18];
-        bool up = next > '5' || (next == '5' && (d.digits.size() > 19 || ((d.digits[17] - '0') & 1)));
+        bool rest = sticky || d.digits.find_first_not_of('0', 19) != std::string::npos;
+        bool up = next > '5' || (next == '5' && (rest || ((d.digits[17] - '0') & 1)));
         d.digits.resize(18);
         if (up) Increment(d.digits, d.exponent);
-        StripTrailingZeros(d.digits);
     }
+    StripTrailingZeros(d.digits);
     return d;
 }
 

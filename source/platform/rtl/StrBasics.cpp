@@ -2,16 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Locale.h"
+
 namespace {
 bool Blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-// Case folding for rfIgnoreCase.
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-AnsiString FoldAll(const AnsiString& s) {
-    AnsiString r(s);
-    for (char& c : r) c = Fold(c);
-    return r;
-}
 }  // namespace
 
 AnsiString Trim(const AnsiString& s) {
@@ -69,9 +63,10 @@ AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern,
     if (oldPattern.empty()) return s;
     const bool all = flags.Contains(rfReplaceAll);
     const bool ignoreCase = flags.Contains(rfIgnoreCase);
-    // The search runs over folded copies of the same length, so positions map one to one.
-    const AnsiString hay = ignoreCase ? FoldAll(s) : AnsiString();
-    const AnsiString needle = ignoreCase ? FoldAll(oldPattern) : AnsiString();
+    // The search runs over upper-case copies: 1251 case mapping keeps one byte per
+    // character, so positions map one to one.
+    const AnsiString hay = ignoreCase ? AnsiUpperCase(s) : AnsiString();
+    const AnsiString needle = ignoreCase ? AnsiUpperCase(oldPattern) : AnsiString();
     const AnsiString& h = ignoreCase ? hay : s;
     const AnsiString& n = ignoreCase ? needle : oldPattern;
     AnsiString result;

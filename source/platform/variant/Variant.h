@@ -263,6 +263,28 @@ public:
     Variant& operator*=(const Variant& r);
     Variant& operator/=(const Variant& r);
 
+    // The operators as C++ spells them (% is mod, & | ^ and or xor, << >> shl shr, ~ not).
+    // Friends found only through a Variant operand, so that no other pair of types (two
+    // C strings, an int and a double) silently turns into Variants.
+    friend Variant operator+(const Variant& a, const Variant& b);
+    friend Variant operator-(const Variant& a, const Variant& b);
+    friend Variant operator*(const Variant& a, const Variant& b);
+    friend Variant operator/(const Variant& a, const Variant& b);
+    friend Variant operator%(const Variant& a, const Variant& b);
+    friend Variant operator&(const Variant& a, const Variant& b);
+    friend Variant operator|(const Variant& a, const Variant& b);
+    friend Variant operator^(const Variant& a, const Variant& b);
+    friend Variant operator<<(const Variant& a, const Variant& b);
+    friend Variant operator>>(const Variant& a, const Variant& b);
+    friend Variant operator-(const Variant& a);
+    friend Variant operator~(const Variant& a);
+    friend bool operator==(const Variant& a, const Variant& b);
+    friend bool operator!=(const Variant& a, const Variant& b);
+    friend bool operator<(const Variant& a, const Variant& b);
+    friend bool operator<=(const Variant& a, const Variant& b);
+    friend bool operator>(const Variant& a, const Variant& b);
+    friend bool operator>=(const Variant& a, const Variant& b);
+
     void Swap(Variant& o) noexcept { std::swap(d_, o.d_); }
 
     // Types whose data word is a plain value: copy and clear are bit copies.
@@ -340,25 +362,7 @@ TVariantRelationship VarCompareValue(const Variant& a, const Variant& b);
 bool VarCompare(const Variant& a, const Variant& b, TVarOp op);
 bool VarSameValue(const Variant& a, const Variant& b);
 
-Variant operator+(const Variant& a, const Variant& b);
-Variant operator-(const Variant& a, const Variant& b);
-Variant operator*(const Variant& a, const Variant& b);
-Variant operator/(const Variant& a, const Variant& b);
-Variant operator%(const Variant& a, const Variant& b);  // mod
-Variant operator&(const Variant& a, const Variant& b);  // and
-Variant operator|(const Variant& a, const Variant& b);  // or
-Variant operator^(const Variant& a, const Variant& b);  // xor
-Variant operator<<(const Variant& a, const Variant& b);  // shl
-Variant operator>>(const Variant& a, const Variant& b);  // shr
-Variant operator-(const Variant& a);
-Variant operator~(const Variant& a);  // not: logical on a Boolean, else bitwise
 Variant VarIntDiv(const Variant& a, const Variant& b);  // div
-bool operator==(const Variant& a, const Variant& b);
-bool operator!=(const Variant& a, const Variant& b);
-bool operator<(const Variant& a, const Variant& b);
-bool operator<=(const Variant& a, const Variant& b);
-bool operator>(const Variant& a, const Variant& b);
-bool operator>=(const Variant& a, const Variant& b);
 
 // Variant arrays. Bounds are given as (low, high) pairs, first dimension first; dimensions
 // are numbered from 1. Element types: every simple type, OleStr, Dispatch, Unknown and

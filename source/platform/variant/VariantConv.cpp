@@ -90,12 +90,18 @@ AnsiString TypeName(TVarType t) {
         "ShortInt", "Byte", "Word", "LongWord", "Int64"};
     TVarType base = TVarType(t & varTypeMask);
     AnsiString name;
-    if (base <= varInt64) name = kNames[base];
-    else if (base == varString) name = "String";
-    else if (base == varAny) name = "Any";
-    else name = "$" + IntToHex(Integer(base), 4);
-    if (t & varArray) name = "Array " + name;
-    if (t & varByRef) name = "ByRef " + name;
+    if (t & varByRef) name += "ByRef ";
+    if (t & varArray) name += "Array ";
+    if (base <= varInt64) {
+        name += kNames[base];
+    } else if (base == varString) {
+        name += "String";
+    } else if (base == varAny) {
+        name += "Any";
+    } else {
+        name += '$';
+        name += IntToHex(Integer(base), 4);
+    }
     return name;
 }
 

@@ -3,11 +3,13 @@
 #include "core/zvErr.h"
 #include "core/zvName.h"
 #include "core/zvSysFile.h"
+#include "core/zvUtils.h"
 
 namespace {
 const TUnitInfo kUnits[] = {
     {"zvName", nullptr, &zvName_Done},
     {"zvSys", &zvSys_Init, &zvSys_Done},
+    {"zvUtils", nullptr, &zvUtils_Done},
     {"zvErr", &zvErr_Init, nullptr},
 };
 }  // namespace

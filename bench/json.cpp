@@ -1,0 +1,147 @@
+// JSON read and write of a 20 MiB document, beside nlohmann-json and RapidJSON.
+//
+// Read: every token of the text with its value (ours through GetValue, as callers use it;
+// the peers parse into their document trees). Write: the same content written as text
+// (ours from Variants through TJSONWriter into a memory stream; the peers serialise their
+// trees into a string).
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/zvJSON.h"
+
+namespace {
+
+struct TRow {
+    Integer Id;
+    double Sum;
+    bool Closed;
+    WideString Name;
+    AnsiString Code;
+};
+
+const std::vector<TRow>& Rows() {
+    static const std::vector<TRow> rows = [] {
+        std::vector<TRow> r;
+        std::mt19937 rnd(3);
+        const WideString names[] = {u"Бюджетная роспись", u"Смета расходов", u"Заявка",
+                                    u"Payment order", u"Лимит \"2024\""};
+        for (Integer i = 0; i < 190000; ++i)
+            r.push_back({i, double(rnd() % 10000000) / 100, rnd() % 2 == 0,
+                         names[rnd() % 5], "KBK" + std::to_string(rnd() % 100000000)});
+        return r;
+    }();
+    return rows;
+}
+
+size_t WriteOurs(std::string* text) {
+    TJSONWriter w;
+    w.WriteStartArray();
+    for (const TRow& r : Rows()) {
+        w.WriteStartObject();
+        w.Add("id", r.Id);
+        w.Add("sum", r.Sum);
+        w.Add("closed", r.Closed);
+        w.Add("name", r.Name);
+        w.Add("code", r.Code);
+        w.WriteName("tags");
+        w.WriteStartArray();
+        w.WriteValue(r.Id % 7);
+        w.WriteValue(Variant(TVarNullTag{}));
+        w.WriteEnd();
+        w.WriteEnd();
+    }
+    w.WriteEnd();
+    w.Flush();
+    auto* m = static_cast<TMemoryStream*>(w.Stream());
+    if (text) text->assign(static_cast<const char*>(m->Memory()), size_t(m->Size()));
+    return size_t(m->Size());
+}
+
+const std::string& Text() {
+    static const std::string text = [] {
+        std::string t;
+        WriteOurs(&t);
+        return t;
+    }();
+    return text;
+}
+
+void Read_zv(benchmark::State& state) {
+    const AnsiString text = Text();
+    for (auto _ : state) {
+        // The reader keeps its text; it is handed over, as a caller that read a file does.
+        state.PauseTiming();
+        AnsiString copy = text;
+        state.ResumeTiming();
+        TJSONReader r(std::move(copy));
+        size_t n = 0;
+        while (r.Read()) {
+            Variant v = r.GetValue();
+            benchmark::DoNotOptimize(v);
+            ++n;
+        }
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void Read_nlohmann(benchmark::State& state) {
+    const std::string& text = Text();
+    for (auto _ : state) {
+        auto doc = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void Read_rapidjson(benchmark::State& state) {
+    const std::string& text = Text();
+    for (auto _ : state) {
+        rapidjson::Document doc;
+        doc.Parse(text.data(), text.size());
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void Write_zv(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(WriteOurs(nullptr));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Text().size()));
+}
+
+void Write_nlohmann(benchmark::State& state) {
+    auto doc = nlohmann::json::parse(Text());
+    for (auto _ : state) benchmark::DoNotOptimize(doc.dump());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Text().size()));
+}
+
+void Write_rapidjson(benchmark::State& state) {
+    rapidjson::Document doc;
+    doc.Parse(Text().data(), Text().size());
+    for (auto _ : state) {
+        rapidjson::StringBuffer buf;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buf);
+        doc.Accept(writer);
+        benchmark::DoNotOptimize(buf.GetString());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Text().size()));
+}
+
+}  // namespace
+
+BENCHMARK(Read_zv)->Name("JSON_Read_20MiB/zv")->Unit(benchmark::kMillisecond);
+BENCHMARK(Read_nlohmann)->Name("JSON_Read_20MiB/nlohmann")->Unit(benchmark::kMillisecond);
+BENCHMARK(Read_rapidjson)->Name("JSON_Read_20MiB/rapidjson")->Unit(benchmark::kMillisecond);
+BENCHMARK(Write_zv)->Name("JSON_Write_20MiB/zv")->Unit(benchmark::kMillisecond);
+BENCHMARK(Write_nlohmann)->Name("JSON_Write_20MiB/nlohmann")->Unit(benchmark::kMillisecond);
+BENCHMARK(Write_rapidjson)->Name("JSON_Write_20MiB/rapidjson")->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

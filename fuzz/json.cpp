@@ -1,0 +1,43 @@
+// libFuzzer target: the JSON reader on any bytes (the first byte picks Lax and Ansi), each
+// token's value written back through the writer.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/zvJSON.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const uint8_t flags = data[0];
+    TJSONReader r(AnsiString(reinterpret_cast<const char*>(data + 1), size - 1));
+    r.Lax = flags & 1;
+    r.Ansi = flags & 2;
+    r.MaxDepth = 64;
+    TJSONWriter w;
+    w.Indent = flags & 4;
+    w.Ansi = flags & 8;
+    size_t tokens = 0;
+    try {
+        while (r.Read()) {
+            if (++tokens > size + 2) __builtin_trap();  // every token takes a character
+            try {
+                Variant v = r.GetValue();
+                switch (r.Token()) {
+                    case jtStartObject: w.WriteStartObject(); break;
+                    case jtStartArray: w.WriteStartArray(); break;
+                    case jtPropName: w.WriteName(v); break;
+                    case jtEndObject:
+                    case jtEndArray:
+                        if (w.GetState() == jsObject || w.GetState() == jsArray) w.WriteEnd();
+                        break;
+                    default: w.WriteValue(v);
+                }
+            } catch (const EConvertError&) {
+                // a bad \u escape: the one error GetValue raises
+            }
+        }
+    } catch (const EJSONError&) {
+        // nested deeper than MaxDepth
+    }
+    w.Flush();
+    return 0;
+}

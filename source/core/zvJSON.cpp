@@ -1,0 +1,787 @@
+#include "core/zvJSON.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/ResStrings.h"
+
+// ---- TJSONReader
+
+namespace {
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+[[noreturn]] __attribute__((noinline)) void BadHexEscape(const char* p, size_t n) {
+    throw EConvertError(
+        Format(SInvalidInteger, {AnsiString("$") + AnsiString(p, std::min<size_t>(n, 4))}));
+}
+
+// The code of a \u escape whose four digits start at p (n characters left).
+Cardinal HexEscape(const char* p, size_t n) {
+    Cardinal code = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        int d = i < n ? HexDigit(p[i]) : -1;
+        if (d < 0) BadHexEscape(p, n);
+        code = code * 16 + Cardinal(d);
+    }
+    return code;
+}
+
+// The character of a one-letter escape, or -1 when the escape drops both characters; 'u'
+// is handled by the callers.
+int SimpleEscape(char c) {
+    switch (c) {
+        case '"': case '\'': case '/': case '\\': return c;
+        case 'b': return 8;
+        case 'f': return 12;
+        case 'n': return 10;
+        case 'r': return 13;
+        case 't': return 9;
+        default: return -1;
+    }
+}
+
+// Decodes one UTF-8 sequence at p (n > 0 bytes left) into o; answers the bytes taken and
+// advances o. Sequences of 1 to 4 bytes are accepted, 3-byte forms of surrogates included
+// (so that text written one surrogate at a time comes back whole); a byte that starts no
+// valid sequence gives U+FFFD. Never writes more units than it takes bytes.
+size_t DecodeUtf8(const unsigned char* p, size_t n, char16_t*& o) {
+    unsigned char b = p[0];
+    auto cont = [&](size_t i) { return i < n && (p[i] & 0xC0) == 0x80; };
+    if (b >= 0xC2 && b <= 0xDF && cont(1)) {
+        *o++ = char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
+        return 2;
+    }
+    if (b >= 0xE0 && b <= 0xEF && cont(1) && cont(2)) {
+        Cardinal c = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        if (c >= 0x800) {
+            *o++ = char16_t(c);
+            return 3;
+        }
+    }
+    if (b >= 0xF0 && b <= 0xF4 && cont(1) && cont(2) && cont(3)) {
+        Cardinal c = ((b & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) |
+                     (p[3] & 0x3F);
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            c -= 0x10000;
+            *o++ = char16_t(0xD800 + (c >> 10));
+            *o++ = char16_t(0xDC00 + (c & 0x3FF));
+            return 4;
+        }
+    }
+    *o++ = char16_t(0xFFFD);
+    return 1;
+}
+
+// The wide text of n UTF-8 bytes; with escapes, backslash escapes are decoded (a \u escape
+// gives its code unit). Every byte gives at most one unit, so n units are enough.
+WideString DecodeWide(const char* s, size_t n, bool escapes) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    WideString out(n, u'\0');
+    char16_t* const first = out.data();
+    char16_t* o = first;
+    size_t i = 0;
+    while (i < n) {
+        unsigned char b = p[i];
+        if (b < 0x80) {
+            if (b == '\\' && escapes) {
+                if (i + 1 >= n) break;  // a backslash at the very end
+                char e = char(p[i + 1]);
+                if (e == 'u') {
+                    *o++ = char16_t(HexEscape(s + i + 2, n - i - 2));
+                    i += 6;
+                    continue;
+                }
+                int c = SimpleEscape(e);
+                if (c >= 0) *o++ = char16_t(c);
+                i += 2;
+                continue;
+            }
+            *o++ = char16_t(b);
+            ++i;
+            continue;
+        }
+        i += DecodeUtf8(p + i, n - i, o);
+    }
+    out.resize(size_t(o - first));
+    return out;
+}
+
+// 8-bit text: the bytes unchanged, escapes decoded; a \u escape gives its 1251 character.
+AnsiString DecodeAnsi(const char* s, size_t n) {
+    AnsiString out;
+    out.reserve(n);
+    size_t i = 0;
+    while (i < n) {
+        if (s[i] != '\\') {
+            out.push_back(s[i++]);
+            continue;
+        }
+        if (i + 1 >= n) break;
+        char e = s[i + 1];
+        if (e == 'u') {
+            out.push_back(UnicodeToCp1251(HexEscape(s + i + 2, n - i - 2)));
+            i += 6;
+            continue;
+        }
+        int c = SimpleEscape(e);
+        if (c >= 0) out.push_back(char(c));
+        i += 2;
+    }
+    return out;
+}
+
+}  // namespace
+
+TJSONReader::TJSONReader(const AnsiString& text) : text_(text) { SkipBom(); }
+
+TJSONReader::TJSONReader(AnsiString&& text) : text_(std::move(text)) { SkipBom(); }
+
+void TJSONReader::SkipBom() {
+    if (text_.size() >= 3 && Byte(text_[0]) == 0xEF && Byte(text_[1]) == 0xBB &&
+        Byte(text_[2]) == 0xBF)
+        pos_ = 3;
+}
+
+void TJSONReader::Open(TJSonToken token) {
+    ++pos_;
+    if (depth_ >= MaxDepth)
+        throw EJSONError(Format("JSON text nested deeper than %d levels at position %d",
+                                {MaxDepth, Integer(pos_)}));
+    ++depth_;
+    token_ = token;
+}
+
+bool TJSONReader::Read() {
+    const char* s = text_.data();
+    const size_t n = text_.size();
+    size_t p = pos_;
+    // Blanks and commas are skipped; so is a colon that follows no name, which would
+    // otherwise stop the reader at an empty word for ever.
+    while (p < n && (Byte(s[p]) < 33 || s[p] == ',' || s[p] == ':')) ++p;
+    pos_ = p;
+    if (p >= n) return false;
+    switch (s[p]) {
+        case '{': Open(jtStartObject); return true;
+        case '[': Open(jtStartArray); return true;
+        case '}': ++pos_; --depth_; token_ = jtEndObject; return true;
+        case ']': ++pos_; --depth_; token_ = jtEndArray; return true;
+        case '"':
+        case '\'':
+            ParseString();
+            token_ = jtString;
+            break;
+        default:
+            switch (s[p] == 'n' || s[p] == 't' || s[p] == 'f' ? ParseStarts({"null", "true", "false"})
+                                                               : -1) {
+                case 0:
+                    token_ = jtNull;
+                    valueKind_ = vkNull;
+                    return true;
+                case 1:
+                case 2:
+                    token_ = jtBoolean;
+                    valueKind_ = vkBoolean;
+                    boolValue_ = s[p] == 't';
+                    return true;
+                default:
+                    ParseWord();
+                    token_ = jtString;
+                    if (!Lax) ConvNumber();
+            }
+    }
+    if (token_ == jtString) {
+        p = pos_;
+        while (p < n && Byte(s[p]) < 33) ++p;
+        pos_ = p;
+        if (p < n && s[p] == ':') {
+            ++pos_;
+            token_ = jtPropName;
+        }
+    }
+    return true;
+}
+
+Integer TJSONReader::ParseStarts(std::initializer_list<std::string_view> words) {
+    std::string_view rest(text_.data() + pos_, text_.size() - pos_);
+    Integer i = 0;
+    for (std::string_view w : words) {
+        if (rest.substr(0, w.size()) == w) {
+            tokStart_ = pos_;
+            tokLen_ = w.size();
+            pos_ += w.size();
+            return i;
+        }
+        ++i;
+    }
+    return -1;
+}
+
+void TJSONReader::ParseString() {
+    const char* s = text_.data();
+    const size_t n = text_.size();
+    const char quote = s[pos_];
+    size_t p = pos_ + 1;
+    const size_t start = p;
+    bool escape = false;
+    while (p < n) {
+        char c = s[p];
+        if (c == quote) break;
+        if (c == '\\') {
+            escape = true;
+            p += 2;
+            continue;
+        }
+        ++p;
+    }
+    if (p > n) p = n;  // a backslash was the last character
+    tokStart_ = start;
+    tokLen_ = p - start;
+    escape_ = escape;
+    pos_ = p < n ? p + 1 : p;
+}
+
+void TJSONReader::ParseWord() {
+    const char* s = text_.data();
+    const size_t n = text_.size();
+    size_t p = pos_;
+    bool escape = false;
+    for (; p < n; ++p) {
+        char c = s[p];
+        if (Byte(c) < 33 || c == ',' || c == ':' || c == ']' || c == '}') break;
+        if (c == '\\') escape = true;
+    }
+    tokStart_ = pos_;
+    tokLen_ = p - pos_;
+    escape_ = escape;
+    pos_ = p;
+}
+
+void TJSONReader::ConvNumber() {
+    if (tokLen_ > 0 && text_[tokStart_] == '+') {
+        ++tokStart_;
+        --tokLen_;
+    }
+    if (tokLen_ == 0) return;
+    const char* t = text_.data() + tokStart_;
+    const char* end = t + tokLen_;
+    if (*t != '-' && !IsDigit(*t)) return;
+
+    // Decimal integers are read here, giving what the platform's TryStrToInt gives; only
+    // its other forms (hexadecimal: '$', '0x') go to it.
+    const char* q = t + (*t == '-');
+    const char* d = q;
+    while (d < end && *d == '0') ++d;
+    const char* digits = d;
+    Int64 v = 0;
+    while (d < end && IsDigit(*d) && d - digits < 11) v = v * 10 + (*d++ - '0');
+    if (d == end && end > q) {
+        if (*t == '-') v = -v;
+        if (d - digits <= 10 && v >= INT32_MIN && v <= INT32_MAX) {
+            token_ = jtInteger;
+            valueKind_ = vkInteger;
+            intValue_ = Integer(v);
+            return;
+        }
+    }
+    // Decimal floats in the usual form are read correctly rounded here; hexadecimal
+    // integers go to the platform's TryStrToInt and the rest to its float reader with the
+    // locale's decimal separator.
+    double f;
+    const bool decimal = q < end && (IsDigit(*q) || *q == '.');  // not "-inf" or "-nan"
+    auto [ptr, ec] = std::from_chars(t, end, f, std::chars_format::general);
+    if (decimal && ec == std::errc() && ptr == end) {
+        token_ = jtFloat;
+        valueKind_ = vkFloat;
+        floatValue_ = f;
+        return;
+    }
+    AnsiString word(t, tokLen_);
+    Integer i;
+    if (word.find_first_of("xX$") != AnsiString::npos && TryStrToInt(word, i)) {
+        token_ = jtInteger;
+        valueKind_ = vkInteger;
+        intValue_ = i;
+        return;
+    }
+    size_t dot = word.find('.');
+    if (dot != AnsiString::npos) word[dot] = DecimalSeparator;
+    if (TryStrToFloat(word, f)) {
+        token_ = jtFloat;
+        valueKind_ = vkFloat;
+        floatValue_ = f;
+    }
+}
+
+Variant TJSONReader::GetValue() const {
+    if (token_ != jtString && token_ != jtPropName) {
+        switch (valueKind_) {
+            case vkNull: return Variant(TVarNullTag{});
+            case vkBoolean: return Variant(boolValue_);
+            case vkInteger: return Variant(intValue_);
+            case vkFloat: return Variant(floatValue_);
+            default: return Variant();
+        }
+    }
+    const char* s = text_.data() + tokStart_;
+    if (Ansi) return Variant(escape_ ? DecodeAnsi(s, tokLen_) : AnsiString(s, tokLen_));
+    return Variant(DecodeWide(s, tokLen_, escape_));
+}
+
+bool TJSONReader::Skip() {
+    const Integer depth = depth_;
+    while (Read())
+        if (depth_ < depth) return true;
+    return false;
+}
+
+// ---- TJSONWriter
+
+namespace {
+
+// The escape of each byte: 0 none, else the letter after the backslash ('u': \u00XX).
+struct TEscapes {
+    char e[256] = {};
+    constexpr TEscapes() {
+        for (int c = 0; c < 32; ++c) e[c] = 'u';
+        e[8] = 'b';
+        e[9] = 't';
+        e[10] = 'n';
+        e[12] = 'f';
+        e[13] = 'r';
+        e['"'] = '"';
+        e['/'] = '/';
+        e['\\'] = '\\';
+    }
+};
+constexpr TEscapes kEscapes;
+
+// The UTF-8 form of each 1251 byte.
+struct TUtf8Of1251 {
+    char bytes[256][4] = {};
+    Byte len[256] = {};
+    constexpr TUtf8Of1251() {
+        for (int b = 0; b < 256; ++b) {
+            char16_t u = b < 128 ? char16_t(b) : kCp1251High[b - 128];
+            if (u < 0x80) {
+                bytes[b][0] = char(u);
+                len[b] = 1;
+            } else if (u < 0x800) {
+                bytes[b][0] = char(0xC0 | (u >> 6));
+                bytes[b][1] = char(0x80 | (u & 0x3F));
+                len[b] = 2;
+            } else {
+                bytes[b][0] = char(0xE0 | (u >> 12));
+                bytes[b][1] = char(0x80 | ((u >> 6) & 0x3F));
+                bytes[b][2] = char(0x80 | (u & 0x3F));
+                len[b] = 3;
+            }
+        }
+    }
+};
+constexpr TUtf8Of1251 kUtf8Of1251;
+
+template <class Out>
+void PutEscape(Out& out, unsigned char c) {
+    char e = kEscapes.e[c];
+    if (e != 'u') {
+        const char two[2] = {'\\', e};
+        out.Put(two, 2);
+        return;
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    const char six[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+    out.Put(six, 6);
+}
+
+// Bytes that are already the output's encoding, escaped.
+template <class Out>
+void PutEscaped(Out& out, const char* s, size_t n) {
+    size_t run = 0;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = (unsigned char)s[i];
+        if (kEscapes.e[c] == 0) continue;
+        if (i > run) out.Put(s + run, i - run);
+        PutEscape(out, c);
+        run = i + 1;
+    }
+    if (n > run) out.Put(s + run, n - run);
+}
+
+// 1251 text as UTF-8, escaped.
+template <class Out>
+void PutAnsiAsUtf8(Out& out, const char* s, size_t n) {
+    const TUtf8Of1251& t = kUtf8Of1251;
+    size_t run = 0;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = (unsigned char)s[i];
+        if (c < 0x80 && kEscapes.e[c] == 0) continue;
+        if (i > run) out.Put(s + run, i - run);
+        if (c < 0x80) PutEscape(out, c);
+        else out.Put(t.bytes[c], t.len[c]);
+        run = i + 1;
+    }
+    if (n > run) out.Put(s + run, n - run);
+}
+
+// UTF-16 text as UTF-8, escaped; a surrogate pair becomes one 4-byte sequence, a lone
+// surrogate its own 3-byte form.
+template <class Out>
+void PutWideAsUtf8(Out& out, const char16_t* s, size_t n) {
+    char buf[256];
+    size_t used = 0;
+    auto flush = [&] {
+        out.Put(buf, used);
+        used = 0;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (used > sizeof buf - 8) flush();
+        Cardinal c = s[i];
+        if (c < 0x80) {
+            if (kEscapes.e[c] == 0) {
+                buf[used++] = char(c);
+            } else {
+                flush();
+                PutEscape(out, (unsigned char)c);
+            }
+        } else if (c < 0x800) {
+            buf[used++] = char(0xC0 | (c >> 6));
+            buf[used++] = char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 &&
+                   s[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (Cardinal(s[++i]) - 0xDC00);
+            buf[used++] = char(0xF0 | (c >> 18));
+            buf[used++] = char(0x80 | ((c >> 12) & 0x3F));
+            buf[used++] = char(0x80 | ((c >> 6) & 0x3F));
+            buf[used++] = char(0x80 | (c & 0x3F));
+        } else {
+            buf[used++] = char(0xE0 | (c >> 12));
+            buf[used++] = char(0x80 | ((c >> 6) & 0x3F));
+            buf[used++] = char(0x80 | (c & 0x3F));
+        }
+    }
+    flush();
+}
+
+template <class Out>
+void PutInt(Out& out, Int64 v) {
+    char buf[24];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    out.Put(buf, size_t(p - buf));
+}
+
+}  // namespace
+
+// The platform's general float text with 15 digits (FloatToStr) of a finite non-zero
+// double, with '.' as the decimal separator, built from the standard library's exactly
+// rounded digits. The platform rounds halves away from zero and the standard library to
+// even, so a value that may lie exactly halfway at the 16th digit is left to the platform:
+// answers 0 then.
+size_t JSONFloatText(double v, char* out) {
+    char d17[40];
+    auto r17 = std::to_chars(d17, d17 + sizeof d17, v < 0 ? -v : v, std::chars_format::scientific, 16);
+    if (r17.ec != std::errc() || (d17[16] == '5' && d17[17] == '0')) return 0;
+    char d15[40];
+    auto r15 = std::to_chars(d15, d15 + sizeof d15, v < 0 ? -v : v, std::chars_format::scientific, 14);
+    if (r15.ec != std::errc()) return 0;
+    // d15 is "d.ddddddddddddddde[+-]x": the digits, then the power of ten of the first.
+    char digits[15];
+    digits[0] = d15[0];
+    std::memcpy(digits + 1, d15 + 2, 14);
+    int count = 15;
+    while (count > 1 && digits[count - 1] == '0') --count;
+    int exp10 = 0;
+    std::from_chars(d15 + 18, r15.ptr, exp10);
+    if (d15[17] == '-') exp10 = -exp10;
+    const int exponent = exp10 + 1;  // digits before the decimal point
+
+    char* o = out;
+    if (v < 0) *o++ = '-';
+    if (exponent > 15 || exponent < -4) {
+        *o++ = digits[0];
+        if (count > 1) {
+            *o++ = '.';
+            std::memcpy(o, digits + 1, size_t(count - 1));
+            o += count - 1;
+        }
+        *o++ = 'E';
+        if (exp10 < 0) *o++ = '-';
+        o = std::to_chars(o, o + 4, exp10 < 0 ? -exp10 : exp10).ptr;
+    } else if (exponent <= 0) {
+        *o++ = '0';
+        *o++ = '.';
+        for (int i = 0; i < -exponent; ++i) *o++ = '0';
+        std::memcpy(o, digits, size_t(count));
+        o += count;
+    } else {
+        for (int i = 0; i < exponent; ++i) *o++ = i < count ? digits[i] : '0';
+        if (count > exponent) {
+            *o++ = '.';
+            std::memcpy(o, digits + exponent, size_t(count - exponent));
+            o += count - exponent;
+        }
+    }
+    return size_t(o - out);
+}
+
+namespace {
+
+// The platform's float text with '.' for the locale's decimal separator.
+template <class Out>
+void PutFloat(Out& out, double v) {
+    char buf[96];
+    if (v != 0 && v - v == 0) {  // finite, non-zero
+        if (size_t n = JSONFloatText(v, buf)) {
+            out.Put(buf, n);
+            return;
+        }
+    }
+    Extended x = v;
+    Integer n = FloatToText(buf, &x, fvExtended, ffGeneral, 15, 0);
+    for (Integer i = 0; i < n; ++i)
+        if (buf[i] == DecimalSeparator) buf[i] = '.';
+    out.Put(buf, size_t(n));
+}
+
+bool IsQuotedType(TVarType t) {
+    t &= varTypeMask;
+    return t == varDate || t == varOleStr || t == varString;
+}
+
+// The value text (escaped, without quotes).
+template <class Out>
+void PutValue(Out& out, const Variant& v, bool ansi) {
+    const TVarData& d = v.Data();
+    switch (d.VType) {
+        case varEmpty: return;
+        case varNull: out.Put("null", 4); return;
+        case varBoolean:
+            if (d.VBoolean) out.Put("true", 4);
+            else out.Put("false", 5);
+            return;
+        // Integers are written exactly; the float text would round those above 10^15.
+        case varSmallint: PutInt(out, d.VSmallInt); return;
+        case varInteger: PutInt(out, d.VInteger); return;
+        case varShortInt: PutInt(out, d.VShortInt); return;
+        case varByte: PutInt(out, d.VByte); return;
+        case varWord: PutInt(out, d.VWord); return;
+        case varLongWord: PutInt(out, d.VLongWord); return;
+        case varInt64: PutInt(out, d.VInt64); return;
+        case varSingle: PutFloat(out, d.VSingle); return;
+        case varDouble: PutFloat(out, d.VDouble); return;
+        case varCurrency: PutFloat(out, double(Extended(d.VCurrency) / 10000)); return;
+        case varString:
+            if (d.VString) {
+                const AnsiString& s = d.VString->Value;
+                if (ansi) PutEscaped(out, s.data(), s.size());
+                else PutAnsiAsUtf8(out, s.data(), s.size());
+            }
+            return;
+        case varOleStr:
+            if (d.VOleStr) {
+                const WideString& w = d.VOleStr->Value;
+                if (ansi) {
+                    const AnsiString s = AnsiOf(w);
+                    PutEscaped(out, s.data(), s.size());
+                } else {
+                    PutWideAsUtf8(out, w.data(), w.size());
+                }
+            }
+            return;
+        default:
+            if (ansi) {
+                const AnsiString s = v.AsString();
+                PutEscaped(out, s.data(), s.size());
+            } else {
+                const WideString w = v.AsWideString();
+                PutWideAsUtf8(out, w.data(), w.size());
+            }
+    }
+}
+
+struct TStringSink {
+    AnsiString& s;
+    void Put(const char* p, size_t n) { s.append(p, n); }
+};
+
+}  // namespace
+
+struct TJSONWriterSink {
+    TJSONWriter& w;
+    void Put(const char* p, size_t n) { w.Put(p, n); }
+};
+
+TJSONWriter::TJSONWriter(TStream* stream, bool ownsStream)
+    : buffer_(new char[BufferSize]) {
+    Init(stream, ownsStream);
+}
+
+TJSONWriter::~TJSONWriter() {
+    try {
+        Flush();
+    } catch (...) {
+        // A destructor does not raise; the stream's error was the caller's to see on Flush.
+    }
+    ReleaseStream();
+}
+
+void TJSONWriter::ReleaseStream() {
+    if (ownsStream_) delete stream_;
+    stream_ = nullptr;
+    ownsStream_ = false;
+}
+
+void TJSONWriter::Init(TStream* stream, bool ownsStream) {
+    if (stream_) {
+        Flush();
+        ReleaseStream();
+    }
+    if (stream) {
+        stream_ = stream;
+        ownsStream_ = ownsStream;
+    } else {
+        stream_ = new TMemoryStream();
+        ownsStream_ = true;
+    }
+    used_ = 0;
+    levels_.assign(1, TLevel{jsNone, false});
+    mark_ = mkStart;
+}
+
+void TJSONWriter::Flush() {
+    if (used_ == 0 || !stream_) return;
+    Integer n = used_;
+    used_ = 0;
+    stream_->WriteBuffer(buffer_.get(), n);
+}
+
+void TJSONWriter::WriteChars(const char* chars, Integer count) {
+    if (count <= 0) return;
+    if (count > BufferSize - used_) Flush();
+    if (count > BufferSize) {
+        stream_->WriteBuffer(chars, count);
+        return;
+    }
+    std::memcpy(buffer_.get() + used_, chars, size_t(count));
+    used_ += count;
+}
+
+void TJSONWriter::PutLong(const char* p, size_t n) {
+    while (n > 0) {
+        Integer chunk = Integer(std::min<size_t>(n, size_t(MaxInt)));
+        WriteChars(p, chunk);
+        p += chunk;
+        n -= size_t(chunk);
+    }
+}
+
+void TJSONWriter::WriteIndent(bool comma, Integer level) {
+    if (comma) PutChar(',');
+    if (!Indent) return;
+    Put("\r\n", 2);
+    for (Integer i = 0; i < level; ++i) Put("  ", 2);
+}
+
+void TJSONWriter::Separator() {
+    if (mark_ == mkNone) WriteIndent(levels_.back().HasItem, Integer(levels_.size() - 1));
+}
+
+void TJSONWriter::BeginState(TJSonState state) {
+    if (state == jsObject || state == jsArray) {
+        Separator();
+        levels_.back().HasItem = true;
+        PutChar(state == jsObject ? '{' : '[');
+    }
+    levels_.push_back(TLevel{state, false});
+    mark_ = mkNone;
+}
+
+void TJSONWriter::WriteStartObject() { BeginState(jsObject); }
+void TJSONWriter::WriteStartArray() { BeginState(jsArray); }
+
+TJSonState TJSONWriter::GetState() const {
+    return mark_ == mkAfterName ? jsProperty : levels_.back().State;
+}
+
+void TJSONWriter::WriteEnd() {
+    if (Indent) {
+        Put("\r\n", 2);
+        for (size_t i = 2; i < levels_.size(); ++i) Put("  ", 2);
+    }
+    TJSonState state = GetState();
+    if (state != jsObject && state != jsArray) throw Exception("Invalid JSon writer state");
+    PutChar(state == jsObject ? '}' : ']');
+    levels_.pop_back();
+    mark_ = mkNone;
+}
+
+void TJSONWriter::WriteRawValue(const AnsiString& text, char quote) {
+    Separator();
+    if (quote) PutChar(quote);
+    Put(text.data(), text.size());
+    if (quote) PutChar(quote);
+    levels_.back().HasItem = true;
+    mark_ = mkNone;
+}
+
+void TJSONWriter::WriteRawName(const AnsiString& text) {
+    WriteRawValue(text, NameQuote);
+    Put(": ", 2);
+    mark_ = mkAfterName;
+}
+
+void TJSONWriter::WriteName(const Variant& name) {
+    Separator();
+    TJSONWriterSink sink{*this};
+    if (NameQuote) PutChar(NameQuote);
+    PutValue(sink, name, Ansi);
+    if (NameQuote) PutChar(NameQuote);
+    Put(": ", 2);
+    levels_.back().HasItem = true;
+    mark_ = mkAfterName;
+}
+
+void TJSONWriter::WriteValue(const Variant& value) {
+    Separator();
+    const char quote = IsQuotedType(value.VType()) ? ValueQuote : 0;
+    TJSONWriterSink sink{*this};
+    if (quote) PutChar(quote);
+    PutValue(sink, value, Ansi);
+    if (quote) PutChar(quote);
+    levels_.back().HasItem = true;
+    mark_ = mkNone;
+}
+
+void TJSONWriter::Add(const AnsiString& name, const Variant& value) {
+    // WriteName of the name as a string Variant, without making the Variant.
+    Separator();
+    TJSONWriterSink sink{*this};
+    if (NameQuote) PutChar(NameQuote);
+    if (Ansi) PutEscaped(sink, name.data(), name.size());
+    else PutAnsiAsUtf8(sink, name.data(), name.size());
+    if (NameQuote) PutChar(NameQuote);
+    Put(": ", 2);
+    levels_.back().HasItem = true;
+    mark_ = mkAfterName;
+    WriteValue(value);
+}
+
+void TJSONWriter::WriteRaw(const AnsiString& text) { Put(text.data(), text.size()); }
+
+AnsiString TJSONWriter::ValToRaw(const Variant& value, bool ansi) {
+    AnsiString s;
+    TStringSink sink{s};
+    PutValue(sink, value, ansi);
+    return s;
+}

@@ -6,6 +6,7 @@
 #include "core/zvName.h"
 #include "core/zvSysFile.h"
 #include "core/zvUtils.h"
+#include "core/zvVar.h"
 
 namespace {
 const TUnitInfo kUnits[] = {
@@ -15,6 +16,7 @@ const TUnitInfo kUnits[] = {
     {"zvErr", &zvErr_Init, nullptr},
     {"zvGlobal", &zvGlobal_Init, &zvGlobal_Done},
     {"zvLog", &zvLog_Init, &zvLog_Done},
+    {"zvVar", &zvVar_Init, &zvVar_Done},
 };
 }  // namespace
 

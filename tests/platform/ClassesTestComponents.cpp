@@ -278,6 +278,35 @@ private:
     int& alive_;
 };
 
+class TServiceComponent : public TComponent, public ITestThing {
+public:
+    explicit TServiceComponent(TComponent* owner) : TComponent(owner) {}
+    ZV_COMPONENT_IUNKNOWN
+    Integer Value() override { return 7; }
+    bool GetInterface(const TIID& iid, void** obj) override {
+        if (iid == ITestThing::IID()) {
+            *obj = static_cast<ITestThing*>(this);
+            return true;
+        }
+        return TComponent::GetInterface(iid, obj);
+    }
+};
+
+TEST(TComponentTest, InterfacesWithoutCounting) {
+    auto* owner = new TComponent(nullptr);
+    auto* c = new TServiceComponent(owner);
+    {
+        ComPtr<ITestThing> p = QueryTo<ITestThing>(static_cast<ITestThing*>(c));
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->Value(), 7);
+        void* none = &none;
+        EXPECT_EQ(c->QueryInterface(IUnknown::IID(), &none), E_NOINTERFACE);
+        EXPECT_EQ(none, nullptr);
+    }
+    EXPECT_EQ(owner->ComponentCount(), 1);  // releasing the interface freed nothing
+    delete owner;                            // the owner frees it (ASan checks)
+}
+
 TEST(TInterfacedObjectTest, LastReleaseFrees) {
     int alive = 0;
     {

@@ -118,6 +118,15 @@ private:
     TComponentState state_;
 };
 
+// QueryInterface, AddRef and Release for a component that implements interfaces: answered
+// through GetInterface, with no reference counting (the component's owner frees it).
+#define ZV_COMPONENT_IUNKNOWN                                                            \
+    HRESULT QueryInterface(const TIID& iid, void** obj) override {                      \
+        return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;                           \
+    }                                                                                    \
+    uint32_t AddRef() override { return uint32_t(-1); }                                 \
+    uint32_t Release() override { return uint32_t(-1); }
+
 // A new component of class cls (a class declared with ZV_COMPONENT) owned by AOwner.
 TComponent* CreateComponent(TComponentClass cls, TComponent* AOwner);
 

@@ -1,0 +1,541 @@
+// Sectors: unit routines, long buffers, the sector base (layout, raw access, buffer
+// accessors, value assignment checks) and the long-buffer stream.
+#include "relation/Sectors.h"
+
+#include <cstdlib>
+
+#include "core/zvSysConv.h"
+#include "core/zvSysStr.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Locale.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/StrBasics.h"
+
+namespace {
+
+// Sets TempBuffer for one accessor call and puts the former value back.
+struct TempBufferScope {
+    TRelation* relation;
+    Pointer saved;
+    TempBufferScope(TRelation* r, Pointer rec) : relation(r), saved(r->TempBuffer) { r->TempBuffer = rec; }
+    ~TempBufferScope() { relation->TempBuffer = saved; }
+};
+
+// The header in front of a long buffer's first byte: 4 spare bytes keep the data 8-aligned.
+constexpr size_t kLongBufHeader = 8;
+
+Byte* LongBufBase(const void* p) { return static_cast<Byte*>(const_cast<void*>(p)) - kLongBufHeader; }
+
+AnsiString StripOrderPrefix(const AnsiString& name) {
+    if (!name.empty() && (name[0] == '+' || name[0] == '-')) return Trim(name.substr(1));
+    return name;
+}
+
+}  // namespace
+
+// ---- unit routines -----------------------------------------------------------------------
+
+AnsiString ExtractFieldName(const AnsiString& Text, Integer& Pos) {
+    Integer len = Integer(Text.size());
+    Integer start = Pos < 1 ? 1 : Pos;
+    Integer i = start;
+    while (i <= len && Text[size_t(i - 1)] != ';') ++i;
+    AnsiString name = Trim(Text.substr(size_t(start - 1), size_t(i - start)));
+    Pos = i + 1;
+    return name;
+}
+
+bool IsSeekIndex(const AnsiString& Index, const AnsiString& Fields) {
+    Integer fi = 1, ii = 1;
+    while (fi <= Integer(Fields.size())) {
+        AnsiString f = StripOrderPrefix(ExtractFieldName(Fields, fi));
+        if (ii > Integer(Index.size())) return false;
+        AnsiString k = StripOrderPrefix(ExtractFieldName(Index, ii));
+        if (!TextEqual(f, k)) return false;
+    }
+    return true;
+}
+
+TClass DefaultSectorClass(Word DataType) {
+    switch (DataType & 0x2FFF) {
+        case sdtDateTime:
+        case sdtDate:
+        case sdtTime:
+            return TDBSector::StaticClass();
+        case sdtVariant:
+        case sdtInterface:
+            return TVarSector::StaticClass();
+        case sdtString:
+        case 0x2011:
+            return TStrSector::StaticClass();
+        default:
+            return TSector::StaticClass();
+    }
+}
+
+Integer DefaultSectorSize(Word DataType) {
+    if (DataType == sdtBlob) return 0;
+    switch (DataType & 0x2FFF) {
+        case sdtInteger: return 4;
+        case sdtFloat:
+        case sdtCurrency:
+        case sdtDateTime: return 8;
+        case sdtBoolean: return 2;
+        case sdtInt64: return 8;
+        case sdtString: return 256;
+        case sdtPointer: return Integer(sizeof(Pointer));
+        case sdtDate:
+        case sdtTime: return 4;
+        default: return 8;
+    }
+}
+
+void CreateLongBuf(Pointer& P, Integer Size) {
+    if (Size <= 0) {
+        FreeLongBuf(P);
+        P = nullptr;
+        return;
+    }
+    void* base = P ? LongBufBase(P) : nullptr;
+    void* grown = std::realloc(base, kLongBufHeader + size_t(Size));
+    if (!grown) throw EOutOfMemory("Out of memory");
+    Byte* b = static_cast<Byte*>(grown);
+    std::memcpy(b + kLongBufHeader - 4, &Size, 4);
+    P = b + kLongBufHeader;
+}
+
+void FreeLongBuf(Pointer P) {
+    if (P) std::free(LongBufBase(P));
+}
+
+Integer LongBufLength(const void* P) {
+    if (!P) return 0;
+    Integer n;
+    std::memcpy(&n, static_cast<const Byte*>(P) - 4, 4);
+    return n;
+}
+
+void NewLongBuf(const void* Source, Integer Size, Pointer& P) {
+    CreateLongBuf(P, Size);
+    if (P && Source) std::memcpy(P, Source, size_t(Size));
+}
+
+void NewLongStr(const void* Source, Integer Size, Pointer& P) {
+    CreateLongBuf(P, Size);
+    if (!P) return;
+    Byte* d = static_cast<Byte*>(P);
+    if (Source) std::memcpy(d, Source, size_t(Size - 1));
+    else std::memset(d, 0, size_t(Size - 1));
+    d[Size - 1] = 0;
+}
+
+// ---- TSector: creation and layout --------------------------------------------------------
+
+namespace {
+Integer CmpStubCode(void*, const void*, const void*) { return 0; }
+const char* const kBadDataType = "Неверный тип данных %d для сектора %s"_z;
+const char* const kBadCalcType = "Тип данных %d не допустим для вычислимого сектора"_z;
+const char* const kStreamBlobOnly = "Поток работает только с BLOB секторами"_z;
+}  // namespace
+
+TObject* TSector::Factory(const void* relation) {
+    return new TSector(static_cast<TRelation*>(const_cast<void*>(relation)));
+}
+TObject* TMapSector::Factory(const void* relation) {
+    return new TMapSector(static_cast<TRelation*>(const_cast<void*>(relation)));
+}
+TObject* TStrSector::Factory(const void* relation) {
+    return new TStrSector(static_cast<TRelation*>(const_cast<void*>(relation)));
+}
+TObject* TDBSector::Factory(const void* relation) {
+    return new TDBSector(static_cast<TRelation*>(const_cast<void*>(relation)));
+}
+TObject* TVarSector::Factory(const void* relation) {
+    return new TVarSector(static_cast<TRelation*>(const_cast<void*>(relation)));
+}
+
+TSector::TSector(TRelation* ARelation)
+    : Relation(ARelation), CompareFlags(Integer(NORM_IGNORECASE)), DataCompare{&CmpStubCode, nullptr},
+      SectorCompare(&TSector::CmpStubRec) {}
+
+Integer TSector::CmpStubRec(const void*, const void*) { return 0; }
+
+[[noreturn]] static void RaiseBadType(TSector* s) {
+    throw Exception(Format(kBadDataType, {Integer(s->DataType), s->ClassName()}));
+}
+
+void TSector::CheckDataType() {
+    switch (DataType) {
+        case sdtInteger: break;
+        case sdtFloat:
+        case sdtCurrency:
+        case sdtBoolean:
+        case sdtInt64:
+        case sdtPointer: Size = DefaultSectorSize(DataType); break;
+        default: RaiseBadType(this);
+    }
+}
+
+void TMapSector::CheckDataType() {
+    if (DataType != sdtInteger) RaiseBadType(this);
+}
+
+void TStrSector::CheckDataType() {
+    switch (DataType) {
+        case sdtString: break;
+        case sdtLongString:
+        case sdtBlob:
+            if (calculated_) throw Exception(Format(kBadCalcType, {Integer(DataType)}));
+            break;
+        default: RaiseBadType(this);
+    }
+}
+
+void TDBSector::CheckDataType() {
+    switch (DataType) {
+        case sdtDateTime:
+        case sdtDate:
+        case sdtTime: Size = DefaultSectorSize(DataType); break;
+        default: RaiseBadType(this);
+    }
+}
+
+void TVarSector::CheckDataType() {
+    switch (DataType) {
+        case sdtVariant: Size = Integer(sizeof(Variant)); break;
+        case sdtInterface: Size = Integer(sizeof(Pointer)); break;
+        default: RaiseBadType(this);
+    }
+    Indirect = true;
+}
+
+void TSector::InitSector() {
+    Indirect = false;
+    CheckDataType();
+    if (Size < 0) Size = 0;
+    if (DataType & sdtIndirectFlag) {
+        SlotSize = Integer(sizeof(Pointer));
+        Indirect = true;
+    } else {
+        SlotSize = Size;
+    }
+    InitCompares();
+}
+
+Integer TSector::GetIndex() const {
+    const auto& items = Relation->SectorItems;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i] == this) return Integer(i);
+    return -1;
+}
+
+void TSector::SetDesc(bool Value) {
+    if (Desc == Value) return;
+    Desc = Value;
+    InitCompares();
+}
+
+Integer TSector::SetupOfs(Integer& Counter) {
+    Integer ofs = Counter;
+    if (calculated_) ofs = Integer(Cardinal(ofs) | 0x80000000u);
+    Counter += SlotSize + 1;
+    return ofs;
+}
+
+// ---- raw access ------------------------------------------------------------------------
+
+
+bool TSector::GetSectorData(void* Buffer) { return GetData(Buffer); }
+Integer TSector::GetSectorDataSize() { return Size; }
+void TSector::SetSectorData(const void* Buffer) { SetData(Buffer); }
+void TSector::SetSectorDataSize(const void* Buffer, Integer) { SetData(Buffer); }
+void TSector::InitData(const void* Value, Integer) { SetData(Value); }
+
+void TSector::MoveData(Pointer Source, Pointer Dest) {
+    (void)Source;
+    (void)Dest;
+}
+
+bool TSector::GetStatus(Byte Mask) { return (Relation->ReadSectorStatus(Offset, SlotSize) & Mask) != 0; }
+
+void TSector::SetStatus(Byte Mask, bool On) {
+    if (Offset == -1) return;
+    Byte st = Relation->ReadSectorStatus(Offset, SlotSize);
+    st = On ? Byte(st | Mask) : Byte(st & ~Mask);
+    Relation->WriteSectorStatus(Offset, SlotSize, st);
+}
+
+bool TSector::IsNull() { return !GetData(nullptr); }
+void TSector::Clear() { SetData(nullptr); }
+
+// ---- buffer accessors ------------------------------------------------------------------
+
+AnsiString TSector::GetBufString(Pointer Rec) {
+    TempBufferScope s(Relation, Rec);
+    return GetAsString();
+}
+Integer TSector::GetBufInteger(Pointer Rec) {
+    TempBufferScope s(Relation, Rec);
+    return GetAsInteger();
+}
+Int64 TSector::GetBufInt64(Pointer Rec) {
+    TempBufferScope s(Relation, Rec);
+    return GetAsInt64();
+}
+double TSector::GetBufFloat(Pointer Rec) {
+    TempBufferScope s(Relation, Rec);
+    return GetAsFloat();
+}
+Currency TSector::GetBufCurrency(Pointer Rec) {
+    TempBufferScope s(Relation, Rec);
+    return GetAsCurrency();
+}
+bool TSector::GetBufBoolean(Pointer Rec) {
+    TempBufferScope s(Relation, Rec);
+    return GetAsBoolean();
+}
+Pointer TSector::GetBufPointer(Pointer Rec) {
+    TempBufferScope s(Relation, Rec);
+    return GetAsPointer();
+}
+Variant TSector::GetBufVariant(Pointer Rec) {
+    TempBufferScope s(Relation, Rec);
+    return GetAsVariant();
+}
+void TSector::SetBufString(Pointer Rec, const AnsiString& Value) {
+    TempBufferScope s(Relation, Rec);
+    SetAsString(Value);
+}
+void TSector::SetBufInteger(Pointer Rec, Integer Value) {
+    TempBufferScope s(Relation, Rec);
+    SetAsInteger(Value);
+}
+void TSector::SetBufInt64(Pointer Rec, Int64 Value) {
+    TempBufferScope s(Relation, Rec);
+    SetAsInt64(Value);
+}
+void TSector::SetBufFloat(Pointer Rec, double Value) {
+    TempBufferScope s(Relation, Rec);
+    SetAsFloat(Value);
+}
+void TSector::SetBufBoolean(Pointer Rec, bool Value) {
+    TempBufferScope s(Relation, Rec);
+    SetAsBoolean(Value);
+}
+void TSector::SetBufPointer(Pointer Rec, Pointer Value) {
+    TempBufferScope s(Relation, Rec);
+    SetAsPointer(Value);
+}
+void TSector::SetBufVariant(Pointer Rec, const Variant& Value) {
+    TempBufferScope s(Relation, Rec);
+    SetAsVariant(Value);
+}
+bool TSector::BufIsNull(Pointer Rec) {
+    TempBufferScope s(Relation, Rec);
+    return IsNull();
+}
+void TSector::BufClear(Pointer Rec) {
+    TempBufferScope s(Relation, Rec);
+    Clear();
+}
+bool TSector::GetBufStatus(Pointer Rec, Byte Mask) {
+    TempBufferScope s(Relation, Rec);
+    return GetStatus(Mask);
+}
+void TSector::SetBufStatus(Pointer Rec, Byte Mask, bool On) {
+    TempBufferScope s(Relation, Rec);
+    SetStatus(Mask, On);
+}
+
+// ---- assignment from open-array elements -------------------------------------------------
+
+void TSector::AssignValue(const TVarRec& V) {
+    switch (V.VType) {
+        case vtInteger: SetAsInteger(V.VInteger); break;
+        case vtBoolean: SetAsBoolean(V.VBoolean); break;
+        case vtChar: SetAsString(AnsiString(1, V.VChar)); break;
+        case vtString:
+        case vtPChar: SetAsString(V.VPChar ? AnsiString(V.VPChar) : AnsiString()); break;
+        case vtAnsiString: SetAsString(V.VAnsiString ? *V.VAnsiString : AnsiString()); break;
+        case vtWideString: SetAsString(V.VWideString ? AnsiOf(*V.VWideString) : AnsiString()); break;
+        case vtExtended: SetAsFloat(double(V.VExtended)); break;
+        case vtPointer: SetAsPointer(const_cast<void*>(V.VPointer)); break;
+        case vtObject: SetAsPointer(V.VObject); break;
+        case vtInterface: SetAsPointer(V.VInterface); break;
+        case vtCurrency: SetAsCurrency(V.VCurrency ? *V.VCurrency : Currency()); break;
+        case vtVariant: SetAsVariant(V.VVariant ? *V.VVariant : Unassigned); break;
+        case vtInt64: SetAsInt64(V.VInt64); break;
+        default: break;  // class, wide character, PWideChar
+    }
+}
+
+namespace {
+
+bool IsStringVar(const Variant& v) {
+    TVarType t = v.VType();
+    return t == varString || t == varOleStr;
+}
+
+bool FractionIsZero(const Variant& v, Extended& x) {
+    x = v.VType() == varCurrency ? Extended(v.Data().VCurrency) / 10000.0L : Extended(v.AsDouble());
+    return x == Extended(Trunc(x));
+}
+
+Variant VarOfRec(const TVarRec& V) {
+    switch (V.VType) {
+        case vtExtended: return Variant(double(V.VExtended));
+        case vtPChar: return Variant(AnsiString(V.VPChar ? V.VPChar : ""));
+        case vtAnsiString: return Variant(V.VAnsiString ? *V.VAnsiString : AnsiString());
+        case vtWideString: return Variant(V.VWideString ? *V.VWideString : WideString());
+        case vtCurrency: return Variant::OfCurrencyRaw(V.VCurrency ? V.VCurrency->Raw() : 0);
+        case vtVariant: return V.VVariant ? *V.VVariant : Unassigned;
+        default: return Unassigned;
+    }
+}
+
+}  // namespace
+
+bool TSector::CanAcceptVar(const Variant& V) {
+    switch (DataType) {
+        case sdtInteger: {
+            if (V.VType() == varDouble || V.VType() == varCurrency) {
+                Extended x;
+                if (!FractionIsZero(V, x)) return false;
+                return x >= -2147483648.0L && x <= 2147483647.0L;
+            }
+            if (IsStringVar(V)) {
+                Integer value, code;
+                Val(V.AsString(), value, code);
+                return code == 0;
+            }
+            return true;
+        }
+        case sdtFloat:
+            if (IsStringVar(V)) {
+                Extended x;
+                return TextToFloat(V.AsString(), x);
+            }
+            return true;
+        case sdtInt64: {
+            if (V.VType() == varDouble || V.VType() == varCurrency) {
+                Extended x;
+                return FractionIsZero(V, x);
+            }
+            if (IsStringVar(V)) {
+                Int64 value;
+                Integer code;
+                Val(V.AsString(), value, code);
+                return code == 0;
+            }
+            return true;
+        }
+        case sdtString:
+        case sdtLongString:
+            if (V.IsNull()) return true;
+            return Integer(VarToStr(V).size()) < Size;
+        default: return true;
+    }
+}
+
+bool TSector::CanAcceptVal(const TVarRec& V) {
+    switch (DataType) {
+        case sdtInteger:
+        case sdtInt64:
+            switch (V.VType) {
+                case vtExtended:
+                case vtPChar:
+                case vtAnsiString:
+                case vtCurrency:
+                case vtVariant:
+                case vtWideString: return CanAcceptVar(VarOfRec(V));
+                case vtInt64:
+                    return DataType != sdtInteger || (V.VInt64 >= INT32_MIN && V.VInt64 <= INT32_MAX);
+                default: return true;
+            }
+        case sdtFloat:
+            switch (V.VType) {
+                case vtAnsiString:
+                case vtVariant:
+                case vtWideString: return CanAcceptVar(VarOfRec(V));
+                default: return true;
+            }
+        case sdtString:
+        case sdtLongString:
+            switch (V.VType) {
+                case vtAnsiString: return Integer(V.VAnsiString ? V.VAnsiString->size() : 0) < Size;
+                case vtWideString: return Integer(V.VWideString ? V.VWideString->size() : 0) < Size;
+                case vtVariant: return CanAcceptVar(VarOfRec(V));
+                default: return true;
+            }
+        default: return true;
+    }
+}
+
+// ---- the long-buffer stream ------------------------------------------------------------
+
+TLongBufSectorStream::TLongBufSectorStream(TSector* ASector, Pointer ARecord)
+    : sector_(nullptr), record_(ARecord) {
+    if (!ASector || !(ASector->DataType & sdtIndirectFlag) || !ASector->Is<TStrSector>())
+        throw Exception(kStreamBlobOnly);
+    sector_ = static_cast<TStrSector*>(ASector);
+}
+
+Pointer TLongBufSectorStream::Handle() {
+    TempBufferScope s(sector_->Relation, record_);
+    return sector_->GetHandle();
+}
+
+void TLongBufSectorStream::Store(Pointer H) {
+    TempBufferScope s(sector_->Relation, record_);
+    if (H) sector_->SetData(&H);
+    else sector_->SetData(nullptr);
+}
+
+Integer TLongBufSectorStream::Read(void* Buffer, Integer Count) {
+    Pointer h = Handle();
+    Int64 len = LongBufLength(h);
+    if (!h || Count <= 0 || position_ >= len) return 0;
+    Integer n = Integer(std::min<Int64>(Count, len - position_));
+    std::memcpy(Buffer, static_cast<Byte*>(h) + position_, size_t(n));
+    position_ += n;
+    return n;
+}
+
+Integer TLongBufSectorStream::Write(const void* Buffer, Integer Count) {
+    if (Count <= 0) return 0;
+    Pointer h = Handle();
+    Int64 len = LongBufLength(h);
+    Int64 end = position_ + Count;
+    if (end > INT32_MAX) throw EWriteError("Stream write error");
+    if (end > len) {
+        CreateLongBuf(h, Integer(end));
+        // Bytes between the old end and the position are zeroed rather than left undefined.
+        if (position_ > len) std::memset(static_cast<Byte*>(h) + len, 0, size_t(position_ - len));
+    }
+    std::memcpy(static_cast<Byte*>(h) + position_, Buffer, size_t(Count));
+    Store(h);
+    position_ = end;
+    return Count;
+}
+
+Int64 TLongBufSectorStream::Seek(Int64 AOffset, Word Origin) {
+    Int64 base = 0;
+    if (Origin == soFromCurrent) base = position_;
+    else if (Origin == soFromEnd) base = LongBufLength(Handle());
+    position_ = base + AOffset;
+    if (position_ < 0) position_ = 0;
+    return position_;
+}
+
+void TLongBufSectorStream::SetSize(Int64 NewSize) {
+    if (NewSize < 0 || NewSize > INT32_MAX) throw EWriteError("Stream write error");
+    Pointer h = Handle();
+    Int64 len = LongBufLength(h);
+    if (NewSize != len) {
+        CreateLongBuf(h, Integer(NewSize));
+        if (NewSize > len) std::memset(static_cast<Byte*>(h) + len, 0, size_t(NewSize - len));
+        Store(h);
+    }
+    if (position_ > NewSize) position_ = NewSize;
+}

@@ -1,0 +1,647 @@
+// Sectors: the conversion matrix of every sector class.
+#include <algorithm>
+#include <cstring>
+
+#include "core/zvSysConv.h"
+#include "core/zvSysDate.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Numbers.h"
+#include "relation/Sectors.h"
+
+namespace {
+
+const char* const kBlobSectorData = "Нельзя использовать SetSectorData для BLOB"_z;
+
+// True when the text begins with T, Y, t, y, Д or д.
+bool FirstCharTrue(const AnsiString& s) {
+    if (s.empty()) return false;
+    switch (Byte(s[0])) {
+        case 'T':
+        case 'Y':
+        case 't':
+        case 'y':
+        case 0xC4:  // Д
+        case 0xE4:  // д
+            return true;
+        default: return false;
+    }
+}
+
+// Nearest integer of a currency value, halves to even.
+Int64 RoundCurr(Currency c) {
+    Int64 raw = c.Raw();
+    Int64 q = raw / 10000, r = raw % 10000;
+    if (r > 5000 || (r == 5000 && (q & 1))) ++q;
+    else if (r < -5000 || (r == -5000 && (q & 1))) --q;
+    return q;
+}
+
+Int64 TruncCurr(Currency c) { return c.Raw() / 10000; }
+
+AnsiString PointerText(Pointer p) { return "$" + IntToHex(Int64(reinterpret_cast<intptr_t>(p)), 8); }
+
+Pointer PointerOf(Int64 v) { return reinterpret_cast<Pointer>(intptr_t(v)); }
+
+// A 32-bit value as a pointer keeps its bits (no sign extension), as a 32-bit pointer would.
+Pointer PointerOfInt(Integer v) { return reinterpret_cast<Pointer>(uintptr_t(Cardinal(v))); }
+
+// A Variant view of 16 slot bytes that holds no reference of its own.
+struct BorrowedVariant {
+    Variant v;
+    explicit BorrowedVariant(const void* slot) { std::memcpy(&v.Data(), slot, sizeof(TVarData)); }
+    ~BorrowedVariant() { v.Data().VType = varEmpty; }
+};
+
+}  // namespace
+
+// ---- TSector (codes 3, 5, 6, 11, 20, 257) ------------------------------------------------
+
+Integer TSector::ReadIntegerRaw() {
+    Byte* p = Present();
+    if (!p) return 0;
+    switch (Size) {
+        case 1: return p[0];
+        case 2: {
+            Word w;
+            std::memcpy(&w, p, 2);
+            return w;
+        }
+        case 3: return Integer(p[0] | (p[1] << 8) | (p[2] << 16));
+        default: {
+            Integer i;
+            std::memcpy(&i, p, 4);
+            return i;
+        }
+    }
+}
+
+Integer TSector::GetAsInteger() {
+    switch (DataType) {
+        case sdtInteger: return ReadIntegerRaw();
+        case sdtFloat: return Integer(Round(ReadAs<double>()));
+        case sdtCurrency: return Integer(RoundCurr(Currency::FromRaw(ReadAs<Int64>())));
+        case sdtBoolean: return ReadAs<Word>() != 0 ? 1 : 0;
+        case sdtInt64: return Integer(ReadAs<Int64>());
+        case sdtPointer: return Integer(ReadAs<intptr_t>());
+        default: return 0;
+    }
+}
+
+void TSector::SetAsInteger(Integer Value) {
+    switch (DataType) {
+        case sdtInteger:
+            if (Byte* p = Writable()) {
+                Integer n = std::min(Size, 4);
+                std::memcpy(p, &Value, size_t(n));
+                if (Size > n) std::memset(p + n, 0, size_t(Size - n));
+            }
+            break;
+        case sdtFloat:
+        case sdtCurrency: SetAsFloat(Value); break;
+        case sdtBoolean: SetAsBoolean(Value != 0); break;
+        case sdtInt64: SetAsInt64(Value); break;
+        case sdtPointer: SetAsPointer(PointerOfInt(Value)); break;
+        default: break;
+    }
+}
+
+Int64 TSector::GetAsInt64() {
+    switch (DataType) {
+        case sdtInteger: return ReadIntegerRaw();
+        case sdtFloat: return Round(ReadAs<double>());
+        case sdtCurrency: return RoundCurr(Currency::FromRaw(ReadAs<Int64>()));
+        case sdtBoolean: return ReadAs<Word>() != 0 ? 1 : 0;
+        case sdtInt64: return ReadAs<Int64>();
+        case sdtPointer: return ReadAs<intptr_t>();
+        default: return GetAsInteger();
+    }
+}
+
+void TSector::SetAsInt64(Int64 Value) {
+    switch (DataType) {
+        case sdtInteger: SetAsInteger(Integer(Value)); break;
+        case sdtFloat:
+        case sdtCurrency: SetAsFloat(double(Value)); break;
+        case sdtBoolean: SetAsBoolean(Value != 0); break;
+        case sdtInt64: WriteAs<Int64>(Value); break;
+        case sdtPointer: SetAsPointer(PointerOf(Value)); break;
+        default: break;
+    }
+}
+
+double TSector::GetAsFloat() {
+    switch (DataType) {
+        case sdtInteger: return ReadIntegerRaw();
+        case sdtFloat: return ReadAs<double>();
+        case sdtCurrency: return double(Currency::FromRaw(ReadAs<Int64>()).ToExtended());
+        case sdtBoolean: return ReadAs<Word>() != 0 ? 1 : 0;
+        case sdtInt64: return double(ReadAs<Int64>());
+        case sdtPointer: return double(ReadAs<intptr_t>());
+        default: return 0;
+    }
+}
+
+void TSector::SetAsFloat(double Value) {
+    switch (DataType) {
+        case sdtInteger:
+        case sdtBoolean:
+        case sdtPointer: SetAsInteger(Integer(Round(Value))); break;
+        case sdtFloat: WriteAs<double>(Value); break;
+        case sdtCurrency: SetAsCurrency(Currency(Value)); break;
+        case sdtInt64: SetAsInt64(Round(Value)); break;
+        default: break;
+    }
+}
+
+Currency TSector::GetAsCurrency() {
+    switch (DataType) {
+        case sdtInteger: return Currency(ReadIntegerRaw());
+        case sdtFloat: return Currency(ReadAs<double>());
+        case sdtCurrency: return Currency::FromRaw(ReadAs<Int64>());
+        case sdtBoolean: return Currency(ReadAs<Word>() != 0 ? 1 : 0);
+        case sdtInt64: return Currency(ReadAs<Int64>());
+        case sdtPointer: return Currency(Int64(ReadAs<intptr_t>()));
+        default: return Currency(GetAsFloat());
+    }
+}
+
+void TSector::SetAsCurrency(Currency Value) {
+    switch (DataType) {
+        case sdtInteger:
+        case sdtBoolean:
+        case sdtPointer: SetAsInteger(Integer(RoundCurr(Value))); break;
+        case sdtFloat: SetAsFloat(Value.ToDouble()); break;
+        case sdtCurrency: WriteAs<Int64>(Value.Raw()); break;
+        case sdtInt64: SetAsInt64(RoundCurr(Value)); break;
+        default: SetAsFloat(Value.ToDouble()); break;
+    }
+}
+
+bool TSector::GetAsBoolean() {
+    switch (DataType) {
+        case sdtInteger: return ReadIntegerRaw() != 0;
+        case sdtFloat: return ReadAs<double>() != 0;
+        case sdtCurrency:
+        case sdtInt64: return ReadAs<Int64>() != 0;
+        case sdtBoolean: return ReadAs<Word>() != 0;
+        case sdtPointer: return ReadAs<intptr_t>() != 0;
+        default: return false;
+    }
+}
+
+void TSector::SetAsBoolean(bool Value) {
+    switch (DataType) {
+        case sdtBoolean: WriteAs<Word>(Value ? Word(0xFFFF) : Word(0)); break;
+        case sdtPointer:
+            if (!Value) SetAsPointer(nullptr);
+            break;
+        default: SetAsInteger(Value ? 1 : 0); break;
+    }
+}
+
+Pointer TSector::GetAsPointer() {
+    switch (DataType) {
+        case sdtInteger: return PointerOfInt(ReadIntegerRaw());
+        case sdtFloat: return PointerOf(Int64(ReadAs<double>()));
+        case sdtCurrency: return PointerOf(TruncCurr(Currency::FromRaw(ReadAs<Int64>())));
+        case sdtInt64: return PointerOf(ReadAs<Int64>());
+        case sdtPointer: return ReadAs<Pointer>();
+        default: return nullptr;
+    }
+}
+
+void TSector::SetAsPointer(Pointer Value) {
+    Int64 v = Int64(reinterpret_cast<intptr_t>(Value));
+    switch (DataType) {
+        case sdtInteger: SetAsInteger(Integer(v)); break;
+        case sdtFloat:
+        case sdtCurrency:
+        case sdtInt64: SetAsInt64(v); break;
+        case sdtBoolean: SetAsBoolean(false); break;
+        case sdtPointer: WriteAs<Pointer>(Value); break;
+        default: break;
+    }
+}
+
+AnsiString TSector::GetAsString() {
+    if (!Present()) return AnsiString();
+    switch (DataType) {
+        case sdtInteger: return IntToStr(ReadIntegerRaw());
+        case sdtFloat: return FloatToStr(ReadAs<double>());
+        case sdtCurrency: return CurrToStr(Currency::FromRaw(ReadAs<Int64>()));
+        case sdtBoolean: return ReadAs<Word>() != 0 ? "TRUE" : "FALSE";
+        case sdtInt64: return IntToStr(ReadAs<Int64>());
+        case sdtPointer: return PointerText(ReadAs<Pointer>());
+        default: return AnsiString();
+    }
+}
+
+void TSector::SetAsString(const AnsiString& Value) {
+    switch (DataType) {
+        case sdtInteger: SetAsInteger(AnyStrToInt(Value, 0)); break;
+        case sdtFloat: SetAsFloat(AnyStrToFloat(Value, 0)); break;
+        case sdtCurrency: SetAsCurrency(StrToCurr(Value)); break;
+        case sdtBoolean: SetAsBoolean(FirstCharTrue(Value)); break;
+        case sdtInt64: SetAsInt64(StrToInt64(Value)); break;
+        case sdtPointer: SetAsPointer(PointerOf(StrToInt64Def(Value, 0))); break;
+        default: break;
+    }
+}
+
+Variant TSector::GetAsVariant() {
+    if (!Present()) return Null;
+    switch (DataType) {
+        case sdtInteger: return Variant(ReadIntegerRaw());
+        case sdtFloat: return Variant(ReadAs<double>());
+        case sdtCurrency: return Variant::OfCurrencyRaw(ReadAs<Int64>());
+        case sdtBoolean: return Variant(ReadAs<Word>() != 0);
+        case sdtInt64: return Variant(ReadAs<Int64>());
+        case sdtPointer: {
+            Int64 v = ReadAs<intptr_t>();
+            if (v >= INT32_MIN && v <= INT32_MAX) return Variant(Integer(v));
+            return Variant(v);
+        }
+        default: return Variant(GetAsString());
+    }
+}
+
+void TSector::SetAsVariant(const Variant& Value) {
+    if (VarIsByRef(Value)) {
+        SetAsVariant(VarCopyInd(Value));
+        return;
+    }
+    switch (Value.VType()) {
+        case varNull: Clear(); return;
+        case varSmallint:
+        case varInteger: SetAsInteger(Value.AsInteger()); return;
+        case varError: SetAsInteger(Value.Data().VError); return;
+        case varSingle:
+        case varDouble:
+        case varDate: SetAsFloat(Value.AsDouble()); return;
+        case varCurrency: SetAsCurrency(Currency::FromRaw(Value.Data().VCurrency)); return;
+        case varOleStr:
+        case varString: SetAsString(Value.AsString()); return;
+        case varDispatch:
+        case varUnknown: SetAsPointer(Value.AsUnknown()); return;
+        case varBoolean: SetAsBoolean(Value.AsBoolean()); return;
+        case varDecimal: SetAsInt64(Value.Data().VInt64); return;
+        default: break;
+    }
+    switch (DataType) {
+        case sdtInteger: SetAsInteger(Value.AsInteger()); break;
+        case sdtInt64:
+            // Integer Variants go whole: a double would lose digits beyond 2^53.
+            if (Value.VType() >= varShortInt && Value.VType() <= varInt64) SetAsInt64(Value.AsInt64());
+            else SetAsFloat(Value.AsDouble());
+            break;
+        case sdtFloat: SetAsFloat(Value.AsDouble()); break;
+        case sdtCurrency: SetAsCurrency(Currency::FromRaw(Value.AsCurrencyRaw())); break;
+        case sdtBoolean: SetAsBoolean(Value.AsBoolean()); break;
+        default: SetAsString(VarToStr(Value)); break;
+    }
+}
+
+// ---- TStrSector (0x100, 0x4100, 0x6011) ------------------------------------------------
+
+Pointer TStrSector::GetHandle() {
+    if (!Indirect) return nullptr;
+    Byte* p = Relation->SlotAddress(Offset);
+    Pointer h = nullptr;
+    if (p) std::memcpy(&h, p, sizeof(h));
+    return h;
+}
+
+AnsiString TStrSector::GetAsString() {
+    Byte* p = Present();
+    if (!p) return AnsiString();
+    if (DataType == sdtString) {
+        const char* c = reinterpret_cast<const char*>(p);
+        return AnsiString(c, strnlen(c, size_t(Size)));
+    }
+    Pointer h;
+    std::memcpy(&h, p, sizeof(h));
+    Integer len = LongBufLength(h);
+    if (DataType == sdtLongString) {
+        if (len < 1) return AnsiString();
+        return AnsiString(static_cast<const char*>(h), size_t(len - 1));
+    }
+    return AnsiString(static_cast<const char*>(h), size_t(len));
+}
+
+void TStrSector::SetAsString(const AnsiString& Value) {
+    switch (DataType) {
+        case sdtString:
+            if (Byte* p = Writable()) {
+                size_t n = std::min(Value.size(), size_t(std::max(Size - 1, 0)));
+                std::memcpy(p, Value.data(), n);
+                std::memset(p + n, 0, size_t(Size) - n);
+            }
+            break;
+        case sdtLongString:
+            if (Value.empty()) SetSectorDataSize(Value.data(), 0);
+            else SetSectorDataSize(Value.data(), Integer(Value.size()) + 1);
+            break;
+        default: SetSectorDataSize(Value.data(), Integer(Value.size())); break;
+    }
+}
+
+void TStrSector::SetSectorDataSize(const void* Buffer, Integer ASize) {
+    if (!Indirect) {
+        SetData(Buffer);
+        return;
+    }
+    if (!Buffer) {
+        Clear();
+        return;
+    }
+    Pointer h = GetHandle();
+    if (ASize <= 0) {
+        FreeLongBuf(h);
+        h = nullptr;
+    } else if (DataType == sdtLongString) {
+        NewLongStr(Buffer, std::min(ASize, std::max(Size, 1)), h);
+    } else {
+        NewLongBuf(Buffer, ASize, h);
+    }
+    SetData(&h);
+}
+
+void TStrSector::InitData(const void* Value, Integer ASize) {
+    if (!Indirect) {
+        SetData(Value);
+        return;
+    }
+    Pointer h = nullptr;
+    if (Value && ASize > 0) {
+        if (DataType == sdtLongString) NewLongStr(Value, std::min(ASize, std::max(Size, 1)), h);
+        else NewLongBuf(Value, ASize, h);
+    }
+    SetData(&h);
+}
+
+bool TStrSector::GetSectorData(void* Buffer) {
+    if (!Indirect) return GetData(Buffer);
+    Byte* p = Present();
+    if (!p) return false;
+    if (Buffer) {
+        Pointer h;
+        std::memcpy(&h, p, sizeof(h));
+        if (h) std::memcpy(Buffer, h, size_t(LongBufLength(h)));
+        else if (DataType == sdtLongString) *static_cast<char*>(Buffer) = 0;
+    }
+    return true;
+}
+
+Integer TStrSector::GetSectorDataSize() {
+    if (!Indirect) return Size;
+    return Present() ? LongBufLength(GetHandle()) : 0;
+}
+
+void TStrSector::SetSectorData(const void* Buffer) {
+    switch (DataType) {
+        case sdtBlob: throw Exception(kBlobSectorData);
+        case sdtLongString: {
+            if (!Buffer) {
+                Clear();
+                return;
+            }
+            Integer n = Integer(std::strlen(static_cast<const char*>(Buffer)));
+            SetSectorDataSize(Buffer, n == 0 ? 0 : n + 1);
+            break;
+        }
+        default: SetData(Buffer); break;
+    }
+}
+
+void TStrSector::DoneData() {
+    if (Indirect) FreeLongBuf(GetHandle());
+}
+
+void TStrSector::MoveData(Pointer Source, Pointer Dest) {
+    if (!Indirect || Offset < 0) return;
+    Pointer h;
+    std::memcpy(&h, static_cast<Byte*>(Source) + Offset, sizeof(h));
+    Pointer saved = Relation->TempBuffer;
+    Relation->TempBuffer = Dest;
+    try {
+        InitData(h, LongBufLength(h));
+    } catch (...) {
+        Relation->TempBuffer = saved;
+        throw;
+    }
+    Relation->TempBuffer = saved;
+}
+
+void TStrSector::Clear() {
+    if (Indirect) {
+        if (Offset == -1) return;
+        DoneData();
+    }
+    SetData(nullptr);
+}
+
+Integer TStrSector::GetAsInteger() { return AnyStrToInt(GetAsString(), 0); }
+double TStrSector::GetAsFloat() { return AnyStrToFloat(GetAsString(), 0); }
+Pointer TStrSector::GetAsPointer() { return PointerOf(StrToInt64Def(GetAsString(), 0)); }
+bool TStrSector::GetAsBoolean() { return FirstCharTrue(GetAsString()); }
+void TStrSector::SetAsInteger(Integer Value) { SetAsString(IntToStr(Value)); }
+void TStrSector::SetAsInt64(Int64 Value) { SetAsString(IntToStr(Value)); }
+void TStrSector::SetAsFloat(double Value) { SetAsString(FloatToStr(Value)); }
+void TStrSector::SetAsPointer(Pointer Value) { SetAsString(PointerText(Value)); }
+void TStrSector::SetAsBoolean(bool Value) { SetAsString(Value ? "TRUE" : "FALSE"); }
+
+// ---- TDBSector (7, 0x118, 0x119) -------------------------------------------------------
+
+double TDBSector::GetAsFloat() {
+    if (!Present()) return 0;
+    switch (DataType) {
+        case sdtDateTime: return MSecs2Date(Round(ReadAs<double>()));
+        case sdtDate: return TimeStampToDateTime(TTimeStamp{0, ReadAs<Integer>()});
+        default: return TimeStampToDateTime(TTimeStamp{ReadAs<Integer>(), DateDelta});
+    }
+}
+
+void TDBSector::SetAsFloat(double Value) {
+    switch (DataType) {
+        case sdtDateTime: WriteAs<double>(double(Date2MSecs(Value))); break;
+        case sdtDate: WriteAs<Integer>(DateTimeToTimeStamp(Value).Date); break;
+        default: WriteAs<Integer>(DateTimeToTimeStamp(Value).Time); break;
+    }
+}
+
+Integer TDBSector::GetAsInteger() {
+    if (DataType == sdtTime) return ReadAs<Integer>();
+    return Integer(Trunc(GetAsFloat()));
+}
+
+void TDBSector::SetAsInteger(Integer Value) {
+    if (DataType == sdtTime) WriteAs<Integer>(Value);
+    else SetAsFloat(Value);
+}
+
+void TDBSector::SetAsInt64(Int64 Value) { SetAsFloat(double(Value)); }
+
+bool TDBSector::GetAsBoolean() {
+    if (DataType == sdtTime) return ReadAs<Integer>() != 0;
+    return Round(GetAsFloat()) != 0;
+}
+
+void TDBSector::SetAsBoolean(bool Value) {
+    if (!Value) SetAsFloat(0);
+}
+
+AnsiString TDBSector::GetAsString() {
+    if (!Present()) return AnsiString();
+    return FloatToStr(GetAsFloat());
+}
+
+void TDBSector::SetAsString(const AnsiString& Value) { SetAsFloat(AnyStrToFloat(Value, 0)); }
+
+Variant TDBSector::GetAsVariant() {
+    if (!Present()) return Null;
+    return Variant(GetAsFloat());
+}
+
+Pointer TDBSector::GetAsPointer() { return nullptr; }
+void TDBSector::SetAsPointer(Pointer) {}
+
+// ---- TVarSector (12, 13) ---------------------------------------------------------------
+
+void TVarSector::ReleaseSlot(Byte* P) {
+    if (DataType == sdtVariant) {
+        Variant owned;
+        std::memcpy(&owned.Data(), P, sizeof(TVarData));
+        std::memset(P, 0, sizeof(TVarData));
+    } else {
+        IUnknown* u;
+        std::memcpy(&u, P, sizeof(u));
+        std::memset(P, 0, sizeof(u));
+        if (u) u->Release();
+    }
+}
+
+void TVarSector::DoneData() {
+    Byte* p = Relation->SlotAddress(Offset);
+    if (!p) return;
+    // The slot is left as it is: the record is being freed or overwritten.
+    if (DataType == sdtVariant) {
+        Variant owned;
+        std::memcpy(&owned.Data(), p, sizeof(TVarData));
+    } else {
+        IUnknown* u;
+        std::memcpy(&u, p, sizeof(u));
+        if (u) u->Release();
+    }
+}
+
+void TVarSector::InitData(const void* Value, Integer) {
+    if (!Value) {
+        SetData(nullptr);
+        return;
+    }
+    if (DataType == sdtVariant) {
+        Variant copy(*static_cast<const Variant*>(Value));
+        Byte bits[sizeof(TVarData)];
+        std::memcpy(bits, &copy.Data(), sizeof(bits));
+        copy.Data().VType = varEmpty;  // the reference now belongs to the slot
+        SetData(bits);
+    } else {
+        IUnknown* u = *static_cast<IUnknown* const*>(Value);
+        if (u) u->AddRef();
+        SetData(&u);
+    }
+}
+
+void TVarSector::SetSectorData(const void* Buffer) {
+    DoneData();
+    InitData(Buffer, Size);
+}
+
+void TVarSector::MoveData(Pointer Source, Pointer Dest) {
+    if (Offset < 0) return;
+    const Byte* src = static_cast<Byte*>(Source) + Offset;
+    Pointer saved = Relation->TempBuffer;
+    Relation->TempBuffer = Dest;
+    try {
+        if (DataType == sdtVariant) {
+            BorrowedVariant b(src);
+            InitData(&b.v, Size);
+        } else {
+            IUnknown* u;
+            std::memcpy(&u, src, sizeof(u));
+            InitData(&u, Size);
+        }
+    } catch (...) {
+        Relation->TempBuffer = saved;
+        throw;
+    }
+    Relation->TempBuffer = saved;
+}
+
+bool TVarSector::GetSectorData(void* Buffer) {
+    Byte* p = Present();
+    if (!p) return false;
+    if (Buffer) {
+        if (DataType == sdtVariant) {
+            BorrowedVariant b(p);
+            *static_cast<Variant*>(Buffer) = b.v;
+        } else {
+            IUnknown* u;
+            std::memcpy(&u, p, sizeof(u));
+            IUnknown*& dst = *static_cast<IUnknown**>(Buffer);
+            if (u) u->AddRef();
+            if (dst) dst->Release();
+            dst = u;
+        }
+    }
+    return true;
+}
+
+Variant TVarSector::GetAsVariant() {
+    Byte* p = Present();
+    if (!p) return Null;
+    if (DataType == sdtVariant) {
+        BorrowedVariant b(p);
+        return b.v;
+    }
+    IUnknown* u;
+    std::memcpy(&u, p, sizeof(u));
+    return Variant(u);
+}
+
+void TVarSector::SetAsVariant(const Variant& Value) {
+    if (Value.IsNull()) {
+        Clear();
+        return;
+    }
+    if (DataType == sdtVariant) {
+        SetSectorData(&Value);
+    } else {
+        IUnknown* u = Value.AsUnknown();
+        SetSectorData(&u);
+    }
+}
+
+void TVarSector::Clear() {
+    if (Offset == -1) return;
+    DoneData();
+    SetData(nullptr);
+}
+
+double TVarSector::GetAsFloat() { return IsNull() ? 0 : GetAsVariant().AsDouble(); }
+Integer TVarSector::GetAsInteger() { return IsNull() ? 0 : GetAsVariant().AsInteger(); }
+bool TVarSector::GetAsBoolean() { return IsNull() ? false : GetAsVariant().AsBoolean(); }
+AnsiString TVarSector::GetAsString() { return VarToStr(GetAsVariant()); }
+void TVarSector::SetAsFloat(double Value) { SetAsVariant(Variant(Value)); }
+void TVarSector::SetAsInteger(Integer Value) { SetAsVariant(Variant(Value)); }
+void TVarSector::SetAsInt64(Int64 Value) { SetAsVariant(Variant(Value)); }
+void TVarSector::SetAsBoolean(bool Value) { SetAsVariant(Variant(Value)); }
+void TVarSector::SetAsString(const AnsiString& Value) { SetAsVariant(Variant(Value)); }
+
+Pointer TVarSector::GetAsPointer() {
+    if (DataType != sdtInterface) return nullptr;
+    return ReadAs<Pointer>();
+}
+
+void TVarSector::SetAsPointer(Pointer) {}

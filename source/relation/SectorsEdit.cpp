@@ -1,0 +1,255 @@
+// Sectors: editing, record insertion and removal, and the cursor of a relation.
+#include "relation/Sectors.h"
+
+// ---- editing ---------------------------------------------------------------------------
+
+void TRelation::Append() {
+    CheckModified();
+    editRecord_ = InitRecord();
+    editSource_ = nullptr;
+    TempBuffer = editRecord_;
+    editState_ = 2;
+}
+
+void TRelation::Insert() {
+    CheckModified();
+    editRecord_ = InitRecord();
+    editSource_ = nullptr;
+    TempBuffer = editRecord_;
+    editState_ = 3;
+}
+
+void TRelation::Edit() {
+    if (editRecord_ || !RecordIndexValid()) return;
+    Pointer source = Get(recordIndex_);
+    Pointer copy = InitTempRecord();
+    try {
+        MoveRecord(source, copy, true);
+    } catch (...) {
+        DoneTempRecord(copy);
+        throw;
+    }
+    editRecord_ = copy;
+    editSource_ = source;
+    TempBuffer = editRecord_;
+    editState_ = 1;
+}
+
+void TRelation::Post() {
+    if (!editRecord_) return;
+    TempBuffer = nullptr;
+    Pointer rec = editRecord_;
+    Integer index = recordIndex_;
+    switch (editState_) {
+        case 1: {
+            // The copy goes back to the record it was taken from, wherever the cursor is now.
+            Pointer target = editSource_;
+            editRecord_ = nullptr;
+            editSource_ = nullptr;
+            editState_ = 0;
+            if (!target) {  // the record left the list during the edit
+                DoneTempRecord(rec);
+                return;
+            }
+            try {
+                MoveRecord(rec, target, true);
+            } catch (...) {
+                DoneTempRecord(rec);
+                throw;
+            }
+            DoneTempRecord(rec);
+            index = RecordIndexValid(recordIndex_) && Get(recordIndex_) == target ? recordIndex_ : IndexOf(target);
+            rec = target;
+            break;
+        }
+        case 3:
+            editRecord_ = nullptr;
+            editState_ = 0;
+            if (RecordIndexValid(recordIndex_)) {
+                index = recordIndex_;
+                TCheckList::Insert(index, rec);
+            } else {
+                index = TCheckList::Add(rec);
+            }
+            SetRecordIndex(index);
+            break;
+        default:
+            editRecord_ = nullptr;
+            editState_ = 0;
+            index = TCheckList::Add(rec);
+            SetRecordIndex(index);
+            break;
+    }
+    lastCalculated_ = nullptr;
+    if (!GetLocked()) CheckListOperation(rec, index, loChange);
+    RecordChanged();
+}
+
+void TRelation::Cancel() {
+    TempBuffer = nullptr;
+    editState_ = 0;
+    Pointer rec = editRecord_;
+    editRecord_ = nullptr;
+    editSource_ = nullptr;
+    if (rec) DoneRecord(rec);
+}
+
+void TRelation::RecordChanged() { Resync(); }
+
+void TRelation::Delete() {
+    CheckModified();
+    DeleteRecord(recordIndex_);
+    Resync();
+}
+
+void TRelation::DeleteRecord(Integer Index) {
+    Pointer rec = Get(Index);
+    TCheckList::Delete(Index);
+    CheckDeletedRecord(rec);
+    DoneRecord(rec);
+}
+
+Integer TRelation::InsertRecord(Pointer Rec, Integer Index) {
+    lastCalculated_ = nullptr;
+    if (Index < 0 || Index >= Count()) return TCheckList::Add(Rec);
+    TCheckList::Insert(Index, Rec);
+    return Index;
+}
+
+Integer TRelation::AppendRecord(TVarRecs Values) {
+    CheckModified();
+    Pointer rec = InitRecord();
+    Pointer saved = TempBuffer;
+    try {
+        TempBuffer = rec;
+        size_t n = std::min(Values.size(), SectorItems.size());
+        for (size_t i = 0; i < n; ++i) SectorItems[i]->AssignValue(Values[i]);
+    } catch (...) {
+        TempBuffer = saved;
+        DoneRecord(rec);
+        throw;
+    }
+    TempBuffer = nullptr;
+    Integer index = InsertRecord(rec, -1);
+    SetRecordIndex(index);
+    if (!GetLocked()) CheckListOperation(rec, index, loChange);
+    return index;
+}
+
+void TRelation::Clear(bool All) {
+    if (!active_) return;
+    // Only records that pass the filter go, unless All.
+    for (Integer i = GetLastIndex(); i >= GetFirstIndex() && i < Count(); --i)
+        if (All || CheckRecord(Get(i))) DeleteRecord(i);
+    SetRecordIndex(GetFirstIndex());
+    Resync();
+}
+
+// ---- cursor ----------------------------------------------------------------------------
+
+void TRelation::SetRecordIndex(Integer Index) {
+    Integer first = GetFirstIndex(), last = GetLastIndex();
+    if (Count() == 0 || last < first) {
+        status_ = lsEmpty;
+        return;
+    }
+    status_ = lsCurrent;
+    if (Index != recordIndex_) {
+        if (Index < first) status_ = lsBof;
+        else if (Index > last) status_ = lsEof;
+    }
+    recordIndex_ = Index < first ? first : (Index > last ? last : Index);
+    if (status_ == lsCurrent && !CheckRecord(Get(recordIndex_))) status_ = lsDisabled;
+    CheckCalcSectors();
+}
+
+bool TRelation::SetToRecord(Integer Index) {
+    if (!RecordIndexValid(Index)) return false;
+    recordIndex_ = Index;
+    status_ = lsCurrent;
+    return true;
+}
+
+bool TRelation::CheckIndex(Integer Index) {
+    return Index >= GetFirstIndex() && Index <= GetLastIndex() && RecordIndexValid(Index) && CheckRecord(Get(Index));
+}
+
+void TRelation::MoveBy(Integer N) {
+    if (N == 0) {
+        SetRecordIndex(recordIndex_);
+        return;
+    }
+    Integer step = N > 0 ? 1 : -1;
+    Integer lastGood = recordIndex_;
+    while (N != 0) {
+        SetRecordIndex(recordIndex_ + step);
+        if (status_ == lsEmpty || status_ == lsBof || status_ == lsEof) break;
+        if (status_ == lsCurrent) {
+            lastGood = recordIndex_;
+            N -= step;
+        }
+    }
+    if (status_ == lsBof || status_ == lsEof) recordIndex_ = lastGood;
+}
+
+void TRelation::First() {
+    CheckModified();
+    Integer first = GetFirstIndex();
+    SetRecordIndex(first);
+    if (status_ == lsDisabled) {
+        MoveBy(1);
+        if (status_ != lsCurrent) {
+            recordIndex_ = first;
+            status_ = lsEmpty;
+        }
+    }
+    if (status_ != lsEmpty) status_ = lsBof;
+}
+
+void TRelation::Last() {
+    CheckModified();
+    Integer last = GetLastIndex();
+    SetRecordIndex(last);
+    if (status_ == lsDisabled) {
+        MoveBy(-1);
+        if (status_ != lsCurrent) {
+            recordIndex_ = last < 0 ? 0 : last;
+            status_ = lsEmpty;
+        }
+    }
+    if (status_ != lsEmpty) status_ = lsEof;
+}
+
+bool TRelation::Bof() const {
+    return Count() == 0 || status_ == lsEmpty || status_ == lsBof || GetLastIndex() < GetFirstIndex();
+}
+
+bool TRelation::Eof() const {
+    return Count() == 0 || status_ == lsEmpty || status_ == lsEof || GetLastIndex() < GetFirstIndex();
+}
+
+void TRelation::Resync() {
+    if (Count() == 0 || GetLastIndex() < GetFirstIndex()) {
+        status_ = lsEmpty;
+        return;
+    }
+    if (status_ == lsEmpty) return;
+    if (status_ != lsDisabled && recordIndex_ >= GetFirstIndex() && recordIndex_ <= GetLastIndex() &&
+        CheckRecord(Get(recordIndex_)))
+        return;
+    Integer at = recordIndex_;
+    MoveBy(1);
+    if (status_ != lsCurrent) {
+        recordIndex_ = at;
+        MoveBy(-1);
+    }
+}
+
+Integer TRelation::GetRecordCount() {
+    Integer first = GetFirstIndex(), last = GetLastIndex();
+    if (!GetFiltered()) return last < first ? 0 : last - first + 1;
+    Integer n = 0;
+    for (Integer i = first; i <= last; ++i)
+        if (CheckRecord(Get(i))) ++n;
+    return n;
+}

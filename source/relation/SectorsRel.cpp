@@ -1,0 +1,444 @@
+// Sectors: the relation core: layout, record life, calculated sectors, name lookup.
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/zvSysStr.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Format.h"
+#include "relation/Sectors.h"
+
+namespace {
+const char* const kNoSector = "Сектор с именем %s не найден"_z;
+
+struct TempBufferGuard {
+    TRelation* r;
+    Pointer saved;
+    explicit TempBufferGuard(TRelation* rel) : r(rel), saved(rel->TempBuffer) {}
+    ~TempBufferGuard() { r->TempBuffer = saved; }
+};
+}  // namespace
+
+// ---- TCheckList ------------------------------------------------------------------------
+
+Integer TCheckList::Add(Pointer Item) {
+    Integer i = TList::Add(Item);
+    if (lock_ == 0) CheckListOperation(Item, i, loInsert);
+    return i;
+}
+
+void TCheckList::Insert(Integer Index, Pointer Item) {
+    TList::Insert(Index, Item);
+    if (lock_ == 0) CheckListOperation(Item, Index, loInsert);
+}
+
+void TCheckList::Delete(Integer Index) {
+    Pointer item = Get(Index);
+    if (lock_ == 0) CheckListOperation(item, Index, loRemove);
+    TList::Delete(Index);
+}
+
+// ---- TRelation: life -------------------------------------------------------------------
+
+TRelation::TRelation(bool RefCounted) { RefCount = RefCounted ? 0 : 1; }
+
+TRelation::~TRelation() {
+    TRelation::DoneRelation();
+    for (TSector* s : SectorItems) delete s;
+    SectorItems.clear();
+}
+
+void TRelation::Open() {
+    DoneRelation();
+    InitRelation();
+}
+
+void TRelation::Close() { DoneRelation(); }
+
+void TRelation::SetActive(bool Value) {
+    if (Value) Open();
+    else Close();
+}
+
+void TRelation::CheckListOperation(Pointer Item, Integer Index, TListOperation Operation) {
+    if (OnListOperation) OnListOperation(this, Item, Index, Operation);
+}
+
+void TRelation::InitRelation() {
+    LastID = 0;
+    recordSize_ = 0;
+    calcSize_ = 0;
+    sectorCount_ = 0;
+    indirectCount_ = 0;
+    // Stored sectors first, calculated ones after, each group in the order added.
+    std::stable_partition(SectorItems.begin(), SectorItems.end(), [](TSector* s) { return !s->calculated_; });
+    for (TSector* s : SectorItems) {
+        if (s->Indirect) ++indirectCount_;
+        if (s->calculated_) {
+            s->Offset = Integer(Cardinal(calcSize_) | 0x80000000u);
+            calcSize_ += s->SlotSize + 1;
+        } else {
+            s->Offset = recordSize_;
+            recordSize_ += s->SlotSize + 1;
+            ++sectorCount_;
+        }
+    }
+    idOffset_ = recordSize_;
+    recordSize_ += 5;
+    if (calcSize_ > 0) {
+        // Zeroed, so that indirect values in them start empty.
+        calcMain_ = static_cast<Byte*>(std::calloc(1, size_t(calcSize_)));
+        calcSearch_ = static_cast<Byte*>(std::calloc(1, size_t(calcSize_)));
+        calcRangeStart_ = static_cast<Byte*>(std::calloc(1, size_t(calcSize_)));
+        calcRangeEnd_ = static_cast<Byte*>(std::calloc(1, size_t(calcSize_)));
+        if (!calcMain_ || !calcSearch_ || !calcRangeStart_ || !calcRangeEnd_) {
+            FreeCalcBuffers();
+            throw EOutOfMemory("Out of memory");
+        }
+    }
+    calcCurrent_ = calcMain_;
+    active_ = true;
+    TempBuffer = nullptr;
+    SetRecordIndex(0);
+}
+
+void TRelation::FreeCalcBuffers() {
+    for (Byte** buf : {&calcMain_, &calcSearch_, &calcRangeStart_, &calcRangeEnd_}) {
+        if (*buf) {
+            for (TSector* s : SectorItems)
+                if (s->calculated_ && s->Indirect && s->Offset != -1) s->ReleaseSlot(*buf + (s->Offset & 0x7FFFFFFF));
+            std::free(*buf);
+            *buf = nullptr;
+        }
+    }
+    calcCurrent_ = nullptr;
+    lastCalculated_ = nullptr;
+}
+
+void TRelation::DoneRelation() {
+    active_ = false;
+    Cancel();
+    RangeFirst = 0;
+    RangeTail = 0;
+    if (searchRecord_) {
+        DoneRecord(searchRecord_);
+        searchRecord_ = nullptr;
+    }
+    searchInUse_ = nullptr;
+    TempBuffer = nullptr;
+    editSource_ = nullptr;
+    lastCalculated_ = nullptr;
+    for (Integer i = Count() - 1; i >= 0; --i) {
+        Pointer rec = Get(i);
+        Put(i, nullptr);
+        DoneRecord(rec);
+    }
+    TList::Clear();
+    FreeCalcBuffers();
+    TempBuffer = nullptr;
+    recordSize_ = 0;
+    recordIndex_ = 0;
+    calcSize_ = 0;
+    status_ = lsEmpty;
+}
+
+// ---- sectors ---------------------------------------------------------------------------
+
+TSector* TRelation::AddSector(const AnsiString& Name, Word DataType, Integer Size, Pointer Data,
+                              TClass SectorClass) {
+    if (!SectorClass) SectorClass = DefaultSectorClass(DataType);
+    if (Size < 1) Size = DefaultSectorSize(DataType);
+    if (!SectorClass->Create || !ClassInheritsFrom(SectorClass, TSector::StaticClass()))
+        throw Exception("TRelation.AddSector: not a sector class");
+    TSector* s = static_cast<TSector*>(SectorClass->Create(this));
+    SectorItems.push_back(s);
+    try {
+        if (DataType & sdtCalculatedFlag) {
+            s->calculated_ = true;
+            DataType = Word(DataType & ~sdtIndirectFlag);
+        }
+        // A sector added to an open relation has no place until the next Open.
+        s->Offset = active_ ? -1 : (s->calculated_ ? Integer(0x80000000u) : 0);
+        s->Name = Name;
+        s->Size = Size;
+        s->DataType = Word(DataType & ~sdtCalculatedFlag);
+        s->Data = Data;
+        s->InitSector();
+    } catch (...) {
+        SectorItems.pop_back();
+        delete s;
+        throw;
+    }
+    return s;
+}
+
+TSector* TRelation::AddSectorCopy(TSector* Sector, const AnsiString& Name) {
+    Word code = Sector->DataType;
+    if (Sector->IsCalculated()) code = Word(code | sdtCalculatedFlag);
+    return AddSector(Name.empty() ? Sector->Name : Name, code, Sector->Size, Sector->Data, Sector->ClassType());
+}
+
+Integer TRelation::FindSectorIndexDepth(const AnsiString& AName, Integer Depth) {
+    AnsiString name = AName;
+    char prefix = 0;
+    if (!name.empty() && (name[0] == '&' || name[0] == '+' || name[0] == '-')) {
+        prefix = name[0];
+        name.erase(0, 1);
+    }
+    for (size_t i = 0; i < SectorItems.size(); ++i) {
+        TSector* s = SectorItems[i];
+        if (TextEqual(s->Name, name)) {
+            s->OrderPrefix = prefix;
+            if (settingOrder_) s->SetDesc(prefix == '-');
+            return Integer(i);
+        }
+    }
+    // An alias names a sector; a chain of aliases ends after as many steps as there are lines.
+    if (Depth < Aliases.Count()) {
+        for (Integer i = 0; i < Aliases.Count(); ++i) {
+            if (TextEqual(Aliases.Names(i), name)) {
+                AnsiString target = Aliases.ValueFromIndex(i);
+                if (prefix) target.insert(target.begin(), prefix);
+                return FindSectorIndexDepth(target, Depth + 1);
+            }
+        }
+    }
+    return -1;
+}
+
+Integer TRelation::FindSectorIndex(const AnsiString& Name) { return FindSectorIndexDepth(Name, 0); }
+
+TSector* TRelation::FindSector(const AnsiString& Name) {
+    Integer i = FindSectorIndex(Name);
+    return i < 0 ? nullptr : SectorItems[size_t(i)];
+}
+
+TSector* TRelation::SectorByName(const AnsiString& Name) {
+    TSector* s = FindSector(Name);
+    if (!s) throw Exception(Format(kNoSector, {Name}));
+    return s;
+}
+
+TStream* TRelation::CreateBlobStream(TSector* Sector) { return new TLongBufSectorStream(Sector, GetRecord()); }
+
+// ---- records ---------------------------------------------------------------------------
+
+Integer TRelation::CompareRecordId(const void* Rec1, const void* Rec2) {
+    if (!Rec1 || !Rec2) return 0;
+    Integer a = GetRecordID(Rec1), b = GetRecordID(Rec2);
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+Integer TRelation::GetRecordID(const void* Rec) {
+    if (!Rec) return -1;
+    Integer id;
+    std::memcpy(&id, static_cast<const Byte*>(Rec) + idOffset_, 4);
+    return id;
+}
+
+void TRelation::SetRecordID(Pointer Rec, Integer ID) {
+    if (Rec) std::memcpy(static_cast<Byte*>(Rec) + idOffset_, &ID, 4);
+}
+
+Byte TRelation::GetRecordStatus(const void* Rec) {
+    return Rec ? static_cast<const Byte*>(Rec)[idOffset_ + 4] : 0;
+}
+
+void TRelation::SetRecordStatus(Pointer Rec, Byte AStatus) {
+    if (!Rec) return;
+    Byte* r = static_cast<Byte*>(Rec);
+    r[idOffset_ + 4] = AStatus;
+    if (AStatus == 1)
+        for (Integer i = 0; i < sectorCount_; ++i) {
+            TSector* s = SectorItems[size_t(i)];
+            r[s->Offset + s->SlotSize] &= Byte(~2);
+        }
+}
+
+Pointer TRelation::InitTempRecord() {
+    if (recordSize_ <= 0) throw EInvalidOperation("TRelation.InitTempRecord: the relation is not open");
+    Pointer rec = std::calloc(1, size_t(recordSize_));
+    if (!rec) throw EOutOfMemory("Out of memory");
+    return rec;
+}
+
+Pointer TRelation::InitRecord() {
+    Pointer rec = InitTempRecord();
+    SetRecordID(rec, GetNextID());
+    static_cast<Byte*>(rec)[idOffset_ + 4] = 1;
+    return rec;
+}
+
+void TRelation::ForgetRecord(Pointer Rec) {
+    if (Rec == TempBuffer) TempBuffer = nullptr;
+    if (Rec == editSource_) editSource_ = nullptr;
+    if (Rec == lastCalculated_) lastCalculated_ = nullptr;
+    if (Rec == searchInUse_) searchInUse_ = nullptr;
+}
+
+void TRelation::DoneRecord(Pointer Rec) {
+    if (!Rec) return;
+    ForgetRecord(Rec);
+    if (indirectCount_ > 0) {
+        TempBufferGuard g(this);
+        TempBuffer = Rec;
+        // Calculated values live in the calculation buffers, not in records.
+        for (Integer i = 0; i < sectorCount_; ++i) {
+            TSector* s = SectorItems[size_t(i)];
+            if (s->Indirect) s->DoneData();
+        }
+    }
+    std::free(Rec);
+}
+
+Pointer TRelation::CopyRecord(Pointer Rec, bool Full) {
+    Pointer copy = InitRecord();
+    try {
+        MoveRecord(Rec, copy, Full);
+    } catch (...) {
+        DoneRecord(copy);
+        throw;
+    }
+    return copy;
+}
+
+void TRelation::MoveRecord(Pointer Source, Pointer Dest, bool Full) {
+    if (!Source || !Dest || Source == Dest) return;
+    struct Restore {
+        TRelation* r;
+        Pointer saved;
+        ~Restore() {
+            r->TempBuffer = saved;
+            r->moving_ = false;
+        }
+    } restore{this, TempBuffer};
+    moving_ = true;
+    if (indirectCount_ > 0) {
+        TempBuffer = Dest;
+        for (Integer i = 0; i < sectorCount_; ++i) {
+            TSector* s = SectorItems[size_t(i)];
+            if (s->Indirect) s->DoneData();
+        }
+    }
+    std::memcpy(Dest, Source, size_t(Full ? recordSize_ : idOffset_));
+    if (indirectCount_ > 0) {
+        // Until each sector has made its own copy, Dest's slots hold Source's handles: a
+        // failure in between must not let Dest release them.
+        for (Integer i = 0; i < sectorCount_; ++i) {
+            TSector* s = SectorItems[size_t(i)];
+            if (s->Indirect) std::memset(static_cast<Byte*>(Dest) + s->Offset, 0, size_t(s->SlotSize));
+        }
+        for (Integer i = 0; i < sectorCount_; ++i) {
+            TSector* s = SectorItems[size_t(i)];
+            if (s->Indirect) s->MoveData(Source, Dest);
+        }
+    }
+    if (Dest == lastCalculated_) lastCalculated_ = nullptr;
+}
+
+bool TRelation::IsEqualRecords(const void* Rec1, const void* Rec2) {
+    if (!Rec1 || !Rec2) return false;
+    const Byte* a = static_cast<const Byte*>(Rec1);
+    const Byte* b = static_cast<const Byte*>(Rec2);
+    for (Integer i = 0; i < sectorCount_; ++i) {
+        TSector* s = SectorItems[size_t(i)];
+        const Byte* va = a + s->Offset;
+        const Byte* vb = b + s->Offset;
+        bool pa = va[s->SlotSize] & 1, pb = vb[s->SlotSize] & 1;
+        if (pa != pb) return false;
+        switch (s->DataType) {
+            case sdtString:
+                if (strncmp(reinterpret_cast<const char*>(va), reinterpret_cast<const char*>(vb), size_t(s->Size)) != 0)
+                    return false;
+                break;
+            case sdtLongString:
+            case sdtBlob: {
+                Pointer ha, hb;
+                std::memcpy(&ha, va, sizeof(ha));
+                std::memcpy(&hb, vb, sizeof(hb));
+                if (CompareLongStr(ha, hb, 0) != 0) return false;
+                break;
+            }
+            case sdtVariant: {
+                // Two copies of one value hold different references: compare the values.
+                if (std::memcmp(va, vb, size_t(s->SlotSize)) == 0) break;
+                Variant x, y;
+                std::memcpy(&x.Data(), va, sizeof(TVarData));
+                std::memcpy(&y.Data(), vb, sizeof(TVarData));
+                bool same = false;
+                try {
+                    same = x.VType() == y.VType() && VarSameValue(x, y);
+                } catch (const Exception&) {
+                    same = false;
+                }
+                x.Data().VType = varEmpty;
+                y.Data().VType = varEmpty;
+                if (!same) return false;
+                break;
+            }
+            default:
+                if (std::memcmp(va, vb, size_t(s->SlotSize)) != 0) return false;
+                break;
+        }
+    }
+    return true;
+}
+
+void TRelation::ResetRecordsId() {
+    for (Integer i = 0; i < Count(); ++i) SetRecordID(Get(i), i + 1);
+    LastID = Count();
+}
+
+bool TRelation::CheckRecord(Pointer Rec) { return !OnFilter || OnFilter(Rec); }
+
+// ---- calculated sectors ----------------------------------------------------------------
+
+Byte* TRelation::CheckCalcBuffer() {
+    if (calculating_ && calcCurrent_) return calcCurrent_;
+    Pointer rec = GetRecord();
+    if (rangeStartRecord_ && rec == rangeStartRecord_) calcCurrent_ = calcRangeStart_;
+    else if (rangeEndRecord_ && rec == rangeEndRecord_) calcCurrent_ = calcRangeEnd_;
+    else if (searchInUse_ && rec == searchInUse_) calcCurrent_ = calcSearch_;
+    else {
+        calcCurrent_ = calcMain_;
+        if (rec != lastCalculated_) {
+            lastCalculated_ = rec;
+            CalculateSectors(nullptr);
+        }
+    }
+    if (!calcCurrent_) throw EInvalidOperation("TRelation: no calculation buffer");
+    return calcCurrent_;
+}
+
+void TRelation::CalculateSectors(Pointer Rec) {
+    if (calculating_ || !OnCalcSectors) return;
+    struct Restore {
+        TRelation* r;
+        Pointer saved;
+        Byte* savedCalc;
+        bool withRec;
+        ~Restore() {
+            r->calculating_ = false;
+            if (withRec) {
+                r->TempBuffer = saved;
+                r->calcCurrent_ = savedCalc;
+            }
+        }
+    } restore{this, TempBuffer, calcCurrent_, Rec != nullptr};
+    calculating_ = true;
+    if (Rec) {
+        TempBuffer = Rec;
+        calcCurrent_ = calcSearch_;
+    } else if (!calcCurrent_) {
+        calcCurrent_ = calcMain_;
+    }
+    OnCalcSectors(this);
+}
+
+void TRelation::AssignCompareSectors(TCompareSectorsProc Proc) {
+    OnCompareSectors = std::move(Proc);
+    InitCompares();
+}
+
+void TRelation::InitCompares() {
+    for (TSector* s : SectorItems) s->InitCompares();
+}

@@ -1,0 +1,579 @@
+// The relation: layout, record life, editing, cursor, calculated sectors and comparison.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "relation/Sectors.h"
+
+namespace {
+
+TEST(RelationLayout, StoredFirstCalculatedApart) {
+    TRelation rel;
+    TSector* i = rel.AddSector("I", sdtInteger);
+    TSector* f = rel.AddSector("F", sdtFloat | sdtCalculatedFlag);
+    TSector* s = rel.AddSector("S", sdtString, 10);
+    rel.Open();
+    EXPECT_EQ(i->Offset, 0);
+    EXPECT_EQ(s->Offset, 5);
+    EXPECT_EQ(rel.IdOffset(), 16);
+    EXPECT_EQ(rel.RecordSize(), 21);
+    EXPECT_EQ(Cardinal(f->Offset), 0x80000000u);
+    EXPECT_EQ(rel.CalcSize(), 9);
+    EXPECT_EQ(rel.SectorCount(), 2);
+    EXPECT_EQ(rel.GetSector(1), s);
+    EXPECT_EQ(rel.GetSector(2), f);
+    EXPECT_TRUE(f->IsCalculated());
+    EXPECT_FALSE(s->IsCalculated());
+
+    rel.Append();
+    rel.Post();
+    EXPECT_EQ(rel.GetDataID(), 1);
+    EXPECT_EQ(rel.GetDataStatus(), 1);
+    rel.Reset();
+    EXPECT_EQ(rel.Count(), 0);
+    rel.Append();
+    rel.Post();
+    EXPECT_EQ(rel.GetDataID(), 1);
+
+    // Added to an open relation, a sector has no place until the next Open.
+    TSector* late = rel.AddSector("Late", sdtString, 300);
+    late->SetAsString("x");
+    EXPECT_TRUE(late->IsNull());
+    rel.Open();
+    EXPECT_EQ(late->Offset, 16);
+}
+
+TEST(RelationLayout, NameLookup) {
+    TRelation rel;
+    rel.AddSector("Сумма"_a, sdtCurrency);
+    TSector* code = rel.AddSector("Code", sdtInteger);
+    rel.Aliases.Add("Kod=code");
+    rel.Aliases.Add("Loop1=Loop2");
+    rel.Aliases.Add("Loop2=Loop1");
+    EXPECT_EQ(rel.FindSectorIndex("сумма"_a), 0);
+    EXPECT_EQ(rel.FindSector("-CODE"), code);
+    EXPECT_EQ(code->OrderPrefix, '-');
+    EXPECT_EQ(rel.FindSector("&kod"), code);
+    EXPECT_EQ(code->OrderPrefix, '&');
+    EXPECT_EQ(rel.FindSectorIndex("Loop1"), -1);
+    try {
+        rel.SectorByName("Нет"_a);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Сектор с именем Нет не найден"_a);
+    }
+}
+
+struct Ops {
+    std::vector<std::tuple<TListOperation, Pointer, Integer>> log;
+    void Attach(TRelation& rel) {
+        rel.OnListOperation = [this](TRelation*, Pointer item, Integer index, TListOperation op) {
+            log.emplace_back(op, item, index);
+        };
+    }
+};
+
+TEST(RelationEdit, StatusBitsThroughEditPostCancel) {
+    TRelation rel;
+    TSector* a = rel.AddSector("A", sdtInteger);
+    TSector* b = rel.AddSector("B", sdtLongString);
+    rel.Open();
+    rel.Append();
+    a->SetAsInteger(1);
+    b->SetAsString("one");
+    rel.Post();
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        Byte statusA, statusB, recordStatus;
+        Integer a;
+        const char* b;
+    } steps[] = {
+        {"after append", [] {}, 3, 3, 1, 1, "one"},
+        {"record status 1 clears modified", [&] { rel.SetRecordStatus(rel.GetRecord(), 1); }, 1, 1, 1, 1, "one"},
+        {"edit and cancel leaves the record",
+         [&] {
+             rel.Edit();
+             a->SetAsInteger(2);
+             b->Clear();
+             rel.Cancel();
+         },
+         1, 1, 1, 1, "one"},
+        {"edit and post",
+         [&] {
+             rel.Edit();
+             b->SetAsString("two");
+             rel.Post();
+         },
+         1, 3, 1, 1, "two"},
+        {"clear in an edit",
+         [&] {
+             rel.Edit();
+             a->Clear();
+             rel.Post();
+         },
+         2, 3, 1, 0, "two"},
+        {"status 4 keeps bits",
+         [&] { rel.SetRecordStatus(rel.GetRecord(), 4); }, 2, 3, 4, 0, "two"},
+        {"status 1 again",
+         [&] { rel.SetRecordStatus(rel.GetRecord(), 1); }, 0, 1, 1, 0, "two"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        EXPECT_EQ(rel.ReadSectorStatus(a->Offset, a->SlotSize), s.statusA);
+        EXPECT_EQ(rel.ReadSectorStatus(b->Offset, b->SlotSize), s.statusB);
+        EXPECT_EQ(rel.GetDataStatus(), s.recordStatus);
+        EXPECT_EQ(a->GetAsInteger(), s.a);
+        EXPECT_EQ(b->GetAsString(), s.b);
+        EXPECT_EQ(rel.GetDataID(), 1);
+    }
+}
+
+TEST(RelationEdit, PostWritesToTheEditedRecordAfterTheCursorMoved) {
+    TRelation rel;
+    TSector* a = rel.AddSector("A", sdtInteger);
+    TSector* s = rel.AddSector("S", sdtLongString);
+    rel.Open();
+    for (int i = 0; i < 3; ++i) rel.AppendRecord({i, "r" + std::to_string(i)});
+    Ops ops;
+    ops.Attach(rel);
+    rel.SetRecordIndex(0);
+    Pointer first = rel.GetRecord();
+    rel.Edit();
+    a->SetAsInteger(100);
+    s->SetAsString("edited");
+    rel.SetToRecord(2);  // the cursor moves while the edit is open
+    rel.Post();
+    EXPECT_EQ(a->GetBufInteger(first), 100);
+    EXPECT_EQ(s->GetBufString(first), "edited");
+    EXPECT_EQ(a->GetBufInteger(rel.Get(2)), 2);
+    EXPECT_EQ(rel.RecordIndex(), 2);
+    ASSERT_EQ(ops.log.size(), 1u);
+    EXPECT_EQ(ops.log[0], std::make_tuple(loChange, first, 0));
+
+    // An edited record that leaves the list meanwhile: the edit is dropped.
+    rel.SetRecordIndex(1);
+    rel.Edit();
+    a->SetAsInteger(-1);
+    rel.DeleteRecord(1);
+    rel.Post();
+    EXPECT_EQ(rel.Count(), 2);
+    EXPECT_EQ(rel.EditState(), 0);
+}
+
+TEST(RelationEdit, BufferAccessorsRestoreTempBuffer) {
+    TRelation rel;
+    TSector* a = rel.AddSector("A", sdtInteger);
+    rel.Open();
+    rel.AppendRecord({1});
+    rel.AppendRecord({2});
+    rel.SetRecordIndex(0);
+    rel.Edit();
+    a->SetAsInteger(10);
+    EXPECT_EQ(a->GetBufInteger(rel.Get(1)), 2);
+    a->SetAsInteger(11);  // still the edit record, not the cursor's
+    rel.Post();
+    EXPECT_EQ(a->GetBufInteger(rel.Get(0)), 11);
+    EXPECT_EQ(a->GetBufInteger(rel.Get(1)), 2);
+}
+
+TEST(RelationEdit, NotificationsAndInsert) {
+    TRelation rel;
+    TSector* a = rel.AddSector("A", sdtInteger);
+    rel.Open();
+    Ops ops;
+    ops.Attach(rel);
+    rel.AppendRecord({1});
+    rel.AppendRecord({3});
+    rel.SetRecordIndex(1);
+    rel.Insert();
+    a->SetAsInteger(2);
+    rel.Post();
+    EXPECT_EQ(rel.RecordIndex(), 1);
+    EXPECT_EQ(a->GetAsInteger(), 2);
+    EXPECT_EQ(a->GetBufInteger(rel.Get(2)), 3);
+    std::vector<std::pair<TListOperation, Integer>> got;
+    for (auto& [op, item, index] : ops.log) got.emplace_back(op, index);
+    std::vector<std::pair<TListOperation, Integer>> want{{loInsert, 0}, {loChange, 0}, {loInsert, 1},
+                                                         {loChange, 1}, {loInsert, 1}, {loChange, 1}};
+    EXPECT_EQ(got, want);
+    ops.log.clear();
+    rel.LockListOperation();
+    rel.Delete();
+    rel.UnlockListOperation();
+    EXPECT_TRUE(ops.log.empty());
+    rel.Delete();
+    ASSERT_EQ(ops.log.size(), 1u);
+    EXPECT_EQ(std::get<0>(ops.log[0]), loRemove);
+}
+
+// Four records 0..3; a filter hides the listed values.
+struct Filtered : ::testing::Test {
+    TRelation rel;
+    TSector* a = nullptr;
+    std::vector<Integer> hidden;
+    void SetUp() override {
+        a = rel.AddSector("A", sdtInteger);
+        rel.Open();
+        for (int i = 0; i < 4; ++i) rel.AppendRecord({i});
+        rel.OnFilter = [this](Pointer rec) {
+            Integer v = a->GetBufInteger(rec);
+            return std::find(hidden.begin(), hidden.end(), v) == hidden.end();
+        };
+    }
+};
+
+TEST_F(Filtered, CursorWalk) {
+    hidden = {3};
+    rel.First();
+    EXPECT_TRUE(rel.Bof());
+    EXPECT_EQ(rel.Status(), lsBof);
+    rel.Next();
+    rel.Next();
+    EXPECT_EQ(a->GetAsInteger(), 2);
+    rel.Next();  // the last visible record stays current
+    EXPECT_EQ(a->GetAsInteger(), 2);
+    EXPECT_TRUE(rel.Eof());
+    rel.Last();
+    EXPECT_EQ(a->GetAsInteger(), 2);
+    EXPECT_EQ(rel.Status(), lsEof);
+    hidden = {1};
+    rel.SetRecordIndex(0);
+    rel.MoveBy(1);
+    EXPECT_EQ(a->GetAsInteger(), 2);
+    EXPECT_EQ(rel.GetRecordCount(), 3);
+    hidden = {0, 1, 2, 3};
+    rel.First();
+    EXPECT_EQ(rel.Status(), lsEmpty);
+    EXPECT_TRUE(rel.Eof());
+}
+
+TEST_F(Filtered, SetRecordIndexClamps) {
+    rel.SetToRecord(3);
+    rel.DeleteRecord(3);
+    rel.DeleteRecord(2);
+    rel.SetRecordIndex(3);  // unchanged index, now beyond the range
+    EXPECT_EQ(rel.Status(), lsCurrent);
+    EXPECT_EQ(rel.RecordIndex(), 1);
+    rel.SetRecordIndex(5);
+    EXPECT_EQ(rel.Status(), lsEof);
+    rel.SetRecordIndex(-2);
+    EXPECT_EQ(rel.Status(), lsBof);
+    EXPECT_EQ(rel.RecordIndex(), 0);
+}
+
+TEST_F(Filtered, DeleteLastMovesBack) {
+    rel.Last();
+    rel.Delete();
+    EXPECT_EQ(rel.RecordIndex(), 2);
+    EXPECT_EQ(a->GetAsInteger(), 2);
+    EXPECT_EQ(rel.Status(), lsCurrent);
+}
+
+TEST_F(Filtered, ClearKeepsFilteredOut) {
+    hidden = {3, 1};
+    rel.Clear(false);
+    ASSERT_EQ(rel.Count(), 2);
+    EXPECT_EQ(a->GetBufInteger(rel.Get(0)), 1);
+    EXPECT_EQ(a->GetBufInteger(rel.Get(1)), 3);
+    rel.Clear(true);
+    EXPECT_EQ(rel.Count(), 0);
+    EXPECT_EQ(rel.Status(), lsEmpty);
+    EXPECT_THROW(a->GetAsInteger(), EListError);
+}
+
+TEST(RelationRecords, CopyMoveAndEquality) {
+    TRelation rel;
+    TSector* a = rel.AddSector("A", sdtInteger);
+    TSector* s = rel.AddSector("S", sdtString, 8);
+    TSector* l = rel.AddSector("L", sdtLongString);
+    TSector* v = rel.AddSector("V", sdtVariant);
+    rel.Open();
+    rel.AppendRecord({5, "abc", "long text", Variant(1.5)});
+    Pointer rec = rel.GetRecord();
+    Pointer copy = rel.CopyRecord(rec, false);
+    EXPECT_NE(rel.GetRecordID(copy), rel.GetRecordID(rec));
+    EXPECT_TRUE(rel.IsEqualRecords(copy, rec));
+    l->SetBufString(copy, "other");
+    EXPECT_FALSE(rel.IsEqualRecords(copy, rec));
+    EXPECT_EQ(l->GetBufString(rec), "long text");
+    rel.MoveRecord(rec, copy, false);  // releases copy's old values
+    EXPECT_TRUE(rel.IsEqualRecords(copy, rec));
+    s->SetBufString(copy, "abd");
+    EXPECT_FALSE(rel.IsEqualRecords(copy, rec));
+    s->SetBufString(copy, "abc");
+    a->BufClear(copy);
+    EXPECT_FALSE(rel.IsEqualRecords(copy, rec));
+    EXPECT_EQ(v->GetBufVariant(copy).AsDouble(), 1.5);
+    rel.DoneRecord(copy);
+    EXPECT_FALSE(rel.IsEqualRecords(nullptr, rec));
+
+    rel.AppendRecord({6});
+    rel.AppendRecord({7});
+    rel.ResetRecordsId();
+    EXPECT_EQ(rel.GetRecordID(rel.Get(2)), 3);
+    EXPECT_EQ(rel.LastID, 3);
+}
+
+TEST(RelationCalc, CalculatedOncePerRecordAndSorted) {
+    TRelation rel;
+    TSector* price = rel.AddSector("Price", sdtCurrency);
+    TSector* total = rel.AddSector("Total", sdtCurrency | sdtCalculatedFlag);
+    TSector* label = rel.AddSector("Label", sdtString | sdtCalculatedFlag, 6);
+    int calls = 0;
+    rel.OnCalcSectors = [&](TRelation*) {
+        ++calls;
+        total->SetAsCurrency(price->GetAsCurrency() * Currency(2));
+        label->SetAsString("n" + price->GetAsString() + "xxxxxxxx");
+    };
+    rel.Open();
+    rel.AppendRecord({Currency(1.5)});
+    rel.AppendRecord({Currency(0.25)});
+    rel.First();
+    calls = 0;
+    EXPECT_EQ(total->GetAsCurrency(), Currency(3));
+    EXPECT_EQ(total->GetAsString(), "3");
+    EXPECT_EQ(label->GetAsString(), "n1,5x");
+    EXPECT_EQ(calls, 1);
+    rel.Next();
+    EXPECT_EQ(total->GetAsCurrency(), Currency(0.5));
+    EXPECT_EQ(calls, 2);
+    // Calculated values compare through the buffer getters.
+    EXPECT_GT(total->Compare(rel.Get(0), rel.Get(1)), 0);
+    total->SetDesc(true);
+    EXPECT_LT(total->Compare(rel.Get(0), rel.Get(1)), 0);
+    EXPECT_LT(label->Compare(rel.Get(1), rel.Get(0)), 0);  // n0,25 before n1,5x
+}
+
+TEST(SectorCompare, NullOrder) {
+    TRelation rel;
+    TSector* a = rel.AddSector("A", sdtInteger);
+    rel.Open();
+    rel.AppendRecord({});   // null
+    rel.AppendRecord({5});  // present
+    rel.AppendRecord({0});  // present zero
+    Pointer nul = rel.Get(0), five = rel.Get(1), zero = rel.Get(2);
+    struct Row {
+        const char* name;
+        TNullOrder order;
+        bool desc;
+        Pointer r1, r2;
+        Integer sign;
+    } rows[] = {
+        {"low ascending: null first", nulLow, false, nul, five, -1},
+        {"low descending: null last", nulLow, true, nul, five, 1},
+        {"high ascending: null last", nulHigh, false, nul, five, 1},
+        {"high descending: null first", nulHigh, true, nul, five, -1},
+        {"none: null as zero", nulNone, false, nul, zero, 0},
+        {"none: null below five", nulNone, false, nul, five, -1},
+        {"two nulls", nulHigh, false, nul, nul, 0},
+        {"descending values", nulLow, true, zero, five, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        a->NullOrder = r.order;
+        a->SetDesc(r.desc);
+        Integer got = a->Compare(r.r1, r.r2);
+        EXPECT_EQ((got > 0) - (got < 0), r.sign);
+    }
+}
+
+TEST(SectorCompare, RawComparesAndMatching) {
+    TRelation rel;
+    TSector* w = rel.AddSector("W", sdtInteger, 2);
+    TSector* t = rel.AddSector("T", sdtString, 10);
+    TSector* l = rel.AddSector("L", sdtLongString);
+    TSector* m = rel.AddSector("M", sdtInteger);
+    TSector* b = rel.AddSector("B", sdtBlob);
+    rel.Open();
+    t->NumberCompare = true;
+    l->NumberCompare = true;
+    auto rec = [&](Integer wv, const char* tv, const char* lv, Integer mv, const char* bv) {
+        rel.AppendRecord({wv, tv, lv, mv, bv});
+        return rel.GetRecord();
+    };
+    Pointer r1 = rec(-1, "10", "007", 6, "");
+    Pointer r2 = rec(1, "9", "7", 3, "a");
+    Pointer r3 = rec(2, "10a", "Б"_a.c_str(), 4, "b");
+    Pointer r4 = rec(3, "9b", "а"_a.c_str(), 0, "B");
+    Pointer r5 = rec(4, "10b", "x", 0, "");
+    auto sign = [](Integer v) { return (v > 0) - (v < 0); };
+    EXPECT_EQ(sign(w->Compare(r1, r2)), 1);  // 65535 unsigned after 1
+    EXPECT_EQ(sign(t->Compare(r1, r2)), 1);  // 10 after 9
+    EXPECT_EQ(sign(t->Compare(r3, r4)), 1);  // 10a after 9b: the numbers decide
+    EXPECT_EQ(sign(t->Compare(r3, r5)), -1);  // 10a before 10b by text
+    EXPECT_EQ(sign(l->Compare(r1, r2)), 1);  // 007 after 7 by length
+    EXPECT_EQ(sign(l->Compare(r4, r3)), -1);  // а before Б without case
+    EXPECT_EQ(sign(b->Compare(r1, r2)), -1);  // empty first
+    EXPECT_EQ(sign(b->Compare(r3, r4)), 0);   // b = B without case
+    b->CompareFlags = 0;
+    EXPECT_NE(sign(b->Compare(r3, r4)), 0);
+
+    rel.FindSectorIndex("&M");
+    EXPECT_EQ(m->CompareDataEx(r1, r2, 0), 0);   // 6 and 3 share bit 2
+    EXPECT_EQ(m->CompareDataEx(r3, r2, 0), -1);  // 4 and 3 do not
+    rel.FindSectorIndex("M");
+    EXPECT_EQ(sign(m->CompareDataEx(r1, r2, 0)), 1);
+    EXPECT_EQ(l->CompareDataEx(r2, r1, 2), 0);    // "7" occurs in "007"
+    EXPECT_EQ(l->CompareDataEx(r5, r1, 2), -1);
+    EXPECT_EQ(l->CompareDataEx(r4, r4, 1), 0);
+
+    // An external compare replaces the sector's own, whatever its direction.
+    w->SetDesc(true);
+    rel.AssignCompareSectors([](TSector*, const void*, const void*) { return 42; });
+    EXPECT_EQ(w->SortCompare(r1, r2), 42);
+    rel.AssignCompareSectors(nullptr);
+    EXPECT_EQ(sign(w->SortCompare(r1, r2)), -1);
+}
+
+TEST(SectorCompare, NumberStrings) {
+    struct Row {
+        const char* name;
+        const char* a;
+        const char* b;
+        Integer l1, l2, result;
+    } rows[] = {
+        {"smaller number", "9", "10", -1, -1, -1},
+        {"equal, zero-terminated", "007", "7", -1, -1, 0},
+        {"equal, by length", "007", "7", 3, 1, 1},
+        {"trailing text", "10a", "10b", -1, -1, -999},
+        {"numbers decide despite text", "10a", "9b", -1, -1, 1},
+        {"no digits", "a", "1", -1, -1, -999},
+        {"too big", "99999999999", "1", -1, -1, -999},
+        {"length cuts digits", "123", "12", 2, 2, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(CompareNumberStr(r.a, r.b, r.l1, r.l2), r.result);
+    }
+}
+
+// A random edit sequence against a std::vector model.
+TEST(RelationOracle, RandomEditSequence) {
+    struct Row {
+        Integer id;
+        bool hasN;
+        Integer n;
+        AnsiString s;
+    };
+    std::vector<Row> model;
+    Integer cursor = 0, nextId = 0;
+    TRelation rel;
+    TSector* n = rel.AddSector("N", sdtInteger);
+    TSector* s = rel.AddSector("S", sdtLongString);
+    TSector* f = rel.AddSector("F", sdtString, 6);
+    rel.Open();
+    std::mt19937 rng(20261227);
+    auto text = [&] { return AnsiString(size_t(rng() % 12), char('a' + rng() % 26)); };
+    auto fill = [&](Row& r) {
+        if (rng() % 5 == 0) {
+            n->Clear();
+            r.hasN = false;
+            r.n = 0;
+        } else {
+            r.n = Integer(rng() % 1000) - 500;
+            r.hasN = true;
+            n->SetAsInteger(r.n);
+        }
+        r.s = text();
+        s->SetAsString(r.s);
+        f->SetAsString(r.s);
+    };
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        Integer count = Integer(model.size());
+        switch (rng() % 9) {
+            case 0: {  // append and post
+                rel.Append();
+                Row r{++nextId, false, 0, ""};
+                fill(r);
+                rel.Post();
+                model.push_back(r);
+                cursor = Integer(model.size()) - 1;
+                break;
+            }
+            case 1: {  // insert at the cursor and post
+                rel.Insert();
+                Row r{++nextId, false, 0, ""};
+                fill(r);
+                rel.Post();
+                if (cursor < count) model.insert(model.begin() + cursor, r);
+                else {
+                    model.push_back(r);
+                    cursor = Integer(model.size()) - 1;
+                }
+                break;
+            }
+            case 2:  // edit and post, sometimes after the cursor moved
+                if (count > 0) {
+                    Integer at = cursor;
+                    rel.Edit();
+                    fill(model[size_t(at)]);
+                    if (rng() % 2) {
+                        cursor = Integer(rng() % size_t(count));
+                        rel.SetToRecord(cursor);
+                    }
+                    rel.Post();
+                }
+                break;
+            case 3:  // edit or append, then cancel
+                if (rng() % 2 && count > 0) rel.Edit();
+                else {
+                    rel.Append();
+                    ++nextId;
+                }
+                {
+                    Row scratch;
+                    fill(scratch);
+                }
+                rel.Cancel();
+                break;
+            case 4:  // delete
+                if (count > 0 && rng() % 2) {
+                    rel.Delete();
+                    model.erase(model.begin() + cursor);
+                    if (cursor >= Integer(model.size())) cursor = std::max<Integer>(0, Integer(model.size()) - 1);
+                }
+                break;
+            case 5:
+                rel.Next();
+                if (cursor + 1 < count) ++cursor;
+                break;
+            case 6:
+                rel.Prior();
+                if (cursor > 0) --cursor;
+                break;
+            case 7:
+                if (rng() % 2) {
+                    rel.First();
+                    cursor = 0;
+                } else {
+                    rel.Last();
+                    cursor = std::max<Integer>(0, count - 1);
+                }
+                break;
+            case 8: {  // append a record from values
+                Row r{++nextId, true, Integer(rng() % 100), text()};
+                rel.AppendRecord({r.n, r.s, r.s});
+                model.push_back(r);
+                cursor = Integer(model.size()) - 1;
+                break;
+            }
+        }
+        ASSERT_EQ(rel.Count(), Integer(model.size()));
+        if (!model.empty()) {
+            ASSERT_EQ(rel.RecordIndex(), cursor);
+        }
+        for (size_t i = 0; i < model.size(); ++i) {
+            Pointer rec = rel.Get(Integer(i));
+            ASSERT_EQ(rel.GetRecordID(rec), model[i].id);
+            ASSERT_EQ(n->BufIsNull(rec), !model[i].hasN);
+            ASSERT_EQ(n->GetBufInteger(rec), model[i].n);
+            ASSERT_EQ(s->GetBufString(rec), model[i].s);
+            ASSERT_EQ(f->GetBufString(rec), model[i].s.substr(0, 5));
+        }
+    }
+}
+
+}  // namespace

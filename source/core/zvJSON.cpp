@@ -409,34 +409,54 @@ void PutEscape(Out& out, unsigned char c) {
     out.Put(six, 6);
 }
 
+// The number of leading bytes of s that are ASCII and need no escape, eight at a time.
+size_t PlainRun(const char* s, size_t n) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        uint64_t bad = (w & kHigh) | ((w - 0x2020202020202020ull) & ~w & kHigh) |
+                       hasZero(w ^ (kOnes * '"')) | hasZero(w ^ (kOnes * '/')) |
+                       hasZero(w ^ (kOnes * '\\'));
+        if (bad) break;
+    }
+    while (i < n && (unsigned char)s[i] < 0x80 && kEscapes.e[(unsigned char)s[i]] == 0) ++i;
+    return i;
+}
+
 // Bytes that are already the output's encoding, escaped.
 template <class Out>
 void PutEscaped(Out& out, const char* s, size_t n) {
-    size_t run = 0;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = (unsigned char)s[i];
-        if (kEscapes.e[c] == 0) continue;
-        if (i > run) out.Put(s + run, i - run);
-        PutEscape(out, c);
-        run = i + 1;
+    size_t i = 0;
+    while (i < n) {
+        size_t run = PlainRun(s + i, n - i);
+        if (run) out.Put(s + i, run);
+        i += run;
+        for (; i < n && ((unsigned char)s[i] >= 0x80 || kEscapes.e[(unsigned char)s[i]]); ++i) {
+            unsigned char c = (unsigned char)s[i];
+            if (kEscapes.e[c]) PutEscape(out, c);
+            else out.Put(s + i, 1);
+        }
     }
-    if (n > run) out.Put(s + run, n - run);
 }
 
 // 1251 text as UTF-8, escaped.
 template <class Out>
 void PutAnsiAsUtf8(Out& out, const char* s, size_t n) {
     const TUtf8Of1251& t = kUtf8Of1251;
-    size_t run = 0;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = (unsigned char)s[i];
-        if (c < 0x80 && kEscapes.e[c] == 0) continue;
-        if (i > run) out.Put(s + run, i - run);
-        if (c < 0x80) PutEscape(out, c);
-        else out.Put(t.bytes[c], t.len[c]);
-        run = i + 1;
+    size_t i = 0;
+    while (i < n) {
+        size_t run = PlainRun(s + i, n - i);
+        if (run) out.Put(s + i, run);
+        i += run;
+        for (; i < n && ((unsigned char)s[i] >= 0x80 || kEscapes.e[(unsigned char)s[i]]); ++i) {
+            unsigned char c = (unsigned char)s[i];
+            if (c < 0x80) PutEscape(out, c);
+            else out.Put(t.bytes[c], t.len[c]);
+        }
     }
-    if (n > run) out.Put(s + run, n - run);
 }
 
 // UTF-16 text as UTF-8, escaped; a surrogate pair becomes one 4-byte sequence, a lone

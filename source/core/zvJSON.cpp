@@ -86,9 +86,9 @@ size_t DecodeUtf8(const unsigned char* p, size_t n, char16_t*& o) {
 
 // The wide text of n UTF-8 bytes; with escapes, backslash escapes are decoded (a \u escape
 // gives its code unit). Every byte gives at most one unit, so n units are enough.
-WideString DecodeWide(const char* s, size_t n, bool escapes) {
+void DecodeWide(const char* s, size_t n, bool escapes, WideString& out) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
-    WideString out(n, u'\0');
+    out.resize(n);
     char16_t* const first = out.data();
     char16_t* o = first;
     size_t i = 0;
@@ -115,7 +115,6 @@ WideString DecodeWide(const char* s, size_t n, bool escapes) {
         i += DecodeUtf8(p + i, n - i, o);
     }
     out.resize(size_t(o - first));
-    return out;
 }
 
 // 8-bit text: the bytes unchanged, escapes decoded; a \u escape gives its 1251 character.
@@ -239,7 +238,19 @@ void TJSONReader::ScanQuoted() {
     size_t p = pos_ + 1;
     const size_t start = p;
     bool escape = false;
+    const uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const uint64_t q8 = kOnes * Byte(quote), b8 = kOnes * Byte('\\');
     while (p < n) {
+        // Eight bytes at a time while none is the quote or a backslash.
+        if (p + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, s + p, 8);
+            const uint64_t x = w ^ q8, y = w ^ b8;
+            if (!((((x - kOnes) & ~x) | ((y - kOnes) & ~y)) & kHigh)) {
+                p += 8;
+                continue;
+            }
+        }
         char c = s[p];
         if (c == quote) break;
         if (c == '\\') {
@@ -340,7 +351,15 @@ Variant TJSONReader::GetValue() const {
     }
     const char* s = text_.data() + tokStart_;
     if (Ansi) return Variant(escape_ ? DecodeAnsi(s, tokLen_) : AnsiString(s, tokLen_));
-    return Variant(DecodeWide(s, tokLen_, escape_));
+    if (tokLen_ == 0) return Variant(WideString());
+    // The text is decoded straight into the Variant's shared string, saving a copy.
+    std::unique_ptr<TVarWStr> rep(new TVarWStr(WideString()));
+    DecodeWide(s, tokLen_, escape_, rep->Value);
+    if (rep->Value.empty()) return Variant(WideString());
+    Variant v;
+    v.Data().VType = varOleStr;
+    v.Data().VOleStr = rep.release();
+    return v;
 }
 
 bool TJSONReader::Skip() {

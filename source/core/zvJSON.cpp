@@ -246,10 +246,12 @@ void TJSONReader::ScanQuoted() {
             uint64_t w;
             std::memcpy(&w, s + p, 8);
             const uint64_t x = w ^ q8, y = w ^ b8;
-            if (!((((x - kOnes) & ~x) | ((y - kOnes) & ~y)) & kHigh)) {
+            const uint64_t hit = (((x - kOnes) & ~x) | ((y - kOnes) & ~y)) & kHigh;
+            if (!hit) {
                 p += 8;
                 continue;
             }
+            p += size_t(__builtin_ctzll(hit)) / 8;  // the lowest mark is exact
         }
         char c = s[p];
         if (c == quote) break;

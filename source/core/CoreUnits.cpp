@@ -4,6 +4,7 @@
 #include "core/zvName.h"
 #include "core/zvSysFile.h"
 #include "core/zvUtils.h"
+#include "core/zvVar.h"
 
 namespace {
 const TUnitInfo kUnits[] = {
@@ -11,6 +12,7 @@ const TUnitInfo kUnits[] = {
     {"zvSys", &zvSys_Init, &zvSys_Done},
     {"zvUtils", nullptr, &zvUtils_Done},
     {"zvErr", &zvErr_Init, nullptr},
+    {"zvVar", &zvVar_Init, &zvVar_Done},
 };
 }  // namespace
 

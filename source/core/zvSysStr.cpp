@@ -3,6 +3,8 @@
 #include "core/zvSysStr.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 #include "platform/rtl/CodePage.h"
 
@@ -486,12 +488,15 @@ TCharSet Str2CharSet(const AnsiString& text, Integer mode) {
 
 namespace {
 
+// The string's length follows the builder rule; the memory beneath it at least doubles,
+// so that a resize rarely has to move the text.
 void SBNeed(AnsiString& s, Integer& n, size_t add) {
     if (n < 0) n = 0;
     size_t need = size_t(n) + add;
     if (s.size() < need) {
-        size_t cap = need + size_t(n) / 64;
-        s.resize((cap + 255) / 256 * 256);
+        size_t len = (need + size_t(n) / 64 + 255) / 256 * 256;
+        if (len > s.capacity()) s.reserve(std::max(len, 2 * s.capacity()));
+        s.resize(len);
     }
 }
 
@@ -499,7 +504,7 @@ void SBNeed(AnsiString& s, Integer& n, size_t add) {
 
 void SBStr(AnsiString& s, const AnsiString& text, Integer& n) {
     SBNeed(s, n, text.size());
-    std::copy(text.begin(), text.end(), s.begin() + n);
+    if (!text.empty()) std::memcpy(s.data() + n, text.data(), text.size());
     n += Len(text);
 }
 
@@ -524,9 +529,8 @@ void SBPChar(AnsiString& s, const char* chars, Integer count, Integer& n) {
 
 void SBInt(AnsiString& s, Integer value, Integer& n) {
     SBNeed(s, n, 11);
-    std::string digits = std::to_string(value);
-    std::copy(digits.begin(), digits.end(), s.begin() + n);
-    n += Integer(digits.size());
+    char* at = s.data() + n;
+    n += Integer(std::to_chars(at, at + 11, value).ptr - at);
 }
 
 void AddDelim(AnsiString& s, const AnsiString& item, Integer& n, char delimiter) {

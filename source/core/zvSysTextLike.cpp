@@ -1,67 +1,73 @@
 // zvSys like-patterns and the prefix and suffix tests.
 #include <cstring>
-#include <vector>
 
 #include "core/zvSysText.h"
 #include "platform/rtl/Locale.h"
 
 namespace {
 
-enum TLikeKind : Byte { lkChar, lkOne, lkAny };
+enum TLikeKind : Byte { lkChar, lkOne, lkAny, lkEnd };
 
-struct TLikeToken {
-    TLikeKind kind;
-    char ch;
-};
-
-// Splits the pattern into literals and wildcards. Wildcards are recognised before the
+// Reads the pattern token at i and moves i past it. Wildcards are recognised before the
 // escape character; an escape as the last character of the pattern stands for nothing.
-std::vector<TLikeToken> LikeTokens(const char* p, size_t n, Word options) {
-    char escape = char(options & 0xFF);
-    bool sql = !(options & loNoSql), dos = !(options & loNoDos);
-    std::vector<TLikeToken> tokens;
-    tokens.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        char c = p[i];
-        if ((sql && c == '%') || (dos && c == '*')) {
-            tokens.push_back({lkAny, 0});
-        } else if ((sql && c == '_') || (dos && c == '?')) {
-            tokens.push_back({lkOne, 0});
-        } else if (escape != '\0' && c == escape) {
-            if (i + 1 < n) tokens.push_back({lkChar, p[++i]});
-        } else {
-            tokens.push_back({lkChar, c});
+struct TLikePattern {
+    const char* p;
+    size_t n;
+    char escape;
+    bool sql, dos;
+
+    TLikeKind Next(size_t& i, char& ch) const {
+        for (;;) {
+            if (i >= n) return lkEnd;
+            char c = p[i++];
+            if ((sql && c == '%') || (dos && c == '*')) return lkAny;
+            if ((sql && c == '_') || (dos && c == '?')) return lkOne;
+            if (escape != '\0' && c == escape) {
+                if (i >= n) return lkEnd;
+                c = p[i++];
+            }
+            ch = c;
+            return lkChar;
         }
     }
-    return tokens;
-}
+};
 
 // The usual greedy match with a return to the last sequence wildcard: it gives the same
 // answers as trying every split recursively, in time proportional to text x pattern
 // instead of exponential in the number of wildcards.
 bool LikeMatch(const char* t, size_t tn, const char* p, size_t pn, Word options) {
-    std::vector<TLikeToken> tok = LikeTokens(p, pn, options);
+    const TLikePattern pat{p, pn, char(options & 0xFF), !(options & loNoSql), !(options & loNoDos)};
     bool noCase = (options & loNoCase) != 0;
     auto same = [noCase](char a, char b) {
         return a == b || (noCase && AnsiUpperChar(a) == AnsiUpperChar(b));
     };
     size_t ti = 0, pi = 0, starP = SIZE_MAX, starT = 0;
     while (ti < tn) {
-        if (pi < tok.size() && tok[pi].kind == lkAny) {
-            starP = pi++;
+        size_t at = pi;
+        char ch = 0;
+        TLikeKind k = pat.Next(at, ch);
+        if (k == lkAny) {
+            pi = at;
+            starP = at;  // the pattern after the wildcard
             starT = ti;
-        } else if (pi < tok.size() && (tok[pi].kind == lkOne || same(tok[pi].ch, t[ti]))) {
-            ++pi;
+        } else if (k == lkOne || (k == lkChar && same(ch, t[ti]))) {
+            pi = at;
             ++ti;
         } else if (starP != SIZE_MAX) {
-            pi = starP + 1;
+            pi = starP;
             ti = ++starT;
         } else {
             return false;
         }
     }
-    while (pi < tok.size() && tok[pi].kind == lkAny) ++pi;
-    return pi == tok.size();
+    for (;;) {
+        char ch = 0;
+        size_t at = pi;
+        TLikeKind k = pat.Next(at, ch);
+        if (k == lkEnd) return true;
+        if (k != lkAny) return false;
+        pi = at;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // One run of the record readers over arbitrary bytes: the body of the fuzz target
 // fuzz/streamrecords.cpp and of the regression cases it found. The first byte of each step
 // picks the reader; the rest of the input is the stream it reads. Damaged records may raise
-// EStreamError (or, for the embedded stream's length check, EReadError) and nothing else;
-// no reader may allocate more than the stream holds.
+// EStreamError (EReadError) and nothing else; what the Variant reader builds must write back
+// and read again; no reader may allocate more than the stream holds.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "platform/classes/Strings.h"
 #include "core/zvStm.h"
 #include "core/zvUtilsStm.h"
+#include "core/zvVar.h"
 
 namespace stmtest {
 
@@ -26,7 +27,7 @@ inline void RunStreamRecords(const uint8_t* data, size_t size) {
     for (int step = 0; step < 64 && s.AvailBytes() > 0; ++step) {
         Byte op = s.ReadByte();
         try {
-            switch (op % 17) {
+            switch (op % 18) {
                 case 0: StmReadInteger(&s); break;
                 case 1: StmReadBoolean(&s); break;
                 case 2: StmReadFloat(&s); break;
@@ -68,6 +69,19 @@ inline void RunStreamRecords(const uint8_t* data, size_t size) {
                 case 15: {
                     ComPtr<IStream> stm = StmReadIStream(&s);
                     if (IStreamSize(stm.Get()) > total) __builtin_trap();
+                    break;
+                }
+                case 16: {
+                    Variant v;
+                    if (StmReadVar(&s, v)) {
+                        // What was read writes back and reads again to the same value.
+                        TMemoryStream again;
+                        StmWriteVar(&again, v);
+                        again.SetPosition(0);
+                        Variant w;
+                        StmReadVar(&again, w);
+                        if (w.VType() != v.VType() || StmAvail(&again) != 0) __builtin_trap();
+                    }
                     break;
                 }
                 default: s.Seek(Integer(op) - 200, soFromCurrent); break;

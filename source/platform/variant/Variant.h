@@ -360,6 +360,7 @@ void VarUnaryOp(Variant& v, TVarOp op);
 TVariantRelationship VarCompareValue(const Variant& a, const Variant& b);
 // The comparisons opCmpEQ..opCmpGE under the platform's Null rules.
 bool VarCompare(const Variant& a, const Variant& b, TVarOp op);
+// Empty and Null equal only themselves; other values compare by the platform's equality.
 bool VarSameValue(const Variant& a, const Variant& b);
 
 Variant VarIntDiv(const Variant& a, const Variant& b);  // div

@@ -357,7 +357,12 @@ TVariantRelationship VarCompareValue(const Variant& a, const Variant& b) {
 
 bool VarCompare(const Variant& a, const Variant& b, TVarOp op) { return FromOrder(Order(a, b), op); }
 
-bool VarSameValue(const Variant& a, const Variant& b) { return VarCompareValue(a, b) == vrEqual; }
+bool VarSameValue(const Variant& a, const Variant& b) {
+    if (a.IsEmpty()) return b.IsEmpty();
+    if (a.IsNull()) return b.IsNull();
+    if (b.IsEmpty() || b.IsNull()) return false;
+    return VarCompareValue(a, b) == vrEqual;
+}
 
 namespace {
 Variant BinaryCopy(const Variant& a, const Variant& b, TVarOp op) {

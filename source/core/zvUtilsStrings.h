@@ -102,8 +102,8 @@ public:
     void SetSearchText(const AnsiString& Text);
     // The source indexes shown, or nil when all of Source is.
     const TList* Map() const { return map_; }
-    void UpdateMap();
-    Integer GetSourceIndex(Integer Index) const;
+    virtual void UpdateMap();
+    virtual Integer GetSourceIndex(Integer Index) const;
 
     AnsiString Get(Integer Index) const override;
     Integer GetCount() const override;

@@ -29,6 +29,10 @@ TEST(SysProps, InterfaceTable) {
     EXPECT_EQ(QueryTo<IUnknown>(en).Get(), unk.Get());
     EXPECT_EQ(QueryTo<IUnknown>(list).Get(), unk.Get());
     EXPECT_FALSE(QueryTo<IMemory>(props));
+    // Hosts ask by these IIDs.
+    EXPECT_EQ(GUIDToString(ISysProps::IID()), "{516A90E9-56F4-418B-9873-80F95FABC404}");
+    EXPECT_EQ(GUIDToString(ISysPropList::IID()), "{4936927D-6367-43C9-9DD0-781B97FD2B02}");
+    EXPECT_EQ(GUIDToString(ISysPropEnum::IID()), "{B90B1F24-AA96-4BC7-8DCD-A2F6C0DA2F03}");
     // ISysPropsStore's IID is ISysPropList's: asking for it yields the property list.
     EXPECT_EQ(IID_ISysPropsStore, ISysPropList::IID());
     void* obj = nullptr;

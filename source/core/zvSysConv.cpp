@@ -145,13 +145,17 @@ bool TryStrToBool(const AnsiString& text, bool& value) {
         value = n != 0;
         return true;
     }
-    for (const AnsiString& t : {AnsiString("True"), AnsiString("Yes"), "Да"_a}) {
+    // The words as constant 1251 texts (a table rather than a braced list of literals,
+    // which clang 14 fails to compile).
+    static const char* const kTrue[] = {"True", "Yes", "Да"_z};
+    static const char* const kFalse[] = {"False", "No", "Нет"_z};
+    for (const char* t : kTrue) {
         if (AnsiSameText(text, t)) {
             value = true;
             return true;
         }
     }
-    for (const AnsiString& f : {AnsiString("False"), AnsiString("No"), "Нет"_a}) {
+    for (const char* f : kFalse) {
         if (AnsiSameText(text, f)) {
             value = false;
             return true;

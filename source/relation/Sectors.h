@@ -264,6 +264,7 @@ public:
     void SetAsString(const AnsiString& Value) override;
     Integer GetAsInteger() override;
     void SetAsInteger(Integer Value) override;
+    Int64 GetAsInt64() override;
     void SetAsInt64(Int64 Value) override;
     bool GetAsBoolean() override;
     void SetAsBoolean(bool Value) override;

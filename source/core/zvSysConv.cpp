@@ -145,13 +145,17 @@ bool TryStrToBool(const AnsiString& text, bool& value) {
         value = n != 0;
         return true;
     }
-    for (const AnsiString& t : {AnsiString("True"), AnsiString("Yes"), "Да"_a}) {
+    // Named arrays rather than braced lists in the loops: clang 14 crashes on a 1251
+    // literal inside a range-for's braced list.
+    const AnsiString yes[] = {AnsiString("True"), AnsiString("Yes"), "Да"_a};
+    const AnsiString no[] = {AnsiString("False"), AnsiString("No"), "Нет"_a};
+    for (const AnsiString& t : yes) {
         if (AnsiSameText(text, t)) {
             value = true;
             return true;
         }
     }
-    for (const AnsiString& f : {AnsiString("False"), AnsiString("No"), "Нет"_a}) {
+    for (const AnsiString& f : no) {
         if (AnsiSameText(text, f)) {
             value = false;
             return true;

@@ -1,12 +1,45 @@
-// A small host: loads the package, shows what it initialized, and unloads it.
+// A small host: loads the package, uses a few of its services the way an accounting
+// application does, and unloads it. Text inside the library is code page 1251; it is turned
+// into UTF-8 only here, at the terminal.
 #include <cstdio>
 
+#include "core/MD5.h"
+#include "core/zvDateUtils.h"
+#include "core/zvErr.h"
+#include "core/zvSysDate.h"
+#include "core/zvSysFile.h"
 #include "package/Package.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Numbers.h"
+
+namespace {
+void Show(const char* label, const AnsiString& text) {
+    std::printf("  %-22s %s\n", label, Utf8Of(text).c_str());
+}
+}  // namespace
 
 int main() {
     Initialize();
     std::printf("zelvan5 loaded; units initialized in order:\n");
     for (const std::string& name : InitializedUnits()) std::printf("  %s\n", name.c_str());
+
+    std::printf("services:\n");
+    Show("host folder", AppPath);
+    Show("amount", Format("%n %s", {Extended(1234567.891), CurrencyString}));
+    Show("float text", FloatToStr(Extended(2) / 3));
+    TDateTime closing = DateExToDate(EncodeDateEx(2024, 13, 0), -1);
+    Show("closing period", ConvertToMouthYearEx(20241300) + " -> " + DateToStr(closing));
+    Show("long date", ConvertToLongDate(EncodeDate(2024, 1, 5)));
+    Show("count form", "5 " + ChooseNounForm(5, "рубль"_a, "рубля"_a, "рублей"_a));
+    Show("md5 of \"abc\"", MD5_HashStr("abc"));
+    try {
+        throw EC("Неверный параметр"_a, "Demo", "Run");
+    } catch (const Exception& e) {
+        Show("typed error", e.Message());
+    }
+
     Finalize();
     std::printf("zelvan5 unloaded (%zu units left)\n", InitializedUnits().size());
     return 0;

@@ -145,17 +145,17 @@ bool TryStrToBool(const AnsiString& text, bool& value) {
         value = n != 0;
         return true;
     }
-    // Named arrays rather than braced lists in the loops: clang 14 crashes on a 1251
-    // literal inside a range-for's braced list.
-    const AnsiString yes[] = {AnsiString("True"), AnsiString("Yes"), "Да"_a};
-    const AnsiString no[] = {AnsiString("False"), AnsiString("No"), "Нет"_a};
-    for (const AnsiString& t : yes) {
+    // The words as constant 1251 texts (a table rather than a braced list of literals,
+    // which clang 14 fails to compile).
+    static const char* const kTrue[] = {"True", "Yes", "Да"_z};
+    static const char* const kFalse[] = {"False", "No", "Нет"_z};
+    for (const char* t : kTrue) {
         if (AnsiSameText(text, t)) {
             value = true;
             return true;
         }
     }
-    for (const AnsiString& f : no) {
+    for (const char* f : kFalse) {
         if (AnsiSameText(text, f)) {
             value = false;
             return true;

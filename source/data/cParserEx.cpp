@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/zvSysStr.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/ResStrings.h"
 
 namespace {
@@ -270,15 +272,19 @@ void TParserEx::CheckTokenOperator(const AnsiString& s) const {
 
 void TParserEx::ErrorStr(const AnsiString& msg) const {
     // A 64-character window of the source around the token.
-    const Integer width = 64;
-    const Integer len = Integer(text_.size());
-    Integer p = tokenPos_ - width / 2;
-    if (p + width > len + 1) p = len - width + 1;
-    if (p <= 0) p = 1;
-    AnsiString window = CopySource(p, p + width - 1);
-    AnsiString text = msg + " в строке "_a + std::to_string(line_) + ".\r\nТекст("_a +
-                      std::to_string(p - tokenPos_) + "): "_a + window;
-    throw EParserExError(text, tokenPos_, pos_);
+    Integer p = tokenPos_;
+    AnsiString window = NearText(text_, p, 64);
+    throw EParserExError(Format("%s в строке %d.\r\nТекст(%d): %s"_a, {msg, line_, p - tokenPos_, window}),
+                         tokenPos_, pos_);
+}
+
+void TParserEx::ErrorFmt(const AnsiString& fmt, TVarRecs args) const {
+    ErrorStr(Format(fmt, args));
+}
+
+void TParserEx::EnterNesting(Integer weight) {
+    if (nesting_ + weight > kMaxNesting) ErrorStr("Слишком глубокая вложенность выражения"_a);
+    nesting_ += weight;
 }
 
 void TParserEx::Mark() { marks_.push_back({scanPos_, scanLine_}); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/VarRec.h"
 
 // A syntax error: StartPos is the start of the current token, EndPos the scan position
 // (both 1-based); -1 for errors raised by tree operations.
@@ -78,6 +79,7 @@ public:
 
     // Raise EParserExError with the position text.
     [[noreturn]] void Error(const AnsiString& msg) const { ErrorStr(msg); }
+    [[noreturn]] void ErrorFmt(const AnsiString& fmt, TVarRecs args) const;
     [[noreturn]] void ErrorStr(const AnsiString& msg) const;
 
     // Mark pushes the current token's scan start; Unmark drops the last mark; Rollback
@@ -103,6 +105,14 @@ public:
     // that a comment is given to one node only.
     AnsiString TakeSkip();
 
+    // Nesting accounting of the parse routines, which bounds their recursion and the
+    // depth of the trees they build: a bracket level weighs kNestBracket, a link of a
+    // chain (a AND b AND ...) weighs 1. Passing kMaxNesting is a syntax error.
+    static constexpr Integer kMaxNesting = 4000;
+    static constexpr Integer kNestBracket = 8;
+    void EnterNesting(Integer weight);
+    void LeaveNesting(Integer weight) { nesting_ -= weight; }
+
 protected:
     char ScanToken();  // one token at pos_, blanks already skipped
 
@@ -118,6 +128,7 @@ protected:
     AnsiString str_;        // content of a string token
     char quote_ = 0;
     Integer claimed_ = 0;   // token position whose skipped text was handed out
+    Integer nesting_ = 0;
     struct TMarkRec {
         Integer Pos;
         Integer Line;
@@ -140,6 +151,23 @@ public:
 
 private:
     bool quotedIdent_ = false;
+};
+
+// Holds nesting weight on a lexer for the duration of a parse routine.
+class TParserNest {
+public:
+    explicit TParserNest(TParserEx& p, Integer weight = 0) : p_(p) { Add(weight); }
+    ~TParserNest() { p_.LeaveNesting(weight_); }
+    TParserNest(const TParserNest&) = delete;
+    TParserNest& operator=(const TParserNest&) = delete;
+    void Add(Integer w) {
+        p_.EnterNesting(w);
+        weight_ += w;
+    }
+
+private:
+    TParserEx& p_;
+    Integer weight_ = 0;
 };
 
 // Trims characters below 33 at both ends.

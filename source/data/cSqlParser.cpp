@@ -98,8 +98,7 @@ void TSqlObject::CheckAndNext(char t, TParserEx& parser) {
 void TSqlObject::CheckEof(TParserEx& parser) {
     while (parser.Token() == toComment) parser.NextToken();
     if (parser.Token() != toEOF)
-        parser.ErrorStr("В запросе остались неразобранные данные (Pos: "_a +
-                        std::to_string(parser.TokenPos()) + ")");
+        parser.ErrorFmt("В запросе остались неразобранные данные (Pos: %d)"_a, {parser.TokenPos()});
 }
 
 void TSqlObject::Error(const AnsiString& msg, Integer startPos, Integer endPos) {
@@ -336,6 +335,7 @@ TSelectStatement* TInsertStatement::Select() const {
 TSelectStatement::TSelectStatement(TNode* owner, TNode* parent) : TSqlStatement(owner, parent) {}
 
 Integer TSelectStatement::ParseStream(TParserEx& parser) {
+    TParserNest nest(parser, TParserEx::kNestBracket);
     KillChilds();
     SetChildCount(slRows + 1);
     BeginParse(parser);

@@ -70,8 +70,10 @@ struct TCondParse {
     }
 
     static Ptr Or(TParserEx& p, TNode* owner) {
+        TParserNest nest(p, TParserEx::kNestBracket);
         Ptr left = And(p, owner);
         while (p.TokenSymbolIs("OR")) {
+            nest.Add(1);
             Ptr n = Node(owner);
             SetOp(*n, p.TokenString());
             Next(p, *n);
@@ -83,8 +85,10 @@ struct TCondParse {
     }
 
     static Ptr And(TParserEx& p, TNode* owner) {
+        TParserNest nest(p);
         Ptr left = Not(p, owner);
         while (p.TokenSymbolIs("AND")) {
+            nest.Add(1);
             Ptr n = Node(owner);
             SetOp(*n, p.TokenString());
             Next(p, *n);
@@ -366,6 +370,7 @@ AnsiString TBooleanExpression::GetText() const {
 // ---- CASE -------------------------------------------------------------------------------
 
 Integer TCaseExpression::ParseStream(TParserEx& parser) {
+    TParserNest nest(parser, TParserEx::kNestBracket);
     KillChilds();
     BeginParse(parser);
     parser.CheckTokenSymbol("case");

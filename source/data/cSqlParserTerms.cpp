@@ -97,35 +97,59 @@ struct TMathParse {
         return n;
     }
 
-    // Leading signs, a multiplicative, then "+" or "-" and a whole additive on the right.
+    // Leading signs, a multiplicative, then "+" or "-" and a whole additive on the right,
+    // so that a chain nests to the right. Read as a list and built from its end, so that a
+    // long chain costs no recursion.
     static std::unique_ptr<TMathExpression> Additive(TParserEx& p, TNode* owner) {
-        AnsiString lead = p.TakeSkip();
-        Integer minus = 0;
-        while (p.TokenOperatorIs("+") || p.TokenOperatorIs("-")) {
-            if (p.TokenOperatorIs("-")) ++minus;
-            p.NextToken();
-            lead = JoinSql(lead, p.TakeSkip());
+        struct TLink {
+            AnsiString Lead;                        // skipped text before the signs
+            Integer Minus = 0;                      // "-" signs before the operand
+            std::unique_ptr<TMathExpression> Term;  // the multiplicative
+            std::unique_ptr<TOperator> Op;          // the sign after it, if any
+        };
+        TParserNest nest(p);
+        std::vector<TLink> links;
+        for (;;) {
+            TLink l;
+            l.Lead = p.TakeSkip();
+            while (p.TokenOperatorIs("+") || p.TokenOperatorIs("-")) {
+                if (p.TokenOperatorIs("-")) ++l.Minus;
+                p.NextToken();
+                l.Lead = JoinSql(l.Lead, p.TakeSkip());
+            }
+            l.Term = Multiplicative(p, owner);
+            bool more = p.TokenOperatorIs("+") || p.TokenOperatorIs("-");
+            if (more) {
+                l.Op = NewOperator(owner, p.TokenString());
+                l.Op->LeadText = p.TakeSkip();
+                p.NextToken();
+                nest.Add(1);
+            }
+            links.push_back(std::move(l));
+            if (!more) break;
         }
-        std::unique_ptr<TMathExpression> left = Multiplicative(p, owner);
-        while (p.TokenOperatorIs("+") || p.TokenOperatorIs("-")) {
-            auto op = NewOperator(owner, p.TokenString());
-            op->LeadText = p.TakeSkip();
-            p.NextToken();
-            left = Operation(owner, std::move(op), std::move(left), Additive(p, owner));
+        std::unique_ptr<TMathExpression> rest;
+        for (size_t i = links.size(); i-- > 0;) {
+            TLink& l = links[i];
+            std::unique_ptr<TMathExpression> n =
+                rest ? Operation(owner, std::move(l.Op), std::move(l.Term), std::move(rest)) : std::move(l.Term);
+            if (l.Minus % 2) {
+                auto neg = Node(owner, 0);
+                neg->Negated = true;
+                neg->SetVar(0, std::move(n));
+                n = std::move(neg);
+            }
+            n->LeadText = JoinSql(l.Lead, n->LeadText);
+            rest = std::move(n);
         }
-        if (minus % 2) {
-            auto neg = Node(owner, 0);
-            neg->Negated = true;
-            neg->SetVar(0, std::move(left));
-            left = std::move(neg);
-        }
-        left->LeadText = JoinSql(lead, left->LeadText);
-        return left;
+        return rest;
     }
 
     static std::unique_ptr<TMathExpression> Multiplicative(TParserEx& p, TNode* owner) {
+        TParserNest nest(p);
         std::unique_ptr<TMathExpression> left = Factor(p, owner);
         while (p.TokenOperatorIn({"*", "/", "||"})) {
+            nest.Add(1);
             auto op = NewOperator(owner, p.TokenString());
             op->LeadText = p.TakeSkip();
             p.NextToken();
@@ -136,6 +160,7 @@ struct TMathParse {
 
     static std::unique_ptr<TMathExpression> Factor(TParserEx& p, TNode* owner) {
         if (p.Token() != '(') return Primary(p, owner);
+        TParserNest nest(p, TParserEx::kNestBracket);
         AnsiString lead = p.TakeSkip();
         p.NextToken();
         std::unique_ptr<TMathExpression> n;
@@ -233,6 +258,7 @@ void TMathExpression::SetOperator(std::unique_ptr<TOperator> op) {
 // ---- TSqlTerm ---------------------------------------------------------------------------
 
 Integer TSqlTerm::ParseStream(TParserEx& parser) {
+    TParserNest nest(parser, TParserEx::kNestBracket);
     KillChilds();
     Text.clear();
     Qualifier.clear();
@@ -468,12 +494,11 @@ struct TRefParse {
     }
 
     // left join-word right ON condition: the join-word is the current token.
-    static std::unique_ptr<TTableRef> Join(TParserEx& p, TNode* owner, std::unique_ptr<TTableRef> left,
-                                           bool nestRight) {
+    static std::unique_ptr<TTableRef> Join(TParserEx& p, TNode* owner, std::unique_ptr<TTableRef> left, bool) {
         auto j = std::make_unique<TTableRef>(owner, nullptr);
         j->refType_ = 2;
         j->joinType_ = JoinWord(p, *j);
-        std::unique_ptr<TTableRef> right = nestRight ? JoinTerm(p, owner) : JoinTerm(p, owner);
+        std::unique_ptr<TTableRef> right = JoinTerm(p, owner);
         p.CheckTokenSymbol("ON");
         j->LeadText = JoinSql(j->LeadText, p.TakeSkip());
         p.NextToken();
@@ -485,12 +510,17 @@ struct TRefParse {
     }
 
     static std::unique_ptr<TTableRef> TableRef(TParserEx& p, TNode* owner) {
+        TParserNest nest(p, TParserEx::kNestBracket);
         std::unique_ptr<TTableRef> left = JoinTerm(p, owner);
-        while (IsJoinWord(p)) left = Join(p, owner, std::move(left), false);
+        while (IsJoinWord(p)) {
+            nest.Add(1);
+            left = Join(p, owner, std::move(left), false);
+        }
         return left;
     }
 
     static std::unique_ptr<TTableRef> JoinTerm(TParserEx& p, TNode* owner) {
+        TParserNest nest(p, TParserEx::kNestBracket);
         std::unique_ptr<TTableRef> prim = Primary(p, owner);
         if (IsJoinWord(p)) return Join(p, owner, std::move(prim), true);
         return prim;

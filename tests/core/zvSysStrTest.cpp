@@ -527,6 +527,9 @@ TEST(ZvSysStr, ReplacingText) {
     AnsiString s = "Abc abc ABC";
     ReplaceText(s, "abc", "x");
     EXPECT_EQ(s, "x x x");
+    s = "Жук жук ЖУК"_a;
+    ReplaceText(s, "жУк"_a, "ёж"_a);
+    EXPECT_EQ(s, "ёж ёж ёж"_a);
 
     struct Case {
         const char* name;

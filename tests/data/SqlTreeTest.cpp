@@ -311,3 +311,35 @@ TEST(SqlConsts, Tables) {
     EXPECT_THROW(SelectModeIDToStr(3), ESqlError);
     EXPECT_EQ(ReduceSpaces("  a   b  c "), "a b c");
 }
+
+TEST(SqlTree, NestingIsBounded) {
+    auto repeat = [](const char* s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    struct {
+        const char* name;
+        std::string sql;
+        bool ok;
+    } rows[] = {
+        {"brackets_300", "select " + repeat("(", 300) + "1" + repeat(")", 300) + " from T", true},
+        {"brackets_1000", "select " + repeat("(", 1000) + "1" + repeat(")", 1000) + " from T", false},
+        {"conditions_1000", "select a from T where " + repeat("(", 1000) + "a = 1" + repeat(")", 1000), false},
+        {"sub_selects_100", repeat("select a from T where a in (", 100) + "select 1 from T" + repeat(")", 100), true},
+        {"sub_selects_1000", repeat("select a from T where a in (", 1000) + "select 1 from T" + repeat(")", 1000), false},
+        {"plus_chain_3000", "select 1" + repeat("+1", 3000) + " from T", true},
+        {"and_chain_5000", "select a from T where a = 1" + repeat(" and a = 1", 5000), false},
+    };
+    for (const auto& r : rows) {
+        TDML d(nullptr, nullptr);
+        try {
+            d.SetText(r.sql);
+            EXPECT_TRUE(r.ok) << r.name;
+            EXPECT_EQ(d.GetText().size() > 0, true);
+        } catch (const EParserExError& e) {
+            EXPECT_FALSE(r.ok) << r.name << ": " << e.what();
+            EXPECT_EQ(e.Message().substr(0, 38), "Слишком глубокая вложенность выражения"_a) << r.name;
+        }
+    }
+}

@@ -47,6 +47,7 @@ TEST(Format, SpecifiersInRussianSettings) {
         {"index", "%1:s %0:s %1:s", {"a", "b"}, "b a b"},
         {"index then next", "%1:s %s", {"a", "b", "c"}, "b c"},
         {"index with width", "[%0:-4s]", {"a"}, "[a   ]"},
+        {"index resets the sequence", "%d %d %d %0:d %3:d", {1, 2, 3, 4}, "1 2 3 1 4"},
         {"star width", "[%*d]", {5, 42}, "[   42]"},
         {"star precision", "%.*f", {3, 2.5}, "2,500"},
         {"star both", "[%*.*f]", {7, 1, 2.25}, "[    2,3]"},

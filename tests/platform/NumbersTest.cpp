@@ -255,9 +255,13 @@ TEST(Numbers, CurrencyPlacementFollowsTheSettings) {
 // glibc's printf gives: compare over random doubles and extended values.
 TEST(Numbers, EighteenDigitsMatchPrintf) {
     std::mt19937_64 rng(20261227);
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         long double x;
-        if (i % 2) {
+        if (i % 3 == 2) {
+            // Everyday magnitudes, 1e-8 to 1e21, where the conversion takes its short path.
+            x = std::ldexp(static_cast<long double>(rng() | (1ull << 63)), int(rng() % 97) - 27 - 63);
+            if (rng() & 1) x = static_cast<double>(x);
+        } else if (i % 3 == 1) {
             uint64_t bits = rng();
             double d;
             std::memcpy(&d, &bits, sizeof d);

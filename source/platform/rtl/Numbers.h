@@ -81,7 +81,6 @@ Integer FloatToText(char* buffer, const void* value, TFloatValue valueType, TFlo
 // ',' (thousands), 'E+' 'E-' 'e+' 'e-' exponents, "..." and '...' literals and other
 // characters copied as they are.
 AnsiString FormatFloat(const AnsiString& format, Extended value);
-Integer FloatToTextFmt(char* buffer, const void* value, TFloatValue valueType, const char* format);
 
 // Text to Extended: optional blanks, sign, digits with DecimalSeparator, exponent
 // ("E-5"), blanks. No thousands separators. Correctly rounded; a value out of the Extended

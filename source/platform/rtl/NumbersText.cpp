@@ -68,10 +68,25 @@ Decimal ExactDecimal(long double v) {
     // tells whether anything was cut off. log10(2) slightly low keeps the estimate safe.
     const int e10 = int(std::floor((e + 63) * 0.30102999566398119521));
     const int p = 20 - e10;
-    BigNum n(m);
     UInt128 big;
     bool sticky;
-    if (p >= 0) {
+    if (p >= 0 && p <= 27) {
+        // m * 5^p fits in 128 bits (5^27 < 2^63): the everyday magnitudes need no BigNum.
+        UInt128 n = m;
+        for (int i = 0; i < p; ++i) n *= 5;
+        int shift = p + e;
+        if (shift >= 0) {
+            big = n << shift;  // below 10^23 by the choice of p
+            sticky = false;
+        } else if (-shift >= 128) {
+            big = 0;
+            sticky = n != 0;
+        } else {
+            big = n >> -shift;
+            sticky = (n & ((UInt128(1) << -shift) - 1)) != 0;
+        }
+    } else if (p > 27) {
+        BigNum n(m);
         n.MulPow5(unsigned(p));
         int shift = p + e;
         if (shift >= 0) {
@@ -85,6 +100,7 @@ Decimal ExactDecimal(long double v) {
             sticky = n.AnyBelow(cut);
         }
     } else {
+        BigNum n(m);
         BigNum den(1);
         den.MulPow5(unsigned(-p));
         int shift = e + p;
@@ -93,11 +109,16 @@ Decimal ExactDecimal(long double v) {
         big = n.DivSmallQuotient(den, 80);
         sticky = !n.IsZero();
     }
-    while (big) {
-        d.digits.push_back(char('0' + int(big % 10)));
-        big /= 10;
-    }
-    std::reverse(d.digits.begin(), d.digits.end());
+    // big < 10^23: at most two 64-bit halves of 19 digits each.
+    constexpr uint64_t k1e19 = 10000000000000000000ull;
+    uint64_t high = uint64_t(big / k1e19), low = uint64_t(big % k1e19);
+    char buf[48];
+    int len = 0;
+    for (int i = 0; i < 19; ++i, low /= 10) buf[len++] = char('0' + low % 10);
+    for (; high; high /= 10) buf[len++] = char('0' + high % 10);
+    while (len > 0 && buf[len - 1] == '0') --len;  // leading zeros
+    d.digits.resize(size_t(len));
+    for (int i = 0; i < len; ++i) d.digits[size_t(i)] = buf[len - 1 - i];
     d.exponent = int(d.digits.size()) - p;
     // The FPU's 18-digit store: halves to even.
     if (d.digits.size() > 18) {
@@ -526,10 +547,6 @@ AnsiString FloatToStr(Extended value) { return FloatTextOf(&value, fvExtended, f
 
 AnsiString FormatFloat(const AnsiString& format, Extended value) {
     return FormatFloatOf(format, &value, fvExtended);
-}
-
-Integer FloatToTextFmt(char* buffer, const void* value, TFloatValue valueType, const char* format) {
-    return CopyOut(buffer, FormatFloatOf(format ? format : "", value, valueType));
 }
 
 AnsiString CurrToStr(Currency value) { return FloatTextOf(&value, fvCurrency, ffGeneral, 19, 0); }

@@ -1,6 +1,8 @@
 #include "core/CoreUnits.h"
 
 #include "core/zvErr.h"
+#include "core/zvGlobal.h"
+#include "core/zvLog.h"
 #include "core/zvName.h"
 #include "core/zvSysFile.h"
 #include "core/zvUtils.h"
@@ -12,6 +14,8 @@ const TUnitInfo kUnits[] = {
     {"zvSys", &zvSys_Init, &zvSys_Done},
     {"zvUtils", nullptr, &zvUtils_Done},
     {"zvErr", &zvErr_Init, nullptr},
+    {"zvGlobal", &zvGlobal_Init, &zvGlobal_Done},
+    {"zvLog", &zvLog_Init, &zvLog_Done},
     {"zvVar", &zvVar_Init, &zvVar_Done},
 };
 }  // namespace

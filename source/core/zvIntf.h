@@ -1,15 +1,17 @@
 // zvIntf: the core service interfaces shared with hosts (declarations only, no state).
 //
-// The library implements ISysPropEnum, ISysProps and ISysPropList (property bags), ISafeEvent
-// and ISafeSource (event sources), IEnumPointer (row enumerators) and ISysMailSender (mail);
-// their methods are declared with the units that implement them. The others are contracts
-// that host applications implement and the library only asks for by IID.
+// The library implements ISysPropEnum, ISysProps and ISysPropList (property bags, declared
+// here; TSysPropsImpl in zvUtilsProps), ISafeEvent and ISafeSource (event sources),
+// IEnumPointer (row enumerators) and ISysMailSender (mail); the methods of the last ones are
+// declared with the units that implement them. The others are contracts that host
+// applications implement and the library only asks for by IID.
 //
 // ISysPropsStore carries the same IID as ISysPropList: never answer it in a QueryInterface
 // table, or a request for one would hand out the other.
 #pragma once
 
 #include "platform/com/ComBase.h"
+#include "platform/variant/Variant.h"
 
 // A host memory block: its address and its size in bytes (plain calls, not safecall).
 struct IMemory : IUnknown {
@@ -23,6 +25,32 @@ struct IEnumPointer : IUnknown {
     ZV_INTERFACE_IID("{1FEC0A29-0104-4BEC-A969-1CD7ED4ECE5D}")
     virtual bool Next(void*& row) = 0;
     virtual void Reset() = 0;
+};
+
+// Property bags. Plain calls that return their values (no HRESULT): errors are exceptions
+// of the caller's process. Names are UTF-16; the bags compare them without case as 1251 text.
+struct ISysProps : IUnknown {
+    ZV_INTERFACE_IID("{516A90E9-56F4-418B-9873-80F95FABC404}")
+    // Unassigned for an absent name.
+    virtual Variant GetProp(const WideString& Name) = 0;
+    // An absent name is added.
+    virtual void SetProp(const WideString& Name, const Variant& Value) = 0;
+};
+
+struct ISysPropList : ISysProps {
+    ZV_INTERFACE_IID("{4936927D-6367-43C9-9DD0-781B97FD2B02}")
+    virtual Integer GetCount() = 0;
+    virtual Integer IndexOf(const WideString& Name) = 0;  // -1 when absent
+    virtual WideString GetNames(Integer Index) = 0;      // "" for an absent index
+    virtual Variant GetIProp(Integer Index) = 0;          // Unassigned for an absent index
+    virtual void SetIProp(Integer Index, const Variant& Value) = 0;
+};
+
+struct ISysPropEnum : IUnknown {
+    ZV_INTERFACE_IID("{B90B1F24-AA96-4BC7-8DCD-A2F6C0DA2F03}")
+    virtual Integer GetCount() = 0;
+    // Fills whichever of Value and Name is given; true (-1) when Index exists.
+    virtual WordBool GetItem(Integer Index, Variant* Value, WideString* Name) = 0;
 };
 
 #define ZV_HOST_CONTRACT(Name, Parent, Iid) \
@@ -44,11 +72,9 @@ ZV_HOST_CONTRACT(ISysLocks, IUnknown, "{8147B714-6FAC-46C3-866A-25209CDA4B4F}")
 ZV_HOST_CONTRACT(IHosted, IUnknown, "{91659FED-0310-11D5-966C-008048C7055B}")
 ZV_HOST_CONTRACT(IStrManager, IUnknown, "{1912C824-D22F-440F-A127-3CD38A101E67}")
 
+// ISysPropsStore is a host contract whose IID is ISysPropList's (see above).
+inline constexpr TIID IID_ISysPropsStore = MakeGUID("{4936927D-6367-43C9-9DD0-781B97FD2B02}");
 // The IIDs of the interfaces whose methods are declared by their implementing units.
-inline constexpr TIID IID_ISysPropEnum = MakeGUID("{B90B1F24-AA96-4BC7-8DCD-A2F6C0DA2F03}");
-inline constexpr TIID IID_ISysProps = MakeGUID("{516A90E9-56F4-418B-9873-80F95FABC404}");
-inline constexpr TIID IID_ISysPropList = MakeGUID("{4936927D-6367-43C9-9DD0-781B97FD2B02}");
-inline constexpr TIID IID_ISysPropsStore = IID_ISysPropList;
 inline constexpr TIID IID_ISysObject = MakeGUID("{4F96CE73-8C10-42FB-BF81-F36B6614D0BC}");
 inline constexpr TIID IID_ISafeEvent = MakeGUID("{0FE87D32-88F7-41A1-9660-B3CD6A075F18}");
 inline constexpr TIID IID_ISafeSource = MakeGUID("{4841DB9B-DCAD-464E-9747-1BDA8C8967B3}");

@@ -179,7 +179,7 @@ bool TJSONReader::Read() {
         case ']': ++pos_; --depth_; token_ = jtEndArray; return true;
         case '"':
         case '\'':
-            ParseString();
+            ScanQuoted();
             token_ = jtString;
             break;
         default:
@@ -196,9 +196,9 @@ bool TJSONReader::Read() {
                     boolValue_ = s[p] == 't';
                     return true;
                 default:
-                    ParseWord();
+                    ScanWord();
                     token_ = jtString;
-                    if (!Lax) ConvNumber();
+                    if (!Lax) ScanNumber();
             }
     }
     if (token_ == jtString) {
@@ -228,7 +228,11 @@ Integer TJSONReader::ParseStarts(std::initializer_list<std::string_view> words) 
     return -1;
 }
 
-void TJSONReader::ParseString() {
+void TJSONReader::ParseString() { ScanQuoted(); }
+
+void TJSONReader::ConvNumber() { ScanNumber(); }
+
+void TJSONReader::ScanQuoted() {
     const char* s = text_.data();
     const size_t n = text_.size();
     const char quote = s[pos_];
@@ -252,7 +256,7 @@ void TJSONReader::ParseString() {
     pos_ = p < n ? p + 1 : p;
 }
 
-void TJSONReader::ParseWord() {
+void TJSONReader::ScanWord() {
     const char* s = text_.data();
     const size_t n = text_.size();
     size_t p = pos_;
@@ -268,7 +272,7 @@ void TJSONReader::ParseWord() {
     pos_ = p;
 }
 
-void TJSONReader::ConvNumber() {
+void TJSONReader::ScanNumber() {
     if (tokLen_ > 0 && text_[tokStart_] == '+') {
         ++tokStart_;
         --tokLen_;

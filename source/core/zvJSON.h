@@ -92,9 +92,14 @@ public:
 private:
     enum TValueKind : Byte { vkEmpty, vkNull, vkBoolean, vkInteger, vkFloat };
 
-    void SkipBom();
-    void ParseWord();
-    void Open(TJSonToken token);
+    // The steps of Read, hidden so that calls inside the library are direct.
+#define ZV_JSON_HIDDEN __attribute__((visibility("hidden")))
+    ZV_JSON_HIDDEN void SkipBom();
+    ZV_JSON_HIDDEN void ScanQuoted();
+    ZV_JSON_HIDDEN void ScanWord();
+    ZV_JSON_HIDDEN void ScanNumber();
+    ZV_JSON_HIDDEN void Open(TJSonToken token);
+#undef ZV_JSON_HIDDEN
 
     AnsiString text_;
     size_t pos_ = 0;  // 0-based index of the next character

@@ -75,8 +75,8 @@ private:
 enum TStrPart { spTail, spLead, spBody };
 
 struct TStrPair {
-    AnsiString Str1;
-    AnsiString Str2;
+    AnsiString Name;
+    AnsiString Value;
 };
 using TDynStrPairs = std::vector<TStrPair>;
 using TStringDynArray = std::vector<AnsiString>;
@@ -87,6 +87,8 @@ using TVariantDynArray = std::vector<Variant>;
 // list gives it, the value, or the text before the first '=' (the whole line without one).
 enum TStrKind { skStr, skName, skVal, skSName };
 enum TNounForm { nfSNominative, nfSGenitive, nfPNominative };
+// The row-by-row aggregates (TAggrValue and its descendants).
+enum TAggregation { agNone, agSum, agMin, agMax, agAvg, agCount, agList, agMul, agUList };
 
 using TLookupValueFunc = std::function<AnsiString(const AnsiString& name)>;
 using TMapStrEvent = std::function<AnsiString(const AnsiString& text)>;

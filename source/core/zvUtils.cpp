@@ -242,8 +242,9 @@ AnsiString SName(const AnsiString& s) {
     size_t eq = s.find('=');
     return eq == AnsiString::npos ? s : s.substr(0, eq);
 }
+}  // namespace
 
-AnsiString PartOf(const AnsiString& s, TStrKind kind) {
+AnsiString StrKindPart(const AnsiString& s, TStrKind kind) {
     switch (kind) {
         case skName: return GetStrName(s);
         case skVal: return GetStrValue(s);
@@ -251,7 +252,6 @@ AnsiString PartOf(const AnsiString& s, TStrKind kind) {
         default: return s;
     }
 }
-}  // namespace
 
 Integer IndexOfSName(const TStrings* lines, const AnsiString& name) {
     for (Integer i = 0; i < lines->Count(); ++i)
@@ -292,7 +292,7 @@ Integer StringsRemove(TStrings* lines, const AnsiString& text, TStrKind kind) {
 Integer StringsRemoveAll(TStrings* lines, const AnsiString& text, TStrKind kind) {
     Integer removed = 0;
     for (Integer i = lines->Count() - 1; i >= 0; --i) {
-        if (AnsiSameText(PartOf(lines->Strings(i), kind), text)) {
+        if (AnsiSameText(StrKindPart(lines->Strings(i), kind), text)) {
             lines->Delete(i);
             ++removed;
         }
@@ -302,7 +302,7 @@ Integer StringsRemoveAll(TStrings* lines, const AnsiString& text, TStrKind kind)
 
 void ListStrings(const TStrings* source, TStrings* dest, TStrKind kind) {
     for (Integer i = 0; i < source->Count(); ++i) {
-        AnsiString part = PartOf(source->Strings(i), kind);
+        AnsiString part = StrKindPart(source->Strings(i), kind);
         if (i < dest->Count()) dest->SetStrings(i, part);
         else dest->Add(part);
     }

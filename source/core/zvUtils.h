@@ -2,7 +2,8 @@
 // most-recently-used list, ini text kept in a string list, splitting and joining, CSV and
 // hexadecimal forms, URL encoding, the reversible text encoding, component lookups and
 // names, UUID texts, short aliases, the application's two ini files and the one worker
-// thread of the package.
+// thread of the package. Property bags, pairs, string views and aggregates are declared in
+// zvUtilsProps.h, zvUtilsStrings.h and zvUtilsAggr.h.
 //
 // Lists returned new belong to the caller. The ini singletons (AppIni, CompsIniFile) are made
 // on first use, without locks, and freed when the unit unloads. Everything runs on the
@@ -12,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/zvIntf.h"
 #include "core/zvSysStr.h"
 #include "platform/classes/Components.h"
 #include "platform/classes/IniFiles.h"
@@ -50,6 +52,8 @@ Integer IndexOfValue(const TStrings* lines, const AnsiString& value);
 Integer IndexOfSName(const TStrings* lines, const AnsiString& name);
 Integer StringsNameIndex(const TStrings* lines, const AnsiString& name);
 AnsiString ExtractValue(TStrings* lines, const AnsiString& name);
+// The part of a line that kind selects.
+AnsiString StrKindPart(const AnsiString& line, TStrKind kind);
 Integer StringsRemove(TStrings* lines, const AnsiString& text, TStrKind kind);
 Integer StringsRemoveAll(TStrings* lines, const AnsiString& text, TStrKind kind);
 void ListStrings(const TStrings* source, TStrings* dest, TStrKind kind);
@@ -92,6 +96,14 @@ AnsiString GenerateUUID();  // 8-4-4-4-12, lower case, no braces
 AnsiString NormalizeUUID(const AnsiString& s);
 bool SameUUID(const AnsiString& a, const AnsiString& b);
 AnsiString AliasOf(const AnsiString& name);
+
+// V's own ISysProps when V holds an object that has one, else a new TVarPairs over V (over a
+// copy of V when ownCopy; the caller's V must then outlive the bag when not).
+ComPtr<ISysProps> SysPropsOf(Variant& V, bool ownCopy);
+// A constant or temporary V: the new TVarPairs is always over a copy.
+ComPtr<ISysProps> SysPropsOf(const Variant& V, bool ownCopy);
+// A new bag from (name, value) pairs: Args[0] names Args[1], ...; a trailing odd one is ignored.
+ComPtr<ISysProps> SysPropsOf(std::initializer_list<Variant> Args);
 
 // The per-user ini: the setting "UserCfg" (a name without a folder is taken from AppPath),
 // else the executable's name with ".ini". Owned by the unit.

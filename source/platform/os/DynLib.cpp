@@ -1,6 +1,9 @@
 #include "platform/os/DynLib.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <string_view>
 
 #include "platform/rtl/CodePage.h"
 
@@ -42,3 +45,18 @@ void* GetProcAddress(HMODULE module, const char* procName) {
 BOOL FreeLibrary(HMODULE module) { return module && ::dlclose(module) == 0; }
 
 AnsiString DynLibError() { return tError; }
+
+bool IsLibrary = false;
+
+AnsiString GetModuleFileNameOf(const void* address) {
+    Dl_info info;
+    if (!address || ::dladdr(address, &info) == 0 || !info.dli_fname) return AnsiString();
+    // The executable may be reported by the name it was started with; the system knows
+    // its full one.
+    if (info.dli_fname[0] != '/') {
+        char buf[4096];
+        ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n > 0) return AnsiFromUtf8(std::string_view(buf, size_t(n)));
+    }
+    return AnsiFromUtf8(info.dli_fname);
+}

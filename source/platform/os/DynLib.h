@@ -17,5 +17,13 @@ HMODULE LoadLibrary(const char* fileName);
 // nil when the library has no such export.
 void* GetProcAddress(HMODULE module, const char* procName);
 BOOL FreeLibrary(HMODULE module);
+// The full file name (1251) of the loaded module (executable or library) that contains
+// address; '' when none does.
+AnsiString GetModuleFileNameOf(const void* address);
+
+// True when the process's main program is a library. On Linux the main program is always
+// an executable, so it stays false unless a test sets it.
+extern bool IsLibrary;
+
 // Why the last LoadLibrary or GetProcAddress of this thread failed ('' after a success).
 AnsiString DynLibError();

@@ -454,3 +454,33 @@ bool WNetGetUniversalName(const AnsiString&, AnsiString&) {
     SetLastError(ERROR_NOT_CONNECTED);
     return false;
 }
+
+// ---- attributes
+
+Cardinal GetFileAttributes(const AnsiString& name) {
+    struct stat st;
+    if (::stat(OsName(name).c_str(), &st) != 0) {
+        SetLastErrorFromErrno(errno);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) ? FILE_ATTRIBUTE_NORMAL
+                                                         : FILE_ATTRIBUTE_READONLY;
+}
+
+bool SetFileAttributes(const AnsiString& name, Cardinal attributes) {
+    const std::string os = OsName(name);
+    struct stat st;
+    if (::stat(os.c_str(), &st) != 0) {
+        SetLastErrorFromErrno(errno);
+        return false;
+    }
+    mode_t mode = st.st_mode & 07777;
+    mode = (attributes & FILE_ATTRIBUTE_READONLY) ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)
+                                                  : mode | S_IWUSR;
+    if (::chmod(os.c_str(), mode) != 0) {
+        SetLastErrorFromErrno(errno);
+        return false;
+    }
+    return true;
+}

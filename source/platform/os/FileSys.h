@@ -120,6 +120,15 @@ struct TSearchRec {
 std::vector<TSearchRec> FindFiles(const AnsiString& pattern);
 bool MatchesMask(const AnsiString& name, const AnsiString& mask);
 
+// A file's attributes in the Win32 form: FILE_ATTRIBUTE_READONLY when nobody may write it
+// (no write permission bit), FILE_ATTRIBUTE_DIRECTORY, else FILE_ATTRIBUTE_NORMAL;
+// INVALID_FILE_ATTRIBUTES when it does not exist.
+constexpr Cardinal INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+Cardinal GetFileAttributes(const AnsiString& name);
+// FILE_ATTRIBUTE_READONLY removes the write permission bits, any other value gives the
+// owner write permission back; the other Win32 attributes have no Linux form.
+bool SetFileAttributes(const AnsiString& name, Cardinal attributes);
+
 // The last write time (UTC) of a file or folder.
 bool GetFileLastWrite(const AnsiString& name, FILETIME& time);
 // FILETIME (UTC) <-> local FILETIME by the system's zone at that instant.

@@ -95,7 +95,8 @@ Integer TPageStream::Read(void* buffer, Integer count) {
 }
 
 Integer TPageStream::Write(const void* buffer, Integer count) {
-    if (position_ < 0 || count < 0 || position_ + count <= 0) return 0;
+    if (position_ < 0 || count <= 0) return 0;
+    if (position_ > kMaxPageStreamSize) throw EStreamError(SMemoryStreamError);
     Int64 end = position_ + count;
     if (end > size_) SetSize(end);
     std::memcpy(memory_ + position_, buffer, size_t(count));

@@ -118,6 +118,7 @@ Integer TTempStream::Read(void* buffer, Integer count) {
 
 Integer TTempStream::Write(const void* buffer, Integer count) {
     if (position_ < 0 || count <= 0) return 0;
+    if (position_ > kMaxPageStreamSize) throw EStreamError(SMemoryStreamError);
     Int64 end = position_ + count;
     if (end > size_) SetSize(end);
     const char* in = static_cast<const char*>(buffer);

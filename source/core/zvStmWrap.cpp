@@ -26,7 +26,7 @@ Integer TCountStream::Read(void*, Integer count) {
 }
 
 Integer TCountStream::Write(const void*, Integer count) {
-    if (count <= 0) return 0;
+    if (count <= 0 || position_ > MaxInt64 - count) return 0;
     position_ += count;
     size_ = std::max(size_, position_);
     return count;

@@ -116,7 +116,9 @@ void StmReadArray(TStream* stream, TVarType vtype, Variant& v) {
     for (TVarArrayBound& b : pairs) {
         b.ElementCount = Integer(uint32_t(ReadLE(stream, 4)));
         b.LowBound = Integer(uint32_t(ReadLE(stream, 4)));
-        if (b.ElementCount < 0 || Int64(b.LowBound) + b.ElementCount - 1 > MaxInt) Damaged();
+        // The high bound must be an Integer too (an empty dimension at the lowest bound has none).
+        Int64 high = Int64(b.LowBound) + b.ElementCount - 1;
+        if (b.ElementCount < 0 || high > MaxInt || high < Int64(INT32_MIN)) Damaged();
         count *= b.ElementCount;
         if (count > StmAvail(stream)) Damaged();  // at least one byte per element
     }

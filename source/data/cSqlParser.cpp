@@ -141,6 +141,14 @@ AnsiString TDML::GetText() const {
     return AddComments(o ? o->GetText() : AnsiString());
 }
 
+// A name: an identifier token that IsIdentifier accepts (a number running into letters is
+// an identifier token but no name).
+static AnsiString ReadName(TParserEx& parser) {
+    if (parser.Token() != toSymbol || !IsIdentifier(parser.TokenString()))
+        parser.ErrorStr("Ожидается идентификатор"_a);
+    return parser.TokenString();
+}
+
 // An alias: an identifier that is not a reserved word.
 static bool ReadAlias(TParserEx& parser, AnsiString& alias) {
     if (parser.Token() == toSymbol && IsGoodID(parser.TokenString())) {
@@ -159,8 +167,7 @@ Integer TDeleteStatement::ParseStream(TParserEx& parser) {
     Next(parser);
     parser.CheckTokenSymbol("FROM");
     Next(parser);
-    parser.CheckToken(toSymbol);
-    TableName = parser.TokenString();
+    TableName = ReadName(parser);
     Next(parser);
     if (ReadAlias(parser, Alias)) Next(parser);
     if (parser.TokenSymbolIs("WHERE")) SetVar(0, ParseCls<TselWhereClause>(parser));
@@ -185,14 +192,12 @@ Integer TSimpleSet::ParseStream(TParserEx& parser) {
     KillChilds();
     Qualifier.clear();
     BeginParse(parser);
-    parser.CheckToken(toSymbol);
-    ColumnName = parser.TokenString();
+    ColumnName = ReadName(parser);
     Next(parser);
     if (parser.Token() == '.') {
         Next(parser);
-        parser.CheckToken(toSymbol);
         Qualifier = ColumnName;
-        ColumnName = parser.TokenString();
+        ColumnName = ReadName(parser);
         Next(parser);
     }
     if (!parser.TokenOperatorIs("=")) parser.ErrorStr("Ожидается ="_a);
@@ -218,8 +223,7 @@ Integer TUpdateStatement::ParseStream(TParserEx& parser) {
     BeginParse(parser);
     parser.CheckTokenSymbol("UPDATE");
     Next(parser);
-    parser.CheckToken(toSymbol);
-    TableName = parser.TokenString();
+    TableName = ReadName(parser);
     Next(parser);
     if (ReadAlias(parser, Alias)) Next(parser);
     parser.CheckTokenSymbol("SET");
@@ -255,20 +259,17 @@ Integer TInsertStatement::ParseStream(TParserEx& parser) {
     parser.CheckTokenSymbol("INSERT");
     Next(parser);
     if (parser.TokenSymbolIs("INTO")) Next(parser);
-    parser.CheckToken(toSymbol);
-    TableName = parser.TokenString();
+    TableName = ReadName(parser);
     Next(parser);
     if (parser.Token() == '.') {
         Next(parser);
-        parser.CheckToken(toSymbol);
-        TableName += "." + parser.TokenString();
+        TableName += "." + ReadName(parser);
         Next(parser);
     }
     if (parser.Token() == '(') {
         Next(parser);
         for (;;) {
-            parser.CheckToken(toSymbol);
-            Columns.push_back(parser.TokenString());
+            Columns.push_back(ReadName(parser));
             Next(parser);
             if (parser.Token() != ',') break;
             Next(parser);

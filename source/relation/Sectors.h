@@ -35,6 +35,7 @@
 #include "platform/classes/Streams.h"
 #include "platform/classes/Strings.h"
 #include "platform/rtl/Currency.h"
+#include "platform/rtl/ResStrings.h"
 #include "platform/rtl/VarRec.h"
 #include "platform/variant/Variant.h"
 
@@ -263,6 +264,7 @@ public:
     void SetAsString(const AnsiString& Value) override;
     Integer GetAsInteger() override;
     void SetAsInteger(Integer Value) override;
+    Int64 GetAsInt64() override;
     void SetAsInt64(Int64 Value) override;
     bool GetAsBoolean() override;
     void SetAsBoolean(bool Value) override;
@@ -498,7 +500,15 @@ public:
     }
 
     // Records.
-    Pointer GetRecord() { return TempBuffer ? TempBuffer : Get(recordIndex_); }
+    Pointer GetRecord() {
+        if (TempBuffer) return TempBuffer;
+        return RecordAt(recordIndex_);
+    }
+    // The list record at Index; EListError when there is none.
+    Pointer RecordAt(Integer Index) const {
+        if (Cardinal(Index) >= Cardinal(Count())) TList::Error(SListIndexError, Index);
+        return List()[Index];
+    }
     Integer GetDataID() { return GetRecordID(GetRecord()); }
     Byte GetDataStatus() { return GetRecordStatus(GetRecord()); }
     Integer InsertRecord(Pointer Rec, Integer Index);
@@ -529,6 +539,18 @@ public:
     void First();
     void Next() {
         CheckModified();
+        // The common step onto the next record of the range, as MoveBy(1) takes it.
+        Integer from = recordIndex_, to = from + 1;
+        if (to >= GetFirstIndex() && to <= GetLastIndex()) {
+            recordIndex_ = to;
+            status_ = lsCurrent;
+            bool visible = CheckRecord(List()[to]);
+            if (!visible) status_ = lsDisabled;
+            CheckCalcSectors();
+            if (visible) return;
+            ContinueMove(1, from);
+            return;
+        }
         MoveBy(1);
     }
     void Prior() {
@@ -536,8 +558,12 @@ public:
         MoveBy(-1);
     }
     void Last();
-    bool Bof() const;
-    bool Eof() const;
+    bool Bof() const {
+        return Count() == 0 || status_ == lsEmpty || status_ == lsBof || GetLastIndex() < GetFirstIndex();
+    }
+    bool Eof() const {
+        return Count() == 0 || status_ == lsEmpty || status_ == lsEof || GetLastIndex() < GetFirstIndex();
+    }
     void Resync();
     Integer GetFirstIndex() const { return RangeFirst; }
     Integer GetLastIndex() const { return Count() - 1 - RangeTail; }
@@ -583,6 +609,8 @@ protected:
 
 private:
     void ForgetRecord(Pointer Rec);
+    // The walk of MoveBy from the current index, N visible records to go.
+    void ContinueMove(Integer N, Integer LastGood);
     Integer FindSectorIndexDepth(const AnsiString& Name, Integer Depth);
 };
 

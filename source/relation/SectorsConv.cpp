@@ -7,6 +7,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/StrBasics.h"
 #include "relation/Sectors.h"
 
 namespace {
@@ -39,7 +40,11 @@ Int64 RoundCurr(Currency c) {
 
 Int64 TruncCurr(Currency c) { return c.Raw() / 10000; }
 
-AnsiString PointerText(Pointer p) { return "$" + IntToHex(Int64(reinterpret_cast<intptr_t>(p)), 8); }
+AnsiString PointerText(Pointer p) {
+    AnsiString text(1, '$');
+    text += IntToHex(Int64(reinterpret_cast<intptr_t>(p)), 8);
+    return text;
+}
 
 Pointer PointerOf(Int64 v) { return reinterpret_cast<Pointer>(intptr_t(v)); }
 
@@ -53,37 +58,42 @@ struct BorrowedVariant {
     ~BorrowedVariant() { v.Data().VType = varEmpty; }
 };
 
+template <typename T>
+inline T At(const Byte* p) {
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+// The stored bytes of an integer sector of the given size, zero-extended.
+inline Integer RawInt(const Byte* p, Integer size) {
+    switch (size) {
+        case 1: return p[0];
+        case 2: return At<Word>(p);
+        case 3: return Integer(p[0] | (p[1] << 8) | (p[2] << 16));
+        default: return At<Integer>(p);
+    }
+}
+
 }  // namespace
 
 // ---- TSector (codes 3, 5, 6, 11, 20, 257) ------------------------------------------------
 
 Integer TSector::ReadIntegerRaw() {
     Byte* p = Present();
-    if (!p) return 0;
-    switch (Size) {
-        case 1: return p[0];
-        case 2: {
-            Word w;
-            std::memcpy(&w, p, 2);
-            return w;
-        }
-        case 3: return Integer(p[0] | (p[1] << 8) | (p[2] << 16));
-        default: {
-            Integer i;
-            std::memcpy(&i, p, 4);
-            return i;
-        }
-    }
+    return p ? RawInt(p, Size) : 0;
 }
 
 Integer TSector::GetAsInteger() {
+    const Byte* p = Present();
+    if (!p) return 0;
     switch (DataType) {
-        case sdtInteger: return ReadIntegerRaw();
-        case sdtFloat: return Integer(Round(ReadAs<double>()));
-        case sdtCurrency: return Integer(RoundCurr(Currency::FromRaw(ReadAs<Int64>())));
-        case sdtBoolean: return ReadAs<Word>() != 0 ? 1 : 0;
-        case sdtInt64: return Integer(ReadAs<Int64>());
-        case sdtPointer: return Integer(ReadAs<intptr_t>());
+        case sdtInteger: return RawInt(p, Size);
+        case sdtFloat: return Integer(Round(At<double>(p)));
+        case sdtCurrency: return Integer(RoundCurr(Currency::FromRaw(At<Int64>(p))));
+        case sdtBoolean: return At<Word>(p) != 0 ? 1 : 0;
+        case sdtInt64: return Integer(At<Int64>(p));
+        case sdtPointer: return Integer(At<intptr_t>(p));
         default: return 0;
     }
 }
@@ -131,13 +141,15 @@ void TSector::SetAsInt64(Int64 Value) {
 }
 
 double TSector::GetAsFloat() {
+    const Byte* p = Present();
+    if (!p) return 0;
     switch (DataType) {
-        case sdtInteger: return ReadIntegerRaw();
-        case sdtFloat: return ReadAs<double>();
-        case sdtCurrency: return double(Currency::FromRaw(ReadAs<Int64>()).ToExtended());
-        case sdtBoolean: return ReadAs<Word>() != 0 ? 1 : 0;
-        case sdtInt64: return double(ReadAs<Int64>());
-        case sdtPointer: return double(ReadAs<intptr_t>());
+        case sdtInteger: return RawInt(p, Size);
+        case sdtFloat: return At<double>(p);
+        case sdtCurrency: return double(Currency::FromRaw(At<Int64>(p)).ToExtended());
+        case sdtBoolean: return At<Word>(p) != 0 ? 1 : 0;
+        case sdtInt64: return double(At<Int64>(p));
+        case sdtPointer: return double(At<intptr_t>(p));
         default: return 0;
     }
 }
@@ -156,13 +168,23 @@ void TSector::SetAsFloat(double Value) {
 
 Currency TSector::GetAsCurrency() {
     switch (DataType) {
-        case sdtInteger: return Currency(ReadIntegerRaw());
-        case sdtFloat: return Currency(ReadAs<double>());
-        case sdtCurrency: return Currency::FromRaw(ReadAs<Int64>());
-        case sdtBoolean: return Currency(ReadAs<Word>() != 0 ? 1 : 0);
-        case sdtInt64: return Currency(ReadAs<Int64>());
-        case sdtPointer: return Currency(Int64(ReadAs<intptr_t>()));
+        case sdtInteger:
+        case sdtFloat:
+        case sdtCurrency:
+        case sdtBoolean:
+        case sdtInt64:
+        case sdtPointer: break;
         default: return Currency(GetAsFloat());
+    }
+    const Byte* p = Present();
+    if (!p) return Currency();
+    switch (DataType) {
+        case sdtInteger: return Currency(RawInt(p, Size));
+        case sdtFloat: return Currency(At<double>(p));
+        case sdtCurrency: return Currency::FromRaw(At<Int64>(p));
+        case sdtBoolean: return Currency(At<Word>(p) != 0 ? 1 : 0);
+        case sdtInt64: return Currency(At<Int64>(p));
+        default: return Currency(Int64(At<intptr_t>(p)));
     }
 }
 
@@ -442,6 +464,14 @@ void TStrSector::Clear() {
 }
 
 Integer TStrSector::GetAsInteger() { return AnyStrToInt(GetAsString(), 0); }
+
+// A text holding a 64-bit number reads whole; any other text as GetAsInteger reads it.
+Int64 TStrSector::GetAsInt64() {
+    AnsiString text = GetAsString();
+    Int64 v;
+    if (TryStrToInt64(Trim(text), v)) return v;
+    return AnyStrToInt(text, 0);
+}
 double TStrSector::GetAsFloat() { return AnyStrToFloat(GetAsString(), 0); }
 Pointer TStrSector::GetAsPointer() { return PointerOf(StrToInt64Def(GetAsString(), 0)); }
 bool TStrSector::GetAsBoolean() { return FirstCharTrue(GetAsString()); }

@@ -140,7 +140,7 @@ void TRelation::Clear(bool All) {
     if (!active_) return;
     // Only records that pass the filter go, unless All.
     for (Integer i = GetLastIndex(); i >= GetFirstIndex() && i < Count(); --i)
-        if (All || CheckRecord(Get(i))) DeleteRecord(i);
+        if (All || CheckRecord(RecordAt(i))) DeleteRecord(i);
     SetRecordIndex(GetFirstIndex());
     Resync();
 }
@@ -159,7 +159,7 @@ void TRelation::SetRecordIndex(Integer Index) {
         else if (Index > last) status_ = lsEof;
     }
     recordIndex_ = Index < first ? first : (Index > last ? last : Index);
-    if (status_ == lsCurrent && !CheckRecord(Get(recordIndex_))) status_ = lsDisabled;
+    if (status_ == lsCurrent && !CheckRecord(RecordAt(recordIndex_))) status_ = lsDisabled;
     CheckCalcSectors();
 }
 
@@ -179,8 +179,12 @@ void TRelation::MoveBy(Integer N) {
         SetRecordIndex(recordIndex_);
         return;
     }
+    ContinueMove(N, recordIndex_);
+}
+
+void TRelation::ContinueMove(Integer N, Integer LastGood) {
     Integer step = N > 0 ? 1 : -1;
-    Integer lastGood = recordIndex_;
+    Integer lastGood = LastGood;
     while (N != 0) {
         SetRecordIndex(recordIndex_ + step);
         if (status_ == lsEmpty || status_ == lsBof || status_ == lsEof) break;
@@ -220,13 +224,6 @@ void TRelation::Last() {
     if (status_ != lsEmpty) status_ = lsEof;
 }
 
-bool TRelation::Bof() const {
-    return Count() == 0 || status_ == lsEmpty || status_ == lsBof || GetLastIndex() < GetFirstIndex();
-}
-
-bool TRelation::Eof() const {
-    return Count() == 0 || status_ == lsEmpty || status_ == lsEof || GetLastIndex() < GetFirstIndex();
-}
 
 void TRelation::Resync() {
     if (Count() == 0 || GetLastIndex() < GetFirstIndex()) {
@@ -235,7 +232,7 @@ void TRelation::Resync() {
     }
     if (status_ == lsEmpty) return;
     if (status_ != lsDisabled && recordIndex_ >= GetFirstIndex() && recordIndex_ <= GetLastIndex() &&
-        CheckRecord(Get(recordIndex_)))
+        CheckRecord(RecordAt(recordIndex_)))
         return;
     Integer at = recordIndex_;
     MoveBy(1);
@@ -250,6 +247,6 @@ Integer TRelation::GetRecordCount() {
     if (!GetFiltered()) return last < first ? 0 : last - first + 1;
     Integer n = 0;
     for (Integer i = first; i <= last; ++i)
-        if (CheckRecord(Get(i))) ++n;
+        if (CheckRecord(RecordAt(i))) ++n;
     return n;
 }

@@ -146,6 +146,7 @@ TEST(VarRecord, ShortAndDamagedRecords) {
         {"array bounds cut short", B({0x03, 0x20, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0}), true, 0},
         {"array elements cut short", B({0x03, 0x20, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}), true, 0},
         {"array negative count", B({0x03, 0x20, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}), true, 0},
+        {"array empty dimension below the lowest bound", B({0x11, 0x20, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}), true, 0},
         {"array high bound past 32 bits", B({0x11, 0x20, 1, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2}), true, 0},
         {"array counts multiplying past the rest",
          B({0x11, 0x20, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}), true, 0},

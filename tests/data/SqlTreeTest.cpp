@@ -51,6 +51,9 @@ TEST(SqlTree, Errors) {
         {"limit_is_not_firebird", "select a from T limit 10", "В запросе остались неразобранные данные", 23},
         {"regexp_like_without_call", "select a from T where regexp_like = 1", "Ожидается REGEXP_LIKE", 35},
         {"insert_without_values", "insert into T (a) 1", "Ожидается VALUES", 19},
+        // Found by fuzzing: a number running into letters is no table name.
+        {"number_as_table", "update 10TSqlObT set a = a", "Ожидается идентификатор", 8},
+        {"number_as_column", "insert into T(1x) values (1)", "Ожидается идентификатор", 15},
     };
     for (const auto& r : rows) {
         try {

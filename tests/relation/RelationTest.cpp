@@ -577,3 +577,59 @@ TEST(RelationOracle, RandomEditSequence) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RelationRecords, MoveNotFullKeepsIdAndStatus) {
+    TRelation rel;
+    TSector* a = rel.AddSector("A", sdtInteger);
+    TSector* l = rel.AddSector("L", sdtBlob);
+    rel.Open();
+    rel.AppendRecord({1, "first"});
+    rel.AppendRecord({2});
+    Pointer src = rel.Get(0), dst = rel.Get(1);
+    rel.SetRecordStatus(dst, 8);
+    rel.MoveRecord(src, dst, false);
+    EXPECT_EQ(rel.GetRecordID(dst), 2);
+    EXPECT_EQ(rel.GetRecordStatus(dst), 8);
+    EXPECT_EQ(a->GetBufInteger(dst), 1);
+    EXPECT_EQ(l->GetBufString(dst), "first");
+    l->SetBufString(src, "changed");  // each record owns its own buffer
+    EXPECT_EQ(l->GetBufString(dst), "first");
+    rel.MoveRecord(src, dst, true);
+    EXPECT_EQ(rel.GetRecordID(dst), 1);
+    EXPECT_EQ(rel.GetRecordStatus(dst), 1);
+}
+
+TEST(RelationCalc, CalculatedVariantValuesAreReleased) {
+    TRelation rel;
+    TSector* n = rel.AddSector("N", sdtInteger);
+    TSector* v = rel.AddSector("V", sdtVariant | sdtCalculatedFlag);
+    rel.OnCalcSectors = [&](TRelation*) { v->SetAsVariant(Variant(AnsiString(size_t(n->GetAsInteger()), 'v'))); };
+    rel.Open();
+    for (int i = 1; i <= 3; ++i) rel.AppendRecord({i * 10});
+    rel.First();
+    while (!rel.Eof()) {
+        EXPECT_EQ(v->GetAsString().size(), size_t(n->GetAsInteger()));
+        rel.Next();
+    }
+    // The search buffer of a calculation on a given record.
+    rel.CalculateSectors(rel.Get(0));
+    rel.Close();  // the sanitizer build reports any reference left behind
+}
+
+TEST(SectorCompare, MapSectorOrder) {
+    TRelation rel;
+    auto* m = static_cast<TMapSector*>(rel.AddSector("M", sdtInteger, 4, nullptr, TMapSector::StaticClass()));
+    rel.Open();
+    m->OrderMap = {30, 10};
+    for (Integer v : {10, 20, 30, 5}) rel.AppendRecord({v});
+    auto sign = [](Integer x) { return (x > 0) - (x < 0); };
+    EXPECT_EQ(sign(m->Compare(rel.Get(2), rel.Get(0))), -1);  // 30 ranks before 10
+    EXPECT_EQ(sign(m->Compare(rel.Get(1), rel.Get(0))), -1);  // unlisted 20 before listed ones
+    EXPECT_EQ(sign(m->Compare(rel.Get(3), rel.Get(1))), -1);
+    m->SetDesc(true);
+    EXPECT_EQ(sign(m->Compare(rel.Get(2), rel.Get(0))), 1);
+}
+
+}  // namespace

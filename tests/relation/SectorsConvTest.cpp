@@ -114,6 +114,8 @@ TEST(SectorConv, MatrixPerClass) {
         {"fstr pointer text", sdtString, 12, sPtr, Variant(Int64(16)), gStr, "$00000010"},
         {"fstr variant is text", sdtString, 10, sInt, Variant(1), gVarType, "256"},
         {"fstr int64 text", sdtString, 30, sInt64, Variant(Int64(-5000000000LL)), gStr, "-5000000000"},
+        {"fstr int64 reads whole", sdtString, 30, sStr, Variant("-5000000000"), gInt64, "-5000000000"},
+        {"fstr int64 lenient", sdtString, 30, sStr, Variant("12ab"), gInt64, "12"},
         {"lstr text", sdtLongString, 0, sStr, Variant("hello"), gStr, "hello"},
         {"lstr to float", sdtLongString, 0, sStr, Variant("2,5"), gFloat, "2,5"},
         {"blob bytes", sdtBlob, 0, sStr, Variant("ab"), gStr, "ab"},

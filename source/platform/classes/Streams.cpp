@@ -192,6 +192,7 @@ void TMemoryStream::SetSize(Int64 newSize) {
 
 Integer TMemoryStream::Write(const void* buffer, Integer count) {
     if (position_ < 0 || count <= 0) return 0;
+    if (position_ > MaxInt64 - count) throw EStreamError(SMemoryStreamError);
     Int64 end = position_ + count;
     if (end > Size()) {
         Int64 pos = position_;

@@ -102,10 +102,14 @@ public:
     TVarRecs() = default;
     // The braced list's array lives to the end of the caller's full expression, as long as
     // a TVarRecs parameter is used, which is all this view promises.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winit-list-lifetime"
+#endif
     TVarRecs(std::initializer_list<TVarRec> list) : data_(list.begin()), size_(list.size()) {}
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
     TVarRecs(const TVarRec* data, size_t size) : data_(data), size_(size) {}
     TVarRecs(const std::vector<TVarRec>& v) : data_(v.data()), size_(v.size()) {}
 

@@ -261,11 +261,11 @@ void Read3_sqlite(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Append_zv)->Name("append/zv")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(Append_vector)->Name("append/vector")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(Append_sqlite)->Name("append/sqlite")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(Read3_zv)->Name("read3/zv")->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(Read3_vector)->Name("read3/vector")->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(Read3_sqlite)->Name("read3/sqlite")->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(Append_zv)->Name("append/zv")->Unit(benchmark::kMillisecond);
+BENCHMARK(Append_vector)->Name("append/vector")->Unit(benchmark::kMillisecond);
+BENCHMARK(Append_sqlite)->Name("append/sqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK(Read3_zv)->Name("read3/zv")->Unit(benchmark::kMillisecond);
+BENCHMARK(Read3_vector)->Name("read3/vector")->Unit(benchmark::kMillisecond);
+BENCHMARK(Read3_sqlite)->Name("read3/sqlite")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/StrBasics.h"
 #include "relation/Sectors.h"
 
 namespace {
@@ -463,6 +464,14 @@ void TStrSector::Clear() {
 }
 
 Integer TStrSector::GetAsInteger() { return AnyStrToInt(GetAsString(), 0); }
+
+// A text holding a 64-bit number reads whole; any other text as GetAsInteger reads it.
+Int64 TStrSector::GetAsInt64() {
+    AnsiString text = GetAsString();
+    Int64 v;
+    if (TryStrToInt64(Trim(text), v)) return v;
+    return AnyStrToInt(text, 0);
+}
 double TStrSector::GetAsFloat() { return AnyStrToFloat(GetAsString(), 0); }
 Pointer TStrSector::GetAsPointer() { return PointerOf(StrToInt64Def(GetAsString(), 0)); }
 bool TStrSector::GetAsBoolean() { return FirstCharTrue(GetAsString()); }

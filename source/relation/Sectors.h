@@ -15,7 +15,9 @@
 // Calculated sectors have the same value/status pairs in the relation's calculation buffers.
 // The in-memory slots are native: long strings and BLOBs keep an 8-byte long-buffer handle,
 // interface and pointer sectors an 8-byte pointer, a Variant sector one Variant (16 bytes).
-// Values are read and written with memcpy, so slots need no alignment. Record blocks come
+// Values are read and written with memcpy, so slots need no alignment. The stored (file)
+// form of a record keeps 32-bit slots in the same order: 4 bytes for the 0x4000 codes, 13
+// and 0x101, 16 for 12, Size for the rest; a writer packs and a reader unpacks. Record blocks come
 // from the C heap: a record may move to another relation of the same layout.
 //
 // Long buffer: a heap block of a 32-bit length followed by that many bytes, handled by the

@@ -367,3 +367,52 @@ TEST(SectorConv, UnitRoutines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SectorConv, WholeValueAccess) {
+    TRelation rel;
+    TSector* l = rel.AddSector("L", sdtLongString, 6);
+    TSector* b = rel.AddSector("B", sdtBlob);
+    TSector* f = rel.AddSector("F", sdtString, 4);
+    rel.Open();
+    rel.Append();
+    char buf[16];
+    std::memset(buf, 'x', sizeof(buf));
+    EXPECT_FALSE(l->GetSectorData(buf));
+    EXPECT_EQ(buf[0], 'x');  // a null value writes nothing
+    l->SetSectorData("");
+    EXPECT_TRUE(l->GetSectorData(buf));
+    EXPECT_EQ(buf[0], 0);  // present without a buffer: a single zero
+    l->SetSectorData("abcdefgh");
+    EXPECT_EQ(l->GetAsString(), "abcde");  // at most Size - 1 characters
+    EXPECT_EQ(l->GetSectorDataSize(), 6);
+    EXPECT_TRUE(l->GetSectorData(buf));
+    EXPECT_STREQ(buf, "abcde");
+    const Byte bytes[3] = {0, 1, 2};
+    b->SetSectorDataSize(bytes, 3);
+    EXPECT_EQ(b->GetSectorDataSize(), 3);
+    EXPECT_EQ(b->GetAsString(), AnsiString("\0\1\2", 3));
+    f->SetSectorData("xyz");
+    EXPECT_EQ(f->GetSectorDataSize(), 4);
+    EXPECT_EQ(f->GetAsString(), "xyz");
+    rel.Post();
+    // InitData makes a new buffer and leaves the one in the slot alone (it belongs to the
+    // record a raw copy came from).
+    Pointer before = static_cast<TStrSector*>(l)->GetHandle();
+    Pointer copy = rel.InitTempRecord();
+    std::memcpy(copy, rel.GetRecord(), size_t(rel.RecordSize()));
+    rel.TempBuffer = copy;
+    l->InitData("pq", 3);
+    b->InitData(nullptr, 0);
+    Pointer after = static_cast<TStrSector*>(l)->GetHandle();
+    rel.TempBuffer = nullptr;
+    EXPECT_NE(before, after);
+    EXPECT_EQ(l->GetAsString(), "abcde");
+    EXPECT_EQ(l->GetBufString(copy), "pq");
+    EXPECT_EQ(b->GetBufString(copy), "");
+    rel.DoneTempRecord(copy);
+    EXPECT_EQ(b->GetAsString(), AnsiString("\0\1\2", 3));
+}
+
+}  // namespace

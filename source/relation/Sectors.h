@@ -33,6 +33,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/zvSysStr.h"
 #include "platform/classes/Lists.h"
 #include "platform/classes/Streams.h"
 #include "platform/classes/Strings.h"
@@ -162,6 +163,8 @@ public:
     virtual void SetSectorData(const void* Buffer);
     virtual void SetSectorDataSize(const void* Buffer, Integer ASize);
     virtual AnsiString Get_AsString() { return GetAsString(); }
+    // Folds Value into the current record's value (the sector is the accumulator).
+    virtual void AggrVal(TAggregation Aggregation, const Variant& Value);
     virtual bool IsNull();
     virtual void Clear();
     virtual Integer CompareData(const void* Rec1, const void* Rec2);
@@ -281,6 +284,7 @@ public:
     void SetSectorData(const void* Buffer) override;
     void SetSectorDataSize(const void* Buffer, Integer ASize) override;
     void Clear() override;
+    void AggrVal(TAggregation Aggregation, const Variant& Value) override;
 
     // The long-buffer handle of the current record (nil when none or not indirect).
     Pointer GetHandle();

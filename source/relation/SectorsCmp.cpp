@@ -233,3 +233,69 @@ Integer TMapSector::CompareData(const void* Rec1, const void* Rec2) {
 }
 
 Integer TMapSector::CompareDataCalc(const void* Rec1, const void* Rec2) { return CompareData(Rec1, Rec2); }
+
+// ---- aggregation -----------------------------------------------------------------------
+
+// A Null Value adds nothing to a sum, product, minimum or maximum.
+void TSector::AggrVal(TAggregation Aggregation, const Variant& Value) {
+    if ((Aggregation == agMin || Aggregation == agMax) && IsNull()) Aggregation = agNone;
+    bool isCurrency = DataType == sdtCurrency;
+    switch (Aggregation) {
+        case agNone: SetAsVariant(Value); break;
+        case agSum:
+            if (Value.IsNull()) break;
+            if (isCurrency) {
+                Variant sum = Variant::OfCurrencyRaw(GetAsCurrency().Raw()) + Value;
+                SetAsCurrency(Currency::FromRaw(sum.AsCurrencyRaw()));
+            } else {
+                SetAsFloat(GetAsFloat() + Value.AsDouble());
+            }
+            break;
+        case agMin:
+        case agMax: {
+            if (Value.IsNull()) break;
+            bool wantMin = Aggregation == agMin;
+            if (isCurrency) {
+                Currency a = GetAsCurrency(), b = Currency::FromRaw(Value.AsCurrencyRaw());
+                if (wantMin ? b < a : b > a) SetAsCurrency(b);
+            } else {
+                double a = GetAsFloat(), b = Value.AsDouble();
+                if (wantMin ? b < a : b > a) SetAsFloat(b);
+            }
+            break;
+        }
+        case agCount: SetAsInteger(GetAsInteger() + 1); break;
+        case agMul:
+            if (Value.IsNull()) break;
+            SetAsFloat((Variant(GetAsFloat()) * Value).AsDouble());
+            break;
+        default: break;  // agAvg, agList, agUList
+    }
+}
+
+void TStrSector::AggrVal(TAggregation Aggregation, const Variant& Value) {
+    bool isText = Value.VType() == varString || Value.VType() == varOleStr;
+    if (Aggregation == agList || (isText && Aggregation == agSum)) {
+        AnsiString text = VarToStr(Value);
+        if (!text.empty()) SetAsString(GetAsString() + text);
+        return;
+    }
+    if (!isText) {
+        TSector::AggrVal(Aggregation, Value);
+        return;
+    }
+    if ((Aggregation == agMin || Aggregation == agMax) && IsNull()) Aggregation = agNone;
+    switch (Aggregation) {
+        case agNone: SetAsVariant(Value); break;
+        case agMin:
+        case agMax: {
+            AnsiString a = GetAsString(), b = Value.AsString();
+            Integer r = CompareStr(b, a);
+            if (Aggregation == agMin ? r < 0 : r > 0) SetAsString(b);
+            break;
+        }
+        case agCount:
+        case agMul: TSector::AggrVal(Aggregation, Value); break;
+        default: break;
+    }
+}

@@ -633,3 +633,55 @@ TEST(SectorCompare, MapSectorOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SectorAggregation, FoldsIntoTheCurrentRecord) {
+    struct Step {
+        TAggregation agg;
+        Variant value;
+    };
+    struct Row {
+        const char* name;
+        Word code;
+        Integer size;
+        std::vector<Step> steps;
+        const char* result;  // GetAsString; "<null>" for a null value
+    } rows[] = {
+        {"min on null takes the value", sdtInteger, 0, {{agMin, Variant(5)}}, "5"},
+        {"min keeps the smaller", sdtInteger, 0, {{agMin, Variant(5)}, {agMin, Variant(3)}, {agMin, Variant(4)}}, "3"},
+        {"max keeps the larger", sdtFloat, 0, {{agMax, Variant(1.5)}, {agMax, Variant(2.5)}, {agMax, Variant(-1)}},
+         "2,5"},
+        {"count on null gives 1", sdtInteger, 0, {{agCount, Variant(9)}}, "1"},
+        {"count twice", sdtInteger, 0, {{agCount, Null}, {agCount, Null}}, "2"},
+        {"sum of floats", sdtFloat, 0, {{agSum, Variant(1.25)}, {agSum, Variant(2)}}, "3,25"},
+        {"sum in currency", sdtCurrency, 0,
+         {{agSum, Variant::OfCurrencyRaw(1)}, {agSum, Variant(0.0001)}, {agSum, Variant::OfCurrencyRaw(10000)}},
+         "1,0002"},
+        {"sum skips null", sdtFloat, 0, {{agSum, Variant(1)}, {agSum, Null}}, "1"},
+        {"mul", sdtFloat, 0, {{agNone, Variant(3)}, {agMul, Variant(2.5)}}, "7,5"},
+        {"avg does nothing", sdtFloat, 0, {{agAvg, Variant(3)}}, "<null>"},
+        {"list on fixed string", sdtString, 10, {{agNone, Variant("ab")}, {agList, Variant("cd")}}, "abcd"},
+        {"list cut to the size", sdtString, 4, {{agList, Variant("ab")}, {agList, Variant("cd")}}, "abc"},
+        {"list of numbers as text", sdtLongString, 0, {{agList, Variant(1)}, {agList, Variant(2)}}, "12"},
+        {"sum of texts appends", sdtLongString, 0, {{agSum, Variant("x")}, {agSum, Variant("y")}}, "xy"},
+        {"text min ordinal", sdtLongString, 0, {{agMin, Variant("b")}, {agMin, Variant("B")}, {agMin, Variant("c")}},
+         "B"},
+        {"text max", sdtString, 8, {{agMax, Variant("b")}, {agMax, Variant("a")}}, "b"},
+        {"blob list appends bytes", sdtBlob, 0, {{agList, Variant("ab")}, {agList, Variant("c")}}, "abc"},
+        {"date max", sdtDate, 0, {{agMax, Variant(45000.0)}, {agMax, Variant(45001.0)}}, "45001"},
+        {"variant none", sdtVariant, 0, {{agNone, Variant("v")}}, "v"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TRelation rel;
+        TSector* s = rel.AddSector("S", r.code, r.size);
+        rel.Open();
+        rel.Append();
+        for (const Step& st : r.steps) s->AggrVal(st.agg, st.value);
+        rel.Post();
+        EXPECT_EQ(s->IsNull() ? AnsiString("<null>") : s->GetAsString(), AnsiString(r.result));
+    }
+}
+
+}  // namespace

@@ -731,7 +731,9 @@ void TJSONWriter::PutLong(const char* p, size_t n) {
     }
 }
 
-void TJSONWriter::WriteIndent(bool comma, Integer level) {
+void TJSONWriter::WriteIndent(bool comma, Integer level) { PutIndent(comma, level); }
+
+void TJSONWriter::PutIndent(bool comma, Integer level) {
     if (comma) PutChar(',');
     if (!Indent) return;
     Put("\r\n", 2);
@@ -739,7 +741,7 @@ void TJSONWriter::WriteIndent(bool comma, Integer level) {
 }
 
 void TJSONWriter::Separator() {
-    if (mark_ == mkNone) WriteIndent(levels_.back().HasItem, Integer(levels_.size() - 1));
+    if (mark_ == mkNone) PutIndent(levels_.back().HasItem, Integer(levels_.size() - 1));
 }
 
 void TJSONWriter::BeginState(TJSonState state) {

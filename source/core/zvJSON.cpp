@@ -86,9 +86,9 @@ size_t DecodeUtf8(const unsigned char* p, size_t n, char16_t*& o) {
 
 // The wide text of n UTF-8 bytes; with escapes, backslash escapes are decoded (a \u escape
 // gives its code unit). Every byte gives at most one unit, so n units are enough.
-WideString DecodeWide(const char* s, size_t n, bool escapes) {
+void DecodeWide(const char* s, size_t n, bool escapes, WideString& out) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
-    WideString out(n, u'\0');
+    out.resize(n);
     char16_t* const first = out.data();
     char16_t* o = first;
     size_t i = 0;
@@ -115,7 +115,6 @@ WideString DecodeWide(const char* s, size_t n, bool escapes) {
         i += DecodeUtf8(p + i, n - i, o);
     }
     out.resize(size_t(o - first));
-    return out;
 }
 
 // 8-bit text: the bytes unchanged, escapes decoded; a \u escape gives its 1251 character.
@@ -239,7 +238,21 @@ void TJSONReader::ScanQuoted() {
     size_t p = pos_ + 1;
     const size_t start = p;
     bool escape = false;
+    const uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const uint64_t q8 = kOnes * Byte(quote), b8 = kOnes * Byte('\\');
     while (p < n) {
+        // Eight bytes at a time while none is the quote or a backslash.
+        if (p + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, s + p, 8);
+            const uint64_t x = w ^ q8, y = w ^ b8;
+            const uint64_t hit = (((x - kOnes) & ~x) | ((y - kOnes) & ~y)) & kHigh;
+            if (!hit) {
+                p += 8;
+                continue;
+            }
+            p += size_t(__builtin_ctzll(hit)) / 8;  // the lowest mark is exact
+        }
         char c = s[p];
         if (c == quote) break;
         if (c == '\\') {
@@ -340,7 +353,15 @@ Variant TJSONReader::GetValue() const {
     }
     const char* s = text_.data() + tokStart_;
     if (Ansi) return Variant(escape_ ? DecodeAnsi(s, tokLen_) : AnsiString(s, tokLen_));
-    return Variant(DecodeWide(s, tokLen_, escape_));
+    if (tokLen_ == 0) return Variant(WideString());
+    // The text is decoded straight into the Variant's shared string, saving a copy.
+    std::unique_ptr<TVarWStr> rep(new TVarWStr(WideString()));
+    DecodeWide(s, tokLen_, escape_, rep->Value);
+    if (rep->Value.empty()) return Variant(WideString());
+    Variant v;
+    v.Data().VType = varOleStr;
+    v.Data().VOleStr = rep.release();
+    return v;
 }
 
 bool TJSONReader::Skip() {
@@ -409,34 +430,54 @@ void PutEscape(Out& out, unsigned char c) {
     out.Put(six, 6);
 }
 
+// The number of leading bytes of s that are ASCII and need no escape, eight at a time.
+size_t PlainRun(const char* s, size_t n) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        uint64_t bad = (w & kHigh) | ((w - 0x2020202020202020ull) & ~w & kHigh) |
+                       hasZero(w ^ (kOnes * '"')) | hasZero(w ^ (kOnes * '/')) |
+                       hasZero(w ^ (kOnes * '\\'));
+        if (bad) break;
+    }
+    while (i < n && (unsigned char)s[i] < 0x80 && kEscapes.e[(unsigned char)s[i]] == 0) ++i;
+    return i;
+}
+
 // Bytes that are already the output's encoding, escaped.
 template <class Out>
 void PutEscaped(Out& out, const char* s, size_t n) {
-    size_t run = 0;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = (unsigned char)s[i];
-        if (kEscapes.e[c] == 0) continue;
-        if (i > run) out.Put(s + run, i - run);
-        PutEscape(out, c);
-        run = i + 1;
+    size_t i = 0;
+    while (i < n) {
+        size_t run = PlainRun(s + i, n - i);
+        if (run) out.Put(s + i, run);
+        i += run;
+        for (; i < n && ((unsigned char)s[i] >= 0x80 || kEscapes.e[(unsigned char)s[i]]); ++i) {
+            unsigned char c = (unsigned char)s[i];
+            if (kEscapes.e[c]) PutEscape(out, c);
+            else out.Put(s + i, 1);
+        }
     }
-    if (n > run) out.Put(s + run, n - run);
 }
 
 // 1251 text as UTF-8, escaped.
 template <class Out>
 void PutAnsiAsUtf8(Out& out, const char* s, size_t n) {
     const TUtf8Of1251& t = kUtf8Of1251;
-    size_t run = 0;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = (unsigned char)s[i];
-        if (c < 0x80 && kEscapes.e[c] == 0) continue;
-        if (i > run) out.Put(s + run, i - run);
-        if (c < 0x80) PutEscape(out, c);
-        else out.Put(t.bytes[c], t.len[c]);
-        run = i + 1;
+    size_t i = 0;
+    while (i < n) {
+        size_t run = PlainRun(s + i, n - i);
+        if (run) out.Put(s + i, run);
+        i += run;
+        for (; i < n && ((unsigned char)s[i] >= 0x80 || kEscapes.e[(unsigned char)s[i]]); ++i) {
+            unsigned char c = (unsigned char)s[i];
+            if (c < 0x80) PutEscape(out, c);
+            else out.Put(t.bytes[c], t.len[c]);
+        }
     }
-    if (n > run) out.Put(s + run, n - run);
 }
 
 // UTF-16 text as UTF-8, escaped; a surrogate pair becomes one 4-byte sequence, a lone

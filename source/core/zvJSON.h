@@ -169,7 +169,12 @@ private:
 
     void Put(const char* p, size_t n) {
         if (n <= size_t(BufferSize - used_)) {
-            std::memcpy(buffer_.get() + used_, p, n);
+            char* o = buffer_.get() + used_;
+            if (n <= 16) {
+                for (size_t i = 0; i < n; ++i) o[i] = p[i];  // short pieces: no library call
+            } else {
+                std::memcpy(o, p, n);
+            }
             used_ += Integer(n);
         } else {
             PutLong(p, n);

@@ -105,12 +105,7 @@ Integer TPageStream::Write(const void* buffer, Integer count) {
 }
 
 Int64 TPageStream::Seek(Int64 offset, Word origin) {
-    switch (origin) {
-        case soFromBeginning: position_ = offset; break;
-        case soFromCurrent: position_ += offset; break;
-        case soFromEnd: position_ = size_ + offset; break;
-        default: break;
-    }
+    position_ = SeekTarget(position_, size_, offset, origin);
     return position_;
 }
 

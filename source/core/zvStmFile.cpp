@@ -87,12 +87,7 @@ void TTempStream::SetSize(Int64 newSize) {
 }
 
 Int64 TTempStream::Seek(Int64 offset, Word origin) {
-    switch (origin) {
-        case soFromBeginning: position_ = offset; break;
-        case soFromCurrent: position_ += offset; break;
-        case soFromEnd: position_ = size_ + offset; break;
-        default: break;
-    }
+    position_ = SeekTarget(position_, size_, offset, origin);
     return position_;
 }
 

@@ -33,12 +33,7 @@ Integer TCountStream::Write(const void*, Integer count) {
 }
 
 Int64 TCountStream::Seek(Int64 offset, Word origin) {
-    switch (origin) {
-        case soFromBeginning: position_ = offset; break;
-        case soFromCurrent: position_ += offset; break;
-        case soFromEnd: position_ = size_ + offset; break;
-        default: break;
-    }
+    position_ = SeekTarget(position_, size_, offset, origin);
     return position_;
 }
 

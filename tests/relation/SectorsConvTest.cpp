@@ -356,6 +356,8 @@ TEST(SectorConv, UnitRoutines) {
     std::vector<AnsiString> names;
     while (pos <= Integer(text.size())) names.push_back(ExtractFieldName(text, pos));
     EXPECT_EQ(names, (std::vector<AnsiString>{"a", "b", "", "c"}));
+    pos = 40;  // past the end: nothing, no failure
+    EXPECT_EQ(ExtractFieldName(text, pos), "");
 
     Pointer p = nullptr;
     NewLongStr("hello", 3, p);

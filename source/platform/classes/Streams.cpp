@@ -131,12 +131,7 @@ Integer TCustomMemoryStream::Read(void* buffer, Integer count) {
 }
 
 Int64 TCustomMemoryStream::Seek(Int64 offset, Word origin) {
-    switch (origin) {
-        case soFromBeginning: position_ = offset; break;
-        case soFromCurrent: position_ += offset; break;
-        case soFromEnd: position_ = size_ + offset; break;
-        default: break;
-    }
+    position_ = SeekTarget(position_, size_, offset, origin);
     return position_;
 }
 
@@ -250,12 +245,7 @@ Integer TStringStream::Write(const void* buffer, Integer count) {
 
 Int64 TStringStream::Seek(Int64 offset, Word origin) {
     Int64 size = Int64(data_.size());
-    switch (origin) {
-        case soFromBeginning: position_ = offset; break;
-        case soFromCurrent: position_ += offset; break;
-        case soFromEnd: position_ = size + offset; break;
-        default: break;
-    }
+    position_ = SeekTarget(position_, size, offset, origin);
     position_ = std::clamp<Int64>(position_, 0, size);
     return position_;
 }

@@ -25,6 +25,17 @@ constexpr Word soFromCurrent = 1;
 constexpr Word soFromEnd = 2;
 
 
+// The position a seek reaches from position in a stream of size bytes (an unknown origin
+// stays put), for streams that keep their own position.
+inline Int64 SeekTarget(Int64 position, Int64 size, Int64 offset, Word origin) {
+    switch (origin) {
+        case soFromBeginning: return offset;
+        case soFromCurrent: return position + offset;
+        case soFromEnd: return size + offset;
+        default: return position;
+    }
+}
+
 class TStream : public TObject {
 public:
     ZV_CLASS(TStream, TObject)

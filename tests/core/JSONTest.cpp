@@ -378,3 +378,20 @@ TEST(JSONWriter, FloatTextMatchesThePlatform) {
 }
 
 }  // namespace
+
+namespace {
+
+// Wide text longer than the writer's buffer takes the piecewise path; a surrogate pair
+// across a piece border stays one character.
+TEST(JSONWriter, LongWideTextInPieces) {
+    WideString w;
+    for (int i = 0; i < 6000; ++i) w += u"Ж\U0001F600\"x";
+    std::string want;
+    for (int i = 0; i < 6000; ++i) want += "\xD0\x96\xF0\x9F\x98\x80\\\"x";
+    EXPECT_EQ(TJSONWriter::ValToRaw(Variant(w), false), want);
+    TJSONWriter writer;
+    writer.WriteValue(Variant(w));
+    EXPECT_EQ(StreamText(writer), "\"" + want + "\"");
+}
+
+}  // namespace

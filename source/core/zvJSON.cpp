@@ -534,21 +534,30 @@ void PutInt(Out& out, Int64 v) {
 // even, so a value that may lie exactly halfway at the 16th digit is left to the platform:
 // answers 0 then.
 size_t JSONFloatText(double v, char* out) {
+    // 17 significant digits, exactly rounded; "d.dddddddddddddddde[+-]x".
     char d17[40];
     auto r17 = std::to_chars(d17, d17 + sizeof d17, v < 0 ? -v : v, std::chars_format::scientific, 16);
     if (r17.ec != std::errc() || (d17[16] == '5' && d17[17] == '0')) return 0;
-    char d15[40];
-    auto r15 = std::to_chars(d15, d15 + sizeof d15, v < 0 ? -v : v, std::chars_format::scientific, 14);
-    if (r15.ec != std::errc()) return 0;
-    // d15 is "d.ddddddddddddddde[+-]x": the digits, then the power of ten of the first.
+    int exp10 = 0;
+    std::from_chars(d17 + 20, r17.ptr, exp10);
+    if (d17[19] == '-') exp10 = -exp10;
+    // Rounded to 15 digits from the 17: with the halfway pair "50" excluded above, this
+    // gives what rounding the exact value gives.
     char digits[15];
-    digits[0] = d15[0];
-    std::memcpy(digits + 1, d15 + 2, 14);
+    digits[0] = d17[0];
+    std::memcpy(digits + 1, d17 + 2, 14);
+    if (d17[16] >= '5') {
+        int i = 14;
+        while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+        if (i >= 0) {
+            ++digits[i];
+        } else {
+            digits[0] = '1';
+            ++exp10;
+        }
+    }
     int count = 15;
     while (count > 1 && digits[count - 1] == '0') --count;
-    int exp10 = 0;
-    std::from_chars(d15 + 18, r15.ptr, exp10);
-    if (d15[17] == '-') exp10 = -exp10;
     const int exponent = exp10 + 1;  // digits before the decimal point
 
     char* o = out;
@@ -731,7 +740,9 @@ void TJSONWriter::PutLong(const char* p, size_t n) {
     }
 }
 
-void TJSONWriter::WriteIndent(bool comma, Integer level) {
+void TJSONWriter::WriteIndent(bool comma, Integer level) { PutIndent(comma, level); }
+
+void TJSONWriter::PutIndent(bool comma, Integer level) {
     if (comma) PutChar(',');
     if (!Indent) return;
     Put("\r\n", 2);
@@ -739,7 +750,7 @@ void TJSONWriter::WriteIndent(bool comma, Integer level) {
 }
 
 void TJSONWriter::Separator() {
-    if (mark_ == mkNone) WriteIndent(levels_.back().HasItem, Integer(levels_.size() - 1));
+    if (mark_ == mkNone) PutIndent(levels_.back().HasItem, Integer(levels_.size() - 1));
 }
 
 void TJSONWriter::BeginState(TJSonState state) {

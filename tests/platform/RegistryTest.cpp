@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "platform/os/Process.h"
 #include "platform/os/Registry.h"
 
 namespace {
@@ -97,6 +101,43 @@ TEST_F(RegistryTest, ValuesSurviveAReload) {
         std::string ext = e.path().extension().string();
         EXPECT_TRUE(ext == ".dat" || ext == ".lock") << e.path();
     }
+}
+
+// Two processes changing one store at once lose none of each other's values.
+TEST_F(RegistryTest, TwoProcessesKeepEachOthersChanges) {
+    HKEY k = Create(HKEY_CURRENT_USER, "Software\\Shared");
+    const BYTE one[4] = {1, 0, 0, 0};
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    const char* who = child == 0 ? "child" : "parent";
+    for (int i = 0; i < 40; ++i)
+        RegSetValueEx(k, (std::string(who) + std::to_string(i)).c_str(), 0, REG_DWORD, one, 4);
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    DWORD values = 0;
+    ASSERT_EQ(RegQueryInfoKey(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                              nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(values, 80u);
+    RegCloseKey(k);
+}
+
+// With no folder set, the environment variable ZV_REGISTRY names the store folder.
+TEST_F(RegistryTest, EnvironmentMovesTheStore) {
+    TTempDir other;
+    AnsiString old;
+    const bool had = GetEnvironmentVariable("ZV_REGISTRY", old);
+    ASSERT_TRUE(SetEnvironmentVariable("ZV_REGISTRY", other.Path().string()));
+    SetRegStoreFolder("");
+    EXPECT_EQ(RegStoreFolder(), other.Path().string());
+    HKEY k = Create(HKEY_CURRENT_USER, "Software\\Env");
+    RegCloseKey(k);
+    EXPECT_TRUE(fs::exists(other.Path() / "HKEY_CURRENT_USER.dat"));
+    if (had) SetEnvironmentVariable("ZV_REGISTRY", old);
+    else RemoveEnvironmentVariable("ZV_REGISTRY");
+    SetRegStoreFolder(dir_.Path().string());
 }
 
 TEST_F(RegistryTest, NamesCompareWithoutCase) {

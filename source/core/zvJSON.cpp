@@ -92,7 +92,20 @@ void DecodeWide(const char* s, size_t n, bool escapes, WideString& out) {
     char16_t* const first = out.data();
     char16_t* o = first;
     size_t i = 0;
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const uint64_t b8 = escapes ? kOnes * Byte('\\') : 0;
     while (i < n) {
+        // Eight ASCII bytes without a backslash widen at once.
+        while (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            const uint64_t y = w ^ b8;
+            if ((w & kHigh) || (escapes && ((y - kOnes) & ~y & kHigh))) break;
+            for (int k = 0; k < 8; ++k) o[k] = char16_t(p[i + size_t(k)]);
+            o += 8;
+            i += 8;
+        }
+        if (i >= n) break;
         unsigned char b = p[i];
         if (b < 0x80) {
             if (b == '\\' && escapes) {

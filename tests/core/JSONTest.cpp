@@ -92,6 +92,10 @@ TEST(JSONReader, TokenTable) {
         {"word with escape", "a\\nb", true, false, "str=a\nb"},
         {"word stops at brackets", "[a]{b}", true, false, "[ str=a ] { str=b }"},
         {"bad utf-8 byte", "\"a\xFF\"", false, false, "str=a\xEF\xBF\xBD"},
+        {"escapes inside long text", "\"abcdefghij\\nklmnopqrstuvwxyz\\u0416abcdefgh\\\\\"", false,
+         false, "str=abcdefghij\nklmnopqrstuvwxyzЖabcdefgh\\"},
+        {"long mixed text", "\"abcdefghЖабвгдеёabcdefghijklmnop\"", false, false,
+         "str=abcdefghЖабвгдеёabcdefghijklmnop"},
     };
     for (const Case& c : cases) EXPECT_EQ(Tokens(c.text, c.lax, c.ansi), c.tokens) << c.name;
 }

@@ -480,43 +480,59 @@ void PutAnsiAsUtf8(Out& out, const char* s, size_t n) {
     }
 }
 
-// UTF-16 text as UTF-8, escaped; a surrogate pair becomes one 4-byte sequence, a lone
-// surrogate its own 3-byte form.
-template <class Out>
-void PutWideAsUtf8(Out& out, const char16_t* s, size_t n) {
-    char buf[256];
-    size_t used = 0;
-    auto flush = [&] {
-        out.Put(buf, used);
-        used = 0;
-    };
+// UTF-16 text as UTF-8, escaped, into o (room for 6 bytes a unit); a surrogate pair
+// becomes one 4-byte sequence, a lone surrogate its own 3-byte form. Answers the end.
+char* EncodeWide(char* o, const char16_t* s, size_t n) {
+    static const char kHex[] = "0123456789ABCDEF";
     for (size_t i = 0; i < n; ++i) {
-        if (used > sizeof buf - 8) flush();
         Cardinal c = s[i];
         if (c < 0x80) {
-            if (kEscapes.e[c] == 0) {
-                buf[used++] = char(c);
+            char e = kEscapes.e[c];
+            if (e == 0) {
+                *o++ = char(c);
+            } else if (e != 'u') {
+                *o++ = '\\';
+                *o++ = e;
             } else {
-                flush();
-                PutEscape(out, (unsigned char)c);
+                const char six[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+                std::memcpy(o, six, 6);
+                o += 6;
             }
         } else if (c < 0x800) {
-            buf[used++] = char(0xC0 | (c >> 6));
-            buf[used++] = char(0x80 | (c & 0x3F));
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
         } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 &&
                    s[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (Cardinal(s[++i]) - 0xDC00);
-            buf[used++] = char(0xF0 | (c >> 18));
-            buf[used++] = char(0x80 | ((c >> 12) & 0x3F));
-            buf[used++] = char(0x80 | ((c >> 6) & 0x3F));
-            buf[used++] = char(0x80 | (c & 0x3F));
+            *o++ = char(0xF0 | (c >> 18));
+            *o++ = char(0x80 | ((c >> 12) & 0x3F));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
         } else {
-            buf[used++] = char(0xE0 | (c >> 12));
-            buf[used++] = char(0x80 | ((c >> 6) & 0x3F));
-            buf[used++] = char(0x80 | (c & 0x3F));
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
         }
     }
-    flush();
+    return o;
+}
+
+// Straight into the output when it has room for the worst case, else in pieces.
+template <class Out>
+void PutWideAsUtf8(Out& out, const char16_t* s, size_t n) {
+    if (char* room = out.Room(6 * n)) {
+        out.Used(size_t(EncodeWide(room, s, n) - room));
+        return;
+    }
+    char buf[6 * 64];
+    size_t i = 0;
+    while (i < n) {
+        size_t k = std::min<size_t>(64, n - i);
+        // A surrogate pair is not split between pieces.
+        if (i + k < n && s[i + k - 1] >= 0xD800 && s[i + k - 1] <= 0xDBFF) --k;
+        out.Put(buf, size_t(EncodeWide(buf, s + i, k) - buf));
+        i += k;
+    }
 }
 
 template <class Out>
@@ -534,21 +550,30 @@ void PutInt(Out& out, Int64 v) {
 // even, so a value that may lie exactly halfway at the 16th digit is left to the platform:
 // answers 0 then.
 size_t JSONFloatText(double v, char* out) {
+    // 17 significant digits, exactly rounded; "d.dddddddddddddddde[+-]x".
     char d17[40];
     auto r17 = std::to_chars(d17, d17 + sizeof d17, v < 0 ? -v : v, std::chars_format::scientific, 16);
     if (r17.ec != std::errc() || (d17[16] == '5' && d17[17] == '0')) return 0;
-    char d15[40];
-    auto r15 = std::to_chars(d15, d15 + sizeof d15, v < 0 ? -v : v, std::chars_format::scientific, 14);
-    if (r15.ec != std::errc()) return 0;
-    // d15 is "d.ddddddddddddddde[+-]x": the digits, then the power of ten of the first.
+    int exp10 = 0;
+    std::from_chars(d17 + 20, r17.ptr, exp10);
+    if (d17[19] == '-') exp10 = -exp10;
+    // Rounded to 15 digits from the 17: with the halfway pair "50" excluded above, this
+    // gives what rounding the exact value gives.
     char digits[15];
-    digits[0] = d15[0];
-    std::memcpy(digits + 1, d15 + 2, 14);
+    digits[0] = d17[0];
+    std::memcpy(digits + 1, d17 + 2, 14);
+    if (d17[16] >= '5') {
+        int i = 14;
+        while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+        if (i >= 0) {
+            ++digits[i];
+        } else {
+            digits[0] = '1';
+            ++exp10;
+        }
+    }
     int count = 15;
     while (count > 1 && digits[count - 1] == '0') --count;
-    int exp10 = 0;
-    std::from_chars(d15 + 18, r15.ptr, exp10);
-    if (d15[17] == '-') exp10 = -exp10;
     const int exponent = exp10 + 1;  // digits before the decimal point
 
     char* o = out;
@@ -657,7 +682,14 @@ void PutValue(Out& out, const Variant& v, bool ansi) {
 
 struct TStringSink {
     AnsiString& s;
+    size_t mark = 0;
     void Put(const char* p, size_t n) { s.append(p, n); }
+    char* Room(size_t n) {
+        mark = s.size();
+        s.resize(mark + n);
+        return s.data() + mark;
+    }
+    void Used(size_t n) { s.resize(mark + n); }
 };
 
 }  // namespace
@@ -665,6 +697,13 @@ struct TStringSink {
 struct TJSONWriterSink {
     TJSONWriter& w;
     void Put(const char* p, size_t n) { w.Put(p, n); }
+    // At least n bytes at the end of the buffer, or nil when they do not fit in it.
+    char* Room(size_t n) {
+        if (n > size_t(TJSONWriter::BufferSize)) return nullptr;
+        if (n > size_t(TJSONWriter::BufferSize - w.used_)) w.Flush();
+        return w.buffer_.get() + w.used_;
+    }
+    void Used(size_t n) { w.used_ += Integer(n); }
 };
 
 TJSONWriter::TJSONWriter(TStream* stream, bool ownsStream)
@@ -731,7 +770,9 @@ void TJSONWriter::PutLong(const char* p, size_t n) {
     }
 }
 
-void TJSONWriter::WriteIndent(bool comma, Integer level) {
+void TJSONWriter::WriteIndent(bool comma, Integer level) { PutIndent(comma, level); }
+
+void TJSONWriter::PutIndent(bool comma, Integer level) {
     if (comma) PutChar(',');
     if (!Indent) return;
     Put("\r\n", 2);
@@ -739,7 +780,7 @@ void TJSONWriter::WriteIndent(bool comma, Integer level) {
 }
 
 void TJSONWriter::Separator() {
-    if (mark_ == mkNone) WriteIndent(levels_.back().HasItem, Integer(levels_.size() - 1));
+    if (mark_ == mkNone) PutIndent(levels_.back().HasItem, Integer(levels_.size() - 1));
 }
 
 void TJSONWriter::BeginState(TJSonState state) {

@@ -180,14 +180,16 @@ private:
             PutLong(p, n);
         }
     }
-    void PutLong(const char* p, size_t n);
+    __attribute__((visibility("hidden"))) void PutLong(const char* p, size_t n);
     void PutChar(char c) {
         if (used_ == BufferSize) Flush();
         buffer_[used_++] = c;
     }
-    void Separator();
-    void BeginState(TJSonState state);
-    void ReleaseStream();
+    // Hidden, so that calls inside the library are direct and can be inlined.
+    __attribute__((visibility("hidden"))) void Separator();
+    __attribute__((visibility("hidden"))) void PutIndent(bool comma, Integer level);
+    __attribute__((visibility("hidden"))) void BeginState(TJSonState state);
+    __attribute__((visibility("hidden"))) void ReleaseStream();
 
     TStream* stream_ = nullptr;
     std::unique_ptr<char[]> buffer_;

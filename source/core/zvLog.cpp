@@ -108,7 +108,7 @@ TLibLog::~TLibLog() {
 bool TLibLog::Active() const { return write_ != nullptr; }
 
 bool TLibLog::LogRec(TLogMessage* msg) {
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard<std::recursive_mutex> g(lock_);
     if (!write_) return false;
     try {
         levelMask_ = write_(msg);
@@ -181,8 +181,14 @@ bool THandleLog::CanLog(Integer level) {
 }
 
 AnsiString THandleLog::FormatMsg(const TLogMessage& msg) {
-    AnsiString line = "[" + FormatDateTime("hh:nn:ss.zzz", msg.Time) + "]";
-    if (msg.Source) line += "[" + AnsiString(msg.Source, ZLen(msg.Source, 255)) + "]";
+    AnsiString line(1, '[');
+    line += FormatDateTime("hh:nn:ss.zzz", msg.Time);
+    line += ']';
+    if (msg.Source) {
+        line += '[';
+        line.append(msg.Source, ZLen(msg.Source, 255));
+        line += ']';
+    }
     line += ' ';
     if (msg.Text) line += msg.Text;
     line += "\r\n";

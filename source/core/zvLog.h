@@ -170,7 +170,7 @@ public:
     bool Active() const;
 
 private:
-    std::mutex lock_;
+    std::recursive_mutex lock_;  // a plug-in may log through AppLog itself
     HMODULE lib_ = nullptr;
     TWriteProc write_ = nullptr;
 };

@@ -346,7 +346,9 @@ TEST(JSONWriter, FloatTextMatchesThePlatform) {
     std::vector<double> values = {0.5,    1.5e20, 1e15,   1e16,    999999999999999.0,
                                   1e-4,   1e-5,   1.5e-5, 0.1 + 0.2, 1000000000000005.0,
                                   1000000000000015.0, 2.5,    123456789012345678.0, 5e-324,
-                                  1.7976931348623157e308, -0.001, 0.30000000000000004};
+                                  1.7976931348623157e308, -0.001, 0.30000000000000004,
+                                  0.99999999999999994, 9.9999999999999982, 99999999999999.99,
+                                  999999999999999.9, 9.99999999999999e-5};
     for (int i = 0; i < 4000; ++i) {
         uint64_t bits = rnd();
         double v;
@@ -373,6 +375,23 @@ TEST(JSONWriter, FloatTextMatchesThePlatform) {
     EXPECT_GT(fast, values.size() * 9 / 10);
     char buf[64];
     EXPECT_EQ(JSONFloatText(1000000000000005.0, buf), 0u);  // halfway: the platform decides
+}
+
+}  // namespace
+
+namespace {
+
+// Wide text longer than the writer's buffer takes the piecewise path; a surrogate pair
+// across a piece border stays one character.
+TEST(JSONWriter, LongWideTextInPieces) {
+    WideString w;
+    for (int i = 0; i < 6000; ++i) w += u"Ж\U0001F600\"x";
+    std::string want;
+    for (int i = 0; i < 6000; ++i) want += "\xD0\x96\xF0\x9F\x98\x80\\\"x";
+    EXPECT_EQ(TJSONWriter::ValToRaw(Variant(w), false), want);
+    TJSONWriter writer;
+    writer.WriteValue(Variant(w));
+    EXPECT_EQ(StreamText(writer), "\"" + want + "\"");
 }
 
 }  // namespace

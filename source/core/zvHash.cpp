@@ -117,9 +117,11 @@ void TCustomHash::DeleteKeyOf(const void* key) {
     }
 }
 
+// Keys stored in upper case (soUpper) are found by their upper-case form, with or without
+// soText: an exact comparison against a key stored changed could never match.
 Cardinal TCustomStrHash::KeyHash(const void* key) {
     const AnsiString& k = *static_cast<const AnsiString*>(key);
-    if (options_.Contains(soText)) {
+    if (options_.Contains(soText) || options_.Contains(soUpper)) {
         work_ = AnsiUpperCase(k);
         return HashOf(work_, 17);
     }
@@ -127,9 +129,9 @@ Cardinal TCustomStrHash::KeyHash(const void* key) {
 }
 
 bool TCustomStrHash::SameKey(const AnsiString& stored, const AnsiString& key) const {
+    if (options_.Contains(soUpper)) return stored.size() == work_.size() && stored == work_;
     if (!options_.Contains(soText)) return stored == key;
-    if (!options_.Contains(soUpper)) return AnsiSameText(stored, key);
-    return stored.size() == work_.size() && stored == work_;
+    return AnsiSameText(stored, key);
 }
 
 bool TCustomStrHash::CmpKeys(const TEntry* entry, const void* key) {
@@ -249,6 +251,8 @@ bool TObjectHash::CmpKeys(const TEntry* entry, const void* key) {
     return SameKey(EntryKey(entry), *static_cast<const AnsiString*>(key));
 }
 
+// The key an object is found by: its Obj2Key, in upper case with soUpper (as THash stores it).
 AnsiString TObjectHash::EntryKey(const TEntry* entry) const {
-    return Obj2Key(static_cast<const TObjEntry*>(entry)->Obj);
+    AnsiString key = Obj2Key(static_cast<const TObjEntry*>(entry)->Obj);
+    return Options().Contains(soUpper) ? AnsiUpperCase(key) : key;
 }

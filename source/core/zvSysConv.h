@@ -85,6 +85,10 @@ Extended FloatEps(Extended x);
 bool FloatEqual(Extended a, Extended b, Extended eps);
 Integer Sgn(Extended x);
 Integer Sgn(Int64 x);
+// Integer and Double arguments take the Int64 and Extended forms, which C++ alone would
+// find equally good.
+inline Integer Sgn(Integer x) { return Sgn(Int64(x)); }
+inline Integer Sgn(double x) { return Sgn(Extended(x)); }
 Extended RoundToA(Extended x, Shortint digits, Extended delta);
 Extended RoundToFrac(Extended x, Integer fraction, Extended delta);
 double RoundFloat(Extended x);
@@ -101,6 +105,9 @@ Int64 Power10(Integer n);
 Integer Level10(Int64 x);
 bool InRange(Integer x, Integer low, Integer high);
 bool InRange(Extended x, Extended low, Extended high);
+inline bool InRange(double x, double low, double high) {
+    return InRange(Extended(x), Extended(low), Extended(high));
+}
 Integer Min(Integer a, Integer b);
 Integer Max(Integer a, Integer b);
 double Min(double a, double b);

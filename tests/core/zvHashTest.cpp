@@ -57,12 +57,14 @@ TEST(Hash, CaseOptions) {
         {"exact", {}, 2, {}},
         {"text", {soText}, 1, {"Abc"}},
         {"text, stored upper", {soText, soUpper}, 1, {"ABC"}},
+        {"stored upper alone: found by the upper-case form", {soUpper}, 1, {"ABC"}},
     };
     for (const Case& c : cases) {
         THash h(c.options);
         h.SetString("Abc", "1");
         h.SetString("ABC", "2");
         EXPECT_EQ(h.Count(), c.count) << c.name;
+        EXPECT_EQ(h.GetString("ABC"), "2") << c.name;
         if (!c.keys.empty()) {
             EXPECT_EQ(KeysOf(h), c.keys) << c.name;
         }
@@ -206,6 +208,16 @@ TEST(ObjectHash, ComponentsByNameOthersByAddress) {
     EXPECT_EQ(h.FindObject(addressKey), &plain);
     EXPECT_EQ(h.Obj2Key(nullptr), "");
     EXPECT_EQ(h.FindObject("missing"), nullptr);
+
+    // Keys in upper case: a component is found by its name in any case.
+    for (TStrHashOptions options : {TStrHashOptions{soText, soUpper}, TStrHashOptions{soUpper}}) {
+        TObjectHash upper(options);
+        upper.AddObject(&other);
+        upper.AddObject(&other);
+        EXPECT_EQ(upper.Count(), 1);
+        EXPECT_EQ(upper.FindObject("SAME"), &other);
+        EXPECT_EQ(upper.FindObject("same"), &other);
+    }
 }
 
 }  // namespace

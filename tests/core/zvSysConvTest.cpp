@@ -370,6 +370,8 @@ TEST_F(ZvSysConv, SmallFloatAndIntegerRoutines) {
     EXPECT_EQ(FloatEps(-2, 1), 2e-12L);
     EXPECT_EQ(Sgn(Extended(-0.5)), -1);
     EXPECT_EQ(Sgn(Int64(0)), 0);
+    EXPECT_EQ(Sgn(-7), -1);     // an Integer takes the Int64 form
+    EXPECT_EQ(Sgn(0.25), 1);    // a Double the Extended form
     EXPECT_EQ(ModOf(-3), 0);
     EXPECT_EQ(ModOf(2.5), 2.5);
     EXPECT_EQ(IntOfDigit(7, 3), 777);
@@ -390,6 +392,7 @@ TEST_F(ZvSysConv, SmallFloatAndIntegerRoutines) {
     EXPECT_EQ(Min(AnsiString("B"), AnsiString("a")), "B");  // ordinal: 'B' < 'a'
     EXPECT_TRUE(InRange(5, 5, 6));
     EXPECT_FALSE(InRange(Extended(6.1), Extended(5), Extended(6)));
+    EXPECT_TRUE(InRange(0.5, 0.0, 1.0));  // Doubles take the Extended form
     EXPECT_EQ(IfThen(false, AnsiString("a"), AnsiString("b")), "b");
     EXPECT_EQ(IfThen(true, 1, 2), 1);
 }

@@ -430,19 +430,6 @@ struct TUtf8Of1251 {
 };
 constexpr TUtf8Of1251 kUtf8Of1251;
 
-template <class Out>
-void PutEscape(Out& out, unsigned char c) {
-    char e = kEscapes.e[c];
-    if (e != 'u') {
-        const char two[2] = {'\\', e};
-        out.Put(two, 2);
-        return;
-    }
-    static const char kHex[] = "0123456789ABCDEF";
-    const char six[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-    out.Put(six, 6);
-}
-
 // The number of leading bytes of s that are ASCII and need no escape, eight at a time.
 size_t PlainRun(const char* s, size_t n) {
     constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
@@ -460,36 +447,51 @@ size_t PlainRun(const char* s, size_t n) {
     return i;
 }
 
-// Bytes that are already the output's encoding, escaped.
-template <class Out>
-void PutEscaped(Out& out, const char* s, size_t n) {
+// 8-bit text escaped into o (room for 6 bytes a byte), as UTF-8 when utf8 is set, else
+// as the bytes themselves. Answers the end.
+char* EncodeAnsi(char* o, const char* s, size_t n, bool utf8) {
+    static const char kHex[] = "0123456789ABCDEF";
     size_t i = 0;
     while (i < n) {
         size_t run = PlainRun(s + i, n - i);
-        if (run) out.Put(s + i, run);
-        i += run;
-        for (; i < n && ((unsigned char)s[i] >= 0x80 || kEscapes.e[(unsigned char)s[i]]); ++i) {
-            unsigned char c = (unsigned char)s[i];
-            if (kEscapes.e[c]) PutEscape(out, c);
-            else out.Put(s + i, 1);
+        if (run) {
+            std::memcpy(o, s + i, run);
+            o += run;
+            i += run;
+            if (i >= n) break;
+        }
+        const unsigned char c = (unsigned char)s[i++];
+        const char e = kEscapes.e[c];
+        if (c >= 0x80) {
+            if (utf8) {
+                std::memcpy(o, kUtf8Of1251.bytes[c], 4);
+                o += kUtf8Of1251.len[c];
+            } else {
+                *o++ = char(c);
+            }
+        } else if (e != 'u') {
+            *o++ = '\\';
+            *o++ = e;
+        } else {
+            const char six[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            std::memcpy(o, six, 6);
+            o += 6;
         }
     }
+    return o;
 }
 
-// 1251 text as UTF-8, escaped.
+// Straight into the output when it has room for the worst case, else in pieces.
 template <class Out>
-void PutAnsiAsUtf8(Out& out, const char* s, size_t n) {
-    const TUtf8Of1251& t = kUtf8Of1251;
-    size_t i = 0;
-    while (i < n) {
-        size_t run = PlainRun(s + i, n - i);
-        if (run) out.Put(s + i, run);
-        i += run;
-        for (; i < n && ((unsigned char)s[i] >= 0x80 || kEscapes.e[(unsigned char)s[i]]); ++i) {
-            unsigned char c = (unsigned char)s[i];
-            if (c < 0x80) PutEscape(out, c);
-            else out.Put(t.bytes[c], t.len[c]);
-        }
+void PutAnsi(Out& out, const char* s, size_t n, bool utf8) {
+    if (char* room = out.Room(6 * n)) {
+        out.Used(size_t(EncodeAnsi(room, s, n, utf8) - room));
+        return;
+    }
+    char buf[6 * 64];
+    for (size_t i = 0; i < n; i += 64) {
+        size_t k = std::min<size_t>(64, n - i);
+        out.Put(buf, size_t(EncodeAnsi(buf, s + i, k, utf8) - buf));
     }
 }
 
@@ -667,8 +669,7 @@ void PutValue(Out& out, const Variant& v, bool ansi) {
         case varString:
             if (d.VString) {
                 const AnsiString& s = d.VString->Value;
-                if (ansi) PutEscaped(out, s.data(), s.size());
-                else PutAnsiAsUtf8(out, s.data(), s.size());
+                PutAnsi(out, s.data(), s.size(), !ansi);
             }
             return;
         case varOleStr:
@@ -676,7 +677,7 @@ void PutValue(Out& out, const Variant& v, bool ansi) {
                 const WideString& w = d.VOleStr->Value;
                 if (ansi) {
                     const AnsiString s = AnsiOf(w);
-                    PutEscaped(out, s.data(), s.size());
+                    PutAnsi(out, s.data(), s.size(), false);
                 } else {
                     PutWideAsUtf8(out, w.data(), w.size());
                 }
@@ -685,7 +686,7 @@ void PutValue(Out& out, const Variant& v, bool ansi) {
         default:
             if (ansi) {
                 const AnsiString s = v.AsString();
-                PutEscaped(out, s.data(), s.size());
+                PutAnsi(out, s.data(), s.size(), false);
             } else {
                 const WideString w = v.AsWideString();
                 PutWideAsUtf8(out, w.data(), w.size());
@@ -867,8 +868,7 @@ void TJSONWriter::Add(const AnsiString& name, const Variant& value) {
     Separator();
     TJSONWriterSink sink{*this};
     if (NameQuote) PutChar(NameQuote);
-    if (Ansi) PutEscaped(sink, name.data(), name.size());
-    else PutAnsiAsUtf8(sink, name.data(), name.size());
+    PutAnsi(sink, name.data(), name.size(), !Ansi);
     if (NameQuote) PutChar(NameQuote);
     Put(": ", 2);
     levels_.back().HasItem = true;

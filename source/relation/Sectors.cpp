@@ -113,13 +113,6 @@ void FreeLongBuf(Pointer P) {
     if (P) std::free(LongBufBase(P));
 }
 
-Integer LongBufLength(const void* P) {
-    if (!P) return 0;
-    Integer n;
-    std::memcpy(&n, static_cast<const Byte*>(P) - 4, 4);
-    return n;
-}
-
 void NewLongBuf(const void* Source, Integer Size, Pointer& P) {
     CreateLongBuf(P, Size);
     if (P && Source) std::memcpy(P, Source, size_t(Size));

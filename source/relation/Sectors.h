@@ -83,7 +83,12 @@ Integer DefaultSectorSize(Word DataType);
 // Long buffers.
 void CreateLongBuf(Pointer& P, Integer Size);  // Size 0 frees and sets P to nil
 void FreeLongBuf(Pointer P);
-Integer LongBufLength(const void* P);
+inline Integer LongBufLength(const void* P) {
+    if (!P) return 0;
+    Integer n;
+    std::memcpy(&n, static_cast<const Byte*>(P) - 4, 4);
+    return n;
+}
 void NewLongBuf(const void* Source, Integer Size, Pointer& P);
 // Size counts the terminating zero: copies Size - 1 bytes and ends them with a zero.
 void NewLongStr(const void* Source, Integer Size, Pointer& P);
@@ -227,6 +232,7 @@ protected:
     friend class TRelation;
     Integer ReadIntegerRaw();  // the stored bytes of code 3, zero-extended
     inline Byte* Present();
+    Byte* PresentSlow();  // Present for calculated sectors, no place and list errors
     inline Byte* Writable();
     template <typename T>
     T ReadAs() {
@@ -459,7 +465,7 @@ public:
     virtual void DoneTempRecord(Pointer Rec) { DoneRecord(Rec); }
     virtual bool IsEqualRecords(const void* Rec1, const void* Rec2);
     virtual void ResetRecordsId();
-    virtual bool CheckRecord(Pointer Rec);
+    virtual bool CheckRecord(Pointer Rec) { return !OnFilter || OnFilter(Rec); }
 
     // Value access (the sectors call these for every value).
     Byte* GetSectorDataPtr(Pointer Rec, Integer AOffset) {
@@ -620,7 +626,17 @@ private:
     Integer FindSectorIndexDepth(const AnsiString& Name, Integer Depth);
 };
 
-inline Byte* TSector::Present() { return Relation->PresentSlot(Offset, SlotSize); }
+// The common case inline: a stored sector read from TempBuffer or the cursor's list record.
+inline Byte* TSector::Present() {
+    TRelation* r = Relation;
+    Integer ofs = Offset;
+    Byte* rec = static_cast<Byte*>(r->TempBuffer);
+    Integer at = r->RecordIndex();
+    if (!rec && Cardinal(at) < Cardinal(r->Count())) rec = static_cast<Byte*>(r->List()[at]);
+    if (ofs < 0 || !rec) return PresentSlow();
+    Byte* p = rec + ofs;
+    return (p[SlotSize] & 1) ? p : nullptr;
+}
 inline Byte* TSector::Writable() { return Relation->WriteSlot(Offset, SlotSize); }
 inline bool TSector::GetData(void* Buffer) { return Relation->ReadSector(Buffer, Offset, SlotSize); }
 inline void TSector::SetData(const void* Buffer) { Relation->WriteSector(Buffer, Offset, SlotSize); }

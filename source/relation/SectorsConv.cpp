@@ -67,6 +67,7 @@ inline T At(const Byte* p) {
 
 // The stored bytes of an integer sector of the given size, zero-extended.
 inline Integer RawInt(const Byte* p, Integer size) {
+    if (Cardinal(size - 1) >= 3) return At<Integer>(p);
     switch (size) {
         case 1: return p[0];
         case 2: return At<Word>(p);
@@ -79,6 +80,8 @@ inline Integer RawInt(const Byte* p, Integer size) {
 
 // ---- TSector (codes 3, 5, 6, 11, 20, 257) ------------------------------------------------
 
+Byte* TSector::PresentSlow() { return Relation->PresentSlot(Offset, SlotSize); }
+
 Integer TSector::ReadIntegerRaw() {
     Byte* p = Present();
     return p ? RawInt(p, Size) : 0;
@@ -87,6 +90,7 @@ Integer TSector::ReadIntegerRaw() {
 Integer TSector::GetAsInteger() {
     const Byte* p = Present();
     if (!p) return 0;
+    if (DataType == sdtInteger) return RawInt(p, Size);
     switch (DataType) {
         case sdtInteger: return RawInt(p, Size);
         case sdtFloat: return Integer(Round(At<double>(p)));
@@ -167,6 +171,10 @@ void TSector::SetAsFloat(double Value) {
 }
 
 Currency TSector::GetAsCurrency() {
+    if (DataType == sdtCurrency) {
+        const Byte* p = Present();
+        return p ? Currency::FromRaw(At<Int64>(p)) : Currency();
+    }
     switch (DataType) {
         case sdtInteger:
         case sdtFloat:
@@ -337,18 +345,19 @@ Pointer TStrSector::GetHandle() {
 AnsiString TStrSector::GetAsString() {
     Byte* p = Present();
     if (!p) return AnsiString();
+    if (DataType == sdtLongString) {
+        const char* h;
+        std::memcpy(&h, p, sizeof(h));
+        Integer len = LongBufLength(h);
+        return len < 1 ? AnsiString() : AnsiString(h, size_t(len - 1));
+    }
     if (DataType == sdtString) {
         const char* c = reinterpret_cast<const char*>(p);
         return AnsiString(c, strnlen(c, size_t(Size)));
     }
     Pointer h;
     std::memcpy(&h, p, sizeof(h));
-    Integer len = LongBufLength(h);
-    if (DataType == sdtLongString) {
-        if (len < 1) return AnsiString();
-        return AnsiString(static_cast<const char*>(h), size_t(len - 1));
-    }
-    return AnsiString(static_cast<const char*>(h), size_t(len));
+    return AnsiString(static_cast<const char*>(h), size_t(LongBufLength(h)));
 }
 
 void TStrSector::SetAsString(const AnsiString& Value) {

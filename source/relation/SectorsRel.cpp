@@ -388,7 +388,6 @@ void TRelation::ResetRecordsId() {
     LastID = Count();
 }
 
-bool TRelation::CheckRecord(Pointer Rec) { return !OnFilter || OnFilter(Rec); }
 
 // ---- calculated sectors ----------------------------------------------------------------
 

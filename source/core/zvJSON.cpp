@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
@@ -562,37 +563,31 @@ struct TUtf8Of1251 {
 };
 constexpr TUtf8Of1251 kUtf8Of1251;
 
-// The number of leading bytes of s that are ASCII and need no escape, eight at a time.
-size_t PlainRun(const char* s, size_t n) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, s + i, 8);
-        uint64_t bad = (w & kHigh) | ((w - 0x2020202020202020ull) & ~w & kHigh) |
-                       hasZero(w ^ (kOnes * '"')) | hasZero(w ^ (kOnes * '/')) |
-                       hasZero(w ^ (kOnes * '\\'));
-        if (bad) break;
-    }
-    while (i < n && (unsigned char)s[i] < 0x80 && kEscapes.e[(unsigned char)s[i]] == 0) ++i;
-    return i;
-}
-
 // 8-bit text escaped into o (room for 6 bytes a byte), as UTF-8 when utf8 is set, else
 // as the bytes themselves. Answers the end.
 char* EncodeAnsi(char* o, const char* s, size_t n, bool utf8) {
     static const char kHex[] = "0123456789ABCDEF";
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
     size_t i = 0;
     while (i < n) {
-        size_t run = PlainRun(s + i, n - i);
-        if (run) {
-            std::memcpy(o, s + i, run);
-            o += run;
-            i += run;
-            if (i >= n) break;
+        // ASCII that needs no escape is copied eight bytes at a time, then byte by byte.
+        for (; i + 8 <= n; i += 8, o += 8) {
+            uint64_t w;
+            std::memcpy(&w, s + i, 8);
+            uint64_t bad = (w & kHigh) | ((w - 0x2020202020202020ull) & ~w & kHigh) |
+                           hasZero(w ^ (kOnes * '"')) | hasZero(w ^ (kOnes * '/')) |
+                           hasZero(w ^ (kOnes * '\\'));
+            if (bad) break;
+            std::memcpy(o, &w, 8);
         }
-        const unsigned char c = (unsigned char)s[i++];
+        unsigned char c = 0;
+        while (i < n && kEscapes.e[c = (unsigned char)s[i]] == 0 && c < 0x80) {
+            *o++ = char(c);
+            ++i;
+        }
+        if (i >= n) break;
+        ++i;
         const char e = kEscapes.e[c];
         if (c >= 0x80) {
             if (utf8) {
@@ -691,40 +686,93 @@ void PutInt(Out& out, Int64 v) {
 
 }  // namespace
 
+namespace {
+
+size_t LayOutFloat(bool negative, const char* digits, int count, int exp10, char* out);
+
+// The exponent of a "d[.ddd]e[+-]x" text whose exponent sign is at p.
+int ExponentAt(const char* p, const char* end) {
+    int e = 0;
+    for (const char* c = p + 1; c < end; ++c) e = e * 10 + (*c - '0');
+    return *p == '-' ? -e : e;
+}
+
+}  // namespace
+
 // The platform's general float text with 15 digits (FloatToStr) of a finite non-zero
 // double, with '.' as the decimal separator, built from the standard library's exactly
 // rounded digits. The platform rounds halves away from zero and the standard library to
 // even, so a value that may lie exactly halfway at the 16th digit is left to the platform:
 // answers 0 then.
 size_t JSONFloatText(double v, char* out) {
-    // 17 significant digits, exactly rounded; "d.dddddddddddddddde[+-]x".
-    char d17[40];
-    auto r17 = std::to_chars(d17, d17 + sizeof d17, v < 0 ? -v : v, std::chars_format::scientific, 16);
-    if (r17.ec != std::errc() || (d17[16] == '5' && d17[17] == '0')) return 0;
-    int exp10 = 0;
-    std::from_chars(d17 + 20, r17.ptr, exp10);
-    if (d17[19] == '-') exp10 = -exp10;
-    // Rounded to 15 digits from the 17: with the halfway pair "50" excluded above, this
-    // gives what rounding the exact value gives.
-    char digits[15];
-    digits[0] = d17[0];
-    std::memcpy(digits + 1, d17 + 2, 14);
-    if (d17[16] >= '5') {
-        int i = 14;
-        while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-        if (i >= 0) {
-            ++digits[i];
-        } else {
-            digits[0] = '1';
-            ++exp10;
+    const double a = v < 0 ? -v : v;
+    char digits[17];
+    int count, exp10;
+    // A decimal of at most 15 significant digits that reads back as a normal value is the
+    // value rounded to 15 digits, and that rounding is no tie: the 15-digit decimals lie
+    // further apart than the doubles, so every one of them survives the trip to a double
+    // and back. Values with few decimals (sums of money above all) are found without the
+    // library: m / 10^k giving back the value exactly, with m below 10^15.
+    if (a >= 1e-5 && a < 1e15) {
+        for (int k = 0; k <= 8; ++k) {
+            const double x = a * kPow10[k];
+            if (x >= 1e15) break;
+            const uint64_t m = uint64_t(x + 0.5);
+            if (double(m) / kPow10[k] != a) continue;
+            char md[16];
+            count = int(std::to_chars(md, md + sizeof md, m).ptr - md);
+            std::memcpy(digits, md, size_t(count));
+            exp10 = count - 1 - k;
+            return LayOutFloat(v < 0, digits, count, exp10, out);
         }
     }
-    int count = 15;
+    // Else the shortest digits that read back as the value, when there are at most 15.
+    // Subnormal values have fewer digits of precision and take the long way.
+    char sh[32];
+    auto rs = std::to_chars(sh, sh + sizeof sh, a, std::chars_format::scientific);
+    const char* e = rs.ec == std::errc() && a >= std::numeric_limits<double>::min()
+                        ? static_cast<const char*>(std::memchr(sh, 'e', size_t(rs.ptr - sh)))
+                        : nullptr;
+    if (e && (e - sh == 1 || e - sh <= 16)) {
+        count = e - sh == 1 ? 1 : int(e - sh) - 1;
+        digits[0] = sh[0];
+        std::memcpy(digits + 1, sh + 2, size_t(count - 1));
+        exp10 = ExponentAt(e + 1, rs.ptr);
+    } else {
+        // 17 significant digits, exactly rounded; "d.dddddddddddddddde[+-]x".
+        char d17[40];
+        auto r17 = std::to_chars(d17, d17 + sizeof d17, a, std::chars_format::scientific, 16);
+        if (r17.ec != std::errc() || (d17[16] == '5' && d17[17] == '0')) return 0;
+        exp10 = ExponentAt(d17 + 19, r17.ptr);
+        // Rounded to 15 digits from the 17: with the halfway pair "50" excluded above,
+        // this gives what rounding the exact value gives.
+        digits[0] = d17[0];
+        std::memcpy(digits + 1, d17 + 2, 14);
+        if (d17[16] >= '5') {
+            int i = 14;
+            while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+            if (i >= 0) {
+                ++digits[i];
+            } else {
+                digits[0] = '1';
+                ++exp10;
+            }
+        }
+        count = 15;
+    }
+    return LayOutFloat(v < 0, digits, count, exp10, out);
+}
+
+namespace {
+
+// The platform's general layout of count significant digits (trailing zeros are dropped)
+// whose first digit has the weight 10^exp10.
+size_t LayOutFloat(bool negative, const char* digits, int count, int exp10, char* out) {
     while (count > 1 && digits[count - 1] == '0') --count;
     const int exponent = exp10 + 1;  // digits before the decimal point
 
     char* o = out;
-    if (v < 0) *o++ = '-';
+    if (negative) *o++ = '-';
     if (exponent > 15 || exponent < -4) {
         *o++ = digits[0];
         if (count > 1) {
@@ -751,8 +799,6 @@ size_t JSONFloatText(double v, char* out) {
     }
     return size_t(o - out);
 }
-
-namespace {
 
 // The platform's float text with '.' for the locale's decimal separator.
 template <class Out>
@@ -999,10 +1045,20 @@ void TJSONWriter::Add(const AnsiString& name, const Variant& value) {
     // WriteName of the name as a string Variant, without making the Variant.
     Separator();
     TJSONWriterSink sink{*this};
-    if (NameQuote) PutChar(NameQuote);
-    PutAnsi(sink, name.data(), name.size(), !Ansi);
-    if (NameQuote) PutChar(NameQuote);
-    Put(": ", 2);
+    if (char* room = sink.Room(6 * name.size() + 4)) {
+        char* o = room;
+        if (NameQuote) *o++ = NameQuote;
+        o = EncodeAnsi(o, name.data(), name.size(), !Ansi);
+        if (NameQuote) *o++ = NameQuote;
+        *o++ = ':';
+        *o++ = ' ';
+        sink.Used(size_t(o - room));
+    } else {
+        if (NameQuote) PutChar(NameQuote);
+        PutAnsi(sink, name.data(), name.size(), !Ansi);
+        if (NameQuote) PutChar(NameQuote);
+        Put(": ", 2);
+    }
     levels_.back().HasItem = true;
     mark_ = mkAfterName;
     WriteValue(value);

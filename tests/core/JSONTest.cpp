@@ -435,6 +435,31 @@ TEST(JSONWriter, FloatTextMatchesThePlatform) {
     EXPECT_EQ(JSONFloatText(1000000000000005.0, buf), 0u);  // halfway: the platform decides
 }
 
+}
+
+// Values with a few decimals (sums of money, rates) take the writer's short path; they
+// must give the platform's text as well, at the edges of that path too.
+TEST(JSONWriter, FewDecimalsMatchThePlatform) {
+    TFormatSettingsGuard guard;
+    std::mt19937_64 rnd(5);
+    std::vector<double> values = {0.01, 0.1, 100, 1e-5, 1.00001e-5, 99999999999999.9,
+                                  999999999999999.0, 0.12345678, 0.123456789, 123456.78901234};
+    const double scales[] = {1, 10, 100, 10000, 1e8};
+    for (int i = 0; i < 4000; ++i)
+        values.push_back(double(int64_t(rnd() % 100000000000000) - 50000000000000) /
+                         scales[rnd() % 5]);
+    for (double v : values) {
+        if (v == 0) continue;
+        char buf[64];
+        size_t n = JSONFloatText(v, buf);
+        ASSERT_NE(n, 0u) << v;
+        Extended x = v;
+        char want[96];
+        Integer m = FloatToText(want, &x, fvExtended, ffGeneral, 15, 0);
+        for (Integer k = 0; k < m; ++k)
+            if (want[k] == DecimalSeparator) want[k] = '.';
+        ASSERT_EQ(std::string(buf, n), std::string(want, size_t(m))) << "%.17g: " << v;
+    }
 }  // namespace
 
 namespace {

@@ -84,17 +84,42 @@ size_t DecodeUtf8(const unsigned char* p, size_t n, char16_t*& o) {
     return 1;
 }
 
-// The wide text of n UTF-8 bytes; with escapes, backslash escapes are decoded (a \u escape
-// gives its code unit). Every byte gives at most one unit, so n units are enough.
-void DecodeWide(const char* s, size_t n, bool escapes, WideString& out) {
+// The wide text of n UTF-8 bytes into o (room for n units); with escapes, backslash
+// escapes are decoded (a \u escape gives its code unit). Every byte gives at most one
+// unit. Answers the units written.
+size_t DecodeWideTo(const char* s, size_t n, bool escapes, char16_t* const first) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
-    out.resize(n);
-    char16_t* const first = out.data();
     char16_t* o = first;
     size_t i = 0;
     constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
     const uint64_t b8 = escapes ? kOnes * Byte('\\') : 0;
     while (i < n) {
+        const unsigned char b = p[i];
+        if (b >= 0x80) {
+            // Two-byte sequences (Cyrillic among them) are decoded here, the rest apart.
+            if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+                *o++ = char16_t(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+                i += 2;
+            } else {
+                i += DecodeUtf8(p + i, n - i, o);
+            }
+            continue;
+        }
+        if (b == '\\' && escapes) {
+            if (i + 1 >= n) break;  // a backslash at the very end
+            char e = char(p[i + 1]);
+            if (e == 'u') {
+                *o++ = char16_t(HexEscape(s + i + 2, n - i - 2));
+                i += 6;
+                continue;
+            }
+            int c = SimpleEscape(e);
+            if (c >= 0) *o++ = char16_t(c);
+            i += 2;
+            continue;
+        }
+        *o++ = char16_t(b);
+        ++i;
         // Eight ASCII bytes without a backslash widen at once.
         while (i + 8 <= n) {
             uint64_t w;
@@ -105,29 +130,17 @@ void DecodeWide(const char* s, size_t n, bool escapes, WideString& out) {
             o += 8;
             i += 8;
         }
-        if (i >= n) break;
-        unsigned char b = p[i];
-        if (b < 0x80) {
-            if (b == '\\' && escapes) {
-                if (i + 1 >= n) break;  // a backslash at the very end
-                char e = char(p[i + 1]);
-                if (e == 'u') {
-                    *o++ = char16_t(HexEscape(s + i + 2, n - i - 2));
-                    i += 6;
-                    continue;
-                }
-                int c = SimpleEscape(e);
-                if (c >= 0) *o++ = char16_t(c);
-                i += 2;
-                continue;
-            }
-            *o++ = char16_t(b);
-            ++i;
-            continue;
-        }
-        i += DecodeUtf8(p + i, n - i, o);
     }
-    out.resize(size_t(o - first));
+    return size_t(o - first);
+}
+
+// The wide text of n UTF-8 bytes, escapes decoded when escapes is set.
+WideString DecodeWide(const char* s, size_t n, bool escapes) {
+    char16_t buf[256];
+    if (n <= 256) return WideString(buf, DecodeWideTo(s, n, escapes, buf));
+    WideString out(n, u'\0');
+    out.resize(DecodeWideTo(s, n, escapes, out.data()));
+    return out;
 }
 
 // 8-bit text: the bytes unchanged, escapes decoded; a \u escape gives its 1251 character.
@@ -156,9 +169,82 @@ AnsiString DecodeAnsi(const char* s, size_t n) {
 
 }  // namespace
 
+namespace {
+
+// The reader's character classes: what a token starting with the character is, and which
+// characters end an unquoted word.
+enum TCharClass : Byte {
+    ccWord, ccSkip, ccQuote, ccOpenObject, ccOpenArray, ccCloseObject, ccCloseArray,
+    ccNull, ccTrue, ccFalse,
+};
+struct TReaderClasses {
+    Byte start[256] = {};
+    bool wordEnd[256] = {};
+    constexpr TReaderClasses() {
+        for (int c = 0; c < 33; ++c) start[c] = ccSkip, wordEnd[c] = true;
+        start[','] = start[':'] = ccSkip;
+        start['"'] = start['\''] = ccQuote;
+        start['{'] = ccOpenObject;
+        start['['] = ccOpenArray;
+        start['}'] = ccCloseObject;
+        start[']'] = ccCloseArray;
+        start['n'] = ccNull;
+        start['t'] = ccTrue;
+        start['f'] = ccFalse;
+        wordEnd[','] = wordEnd[':'] = wordEnd[']'] = wordEnd['}'] = true;
+    }
+};
+constexpr TReaderClasses kReader;
+
+// Exact powers of ten for the short decimal fractions read without rounding twice.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The bytes of a short name, zero-padded, as the key of the name cache.
+struct TNameKey {
+    uint64_t w0 = 0, w1 = 0;
+};
+inline TNameKey NameKeyOf(const char* s, size_t n, bool room16) {
+    TNameKey k;
+    if (room16) {
+        std::memcpy(&k.w0, s, 8);
+        std::memcpy(&k.w1, s + 8, 8);
+        if (n < 8) {
+            k.w0 &= (uint64_t(1) << (8 * n)) - 1;
+            k.w1 = 0;
+        } else if (n < 16) {
+            k.w1 &= (uint64_t(1) << (8 * (n - 8))) - 1;
+        }
+    } else {
+        char b[16] = {};
+        for (size_t i = 0; i < n; ++i) b[i] = s[i];
+        std::memcpy(&k.w0, b, 8);
+        std::memcpy(&k.w1, b + 8, 8);
+    }
+    return k;
+}
+
+}  // namespace
+
+// Names repeat from object to object; the Variant of a recent name is handed out again
+// (a shared copy, as every Variant copy is) instead of being decoded anew.
+struct TJSONReader::TNameSlot {
+    uint64_t W0 = 0, W1 = 0;
+    Byte Len = 0;  // 0: unused
+    bool Ansi = false;
+    Variant Value;
+};
+
 TJSONReader::TJSONReader(const AnsiString& text) : text_(text) { SkipBom(); }
 
 TJSONReader::TJSONReader(AnsiString&& text) : text_(std::move(text)) { SkipBom(); }
+
+TJSONReader::TNameCache::TNameCache() noexcept = default;
+TJSONReader::TNameCache::TNameCache(const TNameCache&) noexcept {}
+TJSONReader::TNameCache::~TNameCache() = default;
+TJSONReader::TNameCache::TNameCache(TNameCache&&) noexcept = default;
+TJSONReader::TNameCache& TJSONReader::TNameCache::operator=(TNameCache&&) noexcept = default;
 
 void TJSONReader::SkipBom() {
     if (text_.size() >= 3 && Byte(text_[0]) == 0xEF && Byte(text_[1]) == 0xBB &&
@@ -181,46 +267,56 @@ bool TJSONReader::Read() {
     size_t p = pos_;
     // Blanks and commas are skipped; so is a colon that follows no name, which would
     // otherwise stop the reader at an empty word for ever.
-    while (p < n && (Byte(s[p]) < 33 || s[p] == ',' || s[p] == ':')) ++p;
+    while (p < n && kReader.start[Byte(s[p])] == ccSkip) ++p;
     pos_ = p;
     if (p >= n) return false;
-    switch (s[p]) {
-        case '{': Open(jtStartObject); return true;
-        case '[': Open(jtStartArray); return true;
-        case '}': ++pos_; --depth_; token_ = jtEndObject; return true;
-        case ']': ++pos_; --depth_; token_ = jtEndArray; return true;
-        case '"':
-        case '\'':
-            ScanQuoted();
-            token_ = jtString;
+    // The words null, true and false are recognised as prefixes, whatever follows them.
+    auto word = [&](const char* w, size_t len) {
+        if (n - p < len || std::memcmp(s + p, w, len) != 0) return false;
+        tokStart_ = p;
+        tokLen_ = len;
+        pos_ = p + len;
+        return true;
+    };
+    switch (kReader.start[Byte(s[p])]) {
+        case ccOpenObject: Open(jtStartObject); return true;
+        case ccOpenArray: Open(jtStartArray); return true;
+        case ccCloseObject: pos_ = p + 1; --depth_; token_ = jtEndObject; return true;
+        case ccCloseArray: pos_ = p + 1; --depth_; token_ = jtEndArray; return true;
+        case ccQuote: ScanQuoted(); break;
+        case ccNull:
+            if (word("null", 4)) {
+                token_ = jtNull;
+                valueKind_ = vkNull;
+                return true;
+            }
+            ScanWord();
+            break;
+        case ccTrue:
+        case ccFalse:
+            if (s[p] == 't' ? word("true", 4) : word("false", 5)) {
+                token_ = jtBoolean;
+                valueKind_ = vkBoolean;
+                boolValue_ = s[p] == 't';
+                return true;
+            }
+            ScanWord();
             break;
         default:
-            switch (s[p] == 'n' || s[p] == 't' || s[p] == 'f' ? ParseStarts({"null", "true", "false"})
-                                                               : -1) {
-                case 0:
-                    token_ = jtNull;
-                    valueKind_ = vkNull;
-                    return true;
-                case 1:
-                case 2:
-                    token_ = jtBoolean;
-                    valueKind_ = vkBoolean;
-                    boolValue_ = s[p] == 't';
-                    return true;
-                default:
-                    ScanWord();
-                    token_ = jtString;
-                    if (!Lax) ScanNumber();
+            ScanWord();
+            if (!Lax) {
+                token_ = jtString;
+                ScanNumber();
+                if (token_ != jtString) return true;
             }
     }
-    if (token_ == jtString) {
-        p = pos_;
-        while (p < n && Byte(s[p]) < 33) ++p;
-        pos_ = p;
-        if (p < n && s[p] == ':') {
-            ++pos_;
-            token_ = jtPropName;
-        }
+    token_ = jtString;
+    p = pos_;
+    while (p < n && Byte(s[p]) < 33) ++p;
+    pos_ = p;
+    if (p < n && s[p] == ':') {
+        pos_ = p + 1;
+        token_ = jtPropName;
     }
     return true;
 }
@@ -288,9 +384,9 @@ void TJSONReader::ScanWord() {
     size_t p = pos_;
     bool escape = false;
     for (; p < n; ++p) {
-        char c = s[p];
-        if (Byte(c) < 33 || c == ',' || c == ':' || c == ']' || c == '}') break;
-        if (c == '\\') escape = true;
+        const char c = s[p];
+        if (kReader.wordEnd[Byte(c)]) break;
+        escape |= c == '\\';
     }
     tokStart_ = pos_;
     tokLen_ = p - pos_;
@@ -314,15 +410,39 @@ void TJSONReader::ScanNumber() {
     const char* d = q;
     while (d < end && *d == '0') ++d;
     const char* digits = d;
-    Int64 v = 0;
-    while (d < end && IsDigit(*d) && d - digits < 11) v = v * 10 + (*d++ - '0');
-    if (d == end && end > q) {
-        if (*t == '-') v = -v;
-        if (d - digits <= 10 && v >= INT32_MIN && v <= INT32_MAX) {
-            token_ = jtInteger;
-            valueKind_ = vkInteger;
-            intValue_ = Integer(v);
-            return;
+    uint64_t m = 0;  // the first 19 significant digits
+    while (d < end && IsDigit(*d)) {
+        if (d - digits < 19) m = m * 10 + uint64_t(*d - '0');
+        ++d;
+    }
+    const size_t intDigits = size_t(d - digits);
+    if (d == end) {
+        if (end > q && intDigits <= 10) {
+            const Int64 v = *t == '-' ? -Int64(m) : Int64(m);
+            if (v >= INT32_MIN && v <= INT32_MAX) {
+                token_ = jtInteger;
+                valueKind_ = vkInteger;
+                intValue_ = Integer(v);
+                return;
+            }
+        }
+    } else if (*d == '.' && d > q) {
+        // Digits, a point and digits: with at most 2^53 as the digits and at most 22 of
+        // them after the point, both the digits and the power of ten are exact doubles,
+        // so one division gives the correctly rounded value, as the full reader does.
+        const char* f = d + 1;
+        const char* e = f;
+        while (e < end && IsDigit(*e)) ++e;
+        const size_t fracDigits = size_t(e - f);
+        if (e == end && fracDigits > 0 && fracDigits <= 22 && intDigits + fracDigits <= 19) {
+            for (const char* c = f; c < e; ++c) m = m * 10 + uint64_t(*c - '0');
+            if (m <= (uint64_t(1) << 53)) {
+                const double x = double(m) / kPow10[fracDigits];
+                token_ = jtFloat;
+                valueKind_ = vkFloat;
+                floatValue_ = *t == '-' ? -x : x;
+                return;
+            }
         }
     }
     // Decimal floats in the usual form are read correctly rounded here; hexadecimal
@@ -354,6 +474,13 @@ void TJSONReader::ScanNumber() {
     }
 }
 
+Variant TJSONReader::StringValue() const {
+    const char* s = text_.data() + tokStart_;
+    if (Ansi) return Variant(escape_ ? DecodeAnsi(s, tokLen_) : AnsiString(s, tokLen_));
+    if (tokLen_ == 0) return Variant(WideString());
+    return Variant(DecodeWide(s, tokLen_, escape_));
+}
+
 Variant TJSONReader::GetValue() const {
     if (token_ != jtString && token_ != jtPropName) {
         switch (valueKind_) {
@@ -364,17 +491,22 @@ Variant TJSONReader::GetValue() const {
             default: return Variant();
         }
     }
-    const char* s = text_.data() + tokStart_;
-    if (Ansi) return Variant(escape_ ? DecodeAnsi(s, tokLen_) : AnsiString(s, tokLen_));
-    if (tokLen_ == 0) return Variant(WideString());
-    // The text is decoded straight into the Variant's shared string, saving a copy.
-    std::unique_ptr<TVarWStr> rep(new TVarWStr(WideString()));
-    DecodeWide(s, tokLen_, escape_, rep->Value);
-    if (rep->Value.empty()) return Variant(WideString());
-    Variant v;
-    v.Data().VType = varOleStr;
-    v.Data().VOleStr = rep.release();
-    return v;
+    if (token_ != jtPropName || tokLen_ == 0 || tokLen_ > 16) return StringValue();
+    const TNameKey k =
+        NameKeyOf(text_.data() + tokStart_, tokLen_, tokStart_ + 16 <= text_.size());
+    auto& slots = names_.Slots;
+    if (!slots) slots.reset(new TNameSlot[kNameSlots]);
+    uint64_t h = k.w0 * 0x9E3779B97F4A7C15ull + k.w1 * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 32;
+    TNameSlot& slot = slots[(h * 0x9E3779B97F4A7C15ull) >> (64 - kNameBits)];
+    if (slot.Len == tokLen_ && slot.W0 == k.w0 && slot.W1 == k.w1 && slot.Ansi == Ansi)
+        return slot.Value;
+    slot.Value = StringValue();
+    slot.W0 = k.w0;
+    slot.W1 = k.w1;
+    slot.Len = Byte(tokLen_);
+    slot.Ansi = Ansi;
+    return slot.Value;
 }
 
 bool TJSONReader::Skip() {

@@ -99,7 +99,23 @@ private:
     ZV_JSON_HIDDEN void ScanWord();
     ZV_JSON_HIDDEN void ScanNumber();
     ZV_JSON_HIDDEN void Open(TJSonToken token);
+    ZV_JSON_HIDDEN Variant StringValue() const;
 #undef ZV_JSON_HIDDEN
+
+    // Recent names and their values, found by the names' bytes (see GetValue). What a
+    // slot holds depends on nothing but the bytes and Ansi, so a copied or assigned
+    // reader may start with an empty cache or keep its own.
+    struct TNameSlot;
+    static constexpr int kNameBits = 6, kNameSlots = 1 << kNameBits;
+    struct TNameCache {
+        std::unique_ptr<TNameSlot[]> Slots;
+        TNameCache() noexcept;
+        TNameCache(const TNameCache&) noexcept;
+        TNameCache& operator=(const TNameCache&) noexcept { return *this; }
+        TNameCache(TNameCache&&) noexcept;
+        TNameCache& operator=(TNameCache&&) noexcept;
+        ~TNameCache();
+    };
 
     AnsiString text_;
     size_t pos_ = 0;  // 0-based index of the next character
@@ -112,6 +128,7 @@ private:
     Integer depth_ = 0;
     TJSonToken token_ = jtNone;
     bool escape_ = false;
+    mutable TNameCache names_;
 };
 
 class TJSONWriter : public TObject {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -98,6 +99,59 @@ TEST(JSONReader, TokenTable) {
          "str=abcdefghЖабвгдеёabcdefghijklmnop"},
     };
     for (const Case& c : cases) EXPECT_EQ(Tokens(c.text, c.lax, c.ansi), c.tokens) << c.name;
+}
+
+// Names met again are handed out again: the value must follow the name's bytes and the
+// Ansi flag of the moment, also for names that end the text.
+TEST(JSONReader, RepeatedNames) {
+    struct Case {
+        const char* name;
+        AnsiString text;
+        const char* tokens;  // with Ansi switched on before every second name
+    };
+    const Case cases[] = {
+        {"same names, flag switched", "{\"\\u0416x\":1}{\"\\u0416x\":2}{\"\\u0416x\":3}",
+         "{ name=Жx int=1 } { aname=Жx int=2 } { name=Жx int=3 }"},
+        {"escaped and plain", "{\"a\\nb\":1,\"a\\\\nb\":2,\"a\\nb\":3}",
+         "{ name=a\nb int=1 aname=a\\nb int=2 name=a\nb int=3 }"},
+        {"sixteen bytes at the end", "\"abcdefghijklmnop\":\"abcdefghijklmnop\":",
+         "name=abcdefghijklmnop aname=abcdefghijklmnop"},
+        {"names of one prefix", "a:b:ab:abc:abcdefghijklmnopq:abcdefghijklmnopq:",
+         "name=a aname=b name=ab aname=abc name=abcdefghijklmnopq aname=abcdefghijklmnopq"},
+    };
+    for (const Case& c : cases) {
+        TJSONReader r(c.text);
+        std::string out;
+        bool ansi = false;
+        while (r.Read()) {
+            if (r.Token() == jtPropName) {
+                r.Ansi = ansi;
+                ansi = !ansi;
+            }
+            if (!out.empty()) out += ' ';
+            out += Show(r);
+        }
+        EXPECT_EQ(out, c.tokens) << c.name;
+    }
+}
+
+// Decimal fractions give the correctly rounded double, as the standard reader does, on
+// both sides of the limits of the short form (2^53 as digits, 22 digits after the point).
+TEST(JSONReader, FractionsAreCorrectlyRounded) {
+    const char* const texts[] = {
+        "0.1", "-0.0", "12345.67", "0.3000000000000000444", "9007199254740992.5",
+        "900719925474099.3", "900719925474099.31", "1.7976931348623157", "-123.4567890123456789",
+        "0.0000000000000000000001", "0.00000000000000000000001", "1234567890123456789.5",
+        "4503599627370497.5", "0.1000000000000000055511151231257827",
+    };
+    for (const char* t : texts) {
+        TJSONReader r(t);
+        ASSERT_TRUE(r.Read()) << t;
+        EXPECT_EQ(r.Token(), jtFloat) << t;
+        const double v = r.GetValue().AsDouble();
+        const double want = std::strtod(t, nullptr);
+        EXPECT_EQ(std::memcmp(&v, &want, sizeof v), 0) << t;
+    }
 }
 
 TEST(JSONReader, DepthSkipAndPosition) {

@@ -628,14 +628,18 @@ private:
 
 // The common case inline: a stored sector read from TempBuffer or the cursor's list record.
 inline Byte* TSector::Present() {
-    TRelation* r = Relation;
     Integer ofs = Offset;
-    Byte* rec = static_cast<Byte*>(r->TempBuffer);
-    Integer at = r->RecordIndex();
-    if (!rec && Cardinal(at) < Cardinal(r->Count())) rec = static_cast<Byte*>(r->List()[at]);
-    if (ofs < 0 || !rec) return PresentSlow();
-    Byte* p = rec + ofs;
-    return (p[SlotSize] & 1) ? p : nullptr;
+    if (ofs >= 0) {
+        TRelation* r = Relation;
+        Byte* rec = static_cast<Byte*>(r->TempBuffer);
+        Integer at = r->RecordIndex();
+        if (!rec && Cardinal(at) < Cardinal(r->Count())) rec = static_cast<Byte*>(r->List()[at]);
+        if (rec) {
+            Byte* p = rec + ofs;
+            return (p[SlotSize] & 1) ? p : nullptr;
+        }
+    }
+    return PresentSlow();
 }
 inline Byte* TSector::Writable() { return Relation->WriteSlot(Offset, SlotSize); }
 inline bool TSector::GetData(void* Buffer) { return Relation->ReadSector(Buffer, Offset, SlotSize); }

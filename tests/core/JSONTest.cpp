@@ -435,8 +435,6 @@ TEST(JSONWriter, FloatTextMatchesThePlatform) {
     EXPECT_EQ(JSONFloatText(1000000000000005.0, buf), 0u);  // halfway: the platform decides
 }
 
-}
-
 // Values with a few decimals (sums of money, rates) take the writer's short path; they
 // must give the platform's text as well, at the edges of that path too.
 TEST(JSONWriter, FewDecimalsMatchThePlatform) {
@@ -460,6 +458,8 @@ TEST(JSONWriter, FewDecimalsMatchThePlatform) {
             if (want[k] == DecimalSeparator) want[k] = '.';
         ASSERT_EQ(std::string(buf, n), std::string(want, size_t(m))) << "%.17g: " << v;
     }
+}
+
 }  // namespace
 
 namespace {

@@ -5,20 +5,8 @@
 #include <cstring>
 
 #include "platform/os/VirtualMem.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/ResStrings.h"
-
-namespace {
-
-void PutLE(Byte* b, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) b[i] = Byte(v >> (8 * i));
-}
-uint64_t GetLE(const Byte* b, int n) {
-    uint64_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | b[i];
-    return v;
-}
-
-}  // namespace
 
 // ---- TZVStream
 

@@ -209,6 +209,10 @@ public:
 
 private:
     Int64 Pos() const { return (Int64(pageIndex_) << list_->PageShift) + pageOffset_; }
+    // Walks n bytes of pages from the position, moving it, and calls
+    // move(page bytes at the position, bytes done so far, piece length) for each piece.
+    template <typename Move>
+    void WalkPages(Int64 n, Move&& move);
     PStmListStruc list_;
     Integer pageIndex_ = 0;
     Integer pageOffset_ = 0;

@@ -124,16 +124,14 @@ void SLSetSize(PStmListStruc l, Int64 newSize) {
 
 // ---- TListStream
 
-Integer TListStream::Read(void* buffer, Integer count) {
-    if (count < 0) return 0;
-    Int64 n = std::clamp<Int64>(list_->Size - Pos(), 0, count);
+template <typename Move>
+void TListStream::WalkPages(Int64 n, Move&& move) {
     Int64 ps = Int64(1) << list_->PageShift;
-    char* out = static_cast<char*>(buffer);
-    for (Int64 left = n; left > 0;) {
+    for (Int64 done = 0, left = n; left > 0;) {
         Int64 rest = ps - pageOffset_;
         Int64 piece = std::min(rest, left);
-        if (piece > 0) std::memcpy(out, list_->Pages[pageIndex_] + pageOffset_, size_t(piece));
-        out += piece;
+        if (piece > 0) move(list_->Pages[pageIndex_] + pageOffset_, done, piece);
+        done += piece;
         left -= piece;
         if (rest < left + piece) {
             ++pageIndex_;
@@ -142,6 +140,15 @@ Integer TListStream::Read(void* buffer, Integer count) {
             pageOffset_ += Integer(piece);
         }
     }
+}
+
+Integer TListStream::Read(void* buffer, Integer count) {
+    if (count < 0) return 0;
+    Int64 n = std::clamp<Int64>(list_->Size - Pos(), 0, count);
+    char* out = static_cast<char*>(buffer);
+    WalkPages(n, [out](char* page, Int64 done, Int64 piece) {
+        std::memcpy(out + done, page, size_t(piece));
+    });
     return Integer(n);
 }
 
@@ -149,21 +156,10 @@ Integer TListStream::Write(const void* buffer, Integer count) {
     if (count < 0) return 0;
     Int64 end = Pos() + count;
     if (end > list_->Size) SLSetSize(list_, end);
-    Int64 ps = Int64(1) << list_->PageShift;
     const char* in = static_cast<const char*>(buffer);
-    for (Int64 left = count; left > 0;) {
-        Int64 rest = ps - pageOffset_;
-        Int64 piece = std::min(rest, left);
-        if (piece > 0) std::memcpy(list_->Pages[pageIndex_] + pageOffset_, in, size_t(piece));
-        in += piece;
-        left -= piece;
-        if (rest < left + piece) {
-            ++pageIndex_;
-            pageOffset_ = 0;
-        } else {
-            pageOffset_ += Integer(piece);
-        }
-    }
+    WalkPages(count, [in](char* page, Int64 done, Int64 piece) {
+        std::memcpy(page, in + done, size_t(piece));
+    });
     return count;
 }
 

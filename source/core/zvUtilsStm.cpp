@@ -7,17 +7,14 @@
 #include <vector>
 
 #include "platform/os/FileSys.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/ResStrings.h"
 
 namespace {
 
-void PutLE32(Byte* b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[i] = Byte(v >> (8 * i));
-}
-uint32_t GetLE32(const Byte* b) {
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
+void PutLE32(Byte* b, uint32_t v) { PutLE(b, v, 4); }
+uint32_t GetLE32(const Byte* b) { return uint32_t(GetLE(b, 4)); }
 
 // How many bytes a whole-stream form takes: see the header. Seeks to the start for count 0.
 Int64 Selected(TStream* stream, Integer count) {

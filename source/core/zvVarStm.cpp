@@ -4,20 +4,13 @@
 
 #include "core/zvUtilsStm.h"
 #include "core/zvVar.h"
+#include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/ResStrings.h"
 
 namespace {
 
 constexpr Integer kMaxDims = 64;
 
-void PutLE(Byte* b, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) b[i] = Byte(v >> (8 * i));
-}
-uint64_t GetLE(const Byte* b, int n) {
-    uint64_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | b[i];
-    return v;
-}
 
 void WriteLE(TStream* s, uint64_t v, int n) {
     Byte b[8];

@@ -10,7 +10,7 @@
 // leaves the hook as it is. No locks: the hook is written at load on the loading thread.
 #pragma once
 
-#include "platform/com/ComBase.h"
+#include "platform/rtl/ComBase.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/VarRec.h"
 

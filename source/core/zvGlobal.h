@@ -8,8 +8,8 @@
 // answers 0, '' or E_NOINTERFACE. Messages are sent synchronously (SendMessage).
 #pragma once
 
-#include "platform/com/ComBase.h"
 #include "platform/os/Window.h"
+#include "platform/rtl/ComBase.h"
 
 // The messages the host answers on the window.
 constexpr UINT zvmGetName = 8024;    // WParam: id or name address; LParam: TGlobalNameBlock*

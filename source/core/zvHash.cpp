@@ -5,7 +5,7 @@
 
 #include "core/zvSysText.h"
 #include "platform/classes/Components.h"
-#include "platform/com/ComBase.h"
+#include "platform/rtl/ComBase.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
 

@@ -10,7 +10,7 @@
 // table, or a request for one would hand out the other.
 #pragma once
 
-#include "platform/com/ComBase.h"
+#include "platform/rtl/ComBase.h"
 #include "platform/variant/Variant.h"
 
 // A host memory block: its address and its size in bytes (plain calls, not safecall).

@@ -5,7 +5,7 @@
 // the declarations is the slot order hosts implement.
 #pragma once
 
-#include "platform/com/ComBase.h"
+#include "platform/rtl/ComBase.h"
 
 class Variant;
 

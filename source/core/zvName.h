@@ -6,7 +6,7 @@
 // one thread, so the registry is not locked. It is freed when the unit is finalized.
 #pragma once
 
-#include "platform/com/ComBase.h"
+#include "platform/rtl/ComBase.h"
 
 struct TNameInfo {
     AnsiString Key;

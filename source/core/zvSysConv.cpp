@@ -309,8 +309,7 @@ void Var2Rec(const Variant& v, TVarRec& rec, TRecConvs options) {
             break;
         }
     }
-    rec.VType = vtVariant;
-    rec.VVariant = copy ? new Variant(v) : &v;
+    rec = TVarRec(copy ? *new Variant(v) : v);
 }
 
 TVarRec VarRecOf(const Variant& v) {

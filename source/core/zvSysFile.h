@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "platform/com/ComBase.h"
 #include "platform/os/FileSys.h"
+#include "platform/rtl/ComBase.h"
 #include "core/zvSysStr.h"
 #include "platform/rtl/Methods.h"
 #include "platform/rtl/ObjectModel.h"

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "core/zvSysStr.h"
-#include "platform/com/ComBase.h"
+#include "platform/rtl/ComBase.h"
 
 // Like options: the low byte is the escape character (#0 = none).
 constexpr Word loNoCase = 0x100;    // letters compare without case

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/TestText.h"
-#include "platform/com/ComBase.h"
+#include "platform/rtl/ComBase.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Sets.h"
 

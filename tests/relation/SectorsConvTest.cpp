@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/com/ComBase.h"
+#include "platform/rtl/ComBase.h"
 #include "platform/rtl/Numbers.h"
 #include "relation/Sectors.h"
 

@@ -22,7 +22,7 @@
 #include "platform/classes/Lists.h"
 #include "platform/classes/Persistent.h"
 #include "platform/classes/TypInfo.h"
-#include "platform/com/ComBase.h"
+#include "platform/rtl/ComBase.h"
 #include "platform/rtl/Sets.h"
 
 class TComponent;

@@ -10,9 +10,9 @@
 #pragma once
 
 #include "platform/classes/Streams.h"
-#include "platform/com/ComBase.h"
 #include "platform/os/FileSys.h"
 #include "platform/os/WinTypes.h"
+#include "platform/rtl/ComBase.h"
 
 using ULONG = uint32_t;
 

@@ -6,7 +6,6 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/ResStrings.h"
-#include "platform/variant/Variant.h"
 
 namespace {
 
@@ -218,29 +217,8 @@ private:
     const TVarRec& Arg(char type) {
         const TVarRec& a = NextArg();
         if (a.VType != vtVariant || !a.VVariant) return a;
-        const Variant& v = *a.VVariant;
-        switch (type) {
-            case 'd':
-            case 'u':
-            case 'x': {
-                Int64 n = v.AsInt64();
-                if (n >= INT32_MIN && n <= INT32_MAX) varArg_ = TVarRec(Integer(n));
-                else varArg_ = TVarRec(static_cast<long long>(n));
-                break;
-            }
-            case 's':
-                varText_ = VarToStr(v);
-                varArg_ = TVarRec(varText_);
-                break;
-            default:
-                if (VarType(v) == varCurrency) {
-                    varCurr_ = Currency::FromRaw(v.AsCurrencyRaw());
-                    varArg_ = TVarRec(varCurr_);
-                } else {
-                    varArg_ = TVarRec(static_cast<long double>(v.AsDouble()));
-                }
-                break;
-        }
+        if (!a.VVariantArg) Invalid();
+        varArg_ = a.VVariantArg(*a.VVariant, type, varText_, varCurr_);
         return varArg_;
     }
     TVarRec varArg_;

@@ -36,8 +36,17 @@ enum TVarRecKind : Byte {
     vtInt64 = 16,
 };
 
+struct TVarRec;
+
+// How a Variant element becomes the plain element a format specifier takes: 'd', 'u' and 'x'
+// an integer, 's' text, any other a number (Currency stays Currency). Text and Currency
+// results refer to 'text' and 'curr', which the caller keeps. The Variant side sets it when it
+// builds the element, so the run time's Format needs nothing of Variant.
+using TVariantArgProc = TVarRec (*)(const Variant& v, char type, AnsiString& text, Currency& curr);
+
 struct TVarRec {
     TVarRecKind VType = vtPointer;
+    TVariantArgProc VVariantArg = nullptr;  // set for vtVariant
     union {
         Integer VInteger;
         bool VBoolean;
@@ -79,7 +88,7 @@ struct TVarRec {
     TVarRec(const AnsiString& v) : VType(vtAnsiString), VAnsiString(&v) {}
     TVarRec(const WideString& v) : VType(vtWideString), VWideString(&v) {}
     TVarRec(const Currency& v) : VType(vtCurrency), VCurrency(&v) {}
-    TVarRec(const Variant& v) : VType(vtVariant), VVariant(&v) {}
+    TVarRec(const Variant& v);  // defined with Variant
     TVarRec(TClass v) : VType(vtClass), VClass(v) {}
     TVarRec(std::nullptr_t) : VType(vtObject), VObject(nullptr) {}
     template <typename T, std::enable_if_t<std::is_base_of_v<TObject, T>, int> = 0>

@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/com/ComBase.h"
+#include "platform/rtl/ComBase.h"
 #include "platform/rtl/Exceptions.h"
 
 using TVarType = Word;

@@ -19,6 +19,7 @@
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/ResStrings.h"
+#include "platform/rtl/VarRec.h"
 #include "platform/variant/VariantImpl.h"
 
 namespace {
@@ -416,3 +417,30 @@ AnsiString VarToStrDef(const Variant& v, const AnsiString& def) {
 }
 
 TDateTime VarToDateTime(const Variant& v) { return ToDate(v); }
+
+namespace {
+
+TVarRec VariantFormatArg(const Variant& v, char type, AnsiString& text, Currency& curr) {
+    switch (type) {
+        case 'd':
+        case 'u':
+        case 'x': {
+            Int64 n = v.AsInt64();
+            if (n >= INT32_MIN && n <= INT32_MAX) return TVarRec(Integer(n));
+            return TVarRec(static_cast<long long>(n));
+        }
+        case 's':
+            text = VarToStr(v);
+            return TVarRec(text);
+        default:
+            if (VarType(v) == varCurrency) {
+                curr = Currency::FromRaw(v.AsCurrencyRaw());
+                return TVarRec(curr);
+            }
+            return TVarRec(static_cast<long double>(v.AsDouble()));
+    }
+}
+
+}  // namespace
+
+TVarRec::TVarRec(const Variant& v) : VType(vtVariant), VVariantArg(&VariantFormatArg), VVariant(&v) {}

@@ -1,4 +1,4 @@
-#include "platform/com/ComBase.h"
+#include "platform/rtl/ComBase.h"
 
 #include <cstdio>
 #include <cstring>

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "platform/com/ComBase.h"
+#include "platform/rtl/ComBase.h"
 #include "platform/os/WinTypes.h"
 
 struct IClassFactory : IUnknown {

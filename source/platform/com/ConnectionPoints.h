@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/com/ComBase.h"
+#include "platform/rtl/ComBase.h"
 #include "platform/os/WinTypes.h"
 
 using ULONG = uint32_t;

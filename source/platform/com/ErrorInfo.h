@@ -12,7 +12,7 @@
 // thread's error information, or EOleSysError with the system text when there is none.
 #pragma once
 
-#include "platform/com/ComBase.h"
+#include "platform/rtl/ComBase.h"
 #include "platform/os/WinTypes.h"
 #include "platform/rtl/Exceptions.h"
 

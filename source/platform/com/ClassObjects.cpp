@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/com/LocalServer.h"
 #include "platform/os/Registry.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
@@ -29,6 +30,8 @@ std::vector<TRegistration>& Table() {
 DWORD gNextCookie = 1;
 
 thread_local int tInitCount = 0;
+
+ComPtr<IUnknown> FindClassObject(const TCLSID& clsid, DWORD clsContext);
 
 // The default value of key\sub in the registry store, or "" when absent.
 AnsiString RegDefault(HKEY root, const AnsiString& sub) {
@@ -68,6 +71,8 @@ HRESULT CoRegisterClassObject(const TCLSID& clsid, IUnknown* classObject, DWORD 
     if (gNextCookie == 0) gNextCookie = 1;
     *cookie = r.Cookie;
     Table().push_back(std::move(r));
+    // A local server tells its client what it can create.
+    if ((clsContext & CLSCTX_LOCAL_SERVER) && IsLocalServerProcess()) LocalServerAnnounce(clsid);
     return S_OK;
 }
 
@@ -87,6 +92,15 @@ HRESULT CoRevokeClassObject(DWORD cookie) {
 HRESULT CoGetClassObject(const TCLSID& clsid, DWORD clsContext, void*, const TIID& iid, void** obj) {
     if (!obj) return E_POINTER;
     *obj = nullptr;
+    // Local servers started by this process may have announced the class, or ended, meanwhile.
+    if (clsContext & CLSCTX_LOCAL_SERVER) PumpLocalServers();
+    ComPtr<IUnknown> found = FindClassObject(clsid, clsContext);
+    if (!found) return REGDB_E_CLASSNOTREG;
+    return found->QueryInterface(iid, obj);
+}
+
+namespace {
+ComPtr<IUnknown> FindClassObject(const TCLSID& clsid, DWORD clsContext) {
     ComPtr<IUnknown> found;
     {
         std::lock_guard lock(TableLock());
@@ -99,9 +113,9 @@ HRESULT CoGetClassObject(const TCLSID& clsid, DWORD clsContext, void*, const TII
                 break;
             }
     }
-    if (!found) return REGDB_E_CLASSNOTREG;
-    return found->QueryInterface(iid, obj);
+    return found;
 }
+}  // namespace
 
 HRESULT CoCreateInstance(const TCLSID& clsid, IUnknown* outer, DWORD clsContext, const TIID& iid,
                          void** obj) {

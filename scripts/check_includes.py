@@ -98,7 +98,7 @@ def main(argv):
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) against the layer order")
+        print(f"{len(faults)} fault(s) against the layer order")
         return 1
     print(f"{files} files include only their own layer and the layers below it")
     return 0

@@ -261,15 +261,15 @@ bool TryStrToFloat(const AnsiString& s, double& value) {
     return true;
 }
 
+double StrToFloatDef(const AnsiString& s, double def) {
+    double v;
+    return TryStrToFloat(s, v) ? v : def;
+}
+
 Extended StrToFloat(const AnsiString& s) {
     Extended v;
     if (!TextToFloat(s, v)) InvalidFloat(s);
     return v;
-}
-
-Extended StrToFloatDef(const AnsiString& s, Extended def) {
-    Extended v;
-    return TextToFloat(s, v) ? v : def;
 }
 
 bool TryStrToCurr(const AnsiString& s, Currency& value) {

@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "common/TestText.h"
-#include "core/StmRecordFuzz.h"
+#include "../../fuzz/StmRecordFuzz.h"
+#include "core/StmTestUtil.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST(StmFuzzRegression, Inputs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        stmtest::RunStreamRecords(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+        fuzz::RunStreamRecords(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
     }
 }
 

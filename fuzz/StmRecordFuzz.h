@@ -9,19 +9,17 @@
 #include <memory>
 #include <string>
 
-#include "StmTestUtil.h"
 #include "platform/classes/Strings.h"
 #include "core/zvStm.h"
 #include "core/zvUtilsStm.h"
 #include "core/zvVar.h"
 
-namespace stmtest {
+namespace fuzz {
 
 inline void RunStreamRecords(const uint8_t* data, size_t size) {
     if (size == 0) return;
-    TBytes ops(std::string(reinterpret_cast<const char*>(data), size));
     THeapStream s;
-    s.LoadFromStream(&ops);
+    s.WriteBuffer(data, Integer(size));
     s.SetPosition(0);
     const Int64 total = s.Size();
     for (int step = 0; step < 64 && s.AvailBytes() > 0; ++step) {
@@ -49,7 +47,10 @@ inline void RunStreamRecords(const uint8_t* data, size_t size) {
                     break;
                 }
                 case 12: {
-                    TBytes other(StmToBinStr(&s, -1));
+                    const AnsiString rest = StmToBinStr(&s, -1);
+                    TMemoryStream other;
+                    other.WriteBuffer(rest.data(), Integer(rest.size()));
+                    other.SetPosition(0);
                     StmDif(&s, &other);
                     IsEqualStream(&s, &other);
                     s.SetPosition(s.Size() / 2);
@@ -92,4 +93,4 @@ inline void RunStreamRecords(const uint8_t* data, size_t size) {
     }
 }
 
-}  // namespace stmtest
+}  // namespace fuzz

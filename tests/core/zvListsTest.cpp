@@ -267,6 +267,38 @@ TEST_F(TSListTest, ScanRangeOrder) {
     EXPECT_EQ(list.ScanRange(3, TRecordFilter::OfCallable(second)), 1);
 }
 
+// Runs of equal items that reach the ends of the list: the forward scan reaches the last
+// item and the backward scan the first, and neither passes them.
+TEST_F(TSListTest, ScanRangeReachesBothEnds) {
+    TRec e{5, 5}, f{5, 6};
+    list.SetDuplicates(TSList::dupKeep);
+    for (TRec* r : {&a, &b, &e, &f}) list.Add(r);  // one run of key 5, items 0 to 3
+    struct Case {
+        const char* name;
+        Integer start;
+        Integer wanted;  // the position of the one item the filter accepts; -1: none
+        Integer found;
+        Integer tried;   // how many items the filter saw
+    } cases[] = {
+        {"backward to the first item", 2, 0, 0, 4},
+        {"forward to the last item", 1, 3, 3, 3},
+        {"from the first item forward to the last", 0, 3, 3, 4},
+        {"from the last item back to the first", 3, 0, 0, 4},
+        {"none in the run", 2, -1, -1, 4},
+    };
+    for (const Case& c : cases) {
+        Integer tried = 0;
+        Pointer want = c.wanted >= 0 ? list.Items(c.wanted) : nullptr;
+        auto accept = [&](Pointer p) {
+            ++tried;
+            return p == want;
+        };
+        EXPECT_EQ(list.ScanRange(c.start, TRecordFilter::OfCallable(accept)), c.found) << c.name;
+        EXPECT_EQ(tried, c.tried) << c.name;
+        EXPECT_EQ(list.Count(), 4) << c.name;
+    }
+}
+
 TEST(TIntListTest, IntegersInSlots) {
     TIntList l(true);
     for (Integer v : {5, -3, MaxInt, 0, -MaxInt - 1, 5}) l.Add(v);

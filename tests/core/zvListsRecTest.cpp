@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -260,6 +261,63 @@ TEST_F(TRecListTest, AddThroughEitherIndex) {
             EXPECT_EQ(handler->live.size(), 3u) << c.name;
             EXPECT_EQ(byA.Index()->Count(), 3) << c.name;
             EXPECT_EQ(byB->Index()->Count(), 3) << c.name;
+        }
+        EXPECT_TRUE(handler->live.empty()) << c.name;
+    }
+}
+
+// The operations that fill or re-place records in an index quietly (not passing them on
+// to the other indexes) end with the index passing additions on again.
+TEST_F(TRecListTest, QuietOperationsEndLoud) {
+    struct Case {
+        const char* name;
+        bool laterThroughSecond;  // the index that was quiet, through which the next add goes
+        std::function<void(TRecList& byA, TRecList& byB)> op;
+    } cases[] = {
+        {"second index built by the key switch", true, [](TRecList&, TRecList&) {}},
+        {"second index after taking an add of the first", true,
+         [this](TRecList& byA, TRecList&) {
+             TRow* r = handler->New(15, "bb");
+             byA.Add(r);
+             handler->DoneRecord(r);
+         }},
+        {"first index after an add of the second", false,
+         [this](TRecList&, TRecList& byB) {
+             TRow* r = handler->New(15, "bb");
+             byB.Add(r);
+             handler->DoneRecord(r);
+         }},
+        {"first index after re-placing a record", false,
+         [](TRecList& byA, TRecList&) {
+             byA.SetCurrentIndex(0);
+             static_cast<TRow*>(byA.Current())->a = 99;
+             byA.UpdateRecord();
+         }},
+        {"second index after re-placing a record", true,
+         [](TRecList&, TRecList& byB) {
+             byB.SetCurrentIndex(0);
+             static_cast<TRow*>(byB.Current())->b = "zz";
+             byB.UpdateRecord();
+         }},
+    };
+    for (const Case& c : cases) {
+        {
+            TRecList byA(keep.Get());
+            byA.SetKey({0});
+            AddRows(byA, {{30, "d"}, {10, "b"}, {20, "c"}});
+            std::unique_ptr<TRecList> byB(byA.CloneList({}));
+            byB->SetKey({1});
+            c.op(byA, *byB);
+            const Integer before = byA.Index()->Count();
+            TRow* r = handler->New(5, "a");
+            (c.laterThroughSecond ? *byB : byA).Add(r);
+            handler->DoneRecord(r);
+            EXPECT_EQ(byA.Index()->Count(), before + 1) << c.name;
+            EXPECT_EQ(byB->Index()->Count(), before + 1) << c.name;
+            EXPECT_EQ(byA.Index()->IndexOf(r), 0) << c.name;
+            EXPECT_EQ(byB->Index()->IndexOf(r), 0) << c.name;
+            Rows(byA.Index());
+            Rows(byB->Index());
         }
         EXPECT_TRUE(handler->live.empty()) << c.name;
     }

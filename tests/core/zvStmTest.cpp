@@ -1,9 +1,11 @@
 // The stream family: page growth, allocators, the page list, windows and buffers.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <random>
 
+#include "common/FaultStream.h"
 #include "common/TestText.h"
 #include "core/StmTestUtil.h"
 #include "core/zvStm.h"
@@ -85,6 +87,49 @@ TEST(StmFamily, PageStreamsReadWriteAlike) {
         out.WriteBuffer("<", 1);
         s->SaveToStream(&out);
         EXPECT_EQ(Content(out), "<loaded");
+    }
+}
+
+// SaveToStream writes the whole content at the destination's position and leaves the
+// stream where it stood, through the base class's copy (list, file, temporary and COM
+// streams) and through the page streams' own; a destination that fails part-way raises and
+// the stream still stands where it stood.
+TEST(StmFamily, SaveKeepsThePosition) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<TZVStream>(const TTempDir&)> make;
+    };
+    const Case cases[] = {
+        {"heap (page stream)", [](const TTempDir&) { return std::make_unique<THeapStream>(); }},
+        {"list", [](const TTempDir&) { return std::make_unique<TListStream>(4); }},
+        {"temporary file", [](const TTempDir& d) { return std::make_unique<TTempFileStream>(d.File("t"), 0); }},
+        {"temporary, in memory", [](const TTempDir&) { return std::make_unique<TTempStream>(1000); }},
+        {"temporary, spilled to a file", [](const TTempDir&) { return std::make_unique<TTempStream>(4); }},
+        {"COM", [](const TTempDir&) { return std::make_unique<TAutoStream>(); }},
+    };
+    const std::string content = "0123456789abcdefghij";
+    for (const Case& c : cases) {
+        TTempDir dir;
+        std::unique_ptr<TZVStream> s = c.make(dir);
+        s->WriteBuffer(content.data(), Integer(content.size()));
+        for (Int64 at : {Int64(0), Int64(7), Int64(content.size())}) {
+            s->SetPosition(at);
+            TBytes out("<<");
+            out.SetPosition(2);
+            s->SaveToStream(&out);
+            EXPECT_EQ(s->Position(), at) << c.name;
+            EXPECT_EQ(Content(out), "<<" + content) << c.name;
+            EXPECT_EQ(out.Position(), Int64(2 + content.size())) << c.name;
+
+            // The destination takes bytes 0 to 4 and fails at byte 5.
+            s->SetPosition(at);
+            TFaultStream full;
+            full.SetWriteFault(5);
+            EXPECT_THROW(s->SaveToStream(&full), EWriteError) << c.name;
+            EXPECT_EQ(s->Position(), at) << c.name << " after the failed save";
+            EXPECT_EQ(full.Content(), content.substr(0, 5)) << c.name;
+            EXPECT_EQ(Content(*s), content) << c.name;
+        }
     }
 }
 

@@ -158,6 +158,26 @@ TEST(DateEx, YearsAndLeapRule) {
         EXPECT_GE(r, CurrentYear() - 50) << y;
         EXPECT_LT(r, CurrentYear() + 50) << y;
     }
+    // Both edges of the window: the year "current - window" is its first year and the year
+    // before it, 99 years on, its last; without a window the current century holds.
+    const Integer cur = CurrentYear();
+    struct Case {
+        const char* name;
+        Integer window, year, expected;
+    } cases[] = {
+        {"window 50, first year", 50, (cur - 50) % 100, cur - 50},
+        {"window 50, last year", 50, (cur - 51) % 100, cur - 51 + 100},
+        {"window 1, first year", 1, (cur - 1) % 100, cur - 1},
+        {"window 1, last year", 1, (cur - 2) % 100, cur - 2 + 100},
+        {"window 99, first year", 99, (cur - 99) % 100, cur - 99},
+        {"window 99, last year", 99, (cur - 100) % 100, cur},
+        {"no window, 00", 0, 0, century},
+        {"no window, 99", 0, 99, century + 99},
+    };
+    for (const Case& c : cases) {
+        TwoDigitYearCenturyWindow = c.window;
+        EXPECT_EQ(ShortYearToLong(c.year), c.expected) << c.name << " (year " << c.year << ")";
+    }
 }
 
 }  // namespace

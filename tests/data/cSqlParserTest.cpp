@@ -27,6 +27,46 @@ TEST(SqlTree, RoundTrip) {
     }
 }
 
+// A value in brackets that holds a sub-select with its own comparison stays a value: the
+// comparison around it keeps its operands, and the text regenerates with one pair of
+// brackets around the sub-select.
+TEST(SqlTree, BracketedSubSelectValues) {
+    struct {
+        const char* name;
+        const char* in;
+        const char* op;
+        const char* left;
+        const char* right;
+        const char* out;
+    } rows[] = {
+        {"right operand", "a = ((select max(b) from U where c = 1))", "=", "a",
+         "(SELECT max(b) FROM U WHERE c = 1)", "a = (SELECT max(b) FROM U WHERE c = 1)"},
+        {"left operand", "((select max(b) from U where c = 1)) = a", "=",
+         "(SELECT max(b) FROM U WHERE c = 1)", "a", "(SELECT max(b) FROM U WHERE c = 1) = a"},
+        {"left operand, other comparison", "((select b from U where c <> 1)) > 0", ">",
+         "(SELECT b FROM U WHERE c <> 1)", "0", "(SELECT b FROM U WHERE c <> 1) > 0"},
+        {"inside arithmetic", "a = ((select b from U where c > 1) + 1)", "=", "a",
+         "((SELECT b FROM U WHERE c > 1)+1)", "a = ((SELECT b FROM U WHERE c > 1)+1)"},
+    };
+    for (const auto& r : rows) {
+        TBooleanExpression e(nullptr, nullptr);
+        try {
+            e.SetText(r.in);
+            ASSERT_NE(e.Operator(), nullptr) << r.name;
+            EXPECT_EQ(e.Operator()->Text, r.op) << r.name;
+            ASSERT_NE(e.LeftExpr(), nullptr) << r.name;
+            ASSERT_NE(e.RightExpr(), nullptr) << r.name;
+            EXPECT_EQ(e.LeftExpr()->GetText(), r.left) << r.name;
+            EXPECT_EQ(e.RightExpr()->GetText(), r.right) << r.name;
+            EXPECT_EQ(e.GetText(), r.out) << r.name;
+            const AnsiString statement = AnsiString("select a from T where ") + r.in;
+            EXPECT_EQ(RoundTrip(statement), AnsiString("SELECT a FROM T WHERE ") + r.out) << r.name;
+        } catch (const Exception& ex) {
+            ADD_FAILURE() << r.name << ": " << ex.what();
+        }
+    }
+}
+
 TEST(SqlTree, Errors) {
     struct {
         const char* name;

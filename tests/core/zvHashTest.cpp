@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <random>
 #include <unordered_map>
 
@@ -199,6 +200,32 @@ TEST(Hash, InterfaceReferencesAreCounted) {
         EXPECT_EQ(two.refs, 2);
     }
     EXPECT_EQ(two.refs, 1);
+}
+
+// Keys(prefix) at the edges of a prefix: the whole key, one character more, the empty text.
+TEST(Hash, KeysByPrefixEdges) {
+    THash h;
+    for (const char* k : {"AB", "ABC", "ABD", "B", "ab"}) h.SetString(k, "v");
+    struct Case {
+        const char* prefix;
+        std::vector<AnsiString> keys;
+    } cases[] = {
+        {"", {"AB", "ABC", "ABD", "B", "ab"}},
+        {"AB", {"AB", "ABC", "ABD"}},
+        {"ABC", {"ABC"}},
+        {"ABCD", {}},
+        {"B", {"B"}},
+        {"ab", {"ab"}},
+        {"C", {}},
+    };
+    for (const Case& c : cases) {
+        auto list = h.Keys(c.prefix);
+        std::vector<AnsiString> got;
+        for (Integer i = 0; i < list->Count(); ++i) got.push_back(list->Strings(i));
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.keys) << "prefix '" << c.prefix << "'";
+    }
+    EXPECT_EQ(h.Count(), 5);
 }
 
 // Random operations on a case-insensitive table against a map keyed by the upper-case form.

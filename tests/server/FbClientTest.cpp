@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "common/FailStatement.h"
+#include "common/FbServer.h"
 #include "platform/server/FbClient.h"
 
 // The client library and the engine keep process-wide caches (character set converters,
@@ -12,12 +13,22 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-class FbClient : public ::testing::Test {
+// Every case runs on the embedded engine and on a Firebird server of the test's own.
+class FbClient : public ::testing::TestWithParam<bool> {
 protected:
+    static void TearDownTestSuite() { server_.reset(); }
     void SetUp() override {
-        params_.Database = dir_.File("test.fdb");
+        if (GetParam()) {
+            if (!server_) server_ = std::make_unique<TFbTestServer>();
+            params_.Database = server_->DatabaseName("test-" + std::to_string(++serial_) + ".fdb");
+            params_.Password = server_->Password();
+        } else {
+            params_.Database = dir_.File("test.fdb");
+        }
         db_.Create(params_);
     }
+    static inline std::unique_ptr<TFbTestServer> server_;
+    static inline int serial_ = 0;
     // Runs sql in a transaction of its own and gives every row.
     std::vector<std::vector<Variant>> Query(const AnsiString& sql, const std::vector<Variant>& args = {}) {
         TFbTransaction tr(db_, true);
@@ -40,7 +51,7 @@ protected:
     TFbDatabase db_;
 };
 
-TEST_F(FbClient, TypesRoundTripThroughParameters) {
+TEST_P(FbClient, TypesRoundTripThroughParameters) {
     struct Case {
         const char* name;
         const char* type;
@@ -92,7 +103,7 @@ TEST_F(FbClient, TypesRoundTripThroughParameters) {
     }
 }
 
-TEST_F(FbClient, BinaryBlobsAreByteArrays) {
+TEST_P(FbClient, BinaryBlobsAreByteArrays) {
     db_.ExecuteImmediate("CREATE TABLE B (V BLOB SUB_TYPE BINARY)");
     std::string bytes;
     for (int i = 0; i < 100000; ++i) bytes += char(i * 7);
@@ -109,7 +120,7 @@ TEST_F(FbClient, BinaryBlobsAreByteArrays) {
     VarArrayUnlock(got);
 }
 
-TEST_F(FbClient, AffectedRowsOutputsAndColumns) {
+TEST_P(FbClient, AffectedRowsOutputsAndColumns) {
     db_.ExecuteImmediate("CREATE TABLE P (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30))");
     db_.ExecuteImmediate("CREATE GENERATOR G_P");
     TFbTransaction tr(db_);
@@ -139,7 +150,7 @@ TEST_F(FbClient, AffectedRowsOutputsAndColumns) {
     EXPECT_EQ(st.Columns()[2].Relation, "");
 }
 
-TEST_F(FbClient, FailuresRaiseWithCodesAndLeaveTheTransactionUsable) {
+TEST_P(FbClient, FailuresRaiseWithCodesAndLeaveTheTransactionUsable) {
     db_.ExecuteImmediate("CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(3))");
     TFbTransaction tr(db_);
     Exec(tr, "INSERT INTO K VALUES (1, 'a')");
@@ -166,7 +177,7 @@ TEST_F(FbClient, FailuresRaiseWithCodesAndLeaveTheTransactionUsable) {
     EXPECT_EQ(Query("SELECT COUNT(*) FROM K")[0][0].AsInteger(), 2);
 }
 
-TEST_F(FbClient, SavepointsAndIsolation) {
+TEST_P(FbClient, SavepointsAndIsolation) {
     db_.ExecuteImmediate("CREATE TABLE S (ID INTEGER)");
     TFbTransaction tr(db_);
     Exec(tr, "INSERT INTO S VALUES (1)");
@@ -182,7 +193,7 @@ TEST_F(FbClient, SavepointsAndIsolation) {
     EXPECT_EQ(Query("SELECT COUNT(*) FROM S")[0][0].AsInteger(), 1);
 }
 
-TEST_F(FbClient, CursorsFetchInTurnAndTheFaultSeamFails) {
+TEST_P(FbClient, CursorsFetchInTurnAndTheFaultSeamFails) {
     db_.ExecuteImmediate("CREATE TABLE C (ID INTEGER)");
     TFbTransaction w(db_);
     TFbStatement ins(db_);
@@ -209,6 +220,38 @@ TEST_F(FbClient, CursorsFetchInTurnAndTheFaultSeamFails) {
         EXPECT_EQ(fail.Calls(), 3);
         EXPECT_EQ(fail.FailedSql(), "SELECT COUNT(*) FROM C");
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FbClient, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Server" : "Embedded"; });
+
+TEST(FbServerMode, AConnectionKilledMidFetchRaises) {
+    TFbTestServer server;
+    TFbConnectParams p;
+    p.Database = server.DatabaseName("kill.fdb");
+    p.Password = server.Password();
+    TFbDatabase db;
+    db.Create(p);
+    db.ExecuteImmediate("CREATE TABLE R (ID INTEGER)");
+    db.ExecuteImmediate("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000) DO BEGIN "
+                        "INSERT INTO R VALUES (:I); I = I + 1; END END");
+    TFbTransaction tr(db, true);
+    TFbStatement st(db);
+    st.Prepare(tr, "SELECT ID FROM R");
+    st.Execute(tr);
+    std::vector<Variant> row;
+    ASSERT_TRUE(st.Fetch(row));
+    server.Kill();
+    bool raised = false;
+    try {
+        while (st.Fetch(row)) {}
+    } catch (const EFbError& e) {
+        raised = true;
+        EXPECT_FALSE(e.Message().empty());
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_FALSE(st.CursorOpen());
+    EXPECT_THROW(TFbTransaction{db}, EFbError);
 }
 
 TEST(FbDatabase, OpenErrorsNameTheDatabaseButNeverThePassword) {

@@ -6,6 +6,9 @@
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/StrBasics.h"
 #include "relation/Sectors.h"
+#include "relation/SectorsInline.h"
+
+using sectors_detail::HandleAt;
 
 namespace {
 
@@ -27,12 +30,6 @@ Integer CmpPIntPtrObj(void*, const void* a, const void* b) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 Integer CmpPIntPtrDescObj(void* o, const void* a, const void* b) { return -CmpPIntPtrObj(o, a, b); }
-
-Pointer HandleAt(const void* slot) {
-    Pointer h;
-    std::memcpy(&h, slot, sizeof(h));
-    return h;
-}
 
 }  // namespace
 

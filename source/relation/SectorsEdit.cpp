@@ -8,7 +8,7 @@ void TRelation::Append() {
     editRecord_ = InitRecord();
     editSource_ = nullptr;
     TempBuffer = editRecord_;
-    editState_ = 2;
+    editState_ = esAppend;
 }
 
 void TRelation::Insert() {
@@ -16,7 +16,7 @@ void TRelation::Insert() {
     editRecord_ = InitRecord();
     editSource_ = nullptr;
     TempBuffer = editRecord_;
-    editState_ = 3;
+    editState_ = esInsert;
 }
 
 void TRelation::Edit() {
@@ -32,7 +32,7 @@ void TRelation::Edit() {
     editRecord_ = copy;
     editSource_ = source;
     TempBuffer = editRecord_;
-    editState_ = 1;
+    editState_ = esEdit;
 }
 
 void TRelation::Post() {
@@ -41,12 +41,12 @@ void TRelation::Post() {
     Pointer rec = editRecord_;
     Integer index = recordIndex_;
     switch (editState_) {
-        case 1: {
+        case esEdit: {
             // The copy goes back to the record it was taken from, wherever the cursor is now.
             Pointer target = editSource_;
             editRecord_ = nullptr;
             editSource_ = nullptr;
-            editState_ = 0;
+            editState_ = esBrowse;
             if (!target) {  // the record left the list during the edit
                 DoneTempRecord(rec);
                 return;
@@ -62,9 +62,9 @@ void TRelation::Post() {
             rec = target;
             break;
         }
-        case 3:
+        case esInsert:
             editRecord_ = nullptr;
-            editState_ = 0;
+            editState_ = esBrowse;
             if (RecordIndexValid(recordIndex_)) {
                 index = recordIndex_;
                 TCheckList::Insert(index, rec);
@@ -75,7 +75,7 @@ void TRelation::Post() {
             break;
         default:
             editRecord_ = nullptr;
-            editState_ = 0;
+            editState_ = esBrowse;
             index = TCheckList::Add(rec);
             SetRecordIndex(index);
             break;
@@ -87,7 +87,7 @@ void TRelation::Post() {
 
 void TRelation::Cancel() {
     TempBuffer = nullptr;
-    editState_ = 0;
+    editState_ = esBrowse;
     Pointer rec = editRecord_;
     editRecord_ = nullptr;
     editSource_ = nullptr;

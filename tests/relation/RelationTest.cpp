@@ -684,4 +684,85 @@ TEST(SectorAggregation, FoldsIntoTheCurrentRecord) {
     }
 }
 
+// A relation and a sector class that override the value-access slots: every typed access
+// must go through them, with the same values as the direct path.
+class TLoggingRelation : public TRelation {
+public:
+    Integer reads = 0, writes = 0;
+    bool ReadSector(void* Buffer, Integer AOffset, Integer ASize) override {
+        ++reads;
+        return TRelation::ReadSector(Buffer, AOffset, ASize);
+    }
+    bool WriteSector(const void* Buffer, Integer AOffset, Integer ASize) override {
+        ++writes;
+        return TRelation::WriteSector(Buffer, AOffset, ASize);
+    }
+};
+
+class TLoggingSector : public TSector {
+public:
+    static TObject* Make(const void* r) {
+        return new TLoggingSector(static_cast<TRelation*>(const_cast<void*>(r)));
+    }
+    ZV_CLASS_F(TLoggingSector, TSector, &TLoggingSector::Make)
+    using TSector::TSector;
+    Integer gets = 0, sets = 0;
+    bool GetData(void* Buffer) override {
+        ++gets;
+        return TSector::GetData(Buffer);
+    }
+    void SetData(const void* Buffer) override {
+        ++sets;
+        TSector::SetData(Buffer);
+    }
+};
+
+TEST(RelationValueAccess, OverriddenSlotsCarryEveryValue) {
+    struct Case {
+        const char* name;
+        Word type;
+        Integer size;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"integer", sdtInteger, 0, "-7"},      {"word", sdtInteger, 2, "65535"},
+        {"float", sdtFloat, 0, "2,5"},         {"currency", sdtCurrency, 0, "1,25"},
+        {"int64", sdtInt64, 0, "-9"},          {"boolean", sdtBoolean, 0, "TRUE"},
+        {"fixed string", sdtString, 4, "abc"}, {"long string", sdtLongString, 0, "long"},
+        {"blob", sdtBlob, 0, "bytes"},         {"date", sdtDate, 0, "45000"},
+        {"variant", sdtVariant, 0, "v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLoggingRelation rel;
+        TSector* s = rel.AddSector("S", c.type, c.size);
+        rel.Open();
+        rel.Append();
+        s->SetAsString(c.text);
+        rel.Post();
+        Integer writes = rel.writes;
+        EXPECT_GT(writes, 0);
+        EXPECT_EQ(s->GetAsString(), c.text);
+        EXPECT_GT(rel.reads, 0);
+        s->Clear();
+        EXPECT_TRUE(s->IsNull());
+        EXPECT_GT(rel.writes, writes);
+    }
+    // A sector class of its own: its GetData and SetData see every typed access.
+    TRelation rel;
+    auto* s = static_cast<TLoggingSector*>(
+        rel.AddSector("S", sdtInteger, 4, nullptr, TLoggingSector::StaticClass()));
+    rel.Open();
+    rel.Append();
+    s->SetAsInteger(41);
+    EXPECT_EQ(s->sets, 1);
+    EXPECT_EQ(s->GetAsInteger(), 41);
+    EXPECT_EQ(s->GetAsFloat(), 41.0);
+    EXPECT_EQ(s->gets, 2);
+    s->SetAsInteger(-1);
+    EXPECT_EQ(s->GetAsInt64(), -1);
+    rel.Post();
+    EXPECT_EQ(s->GetAsInteger(), -1);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // Long buffers and the stream over the long buffer of one sector in one record.
 #include "relation/LongBuf.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -17,6 +19,7 @@ constexpr size_t kLongBufHeader = 8;
 Byte* LongBufBase(const void* p) { return static_cast<Byte*>(const_cast<void*>(p)) - kLongBufHeader; }
 
 const char* const kStreamBlobOnly = "Поток работает только с BLOB секторами"_z;
+const char* const kStreamRecordGone = "Запись, над которой открыт поток, уже освобождена"_z;
 
 }  // namespace
 
@@ -36,6 +39,26 @@ void CreateLongBuf(Pointer& P, Integer Size) {
 
 void FreeLongBuf(Pointer P) {
     if (P) std::free(LongBufBase(P));
+}
+
+void AppendLongBuf(Pointer& P, Integer Keep, const void* Source, Integer Count) {
+    Int64 len = Int64(Keep) + Count;
+    if (Keep < 0 || Count < 0 || len > INT32_MAX) throw EOutOfMemory("Out of memory");
+    if (len == 0) return;
+    Byte* base = P ? LongBufBase(P) : nullptr;
+    size_t need = kLongBufHeader + size_t(len);
+    if (!base || malloc_usable_size(base) < need) {
+        // Grown by half again as much, so that a run of appends copies the value a bounded
+        // number of times.
+        size_t want = std::max(need, kLongBufHeader + size_t(len) + size_t(len) / 2);
+        void* grown = std::realloc(base, want);
+        if (!grown) throw EOutOfMemory("Out of memory");
+        base = static_cast<Byte*>(grown);
+    }
+    Integer n = Integer(len);
+    std::memcpy(base + kLongBufHeader - 4, &n, 4);
+    P = base + kLongBufHeader;
+    if (Count > 0) std::memcpy(static_cast<Byte*>(P) + Keep, Source, size_t(Count));
 }
 
 void NewLongBuf(const void* Source, Integer Size, Pointer& P) {
@@ -59,14 +82,28 @@ TLongBufSectorStream::TLongBufSectorStream(TSector* ASector, Pointer ARecord)
     if (!ASector || !(ASector->DataType & sdtIndirectFlag) || !ASector->Is<TStrSector>())
         throw Exception(kStreamBlobOnly);
     sector_ = static_cast<TStrSector*>(ASector);
+    relation_ = ASector->Relation;
+    relation_->streams_.push_back(this);
+}
+
+TLongBufSectorStream::~TLongBufSectorStream() {
+    if (!relation_) return;
+    auto& list = relation_->streams_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void TLongBufSectorStream::CheckLive() const {
+    if (!relation_ || !record_) throw EInvalidOperation(kStreamRecordGone);
 }
 
 Pointer TLongBufSectorStream::Handle() {
+    CheckLive();
     TTempBufferScope s(sector_->Relation, record_);
     return sector_->GetHandle();
 }
 
 void TLongBufSectorStream::Store(Pointer H) {
+    CheckLive();
     TTempBufferScope s(sector_->Relation, record_);
     if (H) sector_->SetData(&H);
     else sector_->SetData(nullptr);
@@ -100,6 +137,7 @@ Integer TLongBufSectorStream::Write(const void* Buffer, Integer Count) {
 }
 
 Int64 TLongBufSectorStream::Seek(Int64 AOffset, Word Origin) {
+    CheckLive();
     Int64 base = 0;
     if (Origin == soFromCurrent) base = position_;
     else if (Origin == soFromEnd) base = LongBufLength(Handle());

@@ -11,6 +11,7 @@
 
 #include "platform/classes/Streams.h"
 
+class TRelation;
 class TSector;
 class TStrSector;
 
@@ -30,21 +31,30 @@ void NewLongStr(const void* Source, Integer Size, Pointer& P);
 // An empty buffer sorts first; otherwise CmpChars over both lengths with Flags.
 Integer CompareLongStr(const void* P1, const void* P2, Integer Flags);
 
-// A stream over the long buffer of one indirect sector in one record.
+// A stream over the long buffer of one indirect sector in one record. The relation tells its
+// open streams when it frees their record or is destroyed; a stream whose record is gone
+// raises EInvalidOperation instead of reaching freed memory.
 class TLongBufSectorStream : public TStream {
 public:
     ZV_CLASS(TLongBufSectorStream, TStream)
     TLongBufSectorStream(TSector* ASector, Pointer ARecord);
+    ~TLongBufSectorStream() override;
 
     Integer Read(void* Buffer, Integer Count) override;
     Integer Write(const void* Buffer, Integer Count) override;
     Int64 Seek(Int64 AOffset, Word Origin) override;
     void SetSize(Int64 NewSize) override;
 
+    // The record the stream works on; nil once it was freed.
+    Pointer Record() const { return record_; }
+
 private:
+    friend class TRelation;
     Pointer Handle();
     void Store(Pointer H);
+    void CheckLive() const;
     TStrSector* sector_;
+    TRelation* relation_ = nullptr;
     Pointer record_;
     Int64 position_ = 0;
 };

@@ -32,6 +32,8 @@ enum TEditState : Byte { esBrowse, esEdit, esAppend, esInsert };
 constexpr Byte rsCreated = 1;
 // The bytes after the stored values: the 32-bit record ID and the record status byte.
 constexpr Integer kRecordTailSize = 5;
+// The largest sector Size: one such sector and the record tail still fit 32 bits.
+constexpr Integer kMaxSectorSize = 0x7FFFFFFF - 1 - kRecordTailSize;
 
 // A pointer list that reports insertions and removals unless locked.
 class TCheckList : public TList {
@@ -154,6 +156,15 @@ public:
     Integer AppendRecord(TVarRecs Values);
     void Clear(bool All);
 
+    // The list's own operations keep the record life cycle on a relation: a record that
+    // leaves the list is reported (loRemove) and, unless extracted, freed with DoneRecord; a
+    // record that enters it is reported (loInsert). Clear() deletes every record.
+    void Clear() override;
+    Integer Remove(Pointer Item);
+    Pointer Extract(Pointer Item);
+    void Put(Integer Index, Pointer Item);
+    void Exchange(Integer Index1, Integer Index2);
+
     // Editing.
     void Append();
     void Insert();
@@ -217,6 +228,9 @@ public:
 
 protected:
     void CheckListOperation(Pointer Item, Integer Index, TListOperation Operation) override;
+    // A record taken out of the list by the platform list's own operations (through a TList
+    // reference) is forgotten and, when deleted rather than extracted, freed.
+    void Notify(Pointer Ptr, TListNotification Action) override;
     // Frees the calculation buffers, releasing the indirect values they hold.
     void FreeCalcBuffers();
 
@@ -257,6 +271,16 @@ private:
     // None of the value-access slots is overridden: sectors may reach slots directly.
     bool directSlots_ = false;
     void ForgetRecord(Pointer Rec);
+    // Removes the record at Index from the list (reporting loRemove) without freeing it.
+    void TakeRecord(Integer Index);
+    // Records whose freeing an operation in progress watches for (nil once freed).
+    class TRecordWatch;
+    std::vector<Pointer> watched_;
+    // Above 0 while the relation itself takes records out of the list.
+    Integer taking_ = 0;
+    // The long-buffer streams open on records of this relation.
+    friend class TLongBufSectorStream;
+    std::vector<TLongBufSectorStream*> streams_;
     // The walk of MoveBy from the current index, N visible records to go.
     void ContinueMove(Integer N, Integer LastGood);
     Integer FindSectorIndexDepth(const AnsiString& Name, Integer Depth);

@@ -220,6 +220,7 @@ protected:
     void WriteAs(T v) {
         PutValue(&v, sizeof(T));
     }
+    Pointer CurrentIfNil(const void* Rec);
     // Whether this class keeps TSector's GetData and SetData (set by InitSector).
     bool KeepsDataAccess() const;
     bool calculated_ = false;
@@ -276,6 +277,9 @@ public:
 
     // The long-buffer handle of the current record (nil when none or not indirect).
     Pointer GetHandle();
+
+protected:
+    void AppendValue(const char* P, Integer N);
 };
 
 // Date-time (7, double milliseconds since 01.01.0001), date (0x118, int32 days since
@@ -292,6 +296,7 @@ public:
     void SetAsString(const AnsiString& Value) override;
     Integer GetAsInteger() override;
     void SetAsInteger(Integer Value) override;
+    Int64 GetAsInt64() override;
     void SetAsInt64(Int64 Value) override;
     bool GetAsBoolean() override;
     void SetAsBoolean(bool Value) override;
@@ -314,6 +319,7 @@ public:
     void SetAsString(const AnsiString& Value) override;
     Integer GetAsInteger() override;
     void SetAsInteger(Integer Value) override;
+    Int64 GetAsInt64() override;
     void SetAsInt64(Int64 Value) override;
     bool GetAsBoolean() override;
     void SetAsBoolean(bool Value) override;

@@ -2,6 +2,7 @@
 // assignment checks).
 #include "relation/Sectors.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "core/zvSysConv.h"
@@ -366,9 +367,11 @@ bool IsStringVar(const Variant& v) {
     return t == varString || t == varOleStr;
 }
 
+// The fraction is x - Int(x), as the platform's Frac takes it: NaN and the infinities have
+// none that is 0.
 bool FractionIsZero(const Variant& v, Extended& x) {
     x = v.VType() == varCurrency ? Extended(v.Data().VCurrency) / 10000.0L : Extended(v.AsDouble());
-    return x == Extended(Trunc(x));
+    return x - std::trunc(x) == 0;
 }
 
 Variant VarOfRec(const TVarRec& V) {

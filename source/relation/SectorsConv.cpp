@@ -6,6 +6,7 @@
 #include "core/zvSysDate.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/StrBasics.h"
 #include "relation/Sectors.h"
@@ -45,16 +46,26 @@ Int64 RoundCurr(Currency c) {
 
 Int64 TruncCurr(Currency c) { return c.Raw() / 10000; }
 
+// "$" and 8 hex digits; a negative 32-bit integer written as a pointer shows its 32 bits, a
+// wider pointer all its digits.
 AnsiString PointerText(Pointer p) {
+    Int64 v = Int64(reinterpret_cast<intptr_t>(p));
     AnsiString text(1, '$');
-    text += IntToHex(Int64(reinterpret_cast<intptr_t>(p)), 8);
+    text += IntToHex(v < 0 && v >= INT32_MIN ? Int64(Cardinal(v)) : v, 8);
     return text;
 }
 
 Pointer PointerOf(Int64 v) { return reinterpret_cast<Pointer>(intptr_t(v)); }
 
-// A 32-bit value as a pointer keeps its bits (no sign extension), as a 32-bit pointer would.
-Pointer PointerOfInt(Integer v) { return reinterpret_cast<Pointer>(uintptr_t(Cardinal(v))); }
+// A 32-bit integer as a pointer keeps its sign, so that it reads back, converts and sorts as
+// the same signed integer in a pointer-sized slot.
+Pointer PointerOfInt(Integer v) { return reinterpret_cast<Pointer>(intptr_t(v)); }
+
+// Date-time values outside years 1 to 9999 (and NaN) have no stored form.
+void CheckDateTime(double Value) {
+    if (!(Value >= MinDateTime && Value <= MaxDateTime))
+        throw EConvertError(Format(SInvalidDateTime, {FloatToStr(Value)}));
+}
 
 // A Variant view of 16 slot bytes that holds no reference of its own.
 struct BorrowedVariant {
@@ -465,6 +476,7 @@ double TDBSector::GetAsFloat() {
 }
 
 void TDBSector::SetAsFloat(double Value) {
+    CheckDateTime(Value);
     switch (DataType) {
         case sdtDateTime: WriteAs<double>(double(Date2MSecs(Value))); break;
         case sdtDate: WriteAs<Integer>(DateTimeToTimeStamp(Value).Date); break;
@@ -483,6 +495,11 @@ void TDBSector::SetAsInteger(Integer Value) {
 }
 
 void TDBSector::SetAsInt64(Int64 Value) { SetAsFloat(double(Value)); }
+
+Int64 TDBSector::GetAsInt64() {
+    if (DataType == sdtTime) return ReadAs<Integer>();
+    return Trunc(GetAsFloat());
+}
 
 bool TDBSector::GetAsBoolean() {
     if (DataType == sdtTime) return ReadAs<Integer>() != 0;
@@ -624,6 +641,7 @@ void TVarSector::Clear() {
 }
 
 double TVarSector::GetAsFloat() { return IsNull() ? 0 : GetAsVariant().AsDouble(); }
+Int64 TVarSector::GetAsInt64() { return IsNull() ? 0 : GetAsVariant().AsInt64(); }
 Integer TVarSector::GetAsInteger() { return IsNull() ? 0 : GetAsVariant().AsInteger(); }
 bool TVarSector::GetAsBoolean() { return IsNull() ? false : GetAsVariant().AsBoolean(); }
 AnsiString TVarSector::GetAsString() { return VarToStr(GetAsVariant()); }

@@ -79,6 +79,10 @@ inline Integer RawInt(const Byte* p, Integer size) {
 
 }  // namespace sectors_detail
 
+// Keeps the first Keep bytes of the long buffer P and appends Count bytes of Source after them,
+// growing the block with room to spare so that a run of appends stays linear.
+void AppendLongBuf(Pointer& P, Integer Keep, const void* Source, Integer Count);
+
 // ---- the relation's slot helpers -------------------------------------------------------
 
 // The address of a value slot in the current record or calculation buffer; nil for no place.

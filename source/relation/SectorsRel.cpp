@@ -12,6 +12,8 @@ using sectors_detail::TTempBufferScope;
 
 namespace {
 const char* const kNoSector = "Сектор с именем %s не найден"_z;
+const char* const kBadSectorSize = "Недопустимый размер %d сектора %s"_z;
+const char* const kLayoutTooLarge = "Размер записи отношения (%d) или вычисляемых секторов (%d) больше допустимого"_z;
 
 // The vtable entries of a relation's value-access slots.
 struct TValueAccessSlots {
@@ -51,6 +53,11 @@ TRelation::TRelation(bool RefCounted) { RefCount = RefCounted ? 0 : 1; }
 
 TRelation::~TRelation() {
     TRelation::DoneRelation();
+    for (TLongBufSectorStream* st : streams_) {
+        st->relation_ = nullptr;
+        st->record_ = nullptr;
+    }
+    streams_.clear();
     for (TSector* s : SectorItems) delete s;
     SectorItems.clear();
 }
@@ -72,6 +79,11 @@ void TRelation::CheckListOperation(Pointer Item, Integer Index, TListOperation O
 }
 
 void TRelation::InitRelation() {
+    // The layout is summed in 64 bits first: a record or calculation buffer beyond the 32-bit
+    // range is refused before anything changes.
+    Int64 record = kRecordTailSize, calc = 0;
+    for (TSector* s : SectorItems) (s->calculated_ ? calc : record) += Int64(s->SlotSize) + 1;
+    if (record > INT32_MAX || calc > INT32_MAX) throw Exception(Format(kLayoutTooLarge, {record, calc}));
     LastID = 0;
     recordSize_ = 0;
     calcSize_ = 0;
@@ -137,12 +149,14 @@ void TRelation::DoneRelation() {
     TempBuffer = nullptr;
     editSource_ = nullptr;
     lastCalculated_ = nullptr;
+    ++taking_;
     for (Integer i = Count() - 1; i >= 0; --i) {
         Pointer rec = Get(i);
-        Put(i, nullptr);
+        TList::Put(i, nullptr);
         DoneRecord(rec);
     }
     TList::Clear();
+    --taking_;
     FreeCalcBuffers();
     TempBuffer = nullptr;
     recordSize_ = 0;
@@ -157,6 +171,7 @@ TSector* TRelation::AddSector(const AnsiString& Name, Word DataType, Integer Siz
                               TClass SectorClass) {
     if (!SectorClass) SectorClass = DefaultSectorClass(DataType);
     if (Size < 1) Size = DefaultSectorSize(DataType);
+    if (Size > kMaxSectorSize) throw Exception(Format(kBadSectorSize, {Size, Name}));
     if (!SectorClass->Create || !ClassInheritsFrom(SectorClass, TSector::StaticClass()))
         throw Exception("TRelation.AddSector: not a sector class");
     TSector* s = static_cast<TSector*>(SectorClass->Create(this));
@@ -279,6 +294,10 @@ Pointer TRelation::InitRecord() {
 }
 
 void TRelation::ForgetRecord(Pointer Rec) {
+    for (Pointer& w : watched_)
+        if (w == Rec) w = nullptr;
+    for (TLongBufSectorStream* st : streams_)
+        if (st->record_ == Rec) st->record_ = nullptr;
     if (Rec == TempBuffer) TempBuffer = nullptr;
     if (Rec == editSource_) editSource_ = nullptr;
     if (Rec == lastCalculated_) lastCalculated_ = nullptr;
@@ -447,8 +466,11 @@ Byte* TRelation::CheckCalcBuffer() {
     else {
         calcCurrent_ = calcMain_;
         if (rec != lastCalculated_) {
-            lastCalculated_ = rec;
+            // The record counts as calculated only once its calculation has run through: after
+            // a failure the buffer holds no record's values.
+            lastCalculated_ = nullptr;
             CalculateSectors(nullptr);
+            lastCalculated_ = rec;
         }
     }
     if (!calcCurrent_) throw EInvalidOperation("TRelation: no calculation buffer");

@@ -23,6 +23,18 @@
 // search record and its calculation buffers; a record owns its long buffers and the
 // references held by its Variant and interface slots. No unit state.
 // A relation is used on one thread.
+//
+// Where damaged or impossible input would otherwise run on quietly, the unit raises:
+// - AddSector: a class that is not a sector class (Exception); a Size above kMaxSectorSize
+//   ("Недопустимый размер %d сектора %s").
+// - Open: a record or a calculation buffer whose size passes the 32-bit range, summed in 64
+//   bits ("Размер записи отношения (%d) или вычисляемых секторов (%d) больше допустимого").
+// - Append, Insert, Edit and the other record makers on a relation that is not open
+//   (EInvalidOperation); a calculated sector read with no calculation buffer (EInvalidOperation).
+// - Date, time and date-time sectors given a value outside years 1 to 9999, NaN or an
+//   infinity (EConvertError), whatever the setter.
+// - A long-buffer stream whose record was freed or whose relation was destroyed
+//   (EInvalidOperation); a stream write or SetSize past 2 GiB (EWriteError).
 #pragma once
 
 #include "relation/LongBuf.h"

@@ -599,6 +599,20 @@ TEST(SectorConv, SizeBounds) {
             EXPECT_EQ(rel.RecordSize(), 0);
         }
     }
+    TRelation rel;
+    for (int i = 0; i < 4; ++i) rel.AddSector("Q" + IntToStr(i), sdtInteger, 0x3FFFFFFF);
+    try {
+        rel.Open();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Размер записи отношения (4294967301) или вычисляемых секторов (0) больше допустимого"_a);
+    }
+    try {
+        rel.AddSector("Big", sdtString, kMaxSectorSize + 1);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Недопустимый размер 2147483642 сектора Big"_a);
+    }
 }
 
 }  // namespace

@@ -506,6 +506,36 @@ TEST(SectorCompare, NilRecordDuringAnEdit) {
     EXPECT_EQ(sign(n->Compare(nullptr, other)), -1);  // the cursor record is null again
 }
 
+// Pointer sectors holding integers sort by the signed integer, stored and calculated alike.
+TEST(SectorCompare, PointerSlotsSortSigned) {
+    struct Row {
+        Integer a, b, result;
+    } rows[] = {{-1, 1, -1}, {1, -1, 1}, {INT32_MIN, INT32_MAX, -1}, {-1, 0, -1}, {-5, -5, 0}, {0, 0, 0}};
+    TRelation rel;
+    TSector* p = rel.AddSector("P", sdtPointer);
+    TSector* n = rel.AddSector("N", sdtInteger);
+    TSector* c = rel.AddSector("C", sdtPointer | sdtCalculatedFlag);
+    rel.Open();
+    rel.OnCalcSectors = [&](TRelation*) { c->SetAsInteger(n->GetAsInteger()); };
+    auto sign = [](Integer v) { return (v > 0) - (v < 0); };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.a) + " " + std::to_string(r.b));
+        rel.Append();
+        p->SetAsInteger(r.a);
+        n->SetAsInteger(r.a);
+        rel.Post();
+        Pointer ra = rel.GetRecord();
+        rel.Append();
+        p->SetAsInteger(r.b);
+        n->SetAsInteger(r.b);
+        rel.Post();
+        Pointer rb = rel.GetRecord();
+        EXPECT_EQ(sign(p->Compare(ra, rb)), r.result);
+        EXPECT_EQ(sign(c->Compare(ra, rb)), r.result);
+        EXPECT_EQ(c->GetBufInteger(ra), r.a);
+    }
+}
+
 // Fixed strings compare as zero-terminated texts: by number "007" equals "7".
 TEST(SectorCompare, FixedStringsByNumber) {
     struct Row {

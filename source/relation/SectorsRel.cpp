@@ -149,14 +149,18 @@ void TRelation::DoneRelation() {
     TempBuffer = nullptr;
     editSource_ = nullptr;
     lastCalculated_ = nullptr;
-    ++taking_;
-    for (Integer i = Count() - 1; i >= 0; --i) {
-        Pointer rec = Get(i);
-        TList::Put(i, nullptr);
-        DoneRecord(rec);
+    {
+        struct Taking {
+            Integer& n;
+            ~Taking() { --n; }
+        } taking{++taking_};
+        for (Integer i = Count() - 1; i >= 0; --i) {
+            Pointer rec = Get(i);
+            TList::Put(i, nullptr);
+            DoneRecord(rec);
+        }
+        TList::Clear();
     }
-    TList::Clear();
-    --taking_;
     FreeCalcBuffers();
     TempBuffer = nullptr;
     recordSize_ = 0;

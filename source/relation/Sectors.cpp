@@ -1,7 +1,8 @@
-// Sectors: unit routines, long buffers, the sector base (layout, raw access, buffer
-// accessors, value assignment checks) and the long-buffer stream.
+// Sectors: unit routines and the sector base (layout, raw access, buffer accessors, value
+// assignment checks).
 #include "relation/Sectors.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "core/zvSysConv.h"
@@ -11,21 +12,11 @@
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/StrBasics.h"
+#include "relation/SectorsInline.h"
+
+using sectors_detail::TTempBufferScope;
 
 namespace {
-
-// Sets TempBuffer for one accessor call and puts the former value back.
-struct TempBufferScope {
-    TRelation* relation;
-    Pointer saved;
-    TempBufferScope(TRelation* r, Pointer rec) : relation(r), saved(r->TempBuffer) { r->TempBuffer = rec; }
-    ~TempBufferScope() { relation->TempBuffer = saved; }
-};
-
-// The header in front of a long buffer's first byte: 4 spare bytes keep the data 8-aligned.
-constexpr size_t kLongBufHeader = 8;
-
-Byte* LongBufBase(const void* p) { return static_cast<Byte*>(const_cast<void*>(p)) - kLongBufHeader; }
 
 AnsiString StripOrderPrefix(const AnsiString& name) {
     if (!name.empty() && (name[0] == '+' || name[0] == '-')) return Trim(name.substr(1));
@@ -62,7 +53,7 @@ bool IsSeekIndex(const AnsiString& Index, const AnsiString& Fields) {
 }
 
 TClass DefaultSectorClass(Word DataType) {
-    switch (DataType & 0x2FFF) {
+    switch (DataType & sdtBaseTypeMask) {
         case sdtDateTime:
         case sdtDate:
         case sdtTime:
@@ -71,7 +62,7 @@ TClass DefaultSectorClass(Word DataType) {
         case sdtInterface:
             return TVarSector::StaticClass();
         case sdtString:
-        case 0x2011:
+        case sdtByteArray:
             return TStrSector::StaticClass();
         default:
             return TSector::StaticClass();
@@ -80,7 +71,7 @@ TClass DefaultSectorClass(Word DataType) {
 
 Integer DefaultSectorSize(Word DataType) {
     if (DataType == sdtBlob) return 0;
-    switch (DataType & 0x2FFF) {
+    switch (DataType & sdtBaseTypeMask) {
         case sdtInteger: return 4;
         case sdtFloat:
         case sdtCurrency:
@@ -95,45 +86,12 @@ Integer DefaultSectorSize(Word DataType) {
     }
 }
 
-void CreateLongBuf(Pointer& P, Integer Size) {
-    if (Size <= 0) {
-        FreeLongBuf(P);
-        P = nullptr;
-        return;
-    }
-    void* base = P ? LongBufBase(P) : nullptr;
-    void* grown = std::realloc(base, kLongBufHeader + size_t(Size));
-    if (!grown) throw EOutOfMemory("Out of memory");
-    Byte* b = static_cast<Byte*>(grown);
-    std::memcpy(b + kLongBufHeader - 4, &Size, 4);
-    P = b + kLongBufHeader;
-}
-
-void FreeLongBuf(Pointer P) {
-    if (P) std::free(LongBufBase(P));
-}
-
-void NewLongBuf(const void* Source, Integer Size, Pointer& P) {
-    CreateLongBuf(P, Size);
-    if (P && Source) std::memcpy(P, Source, size_t(Size));
-}
-
-void NewLongStr(const void* Source, Integer Size, Pointer& P) {
-    CreateLongBuf(P, Size);
-    if (!P) return;
-    Byte* d = static_cast<Byte*>(P);
-    if (Source) std::memcpy(d, Source, size_t(Size - 1));
-    else std::memset(d, 0, size_t(Size - 1));
-    d[Size - 1] = 0;
-}
-
 // ---- TSector: creation and layout --------------------------------------------------------
 
 namespace {
 Integer CmpStubCode(void*, const void*, const void*) { return 0; }
 const char* const kBadDataType = "Неверный тип данных %d для сектора %s"_z;
 const char* const kBadCalcType = "Тип данных %d не допустим для вычислимого сектора"_z;
-const char* const kStreamBlobOnly = "Поток работает только с BLOB секторами"_z;
 }  // namespace
 
 TObject* TSector::Factory(const void* relation) {
@@ -152,9 +110,29 @@ TObject* TVarSector::Factory(const void* relation) {
     return new TVarSector(static_cast<TRelation*>(const_cast<void*>(relation)));
 }
 
+namespace {
+// The vtable entries of a sector's GetData and SetData.
+struct TDataSlots {
+    const void* get;
+    const void* set;
+    bool operator==(const TDataSlots&) const = default;
+};
+TDataSlots DataSlotsOf(const TSector* s) {
+    return {sectors_detail::VtableEntry(s, &TSector::GetData), sectors_detail::VtableEntry(s, &TSector::SetData)};
+}
+}  // namespace
+
 TSector::TSector(TRelation* ARelation)
     : Relation(ARelation), CompareFlags(Integer(NORM_IGNORECASE)), DataCompare{&CmpStubCode, nullptr},
       SectorCompare(&TSector::CmpStubRec) {}
+
+bool TSector::KeepsDataAccess() const {
+    static const TDataSlots base = [] {
+        TSector probe(nullptr);
+        return DataSlotsOf(&probe);
+    }();
+    return DataSlotsOf(this) == base;
+}
 
 Integer TSector::CmpStubRec(const void*, const void*) { return 0; }
 
@@ -208,6 +186,7 @@ void TVarSector::CheckDataType() {
 }
 
 void TSector::InitSector() {
+    directData_ = KeepsDataAccess();
     Indirect = false;
     CheckDataType();
     if (Size < 0) Size = 0;
@@ -235,13 +214,27 @@ void TSector::SetDesc(bool Value) {
 
 Integer TSector::SetupOfs(Integer& Counter) {
     Integer ofs = Counter;
-    if (calculated_) ofs = Integer(Cardinal(ofs) | 0x80000000u);
+    if (calculated_) ofs = Integer(Cardinal(ofs) | kCalcOffsetFlag);
     Counter += SlotSize + 1;
     return ofs;
 }
 
 // ---- raw access ------------------------------------------------------------------------
 
+bool TSector::GetData(void* Buffer) { return Relation->ReadSector(Buffer, Offset, SlotSize); }
+void TSector::SetData(const void* Buffer) { Relation->WriteSector(Buffer, Offset, SlotSize); }
+
+Byte* TSector::PresentSlow() {
+    if (directData_ && Relation->directSlots_) return Relation->PresentSlot(Offset, SlotSize);
+    if (scratch_.size() < size_t(SlotSize) + 1) scratch_.resize(size_t(SlotSize) + 1);
+    return GetData(scratch_.data()) ? scratch_.data() : nullptr;
+}
+
+void TSector::PutValueSlow(const void* Src, size_t N) {
+    std::vector<Byte> value(size_t(SlotSize) + 1, 0);
+    std::memcpy(value.data(), Src, N);
+    SetData(value.data());
+}
 
 bool TSector::GetSectorData(void* Buffer) { return GetData(Buffer); }
 Integer TSector::GetSectorDataSize() { return Size; }
@@ -257,7 +250,7 @@ void TSector::MoveData(Pointer Source, Pointer Dest) {
 bool TSector::GetStatus(Byte Mask) { return (Relation->ReadSectorStatus(Offset, SlotSize) & Mask) != 0; }
 
 void TSector::SetStatus(Byte Mask, bool On) {
-    if (Offset == -1) return;
+    if (Offset == kNoOffset) return;
     Byte st = Relation->ReadSectorStatus(Offset, SlotSize);
     st = On ? Byte(st | Mask) : Byte(st & ~Mask);
     Relation->WriteSectorStatus(Offset, SlotSize, st);
@@ -269,79 +262,79 @@ void TSector::Clear() { SetData(nullptr); }
 // ---- buffer accessors ------------------------------------------------------------------
 
 AnsiString TSector::GetBufString(Pointer Rec) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     return GetAsString();
 }
 Integer TSector::GetBufInteger(Pointer Rec) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     return GetAsInteger();
 }
 Int64 TSector::GetBufInt64(Pointer Rec) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     return GetAsInt64();
 }
 double TSector::GetBufFloat(Pointer Rec) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     return GetAsFloat();
 }
 Currency TSector::GetBufCurrency(Pointer Rec) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     return GetAsCurrency();
 }
 bool TSector::GetBufBoolean(Pointer Rec) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     return GetAsBoolean();
 }
 Pointer TSector::GetBufPointer(Pointer Rec) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     return GetAsPointer();
 }
 Variant TSector::GetBufVariant(Pointer Rec) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     return GetAsVariant();
 }
 void TSector::SetBufString(Pointer Rec, const AnsiString& Value) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     SetAsString(Value);
 }
 void TSector::SetBufInteger(Pointer Rec, Integer Value) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     SetAsInteger(Value);
 }
 void TSector::SetBufInt64(Pointer Rec, Int64 Value) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     SetAsInt64(Value);
 }
 void TSector::SetBufFloat(Pointer Rec, double Value) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     SetAsFloat(Value);
 }
 void TSector::SetBufBoolean(Pointer Rec, bool Value) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     SetAsBoolean(Value);
 }
 void TSector::SetBufPointer(Pointer Rec, Pointer Value) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     SetAsPointer(Value);
 }
 void TSector::SetBufVariant(Pointer Rec, const Variant& Value) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     SetAsVariant(Value);
 }
 bool TSector::BufIsNull(Pointer Rec) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     return IsNull();
 }
 void TSector::BufClear(Pointer Rec) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     Clear();
 }
 bool TSector::GetBufStatus(Pointer Rec, Byte Mask) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     return GetStatus(Mask);
 }
 void TSector::SetBufStatus(Pointer Rec, Byte Mask, bool On) {
-    TempBufferScope s(Relation, Rec);
+    TTempBufferScope s(Relation, Rec);
     SetStatus(Mask, On);
 }
 
@@ -374,9 +367,11 @@ bool IsStringVar(const Variant& v) {
     return t == varString || t == varOleStr;
 }
 
+// The fraction is x - Int(x), as the platform's Frac takes it: NaN and the infinities have
+// none that is 0.
 bool FractionIsZero(const Variant& v, Extended& x) {
     x = v.VType() == varCurrency ? Extended(v.Data().VCurrency) / 10000.0L : Extended(v.AsDouble());
-    return x == Extended(Trunc(x));
+    return x - std::trunc(x) == 0;
 }
 
 Variant VarOfRec(const TVarRec& V) {
@@ -469,70 +464,3 @@ bool TSector::CanAcceptVal(const TVarRec& V) {
     }
 }
 
-// ---- the long-buffer stream ------------------------------------------------------------
-
-TLongBufSectorStream::TLongBufSectorStream(TSector* ASector, Pointer ARecord)
-    : sector_(nullptr), record_(ARecord) {
-    if (!ASector || !(ASector->DataType & sdtIndirectFlag) || !ASector->Is<TStrSector>())
-        throw Exception(kStreamBlobOnly);
-    sector_ = static_cast<TStrSector*>(ASector);
-}
-
-Pointer TLongBufSectorStream::Handle() {
-    TempBufferScope s(sector_->Relation, record_);
-    return sector_->GetHandle();
-}
-
-void TLongBufSectorStream::Store(Pointer H) {
-    TempBufferScope s(sector_->Relation, record_);
-    if (H) sector_->SetData(&H);
-    else sector_->SetData(nullptr);
-}
-
-Integer TLongBufSectorStream::Read(void* Buffer, Integer Count) {
-    Pointer h = Handle();
-    Int64 len = LongBufLength(h);
-    if (!h || Count <= 0 || position_ >= len) return 0;
-    Integer n = Integer(std::min<Int64>(Count, len - position_));
-    std::memcpy(Buffer, static_cast<Byte*>(h) + position_, size_t(n));
-    position_ += n;
-    return n;
-}
-
-Integer TLongBufSectorStream::Write(const void* Buffer, Integer Count) {
-    if (Count <= 0) return 0;
-    Pointer h = Handle();
-    Int64 len = LongBufLength(h);
-    Int64 end = position_ + Count;
-    if (end > INT32_MAX) throw EWriteError("Stream write error");
-    if (end > len) {
-        CreateLongBuf(h, Integer(end));
-        // Bytes between the old end and the position are zeroed rather than left undefined.
-        if (position_ > len) std::memset(static_cast<Byte*>(h) + len, 0, size_t(position_ - len));
-    }
-    std::memcpy(static_cast<Byte*>(h) + position_, Buffer, size_t(Count));
-    Store(h);
-    position_ = end;
-    return Count;
-}
-
-Int64 TLongBufSectorStream::Seek(Int64 AOffset, Word Origin) {
-    Int64 base = 0;
-    if (Origin == soFromCurrent) base = position_;
-    else if (Origin == soFromEnd) base = LongBufLength(Handle());
-    position_ = base + AOffset;
-    if (position_ < 0) position_ = 0;
-    return position_;
-}
-
-void TLongBufSectorStream::SetSize(Int64 NewSize) {
-    if (NewSize < 0 || NewSize > INT32_MAX) throw EWriteError("Stream write error");
-    Pointer h = Handle();
-    Int64 len = LongBufLength(h);
-    if (NewSize != len) {
-        CreateLongBuf(h, Integer(NewSize));
-        if (NewSize > len) std::memset(static_cast<Byte*>(h) + len, 0, size_t(NewSize - len));
-        Store(h);
-    }
-    if (position_ > NewSize) position_ = NewSize;
-}

@@ -6,6 +6,9 @@
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/StrBasics.h"
 #include "relation/Sectors.h"
+#include "relation/SectorsInline.h"
+
+using sectors_detail::HandleAt;
 
 namespace {
 
@@ -27,12 +30,6 @@ Integer CmpPIntPtrObj(void*, const void* a, const void* b) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 Integer CmpPIntPtrDescObj(void* o, const void* a, const void* b) { return -CmpPIntPtrObj(o, a, b); }
-
-Pointer HandleAt(const void* slot) {
-    Pointer h;
-    std::memcpy(&h, slot, sizeof(h));
-    return h;
-}
 
 }  // namespace
 
@@ -64,6 +61,10 @@ Integer CompareLongStr(const void* P1, const void* P2, Integer Flags) {
 }
 
 // ---- TSector ---------------------------------------------------------------------------
+
+// A nil record means the current record (TempBuffer during an edit), for the stored value,
+// its status and the calculated values alike.
+Pointer TSector::CurrentIfNil(const void* Rec) { return Rec ? const_cast<void*>(Rec) : Relation->GetRecord(); }
 
 void TSector::InitCompares() {
     struct Pair {
@@ -111,10 +112,14 @@ Integer TSector::CmpChars(const char* P1, const char* P2, Integer L1, Integer L2
 }
 
 Integer TSector::CmpPChar(const void* A, const void* B) {
-    // A fixed string is zero-terminated within its Size bytes.
+    // Fixed strings compare as zero-terminated texts (so "007" equals "7" by number); one that
+    // fills its Size bytes ends there.
     const char* a = static_cast<const char*>(A);
     const char* b = static_cast<const char*>(B);
-    Integer r = CmpChars(a, b, Integer(strnlen(a, size_t(Size))), Integer(strnlen(b, size_t(Size))));
+    AnsiString ta, tb;
+    if (!std::memchr(a, 0, size_t(Size))) a = ta.assign(a, size_t(Size)).c_str();
+    if (!std::memchr(b, 0, size_t(Size))) b = tb.assign(b, size_t(Size)).c_str();
+    Integer r = CmpChars(a, b, -1, -1);
     return Desc ? -r : r;
 }
 
@@ -149,7 +154,7 @@ Integer TSector::CompareData(const void* Rec1, const void* Rec2) {
 }
 
 Integer TSector::CompareDataCalc(const void* Rec1, const void* Rec2) {
-    Pointer r1 = const_cast<void*>(Rec1), r2 = const_cast<void*>(Rec2);
+    Pointer r1 = CurrentIfNil(Rec1), r2 = CurrentIfNil(Rec2);
     Integer r;
     switch (DataType) {
         case sdtInteger:
@@ -175,8 +180,8 @@ Integer TSector::CompareDataCalc(const void* Rec1, const void* Rec2) {
 }
 
 Integer TSector::CompareStatus(const void* Rec1, const void* Rec2) {
-    bool p1 = !BufIsNull(const_cast<void*>(Rec1));
-    bool p2 = !BufIsNull(const_cast<void*>(Rec2));
+    bool p1 = !BufIsNull(CurrentIfNil(Rec1));
+    bool p2 = !BufIsNull(CurrentIfNil(Rec2));
     if (p1 == p2) return 0;
     bool nullsLast = (NullOrder == nulHigh && !Desc) || (NullOrder == nulLow && Desc);
     // Rec1 null: before (or after) the present Rec2.
@@ -197,7 +202,7 @@ Integer TSector::CompareExternal(const void* Rec1, const void* Rec2) {
 }
 
 Integer TSector::CompareDataEx(const void* Rec1, const void* Rec2, Integer Flags) {
-    Pointer r1 = const_cast<void*>(Rec1), r2 = const_cast<void*>(Rec2);
+    Pointer r1 = CurrentIfNil(Rec1), r2 = CurrentIfNil(Rec2);
     if (!IsCharSector()) {
         if (OrderPrefix == '&') return (GetBufInt64(r1) & GetBufInt64(r2)) != 0 ? 0 : -1;
         return (this->*SectorCompare)(Rec1, Rec2);
@@ -215,6 +220,25 @@ Integer TSector::CompareDataEx(const void* Rec1, const void* Rec2, Integer Flags
     Integer r = CompareFlags < 0 ? CompareStr(a, b) : AnsiCompareStr(a, b);
     r = Sign(r);
     return Desc ? -r : r;
+}
+
+// Appends to the long buffer in place; a long string keeps at most Size - 1 characters.
+void TStrSector::AppendValue(const char* P, Integer N) {
+    Pointer h = Present() ? GetHandle() : nullptr;
+    if (DataType != sdtLongString) {
+        AppendLongBuf(h, LongBufLength(h), P, N);
+        SetData(&h);
+        return;
+    }
+    Integer chars = std::max(LongBufLength(h) - 1, 0);
+    Integer n = std::min(N, std::max(std::max(Size, 1) - 1 - chars, 0));
+    if (n > 0) {
+        AppendLongBuf(h, chars, P, n);
+        SetData(&h);  // the slot holds the grown buffer before anything else can fail
+        const char zero = 0;
+        AppendLongBuf(h, chars + n, &zero, 1);
+    }
+    SetData(&h);
 }
 
 // ---- TMapSector ------------------------------------------------------------------------
@@ -277,7 +301,9 @@ void TStrSector::AggrVal(TAggregation Aggregation, const Variant& Value) {
     bool isText = Value.VType() == varString || Value.VType() == varOleStr;
     if (Aggregation == agList || (isText && Aggregation == agSum)) {
         AnsiString text = VarToStr(Value);
-        if (!text.empty()) SetAsString(GetAsString() + text);
+        if (text.empty()) return;
+        if (Indirect) AppendValue(text.data(), Integer(text.size()));
+        else SetAsString(GetAsString() + text);
         return;
     }
     if (!isText) {

@@ -6,9 +6,15 @@
 #include "core/zvSysDate.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/StrBasics.h"
 #include "relation/Sectors.h"
+#include "relation/SectorsInline.h"
+
+using sectors_detail::At;
+using sectors_detail::RawInt;
+using sectors_detail::TTempBufferScope;
 
 namespace {
 
@@ -40,16 +46,26 @@ Int64 RoundCurr(Currency c) {
 
 Int64 TruncCurr(Currency c) { return c.Raw() / 10000; }
 
+// "$" and 8 hex digits; a negative 32-bit integer written as a pointer shows its 32 bits, a
+// wider pointer all its digits.
 AnsiString PointerText(Pointer p) {
+    Int64 v = Int64(reinterpret_cast<intptr_t>(p));
     AnsiString text(1, '$');
-    text += IntToHex(Int64(reinterpret_cast<intptr_t>(p)), 8);
+    text += IntToHex(v < 0 && v >= INT32_MIN ? Int64(Cardinal(v)) : v, 8);
     return text;
 }
 
 Pointer PointerOf(Int64 v) { return reinterpret_cast<Pointer>(intptr_t(v)); }
 
-// A 32-bit value as a pointer keeps its bits (no sign extension), as a 32-bit pointer would.
-Pointer PointerOfInt(Integer v) { return reinterpret_cast<Pointer>(uintptr_t(Cardinal(v))); }
+// A 32-bit integer as a pointer keeps its sign, so that it reads back, converts and sorts as
+// the same signed integer in a pointer-sized slot.
+Pointer PointerOfInt(Integer v) { return reinterpret_cast<Pointer>(intptr_t(v)); }
+
+// Date-time values outside years 1 to 9999 (and NaN) have no stored form.
+void CheckDateTime(double Value) {
+    if (!(Value >= MinDateTime && Value <= MaxDateTime))
+        throw EConvertError(Format(SInvalidDateTime, {FloatToStr(Value)}));
+}
 
 // A Variant view of 16 slot bytes that holds no reference of its own.
 struct BorrowedVariant {
@@ -58,29 +74,9 @@ struct BorrowedVariant {
     ~BorrowedVariant() { v.Data().VType = varEmpty; }
 };
 
-template <typename T>
-inline T At(const Byte* p) {
-    T v;
-    std::memcpy(&v, p, sizeof(T));
-    return v;
-}
-
-// The stored bytes of an integer sector of the given size, zero-extended.
-inline Integer RawInt(const Byte* p, Integer size) {
-    if (Cardinal(size - 1) >= 3) return At<Integer>(p);
-    switch (size) {
-        case 1: return p[0];
-        case 2: return At<Word>(p);
-        case 3: return Integer(p[0] | (p[1] << 8) | (p[2] << 16));
-        default: return At<Integer>(p);
-    }
-}
-
 }  // namespace
 
 // ---- TSector (codes 3, 5, 6, 11, 20, 257) ------------------------------------------------
-
-Byte* TSector::PresentSlow() { return Relation->PresentSlot(Offset, SlotSize); }
 
 Integer TSector::ReadIntegerRaw() {
     Byte* p = Present();
@@ -104,13 +100,7 @@ Integer TSector::GetAsInteger() {
 
 void TSector::SetAsInteger(Integer Value) {
     switch (DataType) {
-        case sdtInteger:
-            if (Byte* p = Writable()) {
-                Integer n = std::min(Size, 4);
-                std::memcpy(p, &Value, size_t(n));
-                if (Size > n) std::memset(p + n, 0, size_t(Size - n));
-            }
-            break;
+        case sdtInteger: PutValue(&Value, sizeof(Value)); break;
         case sdtFloat:
         case sdtCurrency: SetAsFloat(Value); break;
         case sdtBoolean: SetAsBoolean(Value != 0); break;
@@ -336,10 +326,8 @@ void TSector::SetAsVariant(const Variant& Value) {
 
 Pointer TStrSector::GetHandle() {
     if (!Indirect) return nullptr;
-    Byte* p = Relation->SlotAddress(Offset);
-    Pointer h = nullptr;
-    if (p) std::memcpy(&h, p, sizeof(h));
-    return h;
+    Byte* p = SlotOf();
+    return p ? sectors_detail::HandleAt(p) : nullptr;
 }
 
 AnsiString TStrSector::GetAsString() {
@@ -362,13 +350,7 @@ AnsiString TStrSector::GetAsString() {
 
 void TStrSector::SetAsString(const AnsiString& Value) {
     switch (DataType) {
-        case sdtString:
-            if (Byte* p = Writable()) {
-                size_t n = std::min(Value.size(), size_t(std::max(Size - 1, 0)));
-                std::memcpy(p, Value.data(), n);
-                std::memset(p + n, 0, size_t(Size) - n);
-            }
-            break;
+        case sdtString: PutValue(Value.data(), std::min(Value.size(), size_t(std::max(Size - 1, 0)))); break;
         case sdtLongString:
             if (Value.empty()) SetSectorDataSize(Value.data(), 0);
             else SetSectorDataSize(Value.data(), Integer(Value.size()) + 1);
@@ -451,22 +433,14 @@ void TStrSector::DoneData() {
 
 void TStrSector::MoveData(Pointer Source, Pointer Dest) {
     if (!Indirect || Offset < 0) return;
-    Pointer h;
-    std::memcpy(&h, static_cast<Byte*>(Source) + Offset, sizeof(h));
-    Pointer saved = Relation->TempBuffer;
-    Relation->TempBuffer = Dest;
-    try {
-        InitData(h, LongBufLength(h));
-    } catch (...) {
-        Relation->TempBuffer = saved;
-        throw;
-    }
-    Relation->TempBuffer = saved;
+    Pointer h = sectors_detail::HandleAt(static_cast<Byte*>(Source) + Offset);
+    TTempBufferScope scope(Relation, Dest);
+    InitData(h, LongBufLength(h));
 }
 
 void TStrSector::Clear() {
     if (Indirect) {
-        if (Offset == -1) return;
+        if (Offset == kNoOffset) return;
         DoneData();
     }
     SetData(nullptr);
@@ -502,6 +476,7 @@ double TDBSector::GetAsFloat() {
 }
 
 void TDBSector::SetAsFloat(double Value) {
+    CheckDateTime(Value);
     switch (DataType) {
         case sdtDateTime: WriteAs<double>(double(Date2MSecs(Value))); break;
         case sdtDate: WriteAs<Integer>(DateTimeToTimeStamp(Value).Date); break;
@@ -520,6 +495,11 @@ void TDBSector::SetAsInteger(Integer Value) {
 }
 
 void TDBSector::SetAsInt64(Int64 Value) { SetAsFloat(double(Value)); }
+
+Int64 TDBSector::GetAsInt64() {
+    if (DataType == sdtTime) return ReadAs<Integer>();
+    return Trunc(GetAsFloat());
+}
 
 bool TDBSector::GetAsBoolean() {
     if (DataType == sdtTime) return ReadAs<Integer>() != 0;
@@ -561,7 +541,7 @@ void TVarSector::ReleaseSlot(Byte* P) {
 }
 
 void TVarSector::DoneData() {
-    Byte* p = Relation->SlotAddress(Offset);
+    Byte* p = SlotOf();
     if (!p) return;
     // The slot is left as it is: the record is being freed or overwritten.
     if (DataType == sdtVariant) {
@@ -600,22 +580,14 @@ void TVarSector::SetSectorData(const void* Buffer) {
 void TVarSector::MoveData(Pointer Source, Pointer Dest) {
     if (Offset < 0) return;
     const Byte* src = static_cast<Byte*>(Source) + Offset;
-    Pointer saved = Relation->TempBuffer;
-    Relation->TempBuffer = Dest;
-    try {
-        if (DataType == sdtVariant) {
-            BorrowedVariant b(src);
-            InitData(&b.v, Size);
-        } else {
-            IUnknown* u;
-            std::memcpy(&u, src, sizeof(u));
-            InitData(&u, Size);
-        }
-    } catch (...) {
-        Relation->TempBuffer = saved;
-        throw;
+    TTempBufferScope scope(Relation, Dest);
+    if (DataType == sdtVariant) {
+        BorrowedVariant b(src);
+        InitData(&b.v, Size);
+    } else {
+        IUnknown* u = At<IUnknown*>(src);
+        InitData(&u, Size);
     }
-    Relation->TempBuffer = saved;
 }
 
 bool TVarSector::GetSectorData(void* Buffer) {
@@ -663,12 +635,13 @@ void TVarSector::SetAsVariant(const Variant& Value) {
 }
 
 void TVarSector::Clear() {
-    if (Offset == -1) return;
+    if (Offset == kNoOffset) return;
     DoneData();
     SetData(nullptr);
 }
 
 double TVarSector::GetAsFloat() { return IsNull() ? 0 : GetAsVariant().AsDouble(); }
+Int64 TVarSector::GetAsInt64() { return IsNull() ? 0 : GetAsVariant().AsInt64(); }
 Integer TVarSector::GetAsInteger() { return IsNull() ? 0 : GetAsVariant().AsInteger(); }
 bool TVarSector::GetAsBoolean() { return IsNull() ? false : GetAsVariant().AsBoolean(); }
 AnsiString TVarSector::GetAsString() { return VarToStr(GetAsVariant()); }

@@ -1,6 +1,29 @@
 // Sectors: editing, record insertion and removal, and the cursor of a relation.
 #include "relation/Sectors.h"
 
+// Watches a record while an operation hands it to notification handlers, which may free it.
+class TRelation::TRecordWatch {
+public:
+    TRecordWatch(TRelation* Relation, Pointer Rec) : relation_(Relation), slot_(Relation->watched_.size()) {
+        Relation->watched_.push_back(Rec);
+    }
+    ~TRecordWatch() { relation_->watched_.resize(slot_); }
+    TRecordWatch(const TRecordWatch&) = delete;
+    TRecordWatch& operator=(const TRecordWatch&) = delete;
+
+    // The record's list index (Hint tried first); -1 when it was freed or left the list.
+    Integer IndexOf(Integer Hint) const {
+        Pointer rec = relation_->watched_[slot_];
+        if (!rec) return -1;
+        if (relation_->RecordIndexValid(Hint) && relation_->List()[Hint] == rec) return Hint;
+        return relation_->TList::IndexOf(rec);
+    }
+
+private:
+    TRelation* relation_;
+    size_t slot_;
+};
+
 // ---- editing ---------------------------------------------------------------------------
 
 void TRelation::Append() {
@@ -8,7 +31,7 @@ void TRelation::Append() {
     editRecord_ = InitRecord();
     editSource_ = nullptr;
     TempBuffer = editRecord_;
-    editState_ = 2;
+    editState_ = esAppend;
 }
 
 void TRelation::Insert() {
@@ -16,7 +39,7 @@ void TRelation::Insert() {
     editRecord_ = InitRecord();
     editSource_ = nullptr;
     TempBuffer = editRecord_;
-    editState_ = 3;
+    editState_ = esInsert;
 }
 
 void TRelation::Edit() {
@@ -32,7 +55,7 @@ void TRelation::Edit() {
     editRecord_ = copy;
     editSource_ = source;
     TempBuffer = editRecord_;
-    editState_ = 1;
+    editState_ = esEdit;
 }
 
 void TRelation::Post() {
@@ -41,12 +64,12 @@ void TRelation::Post() {
     Pointer rec = editRecord_;
     Integer index = recordIndex_;
     switch (editState_) {
-        case 1: {
+        case esEdit: {
             // The copy goes back to the record it was taken from, wherever the cursor is now.
             Pointer target = editSource_;
             editRecord_ = nullptr;
             editSource_ = nullptr;
-            editState_ = 0;
+            editState_ = esBrowse;
             if (!target) {  // the record left the list during the edit
                 DoneTempRecord(rec);
                 return;
@@ -62,23 +85,27 @@ void TRelation::Post() {
             rec = target;
             break;
         }
-        case 3:
+        default: {
+            bool insert = editState_ == esInsert;
             editRecord_ = nullptr;
-            editState_ = 0;
-            if (RecordIndexValid(recordIndex_)) {
+            editState_ = esBrowse;
+            TRecordWatch watch(this, rec);
+            if (insert && RecordIndexValid(recordIndex_)) {
                 index = recordIndex_;
                 TCheckList::Insert(index, rec);
             } else {
                 index = TCheckList::Add(rec);
             }
+            // A loInsert handler may have deleted the record or moved it.
+            index = watch.IndexOf(index);
+            if (index < 0) {
+                lastCalculated_ = nullptr;
+                Resync();
+                return;
+            }
             SetRecordIndex(index);
             break;
-        default:
-            editRecord_ = nullptr;
-            editState_ = 0;
-            index = TCheckList::Add(rec);
-            SetRecordIndex(index);
-            break;
+        }
     }
     lastCalculated_ = nullptr;
     if (!GetLocked()) CheckListOperation(rec, index, loChange);
@@ -87,7 +114,7 @@ void TRelation::Post() {
 
 void TRelation::Cancel() {
     TempBuffer = nullptr;
-    editState_ = 0;
+    editState_ = esBrowse;
     Pointer rec = editRecord_;
     editRecord_ = nullptr;
     editSource_ = nullptr;
@@ -104,9 +131,74 @@ void TRelation::Delete() {
 
 void TRelation::DeleteRecord(Integer Index) {
     Pointer rec = Get(Index);
-    TCheckList::Delete(Index);
+    TakeRecord(Index);
     CheckDeletedRecord(rec);
     DoneRecord(rec);
+}
+
+void TRelation::TakeRecord(Integer Index) {
+    struct Taking {
+        Integer& n;
+        ~Taking() { --n; }
+    } taking{++taking_};
+    TCheckList::Delete(Index);
+}
+
+// ---- the list's own operations ---------------------------------------------------------
+
+void TRelation::Notify(Pointer Ptr, TListNotification Action) {
+    TCheckList::Notify(Ptr, Action);
+    if (taking_ > 0) return;
+    if (Action == lnDeleted) {
+        CheckDeletedRecord(Ptr);
+        DoneRecord(Ptr);
+    } else if (Action == lnExtracted) {
+        ForgetRecord(Ptr);
+    }
+}
+
+void TRelation::Clear() {
+    CheckModified();
+    for (Integer i = Count() - 1; i >= 0; --i)
+        if (i < Count()) DeleteRecord(i);
+    Resync();
+}
+
+Integer TRelation::Remove(Pointer Item) {
+    CheckModified();
+    Integer i = IndexOf(Item);
+    if (i >= 0) {
+        DeleteRecord(i);
+        Resync();
+    }
+    return i;
+}
+
+Pointer TRelation::Extract(Pointer Item) {
+    CheckModified();
+    Integer i = IndexOf(Item);
+    if (i < 0) return nullptr;
+    TakeRecord(i);
+    CheckDeletedRecord(Item);
+    ForgetRecord(Item);
+    Resync();
+    return Item;
+}
+
+// The record at Index goes (reported and freed) and Item takes its place (reported); a nil
+// Item only removes, as a relation keeps no empty places.
+void TRelation::Put(Integer Index, Pointer Item) {
+    CheckModified();
+    if (Get(Index) == Item) return;
+    DeleteRecord(Index);
+    if (Item) InsertRecord(Item, Index);
+    Resync();
+}
+
+void TRelation::Exchange(Integer Index1, Integer Index2) {
+    CheckModified();
+    TList::Exchange(Index1, Index2);
+    Resync();
 }
 
 Integer TRelation::InsertRecord(Pointer Rec, Integer Index) {
@@ -130,7 +222,12 @@ Integer TRelation::AppendRecord(TVarRecs Values) {
         throw;
     }
     TempBuffer = nullptr;
-    Integer index = InsertRecord(rec, -1);
+    TRecordWatch watch(this, rec);
+    Integer index = watch.IndexOf(InsertRecord(rec, -1));
+    if (index < 0) {  // a loInsert handler deleted it
+        Resync();
+        return -1;
+    }
     SetRecordIndex(index);
     if (!GetLocked()) CheckListOperation(rec, index, loChange);
     return index;
@@ -239,6 +336,12 @@ void TRelation::Resync() {
     if (status_ != lsCurrent) {
         recordIndex_ = at;
         MoveBy(-1);
+        if (status_ != lsCurrent) {
+            // No visible record on either side: empty, on a valid index of the range.
+            Integer first = GetFirstIndex(), last = GetLastIndex();
+            recordIndex_ = at < first ? first : (at > last ? last : at);
+            status_ = lsEmpty;
+        }
     }
 }
 

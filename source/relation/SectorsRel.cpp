@@ -6,16 +6,26 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "relation/Sectors.h"
+#include "relation/SectorsInline.h"
+
+using sectors_detail::TTempBufferScope;
 
 namespace {
 const char* const kNoSector = "Сектор с именем %s не найден"_z;
+const char* const kBadSectorSize = "Недопустимый размер %d сектора %s"_z;
+const char* const kLayoutTooLarge = "Размер записи отношения (%d) или вычисляемых секторов (%d) больше допустимого"_z;
 
-struct TempBufferGuard {
-    TRelation* r;
-    Pointer saved;
-    explicit TempBufferGuard(TRelation* rel) : r(rel), saved(rel->TempBuffer) {}
-    ~TempBufferGuard() { r->TempBuffer = saved; }
+// The vtable entries of a relation's value-access slots.
+struct TValueAccessSlots {
+    const void* entry[5];
+    bool operator==(const TValueAccessSlots&) const = default;
 };
+TValueAccessSlots ValueAccessSlotsOf(const TRelation* r) {
+    using sectors_detail::VtableEntry;
+    return {{VtableEntry(r, &TRelation::GetSectorDataPtr), VtableEntry(r, &TRelation::ReadSector),
+             VtableEntry(r, &TRelation::WriteSector), VtableEntry(r, &TRelation::ReadSectorStatus),
+             VtableEntry(r, &TRelation::WriteSectorStatus)}};
+}
 }  // namespace
 
 // ---- TCheckList ------------------------------------------------------------------------
@@ -43,6 +53,11 @@ TRelation::TRelation(bool RefCounted) { RefCount = RefCounted ? 0 : 1; }
 
 TRelation::~TRelation() {
     TRelation::DoneRelation();
+    for (TLongBufSectorStream* st : streams_) {
+        st->relation_ = nullptr;
+        st->record_ = nullptr;
+    }
+    streams_.clear();
     for (TSector* s : SectorItems) delete s;
     SectorItems.clear();
 }
@@ -64,6 +79,11 @@ void TRelation::CheckListOperation(Pointer Item, Integer Index, TListOperation O
 }
 
 void TRelation::InitRelation() {
+    // The layout is summed in 64 bits first: a record or calculation buffer beyond the 32-bit
+    // range is refused before anything changes.
+    Int64 record = kRecordTailSize, calc = 0;
+    for (TSector* s : SectorItems) (s->calculated_ ? calc : record) += Int64(s->SlotSize) + 1;
+    if (record > INT32_MAX || calc > INT32_MAX) throw Exception(Format(kLayoutTooLarge, {record, calc}));
     LastID = 0;
     recordSize_ = 0;
     calcSize_ = 0;
@@ -74,7 +94,7 @@ void TRelation::InitRelation() {
     for (TSector* s : SectorItems) {
         if (s->Indirect) ++indirectCount_;
         if (s->calculated_) {
-            s->Offset = Integer(Cardinal(calcSize_) | 0x80000000u);
+            s->Offset = Integer(Cardinal(calcSize_) | kCalcOffsetFlag);
             calcSize_ += s->SlotSize + 1;
         } else {
             s->Offset = recordSize_;
@@ -83,7 +103,7 @@ void TRelation::InitRelation() {
         }
     }
     idOffset_ = recordSize_;
-    recordSize_ += 5;
+    recordSize_ += kRecordTailSize;
     if (calcSize_ > 0) {
         // Zeroed, so that indirect values in them start empty.
         calcMain_ = static_cast<Byte*>(std::calloc(1, size_t(calcSize_)));
@@ -96,6 +116,7 @@ void TRelation::InitRelation() {
         }
     }
     calcCurrent_ = calcMain_;
+    directSlots_ = KeepsValueAccess();
     active_ = true;
     TempBuffer = nullptr;
     SetRecordIndex(0);
@@ -105,7 +126,8 @@ void TRelation::FreeCalcBuffers() {
     for (Byte** buf : {&calcMain_, &calcSearch_, &calcRangeStart_, &calcRangeEnd_}) {
         if (*buf) {
             for (TSector* s : SectorItems)
-                if (s->calculated_ && s->Indirect && s->Offset != -1) s->ReleaseSlot(*buf + (s->Offset & 0x7FFFFFFF));
+                if (s->calculated_ && s->Indirect && s->Offset != kNoOffset)
+                    s->ReleaseSlot(*buf + (Cardinal(s->Offset) & ~kCalcOffsetFlag));
             std::free(*buf);
             *buf = nullptr;
         }
@@ -127,12 +149,18 @@ void TRelation::DoneRelation() {
     TempBuffer = nullptr;
     editSource_ = nullptr;
     lastCalculated_ = nullptr;
-    for (Integer i = Count() - 1; i >= 0; --i) {
-        Pointer rec = Get(i);
-        Put(i, nullptr);
-        DoneRecord(rec);
+    {
+        struct Taking {
+            Integer& n;
+            ~Taking() { --n; }
+        } taking{++taking_};
+        for (Integer i = Count() - 1; i >= 0; --i) {
+            Pointer rec = Get(i);
+            TList::Put(i, nullptr);
+            DoneRecord(rec);
+        }
+        TList::Clear();
     }
-    TList::Clear();
     FreeCalcBuffers();
     TempBuffer = nullptr;
     recordSize_ = 0;
@@ -147,6 +175,7 @@ TSector* TRelation::AddSector(const AnsiString& Name, Word DataType, Integer Siz
                               TClass SectorClass) {
     if (!SectorClass) SectorClass = DefaultSectorClass(DataType);
     if (Size < 1) Size = DefaultSectorSize(DataType);
+    if (Size > kMaxSectorSize) throw Exception(Format(kBadSectorSize, {Size, Name}));
     if (!SectorClass->Create || !ClassInheritsFrom(SectorClass, TSector::StaticClass()))
         throw Exception("TRelation.AddSector: not a sector class");
     TSector* s = static_cast<TSector*>(SectorClass->Create(this));
@@ -157,7 +186,7 @@ TSector* TRelation::AddSector(const AnsiString& Name, Word DataType, Integer Siz
             DataType = Word(DataType & ~sdtIndirectFlag);
         }
         // A sector added to an open relation has no place until the next Open.
-        s->Offset = active_ ? -1 : (s->calculated_ ? Integer(0x80000000u) : 0);
+        s->Offset = active_ ? kNoOffset : (s->calculated_ ? Integer(kCalcOffsetFlag) : 0);
         s->Name = Name;
         s->Size = Size;
         s->DataType = Word(DataType & ~sdtCalculatedFlag);
@@ -247,10 +276,10 @@ void TRelation::SetRecordStatus(Pointer Rec, Byte AStatus) {
     if (!Rec) return;
     Byte* r = static_cast<Byte*>(Rec);
     r[idOffset_ + 4] = AStatus;
-    if (AStatus == 1)
+    if (AStatus == rsCreated)
         for (Integer i = 0; i < sectorCount_; ++i) {
             TSector* s = SectorItems[size_t(i)];
-            r[s->Offset + s->SlotSize] &= Byte(~2);
+            r[s->Offset + s->SlotSize] &= Byte(~ssModified);
         }
 }
 
@@ -264,11 +293,15 @@ Pointer TRelation::InitTempRecord() {
 Pointer TRelation::InitRecord() {
     Pointer rec = InitTempRecord();
     SetRecordID(rec, GetNextID());
-    static_cast<Byte*>(rec)[idOffset_ + 4] = 1;
+    static_cast<Byte*>(rec)[idOffset_ + 4] = rsCreated;
     return rec;
 }
 
 void TRelation::ForgetRecord(Pointer Rec) {
+    for (Pointer& w : watched_)
+        if (w == Rec) w = nullptr;
+    for (TLongBufSectorStream* st : streams_)
+        if (st->record_ == Rec) st->record_ = nullptr;
     if (Rec == TempBuffer) TempBuffer = nullptr;
     if (Rec == editSource_) editSource_ = nullptr;
     if (Rec == lastCalculated_) lastCalculated_ = nullptr;
@@ -279,8 +312,7 @@ void TRelation::DoneRecord(Pointer Rec) {
     if (!Rec) return;
     ForgetRecord(Rec);
     if (indirectCount_ > 0) {
-        TempBufferGuard g(this);
-        TempBuffer = Rec;
+        TTempBufferScope scope(this, Rec);
         // Calculated values live in the calculation buffers, not in records.
         for (Integer i = 0; i < sectorCount_; ++i) {
             TSector* s = SectorItems[size_t(i)];
@@ -303,14 +335,11 @@ Pointer TRelation::CopyRecord(Pointer Rec, bool Full) {
 
 void TRelation::MoveRecord(Pointer Source, Pointer Dest, bool Full) {
     if (!Source || !Dest || Source == Dest) return;
-    struct Restore {
-        TRelation* r;
-        Pointer saved;
-        ~Restore() {
-            r->TempBuffer = saved;
-            r->moving_ = false;
-        }
-    } restore{this, TempBuffer};
+    TTempBufferScope scope(this, TempBuffer);
+    struct MovingFlag {
+        bool& flag;
+        ~MovingFlag() { flag = false; }
+    } movingFlag{moving_};
     moving_ = true;
     if (indirectCount_ > 0) {
         TempBuffer = Dest;
@@ -343,7 +372,7 @@ bool TRelation::IsEqualRecords(const void* Rec1, const void* Rec2) {
         TSector* s = SectorItems[size_t(i)];
         const Byte* va = a + s->Offset;
         const Byte* vb = b + s->Offset;
-        bool pa = va[s->SlotSize] & 1, pb = vb[s->SlotSize] & 1;
+        bool pa = va[s->SlotSize] & ssPresent, pb = vb[s->SlotSize] & ssPresent;
         if (pa != pb) return false;
         switch (s->DataType) {
             case sdtString:
@@ -388,6 +417,47 @@ void TRelation::ResetRecordsId() {
     LastID = Count();
 }
 
+// ---- value access ----------------------------------------------------------------------
+
+bool TRelation::KeepsValueAccess() const {
+    static const TValueAccessSlots base = [] {
+        TRelation probe;
+        return ValueAccessSlotsOf(&probe);
+    }();
+    return ValueAccessSlotsOf(this) == base;
+}
+
+Byte* TRelation::GetSectorDataPtr(Pointer Rec, Integer AOffset) {
+    if (!Rec) return SlotAddress(AOffset);
+    return AOffset < 0 ? nullptr : static_cast<Byte*>(Rec) + AOffset;
+}
+
+bool TRelation::ReadSector(void* Buffer, Integer AOffset, Integer ASize) {
+    Byte* p = SlotAddress(AOffset);
+    if (!p) return false;
+    bool present = (p[ASize] & ssPresent) != 0;
+    if (present && Buffer) std::memcpy(Buffer, p, size_t(ASize));
+    return present;
+}
+
+bool TRelation::WriteSector(const void* Buffer, Integer AOffset, Integer ASize) {
+    Byte* p = SlotAddress(AOffset);
+    if (!p) return false;
+    if (!moving_) p[ASize] = Buffer ? ssWritten : ssModified;
+    if (Buffer) std::memcpy(p, Buffer, size_t(ASize));
+    else std::memset(p, 0, size_t(ASize));
+    return Buffer != nullptr;
+}
+
+Byte TRelation::ReadSectorStatus(Integer AOffset, Integer ASize) {
+    Byte* p = SlotAddress(AOffset);
+    return p ? p[ASize] : 0;
+}
+
+void TRelation::WriteSectorStatus(Integer AOffset, Integer ASize, Byte AStatus) {
+    if (Byte* p = SlotAddress(AOffset)) p[ASize] = AStatus;
+}
+
 
 // ---- calculated sectors ----------------------------------------------------------------
 
@@ -400,8 +470,11 @@ Byte* TRelation::CheckCalcBuffer() {
     else {
         calcCurrent_ = calcMain_;
         if (rec != lastCalculated_) {
-            lastCalculated_ = rec;
+            // The record counts as calculated only once its calculation has run through: after
+            // a failure the buffer holds no record's values.
+            lastCalculated_ = nullptr;
             CalculateSectors(nullptr);
+            lastCalculated_ = rec;
         }
     }
     if (!calcCurrent_) throw EInvalidOperation("TRelation: no calculation buffer");

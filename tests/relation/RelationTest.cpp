@@ -1,7 +1,9 @@
 // The relation: layout, record life, editing, cursor, calculated sectors and comparison.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <string>
 
 #include "relation/Sectors.h"
 
@@ -271,6 +273,38 @@ TEST_F(Filtered, DeleteLastMovesBack) {
     EXPECT_EQ(rel.Status(), lsCurrent);
 }
 
+// Deleting the last visible record while the rest are filtered out ends empty, on a valid
+// index, with Eof and Bof both true.
+TEST_F(Filtered, DeleteLastVisibleEndsEmpty) {
+    struct Row {
+        const char* name;
+        Integer visible;  // the one value not hidden
+    } rows[] = {{"visible last", 3}, {"visible first", 0}, {"visible inside", 2}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        rel.Open();
+        for (int i = 0; i < 4; ++i) rel.AppendRecord({i});
+        hidden.clear();
+        for (Integer i = 0; i < 4; ++i)
+            if (i != r.visible) hidden.push_back(i);
+        rel.First();
+        ASSERT_EQ(a->GetAsInteger(), r.visible);
+        rel.Delete();
+        EXPECT_EQ(rel.Count(), 3);
+        EXPECT_EQ(rel.Status(), lsEmpty);
+        EXPECT_TRUE(rel.Eof());
+        EXPECT_TRUE(rel.Bof());
+        EXPECT_TRUE(rel.RecordIndexValid());
+        EXPECT_EQ(rel.GetRecordCount(), 0);
+        EXPECT_NO_THROW(a->GetAsInteger());
+        // Showing the records again puts the cursor back on one.
+        hidden.clear();
+        rel.First();
+        EXPECT_EQ(rel.Status(), lsBof);
+        EXPECT_EQ(rel.GetRecordCount(), 3);
+    }
+}
+
 TEST_F(Filtered, ClearKeepsFilteredOut) {
     hidden = {3, 1};
     rel.Clear(false);
@@ -281,6 +315,258 @@ TEST_F(Filtered, ClearKeepsFilteredOut) {
     EXPECT_EQ(rel.Count(), 0);
     EXPECT_EQ(rel.Status(), lsEmpty);
     EXPECT_THROW(a->GetAsInteger(), EListError);
+}
+
+// A loInsert handler that deletes the posted record: the later reports never see it.
+TEST(RelationEdit, InsertHandlerDeletesThePostedRecord) {
+    struct Row {
+        const char* name;
+        std::function<void(TRelation&, TSector*)> add;
+    } rows[] = {
+        {"append and post",
+         [](TRelation& r, TSector* a) {
+             r.Append();
+             a->SetAsInteger(9);
+             r.Post();
+         }},
+        {"insert and post",
+         [](TRelation& r, TSector* a) {
+             r.First();
+             r.Insert();
+             a->SetAsInteger(9);
+             r.Post();
+         }},
+        {"append record", [](TRelation& r, TSector*) { EXPECT_EQ(r.AppendRecord({9}), -1); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TRelation rel;
+        TSector* a = rel.AddSector("A", sdtInteger);
+        TSector* l = rel.AddSector("L", sdtLongString);
+        rel.Open();
+        rel.AppendRecord({1, "one"});
+        rel.AppendRecord({2, "two"});
+        std::vector<std::pair<TListOperation, Integer>> seen;
+        rel.OnListOperation = [&](TRelation* r, Pointer item, Integer, TListOperation op) {
+            seen.emplace_back(op, a->GetBufInteger(item));
+            if (op == loInsert && a->GetBufInteger(item) == 9) r->Remove(item);
+        };
+        row.add(rel, a);
+        std::vector<std::pair<TListOperation, Integer>> want{{loInsert, 9}, {loRemove, 9}};
+        EXPECT_EQ(seen, want);
+        EXPECT_EQ(rel.Count(), 2);
+        EXPECT_EQ(rel.EditState(), esBrowse);
+        EXPECT_TRUE(rel.RecordIndexValid());
+        EXPECT_NE(a->GetAsInteger(), 9);
+        EXPECT_FALSE(l->GetAsString().empty());
+    }
+}
+
+// The platform list's own operations keep the record life cycle.
+TEST(RelationRecords, ListOperationsKeepTheLifeCycle) {
+    struct Row {
+        const char* name;
+        std::function<void(TRelation&)> op;
+        std::vector<Integer> left;               // values in list order afterwards
+        std::vector<std::pair<TListOperation, Integer>> reported;
+    } rows[] = {
+        {"clear", [](TRelation& r) { r.Clear(); }, {}, {{loRemove, 3}, {loRemove, 2}, {loRemove, 1}}},
+        {"remove", [](TRelation& r) { EXPECT_EQ(r.Remove(r.Get(1)), 1); }, {1, 3}, {{loRemove, 2}}},
+        {"remove unknown", [](TRelation& r) { EXPECT_EQ(r.Remove(&r), -1); }, {1, 2, 3}, {}},
+        {"put", [](TRelation& r) { r.Put(0, r.CopyRecord(r.Get(2), false)); }, {3, 2, 3},
+         {{loRemove, 1}, {loInsert, 3}}},
+        {"put nil removes", [](TRelation& r) { r.Put(2, nullptr); }, {1, 2}, {{loRemove, 3}}},
+        {"exchange", [](TRelation& r) { r.Exchange(0, 2); }, {3, 2, 1}, {}},
+        {"clear through the list", [](TRelation& r) { static_cast<TList&>(r).Clear(); }, {},
+         {{loRemove, 3}, {loRemove, 2}, {loRemove, 1}}},
+        {"base delete", [](TRelation& r) { static_cast<TList&>(r).Delete(0); }, {2, 3}, {}},
+        {"base count", [](TRelation& r) { static_cast<TList&>(r).SetCount(1); }, {1}, {}},
+        {"base put", [](TRelation& r) { static_cast<TList&>(r).Put(1, r.CopyRecord(r.Get(0), false)); },
+         {1, 1, 3}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TRelation rel;
+        TSector* a = rel.AddSector("A", sdtInteger);
+        TSector* l = rel.AddSector("L", sdtLongString);
+        rel.Open();
+        for (Integer i = 1; i <= 3; ++i) rel.AppendRecord({i, AnsiString(size_t(i) * 20, 'x')});
+        // A pending edit of the last record is posted first.
+        rel.Last();
+        rel.Edit();
+        l->SetAsString("edited");
+        std::vector<std::pair<TListOperation, Integer>> seen;
+        rel.OnListOperation = [&](TRelation*, Pointer item, Integer, TListOperation op) {
+            seen.emplace_back(op, a->GetBufInteger(item));
+        };
+        row.op(rel);
+        bool base = std::string(row.name).rfind("base", 0) == 0;
+        // A base operation leaves the edit pending; its record may be gone, and Post copes.
+        rel.Post();
+        std::vector<Integer> left;
+        for (Integer i = 0; i < rel.Count(); ++i) left.push_back(a->GetBufInteger(rel.Get(i)));
+        EXPECT_EQ(left, row.left);
+        std::vector<std::pair<TListOperation, Integer>> reported;
+        for (auto& e : seen)
+            if (e.first != loChange) reported.push_back(e);
+        EXPECT_EQ(reported, row.reported);
+        EXPECT_EQ(rel.EditState(), esBrowse);
+        EXPECT_EQ(rel.EditRecord(), nullptr);
+        if (!base) {
+            if (rel.Count() == 0) EXPECT_EQ(rel.Status(), lsEmpty);
+            else EXPECT_TRUE(rel.RecordIndexValid());
+        }
+        // Every record left is whole (the sanitizer sees a freed or leaked one).
+        for (Integer i = 0; i < rel.Count(); ++i) EXPECT_FALSE(l->GetBufString(rel.Get(i)).empty());
+    }
+    // An extracted record belongs to the caller, who frees it.
+    TRelation rel;
+    TSector* a = rel.AddSector("A", sdtInteger);
+    TSector* l = rel.AddSector("L", sdtLongString);
+    rel.Open();
+    rel.AppendRecord({1, "one"});
+    rel.AppendRecord({2, "two"});
+    rel.SetRecordIndex(1);
+    rel.Edit();
+    Pointer rec = rel.Get(1);
+    Integer removed = 0;
+    rel.OnListOperation = [&](TRelation*, Pointer, Integer, TListOperation op) { removed += op == loRemove; };
+    EXPECT_EQ(rel.Extract(rec), rec);
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(rel.Count(), 1);
+    EXPECT_EQ(rel.Extract(rec), nullptr);
+    EXPECT_EQ(l->GetBufString(rec), "two");
+    EXPECT_EQ(a->GetAsInteger(), 1);
+    rel.DoneRecord(rec);
+}
+
+// A calculation that raises leaves no record's values behind for the next reads.
+TEST(RelationCalc, FailedCalculationIsNotKept) {
+    TRelation rel;
+    TSector* n = rel.AddSector("N", sdtInteger);
+    TSector* twice = rel.AddSector("T", sdtInteger | sdtCalculatedFlag);
+    rel.Open();
+    for (Integer i = 1; i <= 3; ++i) rel.AppendRecord({i});
+    bool fail = true;
+    rel.OnCalcSectors = [&](TRelation*) {
+        twice->SetAsInteger(n->GetAsInteger() * 2);
+        if (fail && n->GetAsInteger() == 2) throw Exception("calc");
+    };
+    struct Row {
+        Integer index;
+        bool raises;
+        Integer value;
+    } rows[] = {{0, false, 2}, {1, true, 0}, {1, true, 0}, {2, false, 6}, {1, true, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.index);
+        rel.SetToRecord(r.index);
+        if (r.raises) {
+            EXPECT_THROW(twice->GetAsInteger(), Exception);
+        } else {
+            EXPECT_EQ(twice->GetAsInteger(), r.value);
+        }
+    }
+    fail = false;
+    EXPECT_EQ(twice->GetAsInteger(), 4);
+    rel.SetToRecord(0);
+    EXPECT_EQ(twice->GetAsInteger(), 2);
+}
+
+// Compare with a nil record during an edit reads the edit buffer throughout: stored value,
+// null status and calculated values.
+TEST(SectorCompare, NilRecordDuringAnEdit) {
+    TRelation rel;
+    TSector* n = rel.AddSector("N", sdtInteger);
+    TSector* twice = rel.AddSector("T", sdtInteger | sdtCalculatedFlag);
+    TSector* s = rel.AddSector("S", sdtString, 8);
+    rel.Open();
+    rel.OnCalcSectors = [&](TRelation*) { twice->SetAsInteger(n->GetAsInteger() * 2); };
+    rel.AppendRecord({});      // cursor record: all null
+    rel.AppendRecord({3, "c"});  // the record compared with
+    Pointer other = rel.Get(1);
+    n->NullOrder = nulLow;
+    s->NullOrder = nulLow;
+    rel.SetToRecord(0);
+    rel.Edit();
+    n->SetAsInteger(10);
+    s->SetAsString("d");
+    auto sign = [](Integer v) { return (v > 0) - (v < 0); };
+    struct Row {
+        const char* name;
+        TSector* sector;
+        Integer nilFirst;
+    } rows[] = {{"stored value and status", n, 1}, {"calculated value", twice, 1}, {"text", s, 1}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(sign(r.sector->Compare(nullptr, other)), r.nilFirst);
+        EXPECT_EQ(sign(r.sector->Compare(other, nullptr)), -r.nilFirst);
+        EXPECT_EQ(sign(r.sector->CompareDataEx(nullptr, other, 0)), r.nilFirst);
+    }
+    rel.Cancel();
+    EXPECT_EQ(sign(n->Compare(nullptr, other)), -1);  // the cursor record is null again
+}
+
+// Pointer sectors holding integers sort by the signed integer, stored and calculated alike.
+TEST(SectorCompare, PointerSlotsSortSigned) {
+    struct Row {
+        Integer a, b, result;
+    } rows[] = {{-1, 1, -1}, {1, -1, 1}, {INT32_MIN, INT32_MAX, -1}, {-1, 0, -1}, {-5, -5, 0}, {0, 0, 0}};
+    TRelation rel;
+    TSector* p = rel.AddSector("P", sdtPointer);
+    TSector* n = rel.AddSector("N", sdtInteger);
+    TSector* c = rel.AddSector("C", sdtPointer | sdtCalculatedFlag);
+    rel.Open();
+    rel.OnCalcSectors = [&](TRelation*) { c->SetAsInteger(n->GetAsInteger()); };
+    auto sign = [](Integer v) { return (v > 0) - (v < 0); };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.a) + " " + std::to_string(r.b));
+        rel.Append();
+        p->SetAsInteger(r.a);
+        n->SetAsInteger(r.a);
+        rel.Post();
+        Pointer ra = rel.GetRecord();
+        rel.Append();
+        p->SetAsInteger(r.b);
+        n->SetAsInteger(r.b);
+        rel.Post();
+        Pointer rb = rel.GetRecord();
+        EXPECT_EQ(sign(p->Compare(ra, rb)), r.result);
+        EXPECT_EQ(sign(c->Compare(ra, rb)), r.result);
+        EXPECT_EQ(c->GetBufInteger(ra), r.a);
+    }
+}
+
+// Fixed strings compare as zero-terminated texts: by number "007" equals "7".
+TEST(SectorCompare, FixedStringsByNumber) {
+    struct Row {
+        const char* a;
+        const char* b;
+        Integer result;
+    } rows[] = {{"007", "7", 0}, {"10", "9", 1}, {"9", "10", -1}, {"007", "8", -1}, {"12345", "12345", 0},
+                {"1234x", "1234y", -1}};
+    TRelation rel;
+    TSector* f = rel.AddSector("F", sdtString, 6);
+    rel.Open();
+    f->NumberCompare = true;
+    auto sign = [](Integer v) { return (v > 0) - (v < 0); };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(AnsiString(r.a) + " " + r.b);
+        rel.AppendRecord({r.a});
+        Pointer ra = rel.GetRecord();
+        rel.AppendRecord({r.b});
+        Pointer rb = rel.GetRecord();
+        EXPECT_EQ(sign(f->Compare(ra, rb)), r.result);
+        EXPECT_EQ(sign(f->Compare(rb, ra)), -r.result);
+    }
+    // A text that fills all its bytes ends there.
+    rel.Append();
+    const char full[6] = {'1', '2', '3', '4', '5', '6'};
+    f->SetData(full);
+    rel.Post();
+    Pointer rf = rel.GetRecord();
+    rel.AppendRecord({"123456"});  // kept as 12345
+    EXPECT_EQ(f->GetBufString(rf), "123456");
+    EXPECT_EQ(sign(f->Compare(rf, rel.GetRecord())), 1);
 }
 
 TEST(RelationRecords, CopyMoveAndEquality) {
@@ -669,6 +955,11 @@ TEST(SectorAggregation, FoldsIntoTheCurrentRecord) {
          "B"},
         {"text max", sdtString, 8, {{agMax, Variant("b")}, {agMax, Variant("a")}}, "b"},
         {"blob list appends bytes", sdtBlob, 0, {{agList, Variant("ab")}, {agList, Variant("c")}}, "abc"},
+        {"long list cut to the size", sdtLongString, 4, {{agList, Variant("ab")}, {agList, Variant("cd")}}, "abc"},
+        {"long list when full", sdtLongString, 3, {{agList, Variant("ab")}, {agList, Variant("c")}}, "ab"},
+        {"long list after an empty value", sdtLongString, 0, {{agNone, Variant("")}, {agList, Variant("x")}}, "x"},
+        {"long list skips an empty text", sdtLongString, 0, {{agList, Variant("")}}, "<null>"},
+        {"long list of size 1 keeps nothing", sdtLongString, 1, {{agList, Variant("a")}}, ""},
         {"date max", sdtDate, 0, {{agMax, Variant(45000.0)}, {agMax, Variant(45001.0)}}, "45001"},
         {"variant none", sdtVariant, 0, {{agNone, Variant("v")}}, "v"},
     };
@@ -681,6 +972,114 @@ TEST(SectorAggregation, FoldsIntoTheCurrentRecord) {
         for (const Step& st : r.steps) s->AggrVal(st.agg, st.value);
         rel.Post();
         EXPECT_EQ(s->IsNull() ? AnsiString("<null>") : s->GetAsString(), AnsiString(r.result));
+    }
+}
+
+// A relation and a sector class that override the value-access slots: every typed access
+// must go through them, with the same values as the direct path.
+class TLoggingRelation : public TRelation {
+public:
+    Integer reads = 0, writes = 0;
+    bool ReadSector(void* Buffer, Integer AOffset, Integer ASize) override {
+        ++reads;
+        return TRelation::ReadSector(Buffer, AOffset, ASize);
+    }
+    bool WriteSector(const void* Buffer, Integer AOffset, Integer ASize) override {
+        ++writes;
+        return TRelation::WriteSector(Buffer, AOffset, ASize);
+    }
+};
+
+class TLoggingSector : public TSector {
+public:
+    static TObject* Make(const void* r) {
+        return new TLoggingSector(static_cast<TRelation*>(const_cast<void*>(r)));
+    }
+    ZV_CLASS_F(TLoggingSector, TSector, &TLoggingSector::Make)
+    using TSector::TSector;
+    Integer gets = 0, sets = 0;
+    bool GetData(void* Buffer) override {
+        ++gets;
+        return TSector::GetData(Buffer);
+    }
+    void SetData(const void* Buffer) override {
+        ++sets;
+        TSector::SetData(Buffer);
+    }
+};
+
+TEST(RelationValueAccess, OverriddenSlotsCarryEveryValue) {
+    struct Case {
+        const char* name;
+        Word type;
+        Integer size;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"integer", sdtInteger, 0, "-7"},      {"word", sdtInteger, 2, "65535"},
+        {"float", sdtFloat, 0, "2,5"},         {"currency", sdtCurrency, 0, "1,25"},
+        {"int64", sdtInt64, 0, "-9"},          {"boolean", sdtBoolean, 0, "TRUE"},
+        {"fixed string", sdtString, 4, "abc"}, {"long string", sdtLongString, 0, "long"},
+        {"blob", sdtBlob, 0, "bytes"},         {"date", sdtDate, 0, "45000"},
+        {"variant", sdtVariant, 0, "v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLoggingRelation rel;
+        TSector* s = rel.AddSector("S", c.type, c.size);
+        rel.Open();
+        rel.Append();
+        s->SetAsString(c.text);
+        rel.Post();
+        Integer writes = rel.writes;
+        EXPECT_GT(writes, 0);
+        EXPECT_EQ(s->GetAsString(), c.text);
+        EXPECT_GT(rel.reads, 0);
+        s->Clear();
+        EXPECT_TRUE(s->IsNull());
+        EXPECT_GT(rel.writes, writes);
+    }
+    // A sector class of its own: its GetData and SetData see every typed access.
+    TRelation rel;
+    auto* s = static_cast<TLoggingSector*>(
+        rel.AddSector("S", sdtInteger, 4, nullptr, TLoggingSector::StaticClass()));
+    rel.Open();
+    rel.Append();
+    s->SetAsInteger(41);
+    EXPECT_EQ(s->sets, 1);
+    EXPECT_EQ(s->GetAsInteger(), 41);
+    EXPECT_EQ(s->GetAsFloat(), 41.0);
+    EXPECT_EQ(s->gets, 2);
+    s->SetAsInteger(-1);
+    EXPECT_EQ(s->GetAsInt64(), -1);
+    rel.Post();
+    EXPECT_EQ(s->GetAsInteger(), -1);
+}
+
+// List aggregation appends to a long buffer in place: the value is copied a bounded number
+// of times, not once per append.
+TEST(SectorAggregation, ListAppendsInPlace) {
+    for (Word code : {Word(sdtLongString), Word(sdtBlob)}) {
+        SCOPED_TRACE(code);
+        TRelation rel;
+        auto* s = static_cast<TStrSector*>(rel.AddSector("S", code, 100000));
+        rel.Open();
+        rel.Append();
+        Integer moves = 0;
+        Pointer last = nullptr;
+        for (Integer i = 0; i < 20000; ++i) {
+            s->AggrVal(agList, Variant(AnsiString(1, char('a' + i % 26))));
+            Pointer h = s->GetHandle();
+            if (h != last) ++moves;
+            last = h;
+        }
+        rel.Post();
+        AnsiString text = s->GetAsString();
+        ASSERT_EQ(text.size(), 20000u);
+        EXPECT_EQ(text.substr(0, 3), "abc");
+        EXPECT_EQ(text.substr(19998), AnsiString(1, char('a' + 19998 % 26)) + char('a' + 19999 % 26));
+        EXPECT_LT(moves, 64);
+        EXPECT_EQ(s->GetSectorDataSize(), code == sdtLongString ? 20001 : 20000);
     }
 }
 

@@ -1,9 +1,12 @@
 // Sector conversions, status bits, fixed-string truncation, long buffers and their stream.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 
 #include "platform/rtl/ComBase.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Numbers.h"
 #include "relation/Sectors.h"
 
@@ -106,6 +109,19 @@ TEST(SectorConv, MatrixPerClass) {
         {"pointer text", sdtPointer, 0, sInt, Variant(255), gStr, "$000000FF"},
         {"pointer from text", sdtPointer, 0, sStr, Variant("$FF"), gInt, "255"},
         {"pointer bool false is nil", sdtPointer, 0, sBool, Variant(false), gPtr, "0"},
+        // a negative integer keeps its sign in a pointer-sized slot
+        {"pointer negative int reads back", sdtPointer, 0, sInt, Variant(-1), gInt, "-1"},
+        {"pointer negative int as int64", sdtPointer, 0, sInt, Variant(-1), gInt64, "-1"},
+        {"pointer negative int as float", sdtPointer, 0, sInt, Variant(-1), gFloat, "-1"},
+        {"pointer negative int as variant", sdtPointer, 0, sInt, Variant(-1), gVarText, "-1"},
+        {"pointer negative int variant type", sdtPointer, 0, sInt, Variant(-1), gVarType, "3"},
+        {"pointer negative int text", sdtPointer, 0, sInt, Variant(-1), gStr, "$FFFFFFFF"},
+        {"pointer lowest int text", sdtPointer, 0, sInt, Variant(INT32_MIN), gStr, "$80000000"},
+        {"pointer lowest int reads back", sdtPointer, 0, sInt, Variant(INT32_MIN), gInt64, "-2147483648"},
+        {"pointer highest int reads back", sdtPointer, 0, sInt, Variant(INT32_MAX), gInt64, "2147483647"},
+        {"pointer from negative float", sdtPointer, 0, sFloat, Variant(-2.0), gVarText, "-2"},
+        {"pointer wide value keeps its digits", sdtPointer, 0, sPtr, Variant(Int64(0x123456789ALL)), gStr,
+         "$123456789A"},
         // TStrSector
         {"fstr int text", sdtString, 10, sInt, Variant(12), gStr, "12"},
         {"fstr float text", sdtString, 10, sFloat, Variant(1.5), gStr, "1,5"},
@@ -130,11 +146,18 @@ TEST(SectorConv, MatrixPerClass) {
         {"date bool false is zero", sdtDate, 0, sBool, Variant(false), gFloat, "0"},
         {"date from text", sdtDate, 0, sStr, Variant("45001"), gInt, "45001"},
         {"date pointer is nil", sdtDate, 0, sFloat, Variant(3.0), gPtr, "0"},
+        {"datetime as int64 truncates", sdtDateTime, 0, sFloat, Variant(45000.75), gInt64, "45000"},
+        {"date as int64 before year 1900", sdtDate, 0, sFloat, Variant(-600000.0), gInt64, "-600000"},
+        {"time as int64 is msecs", sdtTime, 0, sFloat, Variant(0.5), gInt64, "43200000"},
         // TVarSector
         {"variant keeps type", sdtVariant, 0, sVar, Variant(AnsiString("x")), gVarType, "256"},
         {"variant int", sdtVariant, 0, sInt, Variant(9), gFloat, "9"},
         {"variant text", sdtVariant, 0, sStr, Variant("abc"), gStr, "abc"},
         {"variant pointer nil", sdtVariant, 0, sInt, Variant(9), gPtr, "0"},
+        {"variant int64 above 32 bits", sdtVariant, 0, sVar, Variant(Int64(5000000000LL)), gInt64, "5000000000"},
+        {"variant int64 below 32 bits", sdtVariant, 0, sVar, Variant(Int64(-5000000000LL)), gInt64, "-5000000000"},
+        {"variant double above 32 bits", sdtVariant, 0, sFloat, Variant(1e10), gInt64, "10000000000"},
+        {"variant int64 of a small value", sdtVariant, 0, sInt, Variant(-3), gInt64, "-3"},
     };
     for (const ConvRow& r : rows) {
         SCOPED_TRACE(r.name);
@@ -314,6 +337,20 @@ TEST(SectorConv, AssignValueAndCanAccept) {
         {"int whole double", n, Variant(3.0), true},
         {"int fraction", n, Variant(3.5), false},
         {"int out of range", n, Variant(3e9), false},
+        {"int highest", n, Variant(2147483647.0), true},
+        {"int above highest", n, Variant(2147483648.0), false},
+        {"int lowest", n, Variant(-2147483648.0), true},
+        {"int below lowest", n, Variant(-2147483649.0), false},
+        {"int huge double", n, Variant(1e300), false},
+        {"int NaN", n, Variant(std::nan("")), false},
+        {"int infinity", n, Variant(HUGE_VAL), false},
+        {"int minus infinity", n, Variant(-HUGE_VAL), false},
+        {"int whole currency", n, Variant::OfCurrencyRaw(-20000), true},
+        {"int currency fraction", n, Variant::OfCurrencyRaw(15000), false},
+        {"int64 huge double", b, Variant(1e300), true},
+        {"int64 NaN", b, Variant(std::nan("")), false},
+        {"int64 infinity", b, Variant(HUGE_VAL), false},
+        {"int64 fraction", b, Variant(0.5), false},
         {"int text", n, Variant("12"), true},
         {"int bad text", n, Variant("12a"), false},
         {"int64 big double", b, Variant(3e12), true},
@@ -415,6 +452,167 @@ TEST(SectorConv, WholeValueAccess) {
     EXPECT_EQ(b->GetBufString(copy), "");
     rel.DoneTempRecord(copy);
     EXPECT_EQ(b->GetAsString(), AnsiString("\0\1\2", 3));
+}
+
+}  // namespace
+
+namespace {
+
+// Date, time and date-time sectors refuse a value outside years 1 to 9999 (or NaN) on
+// write and keep what they held.
+TEST(SectorConv, DateTimeRangeOnWrite) {
+    struct Row {
+        const char* name;
+        double value;
+        bool ok;
+    } rows[] = {
+        {"first day", MinDateTime, true},
+        {"before the first day", MinDateTime - 1, false},
+        {"last moment", MaxDateTime, true},
+        {"after the last day", 2958466.0, false},
+        {"huge", 1e20, false},
+        {"minus huge", -1e20, false},
+        {"NaN", std::nan(""), false},
+        {"infinity", HUGE_VAL, false},
+        {"zero", 0.0, true},
+    };
+    for (Word code : {Word(sdtDateTime), Word(sdtDate), Word(sdtTime)}) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(AnsiString(r.name) + " code " + IntToStr(Integer(code)));
+            OneSector f(code, 0);
+            f.s->SetAsFloat(45000.5);
+            double before = f.s->GetAsFloat();
+            if (r.ok) {
+                EXPECT_NO_THROW(f.s->SetAsFloat(r.value));
+                EXPECT_FALSE(f.s->IsNull());
+            } else {
+                EXPECT_THROW(f.s->SetAsFloat(r.value), EConvertError);
+                EXPECT_THROW(f.s->SetAsVariant(Variant(r.value)), EConvertError);
+                EXPECT_EQ(f.s->GetAsFloat(), before);
+            }
+        }
+    }
+    // Integer writes of a date go through the same check.
+    OneSector f(sdtDate, 0);
+    EXPECT_THROW(f.s->SetAsInteger(INT32_MAX), EConvertError);
+    EXPECT_THROW(f.s->SetAsInt64(Int64(1) << 40), EConvertError);
+    EXPECT_TRUE(f.s->IsNull());
+}
+
+// A stream over a record the relation has freed refuses to run.
+TEST(SectorConv, LongBufStreamOutlivesItsRecord) {
+    struct Row {
+        const char* name;
+        std::function<void(TRelation&)> open;   // leaves the stream's record current
+        std::function<void(TRelation&)> after;  // frees it
+    } rows[] = {
+        {"edit copy posted", [](TRelation& r) { r.Edit(); }, [](TRelation& r) { r.Post(); }},
+        {"edit copy cancelled", [](TRelation& r) { r.Edit(); }, [](TRelation& r) { r.Cancel(); }},
+        {"record deleted", [](TRelation&) {}, [](TRelation& r) { r.Delete(); }},
+        {"relation closed", [](TRelation&) {}, [](TRelation& r) { r.Close(); }},
+        {"list cleared", [](TRelation&) {}, [](TRelation& r) { r.Clear(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TRelation rel;
+        TSector* b = rel.AddSector("B", sdtBlob);
+        rel.Open();
+        rel.AppendRecord({"abc"});
+        row.open(rel);
+        std::unique_ptr<TLongBufSectorStream> st(
+            static_cast<TLongBufSectorStream*>(rel.CreateBlobStream(b)));
+        char buf[8] = {};
+        EXPECT_EQ(st->Read(buf, 3), 3);
+        row.after(rel);
+        EXPECT_EQ(st->Record(), nullptr);
+        EXPECT_THROW(st->Read(buf, 3), EInvalidOperation);
+        EXPECT_THROW(st->Write("x", 1), EInvalidOperation);
+        EXPECT_THROW(st->Seek(0, soFromEnd), EInvalidOperation);
+        EXPECT_THROW(st->SetSize(1), EInvalidOperation);
+    }
+    // A stream that outlives its relation.
+    auto rel = std::make_unique<TRelation>();
+    TSector* b = rel->AddSector("B", sdtBlob);
+    rel->Open();
+    rel->AppendRecord({"abc"});
+    std::unique_ptr<TStream> st(rel->CreateBlobStream(b));
+    rel.reset();
+    char buf[4];
+    EXPECT_THROW(st->Read(buf, 1), EInvalidOperation);
+    // The stream of an appended record follows it into the list.
+    TRelation kept;
+    TSector* k = kept.AddSector("B", sdtBlob);
+    kept.Open();
+    kept.Append();
+    std::unique_ptr<TStream> live(kept.CreateBlobStream(k));
+    kept.Post();
+    EXPECT_EQ(live->Write("xy", 2), 2);
+    EXPECT_EQ(k->GetAsString(), "xy");
+}
+
+// Sector sizes: a sector and the record tail fit 32 bits; the layout is summed in 64 bits.
+TEST(SectorConv, SizeBounds) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<Word, Integer>> sectors;
+        bool added;
+        bool opens;
+        Integer recordSize;
+    } rows[] = {
+        {"largest sector", {{sdtString, kMaxSectorSize}}, true, true, 0x7FFFFFFF},
+        {"one byte more", {{sdtString, kMaxSectorSize + 1}}, false, false, 0},
+        {"largest integer size", {{sdtInteger, kMaxSectorSize}}, true, true, 0x7FFFFFFF},
+        {"four quarter sectors wrap in 32 bits", {{sdtInteger, 0x3FFFFFFF}, {sdtInteger, 0x3FFFFFFF},
+                                                   {sdtInteger, 0x3FFFFFFF}, {sdtInteger, 0x3FFFFFFF}},
+         true, false, 0},
+        {"sum exactly at the limit", {{sdtString, 0x3FFFFFFF}, {sdtString, 0x7FFFFFFF - 0x40000000 - 6}}, true, true,
+         0x7FFFFFFF},
+        {"sum one past the limit", {{sdtString, 0x3FFFFFFF}, {sdtString, 0x7FFFFFFF - 0x40000000 - 5}}, true, false,
+         0},
+        {"calculated part too large", {{sdtInteger, 4}, {Word(sdtString | sdtCalculatedFlag), 0x40000000},
+                                       {Word(sdtString | sdtCalculatedFlag), 0x40000000}},
+         true, false, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TRelation rel;
+        bool added = true;
+        for (auto [code, size] : r.sectors) {
+            try {
+                rel.AddSector("S" + IntToStr(rel.SectorListCount()), code, size);
+            } catch (const Exception&) {
+                added = false;
+            }
+        }
+        EXPECT_EQ(added, r.added);
+        if (!added) {
+            EXPECT_EQ(rel.SectorListCount(), Integer(r.sectors.size()) - 1);
+            continue;
+        }
+        if (r.opens) {
+            EXPECT_NO_THROW(rel.Open());
+            EXPECT_TRUE(rel.Active());
+            EXPECT_EQ(rel.RecordSize(), r.recordSize);
+        } else {
+            EXPECT_THROW(rel.Open(), Exception);
+            EXPECT_FALSE(rel.Active());
+            EXPECT_EQ(rel.RecordSize(), 0);
+        }
+    }
+    TRelation rel;
+    for (int i = 0; i < 4; ++i) rel.AddSector("Q" + IntToStr(i), sdtInteger, 0x3FFFFFFF);
+    try {
+        rel.Open();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Размер записи отношения (4294967301) или вычисляемых секторов (0) больше допустимого"_a);
+    }
+    try {
+        rel.AddSector("Big", sdtString, kMaxSectorSize + 1);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Недопустимый размер 2147483642 сектора Big"_a);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,288 @@
+// The relation: the library's in-memory table, a list of flat record buffers with a list
+// of sectors (SectorClasses.h) laid out over them.
+//
+// Record buffer (one malloc'ed block of RecordSize bytes, no alignment):
+//   | for each stored sector, in list order | SlotSize bytes | the value               |
+//   |                                       | 1 byte         | status: bit 0 present,  |
+//   |                                       |                | bit 1 modified          |
+//   | record ID                             | 4 bytes        | int32                   |
+//   | record status                         | 1 byte         | 1 after creation        |
+// IdOffset is the sum of SlotSize + 1 over the stored sectors; RecordSize = IdOffset + 5.
+// Calculated sectors have the same value/status pairs in the relation's calculation buffers.
+// Record blocks come from the C heap: a record may move to another relation of the same layout.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/classes/Lists.h"
+#include "platform/classes/Streams.h"
+#include "platform/classes/Strings.h"
+#include "platform/rtl/ResStrings.h"
+#include "relation/SectorClasses.h"
+
+enum TListOperation : Byte { loInsert, loRemove, loChange };
+enum TRelationStatus : Byte { lsEmpty, lsBof, lsEof, lsDisabled, lsCurrent };
+
+// The edit state of a relation.
+enum TEditState : Byte { esBrowse, esEdit, esAppend, esInsert };
+
+// The record status byte: 1 after creation; setting exactly rsCreated also clears the
+// modified bit of every stored value.
+constexpr Byte rsCreated = 1;
+// The bytes after the stored values: the 32-bit record ID and the record status byte.
+constexpr Integer kRecordTailSize = 5;
+// The largest sector Size: one such sector and the record tail still fit 32 bits.
+constexpr Integer kMaxSectorSize = 0x7FFFFFFF - 1 - kRecordTailSize;
+
+// A pointer list that reports insertions and removals unless locked.
+class TCheckList : public TList {
+public:
+    ZV_CLASS(TCheckList, TList)
+    Integer Add(Pointer Item);
+    void Insert(Integer Index, Pointer Item);
+    void Delete(Integer Index);
+    void LockListOperation() { ++lock_; }
+    void UnlockListOperation() { --lock_; }
+    bool GetLocked() const { return lock_ != 0; }
+
+protected:
+    virtual void CheckListOperation(Pointer Item, Integer Index, TListOperation Operation) = 0;
+
+private:
+    Integer lock_ = 0;
+};
+
+using TRelationEvent = std::function<void(TRelation* Relation)>;
+using TListOperationProc =
+    std::function<void(TRelation* Relation, Pointer Item, Integer Index, TListOperation Operation)>;
+using TCompareSectorsProc = std::function<Integer(TSector* Sector, const void* Rec1, const void* Rec2)>;
+using TRecordFilter = std::function<bool(Pointer Rec)>;
+
+class TRelation : public TCheckList {
+public:
+    ZV_CLASS(TRelation, TCheckList)
+    explicit TRelation(bool RefCounted = false);
+    // Closes through TRelation's own DoneRelation: a descendant overriding it closes first.
+    ~TRelation() override;
+
+    // Sectors: after Open the stored ones first, then the calculated ones.
+    std::vector<TSector*> SectorItems;
+    TStringList Aliases;  // alias=sector name
+
+    TRelationEvent OnCalcSectors;
+    TListOperationProc OnListOperation;
+    TCompareSectorsProc OnCompareSectors;
+    TRecordFilter OnFilter;
+
+    // The range [RangeFirst, Count - 1 - RangeTail].
+    Integer RangeFirst = 0;
+    Integer RangeTail = 0;
+    Integer LastID = 0;
+    Integer RefCount = 0;
+    // The current-record override of every sector accessor.
+    Pointer TempBuffer = nullptr;
+
+    bool Active() const { return active_; }
+    Integer RecordSize() const { return recordSize_; }
+    Integer IdOffset() const { return idOffset_; }
+    Integer CalcSize() const { return calcSize_; }
+    Integer SectorCount() const { return sectorCount_; }
+    Integer IndirectCount() const { return indirectCount_; }
+    Integer RecordIndex() const { return recordIndex_; }
+    TRelationStatus Status() const { return status_; }
+    TEditState EditState() const { return editState_; }
+    Pointer EditRecord() const { return editRecord_; }
+
+    // Life.
+    void Open();
+    void Close();
+    void Reset() { Open(); }
+    void SetActive(bool Value);
+
+    // Sectors.
+    TSector* AddSector(const AnsiString& Name, Word DataType, Integer Size = 0, Pointer Data = nullptr,
+                       TClass SectorClass = nullptr);
+    TSector* AddSectorCopy(TSector* Sector, const AnsiString& Name);
+    TSector* GetSector(Integer Index) const { return SectorItems.at(size_t(Index)); }
+    Integer SectorListCount() const { return Integer(SectorItems.size()); }
+    TSector* FindSector(const AnsiString& Name);
+    Integer FindSectorIndex(const AnsiString& Name);
+    TSector* SectorByName(const AnsiString& Name);
+    TStream* CreateBlobStream(TSector* Sector);
+
+    // Virtual slots.
+    virtual void InitRelation();
+    virtual void DoneRelation();
+    virtual void CheckCalcSectors() {}
+    virtual Integer CompareRecordId(const void* Rec1, const void* Rec2);
+    virtual Integer GetRecordID(const void* Rec);
+    virtual void SetRecordID(Pointer Rec, Integer ID);
+    virtual Byte GetRecordStatus(const void* Rec);
+    virtual void SetRecordStatus(Pointer Rec, Byte AStatus);
+    virtual Integer GetNextID() { return ++LastID; }
+    virtual void CheckDeletedRecord(Pointer Rec) { (void)Rec; }
+    virtual Pointer InitRecord();
+    virtual void DoneRecord(Pointer Rec);
+    virtual Pointer CopyRecord(Pointer Rec, bool Full);
+    virtual void MoveRecord(Pointer Source, Pointer Dest, bool Full);
+    virtual Pointer InitTempRecord();
+    virtual void DoneTempRecord(Pointer Rec) { DoneRecord(Rec); }
+    virtual bool IsEqualRecords(const void* Rec1, const void* Rec2);
+    virtual void ResetRecordsId();
+    virtual bool CheckRecord(Pointer Rec) { return !OnFilter || OnFilter(Rec); }
+
+    // Value access (the sectors call these for every value). A descendant may override them;
+    // while none is overridden the sectors reach the slots directly (SectorsInline.h).
+    virtual Byte* GetSectorDataPtr(Pointer Rec, Integer AOffset);
+    virtual bool ReadSector(void* Buffer, Integer AOffset, Integer ASize);
+    virtual bool WriteSector(const void* Buffer, Integer AOffset, Integer ASize);
+    virtual Byte ReadSectorStatus(Integer AOffset, Integer ASize);
+    virtual void WriteSectorStatus(Integer AOffset, Integer ASize, Byte AStatus);
+
+    // Records.
+    Pointer GetRecord() {
+        if (TempBuffer) return TempBuffer;
+        return RecordAt(recordIndex_);
+    }
+    // The list record at Index; EListError when there is none.
+    Pointer RecordAt(Integer Index) const {
+        if (Cardinal(Index) >= Cardinal(Count())) TList::Error(SListIndexError, Index);
+        return List()[Index];
+    }
+    Integer GetDataID() { return GetRecordID(GetRecord()); }
+    Byte GetDataStatus() { return GetRecordStatus(GetRecord()); }
+    Integer InsertRecord(Pointer Rec, Integer Index);
+    Integer AppendRecord(TVarRecs Values);
+    void Clear(bool All);
+
+    // The list's own operations keep the record life cycle on a relation: a record that
+    // leaves the list is reported (loRemove) and, unless extracted, freed with DoneRecord; a
+    // record that enters it is reported (loInsert). Clear() deletes every record.
+    void Clear() override;
+    Integer Remove(Pointer Item);
+    Pointer Extract(Pointer Item);
+    void Put(Integer Index, Pointer Item);
+    void Exchange(Integer Index1, Integer Index2);
+
+    // Editing.
+    void Append();
+    void Insert();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    void DeleteRecord(Integer Index);
+    void CheckModified() {
+        if (editRecord_) Post();
+    }
+    void RecordChanged();
+
+    // Cursor.
+    void SetRecordIndex(Integer Index);
+    bool SetToRecord(Integer Index);
+    bool RecordIndexValid() const { return RecordIndexValid(recordIndex_); }
+    bool RecordIndexValid(Integer Index) const { return Index >= 0 && Index < Count(); }
+    bool CheckIndex(Integer Index);
+    bool CheckRecordAt(Integer Index) { return CheckRecord(Get(Index)); }
+    void MoveBy(Integer N);
+    void First();
+    void Next() {
+        CheckModified();
+        // The common step onto the next record of the range, as MoveBy(1) takes it.
+        Integer from = recordIndex_, to = from + 1;
+        if (to >= GetFirstIndex() && to <= GetLastIndex()) {
+            recordIndex_ = to;
+            status_ = lsCurrent;
+            bool visible = CheckRecord(List()[to]);
+            if (!visible) status_ = lsDisabled;
+            CheckCalcSectors();
+            if (visible) return;
+            ContinueMove(1, from);
+            return;
+        }
+        MoveBy(1);
+    }
+    void Prior() {
+        CheckModified();
+        MoveBy(-1);
+    }
+    void Last();
+    bool Bof() const {
+        return Count() == 0 || status_ == lsEmpty || status_ == lsBof || GetLastIndex() < GetFirstIndex();
+    }
+    bool Eof() const {
+        return Count() == 0 || status_ == lsEmpty || status_ == lsEof || GetLastIndex() < GetFirstIndex();
+    }
+    void Resync();
+    Integer GetFirstIndex() const { return RangeFirst; }
+    Integer GetLastIndex() const { return Count() - 1 - RangeTail; }
+    Integer GetRecordCount();
+    bool GetFiltered() const { return bool(OnFilter); }
+
+    // Calculated sectors.
+    void CalculateSectors(Pointer Rec);
+    Byte* CheckCalcBuffer();
+    void AssignCompareSectors(TCompareSectorsProc Proc);
+    void InitCompares();
+
+protected:
+    void CheckListOperation(Pointer Item, Integer Index, TListOperation Operation) override;
+    // A record taken out of the list by the platform list's own operations (through a TList
+    // reference) is forgotten and, when deleted rather than extracted, freed.
+    void Notify(Pointer Ptr, TListNotification Action) override;
+    // Frees the calculation buffers, releasing the indirect values they hold.
+    void FreeCalcBuffers();
+
+    bool active_ = false;
+    bool calculating_ = false;
+    bool settingOrder_ = false;
+    bool moving_ = false;
+    TEditState editState_ = esBrowse;
+    Integer recordSize_ = 0;
+    Integer idOffset_ = 0;
+    Integer calcSize_ = 0;
+    Integer sectorCount_ = 0;
+    Integer indirectCount_ = 0;
+    Integer recordIndex_ = 0;
+    TRelationStatus status_ = lsEmpty;
+    Pointer editRecord_ = nullptr;
+    // The list record an edit copies and writes back to (nil after it left the list).
+    Pointer editSource_ = nullptr;
+    Pointer searchRecord_ = nullptr;
+    Pointer searchInUse_ = nullptr;
+    Pointer rangeStartRecord_ = nullptr;
+    Pointer rangeEndRecord_ = nullptr;
+    Pointer lastCalculated_ = nullptr;
+    Byte* calcMain_ = nullptr;
+    Byte* calcSearch_ = nullptr;
+    Byte* calcRangeStart_ = nullptr;
+    Byte* calcRangeEnd_ = nullptr;
+    Byte* calcCurrent_ = nullptr;
+
+private:
+    friend class TSector;
+    // The slot helpers of the value access, defined in SectorsInline.h.
+    inline Byte* SlotAddress(Integer AOffset);
+    inline Byte* WriteSlot(Integer AOffset, Integer ASize);
+    inline Byte* PresentSlot(Integer AOffset, Integer ASize);
+    // Whether this class keeps every value-access slot of TRelation (set by InitRelation).
+    bool KeepsValueAccess() const;
+    // None of the value-access slots is overridden: sectors may reach slots directly.
+    bool directSlots_ = false;
+    void ForgetRecord(Pointer Rec);
+    // Removes the record at Index from the list (reporting loRemove) without freeing it.
+    void TakeRecord(Integer Index);
+    // Records whose freeing an operation in progress watches for (nil once freed).
+    class TRecordWatch;
+    std::vector<Pointer> watched_;
+    // Above 0 while the relation itself takes records out of the list.
+    Integer taking_ = 0;
+    // The long-buffer streams open on records of this relation.
+    friend class TLongBufSectorStream;
+    std::vector<TLongBufSectorStream*> streams_;
+    // The walk of MoveBy from the current index, N visible records to go.
+    void ContinueMove(Integer N, Integer LastGood);
+    Integer FindSectorIndexDepth(const AnsiString& Name, Integer Depth);
+};
+

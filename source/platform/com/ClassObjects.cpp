@@ -167,20 +167,7 @@ HRESULT ProgIDFromCLSID(const TCLSID& clsid, WideString* progId) {
 // ---- TSimpleClassFactory -----------------------------------------------------------------
 
 HRESULT TSimpleClassFactory::QueryInterface(const TIID& iid, void** obj) {
-    if (!obj) return E_POINTER;
-    if (iid == IUnknown::IID() || iid == IClassFactory::IID()) {
-        AddRef();
-        *obj = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    *obj = nullptr;
-    return E_NOINTERFACE;
-}
-
-uint32_t TSimpleClassFactory::Release() {
-    uint32_t n = --refs_;
-    if (n == 0) delete this;
-    return n;
+    return QueryInterfaceOf<IClassFactory>(this, iid, obj);
 }
 
 HRESULT TSimpleClassFactory::CreateInstance(IUnknown* outer, const TIID& iid, void** obj) {

@@ -60,19 +60,18 @@ HRESULT ProgIDFromCLSID(const TCLSID& clsid, WideString* progId);
 
 // A class object that makes instances through a function (hosts and tests register these).
 // The function answers a new object with no references yet taken, or raises.
-class TSimpleClassFactory final : public IClassFactory {
+class TSimpleClassFactory final : public TInterfacedObjectBase, public IClassFactory {
 public:
     using TCreate = std::function<IUnknown*()>;
     explicit TSimpleClassFactory(TCreate create) : create_(std::move(create)) {}
     HRESULT QueryInterface(const TIID& iid, void** obj) override;
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override;
+    uint32_t AddRef() override { return AddRefImpl(); }
+    uint32_t Release() override { return ReleaseImpl(); }
     HRESULT CreateInstance(IUnknown* outer, const TIID& iid, void** obj) override;
     HRESULT LockServer(bool lock) override;
     Integer LockCount() const { return locks_; }
 
 private:
     TCreate create_;
-    std::atomic<uint32_t> refs_{0};
     std::atomic<Integer> locks_{0};
 };

@@ -17,14 +17,7 @@ public:
         : block_(std::move(block)), pos_(pos) {}
 
     HRESULT QueryInterface(const TIID& iid, void** obj) override {
-        if (!obj) return E_POINTER;
-        if (iid == IUnknown::IID() || iid == ISequentialStream::IID() || iid == IStream::IID()) {
-            *obj = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *obj = nullptr;
-        return E_NOINTERFACE;
+        return QueryInterfaceOf<IStream, ISequentialStream>(this, iid, obj);
     }
     uint32_t AddRef() override { return AddRefImpl(); }
     uint32_t Release() override { return ReleaseImpl(); }

@@ -28,28 +28,17 @@ struct TPointTraits {
 
 // A snapshot enumerator over the list as it was when the enumerator was made.
 template <typename Traits>
-class TSnapshotEnum final : public Traits::IEnum {
+class TSnapshotEnum final : public TInterfacedObjectBase, public Traits::IEnum {
 public:
     using IEnum = typename Traits::IEnum;
     using TItem = typename Traits::TItem;
     explicit TSnapshotEnum(std::vector<TItem> items, size_t pos = 0)
         : items_(std::move(items)), pos_(pos) {}
     HRESULT QueryInterface(const TIID& iid, void** obj) override {
-        if (!obj) return E_POINTER;
-        if (iid == IUnknown::IID() || iid == IEnum::IID()) {
-            AddRef();
-            *obj = static_cast<IEnum*>(this);
-            return S_OK;
-        }
-        *obj = nullptr;
-        return E_NOINTERFACE;
+        return QueryInterfaceOf<IEnum>(this, iid, obj);
     }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override {
-        uint32_t n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
+    uint32_t AddRef() override { return AddRefImpl(); }
+    uint32_t Release() override { return ReleaseImpl(); }
     HRESULT Next(ULONG celt, typename Traits::TOut* out, ULONG* fetched) override {
         if (!out || (celt > 1 && !fetched)) return E_POINTER;
         ULONG n = 0;
@@ -81,7 +70,6 @@ public:
 private:
     std::vector<TItem> items_;
     size_t pos_;
-    std::atomic<uint32_t> refs_{0};
 };
 
 using TConnItem = TConnTraits::TItem;
@@ -93,14 +81,7 @@ using TEnumPoints = TSnapshotEnum<TPointTraits>;
 // ---- TConnectionPoint --------------------------------------------------------------------
 
 HRESULT TConnectionPoint::QueryInterface(const TIID& iid, void** obj) {
-    if (!obj) return E_POINTER;
-    if (iid == IUnknown::IID() || iid == IConnectionPoint::IID()) {
-        AddRef();
-        *obj = static_cast<IConnectionPoint*>(this);
-        return S_OK;
-    }
-    *obj = nullptr;
-    return E_NOINTERFACE;
+    return QueryInterfaceOf<IConnectionPoint>(this, iid, obj);
 }
 
 uint32_t TConnectionPoint::AddRef() { return owner_.Controller()->AddRef(); }

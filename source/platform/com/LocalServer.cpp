@@ -97,14 +97,7 @@ class TRemoteDispatch final : public IDispatch {
 public:
     TRemoteDispatch(PConnection c, uint32_t id) : conn_(std::move(c)), id_(id) {}
     HRESULT QueryInterface(const TIID& iid, void** obj) override {
-        if (!obj) return E_POINTER;
-        if (iid == IUnknown::IID() || iid == IDispatch::IID()) {
-            AddRef();
-            *obj = static_cast<IDispatch*>(this);
-            return S_OK;
-        }
-        *obj = nullptr;
-        return E_NOINTERFACE;
+        return QueryInterfaceOf<IDispatch>(this, iid, obj);
     }
     uint32_t AddRef() override { return ++refs_; }
     uint32_t Release() override {
@@ -142,25 +135,14 @@ Variant ProxyOf(const PConnection& c, uint32_t id) {
     return Variant::OfDispatch(new TRemoteDispatch(c, id));
 }
 
-class TRemoteFactory final : public IClassFactory {
+class TRemoteFactory final : public TInterfacedObjectBase, public IClassFactory {
 public:
     TRemoteFactory(PConnection c, const TCLSID& clsid) : conn_(std::move(c)), clsid_(clsid) {}
     HRESULT QueryInterface(const TIID& iid, void** obj) override {
-        if (!obj) return E_POINTER;
-        if (iid == IUnknown::IID() || iid == IClassFactory::IID()) {
-            AddRef();
-            *obj = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        *obj = nullptr;
-        return E_NOINTERFACE;
+        return QueryInterfaceOf<IClassFactory>(this, iid, obj);
     }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override {
-        uint32_t n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
+    uint32_t AddRef() override { return AddRefImpl(); }
+    uint32_t Release() override { return ReleaseImpl(); }
     HRESULT CreateInstance(IUnknown* outer, const TIID& iid, void** obj) override {
         if (!obj) return E_POINTER;
         *obj = nullptr;
@@ -187,7 +169,6 @@ public:
 private:
     PConnection conn_;
     TCLSID clsid_;
-    std::atomic<uint32_t> refs_{0};
 };
 
 void TConnection::Die() {

@@ -245,14 +245,7 @@ class TEnumElements final : public TInterfacedObjectBase, public IEnumSTATSTG {
 public:
     TEnumElements(std::vector<PNode> items, size_t pos = 0) : items_(std::move(items)), pos_(pos) {}
     HRESULT QueryInterface(const TIID& iid, void** obj) override {
-        if (!obj) return E_POINTER;
-        if (iid == IUnknown::IID() || iid == IEnumSTATSTG::IID()) {
-            AddRef();
-            *obj = static_cast<IEnumSTATSTG*>(this);
-            return S_OK;
-        }
-        *obj = nullptr;
-        return E_NOINTERFACE;
+        return QueryInterfaceOf<IEnumSTATSTG>(this, iid, obj);
     }
     uint32_t AddRef() override { return AddRefImpl(); }
     uint32_t Release() override { return ReleaseImpl(); }
@@ -301,14 +294,7 @@ public:
         }
     }
     HRESULT QueryInterface(const TIID& iid, void** obj) override {
-        if (!obj) return E_POINTER;
-        if (iid == IUnknown::IID() || iid == IStorage::IID()) {
-            AddRef();
-            *obj = static_cast<IStorage*>(this);
-            return S_OK;
-        }
-        *obj = nullptr;
-        return E_NOINTERFACE;
+        return QueryInterfaceOf<IStorage>(this, iid, obj);
     }
     uint32_t AddRef() override { return AddRefImpl(); }
     uint32_t Release() override { return ReleaseImpl(); }

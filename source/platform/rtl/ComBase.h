@@ -175,6 +175,20 @@ bool Supports(I* from, ComPtr<J>& out) {
     return bool(out);
 }
 
+// QueryInterface for an object that implements the interfaces Is (the first also answers for
+// IUnknown): one reference added on success, E_NOINTERFACE and nil otherwise.
+template <typename First, typename... Rest, typename T>
+HRESULT QueryInterfaceOf(T* self, const TIID& iid, void** obj) {
+    if (!obj) return E_POINTER;
+    IUnknown* found = nullptr;
+    if (iid == IUnknown::IID() || iid == First::IID()) found = static_cast<First*>(self);
+    else ((found || iid != Rest::IID() || (found = static_cast<Rest*>(self))), ...);
+    *obj = found;
+    if (!found) return E_NOINTERFACE;
+    found->AddRef();
+    return S_OK;
+}
+
 // A reference-counted object implementing interfaces: derive from it and the interfaces,
 // and answer QueryInterface through QueryInterfaceImpl. The count starts at 0; the object
 // deletes itself when the last reference goes.

@@ -393,8 +393,6 @@ public:
         : TStreamAdapter(stream, ownership), owner_(owner) {}
     // Over a new file stream opened with mode, owned by the adapter.
     TStmAdapter(const AnsiString& fileName, Word mode, const ComPtr<IUnknown>& owner = nullptr);
-    // Copies through one buffer of at most 1 MiB; a short read of the source ends with S_OK.
-    HRESULT CopyTo(IStream* pstm, UInt64 cb, UInt64* pcbRead, UInt64* pcbWritten) override;
 
 private:
     ComPtr<IUnknown> owner_;

@@ -215,19 +215,27 @@ HRESULT TStreamAdapter::CopyTo(IStream* pstm, UInt64 cb, UInt64* pcbRead, UInt64
     UInt64 bytesRead = 0, bytesWritten = 0;
     HRESULT result = S_OK;
     try {
-        if (!pstm) return STG_E_INVALIDPOINTER;
-        std::vector<char> buffer(size_t(std::min(cb, kMaxBufSize)));
-        while (cb > 0) {
-            Integer n = Integer(std::min<UInt64>(cb, buffer.size()));
-            Integer r = stream_->Read(buffer.data(), n);
-            if (r <= 0) break;
-            bytesRead += UInt64(r);
-            ULONG w = 0;
-            result = pstm->Write(buffer.data(), ULONG(r), &w);
-            bytesWritten += w;
-            if (result == S_OK && Integer(w) != r) result = E_FAIL;
-            if (result != S_OK) break;
-            cb -= UInt64(r);
+        if (!pstm) {
+            result = STG_E_INVALIDPOINTER;
+        } else {
+            std::vector<char> buffer(size_t(std::min(cb, kMaxBufSize)));
+            // A read that gives nothing is the source's end; a short one is not, since a
+            // stream may hand out less than it was asked for before its end.
+            while (cb > 0) {
+                Integer n = Integer(std::min<UInt64>(cb, buffer.size()));
+                Integer r = stream_->Read(buffer.data(), n);
+                if (r <= 0) break;
+                bytesRead += UInt64(r);
+                ULONG w = 0;
+                HRESULT hr = pstm->Write(buffer.data(), ULONG(r), &w);
+                bytesWritten += w;
+                if (Succeeded(hr) && Integer(w) != r) hr = E_FAIL;
+                if (Failed(hr)) {
+                    result = hr;
+                    break;
+                }
+                cb -= UInt64(r);
+            }
         }
     } catch (...) {
         result = E_UNEXPECTED;

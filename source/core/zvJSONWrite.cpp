@@ -100,7 +100,7 @@ char* EncodeAnsi(char* o, const char* s, size_t n, bool utf8) {
     return o;
 }
 
-// Straight into the output when it has room for the worst case, else in pieces.
+// Straight into the output when it has room for the worst case, else in chunks.
 template <class Out>
 void PutAnsi(Out& out, const char* s, size_t n, bool utf8) {
     if (char* room = out.Room(6 * n)) {
@@ -151,7 +151,7 @@ char* EncodeWide(char* o, const char16_t* s, size_t n) {
     return o;
 }
 
-// Straight into the output when it has room for the worst case, else in pieces.
+// Straight into the output when it has room for the worst case, else in chunks.
 template <class Out>
 void PutWideAsUtf8(Out& out, const char16_t* s, size_t n) {
     if (char* room = out.Room(6 * n)) {
@@ -162,7 +162,7 @@ void PutWideAsUtf8(Out& out, const char16_t* s, size_t n) {
     size_t i = 0;
     while (i < n) {
         size_t k = std::min<size_t>(64, n - i);
-        // A surrogate pair is not split between pieces.
+        // A surrogate pair is not split between chunks.
         if (i + k < n && s[i + k - 1] >= 0xD800 && s[i + k - 1] <= 0xDBFF) --k;
         out.Put(buf, size_t(EncodeWide(buf, s + i, k) - buf));
         i += k;

@@ -210,7 +210,7 @@ public:
 private:
     Int64 Pos() const { return (Int64(pageIndex_) << list_->PageShift) + pageOffset_; }
     // Walks n bytes of pages from the position, moving it, and calls
-    // move(page bytes at the position, bytes done so far, piece length) for each piece.
+    // move(page bytes at the position, bytes done so far, chunk length) for each chunk.
     template <typename Move>
     void WalkPages(Int64 n, Move&& move);
     PStmListStruc list_;

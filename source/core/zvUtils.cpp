@@ -359,7 +359,7 @@ TStrings* SplitStr(const AnsiString& s, const AnsiString& delim, TStrings* lines
 
 TStrings* SplitStr(const AnsiString& s, char delim, TStrings* lines) {
     return FillList(lines, [&](TStrings* out) {
-        for (const AnsiString& piece : SplitStrToArray(s, delim)) out->Add(piece);
+        for (const AnsiString& field : SplitStrToArray(s, delim)) out->Add(field);
     });
 }
 

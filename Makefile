@@ -36,9 +36,14 @@ fuzz:
 	scripts/deps.sh test fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=OFF -DZV_FUZZ=ON
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	@# Each target starts from the seeds kept in fuzz/corpus/<target> (read only: new inputs
+	@# go to the build's corpus folder) and uses fuzz/dict/<target>.dict when there is one.
 	@for f in $(BUILD_FUZZ)/fuzz/fuzz_*; do \
-	  echo "== $$f"; mkdir -p $(BUILD_FUZZ)/corpus/$$(basename $$f); \
-	  $$f -max_total_time=$(FUZZ_SECONDS) $(BUILD_FUZZ)/corpus/$$(basename $$f) || exit 1; \
+	  b=$$(basename $$f); t=$${b#fuzz_}; \
+	  echo "== $$f"; mkdir -p $(BUILD_FUZZ)/corpus/$$b; \
+	  dict=""; [ -f fuzz/dict/$$t.dict ] && dict="-dict=fuzz/dict/$$t.dict"; \
+	  seeds=""; [ -d fuzz/corpus/$$t ] && seeds="fuzz/corpus/$$t"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) $$dict $(BUILD_FUZZ)/corpus/$$b $$seeds || exit 1; \
 	done
 
 deps:

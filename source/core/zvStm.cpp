@@ -16,8 +16,14 @@ void TZVStream::LoadFromStream(TStream* source) {
 }
 
 void TZVStream::SaveToStream(TStream* dest) {
-    Int64 pos = Position();
-    dest->CopyFrom(this, 0);
+    const Int64 pos = Position();
+    // A destination that fails part-way still leaves this stream where it stood.
+    try {
+        dest->CopyFrom(this, 0);
+    } catch (...) {
+        SetPosition(pos);
+        throw;
+    }
     SetPosition(pos);
 }
 

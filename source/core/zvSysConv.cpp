@@ -135,11 +135,6 @@ bool TryCharsToFloat(const char* chars, double& value) {
     return true;
 }
 
-double StrToFloatDef(const AnsiString& text, double def) {
-    double v;
-    return TryStrToFloat(text, v) ? v : def;
-}
-
 bool TryStrToBool(const AnsiString& text, bool& value) {
     Integer n;
     if (TryStrToInt(text, n)) {

@@ -7,9 +7,10 @@
 // point to and are released with DoneVarRec(s); records filled without it point into the
 // Variant they came from, which must outlive them.
 //
-// The platform's TryStrToInt(text, Integer&) and TryStrToFloat(text, double&) already are
-// the routines this unit needs under those names (Val's integer syntax; extended-precision
-// reading with a finite Double), so they are used as they are.
+// The platform's TryStrToInt(text, Integer&), TryStrToFloat(text, double&) and
+// StrToFloatDef(text, double) already are the routines this unit needs under those names
+// (Val's integer syntax; extended-precision reading with a finite Double; that Double or the
+// default), so they are used as they are.
 #pragma once
 
 #include <vector>
@@ -29,7 +30,6 @@ bool IsNumericStr(const AnsiString& text);
 Extended StrToExtended(const AnsiString& text, Extended def);
 // NUL-terminated text at extended precision, then as a finite Double.
 bool TryCharsToFloat(const char* chars, double& value);
-double StrToFloatDef(const AnsiString& text, double def);
 // An integer text gives value <> 0; else "True", "Yes", "Да" / "False", "No", "Нет" in any case.
 bool TryStrToBool(const AnsiString& text, bool& value);
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <random>
 #include <unordered_map>
 
@@ -33,6 +34,50 @@ TEST(Hash, BucketsDoubleAtOneEntryPerBucket) {
     EXPECT_EQ(capped.RootMax(), 8);
     capped.SetRootMax(-5);
     EXPECT_EQ(capped.RootMax(), -1);
+}
+
+// A cap above the starting 8: the table doubles up to the largest power of two within the
+// cap and no further; every key stays reachable.
+TEST(Hash, RootMaxAboveTheStartStopsTheDoubling) {
+    struct Case {
+        const char* name;
+        Integer rootMax;
+        int keys;
+        Integer size;
+    } cases[] = {
+        {"cap 16, 8 keys: no growth yet", 16, 8, 8},
+        {"cap 16, 9 keys: grows to the cap", 16, 9, 16},
+        {"cap 16, 17 keys: stays at the cap", 16, 17, 16},
+        {"cap 32, 32 keys", 32, 32, 32},
+        {"cap 32, 33 keys: stays at the cap", 32, 33, 32},
+        {"cap 31, 17 keys: 32 would pass the cap", 31, 17, 16},
+        {"cap 33, 100 keys: 64 would pass the cap", 33, 100, 32},
+        {"unlimited, 33 keys", -1, 33, 64},
+    };
+    for (const Case& c : cases) {
+        THash h;
+        h.SetRootMax(c.rootMax);
+        for (int i = 0; i < c.keys; ++i) h.SetString("k" + std::to_string(i), std::to_string(i));
+        EXPECT_EQ(h.GetRootSize(), c.size) << c.name;
+        EXPECT_EQ(h.RootMax(), c.rootMax) << c.name;
+        EXPECT_EQ(h.Count(), c.keys) << c.name;
+        for (int i = 0; i < c.keys; ++i) EXPECT_EQ(h.GetString("k" + std::to_string(i)), std::to_string(i)) << c.name;
+    }
+    // SetRootSize under a cap: a doubling that passes the cap does not happen at all.
+    struct SizeCase {
+        const char* name;
+        Integer rootMax, asked, size;
+    } sizes[] = {
+        {"asked the cap", 32, 32, 32},
+        {"asked one above the cap", 32, 33, 8},
+        {"asked below the cap", 32, 9, 16},
+    };
+    for (const SizeCase& c : sizes) {
+        THash h;
+        h.SetRootMax(c.rootMax);
+        h.SetRootSize(c.asked);
+        EXPECT_EQ(h.GetRootSize(), c.size) << c.name;
+    }
 }
 
 TEST(Hash, RootSizeGrowsByTheSmallestDoubling) {
@@ -155,6 +200,32 @@ TEST(Hash, InterfaceReferencesAreCounted) {
         EXPECT_EQ(two.refs, 2);
     }
     EXPECT_EQ(two.refs, 1);
+}
+
+// Keys(prefix) at the edges of a prefix: the whole key, one character more, the empty text.
+TEST(Hash, KeysByPrefixEdges) {
+    THash h;
+    for (const char* k : {"AB", "ABC", "ABD", "B", "ab"}) h.SetString(k, "v");
+    struct Case {
+        const char* prefix;
+        std::vector<AnsiString> keys;
+    } cases[] = {
+        {"", {"AB", "ABC", "ABD", "B", "ab"}},
+        {"AB", {"AB", "ABC", "ABD"}},
+        {"ABC", {"ABC"}},
+        {"ABCD", {}},
+        {"B", {"B"}},
+        {"ab", {"ab"}},
+        {"C", {}},
+    };
+    for (const Case& c : cases) {
+        auto list = h.Keys(c.prefix);
+        std::vector<AnsiString> got;
+        for (Integer i = 0; i < list->Count(); ++i) got.push_back(list->Strings(i));
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.keys) << "prefix '" << c.prefix << "'";
+    }
+    EXPECT_EQ(h.Count(), 5);
 }
 
 // Random operations on a case-insensitive table against a map keyed by the upper-case form.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -214,6 +215,112 @@ TEST_F(TRecListTest, IndexesOfOneListStayInStep) {
     byB.reset();  // the second index goes without releasing what the first still holds
     EXPECT_EQ(handler->live.size(), 3u);
     EXPECT_EQ(Keys(byA.Index()), (std::vector<Integer>{2, 3, 9}));
+}
+
+// A record added through either index of a shared list lands at its place in both,
+// including the first and the last place, and is held once: deleting it through the other
+// index releases it.
+TEST_F(TRecListTest, AddThroughEitherIndex) {
+    struct Case {
+        const char* name;
+        bool throughSecond;
+        Integer a;
+        const char* b;
+        Integer posByA, posByB;
+        std::vector<Integer> byA, byB;  // field a of the records in each index's order
+    } cases[] = {
+        {"second index, first place in both", true, 0, "a", 0, 0, {0, 10, 20, 30}, {0, 10, 20, 30}},
+        {"second index, last place in both", true, 90, "z", 3, 3, {10, 20, 30, 90}, {10, 20, 30, 90}},
+        {"second index, first by b, last by a", true, 90, "a", 3, 0, {10, 20, 30, 90}, {90, 10, 20, 30}},
+        {"second index, last by b, first by a", true, 0, "z", 0, 3, {0, 10, 20, 30}, {10, 20, 30, 0}},
+        {"first index, inside both", false, 15, "bb", 1, 1, {10, 15, 20, 30}, {10, 15, 20, 30}},
+        {"first index, last by b, first by a", false, 0, "z", 0, 3, {0, 10, 20, 30}, {10, 20, 30, 0}},
+    };
+    for (const Case& c : cases) {
+        {
+            TRecList byA(keep.Get());
+            byA.SetKey({0});
+            AddRows(byA, {{30, "d"}, {10, "b"}, {20, "c"}});
+            std::unique_ptr<TRecList> byB(byA.CloneList({}));
+            byB->SetKey({1});
+            TRow* r = handler->New(c.a, c.b);
+            TRecList& through = c.throughSecond ? *byB : byA;
+            const Integer pos = through.Add(r);
+            handler->DoneRecord(r);
+            EXPECT_EQ(pos, c.throughSecond ? c.posByB : c.posByA) << c.name;
+            EXPECT_EQ(byA.Index()->IndexOf(r), c.posByA) << c.name;
+            EXPECT_EQ(byB->Index()->IndexOf(r), c.posByB) << c.name;
+            EXPECT_EQ(Keys(byA.Index()), c.byA) << c.name;
+            EXPECT_EQ(Keys(byB->Index()), c.byB) << c.name;
+            EXPECT_EQ(handler->live.size(), 4u) << c.name;
+            EXPECT_EQ(through.Add(r), -1) << c.name;  // there already: no second use
+            // Deleting through the other index takes it out of both and releases it.
+            TRecList& other = c.throughSecond ? byA : *byB;
+            other.SetCurrentIndex(other.Index()->IndexOf(r));
+            other.Delete();
+            EXPECT_EQ(handler->live.size(), 3u) << c.name;
+            EXPECT_EQ(byA.Index()->Count(), 3) << c.name;
+            EXPECT_EQ(byB->Index()->Count(), 3) << c.name;
+        }
+        EXPECT_TRUE(handler->live.empty()) << c.name;
+    }
+}
+
+// The operations that fill or re-place records in an index quietly (not passing them on
+// to the other indexes) end with the index passing additions on again.
+TEST_F(TRecListTest, QuietOperationsEndLoud) {
+    struct Case {
+        const char* name;
+        bool laterThroughSecond;  // the index that was quiet, through which the next add goes
+        std::function<void(TRecList& byA, TRecList& byB)> op;
+    } cases[] = {
+        {"second index built by the key switch", true, [](TRecList&, TRecList&) {}},
+        {"second index after taking an add of the first", true,
+         [this](TRecList& byA, TRecList&) {
+             TRow* r = handler->New(15, "bb");
+             byA.Add(r);
+             handler->DoneRecord(r);
+         }},
+        {"first index after an add of the second", false,
+         [this](TRecList&, TRecList& byB) {
+             TRow* r = handler->New(15, "bb");
+             byB.Add(r);
+             handler->DoneRecord(r);
+         }},
+        {"first index after re-placing a record", false,
+         [](TRecList& byA, TRecList&) {
+             byA.SetCurrentIndex(0);
+             static_cast<TRow*>(byA.Current())->a = 99;
+             byA.UpdateRecord();
+         }},
+        {"second index after re-placing a record", true,
+         [](TRecList&, TRecList& byB) {
+             byB.SetCurrentIndex(0);
+             static_cast<TRow*>(byB.Current())->b = "zz";
+             byB.UpdateRecord();
+         }},
+    };
+    for (const Case& c : cases) {
+        {
+            TRecList byA(keep.Get());
+            byA.SetKey({0});
+            AddRows(byA, {{30, "d"}, {10, "b"}, {20, "c"}});
+            std::unique_ptr<TRecList> byB(byA.CloneList({}));
+            byB->SetKey({1});
+            c.op(byA, *byB);
+            const Integer before = byA.Index()->Count();
+            TRow* r = handler->New(5, "a");
+            (c.laterThroughSecond ? *byB : byA).Add(r);
+            handler->DoneRecord(r);
+            EXPECT_EQ(byA.Index()->Count(), before + 1) << c.name;
+            EXPECT_EQ(byB->Index()->Count(), before + 1) << c.name;
+            EXPECT_EQ(byA.Index()->IndexOf(r), 0) << c.name;
+            EXPECT_EQ(byB->Index()->IndexOf(r), 0) << c.name;
+            Rows(byA.Index());
+            Rows(byB->Index());
+        }
+        EXPECT_TRUE(handler->live.empty()) << c.name;
+    }
 }
 
 TEST_F(TRecListTest, SwitchToIndexReusesOrReKeys) {

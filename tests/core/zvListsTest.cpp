@@ -111,6 +111,11 @@ TEST(ListFindTest, EdgeCases) {
         {"before all", 0, 3, 0, false, 0},
         {"empty range", 2, 1, 3, false, 2},
         {"subrange starts inside the run", 2, 3, 3, true, 2},
+        {"first item", 0, 3, 1, true, 0},
+        {"last item", 0, 3, 5, true, 3},
+        {"one-item range, equal", 3, 3, 5, true, 3},
+        {"one-item range, after", 3, 3, 6, false, 4},
+        {"one-item range, before", 0, 0, 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,6 +226,42 @@ TEST_F(TSListTest, DuplicatesRules) {
     EXPECT_EQ(list.Count(), 4);
 }
 
+// Additions at both ends of the list under each duplicates rule: the place, the order
+// and the count afterwards.
+TEST_F(TSListTest, AddAtBothEnds) {
+    TRec first{1, 7}, last{9, 8}, below{0, 9}, above{10, 10};
+    struct Case {
+        const char* name;
+        Byte rule;
+        TRec* item;
+        Integer index;  // -1: raises
+        std::vector<Pointer> after;
+    };
+    const Case cases[] = {
+        {"replace the first", TSList::dupReplace, &first, 0, {&first, &a, &d}},
+        {"replace the last", TSList::dupReplace, &last, 2, {&c, &a, &last}},
+        {"keep before the first", TSList::dupKeep, &first, 0, {&first, &c, &a, &d}},
+        {"keep before the last", TSList::dupKeep, &last, 2, {&c, &a, &last, &d}},
+        {"below all", TSList::dupFail, &below, 0, {&below, &c, &a, &d}},
+        {"above all", TSList::dupFail, &above, 3, {&c, &a, &d, &above}},
+        {"refused at the first", TSList::dupFail, &first, -1, {&c, &a, &d}},
+        {"refused at the last", TSList::dupFail, &last, -1, {&c, &a, &d}},
+    };
+    for (const Case& k : cases) {
+        list.Clear();
+        list.SetDuplicates(TSList::dupReplace);
+        for (TRec* r : {&d, &c, &a}) list.Add(r);
+        list.SetDuplicates(k.rule);
+        if (k.index < 0) {
+            EXPECT_THROW(list.Add(k.item), EListError) << k.name;
+        } else {
+            EXPECT_EQ(list.Add(k.item), k.index) << k.name;
+        }
+        EXPECT_EQ(Items(), k.after) << k.name;
+        EXPECT_TRUE(list.Sorted()) << k.name;
+    }
+}
+
 TEST_F(TSListTest, SortedStateFollowsTheCompareUsed) {
     list.Add(&d);
     list.Add(&c);
@@ -265,6 +306,38 @@ TEST_F(TSListTest, ScanRangeOrder) {
 
     auto second = [&](Pointer p) { return p == list.Items(1); };
     EXPECT_EQ(list.ScanRange(3, TRecordFilter::OfCallable(second)), 1);
+}
+
+// Runs of equal items that reach the ends of the list: the forward scan reaches the last
+// item and the backward scan the first, and neither passes them.
+TEST_F(TSListTest, ScanRangeReachesBothEnds) {
+    TRec e{5, 5}, f{5, 6};
+    list.SetDuplicates(TSList::dupKeep);
+    for (TRec* r : {&a, &b, &e, &f}) list.Add(r);  // one run of key 5, items 0 to 3
+    struct Case {
+        const char* name;
+        Integer start;
+        Integer wanted;  // the position of the one item the filter accepts; -1: none
+        Integer found;
+        Integer tried;   // how many items the filter saw
+    } cases[] = {
+        {"backward to the first item", 2, 0, 0, 4},
+        {"forward to the last item", 1, 3, 3, 3},
+        {"from the first item forward to the last", 0, 3, 3, 4},
+        {"from the last item back to the first", 3, 0, 0, 4},
+        {"none in the run", 2, -1, -1, 4},
+    };
+    for (const Case& c : cases) {
+        Integer tried = 0;
+        Pointer want = c.wanted >= 0 ? list.Items(c.wanted) : nullptr;
+        auto accept = [&](Pointer p) {
+            ++tried;
+            return p == want;
+        };
+        EXPECT_EQ(list.ScanRange(c.start, TRecordFilter::OfCallable(accept)), c.found) << c.name;
+        EXPECT_EQ(tried, c.tried) << c.name;
+        EXPECT_EQ(list.Count(), 4) << c.name;
+    }
 }
 
 TEST(TIntListTest, IntegersInSlots) {

@@ -70,6 +70,12 @@ TEST(Currency, OutOfRangeAndDivisionFaults) {
     EXPECT_THROW(Currency(1e15), EInvalidOp);
     EXPECT_THROW(Currency(-1e15), EInvalidOp);
     EXPECT_THROW(Currency(Int64(922337203685478)), EInvalidOp);
+    EXPECT_EQ(Currency(Int64(-922337203685477)).Raw(), -9223372036854770000);
+    EXPECT_THROW(Currency(Int64(-922337203685478)), EInvalidOp);
+    EXPECT_THROW(Currency(INT64_MAX), EInvalidOp);
+    EXPECT_THROW(Currency(INT64_MIN), EInvalidOp);
+    EXPECT_EQ(Currency(UInt64(922337203685477)).Raw(), 9223372036854770000);
+    EXPECT_THROW(Currency(UInt64(922337203685478)), EInvalidOp);
     EXPECT_THROW(Currency(UInt64(-1)), EInvalidOp);
     EXPECT_THROW((void)Currency(double(NAN)), EInvalidOp);
     EXPECT_THROW((void)Currency(double(INFINITY)), EInvalidOp);

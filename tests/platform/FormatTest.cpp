@@ -73,6 +73,17 @@ TEST(Format, SpecifiersInRussianSettings) {
         {"pointer", "%p", {TVarRec::Ptr(reinterpret_cast<void*>(0x1234ABCD))}, "000000001234ABCD"},
         {"Russian literal text kept", "Итого: %d"_a, {3}, "Итого: 3"_a},
         {"mixed", "%s=%d (%.1f%%)", {"n", 5, 12.34}, "n=5 (12,3%)"},
+        // A point without digits is precision 0 (the float forms' least precision is 2 digits).
+        {"point only: fixed", "%.f", {2.5}, "3"},
+        {"point only: fixed, width", "[%5.f]", {12.25}, "[   12]"},
+        {"point only: number", "%.n", {1234.5}, "1\xA0" "235"},
+        {"point only: money", "%.m", {7.5}, "8 р."_a},
+        {"point only: exponent", "%.e", {12345.678}, "1,2E+004"},
+        {"point only: general", "%.g", {12345.678}, "1,2E4"},
+        {"point only: integer not padded", "%.d", {-42}, "-42"},
+        {"point only: hex not padded", "%.x", {255}, "FF"},
+        {"point only: string cut to nothing", "[%.s]", {kAbc}, "[]"},
+        {"point only: string cut, width kept", "[%-4.s]", {kAbc}, "[    ]"},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);

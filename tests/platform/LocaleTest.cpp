@@ -182,6 +182,11 @@ const CompareRow kCompare[] = {
     {"YoIgnoreBoth", "ЁЖ"_a, "еж"_a, NORM_IGNORECASE | NORM_IGNORENONSPACE, CSTR_EQUAL},
     {"YoPrimaryFirst", "ёа"_a, "еб"_a, 0, CSTR_LESS_THAN},
     {"DiacriticBeforeCase", "Еж"_a, "ёж"_a, 0, CSTR_LESS_THAN},
+    // Among second-level differences the leftmost decides; it outranks an earlier case one.
+    {"SecondLevelLeftmostDecides", "её"_a, "ёе"_a, 0, CSTR_LESS_THAN},
+    {"SecondLevelLeftmostInside", "ееё"_a, "еёе"_a, 0, CSTR_LESS_THAN},
+    {"SecondLevelOverEarlierCase", "Ее"_a, "её"_a, 0, CSTR_LESS_THAN},
+    {"EarlierCaseWithoutSecondLevel", "Ее"_a, "её"_a, NORM_IGNORENONSPACE, CSTR_GREATER_THAN},
     {"CaseLowerFirst", "abc", "abC", 0, CSTR_LESS_THAN},
     {"CaseIgnored", "abc", "abC", NORM_IGNORECASE, CSTR_EQUAL},
     {"DigitsBeforeLatin", "9", "a", 0, CSTR_LESS_THAN},

@@ -11,11 +11,6 @@ void CoTaskMemFree(void* p) { std::free(p); }
 
 namespace {
 
-// The bytes of a memory stream, shared by the stream and its clones.
-struct TMemBlock {
-    std::vector<char> bytes;
-};
-
 class TMemIStream : public TInterfacedObjectBase, public IStream {
 public:
     explicit TMemIStream(std::shared_ptr<TMemBlock> block, UInt64 pos = 0)
@@ -47,6 +42,7 @@ public:
     HRESULT Write(const void* pv, ULONG cb, ULONG* pcbWritten) override {
         if (!pv) return STG_E_INVALIDPOINTER;
         if (pcbWritten) *pcbWritten = 0;
+        if (block_->readOnly) return STG_E_ACCESSDENIED;
         UInt64 end = pos_ + cb;
         if (end < pos_ || end > kMaxSize) return STG_E_MEDIUMFULL;
         try {
@@ -57,6 +53,7 @@ public:
         if (cb) std::memcpy(block_->bytes.data() + pos_, pv, cb);
         pos_ = end;
         if (pcbWritten) *pcbWritten = cb;
+        if (block_->changed) block_->changed();
         return S_OK;
     }
 
@@ -76,12 +73,14 @@ public:
     }
 
     HRESULT SetSize(UInt64 size) override {
+        if (block_->readOnly) return STG_E_ACCESSDENIED;
         if (size > kMaxSize) return STG_E_MEDIUMFULL;
         try {
             block_->bytes.resize(size_t(size));
         } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY;
         }
+        if (block_->changed) block_->changed();
         return S_OK;
     }
 
@@ -115,12 +114,13 @@ public:
     HRESULT LockRegion(UInt64, UInt64, DWORD) override { return STG_E_INVALIDFUNCTION; }
     HRESULT UnlockRegion(UInt64, UInt64, DWORD) override { return STG_E_INVALIDFUNCTION; }
 
-    HRESULT Stat(STATSTG* st, DWORD) override {
+    HRESULT Stat(STATSTG* st, DWORD flag) override {
         if (!st) return STG_E_INVALIDPOINTER;
         std::memset(st, 0, sizeof *st);
         st->type = STGTY_STREAM;
         st->cbSize = block_->bytes.size();
-        st->grfMode = STGM_READWRITE;
+        st->grfMode = block_->readOnly ? STGM_READ : STGM_READWRITE;
+        if (!(flag & STATFLAG_NONAME) && !block_->name.empty()) st->pwcsName = CoTaskStrDup(block_->name);
         return S_OK;
     }
 
@@ -139,6 +139,23 @@ private:
 };
 
 }  // namespace
+
+WideChar* CoTaskStrDup(const WideString& s) {
+    auto* p = static_cast<WideChar*>(CoTaskMemAlloc((s.size() + 1) * sizeof(WideChar)));
+    std::memcpy(p, s.data(), s.size() * sizeof(WideChar));
+    p[s.size()] = 0;
+    return p;
+}
+
+HRESULT CreateStreamOnBlock(std::shared_ptr<TMemBlock> block, IStream** ppstm) {
+    if (!ppstm) return E_INVALIDARG;
+    *ppstm = nullptr;
+    if (!block) return E_INVALIDARG;
+    auto* s = new TMemIStream(std::move(block));
+    s->AddRef();
+    *ppstm = s;
+    return S_OK;
+}
 
 HRESULT CreateStreamOnHGlobal(void* hGlobal, bool, IStream** ppstm) {
     if (!ppstm) return E_INVALIDARG;

@@ -9,6 +9,10 @@
 // CoTaskMemFree); the memory stream has no name. No unit state.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "platform/classes/Streams.h"
 #include "platform/os/FileSys.h"
 #include "platform/os/WinTypes.h"
@@ -55,6 +59,18 @@ struct STATSTG {
 
 void* CoTaskMemAlloc(size_t size);
 void CoTaskMemFree(void* p);
+// A copy of s, zero-terminated, in memory from CoTaskMemAlloc (for STATSTG names).
+WideChar* CoTaskStrDup(const WideString& s);
+
+// The bytes behind memory streams: every stream opened on one block (and every clone) sees
+// the same bytes. A read-only block refuses writes with STG_E_ACCESSDENIED; changed, when
+// set, is called after each change; name is what Stat reports.
+struct TMemBlock {
+    std::vector<char> bytes;
+    bool readOnly = false;
+    WideString name;
+    std::function<void()> changed;
+};
 
 struct ISequentialStream : IUnknown {
     ZV_INTERFACE_IID("{0C733A30-2A1C-11CE-ADE5-00AA0044773D}")
@@ -102,6 +118,8 @@ struct IPersistStream : IPersist {
 // A new empty memory stream. Only the form without a given memory block exists here (hGlobal
 // must be nullptr, else E_INVALIDARG); the memory is always freed with the last reference.
 HRESULT CreateStreamOnHGlobal(void* hGlobal, bool fDeleteOnRelease, IStream** ppstm);
+// A new stream at position 0 over block.
+HRESULT CreateStreamOnBlock(std::shared_ptr<TMemBlock> block, IStream** ppstm);
 
 enum TStreamOwnership { soReference, soOwned };
 

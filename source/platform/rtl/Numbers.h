@@ -88,9 +88,12 @@ AnsiString FormatFloat(const AnsiString& format, Extended value);
 bool TextToFloat(const char* text, void* value, TFloatValue valueType);
 bool TextToFloat(const AnsiString& text, Extended& value);
 Extended StrToFloat(const AnsiString& s);
-Extended StrToFloatDef(const AnsiString& s, Extended def);
 bool TryStrToFloat(const AnsiString& s, Extended& value);
+// Read at extended precision; false when the value is infinite as a Double.
 bool TryStrToFloat(const AnsiString& s, double& value);
+// The library's one form: the Double of TryStrToFloat, def when that fails (so a value out
+// of the Double range gives def). One form only, so StrToFloatDef(s, 7) has one meaning.
+double StrToFloatDef(const AnsiString& s, double def);
 
 // ---- Currency texts ----------------------------------------------------------------
 // CurrToStrF(value, ffGeneral, 0): every significant decimal, no trailing zeros.

@@ -267,8 +267,8 @@ bool TryStrToCurr(const AnsiString& s, Currency& value) {
 Extended StrToFloat(const AnsiString& s) {
     return zv_numbers::ReadOrRaise<Extended, TryStrToFloat>(s, SInvalidFloat);
 }
-Extended StrToFloatDef(const AnsiString& s, Extended def) {
-    return zv_numbers::ReadOrDefault<Extended, TryStrToFloat>(s, def);
+double StrToFloatDef(const AnsiString& s, double def) {
+    return zv_numbers::ReadOrDefault<double, TryStrToFloat>(s, def);
 }
 Currency StrToCurr(const AnsiString& s) {
     return zv_numbers::ReadOrRaise<Currency, TryStrToCurr>(s, SInvalidFloat);

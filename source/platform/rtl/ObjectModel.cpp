@@ -10,3 +10,5 @@ bool ClassInheritsFrom(TClass c, TClass p) {
         if (c == p) return true;
     return false;
 }
+
+int32_t TObject::SafeCallException(const TObject*) { return int32_t(0x8000FFFFu); }  // E_UNEXPECTED

@@ -38,6 +38,11 @@ public:
     bool InheritsFrom(TClass c) const { return ClassInheritsFrom(ClassType(), c); }
     template <typename T>
     bool Is() const { return InheritsFrom(T::StaticClass()); }
+
+    // Turns an exception escaping a safecall method of this object into its HRESULT (an
+    // exception object, or nullptr for one outside the object model). COM objects override
+    // it to leave error information; the default answers E_UNEXPECTED as the platform does.
+    virtual int32_t SafeCallException(const TObject* exceptObject);
 };
 
 // The class name of an object, or "" for nil.

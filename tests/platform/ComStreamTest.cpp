@@ -179,6 +179,46 @@ TEST(ComStream, AdapterCopyToStopsAtCountEndOrFailure) {
     }
 }
 
+// The memory stream's CopyTo: to the count or its end, onto a clone of itself as well,
+// and a target that takes less answers STG_E_MEDIUMFULL; the position is checked after.
+TEST(ComStream, MemoryCopyToStopsAtCountEndOrFailure) {
+    struct Case {
+        const char* name;
+        UInt64 cb;
+        Int64 room;  // the most the target takes (-1: all)
+        bool ontoClone;
+        HRESULT result;
+        UInt64 read, written, endPos;
+    };
+    const Case cases[] = {
+        {"count one below the rest", 5, -1, false, S_OK, 5, 5, 9},
+        {"count equal to the rest", 6, -1, false, S_OK, 6, 6, 10},
+        {"count past the end", 1000, -1, false, S_OK, 6, 6, 10},
+        {"count zero", 0, -1, false, S_OK, 0, 0, 4},
+        {"target takes less", 100, 2, false, STG_E_MEDIUMFULL, 6, 2, 10},
+        {"onto its own clone", 100, -1, true, S_OK, 6, 6, 10},
+    };
+    for (const Case& c : cases) {
+        ComPtr<IStream> a = NewMemStream();
+        a->Write("0123456789", 10, nullptr);
+        ComPtr<IStream> clone;
+        ASSERT_EQ(a->Clone(clone.Put()), S_OK);  // at the end: a copy onto it appends
+        a->Seek(4, STREAM_SEEK_SET, nullptr);
+        TBoundedSink sink(c.room < 0 ? MaxInt64 : c.room, -1);
+        ComPtr<IStream> target(new TStreamAdapter(&sink));
+        UInt64 r = 99, w = 99;
+        EXPECT_EQ(a->CopyTo(c.ontoClone ? clone.Get() : target.Get(), c.cb, &r, &w), c.result)
+            << c.name;
+        EXPECT_EQ(r, c.read) << c.name;
+        EXPECT_EQ(w, c.written) << c.name;
+        UInt64 pos = 0;
+        a->Seek(0, STREAM_SEEK_CUR, &pos);
+        EXPECT_EQ(pos, c.endPos) << c.name;
+        if (c.ontoClone) EXPECT_EQ(ReadAll(a.Get()), "0123456789456789") << c.name;
+        else EXPECT_EQ(sink.bytes, std::string("456789").substr(0, size_t(c.written))) << c.name;
+    }
+}
+
 TEST(ComStream, StreamAdapter) {
     auto* mem = new TMemoryStream;
     mem->WriteBuffer("abcdef", 6);

@@ -45,12 +45,12 @@ void Like_fnmatch(benchmark::State& state) {
 }
 
 void Builder_zv(benchmark::State& state) {
-    const AnsiString piece = "piece,";
+    const AnsiString chunk = "chunk,";
     for (auto _ : state) {
         AnsiString s;
         Integer n = 0;
         for (int i = 0; i < 100000; ++i) {
-            SBStr(s, piece, n);
+            SBStr(s, chunk, n);
             SBInt(s, i, n);
         }
         s.resize(size_t(n));
@@ -59,11 +59,11 @@ void Builder_zv(benchmark::State& state) {
 }
 
 void Builder_stdstring(benchmark::State& state) {
-    const std::string piece = "piece,";
+    const std::string chunk = "chunk,";
     for (auto _ : state) {
         std::string s;
         for (int i = 0; i < 100000; ++i) {
-            s += piece;
+            s += chunk;
             s += std::to_string(i);
         }
         benchmark::DoNotOptimize(s.data());

@@ -29,23 +29,23 @@ void CopyString_std(benchmark::State& state) {
 }
 BENCHMARK(CopyString_std)->Name("copy_string/std");
 
-constexpr int kPieces = 64;
+constexpr int kAppends = 64;
 
 void Concat_zv(benchmark::State& state) {
-    Variant piece{AnsiString("abc;")};
+    Variant chunk{AnsiString("abc;")};
     for (auto _ : state) {
         Variant s{AnsiString()};
-        for (int i = 0; i < kPieces; ++i) VarOp(s, piece, opAdd);
+        for (int i = 0; i < kAppends; ++i) VarOp(s, chunk, opAdd);
         benchmark::DoNotOptimize(s);
     }
 }
 BENCHMARK(Concat_zv)->Name("concat/zv");
 
 void Concat_std(benchmark::State& state) {
-    std::string piece("abc;");
+    std::string chunk("abc;");
     for (auto _ : state) {
         std::string s;
-        for (int i = 0; i < kPieces; ++i) s += piece;
+        for (int i = 0; i < kAppends; ++i) s += chunk;
         benchmark::DoNotOptimize(s);
     }
 }

@@ -188,7 +188,7 @@ private:
         if (n <= size_t(BufferSize - used_)) {
             char* o = buffer_.get() + used_;
             if (n <= 16) {
-                for (size_t i = 0; i < n; ++i) o[i] = p[i];  // short pieces: no library call
+                for (size_t i = 0; i < n; ++i) o[i] = p[i];  // short runs: no library call
             } else {
                 std::memcpy(o, p, n);
             }

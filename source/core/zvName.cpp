@@ -7,7 +7,7 @@
 namespace {
 constexpr Integer kGrowBy = 16;
 
-// A plain array managed by count and capacity, as the registry is specified: grows by 16.
+// A plain array managed by count and capacity; it grows by 16 entries at a time.
 std::unique_ptr<TNameInfo[]> gNames;
 Integer gCount = 0;
 Integer gCapacity = 0;

@@ -7,6 +7,7 @@
 #include "platform/os/VirtualMem.h"
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/ResStrings.h"
+#include "platform/rtl/ScopeExit.h"
 
 // ---- TZVStream
 
@@ -18,13 +19,8 @@ void TZVStream::LoadFromStream(TStream* source) {
 void TZVStream::SaveToStream(TStream* dest) {
     const Int64 pos = Position();
     // A destination that fails part-way still leaves this stream where it stood.
-    try {
-        dest->CopyFrom(this, 0);
-    } catch (...) {
-        SetPosition(pos);
-        throw;
-    }
-    SetPosition(pos);
+    TScopeExit restore([&] { SetPosition(pos); });
+    dest->CopyFrom(this, 0);
 }
 
 void TZVStream::LoadFromFile(const AnsiString& fileName) {

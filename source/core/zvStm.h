@@ -210,7 +210,7 @@ public:
 private:
     Int64 Pos() const { return (Int64(pageIndex_) << list_->PageShift) + pageOffset_; }
     // Walks n bytes of pages from the position, moving it, and calls
-    // move(page bytes at the position, bytes done so far, piece length) for each piece.
+    // move(page bytes at the position, bytes done so far, chunk length) for each chunk.
     template <typename Move>
     void WalkPages(Int64 n, Move&& move);
     PStmListStruc list_;
@@ -393,8 +393,6 @@ public:
         : TStreamAdapter(stream, ownership), owner_(owner) {}
     // Over a new file stream opened with mode, owned by the adapter.
     TStmAdapter(const AnsiString& fileName, Word mode, const ComPtr<IUnknown>& owner = nullptr);
-    // Copies through one buffer of at most 1 MiB; a short read of the source ends with S_OK.
-    HRESULT CopyTo(IStream* pstm, UInt64 cb, UInt64* pcbRead, UInt64* pcbWritten) override;
 
 private:
     ComPtr<IUnknown> owner_;

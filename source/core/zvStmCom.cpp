@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "core/zvStm.h"
 #include "platform/os/VirtualMem.h"
@@ -58,36 +57,6 @@ TAutoStream::TAutoStream() : TAxStream(NewMemIStream()) {}
 
 TStmAdapter::TStmAdapter(const AnsiString& fileName, Word mode, const ComPtr<IUnknown>& owner)
     : TStreamAdapter(new TFileStream(fileName, mode), soOwned), owner_(owner) {}
-
-HRESULT TStmAdapter::CopyTo(IStream* pstm, UInt64 cb, UInt64* pcbRead, UInt64* pcbWritten) {
-    constexpr UInt64 kMaxBuf = 1 << 20;
-    UInt64 bytesRead = 0, bytesWritten = 0;
-    HRESULT result = S_OK;
-    try {
-        if (!pstm) {
-            result = STG_E_INVALIDPOINTER;
-        } else {
-            std::vector<char> buffer(size_t(std::min(cb, kMaxBuf)));
-            while (cb > 0) {
-                Integer want = Integer(std::min<UInt64>(cb, buffer.size()));
-                Integer r = std::max(Stream()->Read(buffer.data(), want), 0);
-                if (r == 0) break;
-                bytesRead += UInt64(r);
-                ULONG w = 0;
-                result = pstm->Write(buffer.data(), ULONG(r), &w);
-                bytesWritten += w;
-                if (Succeeded(result) && Integer(w) != r) result = E_FAIL;
-                if (Failed(result) || r < want) break;
-                cb -= UInt64(r);
-            }
-        }
-    } catch (...) {
-        result = E_UNEXPECTED;
-    }
-    if (pcbRead) *pcbRead = bytesRead;
-    if (pcbWritten) *pcbWritten = bytesWritten;
-    return result;
-}
 
 // ---- TStmLockBytes
 

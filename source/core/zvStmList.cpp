@@ -129,15 +129,15 @@ void TListStream::WalkPages(Int64 n, Move&& move) {
     Int64 ps = Int64(1) << list_->PageShift;
     for (Int64 done = 0, left = n; left > 0;) {
         Int64 rest = ps - pageOffset_;
-        Int64 piece = std::min(rest, left);
-        if (piece > 0) move(list_->Pages[pageIndex_] + pageOffset_, done, piece);
-        done += piece;
-        left -= piece;
-        if (rest < left + piece) {
+        Int64 chunk = std::min(rest, left);
+        if (chunk > 0) move(list_->Pages[pageIndex_] + pageOffset_, done, chunk);
+        done += chunk;
+        left -= chunk;
+        if (rest < left + chunk) {
             ++pageIndex_;
             pageOffset_ = 0;
         } else {
-            pageOffset_ += Integer(piece);
+            pageOffset_ += Integer(chunk);
         }
     }
 }
@@ -146,8 +146,8 @@ Integer TListStream::Read(void* buffer, Integer count) {
     if (count < 0) return 0;
     Int64 n = std::clamp<Int64>(list_->Size - Pos(), 0, count);
     char* out = static_cast<char*>(buffer);
-    WalkPages(n, [out](char* page, Int64 done, Int64 piece) {
-        std::memcpy(out + done, page, size_t(piece));
+    WalkPages(n, [out](char* page, Int64 done, Int64 chunk) {
+        std::memcpy(out + done, page, size_t(chunk));
     });
     return Integer(n);
 }
@@ -157,8 +157,8 @@ Integer TListStream::Write(const void* buffer, Integer count) {
     Int64 end = Pos() + count;
     if (end > list_->Size) SLSetSize(list_, end);
     const char* in = static_cast<const char*>(buffer);
-    WalkPages(count, [in](char* page, Int64 done, Int64 piece) {
-        std::memcpy(page, in + done, size_t(piece));
+    WalkPages(count, [in](char* page, Int64 done, Int64 chunk) {
+        std::memcpy(page, in + done, size_t(chunk));
     });
     return count;
 }

@@ -10,6 +10,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/ResStrings.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StrBasics.h"
 
 namespace {
@@ -318,15 +319,15 @@ Integer VarArray2VarRecs(const Variant& v, TVarRecList& records, TRecConvs optio
     const Integer low = VarArrayLowBound(v, 1), high = VarArrayHighBound(v, 1);
     const Integer count = high - low + 1;
     const auto* elements = static_cast<const Variant*>(VarArrayLock(v));
-    try {
-        TVarRecList out(static_cast<size_t>(count));
-        for (Integer i = 0; i < count; ++i) Var2Rec(elements[i], out[size_t(i)], options);
-        records = std::move(out);
-    } catch (...) {
-        VarArrayUnlock(v);
-        throw;
-    }
-    if (!options.Contains(rcLock)) VarArrayUnlock(v);
+    // The array stays locked for the records when asked and they were all made.
+    bool keepLock = false;
+    TScopeExit unlock([&] {
+        if (!keepLock) VarArrayUnlock(v);
+    });
+    TVarRecList out(static_cast<size_t>(count));
+    for (Integer i = 0; i < count; ++i) Var2Rec(elements[i], out[size_t(i)], options);
+    records = std::move(out);
+    keepLock = options.Contains(rcLock);
     return count;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/rtl/ComBase.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StrBasics.h"
 
 TNotifyThread* RunNotifyThread(const TNotifyEvent& method, TObject* sender) {
@@ -43,31 +44,26 @@ void Bin2HexView(const void* data, Integer size, TStrings* lines, Integer groups
     const Integer width = groups * (2 * g + 1);
     const Byte* bytes = static_cast<const Byte*>(data);
     lines->BeginUpdate();
-    try {
-        for (Integer start = 0; start < size; start += perLine) {
-            Integer n = size - start < perLine ? size - start : perLine;
-            AnsiString line(size_t(width + (textColumn ? 1 + perLine : 0)), ' ');
-            if (textColumn) {
-                line[size_t(width)] = '|';
-                for (Integer i = 0; i < n; ++i) {
-                    char c = char(bytes[start + i]);
-                    line[size_t(width + 1 + i)] = static_cast<unsigned char>(c) < 32 ? '.' : c;
-                }
+    TScopeExit endUpdate([&] { lines->EndUpdate(); });
+    for (Integer start = 0; start < size; start += perLine) {
+        Integer n = size - start < perLine ? size - start : perLine;
+        AnsiString line(size_t(width + (textColumn ? 1 + perLine : 0)), ' ');
+        if (textColumn) {
+            line[size_t(width)] = '|';
+            for (Integer i = 0; i < n; ++i) {
+                char c = char(bytes[start + i]);
+                line[size_t(width + 1 + i)] = static_cast<unsigned char>(c) < 32 ? '.' : c;
             }
-            if (groups != 0 && g > 0) {
-                for (Integer k = 0; k * g < n && k < groups; ++k) {
-                    Integer inGroup = n - k * g < g ? n - k * g : g;
-                    AnsiString hex = Digit2Hex(bytes + start + k * g, inGroup);
-                    line.replace(size_t(k * (2 * g + 1)), hex.size(), hex);
-                }
-            }
-            lines->Add(line);
         }
-    } catch (...) {
-        lines->EndUpdate();
-        throw;
+        if (groups != 0 && g > 0) {
+            for (Integer k = 0; k * g < n && k < groups; ++k) {
+                Integer inGroup = n - k * g < g ? n - k * g : g;
+                AnsiString hex = Digit2Hex(bytes + start + k * g, inGroup);
+                line.replace(size_t(k * (2 * g + 1)), hex.size(), hex);
+            }
+        }
+        lines->Add(line);
     }
-    lines->EndUpdate();
 }
 
 AnsiString Bin2HexView(const void* data, Integer size, Integer groupsPerLine, Integer bytesPerGroup) {
@@ -363,7 +359,7 @@ TStrings* SplitStr(const AnsiString& s, const AnsiString& delim, TStrings* lines
 
 TStrings* SplitStr(const AnsiString& s, char delim, TStrings* lines) {
     return FillList(lines, [&](TStrings* out) {
-        for (const AnsiString& piece : SplitStrToArray(s, delim)) out->Add(piece);
+        for (const AnsiString& field : SplitStrToArray(s, delim)) out->Add(field);
     });
 }
 
@@ -490,42 +486,32 @@ Integer IniRemoveSection(TStrings* lines, const AnsiString& section, Integer fla
 TStrings* IniReadText(const TStrings* lines, const AnsiString& section, TStrings* dest, Integer flags) {
     return FillList(dest, [&](TStrings* out) {
         out->BeginUpdate();
-        try {
-            out->Clear();
-            Integer h = IniFindSection(lines, section);
-            if (h >= 0) {
-                Integer end = SectionEnd(lines, h, flags);
-                for (Integer i = h + 1; i < end; ++i) {
-                    AnsiString t = Trim(lines->Strings(i));
-                    if (flags & 2) {
-                        if (t.empty() || t[0] == '#' || t[0] == ';') continue;
-                        AnsiString name, value;
-                        if (!NameValue(t, name, value)) continue;
-                        t = Trim(name) + "=" + Trim(value);
-                    }
-                    out->Add(t);
+        TScopeExit endUpdate([&] { out->EndUpdate(); });
+        out->Clear();
+        Integer h = IniFindSection(lines, section);
+        if (h >= 0) {
+            Integer end = SectionEnd(lines, h, flags);
+            for (Integer i = h + 1; i < end; ++i) {
+                AnsiString t = Trim(lines->Strings(i));
+                if (flags & 2) {
+                    if (t.empty() || t[0] == '#' || t[0] == ';') continue;
+                    AnsiString name, value;
+                    if (!NameValue(t, name, value)) continue;
+                    t = Trim(name) + "=" + Trim(value);
                 }
+                out->Add(t);
             }
-        } catch (...) {
-            out->EndUpdate();
-            throw;
         }
-        out->EndUpdate();
     });
 }
 
 void IniWriteText(TStrings* lines, const AnsiString& section, const TStrings* source, Integer flags) {
     lines->BeginUpdate();
-    try {
-        Integer at = IniRemoveSection(lines, section, flags);
-        if (at < 0) at = lines->Count();
-        lines->Insert(at++, "[" + section + "]");
-        for (Integer i = 0; source && i < source->Count(); ++i) lines->Insert(at++, source->Strings(i));
-    } catch (...) {
-        lines->EndUpdate();
-        throw;
-    }
-    lines->EndUpdate();
+    TScopeExit endUpdate([&] { lines->EndUpdate(); });
+    Integer at = IniRemoveSection(lines, section, flags);
+    if (at < 0) at = lines->Count();
+    lines->Insert(at++, "[" + section + "]");
+    for (Integer i = 0; source && i < source->Count(); ++i) lines->Insert(at++, source->Strings(i));
 }
 
 AnsiString IniRead(const TStrings* lines, const AnsiString& section, const AnsiString& key,

@@ -10,6 +10,7 @@
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/ResStrings.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -165,14 +166,9 @@ void StmReadStrings(TStream* stream, TStrings* lines) {
         stream->ReadBuffer(line.data(), len);
     }
     lines->BeginUpdate();
-    try {
-        lines->Clear();
-        for (const AnsiString& line : read) lines->Add(line);
-    } catch (...) {
-        lines->EndUpdate();
-        throw;
-    }
-    lines->EndUpdate();
+    TScopeExit endUpdate([&] { lines->EndUpdate(); });
+    lines->Clear();
+    for (const AnsiString& line : read) lines->Add(line);
 }
 
 TList* StmReadList(TStream* stream, TList* list) {
@@ -283,14 +279,11 @@ Integer Stm2VarArray(TStream* stream, Variant& v, Integer count) {
     Int64 n = Selected(stream, count);
     if (n > MaxInt) throw EReadError(SReadError);
     Variant a = VarArrayCreate({0, Integer(n) - 1}, varByte);
-    void* p = VarArrayLock(a);
-    try {
+    {
+        void* p = VarArrayLock(a);
+        TScopeExit unlock([&] { VarArrayUnlock(a); });
         stream->ReadBuffer(p, Integer(n));
-    } catch (...) {
-        VarArrayUnlock(a);
-        throw;
     }
-    VarArrayUnlock(a);
     v = std::move(a);
     return Integer(n);
 }
@@ -312,18 +305,13 @@ void VarArray2Stm(TStream* stream, const Variant& v, Integer count) {
     n = std::max<Int64>(n, 0);
     if (count > 0) n = std::min<Int64>(n, count);
     const void* p = VarArrayLock(v);
-    try {
-        if (count <= 0) {
-            stream->SetSize(n);
-            stream->SetPosition(0);
-        }
-        stream->WriteBuffer(p, Integer(n));
-        if (count <= 0) stream->SetPosition(0);
-    } catch (...) {
-        VarArrayUnlock(v);
-        throw;
+    TScopeExit unlock([&] { VarArrayUnlock(v); });
+    if (count <= 0) {
+        stream->SetSize(n);
+        stream->SetPosition(0);
     }
-    VarArrayUnlock(v);
+    stream->WriteBuffer(p, Integer(n));
+    if (count <= 0) stream->SetPosition(0);
 }
 
 AnsiString File2BinStr(const AnsiString& fileName) {

@@ -6,6 +6,7 @@
 #include "core/zvVar.h"
 #include "platform/rtl/ByteOrder.h"
 #include "platform/rtl/ResStrings.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -55,17 +56,12 @@ void StmWriteArray(TStream* stream, const Variant& v) {
     }
     Int64 bytes = count * VarTypeSize(a->ElementType);
     const char* p = static_cast<const char*>(VarArrayLock(v));
-    try {
-        for (Int64 done = 0; done < bytes;) {
-            Integer k = Integer(std::min<Int64>(bytes - done, MaxInt));
-            stream->WriteBuffer(p + done, k);
-            done += k;
-        }
-    } catch (...) {
-        VarArrayUnlock(v);
-        throw;
+    TScopeExit unlock([&] { VarArrayUnlock(v); });
+    for (Int64 done = 0; done < bytes;) {
+        Integer k = Integer(std::min<Int64>(bytes - done, MaxInt));
+        stream->WriteBuffer(p + done, k);
+        done += k;
     }
-    VarArrayUnlock(v);
 }
 
 void StmWriteVar(TStream* stream, const Variant& value) {
@@ -126,18 +122,15 @@ void StmReadArray(TStream* stream, TVarType vtype, Variant& v) {
         bounds.push_back(pairs[size_t(k)].LowBound + pairs[size_t(k)].ElementCount - 1);
     }
     Variant a = VarArrayCreate(bounds, base);
-    char* p = static_cast<char*>(VarArrayLock(a));
-    try {
+    {
+        char* p = static_cast<char*>(VarArrayLock(a));
+        TScopeExit unlock([&] { VarArrayUnlock(a); });
         for (Int64 done = 0; done < bytes;) {
             Integer k = Integer(std::min<Int64>(bytes - done, MaxInt));
             stream->ReadBuffer(p + done, k);
             done += k;
         }
-    } catch (...) {
-        VarArrayUnlock(a);
-        throw;
     }
-    VarArrayUnlock(a);
     v = std::move(a);
 }
 

@@ -108,7 +108,7 @@ protected:
     void TakeParts(TSqlObject& from);
 };
 
-// Joins two pieces of SQL with a blank, or with a line break after a line comment.
+// Joins two fragments of SQL with a blank, or with a line break after a line comment.
 AnsiString JoinSql(const AnsiString& a, const AnsiString& b);
 
 class TSelectStatement;

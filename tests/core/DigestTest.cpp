@@ -41,16 +41,16 @@ TEST(MD5, Rfc1321Vectors) {
     for (const Case& c : cases) EXPECT_EQ(MD5_HashStr(c.text), c.digest) << c.name;
 }
 
-TEST(MD5, PiecesGiveTheDigestOfTheWhole) {
+TEST(MD5, ChunksGiveTheDigestOfTheWhole) {
     const std::vector<Byte> data = RandomBytes(1000, 7);
     const AnsiString whole = MD5_HashData(data.data(), data.size());
-    // Piece sizes that end inside, at and across the 64-byte blocks and the 56-byte pad mark.
-    for (size_t piece : {1, 7, 55, 56, 63, 64, 65, 129}) {
+    // Chunk sizes that end inside, at and across the 64-byte blocks and the 56-byte pad mark.
+    for (size_t chunk : {1, 7, 55, 56, 63, 64, 65, 129}) {
         TMD5Ctx ctx;
         MDInit(ctx);
-        for (size_t at = 0; at < data.size(); at += piece)
-            MDUpdate(ctx, data.data() + at, std::min(piece, data.size() - at));
-        EXPECT_EQ(MDFinal(ctx), whole) << "piece " << piece;
+        for (size_t at = 0; at < data.size(); at += chunk)
+            MDUpdate(ctx, data.data() + at, std::min(chunk, data.size() - at));
+        EXPECT_EQ(MDFinal(ctx), whole) << "chunk " << chunk;
     }
 }
 

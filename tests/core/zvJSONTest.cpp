@@ -472,9 +472,9 @@ TEST(JSONWriter, FewDecimalsMatchThePlatform) {
 
 namespace {
 
-// Wide text longer than the writer's buffer takes the piecewise path; a surrogate pair
-// across a piece border stays one character.
-TEST(JSONWriter, LongWideTextInPieces) {
+// Wide text longer than the writer's buffer takes the chunked path; a surrogate pair
+// across a chunk border stays one character.
+TEST(JSONWriter, LongWideTextInChunks) {
     WideString w;
     for (int i = 0; i < 6000; ++i) w += u"Ж\U0001F600\"x";
     std::string want;

@@ -1,6 +1,7 @@
 // The bridges between platform streams and COM IStream, and the IStream helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <cstring>
 
@@ -130,6 +131,36 @@ TEST(StmCom, EmbeddedIStreamRecord) {
     TBytes negative(B({0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_THROW(StmReadIStream(&negative), EReadError);
     EXPECT_FALSE(StmReadIStreamData(&negative, -1));
+}
+
+// A heap stream whose reads give at most three bytes, as a pipe or a socket may.
+class TTrickleStream : public THeapStream {
+public:
+    Integer Read(void* buffer, Integer count) override {
+        return THeapStream::Read(buffer, std::min(count, 3));
+    }
+};
+
+// The adapter copies up to the count or the source's end, not up to the first short read.
+TEST(StmCom, AdapterCopyToReadsPastShortReads) {
+    struct Case {
+        UInt64 cb;
+        UInt64 copied;
+        Int64 endPos;
+    } cases[] = {{100, 10, 10}, {10, 10, 10}, {9, 9, 9}, {7, 7, 7}, {1, 1, 1}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        auto* source = new TTrickleStream;
+        source->WriteBuffer("0123456789", 10);
+        source->SetPosition(0);
+        ComPtr<IStream> s(new TStmAdapter(source, soOwned));
+        TAutoStream out;
+        UInt64 r = 0, w = 0;
+        EXPECT_EQ(s->CopyTo(out.Stream().Get(), c.cb, &r, &w), S_OK) << c.cb;
+        EXPECT_EQ(r, c.copied) << c.cb;
+        EXPECT_EQ(w, c.copied) << c.cb;
+        EXPECT_EQ(Content(out), std::string("0123456789").substr(0, size_t(c.copied))) << c.cb;
+        EXPECT_EQ(source->Position(), c.endPos) << c.cb;
+    }
 }
 
 }  // namespace

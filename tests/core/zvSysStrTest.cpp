@@ -324,12 +324,12 @@ TEST(ZvSysStr, BuildersGrowInSteps) {
     s.resize(size_t(n));
     EXPECT_EQ(s, "abc,->xytail-2147483648");
 
-    // Thousands of pieces: the capacity grows rarely and by whole 256-character steps.
+    // Thousands of appends: the capacity grows rarely and by whole 256-character steps.
     AnsiString big;
     Integer used = 0, grows = 0;
     size_t cap = 0;
     for (int i = 0; i < 20000; ++i) {
-        SBStr(big, "piece", used);
+        SBStr(big, "chunk", used);
         if (big.size() != cap) {
             ++grows;
             cap = big.size();

@@ -109,14 +109,14 @@ TEST(Maps, LookupsAndRemovals) {
 TEST(Splitting, StringsAndBlocks) {
     struct Case {
         const char* s;
-        std::vector<AnsiString> pieces;
+        std::vector<AnsiString> fields;
     } cases[] = {
         {"a,b", {"a", "b"}}, {"a,", {"a", ""}}, {",a", {"", "a"}}, {"", {""}}, {"a,,b", {"a", "", "b"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SplitStrToArray(c.s, ','), c.pieces) << c.s;
+        EXPECT_EQ(SplitStrToArray(c.s, ','), c.fields) << c.s;
         std::unique_ptr<TStrings> l(SplitStr(c.s, AnsiString(","), nullptr));
-        EXPECT_EQ(Items(l.get()), c.pieces) << c.s;
+        EXPECT_EQ(Items(l.get()), c.fields) << c.s;
     }
     std::unique_ptr<TStrings> multi(SplitStr("a::b::", AnsiString("::"), nullptr));
     EXPECT_EQ(Items(multi.get()), (std::vector<AnsiString>{"a", "b", ""}));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -337,6 +338,29 @@ TEST_F(RegistryTest, DamagedStoreIsRefusedAndKept) {
     badValues.bytes.resize(badValues.bytes.size() - 4);  // data length says 4, holds 0
     std::string flipped = good;
     flipped[30] ^= 0x20;
+    auto oneKey = [](const std::string& path, const std::string& valueName = std::string()) {
+        TGolden g;
+        g.U32(1);
+        g.Str(path);
+        g.U32(valueName.empty() ? 0 : 1);
+        if (!valueName.empty()) {
+            g.Str(valueName);
+            g.U32(REG_BINARY);
+            g.Str("x");
+        }
+        return g;
+    };
+    auto twoKeys = [](const std::string& a, const std::string& b) {
+        TGolden g;
+        g.U32(2);
+        for (const std::string& p : {a, b}) {
+            g.Str(p);
+            g.U32(0);
+        }
+        return g;
+    };
+    std::string deep = "k";
+    for (int i = 1; i < 513; ++i) deep += "\\k";  // 513 names
     struct Case {
         const char* name;
         std::string bytes;
@@ -350,6 +374,14 @@ TEST_F(RegistryTest, DamagedStoreIsRefusedAndKept) {
         {"huge key count", hugeCount.Sealed(), "key count"},
         {"path beyond the end", longName.Sealed(), "key path"},
         {"value data beyond the end", badValues.Sealed(), "value data"},
+        {"NUL in a key name", oneKey(std::string("Soft\0ware", 9)).Sealed(), "bad key name"},
+        {"NUL in a value name", oneKey("Software", std::string("a\0b", 3)).Sealed(),
+         "bad value name"},
+        {"key stored twice", twoKeys("Software", "Software").Sealed(), "key stored twice"},
+        {"key stored twice in another case", twoKeys("Software", "SOFTWARE").Sealed(),
+         "key stored twice"},
+        {"root stored twice", twoKeys("", "").Sealed(), "key stored twice"},
+        {"513 levels", oneKey(deep).Sealed(), "nested too deep"},
     };
     for (const Case& c : cases) {
         const std::string file = StoreFile("HKEY_CURRENT_USER");
@@ -369,6 +401,161 @@ TEST_F(RegistryTest, DamagedStoreIsRefusedAndKept) {
         HKEY other = Create(HKEY_LOCAL_MACHINE, "Software");
         RegCloseKey(other);
     }
+}
+
+// Stores at the reader's limits are read: 512 levels, a path of 32,767 bytes.
+TEST_F(RegistryTest, HandBuiltStoresAtTheLimitsAreRead) {
+    std::string deep = "k", longPath;
+    for (int i = 1; i < 512; ++i) deep += "\\k";
+    for (int i = 0; i < 128; ++i) longPath += (i ? "\\" : "") + std::string(255, char('a' + i % 26));
+    ASSERT_EQ(longPath.size(), 32767u);
+    for (const std::string& path : {deep, longPath}) {
+        TGolden g;
+        g.U32(1);
+        g.Str(path);
+        g.U32(0);
+        WriteBytes(StoreFile("HKEY_CURRENT_USER"), g.Sealed());
+        Reload();
+        HKEY k = nullptr;
+        EXPECT_EQ(Open(HKEY_CURRENT_USER, path.c_str(), k), ERROR_SUCCESS) << path.size();
+        EXPECT_EQ(RegStoreDamage(HKEY_CURRENT_USER), "");
+        RegCloseKey(k);
+    }
+}
+
+// The writer refuses a key its own reader would refuse (deeper than 512 levels, or a
+// stored path over 32,767 bytes), whether named in one call or below an open handle; a
+// refused call leaves the store file as it was and every key readable after a reload.
+TEST_F(RegistryTest, CreateRefusesKeysBeyondTheReadersLimits) {
+    auto levels = [](int n, const std::string& name) {
+        std::string p;
+        for (int i = 0; i < n; ++i) p += (i ? "\\" : "") + name;
+        return p;
+    };
+    const std::string n255(255, 'n');
+    struct Case {
+        const char* name;
+        std::string base;  // created first, the handle the subkey is given to ("" : the root)
+        std::string sub;
+        DWORD rc;
+    };
+    const Case cases[] = {
+        {"512 levels", "", levels(512, "k"), ERROR_SUCCESS},
+        {"513 levels", "", levels(513, "k"), ERROR_INVALID_PARAMETER},
+        {"512 levels below a handle", levels(500, "h"), levels(12, "k"), ERROR_SUCCESS},
+        {"513 levels below a handle", levels(500, "h"), levels(13, "k"), ERROR_INVALID_PARAMETER},
+        // 128 names of 255 bytes and their 127 separators: 32,767 bytes.
+        {"path of 32767 bytes", "", levels(128, n255), ERROR_SUCCESS},
+        // 127 names of 255, then names of 254 and 1: 32,768 bytes.
+        {"path of 32768 bytes", "", levels(127, n255) + "\\" + std::string(254, 'n') + "\\x",
+         ERROR_INVALID_PARAMETER},
+        {"path of 32768 bytes below a handle", levels(127, n255),
+         std::string(254, 'n') + "\\x", ERROR_INVALID_PARAMETER},
+    };
+    for (const Case& c : cases) {
+        fs::remove(StoreFile("HKEY_CURRENT_USER"));  // each case starts from an empty root
+        Reload();
+        HKEY base = HKEY_CURRENT_USER;
+        if (!c.base.empty()) base = Create(HKEY_CURRENT_USER, c.base.c_str());
+        const std::string before = ReadBytes(StoreFile("HKEY_CURRENT_USER"));
+        HKEY k = nullptr;
+        DWORD disposition = 0;
+        EXPECT_EQ(RegCreateKeyEx(base, c.sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                                 &disposition),
+                  c.rc)
+            << c.name;
+        if (c.rc == ERROR_SUCCESS) {
+            EXPECT_EQ(disposition, REG_CREATED_NEW_KEY) << c.name;
+            RegCloseKey(k);
+        } else {
+            EXPECT_EQ(k, nullptr) << c.name;
+            EXPECT_EQ(ReadBytes(StoreFile("HKEY_CURRENT_USER")), before) << c.name;
+            HKEY first = nullptr;  // nothing of the subkey was made
+            EXPECT_EQ(Open(base, c.sub.substr(0, c.sub.find('\\')).c_str(), first),
+                      ERROR_FILE_NOT_FOUND)
+                << c.name;
+        }
+        if (base != HKEY_CURRENT_USER) RegCloseKey(base);
+        Reload();
+        EXPECT_EQ(RegStoreDamage(HKEY_CURRENT_USER), "") << c.name;
+        const std::string full = c.base.empty() ? c.sub : c.base + "\\" + c.sub;
+        HKEY again = nullptr;
+        EXPECT_EQ(Open(HKEY_CURRENT_USER, full.c_str(), again),
+                  c.rc == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND)
+            << c.name;
+        if (again) RegCloseKey(again);
+    }
+}
+
+// A value that would make the store file larger than the reader takes (1 GiB) is refused
+// before anything is written. The store of the root key with one value named "v" holds
+// 37 bytes besides the data.
+TEST_F(RegistryTest, StoreSizeIsCheckedBeforeSaving) {
+    constexpr size_t kLimit = size_t(1) << 30;
+    constexpr size_t kOverhead = 37;
+    // Zero pages mapped on demand: the test's own buffer costs no memory.
+    void* zeros = ::mmap(nullptr, kLimit + 1, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(zeros, MAP_FAILED);
+    const BYTE* data = static_cast<const BYTE*>(zeros);
+    struct Case {
+        const char* name;
+        size_t size;
+        DWORD rc;
+    };
+    const Case cases[] = {
+        {"one byte over", kLimit - kOverhead + 1, ERROR_CANTWRITE},
+        {"larger than any store", kLimit + 1, ERROR_CANTWRITE},
+        {"at the limit", kLimit - kOverhead, ERROR_SUCCESS},
+    };
+    const BYTE small[1] = {7};
+    for (const Case& c : cases) {
+        ASSERT_EQ(RegSetValueEx(HKEY_CURRENT_USER, "v", 0, REG_BINARY, small, 1), ERROR_SUCCESS);
+        const std::string file = StoreFile("HKEY_CURRENT_USER");
+        const auto sizeBefore = fs::file_size(file);
+        EXPECT_EQ(RegSetValueEx(HKEY_CURRENT_USER, "v", 0, REG_BINARY, data, DWORD(c.size)), c.rc)
+            << c.name;
+        Reload();
+        EXPECT_EQ(RegStoreDamage(HKEY_CURRENT_USER), "") << c.name;
+        DWORD type = 0, size = 0;
+        EXPECT_EQ(RegQueryValueEx(HKEY_CURRENT_USER, "v", nullptr, &type, nullptr, &size),
+                  ERROR_SUCCESS)
+            << c.name;
+        if (c.rc == ERROR_SUCCESS) {
+            EXPECT_EQ(size, c.size) << c.name;
+            EXPECT_EQ(fs::file_size(file), kLimit) << c.name;
+        } else {
+            EXPECT_EQ(size, 1u) << c.name << ": the old value is kept";
+            EXPECT_EQ(fs::file_size(file), sizeBefore) << c.name;
+        }
+    }
+    ::munmap(zeros, kLimit + 1);
+    EXPECT_EQ(RegDeleteValue(HKEY_CURRENT_USER, "v"), ERROR_SUCCESS);
+}
+
+// A save removes the temporary files that saves of the same root killed before their
+// rename left behind ("<root>.dat.tmp<pid>"), and no other file.
+TEST_F(RegistryTest, ASaveRemovesTemporaryFilesOfKilledSaves) {
+    RegCloseKey(Create(HKEY_CURRENT_USER, "Software"));
+    struct Case {
+        const char* file;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"HKEY_CURRENT_USER.dat.tmp4242", true},
+        {"HKEY_CURRENT_USER.dat.tmp1", true},
+        {"HKEY_CURRENT_USER.dat.tmp", false},
+        {"HKEY_CURRENT_USER.dat.tmp12x", false},
+        {"HKEY_CURRENT_USER.dat.bak", false},
+        {"HKEY_LOCAL_MACHINE.dat.tmp4242", false},  // another root's, removed by its own save
+    };
+    for (const Case& c : cases) WriteBytes(dir_.File(c.file), "half a store");
+    const BYTE one[4] = {1, 0, 0, 0};
+    ASSERT_EQ(RegSetValueEx(HKEY_CURRENT_USER, "n", 0, REG_DWORD, one, 4), ERROR_SUCCESS);
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dir_.File(c.file)), !c.removed) << c.file;
+    Reload();
+    EXPECT_EQ(RegStoreDamage(HKEY_CURRENT_USER), "");
+    DWORD type = 0, rc = 0;
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, "n", type, rc), std::string("\1\0\0\0", 4));
 }
 
 }  // namespace

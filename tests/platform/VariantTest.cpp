@@ -177,7 +177,7 @@ TEST(Variant, ByRefReadsThroughTheReference) {
     EXPECT_EQ(copy.AsInteger(), 7);
 }
 
-// Every source type against every target the Parts convert to, with the failures.
+// Every source type against every target the library converts to, with the failures.
 TEST(Variant, ConversionMatrix) {
     TFormatSettingsGuard guard;
     ResetFormatSettings();

@@ -1,8 +1,11 @@
 #include "platform/classes/Components.h"
 
+#include <memory>
+
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/ResStrings.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 // The platform's identifier rule: a letter or '_' first, then letters, digits and '_'
@@ -262,27 +265,17 @@ TCollectionItem* TCollection::Add() {
     if (!itemClass_ || !itemClass_->Create || !ClassInheritsFrom(itemClass_, TCollectionItem::StaticClass()))
         throw EListError(AnsiString("Cannot create an item of class ") + (itemClass_ ? itemClass_->Name : "nil"));
     // Created outside and then joined, so that Notify and Update see a whole item.
-    auto* item = static_cast<TCollectionItem*>(itemClass_->Create(nullptr));
-    try {
-        item->SetCollection(this);
-    } catch (...) {
-        delete item;
-        throw;
-    }
-    return item;
+    std::unique_ptr<TCollectionItem> item(static_cast<TCollectionItem*>(itemClass_->Create(nullptr)));
+    item->SetCollection(this);
+    return item.release();
 }
 
 void TCollection::Assign(const TPersistent* Source) {
     if (auto* src = dynamic_cast<const TCollection*>(Source)) {
         BeginUpdate();
-        try {
-            Clear();
-            for (Integer i = 0; i < src->Count(); ++i) Add()->Assign(src->Items(i));
-        } catch (...) {
-            EndUpdate();
-            throw;
-        }
-        EndUpdate();
+        TScopeExit endUpdate([&] { EndUpdate(); });
+        Clear();
+        for (Integer i = 0; i < src->Count(); ++i) Add()->Assign(src->Items(i));
         return;
     }
     TPersistent::Assign(Source);
@@ -302,17 +295,12 @@ void TCollection::Changed() {
 void TCollection::Clear() {
     if (items_.Count() == 0) return;
     BeginUpdate();
-    try {
-        while (items_.Count() > 0) {
-            auto* item = static_cast<TCollectionItem*>(items_.Last());
-            item->SetCollection(nullptr);  // leaves while the item is whole
-            delete item;
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    TScopeExit endUpdate([&] { EndUpdate(); });
+    while (items_.Count() > 0) {
+        auto* item = static_cast<TCollectionItem*>(items_.Last());
+        item->SetCollection(nullptr);  // leaves while the item is whole
+        delete item;
     }
-    EndUpdate();
 }
 
 void TCollection::Delete(Integer Index) {

@@ -4,6 +4,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/ResStrings.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -64,30 +65,20 @@ Integer TStrings::AddObject(const AnsiString& S, TObject* AObject) {
 
 void TStrings::AddStrings(const TStrings* Strings) {
     BeginUpdate();
-    try {
-        for (Integer i = 0; i < Strings->GetCount(); ++i)
-            AddObject(Strings->Get(i), Strings->GetObject(i));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TScopeExit endUpdate([&] { EndUpdate(); });
+    for (Integer i = 0; i < Strings->GetCount(); ++i)
+        AddObject(Strings->Get(i), Strings->GetObject(i));
 }
 
 void TStrings::Assign(const TPersistent* Source) {
     if (auto* src = dynamic_cast<const TStrings*>(Source)) {
         BeginUpdate();
-        try {
-            Clear();
-            delimiter_ = src->delimiter_;
-            quoteChar_ = src->quoteChar_;
-            nameValueSeparator_ = src->nameValueSeparator_;
-            AddStrings(src);
-        } catch (...) {
-            EndUpdate();
-            throw;
-        }
-        EndUpdate();
+        TScopeExit endUpdate([&] { EndUpdate(); });
+        Clear();
+        delimiter_ = src->delimiter_;
+        quoteChar_ = src->quoteChar_;
+        nameValueSeparator_ = src->nameValueSeparator_;
+        AddStrings(src);
         return;
     }
     TPersistent::Assign(Source);
@@ -110,33 +101,23 @@ void TStrings::InsertObject(Integer Index, const AnsiString& S, TObject* AObject
 
 void TStrings::Exchange(Integer Index1, Integer Index2) {
     BeginUpdate();
-    try {
-        AnsiString s = Get(Index1);
-        TObject* o = GetObject(Index1);
-        Put(Index1, Get(Index2));
-        PutObject(Index1, GetObject(Index2));
-        Put(Index2, s);
-        PutObject(Index2, o);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TScopeExit endUpdate([&] { EndUpdate(); });
+    AnsiString s = Get(Index1);
+    TObject* o = GetObject(Index1);
+    Put(Index1, Get(Index2));
+    PutObject(Index1, GetObject(Index2));
+    Put(Index2, s);
+    PutObject(Index2, o);
 }
 
 void TStrings::Move(Integer CurIndex, Integer NewIndex) {
     if (CurIndex == NewIndex) return;
     BeginUpdate();
-    try {
-        AnsiString s = Get(CurIndex);
-        TObject* o = GetObject(CurIndex);
-        Delete(CurIndex);
-        InsertObject(NewIndex, s, o);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TScopeExit endUpdate([&] { EndUpdate(); });
+    AnsiString s = Get(CurIndex);
+    TObject* o = GetObject(CurIndex);
+    Delete(CurIndex);
+    InsertObject(NewIndex, s, o);
 }
 
 bool TStrings::Equals(const TStrings* Strings) const {
@@ -232,21 +213,16 @@ AnsiString TStrings::GetTextStr() const {
 
 void TStrings::SetTextStr(const AnsiString& Value) {
     BeginUpdate();
-    try {
-        Clear();
-        size_t p = 0, n = Value.size();
-        while (p < n) {
-            size_t start = p;
-            while (p < n && Value[p] != '\n' && Value[p] != '\r') ++p;
-            Add(Value.substr(start, p - start));
-            if (p < n && Value[p] == '\r') ++p;
-            if (p < n && Value[p] == '\n') ++p;
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    TScopeExit endUpdate([&] { EndUpdate(); });
+    Clear();
+    size_t p = 0, n = Value.size();
+    while (p < n) {
+        size_t start = p;
+        while (p < n && Value[p] != '\n' && Value[p] != '\r') ++p;
+        Add(Value.substr(start, p - start));
+        if (p < n && Value[p] == '\r') ++p;
+        if (p < n && Value[p] == '\n') ++p;
     }
-    EndUpdate();
 }
 
 AnsiString TStrings::CommaText() const {
@@ -286,32 +262,27 @@ namespace {
 void SplitDelimited(TStrings& list, const AnsiString& value, char delimiter, char quote) {
     auto blank = [](char c) { return c != 0 && static_cast<unsigned char>(c) <= ' '; };
     list.BeginUpdate();
-    try {
-        list.Clear();
-        const char* p = value.c_str();
-        while (blank(*p)) ++p;
-        while (*p) {
-            AnsiString s;
-            if (*p == quote) {
-                s = ExtractQuoted(p, quote);
-            } else {
-                const char* p1 = p;
-                while (static_cast<unsigned char>(*p) > ' ' && *p != delimiter) ++p;
-                s.assign(p1, size_t(p - p1));
-            }
-            list.Add(s);
-            while (blank(*p)) ++p;
-            if (*p == delimiter) {
-                if (p[1] == 0) list.Add(AnsiString());
-                do ++p;
-                while (blank(*p));
-            }
+    TScopeExit endUpdate([&] { list.EndUpdate(); });
+    list.Clear();
+    const char* p = value.c_str();
+    while (blank(*p)) ++p;
+    while (*p) {
+        AnsiString s;
+        if (*p == quote) {
+            s = ExtractQuoted(p, quote);
+        } else {
+            const char* p1 = p;
+            while (static_cast<unsigned char>(*p) > ' ' && *p != delimiter) ++p;
+            s.assign(p1, size_t(p - p1));
         }
-    } catch (...) {
-        list.EndUpdate();
-        throw;
+        list.Add(s);
+        while (blank(*p)) ++p;
+        if (*p == delimiter) {
+            if (p[1] == 0) list.Add(AnsiString());
+            do ++p;
+            while (blank(*p));
+        }
     }
-    list.EndUpdate();
 }
 }  // namespace
 
@@ -338,13 +309,8 @@ void TStrings::LoadFromStream(TStream* Stream) {
     Integer got = data.empty() ? 0 : Stream->Read(data.data(), Integer(data.size()));
     data.resize(size_t(got > 0 ? got : 0));
     BeginUpdate();
-    try {
-        SetTextStr(data);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TScopeExit endUpdate([&] { EndUpdate(); });
+    SetTextStr(data);
 }
 
 void TStrings::SaveToStream(TStream* Stream) const {

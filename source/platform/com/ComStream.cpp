@@ -11,6 +11,47 @@ void CoTaskMemFree(void* p) { std::free(p); }
 
 namespace {
 
+// The loop of every CopyTo: up to cb bytes through a buffer of at most 1 MiB, each chunk
+// taken by read(buffer, n), which answers the bytes it gave (0 at the source's end; a short
+// read is not the end, since a source may give less than asked before its end). A failed
+// write ends the copy and is answered; a write that takes fewer bytes than given answers
+// shortWrite; an exception answers E_UNEXPECTED. Both counts are stored on every way out.
+template <class Read>
+HRESULT CopyChunks(IStream* dest, UInt64 cb, Read&& read, HRESULT shortWrite, UInt64* pcbRead,
+                   UInt64* pcbWritten) {
+    constexpr UInt64 kMaxBufSize = 1024 * 1024;
+    UInt64 bytesRead = 0, bytesWritten = 0;
+    HRESULT result = S_OK;
+    try {
+        if (!dest) {
+            result = STG_E_INVALIDPOINTER;
+        } else {
+            const UInt64 bufSize = std::min(cb, kMaxBufSize);
+            std::unique_ptr<char[]> buffer(new char[size_t(bufSize)]);
+            while (cb > 0) {
+                const ULONG n = ULONG(std::min(cb, bufSize));
+                const ULONG r = read(buffer.get(), n);
+                if (r == 0) break;
+                bytesRead += r;
+                ULONG w = 0;
+                HRESULT hr = dest->Write(buffer.get(), r, &w);
+                bytesWritten += w;
+                if (Succeeded(hr) && w != r) hr = shortWrite;
+                if (Failed(hr)) {
+                    result = hr;
+                    break;
+                }
+                cb -= r;
+            }
+        }
+    } catch (...) {
+        result = E_UNEXPECTED;
+    }
+    if (pcbRead) *pcbRead = bytesRead;
+    if (pcbWritten) *pcbWritten = bytesWritten;
+    return result;
+}
+
 class TMemIStream : public TInterfacedObjectBase, public IStream {
 public:
     explicit TMemIStream(std::shared_ptr<TMemBlock> block, UInt64 pos = 0)
@@ -77,29 +118,18 @@ public:
         return S_OK;
     }
 
+    // Through the copy loop's buffer, so that dest may be a clone sharing these bytes.
     HRESULT CopyTo(IStream* dest, UInt64 cb, UInt64* pcbRead, UInt64* pcbWritten) override {
-        if (!dest) return STG_E_INVALIDPOINTER;
-        UInt64 size = block_->bytes.size();
-        UInt64 n = pos_ >= size ? 0 : std::min(cb, size - pos_);
-        UInt64 written = 0;
-        HRESULT hr = S_OK;
-        // Through a copy of the chunk: dest may be a clone sharing these bytes.
-        std::vector<char> chunk;
-        UInt64 done = 0;
-        while (done < n && hr == S_OK) {
-            ULONG k = ULONG(std::min<UInt64>(n - done, 1 << 20));
-            chunk.assign(block_->bytes.begin() + std::ptrdiff_t(pos_ + done),
-                         block_->bytes.begin() + std::ptrdiff_t(pos_ + done + k));
-            ULONG w = 0;
-            hr = dest->Write(chunk.data(), k, &w);
-            written += w;
-            done += k;
-            if (hr == S_OK && w != k) hr = STG_E_MEDIUMFULL;
-        }
-        pos_ += done;
-        if (pcbRead) *pcbRead = done;
-        if (pcbWritten) *pcbWritten = written;
-        return hr;
+        auto read = [this](char* buffer, ULONG n) -> ULONG {
+            const UInt64 size = block_->bytes.size();
+            const ULONG k = pos_ >= size ? 0 : ULONG(std::min<UInt64>(n, size - pos_));
+            if (k) std::memcpy(buffer, block_->bytes.data() + pos_, k);
+            pos_ += k;
+            return k;
+        };
+        const UInt64 size = block_->bytes.size();
+        const UInt64 left = pos_ >= size ? 0 : size - pos_;
+        return CopyChunks(dest, std::min(cb, left), read, STG_E_MEDIUMFULL, pcbRead, pcbWritten);
     }
 
     HRESULT Commit(DWORD) override { return S_OK; }
@@ -221,30 +251,10 @@ HRESULT TStreamAdapter::SetSize(UInt64 size) {
 }
 
 HRESULT TStreamAdapter::CopyTo(IStream* pstm, UInt64 cb, UInt64* pcbRead, UInt64* pcbWritten) {
-    constexpr UInt64 kMaxBufSize = 1024 * 1024;
-    UInt64 bytesRead = 0, bytesWritten = 0;
-    HRESULT result = S_OK;
-    try {
-        if (!pstm) return STG_E_INVALIDPOINTER;
-        std::vector<char> buffer(size_t(std::min(cb, kMaxBufSize)));
-        while (cb > 0) {
-            Integer n = Integer(std::min<UInt64>(cb, buffer.size()));
-            Integer r = stream_->Read(buffer.data(), n);
-            if (r <= 0) break;
-            bytesRead += UInt64(r);
-            ULONG w = 0;
-            result = pstm->Write(buffer.data(), ULONG(r), &w);
-            bytesWritten += w;
-            if (result == S_OK && Integer(w) != r) result = E_FAIL;
-            if (result != S_OK) break;
-            cb -= UInt64(r);
-        }
-    } catch (...) {
-        result = E_UNEXPECTED;
-    }
-    if (pcbRead) *pcbRead = bytesRead;
-    if (pcbWritten) *pcbWritten = bytesWritten;
-    return result;
+    auto read = [this](char* buffer, ULONG n) -> ULONG {
+        return ULONG(std::max(stream_->Read(buffer, Integer(n)), 0));
+    };
+    return CopyChunks(pstm, cb, read, E_FAIL, pcbRead, pcbWritten);
 }
 
 HRESULT TStreamAdapter::Commit(DWORD) { return S_OK; }

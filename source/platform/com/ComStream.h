@@ -147,7 +147,10 @@ public:
     HRESULT Write(const void* pv, ULONG cb, ULONG* pcbWritten) override;
     HRESULT Seek(Int64 dlibMove, DWORD dwOrigin, UInt64* plibNewPosition) override;
     HRESULT SetSize(UInt64 libNewSize) override;
-    // Copies through a buffer of at most 1 MiB; ends at the source's end.
+    // Copies up to cb bytes through a buffer of at most 1 MiB and stops early only at the
+    // source's end (a read that gives nothing) or at a failed write, which is answered; a
+    // write that takes fewer bytes than given answers E_FAIL, an exception E_UNEXPECTED.
+    // Both counts are stored on every way out.
     HRESULT CopyTo(IStream* pstm, UInt64 cb, UInt64* pcbRead, UInt64* pcbWritten) override;
     HRESULT Commit(DWORD grfCommitFlags) override;
     HRESULT Revert() override;

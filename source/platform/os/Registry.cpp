@@ -1,5 +1,6 @@
 #include "platform/os/Registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,7 +27,8 @@
 //   8       4     key count K
 //   12      ...   K key records:
 //                   4  path length P (<= kMaxPath), P bytes: the key names from the root
-//                      joined by '\' ("" is the root itself); parents come before children
+//                      joined by '\' ("" is the root itself; at most kMaxDepth names);
+//                      parents come before children, each key once
 //                   4  value count V
 //                   V value records:
 //                      4  name length N (<= kMaxValueName), N bytes
@@ -42,6 +44,7 @@ constexpr char kMagic[8] = {'Z', 'V', 'R', 'E', 'G', 0, 1, 0};
 constexpr size_t kMaxKeyName = 255;
 constexpr size_t kMaxPath = 32767;
 constexpr size_t kMaxValueName = 16383;
+constexpr size_t kMaxDepth = 512;  // key names below the root, as the platform allows
 constexpr uint64_t kMaxFile = uint64_t(1) << 30;
 
 struct TRegValue {
@@ -186,6 +189,11 @@ std::vector<AnsiString> SplitStored(const AnsiString& path) {
     return parts;
 }
 
+// A key name: not empty, at most max bytes, no NUL (a name is handed out as C text).
+bool GoodName(const AnsiString& name, size_t max) {
+    return !name.empty() && name.size() <= max && name.find('\0') == AnsiString::npos;
+}
+
 // Parses the file's bytes into top; answers '' or what is wrong.
 AnsiString Parse(const std::string& bytes, TRegNode& top) {
     if (bytes.size() < sizeof kMagic + 8) return "file too short";
@@ -198,13 +206,16 @@ AnsiString Parse(const std::string& bytes, TRegNode& top) {
     TReader in(bytes, body);
     uint32_t keys;
     if (!in.U32(keys) || keys > in.Left() / 8) return "bad key count";
+    std::set<const TRegNode*> stored;
     for (uint32_t k = 0; k < keys; ++k) {
         uint32_t len, values;
         std::string path;
         if (!in.U32(len) || len > kMaxPath || !in.Bytes(len, path)) return "bad key path";
+        const std::vector<AnsiString> names = SplitStored(path);
+        if (names.size() > kMaxDepth) return "key nested too deep";
         TRegNode* node = &top;
-        for (const AnsiString& name : SplitStored(path)) {
-            if (name.empty() || name.size() > kMaxKeyName) return "bad key name";
+        for (const AnsiString& name : names) {
+            if (!GoodName(name, kMaxKeyName)) return "bad key name";
             auto& child = node->Children[Fold(name)];
             if (!child) {
                 child = std::make_unique<TRegNode>();
@@ -212,11 +223,12 @@ AnsiString Parse(const std::string& bytes, TRegNode& top) {
             }
             node = child.get();
         }
-        if (!node->Values.empty()) return "key stored twice";
+        if (!stored.insert(node).second) return "key stored twice";
         if (!in.U32(values) || values > in.Left() / 12) return "bad value count";
         for (uint32_t v = 0; v < values; ++v) {
             TRegValue val;
-            if (!in.U32(len) || len > kMaxValueName || !in.Bytes(len, val.Name))
+            if (!in.U32(len) || len > kMaxValueName || !in.Bytes(len, val.Name) ||
+                val.Name.find('\0') != AnsiString::npos)
                 return "bad value name";
             if (node->FindValue(val.Name)) return "value stored twice";
             if (!in.U32(val.Type) || !in.U32(len) || !in.Bytes(len, val.Data))
@@ -282,27 +294,66 @@ DWORD Refresh(TRoot& r) {
 
 void PutU32(std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
 
-void PutKeys(std::string& out, const TRegNode& node, const AnsiString& path, uint32_t& count) {
-    ++count;
-    PutU32(out, uint32_t(path.size()));
-    out += path;
-    PutU32(out, uint32_t(node.Values.size()));
-    for (const TRegValue& v : node.Values) {
-        PutU32(out, uint32_t(v.Name.size()));
-        out += v.Name;
-        PutU32(out, v.Type);
-        PutU32(out, uint32_t(v.Data.size()));
-        out += v.Data;
+// Calls visit(node, path) for every key in file order (a parent before its children, the
+// children in name order). The path is built in one buffer that takes and drops one name
+// per level, and the walk keeps its own stack.
+template <class F>
+void WalkKeys(const TRegNode& top, F&& visit) {
+    struct TFrame {
+        const TRegNode* Node;
+        std::map<AnsiString, std::unique_ptr<TRegNode>>::const_iterator Next;
+        size_t PathLen;  // the parent's path length
+    };
+    AnsiString path;
+    std::vector<TFrame> stack;
+    visit(top, path);
+    stack.push_back({&top, top.Children.begin(), 0});
+    while (!stack.empty()) {
+        TFrame& f = stack.back();
+        if (f.Next == f.Node->Children.end()) {
+            path.resize(f.PathLen);
+            stack.pop_back();
+            continue;
+        }
+        const TRegNode& child = *f.Next->second;
+        ++f.Next;
+        const size_t parentLen = path.size();
+        if (!path.empty()) path += '\\';
+        path += child.Name;
+        visit(child, path);
+        stack.push_back({&child, child.Children.begin(), parentLen});
     }
-    for (const auto& [folded, child] : node.Children)
-        PutKeys(out, *child, path.empty() ? child->Name : path + "\\" + child->Name, count);
 }
 
-std::string Serialize(const TRegNode& top) {
-    std::string out(kMagic, sizeof kMagic);
+// The size of the tree's store file.
+uint64_t StoreSize(const TRegNode& top) {
+    uint64_t size = sizeof kMagic + 4 + 4;
+    WalkKeys(top, [&](const TRegNode& node, const AnsiString& path) {
+        size += 8 + path.size();
+        for (const TRegValue& v : node.Values) size += 12 + v.Name.size() + v.Data.size();
+    });
+    return size;
+}
+
+std::string Serialize(const TRegNode& top, uint64_t size) {
+    std::string out;
+    out.reserve(size_t(size));
+    out.append(kMagic, sizeof kMagic);
     PutU32(out, 0);
     uint32_t count = 0;
-    PutKeys(out, top, AnsiString(), count);
+    WalkKeys(top, [&](const TRegNode& node, const AnsiString& path) {
+        ++count;
+        PutU32(out, uint32_t(path.size()));
+        out += path;
+        PutU32(out, uint32_t(node.Values.size()));
+        for (const TRegValue& v : node.Values) {
+            PutU32(out, uint32_t(v.Name.size()));
+            out += v.Name;
+            PutU32(out, v.Type);
+            PutU32(out, uint32_t(v.Data.size()));
+            out += v.Data;
+        }
+    });
     std::memcpy(out.data() + sizeof kMagic, &count, 4);
     PutU32(out, Fnv1a(out.data(), out.size()));
     return out;
@@ -319,11 +370,28 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// Removes the temporary files ("<root>.dat.tmp<pid>") of saves that were killed before
+// their rename. Called under the root's lock file, when no other save of the root runs.
+void RemoveStaleTemporaries(const TRoot& r) {
+    const std::string folder = FolderUtf8();
+    const std::string prefix = std::string(r.Title) + ".dat.tmp";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (name.find_first_not_of("0123456789", prefix.size()) != std::string::npos) continue;
+        ::unlink((folder + "/" + name).c_str());
+    }
+    ::closedir(dir);
+}
+
 // Writes the root's tree to a temporary file and renames it over the store file.
-bool Save(TRoot& r) {
+bool Save(TRoot& r, uint64_t size) {
     const std::string file = FileOf(r);
+    RemoveStaleTemporaries(r);
     const std::string tmp = file + ".tmp" + std::to_string(::getpid());
-    const std::string bytes = Serialize(r.Top);
+    const std::string bytes = Serialize(r.Top, size);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
@@ -396,7 +464,7 @@ bool SplitSubKey(const char* subKey, std::vector<AnsiString>& names) {
     AnsiString s(subKey);
     if (s.back() == '\\') s.pop_back();
     for (const AnsiString& n : SplitStored(s)) {
-        if (n.empty() || n.size() > kMaxKeyName) return false;
+        if (!GoodName(n, kMaxKeyName)) return false;
         names.push_back(n);
     }
     return true;
@@ -416,17 +484,6 @@ HKEY NewHandle(int root, std::vector<AnsiString> path) {
     TKeyHandle* h = new TKeyHandle{root, std::move(path)};
     S().Handles.insert(h);
     return reinterpret_cast<HKEY>(h);
-}
-
-// The node of an open key (after a refresh), or the error to answer.
-DWORD NodeOf(HKEY key, TRoot*& root, TRegNode*& node) {
-    int r;
-    std::vector<AnsiString> path;
-    if (!Resolve(key, r, path)) return ERROR_INVALID_HANDLE;
-    root = &S().Roots[r];
-    if (DWORD e = Refresh(*root)) return e;
-    node = Walk(root->Top, path);
-    return node ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
 // Copies bytes into a caller's buffer by the Win32 size protocol.
@@ -452,8 +509,9 @@ DWORD GiveName(const AnsiString& s, char* name, DWORD* nameSize) {
     return ERROR_SUCCESS;
 }
 
-// Runs a change on the root under its lock file and saves it; a failed save drops the
-// change from memory, so memory and file stay alike.
+// Runs a change on the root under its lock file and saves it. A change that would make a
+// store file larger than the reader takes is refused before anything is written; a refused
+// change or a failed save drops the change from memory, so memory and file stay alike.
 template <class F>
 DWORD Change(TRoot& r, F&& change) {
     TStoreLock lock(r);
@@ -461,73 +519,124 @@ DWORD Change(TRoot& r, F&& change) {
     if (DWORD e = Refresh(r)) return e;
     bool changed = false;
     if (DWORD e = change(changed)) return e;
-    if (changed && !Save(r)) {
+    if (!changed) return ERROR_SUCCESS;
+    const uint64_t size = StoreSize(r.Top);
+    if (size > kMaxFile || !Save(r, size)) {
         r.Loaded = false;
         return ERROR_CANTWRITE;
     }
     return ERROR_SUCCESS;
 }
 
+// The key a call names: a root, the folded path of its handle and the names of its subkey.
+struct TKeyRef {
+    int Root = 0;
+    std::vector<AnsiString> Path;
+    std::vector<AnsiString> Names;
+
+    TRoot& Store() const { return S().Roots[Root]; }
+    // The folded path of the subkey.
+    std::vector<AnsiString> FullPath() const {
+        std::vector<AnsiString> full = Path;
+        for (const AnsiString& n : Names) full.push_back(Fold(n));
+        return full;
+    }
+};
+
+// What every call does first: takes the store's lock, resolves the handle and splits the
+// subkey, then runs body(ref).
+template <class F>
+DWORD OnKey(HKEY key, const char* subKey, F&& body) {
+    std::lock_guard<std::mutex> g(S().Lock);
+    TKeyRef ref;
+    if (!Resolve(key, ref.Root, ref.Path)) return ERROR_INVALID_HANDLE;
+    if (!SplitSubKey(subKey, ref.Names)) return ERROR_INVALID_PARAMETER;
+    return body(ref);
+}
+
+// Runs read(node) on the open key, the root brought in step with its file first.
+template <class F>
+DWORD ReadKey(HKEY key, F&& read) {
+    return OnKey(key, nullptr, [&](TKeyRef& k) -> DWORD {
+        if (DWORD e = Refresh(k.Store())) return e;
+        TRegNode* node = Walk(k.Store().Top, k.Path);
+        return node ? read(*node) : ERROR_KEY_DELETED;
+    });
+}
+
+// Runs change(node, changed) on the open key through Change.
+template <class F>
+DWORD ChangeKey(HKEY key, F&& change) {
+    return OnKey(key, nullptr, [&](TKeyRef& k) -> DWORD {
+        return Change(k.Store(), [&](bool& changed) -> DWORD {
+            TRegNode* node = Walk(k.Store().Top, k.Path);
+            return node ? change(*node, changed) : ERROR_KEY_DELETED;
+        });
+    });
+}
+
+// Whether the subkey fits the store's limits: at most kMaxDepth names below the root and
+// a stored path of at most kMaxPath bytes.
+bool FitsTheStore(const TKeyRef& k) {
+    const size_t depth = k.Path.size() + k.Names.size();
+    if (depth > kMaxDepth) return false;
+    size_t bytes = depth > 0 ? depth - 1 : 0;  // the '\' between names
+    for (const AnsiString& n : k.Path) bytes += n.size();
+    for (const AnsiString& n : k.Names) bytes += n.size();
+    return bytes <= kMaxPath;
+}
+
 }  // namespace
 
 DWORD RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM, HKEY* result) {
     if (!result) return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> g(S().Lock);
     *result = nullptr;
-    int r;
-    std::vector<AnsiString> path, names;
-    if (!Resolve(key, r, path)) return ERROR_INVALID_HANDLE;
-    if (!SplitSubKey(subKey, names)) return ERROR_INVALID_PARAMETER;
-    if (DWORD e = Refresh(S().Roots[r])) return e;
-    if (!Walk(S().Roots[r].Top, path)) return ERROR_KEY_DELETED;
-    for (const AnsiString& n : names) path.push_back(Fold(n));
-    if (!Walk(S().Roots[r].Top, path)) return ERROR_FILE_NOT_FOUND;
-    *result = NewHandle(r, std::move(path));
-    return ERROR_SUCCESS;
+    return OnKey(key, subKey, [&](TKeyRef& k) -> DWORD {
+        if (DWORD e = Refresh(k.Store())) return e;
+        if (!Walk(k.Store().Top, k.Path)) return ERROR_KEY_DELETED;
+        std::vector<AnsiString> path = k.FullPath();
+        if (!Walk(k.Store().Top, path)) return ERROR_FILE_NOT_FOUND;
+        *result = NewHandle(k.Root, std::move(path));
+        return ERROR_SUCCESS;
+    });
 }
 
 DWORD RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM, void*, HKEY* result,
                     DWORD* disposition) {
     if (!result) return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> g(S().Lock);
     *result = nullptr;
-    int r;
-    std::vector<AnsiString> path, names;
-    if (!Resolve(key, r, path)) return ERROR_INVALID_HANDLE;
-    if (!SplitSubKey(subKey, names)) return ERROR_INVALID_PARAMETER;
-    TRoot& root = S().Roots[r];
-    bool created = false;
-    DWORD e = Change(root, [&](bool& changed) -> DWORD {
-        TRegNode* node = Walk(root.Top, path);
-        if (!node) return ERROR_KEY_DELETED;
-        for (const AnsiString& n : names) {
-            auto& child = node->Children[Fold(n)];
-            if (!child) {
-                child = std::make_unique<TRegNode>();
-                child->Name = n;
-                created = changed = true;
+    return OnKey(key, subKey, [&](TKeyRef& k) -> DWORD {
+        if (!FitsTheStore(k)) return ERROR_INVALID_PARAMETER;
+        bool created = false;
+        DWORD e = Change(k.Store(), [&](bool& changed) -> DWORD {
+            TRegNode* node = Walk(k.Store().Top, k.Path);
+            if (!node) return ERROR_KEY_DELETED;
+            for (const AnsiString& n : k.Names) {
+                auto& child = node->Children[Fold(n)];
+                if (!child) {
+                    child = std::make_unique<TRegNode>();
+                    child->Name = n;
+                    created = changed = true;
+                }
+                node = child.get();
             }
-            node = child.get();
-        }
+            return ERROR_SUCCESS;
+        });
+        if (e) return e;
+        *result = NewHandle(k.Root, k.FullPath());
+        if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
         return ERROR_SUCCESS;
     });
-    if (e) return e;
-    for (const AnsiString& n : names) path.push_back(Fold(n));
-    *result = NewHandle(r, std::move(path));
-    if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    return ERROR_SUCCESS;
 }
 
 DWORD RegQueryValueEx(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE* data,
                      DWORD* dataSize) {
-    std::lock_guard<std::mutex> g(S().Lock);
-    TRoot* root;
-    TRegNode* node;
-    if (DWORD e = NodeOf(key, root, node)) return e;
-    const TRegValue* v = node->FindValue(valueName ? valueName : "");
-    if (!v) return ERROR_FILE_NOT_FOUND;
-    if (type) *type = v->Type;
-    return GiveData(v->Data, data, dataSize);
+    return ReadKey(key, [&](TRegNode& node) -> DWORD {
+        const TRegValue* v = node.FindValue(valueName ? valueName : "");
+        if (!v) return ERROR_FILE_NOT_FOUND;
+        if (type) *type = v->Type;
+        return GiveData(v->Data, data, dataSize);
+    });
 }
 
 DWORD RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYTE* data,
@@ -536,20 +645,14 @@ DWORD RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BY
         return ERROR_INVALID_PARAMETER;
     AnsiString name = valueName ? valueName : "";
     if (name.size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> g(S().Lock);
-    int r;
-    std::vector<AnsiString> path;
-    if (!Resolve(key, r, path)) return ERROR_INVALID_HANDLE;
-    TRoot& root = S().Roots[r];
-    return Change(root, [&](bool& changed) -> DWORD {
-        TRegNode* node = Walk(root.Top, path);
-        if (!node) return ERROR_KEY_DELETED;
+    if (dataSize > kMaxFile) return ERROR_CANTWRITE;  // could never be stored
+    return ChangeKey(key, [&](TRegNode& node, bool& changed) -> DWORD {
         std::string bytes(reinterpret_cast<const char*>(data), dataSize);
-        TRegValue* v = node->FindValue(name);
+        TRegValue* v = node.FindValue(name);
         if (v && v->Type == type && v->Data == bytes) return ERROR_SUCCESS;
         if (!v) {
-            node->Values.push_back(TRegValue{name, type, {}});
-            v = &node->Values.back();
+            node.Values.push_back(TRegValue{name, type, {}});
+            v = &node.Values.back();
         }
         v->Type = type;
         v->Data = std::move(bytes);
@@ -560,17 +663,10 @@ DWORD RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BY
 
 DWORD RegDeleteValue(HKEY key, const char* valueName) {
     AnsiString name = Fold(valueName ? valueName : "");
-    std::lock_guard<std::mutex> g(S().Lock);
-    int r;
-    std::vector<AnsiString> path;
-    if (!Resolve(key, r, path)) return ERROR_INVALID_HANDLE;
-    TRoot& root = S().Roots[r];
-    return Change(root, [&](bool& changed) -> DWORD {
-        TRegNode* node = Walk(root.Top, path);
-        if (!node) return ERROR_KEY_DELETED;
-        for (auto it = node->Values.begin(); it != node->Values.end(); ++it) {
+    return ChangeKey(key, [&](TRegNode& node, bool& changed) -> DWORD {
+        for (auto it = node.Values.begin(); it != node.Values.end(); ++it) {
             if (Fold(it->Name) == name) {
-                node->Values.erase(it);
+                node.Values.erase(it);
                 changed = true;
                 return ERROR_SUCCESS;
             }
@@ -580,81 +676,71 @@ DWORD RegDeleteValue(HKEY key, const char* valueName) {
 }
 
 DWORD RegDeleteKey(HKEY key, const char* subKey) {
-    std::lock_guard<std::mutex> g(S().Lock);
-    int r;
-    std::vector<AnsiString> path, names;
-    if (!Resolve(key, r, path)) return ERROR_INVALID_HANDLE;
-    if (!SplitSubKey(subKey, names)) return ERROR_INVALID_PARAMETER;
-    for (const AnsiString& n : names) path.push_back(Fold(n));
-    if (path.empty()) return ERROR_ACCESS_DENIED;
-    TRoot& root = S().Roots[r];
-    return Change(root, [&](bool& changed) -> DWORD {
-        const AnsiString last = path.back();
-        path.pop_back();
-        TRegNode* parent = Walk(root.Top, path);
-        if (!parent) return names.empty() ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
-        auto it = parent->Children.find(last);
-        if (it == parent->Children.end())
-            return names.empty() ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
-        if (!it->second->Children.empty()) return ERROR_ACCESS_DENIED;
-        parent->Children.erase(it);
-        changed = true;
-        return ERROR_SUCCESS;
+    return OnKey(key, subKey, [&](TKeyRef& k) -> DWORD {
+        std::vector<AnsiString> path = k.FullPath();
+        if (path.empty()) return ERROR_ACCESS_DENIED;
+        const DWORD missing = k.Names.empty() ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
+        return Change(k.Store(), [&](bool& changed) -> DWORD {
+            const AnsiString last = path.back();
+            path.pop_back();
+            TRegNode* parent = Walk(k.Store().Top, path);
+            if (!parent) return missing;
+            auto it = parent->Children.find(last);
+            if (it == parent->Children.end()) return missing;
+            if (!it->second->Children.empty()) return ERROR_ACCESS_DENIED;
+            parent->Children.erase(it);
+            changed = true;
+            return ERROR_SUCCESS;
+        });
     });
 }
 
 DWORD RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, char* keyClass,
                   DWORD* classSize, FILETIME*) {
-    std::lock_guard<std::mutex> g(S().Lock);
-    TRoot* root;
-    TRegNode* node;
-    if (DWORD e = NodeOf(key, root, node)) return e;
-    if (index >= node->Children.size()) return ERROR_NO_MORE_ITEMS;
-    auto it = node->Children.begin();
-    std::advance(it, index);
-    if (DWORD e = GiveName(it->second->Name, name, nameSize)) return e;
-    if (keyClass && classSize && *classSize > 0) *keyClass = 0;
-    if (classSize) *classSize = 0;
-    return ERROR_SUCCESS;
+    return ReadKey(key, [&](TRegNode& node) -> DWORD {
+        if (index >= node.Children.size()) return ERROR_NO_MORE_ITEMS;
+        auto it = node.Children.begin();
+        std::advance(it, index);
+        if (DWORD e = GiveName(it->second->Name, name, nameSize)) return e;
+        if (keyClass && classSize && *classSize > 0) *keyClass = 0;
+        if (classSize) *classSize = 0;
+        return ERROR_SUCCESS;
+    });
 }
 
 DWORD RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, DWORD* type,
                   BYTE* data, DWORD* dataSize) {
-    std::lock_guard<std::mutex> g(S().Lock);
-    TRoot* root;
-    TRegNode* node;
-    if (DWORD e = NodeOf(key, root, node)) return e;
-    if (index >= node->Values.size()) return ERROR_NO_MORE_ITEMS;
-    const TRegValue& v = node->Values[index];
-    if (DWORD e = GiveName(v.Name, name, nameSize)) return e;
-    if (type) *type = v.Type;
-    return GiveData(v.Data, data, dataSize);
+    return ReadKey(key, [&](TRegNode& node) -> DWORD {
+        if (index >= node.Values.size()) return ERROR_NO_MORE_ITEMS;
+        const TRegValue& v = node.Values[index];
+        if (DWORD e = GiveName(v.Name, name, nameSize)) return e;
+        if (type) *type = v.Type;
+        return GiveData(v.Data, data, dataSize);
+    });
 }
 
 DWORD RegQueryInfoKey(HKEY key, char* keyClass, DWORD* classSize, DWORD*, DWORD* subKeys,
                      DWORD* maxSubKeyLen, DWORD* maxClassLen, DWORD* values,
                      DWORD* maxValueNameLen, DWORD* maxValueLen, DWORD* securityDescriptor,
                      FILETIME*) {
-    std::lock_guard<std::mutex> g(S().Lock);
-    TRoot* root;
-    TRegNode* node;
-    if (DWORD e = NodeOf(key, root, node)) return e;
-    size_t maxKey = 0, maxName = 0, maxData = 0;
-    for (const auto& [f, child] : node->Children) maxKey = std::max(maxKey, child->Name.size());
-    for (const TRegValue& v : node->Values) {
-        maxName = std::max(maxName, v.Name.size());
-        maxData = std::max(maxData, v.Data.size());
-    }
-    if (keyClass && classSize && *classSize > 0) *keyClass = 0;
-    if (classSize) *classSize = 0;
-    if (subKeys) *subKeys = DWORD(node->Children.size());
-    if (maxSubKeyLen) *maxSubKeyLen = DWORD(maxKey);
-    if (maxClassLen) *maxClassLen = 0;
-    if (values) *values = DWORD(node->Values.size());
-    if (maxValueNameLen) *maxValueNameLen = DWORD(maxName);
-    if (maxValueLen) *maxValueLen = DWORD(maxData);
-    if (securityDescriptor) *securityDescriptor = 0;
-    return ERROR_SUCCESS;
+    return ReadKey(key, [&](TRegNode& node) -> DWORD {
+        size_t maxKey = 0, maxName = 0, maxData = 0;
+        for (const auto& [f, child] : node.Children) maxKey = std::max(maxKey, child->Name.size());
+        for (const TRegValue& v : node.Values) {
+            maxName = std::max(maxName, v.Name.size());
+            maxData = std::max(maxData, v.Data.size());
+        }
+        if (keyClass && classSize && *classSize > 0) *keyClass = 0;
+        if (classSize) *classSize = 0;
+        if (subKeys) *subKeys = DWORD(node.Children.size());
+        if (maxSubKeyLen) *maxSubKeyLen = DWORD(maxKey);
+        if (maxClassLen) *maxClassLen = 0;
+        if (values) *values = DWORD(node.Values.size());
+        if (maxValueNameLen) *maxValueNameLen = DWORD(maxName);
+        if (maxValueLen) *maxValueLen = DWORD(maxData);
+        if (securityDescriptor) *securityDescriptor = 0;
+        return ERROR_SUCCESS;
+    });
 }
 
 DWORD RegCloseKey(HKEY key) {

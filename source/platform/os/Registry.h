@@ -15,10 +15,20 @@
 //
 // Every change rewrites the root's file atomically: a temporary file in the same folder is
 // written, synced and renamed over the old one, under a lock file, so a crash leaves either
-// the old store or the new one and changes of other processes are not lost. The reader
-// checks every size and count; a file that fails the checks is left untouched and every
-// call on that root answers ERROR_REGISTRY_CORRUPT (RegStoreDamage tells why). Changes made
-// by other processes are seen on the next call. All routines are thread-safe.
+// the old store or the new one and changes of other processes are not lost; a save also
+// removes the temporary files that killed saves of the root left behind. Changes made by
+// other processes are seen on the next call. All routines are thread-safe.
+//
+// The reader checks every size and count; a file that fails the checks is left untouched
+// and every call on that root answers ERROR_REGISTRY_CORRUPT (RegStoreDamage tells why).
+// It refuses a file over 1 GiB, a key path over 32,767 bytes or deeper than 512 names, an
+// empty name, a key name over 255 bytes, a value name over 16,383 bytes, a NUL byte in a
+// key or value name, a key or a value stored twice (names compared without case), a
+// count or length beyond the file, a bad checksum and bytes after the last key. The writer
+// keeps to the same limits, so that it never writes a file its reader refuses:
+// RegCreateKeyEx answers ERROR_INVALID_PARAMETER for a key deeper than 512 names or with
+// a path over 32,767 bytes, and a change that would make the file larger than 1 GiB
+// answers ERROR_CANTWRITE; a refused call changes nothing.
 //
 // Handles returned by RegOpenKeyEx/RegCreateKeyEx belong to the caller (RegCloseKey). A
 // handle names its key by path: once the key is deleted, calls on it answer ERROR_KEY_DELETED.

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/NumbersTry.h"
 #include "platform/rtl/ResStrings.h"
 
 namespace {
@@ -77,8 +78,20 @@ Integer ValInteger(const AnsiString& s, int bits, Int64& result) {
     return 0;
 }
 
-[[noreturn]] void InvalidInteger(const AnsiString& s) {
-    throw EConvertError(Format(SInvalidInteger, {s}));
+// Val and TryStrToInt of the integer type T (32 or 64 bits).
+template <class T>
+void ValOf(const AnsiString& s, T& value, Integer& code) {
+    Int64 v;
+    code = ValInteger(s, int(8 * sizeof(T)), v);
+    value = code == 0 ? T(v) : 0;
+}
+
+template <class T>
+bool TryIntOf(const AnsiString& s, T& value) {
+    Int64 v;
+    if (ValInteger(s, int(8 * sizeof(T)), v) != 0) return false;
+    value = T(v);
+    return true;
 }
 
 [[noreturn]] void InvalidOp() { throw EInvalidOp(SInvalidOp); }
@@ -98,52 +111,23 @@ AnsiString IntToStr(Int64 value) { return std::to_string(value); }
 AnsiString IntToHex(Integer value, Integer digits) { return Hex(Cardinal(value), digits); }
 AnsiString IntToHex(Int64 value, Integer digits) { return Hex(UInt64(value), digits); }
 
-void Val(const AnsiString& s, Integer& value, Integer& code) {
-    Int64 v;
-    code = ValInteger(s, 32, v);
-    value = code == 0 ? Integer(v) : 0;
-}
+void Val(const AnsiString& s, Integer& value, Integer& code) { ValOf(s, value, code); }
+void Val(const AnsiString& s, Int64& value, Integer& code) { ValOf(s, value, code); }
 
-void Val(const AnsiString& s, Int64& value, Integer& code) {
-    Int64 v;
-    code = ValInteger(s, 64, v);
-    value = code == 0 ? v : 0;
-}
-
-bool TryStrToInt(const AnsiString& s, Integer& value) {
-    Int64 v;
-    if (ValInteger(s, 32, v) != 0) return false;
-    value = Integer(v);
-    return true;
-}
-
-bool TryStrToInt64(const AnsiString& s, Int64& value) {
-    Int64 v;
-    if (ValInteger(s, 64, v) != 0) return false;
-    value = v;
-    return true;
-}
+bool TryStrToInt(const AnsiString& s, Integer& value) { return TryIntOf(s, value); }
+bool TryStrToInt64(const AnsiString& s, Int64& value) { return TryIntOf(s, value); }
 
 Integer StrToInt(const AnsiString& s) {
-    Integer v;
-    if (!TryStrToInt(s, v)) InvalidInteger(s);
-    return v;
+    return zv_numbers::ReadOrRaise<Integer, TryStrToInt>(s, SInvalidInteger);
 }
-
 Int64 StrToInt64(const AnsiString& s) {
-    Int64 v;
-    if (!TryStrToInt64(s, v)) InvalidInteger(s);
-    return v;
+    return zv_numbers::ReadOrRaise<Int64, TryStrToInt64>(s, SInvalidInteger);
 }
-
 Integer StrToIntDef(const AnsiString& s, Integer def) {
-    Integer v;
-    return TryStrToInt(s, v) ? v : def;
+    return zv_numbers::ReadOrDefault<Integer, TryStrToInt>(s, def);
 }
-
 Int64 StrToInt64Def(const AnsiString& s, Int64 def) {
-    Int64 v;
-    return TryStrToInt64(s, v) ? v : def;
+    return zv_numbers::ReadOrDefault<Int64, TryStrToInt64>(s, def);
 }
 
 Int64 Round(Extended x) {

@@ -85,7 +85,7 @@ public:
         const size_t first = lo / 32;
         const unsigned off = lo % 32;
         UInt128 r = 0;
-        for (size_t i = 4; i-- > 0;) {  // four 32-bit pieces, each cut from two limbs
+        for (size_t i = 4; i-- > 0;) {  // four 32-bit words, each cut from two limbs
             size_t k = first + i;
             uint64_t low = k < limbs_.size() ? limbs_[k] : 0;
             uint64_t high = k + 1 < limbs_.size() ? limbs_[k + 1] : 0;

@@ -13,6 +13,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/NumbersBig.h"
+#include "platform/rtl/NumbersTry.h"
 #include "platform/rtl/ResStrings.h"
 
 using zv_numbers::BigNum;
@@ -220,10 +221,6 @@ bool DecimalToCurrency(const DecimalText& d, Currency& result) {
     return true;
 }
 
-[[noreturn]] void InvalidFloat(const AnsiString& s) {
-    throw EConvertError(Format(SInvalidFloat, {s}));
-}
-
 }  // namespace
 
 bool TextToFloat(const char* text, void* value, TFloatValue valueType) {
@@ -261,32 +258,23 @@ bool TryStrToFloat(const AnsiString& s, double& value) {
     return true;
 }
 
-double StrToFloatDef(const AnsiString& s, double def) {
-    double v;
-    return TryStrToFloat(s, v) ? v : def;
-}
-
-Extended StrToFloat(const AnsiString& s) {
-    Extended v;
-    if (!TextToFloat(s, v)) InvalidFloat(s);
-    return v;
-}
-
 bool TryStrToCurr(const AnsiString& s, Currency& value) {
     DecimalText d;
     if (!ParseText(s.data(), s.size(), DecimalSeparator, d)) return false;
     return DecimalToCurrency(d, value);
 }
 
-Currency StrToCurr(const AnsiString& s) {
-    Currency c;
-    if (!TryStrToCurr(s, c)) InvalidFloat(s);
-    return c;
+Extended StrToFloat(const AnsiString& s) {
+    return zv_numbers::ReadOrRaise<Extended, TryStrToFloat>(s, SInvalidFloat);
 }
-
+double StrToFloatDef(const AnsiString& s, double def) {
+    return zv_numbers::ReadOrDefault<double, TryStrToFloat>(s, def);
+}
+Currency StrToCurr(const AnsiString& s) {
+    return zv_numbers::ReadOrRaise<Currency, TryStrToCurr>(s, SInvalidFloat);
+}
 Currency StrToCurrDef(const AnsiString& s, Currency def) {
-    Currency c;
-    return TryStrToCurr(s, c) ? c : def;
+    return zv_numbers::ReadOrDefault<Currency, TryStrToCurr>(s, def);
 }
 
 // Val: leading blanks, then the number with '.' and nothing after it.

@@ -1,6 +1,7 @@
 // Variant arrays: the safe-array descriptor, element storage and access.
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "platform/rtl/ResStrings.h"
@@ -89,16 +90,12 @@ const TVarArrayBound& BoundOf(const TVarArray& a, Integer dim) {
 namespace varimpl {
 
 TVarArray* ArrayCopy(const TVarArray& a) {
-    auto* r = new TVarArray(a);
+    auto r = std::make_unique<TVarArray>(a);
     r->LockCount = 0;
     r->Data = nullptr;
     size_t n = ElementCount(a);
-    try {
-        r->Data = AllocBlock(n, a.ElementSize);
-    } catch (...) {
-        delete r;
-        throw;
-    }
+    std::unique_ptr<void, decltype(&std::free)> block(AllocBlock(n, a.ElementSize), &std::free);
+    r->Data = block.get();
     switch (a.ElementType) {
     case varOleStr: {
         auto* s = static_cast<TVarWStr* const*>(a.Data);
@@ -116,23 +113,16 @@ TVarArray* ArrayCopy(const TVarArray& a) {
     }
     case varVariant: {
         auto* s = static_cast<const Variant*>(a.Data);
-        auto* d = static_cast<Variant*>(r->Data);
-        size_t i = 0;
-        try {
-            for (; i < n; ++i) new (&d[i]) Variant(s[i]);
-        } catch (...) {
-            for (size_t k = 0; k < i; ++k) d[k].~Variant();
-            std::free(r->Data);
-            delete r;
-            throw;
-        }
+        // Destroys the elements already made when a copy raises.
+        std::uninitialized_copy_n(s, n, static_cast<Variant*>(r->Data));
         break;
     }
     default:
         if (n) std::memcpy(r->Data, a.Data, n * size_t(a.ElementSize));
         break;
     }
-    return r;
+    block.release();
+    return r.release();
 }
 
 void ArrayFree(TVarArray* a) noexcept {

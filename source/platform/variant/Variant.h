@@ -3,7 +3,7 @@
 // a raw pointer whose copy, clear and conversion are process-wide hooks).
 //
 // Layout: a Variant is exactly a TVarData (a 16-bit type code and one 8-byte data word),
-// so Parts that reach the raw data word do it through Data(). What the data word holds:
+// so code that reaches the raw data word does it through Data(). What the data word holds:
 //   Smallint..Date, Error, Boolean, ShortInt..Int64  the value itself (Currency as the
 //                                                    integer scaled by 10^4)
 //   String, OleStr    a TVarStr* / TVarWStr*, shared by every copy (nullptr = empty text);

@@ -2,6 +2,9 @@
 #include "core/zvUtilsStrings.h"
 #include "platform/classes/Streams.h"
 #include "platform/os/FileSys.h"
+#include "platform/os/Process.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -227,8 +230,8 @@ TEST(IniStrings, FailedSaveKeepsTheFile) {
         ini.SaveToFile(name);
         EXPECT_TRUE(ini.FileOk());
     }
-    // The sibling file the save writes first cannot be made.
-    ASSERT_TRUE(CreateDir(name + ".tmp~"));
+    // The sibling file this process writes first cannot be made.
+    ASSERT_TRUE(CreateDir(name + ".tmp" + IntToStr(Int64(GetCurrentProcessId()))));
     {
         TIniStrings ini(name);
         ini.Write("S", "k", "new");
@@ -244,6 +247,45 @@ TEST(IniStrings, FailedSaveKeepsTheFile) {
     lost.SaveToFile("");
     EXPECT_FALSE(lost.FileOk());
     EXPECT_EQ(lost.FileName(), "");
+}
+
+// Only a missing file loads as empty. A file that exists but cannot be read (here: too big
+// for a list) is not saved over, not even by the flush when the list is freed.
+TEST(IniStrings, UnreadFileIsNotSavedOver) {
+    TTempDir dir;
+    struct Case {
+        const char* name;
+        bool create;           // the file exists
+        Int64 size;            // grown to this size (sparse)
+        bool fileOk;           // after the load
+        bool saved;            // the flush wrote the file
+    };
+    const Case cases[] = {
+        {"missing file", false, 0, false, true},
+        {"empty file", true, 0, true, true},
+        {"one byte too big", true, Int64(MaxInt) + 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = dir.File(std::string(c.name) + ".ini");
+        if (c.create) {
+            { TFileStream f(name, fmCreate); }
+            std::filesystem::resize_file(name, std::uintmax_t(c.size));
+        }
+        {
+            TIniStrings ini(name);
+            EXPECT_EQ(ini.FileOk(), c.fileOk);
+            EXPECT_EQ(ini.Count(), 0);
+            ini.Write("S", "k", "v");
+            ini.Flush();
+            EXPECT_EQ(ini.FileOk(), c.saved);
+            EXPECT_EQ(ini.Modified(), !c.saved);
+        }
+        if (c.saved)
+            EXPECT_EQ(ReadFile(name), "[S]\r\nk=v\r\n");
+        else
+            EXPECT_EQ(std::filesystem::file_size(name), std::uintmax_t(c.size));
+    }
 }
 
 TEST(IniStrings, ReadNextSectionWalks) {

@@ -94,8 +94,9 @@ Integer VarDataHash(const void* data, TVarType vtype);
 //     1 Null, 9, 13, 0x101   nothing (Null; a nil Dispatch, Unknown or Any)
 //     anything else          nothing (reads back as Empty)
 //
-// The writer resolves references first, so a by-reference value is stored as the value it
-// refers to. Arrays of strings, Variants or interfaces, and of types whose record size is not
+// The type code is written whole, the reference flag 0x4000 included. A reference to a
+// single value has no payload (it reads back as Empty); a reference to an array is followed
+// by the array block of the array it refers to. Arrays of strings, Variants or interfaces, and of types whose record size is not
 // their storage size, are refused (EVariantTypeCastError) before anything is written: their
 // storage holds addresses of this process. The reader restores the dimension order of the
 // written array. Every length and count is checked against the bytes that remain; a damaged

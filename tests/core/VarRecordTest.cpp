@@ -95,11 +95,45 @@ TEST(VarRecord, GoldenBytesBothWays) {
     EXPECT_EQ(VarArrayGet(g, {1, 2}).AsInteger(), 12);
 }
 
-TEST(VarRecord, ByReferenceValuesAreWrittenAsTheirValues) {
+// References keep their flag in the code: a single value gets no payload, an array the
+// block of the array it refers to.
+TEST(VarRecord, ByReferenceValuesKeepTheFlaggedCode) {
     Integer x = 5;
+    AnsiString text = "abc";
+    Variant inner(7);
+    Variant array = IntArray(1, {10});
+    TVarArray* arrayRef = array.Data().VArray;
+    TVarArray* nilArray = nullptr;
+    struct Case {
+        const char* name;
+        Variant value;
+        std::string bytes;
+        TVarType readType;
+    };
+    const Case cases[] = {
+        {"Integer", Variant::OfByRef(varInteger, &x), B({0x03, 0x40}), varEmpty},
+        {"String", Variant::OfByRef(varString, &text), B({0x00, 0x41}), varEmpty},
+        {"Variant", Variant::OfByRef(varVariant, &inner), B({0x0C, 0x40}), varEmpty},
+        {"Integer array", Variant::OfByRef(TVarType(varArray | varInteger), &arrayRef),
+         B({0x03, 0x60, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 10, 0, 0, 0}), varArray | varInteger},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemoryStream m;
+        StmWriteVar(&m, c.value);
+        EXPECT_EQ(Content(m), c.bytes);
+        TBytes in(c.bytes + "\x7F");
+        Variant back = Variant(99);
+        EXPECT_TRUE(StmReadVar(&in, back));
+        EXPECT_EQ(back.VType(), c.readType);
+        EXPECT_EQ(in.Position(), Int64(c.bytes.size()));
+    }
+    EXPECT_EQ(x, 5);  // the targets are untouched
+    EXPECT_EQ(text, "abc");
+    // A reference to no array has no block to write: refused before anything is written.
     TMemoryStream m;
-    StmWriteVar(&m, Variant::OfByRef(varInteger, &x));
-    EXPECT_EQ(Content(m), B({0x03, 0, 5, 0, 0, 0}));
+    EXPECT_THROW(StmWriteVar(&m, Variant::OfByRef(TVarType(varArray | varInteger), &nilArray)), EVariantError);
+    EXPECT_EQ(m.Size(), 0);
 }
 
 TEST(VarRecord, RefusedArrays) {

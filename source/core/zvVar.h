@@ -71,8 +71,9 @@ void VarDataCopy(const void* source, void* dest, TVarType vtype);
 // v converted to vtype and stored at a raw location; types without a raw form store nothing.
 void VarDataCopy(const Variant& v, void* dest, TVarType vtype);
 // A Variant over raw data: with the reference flag, a reference to data itself; Variant: a
-// copy of the Variant at data (Empty for nil); otherwise type vtype and a copy of the value
-// (a zero value for nil data).
+// copy of the Variant at data (Empty for nil); Empty and Null: that value, data or not;
+// otherwise type vtype and a copy of the value (a zero value for nil data: Error code 0, a
+// Decimal zero, an array of no elements).
 void VarOfData(const void* data, TVarType vtype, Variant& v);
 // vtype + 29 * HashOf(bytes of the value, 17), wrapping at 32 bits.
 Integer VarDataHash(const void* data, TVarType vtype);

@@ -336,6 +336,41 @@ TEST(VarHelpers, RawDataAndHash) {
     EXPECT_EQ(v.VType(), varString);
     VarOfData(&src, varString, v);
     EXPECT_EQ(VarToStr(v), "text");
+    // Every type gives a Variant of that type: nil data a zero value, data a copy.
+    Integer data = 9;
+    struct Of {
+        const char* name;
+        const void* data;
+        TVarType type;
+    } ofs[] = {
+        {"nil Error", nullptr, varError},
+        {"nil Decimal", nullptr, varDecimal},
+        {"nil Integer array", nullptr, TVarType(varArray | varInteger)},
+        {"nil Byte array", nullptr, TVarType(varArray | varByte)},
+        {"nil Empty", nullptr, varEmpty},
+        {"nil Null", nullptr, varNull},
+        {"data Empty", &data, varEmpty},
+        {"data Null", &data, varNull},
+        {"nil Integer", nullptr, varInteger},
+    };
+    for (const Of& o : ofs) {
+        SCOPED_TRACE(o.name);
+        v = Variant(5);
+        VarOfData(o.data, o.type, v);
+        EXPECT_EQ(v.VType(), o.type);
+        if (o.type & varArray) {
+            EXPECT_EQ(VarArrayDimCount(v), 1);
+            EXPECT_EQ(VarArrayHighBound(v, 1) - VarArrayLowBound(v, 1) + 1, 0);
+        }
+        if (o.type == varError) {
+            EXPECT_EQ(v.Data().VError, 0);
+        }
+        if (o.type == varInteger) {
+            EXPECT_EQ(v.AsInteger(), 0);
+        }
+    }
+    EXPECT_EQ(data, 9);
+    v.Clear();
 
     // 3 + 29 * HashOf(05 00 00 00): h = 17; h = h * 29 + byte over the four bytes.
     Integer five = 5;

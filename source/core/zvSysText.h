@@ -144,6 +144,9 @@ AnsiString LookupText(const AnsiString& text, char open, char close,
 // so neither a value nor an operator can add to the statement.
 
 // "null"; numbers with '.' as decimal separator; dates and texts quoted; Booleans 1 and 0.
+// A whole day is the platform's date text; a time (day 0) is written "hh:nn:ss" and a
+// timestamp "dd.mm.yyyy hh:nn:ss", both with ".zzzz" ten-thousandths of a second when there
+// is a fraction, the forms Firebird reads for TIME and TIMESTAMP.
 AnsiString Var2Operand(const Variant& value);
 // "is null"; op + operand; an array gives "in (operands)". A text with "in" must already be
 // a comma-separated list of operands (quoted texts, numbers, null): anything else raises

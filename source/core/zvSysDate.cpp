@@ -418,8 +418,15 @@ bool TryStr2DateTime(const AnsiString& text, TDateTime& date, const AnsiString& 
     if (p[3] > 23 || p[4] > 59 || p[5] > 59 || p[6] > 999 ||
         !TryEncodeTime(Word(p[3]), Word(p[4]), Word(p[5]), Word(p[6]), t))
         return false;
-    date = d < 0 ? d - t : d + t;
-    if (flags & dpZone) date = TimeZoneShift(date, LocalTimeZone(), p[7]);
+    TDateTime result = d < 0 ? d - t : d + t;
+    if (flags & dpZone) {
+        result = TimeZoneShift(result, LocalTimeZone(), p[7]);
+        // The shift must not leave the years 1..9999 (the day is the whole part, also
+        // before 1899, where the time counts away from zero).
+        const double day = std::trunc(result);
+        if (day < EncodeDate(1, 1, 1) || day > EncodeDate(9999, 12, 31)) return false;
+    }
+    date = result;
     return true;
 }
 

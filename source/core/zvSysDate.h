@@ -5,7 +5,7 @@
 // settings where they say so. No state of its own beyond the exported tables.
 //
 // Checks beyond the plain reading rules: TryStr2DateTime refuses a zone other than hours
-// 0..14 and minutes 0..59 (a larger one would move the date out of the years 1..9999);
+// 0..14 and minutes 0..59 and a shift that leaves the years 1..9999;
 // TimeZoneToString, TimeZoneShift and AnyStrToDate's month group take any Integer or digit
 // run without overflow.
 #pragma once

@@ -279,6 +279,23 @@ TEST(DateParts, TryStr2DateTime) {
             EXPECT_NEAR(d, D(2024, 1, 5) + (10 + z.shift) / 24, 1e-9);
         }
     }
+    // The shift keeps the date within the years 1..9999.
+    struct Edge {
+        const char* text;
+        bool ok;
+        TDateTime date;
+    } edges[] = {
+        {"0001-01-01T09:59:00.000+14:00", true, D(1, 1, 1) - (599 + 840) / 1440.0},
+        {"0001-01-01T10:00:00.000+14:00", false, 0},
+        {"9999-12-31T09:59:00.000-14:00", true, D(9999, 12, 31) + (23 * 60 + 59) / 1440.0},
+        {"9999-12-31T10:00:00.000-14:00", false, 0},
+    };
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(e.text);
+        d = -7;
+        EXPECT_EQ(TryStr2DateTime(e.text, d, "yyyy-mm-dd?h:n:s.z"), e.ok);
+        EXPECT_NEAR(d, e.ok ? e.date : -7, 1e-9);  // a refused text leaves the date alone
+    }
     ASSERT_TRUE(TryStr2DateTime("5.1.2024 10:00-14", d, ""));  // a zone after the walk
     EXPECT_NEAR(d, D(2024, 1, 6), 1e-9);
     EXPECT_FALSE(TryStr2DateTime("5.1.2024 10:00-15", d, ""));

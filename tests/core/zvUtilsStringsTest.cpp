@@ -4,6 +4,9 @@
 #include "platform/os/FileSys.h"
 #include "platform/os/Process.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace {
@@ -286,6 +289,49 @@ TEST(IniStrings, UnreadFileIsNotSavedOver) {
         else
             EXPECT_EQ(std::filesystem::file_size(name), std::uintmax_t(c.size));
     }
+}
+
+// Two processes saving the same file each write a temporary file of their own: the file
+// is always the whole text of one of them.
+TEST(IniStrings, TwoProcessesSavingLeaveOneWholeText) {
+    TTempDir dir;
+    const std::string name = dir.File("two.ini");
+    auto text = [](char who) {
+        TIniStrings ini;
+        for (int i = 0; i < 300; ++i) ini.Write("S" + IntToStr(i), "who", AnsiString(60, who));
+        return ini.Text();
+    };
+    const AnsiString a = text('a'), b = text('b');
+    auto save = [&](char who) {
+        TIniStrings ini;
+        ini.SetText(who == 'a' ? a : b);
+        ini.SaveToFile(name);
+        return ini.FileOk();
+    };
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int failed = 0;
+        for (int i = 0; i < 60; ++i) failed += save('b') ? 0 : 1;
+        ::_exit(failed);
+    }
+    auto read = [&] { return TIniStrings(name).Text(); };  // waits while a save holds the file
+    int torn = 0, failed = 0;
+    for (int i = 0; i < 60; ++i) {
+        failed += save('a') ? 0 : 1;
+        const AnsiString now = read();
+        if (now != a && now != b) ++torn;
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(torn, 0);
+    const AnsiString last = read();
+    EXPECT_TRUE(last == a || last == b);
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u);  // no temporary file is left
 }
 
 TEST(IniStrings, ReadNextSectionWalks) {

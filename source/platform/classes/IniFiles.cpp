@@ -52,6 +52,25 @@ bool ReadHandle(int h, TStrings* Lines) {
     return true;
 }
 
+// Holds an ini file against other savers, in this or any process, for a read-modify-write.
+// Waits while another holds it; raises EIniFileException when it cannot be had.
+class TIniFileLock {
+public:
+    explicit TIniFileLock(const AnsiString& FileName);
+    ~TIniFileLock();
+    TIniFileLock(const TIniFileLock&) = delete;
+    TIniFileLock& operator=(const TIniFileLock&) = delete;
+
+    // The file's text into Lines (empty when the lock made the file).
+    void Load(TStrings* Lines) const;
+    // Lines as the file's new text: temporary file, flush, rename.
+    void Save(const TStrings* Lines);
+
+private:
+    AnsiString fileName_;
+    int handle_ = -1;
+};
+
 }  // namespace
 
 bool IniLoadText(const AnsiString& FileName, TStrings* Lines) {
@@ -71,10 +90,7 @@ bool IniLoadText(const AnsiString& FileName, TStrings* Lines) {
     }
 }
 
-void IniSaveText(const AnsiString& FileName, const TStrings* Lines) {
-    TIniFileLock lock(FileName);
-    lock.Save(Lines);
-}
+namespace {
 
 TIniFileLock::TIniFileLock(const AnsiString& FileName) : fileName_(FileName) {
     Cardinal waited = 0, step = 1;
@@ -126,6 +142,13 @@ void TIniFileLock::Save(const TStrings* Lines) {
         DeleteFile(temp);
         WriteFailed(fileName_);
     }
+}
+
+}  // namespace
+
+void IniSaveText(const AnsiString& FileName, const TStrings* Lines) {
+    TIniFileLock lock(FileName);
+    lock.Save(Lines);
 }
 
 // ---- TCustomIniFile ---------------------------------------------------------------------

@@ -24,27 +24,9 @@ ZV_EXCEPTION(EIniFileException, Exception)
 
 // The text of an ini file into Lines; false (Lines cleared) when there is no such file.
 bool IniLoadText(const AnsiString& FileName, TStrings* Lines);
-// Lines as the new text of the file, under TIniFileLock.
+// Lines as the new text of the file, saved as the header says; waits while another saver
+// holds the file and raises EIniFileException when the save fails.
 void IniSaveText(const AnsiString& FileName, const TStrings* Lines);
-
-// Holds an ini file against other savers, in this or any process, for a read-modify-write.
-// Waits while another holds it; raises EIniFileException when it cannot be had.
-class TIniFileLock {
-public:
-    explicit TIniFileLock(const AnsiString& FileName);
-    ~TIniFileLock();
-    TIniFileLock(const TIniFileLock&) = delete;
-    TIniFileLock& operator=(const TIniFileLock&) = delete;
-
-    // The file's text into Lines (empty when the lock made the file).
-    void Load(TStrings* Lines) const;
-    // Lines as the file's new text: temporary file, flush, rename.
-    void Save(const TStrings* Lines);
-
-private:
-    AnsiString fileName_;
-    int handle_ = -1;
-};
 
 class TCustomIniFile : public TObject {
 public:

@@ -1,7 +1,9 @@
 #include "platform/classes/IniFiles.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "platform/os/FileSys.h"
 #include "platform/os/Process.h"
 #include "platform/os/Win32Error.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/Numbers.h"
@@ -141,6 +144,15 @@ void TIniFileLock::Save(const TStrings* Lines) {
     if (!ok) {
         DeleteFile(temp);
         WriteFailed(fileName_);
+    }
+    // The rename itself reaches the disk with its folder.
+    std::string folder = Utf8Of(ExtractFileDir(fileName_));
+    for (char& c : folder)
+        if (c == '\\') c = '/';
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
 }
 

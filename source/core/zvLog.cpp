@@ -234,7 +234,7 @@ bool THandleLog::LogRec(TLogMessage* msg) {
     if (!msg) return false;
     try {
         std::lock_guard<std::recursive_mutex> g(lock_);
-        if (handle_ == INVALID_HANDLE_VALUE || !TCustomLog::CanLog(msg->Level)) return false;
+        if (!CanLog(msg->Level)) return false;  // the lock is recursive: CanLog takes it too
         Stamp(*msg);
         const AnsiString line = FormatMsg(*msg);
         if (line.size() > size_t(MaxInt)) return false;

@@ -24,8 +24,10 @@ Integer DaysOf(Integer year, Integer month) {
 }
 }  // namespace
 
+// Without checks, as the platform's Integer arithmetic: computed in 64 bits and kept to the
+// low 32, so a year out of range wraps instead of overflowing.
 Integer EncodeDateEx(Integer year, Integer month, Integer day) {
-    return year * 10000 + month * 100 + day;
+    return Integer(Cardinal(Int64(year) * 10000 + Int64(month) * 100 + day));
 }
 
 void DecodeDateEx(Integer de, Integer& year, Integer& month, Integer& day) {
@@ -114,7 +116,7 @@ Integer QuarterByMonth(Integer month) {
 Integer QuarterMonth(Integer month) {
     if (month == 0) throw Exception(errDateExMonth);
     if (month > 12) month = 12;
-    return ((month - 1) / 3) * 3 + 1;
+    return Integer(((Int64(month) - 1) / 3) * 3 + 1);  // 64 bits: MinInt - 1 does not fit
 }
 
 Integer QuarterEx(Integer de) { return QuarterByMonth((de % 10000) / 100); }

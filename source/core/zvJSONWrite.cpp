@@ -268,7 +268,7 @@ size_t LayOutFloat(bool negative, const char* digits, int count, int exp10, char
 
     char* o = out;
     if (negative) *o++ = '-';
-    if (exponent > 15 || exponent < -4) {
+    if (exponent > 15 || exponent < -3) {  // below 0.0001: the exponent form
         *o++ = digits[0];
         if (count > 1) {
             *o++ = '.';

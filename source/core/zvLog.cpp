@@ -1,5 +1,9 @@
 #include "core/zvLog.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+
 #include <cstring>
 
 #include "core/zvGlobal.h"
@@ -176,8 +180,39 @@ bool TWinLog::LogRec(TLogMessage* msg) {
 
 // ---- THandleLog
 
+namespace {
+
+// Writes all of a line; false when any of it could not be written. A file-size limit
+// raises SIGXFSZ, which would end the process: the signal is blocked on this thread for the
+// write and a pending one is taken back before unblocking, so the write fails with EFBIG.
+bool WriteLine(THandle h, const AnsiString& line) {
+    sigset_t xfsz, old;
+    sigemptyset(&xfsz);
+    sigaddset(&xfsz, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &xfsz, &old);
+    const bool ok = FileWrite(h, line.data(), Integer(line.size())) == Integer(line.size());
+    if (!sigismember(&old, SIGXFSZ)) {
+        const timespec now{0, 0};
+        while (sigtimedwait(&xfsz, nullptr, &now) == SIGXFSZ) {
+        }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+    return ok;
+}
+
+}  // namespace
+
 bool THandleLog::CanLog(Integer level) {
-    return handle_ != INVALID_HANDLE_VALUE && TCustomLog::CanLog(level);
+    {
+        std::lock_guard<std::recursive_mutex> g(lock_);
+        if (handle_ == INVALID_HANDLE_VALUE) return false;
+    }
+    return TCustomLog::CanLog(level);
+}
+
+THandle THandleLog::Handle() const {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    return handle_;
 }
 
 AnsiString THandleLog::FormatMsg(const TLogMessage& msg) {
@@ -197,13 +232,18 @@ AnsiString THandleLog::FormatMsg(const TLogMessage& msg) {
 
 bool THandleLog::LogRec(TLogMessage* msg) {
     if (!msg) return false;
-    std::lock_guard<std::mutex> g(lock_);
-    if (!CanLog(msg->Level)) return false;
-    Stamp(*msg);
-    const AnsiString line = FormatMsg(*msg);
-    FileSeek(handle_, 0, 2);
-    FileWrite(handle_, line.data(), Integer(line.size()));
-    return true;
+    try {
+        std::lock_guard<std::recursive_mutex> g(lock_);
+        if (!CanLog(msg->Level)) return false;  // the lock is recursive: CanLog takes it too
+        Stamp(*msg);
+        const AnsiString line = FormatMsg(*msg);
+        if (line.size() > size_t(MaxInt)) return false;
+        // An append handle writes at the end anyway; another one is moved there first.
+        if (!(::fcntl(handle_, F_GETFL) & O_APPEND)) FileSeek(handle_, 0, 2);
+        return WriteLine(handle_, line);
+    } catch (...) {
+        return false;
+    }
 }
 
 // ---- TFileLog
@@ -214,7 +254,33 @@ TFileLog::TFileLog(const AnsiString& fileName, Integer flags) : flags_(flags) {
 
 TFileLog::~TFileLog() { CloseFile(); }
 
+AnsiString TFileLog::FileName() const {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    return fileName_;
+}
+
+THandle TFileLog::Open(const AnsiString& name) const {
+    const Cardinal attr = GetFileAttributes(name);
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributes(name, FILE_ATTRIBUTE_NORMAL);
+    const Cardinal share = (flags_ & lfDenyWrite) ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const Cardinal disposition = (flags_ & lfTruncate) ? CREATE_ALWAYS : OPEN_ALWAYS;
+    const Cardinal fl = (flags_ & lfWriteThrough) ? FILE_FLAG_WRITE_THROUGH : FILE_ATTRIBUTE_NORMAL;
+    THandle h = CreateFile(name, GENERIC_READ | GENERIC_WRITE, share, false, disposition, fl);
+    if (h != INVALID_HANDLE_VALUE) {
+        const int status = ::fcntl(h, F_GETFL);
+        if (status == -1 || ::fcntl(h, F_SETFL, status | O_APPEND) == -1) {
+            FileClose(h);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    return h;
+}
+
+// The lock is held from closing to opening, so a record logged meanwhile waits and goes to
+// the new file.
 void TFileLog::SetFileName(const AnsiString& name) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
     if (name == fileName_) return;
     CloseFile();
     fileName_ = name;
@@ -222,20 +288,12 @@ void TFileLog::SetFileName(const AnsiString& name) {
 }
 
 void TFileLog::OpenFile() {
-    std::lock_guard<std::mutex> g(lock_);
-    if (handle_ != INVALID_HANDLE_VALUE) return;
-    const Cardinal attr = GetFileAttributes(fileName_);
-    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributes(fileName_, FILE_ATTRIBUTE_NORMAL);
-    const Cardinal share = (flags_ & lfDenyWrite) ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
-    const Cardinal disposition = (flags_ & lfTruncate) ? CREATE_ALWAYS : OPEN_ALWAYS;
-    const Cardinal fl = (flags_ & lfWriteThrough) ? FILE_FLAG_WRITE_THROUGH : FILE_ATTRIBUTE_NORMAL;
-    handle_ = CreateFile(fileName_, GENERIC_READ | GENERIC_WRITE, share, false, disposition, fl);
-    if (handle_ != INVALID_HANDLE_VALUE) FileSeek(handle_, 0, 2);
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (handle_ == INVALID_HANDLE_VALUE) handle_ = Open(fileName_);
 }
 
 void TFileLog::CloseFile() {
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard<std::recursive_mutex> g(lock_);
     if (handle_ != INVALID_HANDLE_VALUE) FileClose(handle_);
     handle_ = INVALID_HANDLE_VALUE;
 }

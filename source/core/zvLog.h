@@ -10,7 +10,9 @@
 // Levels are bits: 1 error, 8 an ordinary message (the default), 0 always. A log accepts a
 // record when its LevelMask and the record's Level share a bit, or when the Level is 0.
 // Logging never raises for sink trouble. Records may come from any thread: the fan-out, the
-// file sink, the viewer sink and the plug-in sink serialise their own work.
+// file sink, the viewer sink and the plug-in sink serialise their own work. The file sink
+// answers false for a line it could not write whole (a full disk, a file-size limit) rather
+// than reporting it as logged.
 //
 // Sinks are reference counted (ILog); an object made with new belongs to whoever takes the
 // first reference (AddLog takes one). AppLog lives from the unit's start-up to its unload.
@@ -201,15 +203,19 @@ public:
     ZV_CLASS(THandleLog, TCustomLog)
     THandleLog() = default;
     bool CanLog(Integer level) override;
-    // Stamps an unstamped record and appends its line at the end of the file; write errors
-    // are ignored.
+    // Stamps an unstamped record and writes its line at the end of the file in one write,
+    // so that writers sharing the file (append handles) keep whole lines. False when the
+    // line could not be written whole (a full disk, the process's file-size limit: the
+    // limit's signal is held back while writing, so it does not end the process).
     bool LogRec(TLogMessage* msg) override;
     // The line of a record; the source at most 255 characters, both up to a zero byte.
     static AnsiString FormatMsg(const TLogMessage& msg);
-    THandle Handle() const { return handle_; }
+    THandle Handle() const;
 
 protected:
-    std::mutex lock_;
+    // Guards handle_ and what subclasses keep with it; recursive, so that a change of file
+    // can hold it across the virtual OpenFile.
+    mutable std::recursive_mutex lock_;
     THandle handle_ = INVALID_HANDLE_VALUE;
 };
 
@@ -218,13 +224,15 @@ constexpr Integer lfWriteThrough = 1;
 constexpr Integer lfDenyWrite = 2;  // others may only read
 constexpr Integer lfTruncate = 4;   // start a new file, else append
 
+// The file is opened for appending, so several writers (logs, processes) may share it.
 class TFileLog : public THandleLog {
 public:
     ZV_CLASS(TFileLog, THandleLog)
     TFileLog(const AnsiString& fileName, Integer flags);
     ~TFileLog() override;
-    const AnsiString& FileName() const { return fileName_; }
-    // Nothing when equal; else closes the file and opens the new one (when not empty).
+    AnsiString FileName() const;
+    // Nothing when equal; else closes the file, stores the name and opens the new file
+    // (when not empty) in one step, so records logged meanwhile wait for the new file.
     void SetFileName(const AnsiString& name);
     // Nothing when open. A read-only file is made writable first. Failure leaves the handle
     // invalid.
@@ -232,6 +240,8 @@ public:
     void CloseFile();
 
 private:
+    THandle Open(const AnsiString& name) const;
+
     AnsiString fileName_;
     Integer flags_;
 };

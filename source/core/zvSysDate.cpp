@@ -2,6 +2,7 @@
 
 #include <x86intrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -126,8 +127,10 @@ TDateTime AnyStrToDate(const AnsiString& text) {
             Integer v;
             if (TryStrToInt(digits, v)) day = v;
         } else if (group == 2) {
-            Int64 v = StrToInt64Def(digits.substr(0, 9), 12);
-            month = Integer(v < 0 ? 0 : v > 12 ? 12 : v);
+            // The whole group counts: any value above 12, however long, is 12.
+            Integer v = 0;
+            for (char d : digits) v = std::min(v * 10 + (d - '0'), 13);
+            month = std::min(v, 12);
         } else {
             if (digits.size() < todayYear.size())
                 digits = todayYear.substr(0, todayYear.size() - digits.size()) + digits;
@@ -154,7 +157,7 @@ Integer LocalTimeZone() {
 
 AnsiString TimeZoneToString(Integer minutes) {
     if (minutes == 0) return "Z";
-    Integer a = minutes < 0 ? -minutes : minutes;
+    const Int64 a = minutes < 0 ? -Int64(minutes) : Int64(minutes);  // -MinInt does not fit 32 bits
     return AnsiString(minutes < 0 ? "-" : "+") + Format("%.2d:%.2d", {a / 60, a % 60});
 }
 
@@ -171,8 +174,12 @@ bool ReadNumber(const char*& p, Integer& value) {
 }
 }  // namespace
 
-bool ParseTimeZone(const char*& cursor, Integer& minutes) {
+namespace {
+
+// ParseTimeZone's reading, with the hours and minutes as written.
+bool ReadTimeZone(const char*& cursor, Integer& minutes, Integer& hours, Integer& mins) {
     const char* p = cursor;
+    hours = mins = 0;
     if (*p == 'Z') {
         minutes = 0;
         return true;
@@ -180,7 +187,6 @@ bool ParseTimeZone(const char*& cursor, Integer& minutes) {
     if (*p != '+' && *p != '-') return false;
     bool negative = *p == '-';
     ++p;
-    Integer hours, mins = 0;
     if (!ReadNumber(p, hours)) return false;
     if (*p == ':') {
         const char* q = p + 1;
@@ -193,16 +199,37 @@ bool ParseTimeZone(const char*& cursor, Integer& minutes) {
     return true;
 }
 
+// The zones there are: hours 0..14 and minutes 0..59.
+bool ZoneInRange(Integer hours, Integer mins) { return hours <= 14 && mins <= 59; }
+
+}  // namespace
+
+bool ParseTimeZone(const char*& cursor, Integer& minutes) {
+    Integer hours, mins;
+    return ReadTimeZone(cursor, minutes, hours, mins);
+}
+
 TDateTime TimeZoneShift(TDateTime date, Integer toZone, Integer fromZone) {
     if (fromZone == -1) fromZone = LocalTimeZone();
-    return date + double(toZone - fromZone) / 1440.0;
+    return date + (double(toZone) - double(fromZone)) / 1440.0;  // the difference may pass 32 bits
 }
 
 AnsiString FormatDateEx(const AnsiString& format, TDateTime date) {
     AnsiString fmt = format == "O" ? AnsiString("yyyy'-'mm'-'dd'T'hh':'nn':'ss'.'zzzTZD") : format;
-    size_t pos = fmt.find("TZD", 1);
-    if (pos != AnsiString::npos && fmt[pos - 1] != '"')
-        fmt.replace(pos, 3, "'" + TimeZoneToString(LocalTimeZone()) + "'");
+    // The first "TZD" from the second character on that is outside quotes and not right
+    // after a double quote.
+    char quote = 0;
+    for (size_t i = 0; i < fmt.size(); ++i) {
+        const char c = fmt[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (i >= 1 && fmt.compare(i, 3, "TZD") == 0 && fmt[i - 1] != '"') {
+            fmt.replace(i, 3, "'" + TimeZoneToString(LocalTimeZone()) + "'");
+            break;
+        }
+    }
     return FormatDateTime(fmt, date);
 }
 
@@ -251,7 +278,11 @@ char Up(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 }  // namespace
 
-Integer DateStr2Parts(const AnsiString& text, TDateParts& parts, const AnsiString& mask) {
+namespace {
+
+// DateStr2Parts; zoneOk tells whether a zone read is one there is.
+Integer ReadDateParts(const AnsiString& text, TDateParts& parts, const AnsiString& mask, bool& zoneOk) {
+    zoneOk = true;
     AnsiString m = mask;
     if (m.empty()) {
         m = ShortDateFormat;
@@ -283,8 +314,9 @@ Integer DateStr2Parts(const AnsiString& text, TDateParts& parts, const AnsiStrin
             part = -1;
         }
         if (flags & dpMinute) {
-            Integer zone;
-            if (ParseTimeZone(t, zone)) {
+            Integer zone, hours, mins;
+            if (ReadTimeZone(t, zone, hours, mins)) {
+                zoneOk = ZoneInRange(hours, mins);
                 flags |= dpZone;
                 parts[7] = zone;
                 break;
@@ -342,8 +374,9 @@ Integer DateStr2Parts(const AnsiString& text, TDateParts& parts, const AnsiStrin
     if (!complete) return flags;
 
     if (t < end && !(flags & dpZone)) {
-        Integer zone;
-        if (ParseTimeZone(t, zone)) {
+        Integer zone, hours, mins;
+        if (ReadTimeZone(t, zone, hours, mins)) {
+            zoneOk = ZoneInRange(hours, mins);
             flags |= dpZone;
             parts[7] = zone;
         }
@@ -365,9 +398,18 @@ Integer DateStr2Parts(const AnsiString& text, TDateParts& parts, const AnsiStrin
     return flags;
 }
 
+}  // namespace
+
+Integer DateStr2Parts(const AnsiString& text, TDateParts& parts, const AnsiString& mask) {
+    bool zoneOk;
+    return ReadDateParts(text, parts, mask, zoneOk);
+}
+
 bool TryStr2DateTime(const AnsiString& text, TDateTime& date, const AnsiString& mask) {
     TDateParts p;
-    Integer flags = DateStr2Parts(text, p, mask);
+    bool zoneOk;
+    Integer flags = ReadDateParts(text, p, mask, zoneOk);
+    if ((flags & dpZone) && !zoneOk) return false;
     const Integer ymd = dpYear | dpMonth | dpDay;
     if ((flags & ymd) != ymd || p[1] < 1 || p[1] > 12 || p[2] < 1 || p[2] > 31) return false;
     TDateTime d, t;
@@ -376,8 +418,15 @@ bool TryStr2DateTime(const AnsiString& text, TDateTime& date, const AnsiString& 
     if (p[3] > 23 || p[4] > 59 || p[5] > 59 || p[6] > 999 ||
         !TryEncodeTime(Word(p[3]), Word(p[4]), Word(p[5]), Word(p[6]), t))
         return false;
-    date = d < 0 ? d - t : d + t;
-    if (flags & dpZone) date = TimeZoneShift(date, LocalTimeZone(), p[7]);
+    TDateTime result = d < 0 ? d - t : d + t;
+    if (flags & dpZone) {
+        result = TimeZoneShift(result, LocalTimeZone(), p[7]);
+        // The shift must not leave the years 1..9999 (the day is the whole part, also
+        // before 1899, where the time counts away from zero).
+        const double day = std::trunc(result);
+        if (day < EncodeDate(1, 1, 1) || day > EncodeDate(9999, 12, 31)) return false;
+    }
+    date = result;
     return true;
 }
 

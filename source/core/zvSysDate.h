@@ -3,6 +3,11 @@
 //
 // Dates are TDateTime (days since 30.12.1899). The routines read the platform's format
 // settings where they say so. No state of its own beyond the exported tables.
+//
+// Checks beyond the plain reading rules: TryStr2DateTime refuses a zone other than hours
+// 0..14 and minutes 0..59 and a shift that leaves the years 1..9999;
+// TimeZoneToString, TimeZoneShift and AnyStrToDate's month group take any Integer or digit
+// run without overflow.
 #pragma once
 
 #include <array>
@@ -44,7 +49,8 @@ bool ParseTimeZone(const char*& cursor, Integer& minutes);
 // date + (toZone - fromZone) minutes; fromZone -1 means LocalTimeZone.
 TDateTime TimeZoneShift(TDateTime date, Integer toZone, Integer fromZone = -1);
 // The platform's date formatting, "O" being the ISO 8601 form with milliseconds and zone, and
-// the first unquoted "TZD" (at position 2 or later) the local zone.
+// the first "TZD" (at position 2 or later) outside quotes and not right after a double quote
+// the local zone; a quoted one is text and does not stop the search.
 AnsiString FormatDateEx(const AnsiString& format, TDateTime date);
 
 // Date parts read by DateStr2Parts: year, month, day, hour, minute, second, millisecond,

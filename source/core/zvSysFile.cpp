@@ -6,6 +6,7 @@
 #include "core/zvName.h"
 #include "core/zvSysDate.h"
 #include "core/zvSysText.h"
+#include "platform/classes/Components.h"
 #include "platform/os/Process.h"
 #include "platform/os/Win32Error.h"
 #include "platform/rtl/Format.h"
@@ -82,7 +83,9 @@ AnsiString PathCombine(const AnsiString& base, const AnsiString& path) {
     if (base.empty()) return path;
     AnsiString rest = path;
     if (!rest.empty() && IsPathDelimiter(rest[0])) rest.erase(0, 1);
-    return IncludeTrailingPathDelimiter(base) + rest;
+    if (IsPathDelimiter(base.back())) return base + rest;
+    const size_t last = base.find_last_of("/\\");
+    return base + (last == AnsiString::npos ? PathDelim : base[last]) + rest;
 }
 
 bool FindPathItem(const AnsiString& fileName, const AnsiString& item, AnsiString& value) {
@@ -293,6 +296,20 @@ AnsiString ChooseNounForm(Integer n, const AnsiString& one, const AnsiString& tw
         case nfSGenitive: return two;
         default: return five;
     }
+}
+
+IUnknown* UnknownOfObject(TObject* obj) {
+    void* p = nullptr;
+    if (auto* io = dynamic_cast<TInterfacedObject*>(obj)) {
+        const bool unreferenced = io->RefCount() == 0;
+        if (!io->GetInterface(IUnknown::IID(), &p) || !p) return nullptr;
+        auto* u = static_cast<IUnknown*>(p);
+        if (!unreferenced) u->Release();  // GetInterface added one
+        return u;
+    }
+    if (auto* c = dynamic_cast<TComponent*>(obj))  // components count no references
+        return c->GetInterface(IUnknown::IID(), &p) ? static_cast<IUnknown*>(p) : nullptr;
+    return nullptr;
 }
 
 bool SameItf(IUnknown* a, IUnknown* b) {

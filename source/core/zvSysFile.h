@@ -38,6 +38,8 @@ bool GetUncName(const AnsiString& path, AnsiString& unc);
 bool IsUNCRoot(const AnsiString& path);
 AnsiString GetExpandPath(const AnsiString& path);
 bool IsPathRooted(const AnsiString& path);
+// base, a delimiter and path without one leading delimiter; the delimiter added is the last
+// one base already uses ('\\' or '/'), else '/'.
 AnsiString PathCombine(const AnsiString& base, const AnsiString& path);
 // DIR, FILE, NAME, EXT or NUM of a file name.
 bool FindPathItem(const AnsiString& fileName, const AnsiString& item, AnsiString& value);
@@ -93,13 +95,23 @@ bool SameItf(IUnknown* a, IUnknown* b);
 void QueryItf(IUnknown* ref, const TIID& iid, void** out, const AnsiString& itfName);
 // Asks a dispatch or unknown Variant for the interface; any other type gives false.
 bool VarSupports(const Variant& v, const TIID& iid, void** out);
-// Sets the variable to nil and releases one reference of the object it held.
+// The IUnknown an object gives (TInterfacedObject and TComponent answer GetInterface), with
+// no reference left added; nil when it gives none. An interfaced object nobody referenced
+// yet keeps the one reference this takes, so releasing it frees the object.
+IUnknown* UnknownOfObject(TObject* obj);
+// Sets the variable to nil and releases one reference of the object it held, when the
+// object is an interface or gives an IUnknown; any other object is left alone.
 template <typename T>
 void ReleaseAndNil(T*& obj) {
     if constexpr (std::is_base_of_v<IUnknown, T>) {
         if (T* p = obj) {
             obj = nullptr;
             p->Release();
+        }
+    } else if constexpr (std::is_base_of_v<TObject, T>) {
+        if (IUnknown* u = obj ? UnknownOfObject(obj) : nullptr) {
+            obj = nullptr;
+            u->Release();
         }
     }
 }

@@ -112,31 +112,49 @@ AnsiString CutStr(const AnsiString& s, Integer max) {
 // Widens a kept head and tail alternately, each step stopping at a delimiter, and keeps the
 // last pair that fits: the result never exceeds max and never ends inside a name, except
 // when not even one character at each end fits.
+// Keeps max characters in all: a head and a tail around "...". The tail starts as the file
+// name (with its delimiter) when that fits beside one character in front; then whole parts
+// are taken from either end, the shorter side first, while one fits; what room is left is
+// filled character by character, again the shorter side first.
 AnsiString CutPath(const AnsiString& path, Integer max) {
-    Integer len = Len(path);
+    const Integer len = Len(path);
     if (len <= max) return path;
-    auto delim = [&](Integer pos) {
-        char c = path[size_t(pos - 1)];
+    if (max < 5) return CutStr(path, max);
+    const Integer budget = max - 3;
+    auto delim = [&](Integer i) {
+        char c = path[size_t(i)];
         return c == '/' || c == ':' || c == '\\';
     };
-    // h characters kept in front, the characters from position t on behind.
-    auto fits = [&](Integer h, Integer t) { return h + (len - t + 1) + 3 <= max; };
-    Integer head = 1, tail = len;
-    if (!fits(head, tail)) return CutStr(path, max);
-    Integer keptHead = head, keptTail = tail;
-    while (true) {
-        if (len - tail < head) {
-            do --tail;
-            while (tail > head + 1 && !delim(tail) && fits(head, tail));
-        } else {
-            do ++head;
-            while (head < tail - 1 && !delim(head) && fits(head, tail));
+    Integer head = 1, tail = 1;  // characters kept in front and behind
+    for (Integer i = len - 1; i > 0; --i)
+        if (delim(i)) {
+            if (1 + (len - i) <= budget) tail = len - i;
+            break;
         }
-        if (!fits(head, tail) || head + 1 >= tail) break;
-        keptHead = head;
-        keptTail = tail;
+    // The head up to and with the next delimiter; the tail back to and with the previous one.
+    auto nextHead = [&] {
+        Integer i = head;
+        while (i < len && !delim(i)) ++i;
+        return std::min(i + 1, len);
+    };
+    auto nextTail = [&] {
+        Integer i = len - tail - 1;
+        while (i >= 0 && !delim(i)) --i;
+        return i < 0 ? len : len - i;
+    };
+    for (;;) {
+        const Integer h = nextHead(), t = nextTail();
+        const bool headFits = h + tail <= budget, tailFits = head + t <= budget;
+        if (tail < head && tailFits) tail = t;
+        else if (headFits) head = h;
+        else if (tailFits) tail = t;
+        else break;
     }
-    return path.substr(0, size_t(keptHead)) + "..." + path.substr(size_t(keptTail - 1));
+    while (head + tail < budget) {
+        if (tail < head) ++tail;
+        else ++head;
+    }
+    return path.substr(0, size_t(head)) + "..." + path.substr(size_t(len - tail));
 }
 
 AnsiString NearText(const AnsiString& s, Integer& pos, Integer width) {

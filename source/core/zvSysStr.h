@@ -125,7 +125,9 @@ AnsiString IncludeLeadChar(const AnsiString& s, char ch);
 AnsiString ExcludeLeadChar(const AnsiString& s, char ch);
 // The first max - 3 characters and "..." when s is longer than max.
 AnsiString CutStr(const AnsiString& s, Integer max);
-// A head and a tail of the path around "...", cut at path delimiters, at most max long.
+// A head and a tail of the path around "...", exactly max long when cut: the file name is
+// kept whenever it fits, whole parts between delimiters are preferred, and the room left is
+// filled from both ends.
 AnsiString CutPath(const AnsiString& path, Integer max);
 // A window of width characters around pos; pos is left at the window's start.
 AnsiString NearText(const AnsiString& s, Integer& pos, Integer width);

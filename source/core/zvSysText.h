@@ -141,9 +141,13 @@ AnsiString LookupText(const AnsiString& text, char open, char close,
 // Every text value is put in single quotes with inner quotes doubled. Operators must be
 // comparison symbols ("=", "<>", ">=" ...) or words of the SQL comparison operators ("like",
 // "not in", "containing", "starting with" ...); any other operator raises EConvertError,
-// so neither a value nor an operator can add to the statement.
+// so neither a value nor an operator can add to the statement. These refusals go beyond the
+// plain building rules; their messages are Russian, as the library's other errors.
 
 // "null"; numbers with '.' as decimal separator; dates and texts quoted; Booleans 1 and 0.
+// A whole day is the platform's date text; a time (day 0) is written "hh:nn:ss" and a
+// timestamp "dd.mm.yyyy hh:nn:ss", both with ".zzzz" ten-thousandths of a second when there
+// is a fraction, the forms Firebird reads for TIME and TIMESTAMP.
 AnsiString Var2Operand(const Variant& value);
 // "is null"; op + operand; an array gives "in (operands)". A text with "in" must already be
 // a comma-separated list of operands (quoted texts, numbers, null): anything else raises

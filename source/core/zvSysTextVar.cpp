@@ -1,7 +1,11 @@
 // zvSys SQL condition text built from Variants, and Variant array helpers.
+#include <cmath>
 #include <cstring>
 
 #include "core/zvSysText.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Locale.h"
@@ -81,7 +85,25 @@ bool IsComparisonOperator(const AnsiString& op) {
 }
 
 void CheckOperator(const AnsiString& op) {
-    if (!IsComparisonOperator(op)) throw EConvertError("Invalid comparison operator: " + op);
+    if (!IsComparisonOperator(op)) throw EConvertError("Неверный оператор сравнения: "_a + op);
+}
+
+// A date as Firebird reads it: a whole day as the platform's date text, a time (day 0) as
+// "hh:nn:ss", a timestamp as "dd.mm.yyyy hh:nn:ss"; a fraction of a second is kept to the
+// ten-thousandths Firebird stores, so that a value read back compares equal.
+AnsiString DateOperand(TDateTime value) {
+    double days = std::trunc(value);
+    Int64 ticks = std::llround(std::fabs(value - days) * 864000000.0);  // 1/10000 s of the day
+    if (ticks >= 864000000) {
+        ticks -= 864000000;
+        days += value < 0 ? -1 : 1;
+    }
+    if (ticks == 0) return VarToStr(Variant::OfDate(days));
+    const Int64 secs = ticks / 10000, part = ticks % 10000;
+    AnsiString time = Format("%.2d:%.2d:%.2d", {secs / 3600, secs / 60 % 60, secs % 60});
+    if (part) time += Format(".%.4d", {part});
+    if (days == 0) return time;
+    return FormatDateTime("dd.mm.yyyy", days) + " " + time;
 }
 
 }  // namespace
@@ -95,6 +117,7 @@ AnsiString Var2Operand(const Variant& value) {
         case varCurrency:
             return StringReplace(VarToStr(v), AnsiString(1, DecimalSeparator), ".", {rfReplaceAll});
         case varDate:
+            return Quoted(DateOperand(v.AsDateTime()));
         case varString:
         case varOleStr:
             return Quoted(VarToStr(v));
@@ -117,7 +140,7 @@ AnsiString Var2Condition(const Variant& value, const AnsiString& op) {
         AnsiString text = VarToStr(v);
         if (!isIn) return op + " " + Quoted(text);
         if (!IsOperandList(text))
-            throw EConvertError("Invalid list of values for \"in\": " + text);
+            throw EConvertError("Неверный список значений для \"in\": "_a + text);
         return op + " (" + text + ")";
     }
     if (t & varArray) {

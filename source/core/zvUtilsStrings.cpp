@@ -2,6 +2,7 @@
 
 #include "core/zvSysText.h"
 #include "core/zvUtils.h"
+#include "platform/classes/IniFiles.h"
 #include "platform/os/FileSys.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/StrBasics.h"
@@ -21,29 +22,24 @@ void TIniStrings::LoadFromFile(const AnsiString& Name) {
     fileName_ = Name;
     modified_ = false;
     fileOk_ = false;
+    unread_.clear();
     try {
-        if (!FileExists(Name)) return;
-        TStringList::LoadFromFile(Name);
-        fileOk_ = true;
+        fileOk_ = IniLoadText(Name, this);
     } catch (const std::exception&) {
+        Clear();
+        unread_ = Name;
     }
 }
 
 void TIniStrings::SaveToFile(const AnsiString& Name) const {
     fileOk_ = false;
     fileName_ = Name;
-    if (Name.empty()) return;
-    AnsiString temp = Name + ".tmp~";
+    if (Name.empty() || Name == unread_) return;
     try {
-        TStringList::SaveToFile(temp);
-        if (!MoveFileEx(temp, Name, MOVEFILE_REPLACE_EXISTING)) {
-            DeleteFile(temp);
-            return;
-        }
+        IniSaveText(Name, this);
         modified_ = false;
         fileOk_ = true;
     } catch (const std::exception&) {
-        DeleteFile(temp);
     }
 }
 

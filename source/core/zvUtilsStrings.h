@@ -26,8 +26,12 @@ public:
     Integer Flags = 0;
 
     // Errors are swallowed: FileOk tells whether the file was found (load) or written (save).
+    // Files are read and saved as the platform's ini files share them between processes. A
+    // file that exists but could not be read is not saved over by this list until a load
+    // of it succeeds, so its text is not replaced by what was never read.
     void LoadFromFile(const AnsiString& Name) override;
-    // Writes a sibling file and renames it over Name, so a failed save leaves the old file.
+    // Writes a file of this process beside Name and renames it over Name, so a failed save
+    // leaves the old file.
     void SaveToFile(const AnsiString& Name) const override;
     void Flush() { SaveToFile(fileName_); }
 
@@ -52,6 +56,7 @@ private:
     mutable AnsiString fileName_;
     mutable bool modified_ = false;
     mutable bool fileOk_ = false;
+    AnsiString unread_;  // the file whose last load failed
 };
 
 // At most Limit lines (-1: all) of Source from line Start on.

@@ -233,6 +233,10 @@ void VarOfData(const void* data, TVarType t, Variant& v) {
         v = data ? *static_cast<const Variant*>(data) : Unassigned;
         return;
     }
+    if (t == varEmpty || t == varNull) {  // no value to copy
+        v = t == varNull ? Null : Unassigned;
+        return;
+    }
     if (data) {
         v = VarCopyInd(Variant::OfByRef(t, const_cast<void*>(data)));
         return;
@@ -245,7 +249,18 @@ void VarOfData(const void* data, TVarType t, Variant& v) {
         case varDispatch: v = Variant::OfDispatch(nullptr); break;
         case varUnknown: v = Variant(static_cast<IUnknown*>(nullptr)); break;
         case varAny: v = Variant::OfAny(nullptr); break;
-        default: v = VarAsType(Variant(0), t); break;
+        case varError: v = Variant::OfError(0); break;
+        case varDecimal:
+            v.Clear();
+            v.Data().VInt64 = 0;  // a Decimal zero: its data word stays 0
+            v.Data().VType = varDecimal;
+            break;
+        default:
+            if (t & varArray)  // an array of that type without elements
+                v = VarArrayCreate({0, -1}, TVarType(t & varTypeMask));
+            else
+                v = VarAsType(Variant(0), t);
+            break;
     }
 }
 

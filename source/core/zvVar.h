@@ -71,8 +71,9 @@ void VarDataCopy(const void* source, void* dest, TVarType vtype);
 // v converted to vtype and stored at a raw location; types without a raw form store nothing.
 void VarDataCopy(const Variant& v, void* dest, TVarType vtype);
 // A Variant over raw data: with the reference flag, a reference to data itself; Variant: a
-// copy of the Variant at data (Empty for nil); otherwise type vtype and a copy of the value
-// (a zero value for nil data).
+// copy of the Variant at data (Empty for nil); Empty and Null: that value, data or not;
+// otherwise type vtype and a copy of the value (a zero value for nil data: Error code 0, a
+// Decimal zero, an array of no elements).
 void VarOfData(const void* data, TVarType vtype, Variant& v);
 // vtype + 29 * HashOf(bytes of the value, 17), wrapping at 32 bits.
 Integer VarDataHash(const void* data, TVarType vtype);
@@ -94,8 +95,9 @@ Integer VarDataHash(const void* data, TVarType vtype);
 //     1 Null, 9, 13, 0x101   nothing (Null; a nil Dispatch, Unknown or Any)
 //     anything else          nothing (reads back as Empty)
 //
-// The writer resolves references first, so a by-reference value is stored as the value it
-// refers to. Arrays of strings, Variants or interfaces, and of types whose record size is not
+// The type code is written whole, the reference flag 0x4000 included. A reference to a
+// single value has no payload (it reads back as Empty); a reference to an array is followed
+// by the array block of the array it refers to. Arrays of strings, Variants or interfaces, and of types whose record size is not
 // their storage size, are refused (EVariantTypeCastError) before anything is written: their
 // storage holds addresses of this process. The reader restores the dimension order of the
 // written array. Every length and count is checked against the bytes that remain; a damaged

@@ -65,14 +65,19 @@ void StmWriteArray(TStream* stream, const Variant& v) {
 }
 
 void StmWriteVar(TStream* stream, const Variant& value) {
+    const TVarType full = value.VType();
+    if ((full & varByRef) && !(full & varArray)) {
+        WriteLE(stream, full, 2);  // a reference to a single value: the code alone
+        return;
+    }
     Variant v = VarCopyInd(value);
     TVarType t = v.VType();
     const TVarData& d = v.Data();
-    if (t & varArray) {
-        TVarArray* a = VarArrayAsPSafeArray(v);
+    if (full & varArray) {
+        TVarArray* a = (t & varArray) ? VarArrayAsPSafeArray(v) : nullptr;
         if (!a || !StorableElement(a->ElementType)) throw EVariantTypeCastError(SInvalidVarCast);
     }
-    WriteLE(stream, t, 2);
+    WriteLE(stream, full, 2);
     if (t & varArray) {
         StmWriteArray(stream, v);
     } else if (HasScalarPayload(t)) {

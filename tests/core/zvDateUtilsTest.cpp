@@ -5,10 +5,24 @@
 
 namespace {
 
+constexpr Integer kMinInt = -MaxInt - 1;
+
 TDateTime D(int y, int m, int d) { return EncodeDate(Word(y), Word(m), Word(d)); }
 
 TEST(DateEx, Arithmetic) {
     EXPECT_EQ(EncodeDateEx(2024, 13, 0), 20241300);
+    // No check, no overflow: a year out of range wraps as 32-bit arithmetic does.
+    struct Wrap {
+        const char* name;
+        Integer year, month, day, de;
+    } wraps[] = {
+        {"largest value that fits", 214748, 36, 47, MaxInt},
+        {"one more day wraps to the least", 214748, 36, 48, kMinInt},
+        {"largest year", MaxInt, 0, 0, Integer(Cardinal(Int64(MaxInt) * 10000))},
+        {"least year", kMinInt, 0, 0, 0},
+        {"negative year", -1, 1, 1, -9899},
+    };
+    for (const Wrap& w : wraps) EXPECT_EQ(EncodeDateEx(w.year, w.month, w.day), w.de) << w.name;
     Integer y, m, d;
     DecodeDateEx(20240215, y, m, d);
     EXPECT_EQ(y * 10000 + m * 100 + d, 20240215);
@@ -70,6 +84,8 @@ TEST(DateEx, QuartersAndMonthErrors) {
     for (const Case& c : byMonth) EXPECT_EQ(QuarterByMonth(c.month), c.quarter) << c.month;
     EXPECT_EQ(QuarterMonth(11), 10);
     EXPECT_EQ(QuarterMonth(13), 10);
+    EXPECT_EQ(QuarterMonth(MaxInt), 10);
+    EXPECT_EQ(QuarterMonth(kMinInt), kMinInt);  // (kMinInt - 1) / 3 * 3 + 1, in 64 bits
     EXPECT_EQ(QuarterEx(20241300), 4);
     EXPECT_EQ(QuarterName(3), "III");
     EXPECT_EQ(GetDayCount(2023, 13), 31);

@@ -309,6 +309,8 @@ TEST(JSONWriter, ValueTexts) {
         {"int64 exact", Variant(Int64(9007199254740993)), false, "9007199254740993"},
         {"double", Variant(0.5), false, "0.5"},
         {"double exponent", Variant(1.5e20), false, "1.5E20"},
+        {"double 0.0001 fixed", Variant(0.0001), false, "0.0001"},
+        {"double below 0.0001 exponent", Variant(-0.00005), false, "-5E-5"},
         {"currency", Variant::OfCurrencyRaw(25000), false, "2.5"},
         {"escapes", Variant(AnsiString("q\"s/b\\\b\t\n\f\r\x01\x1F")), false,
          "q\\\"s\\/b\\\\\\b\\t\\n\\f\\r\\u0001\\u001F"},

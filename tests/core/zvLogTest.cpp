@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstring>
+#include <set>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -197,6 +203,126 @@ TEST(Log, WrapperForwardsAndFiltersByTheLevelAsked) {
     EXPECT_EQ(wrap->RemoveLog(second), 1);
     EXPECT_EQ(host->Count(), 1);
     EXPECT_NE(ReadAll(dir.File("host.log")).find("[mod] through the wrapper\r\n"), std::string::npos);
+}
+
+// A line that cannot be written whole (the file-size limit here; a full disk alike) is
+// reported as not logged, and the limit's signal does not end the process.
+TEST(Log, FileSinkWriteFailuresAreNotLogged) {
+    const char* text = "0123456789";  // "[hh:nn:ss.zzz][] 0123456789" CR LF: 29 bytes
+    constexpr int kLine = 29;
+    struct Case {
+        const char* name;
+        int limit;       // the file-size limit in bytes
+        int logged;      // bits of the four records answered as logged
+        Int64 size;      // the file's size afterwards
+    };
+    const Case cases[] = {
+        {"second line ends at the limit", 2 * kLine, 0b0011, 2 * kLine},
+        {"second line one byte over", 2 * kLine - 1, 0b0001, 2 * kLine - 1},
+        {"no room at all", 0, 0b0000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        const std::string name = dir.File("limit.log");
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int logged = 0;
+            {
+                TRef<TFileLog> log(new TFileLog(name, lfTruncate));
+                rlimit limit{rlim_t(c.limit), rlim_t(c.limit)};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                for (int i = 0; i < 4; ++i)
+                    if (log->Log(text)) logged |= 1 << i;
+            }
+            ::_exit(logged);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), c.logged);
+        EXPECT_EQ(Int64(ReadAll(name).size()), c.size);
+    }
+}
+
+// Writers sharing one file, in one process or in two, append whole lines and overwrite
+// none of each other's.
+TEST(Log, WritersSharingAFileKeepEveryLine) {
+    constexpr int kLines = 1500;
+    auto write = [](const std::string& name, const std::string& who) {
+        TRef<TFileLog> log(new TFileLog(name, 0));
+        for (int i = 0; i < kLines; ++i) log->Log(who + " " + std::to_string(i));
+    };
+    struct Case {
+        const char* name;
+        bool processes;
+    };
+    const Case cases[] = {{"two logs in one process", false}, {"two processes", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        const std::string name = dir.File("shared.log");
+        if (c.processes) {
+            pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                write(name, "b");
+                ::_exit(0);
+            }
+            write(name, "a");
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status));
+        } else {
+            std::thread other(write, name, "b");
+            write(name, "a");
+            other.join();
+        }
+        const std::string all = ReadAll(name);
+        const std::regex line(R"(\[\d\d:\d\d:\d\d\.\d\d\d\]\[\] ([ab] \d+)\r\n)");
+        std::set<std::string> seen;
+        for (auto it = std::sregex_iterator(all.begin(), all.end(), line); it != std::sregex_iterator(); ++it)
+            seen.insert((*it)[1]);
+        EXPECT_EQ(seen.size(), size_t(2 * kLines));
+        EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2 * kLines);
+        for (const char* first : {"a 0", "b 0"}) EXPECT_TRUE(seen.count(first)) << first;
+        for (const std::string& last : {"a " + std::to_string(kLines - 1), "b " + std::to_string(kLines - 1)})
+            EXPECT_TRUE(seen.count(last)) << last;
+    }
+}
+
+// Changing the file while another thread logs loses no record: each lands in the old file
+// or in the new one.
+TEST(Log, SetFileNameWhileLoggingKeepsEveryRecord) {
+    TTempDir dir;
+    const std::string a = dir.File("a.log"), b = dir.File("b.log");
+    TRef<TFileLog> log(new TFileLog(a, 0));  // appends: each switch keeps what is there
+    constexpr int kRecords = 3000;
+    std::atomic<bool> done{false};
+    std::atomic<int> refused{0};
+    std::thread writer([&] {
+        for (int i = 0; i < kRecords; ++i)
+            if (!log->Log("r " + std::to_string(i))) ++refused;
+        done = true;
+    });
+    int switches = 0;
+    while (!done) {
+        log->SetFileName(switches % 2 ? a : b);
+        ++switches;
+    }
+    writer.join();
+    log->CloseFile();
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_GT(switches, 1);
+    const std::string all = ReadAll(a) + ReadAll(b);
+    const std::regex line(R"(\] r (\d+)\r\n)");
+    std::set<int> seen;
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), line); it != std::sregex_iterator(); ++it)
+        seen.insert(std::stoi((*it)[1]));
+    EXPECT_EQ(seen.size(), size_t(kRecords));
+    EXPECT_TRUE(seen.count(0));
+    EXPECT_TRUE(seen.count(kRecords - 1));
 }
 
 // Records written from several threads come out as whole lines, none lost.

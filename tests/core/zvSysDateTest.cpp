@@ -29,6 +29,8 @@ private:
     std::string old_;
 };
 
+constexpr Integer kMinInt = -MaxInt - 1;
+
 TDateTime D(int y, int m, int d) { return EncodeDate(Word(y), Word(m), Word(d)); }
 
 TEST(DateParts, MaskWalk) {
@@ -86,6 +88,50 @@ TEST(DateParts, TryStr2DateTime) {
     EXPECT_FALSE(TryStr2DateTime("30.02.2024", d, ""));
     EXPECT_FALSE(TryStr2DateTime("5.1.2024 25:00", d, ""));
     EXPECT_FALSE(TryStr2DateTime("65541.1.2024", d, ""));
+    // A zone is one there is: hours 0..14, minutes 0..59, either sign.
+    struct Zone {
+        const char* text;
+        bool ok;
+        double shift;  // hours added to reach UTC
+    } zones[] = {
+        {"2024-01-05T10:00:00.000+14:59", true, -(14 + 59 / 60.0)},
+        {"2024-01-05T10:00:00.000-14:59", true, 14 + 59 / 60.0},
+        {"2024-01-05T10:00:00.000+15:00", false, 0},
+        {"2024-01-05T10:00:00.000-15:00", false, 0},
+        {"2024-01-05T10:00:00.000+03:60", false, 0},
+        {"2024-01-05T10:00:00.000+00:00", true, 0},
+        {"2024-01-05T10:00:00.000Z", true, 0},
+        {"2024-01-05T10:00:00.000+5211111111", false, 0},
+        {"2024-01-05T10:00:00.000-999999999", false, 0},
+    };
+    for (const Zone& z : zones) {
+        SCOPED_TRACE(z.text);
+        d = -7;
+        EXPECT_EQ(TryStr2DateTime(z.text, d, "yyyy-mm-dd?h:n:s.z"), z.ok);
+        if (z.ok) {
+            EXPECT_NEAR(d, D(2024, 1, 5) + (10 + z.shift) / 24, 1e-9);
+        }
+    }
+    // The shift keeps the date within the years 1..9999.
+    struct Edge {
+        const char* text;
+        bool ok;
+        TDateTime date;
+    } edges[] = {
+        {"0001-01-01T09:59:00.000+14:00", true, D(1, 1, 1) - (599 + 840) / 1440.0},
+        {"0001-01-01T10:00:00.000+14:00", false, 0},
+        {"9999-12-31T09:59:00.000-14:00", true, D(9999, 12, 31) + (23 * 60 + 59) / 1440.0},
+        {"9999-12-31T10:00:00.000-14:00", false, 0},
+    };
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(e.text);
+        d = -7;
+        EXPECT_EQ(TryStr2DateTime(e.text, d, "yyyy-mm-dd?h:n:s.z"), e.ok);
+        EXPECT_NEAR(d, e.ok ? e.date : -7, 1e-9);  // a refused text leaves the date alone
+    }
+    ASSERT_TRUE(TryStr2DateTime("5.1.2024 10:00-14", d, ""));  // a zone after the walk
+    EXPECT_NEAR(d, D(2024, 1, 6), 1e-9);
+    EXPECT_FALSE(TryStr2DateTime("5.1.2024 10:00-15", d, ""));
     ASSERT_TRUE(TryStr2DateTime("29.12.1899 06:00", d, ""));
     EXPECT_NEAR(d, -1.25, 1e-9);  // before the epoch the time counts away from zero
     EXPECT_THROW(Str2DateTime("nonsense", ""), Exception);
@@ -95,6 +141,8 @@ TEST(TimeZones, TextsAndShifts) {
     EXPECT_EQ(TimeZoneToString(0), "Z");
     EXPECT_EQ(TimeZoneToString(180), "+03:00");
     EXPECT_EQ(TimeZoneToString(-330), "-05:30");
+    EXPECT_EQ(TimeZoneToString(MaxInt), "+35791394:07");
+    EXPECT_EQ(TimeZoneToString(kMinInt), "-35791394:08");
     struct Case {
         const char* text;
         bool ok;
@@ -119,7 +167,12 @@ TEST(TimeZones, TextsAndShifts) {
         EXPECT_EQ(LocalTimeZone(), 180);
         EXPECT_EQ(FormatDateEx("O", D(2024, 1, 5) + 10.0 / 24), "2024-01-05T10:00:00.000+03:00");
         EXPECT_NEAR(TimeZoneShift(D(2024, 1, 5), 0), D(2024, 1, 5) - 3.0 / 24, 1e-9);
+        EXPECT_EQ(FormatDateEx("\"TZD\" hh TZD", D(2024, 1, 5) + 10.0 / 24), "TZD 10 +03:00");
+        EXPECT_EQ(FormatDateEx("hh 'TZD' TZD", D(2024, 1, 5) + 10.0 / 24), "10 TZD +03:00");
     }
+    // Zones far apart: the difference does not fit 32 bits.
+    EXPECT_NEAR(TimeZoneShift(0, MaxInt, kMinInt), (double(MaxInt) - double(kMinInt)) / 1440, 1e-6);
+    EXPECT_NEAR(TimeZoneShift(0, kMinInt, MaxInt), (double(kMinInt) - double(MaxInt)) / 1440, 1e-6);
     ScopedZone utc("UTC0");
     EXPECT_EQ(FormatDateEx("O", D(2024, 1, 5)), "2024-01-05T00:00:00.000Z");
     EXPECT_EQ(FormatDateEx("yyyy \"TZD\"", D(2024, 1, 5)), "2024 TZD");
@@ -135,6 +188,16 @@ TEST(LooseDates, AnyStrToDate) {
     EXPECT_EQ(AnyStrToDate("31.2.2024"), D(2024, 2, 29));
     EXPECT_EQ(AnyStrToDate("0.0.0"), D((ty / 10) * 10, 1, 1));  // "0" completes to 2020
     EXPECT_EQ(AnyStrToDate("day 7 of 13 in 2020211"), D(2020, 12, 7));
+    // The month group is read whole, however long.
+    struct Month {
+        const char* text;
+        int month;
+    } months[] = {
+        {"7.012.2020", 12}, {"7.013.2020", 12}, {"7.0000000012.2020", 12},
+        {"7.0000000001.2020", 1}, {"7.00000000000.2020", 1}, {"7.1000000000.2020", 12},
+        {"7.99999999999999999999.2020", 12},
+    };
+    for (const Month& m : months) EXPECT_EQ(AnyStrToDate(m.text), D(2020, m.month, 7)) << m.text;
 }
 
 TEST(Conversions, MillisecondsAndFileTimes) {

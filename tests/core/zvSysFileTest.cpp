@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "core/zvSysFile.h"
+#include "platform/classes/Components.h"
 #include "platform/os/Process.h"
 #include "platform/os/Win32Error.h"
 #include "platform/rtl/DateTime.h"
@@ -108,6 +109,20 @@ TEST(Paths, CombineRootsAndItems) {
     EXPECT_EQ(PathCombine("C:\\a\\", "b.txt"), "C:\\a\\b.txt");
     EXPECT_EQ(PathCombine("", "b"), "b");
     EXPECT_EQ(PathCombine("/a", "/b"), "/a/b");
+    struct Combine {
+        const char* base;
+        const char* path;
+        const char* want;
+    } combines[] = {
+        {"C:\\a", "\\b.txt", "C:\\a\\b.txt"},  // the delimiter the base uses
+        {"C:\\a", "b.txt", "C:\\a\\b.txt"},
+        {"C:/x\\a", "b", "C:/x\\a\\b"},           // the last one it uses
+        {"C:\\x/a", "b", "C:\\x/a/b"},
+        {"a", "b", "a/b"},                          // none: the system's
+        {"a/", "/b", "a/b"},                        // one leading delimiter dropped
+        {"a/", "//b", "a//b"},
+    };
+    for (const Combine& c : combines) EXPECT_EQ(PathCombine(c.base, c.path), c.want) << c.base << " + " << c.path;
 
     struct Root {
         const char* path;
@@ -368,6 +383,65 @@ TEST(Helpers, InterfaceIdentityAndQueries) {
     ReleaseAndNil(held);
     EXPECT_EQ(held, nullptr);
     EXPECT_EQ(obj.refs, before - 1);
+}
+
+// An interfaced object of the object model, counting its references and telling when freed.
+class TCounted : public TInterfacedObject, public IA {
+public:
+    ZV_CLASS(TCounted, TInterfacedObject)
+    explicit TCounted(bool* freed) : freed_(freed) {}
+    ~TCounted() override { *freed_ = true; }
+    ZV_IUNKNOWN_IMPL
+    bool GetInterface(const TIID& iid, void** obj) override {
+        if (iid != IUnknown::IID() && iid != IA::IID()) return TInterfacedObject::GetInterface(iid, obj);
+        AddRef();
+        *obj = static_cast<IA*>(this);
+        return true;
+    }
+
+private:
+    bool* freed_;
+};
+
+// ReleaseAndNil through an object variable asks the object for IUnknown at run time.
+TEST(Helpers, ReleaseAndNilOfObjects) {
+    struct Case {
+        const char* name;
+        int refs;        // references held before
+        int refsAfter;   // -1: freed
+    } cases[] = {
+        {"two references: one left", 2, 1},
+        {"the last reference: freed", 1, -1},
+        {"never referenced: freed", 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool freed = false;
+        auto* counted = new TCounted(&freed);
+        for (int i = 0; i < c.refs; ++i) counted->AddRef();
+        TObject* obj = counted;
+        ReleaseAndNil(obj);
+        EXPECT_EQ(obj, nullptr);
+        EXPECT_EQ(freed, c.refsAfter < 0);
+        if (!freed) {
+            EXPECT_EQ(counted->RefCount(), c.refsAfter);
+            while (counted->RefCount() > 1) counted->Release();
+            counted->Release();
+            EXPECT_TRUE(freed);
+        }
+    }
+    // Objects that give no IUnknown are left alone, and so is nil.
+    TObject plain;
+    TObject* p = &plain;
+    ReleaseAndNil(p);
+    EXPECT_EQ(p, &plain);
+    TComponent component(nullptr);
+    TComponent* c = &component;
+    ReleaseAndNil(c);
+    EXPECT_EQ(c, &component);
+    TObject* none = nullptr;
+    ReleaseAndNil(none);
+    EXPECT_EQ(none, nullptr);
 }
 
 TEST(StartUp, AppPathEndsWithTheDelimiter) {

@@ -76,14 +76,27 @@ TEST(ZvSysStr, CutPathKeepsWholeNamesWithinMax) {
         {"fits", "C:\\a\\b.txt", 20, "C:\\a\\b.txt"},
         {"head and tail at delimiters", "C:\\dir\\sub\\file.txt", 15, "C:\\...\\file.txt"},
         {"slash paths", "/home/user/docs/report.txt", 20, "/home/.../report.txt"},
-        {"no delimiter", "abcdefghijklmnop", 10, "a...p"},
+        {"no delimiter: filled from both ends", "abcdefghijklmnop", 10, "abcd...nop"},
+        {"26 letters at 25", "abcdefghijklmnopqrstuvwxyz", 25, "abcdefghijk...pqrstuvwxyz"},
+        {"one over max", "abcdefghijk", 10, "abcd...ijk"},
         {"tiny max", "abcdefgh", 4, "a..."},
-        {"delimiter where the head would reach max", "ab/d/efghijkl/mn", 10, "ab/.../mn"},
+        {"smallest max with a head and a tail", "abcdefgh", 5, "a...h"},
+        {"delimiter where the head would reach max", "ab/d/efghijkl/mn", 10, "ab/d.../mn"},
+        {"file name kept at the least room", "C:\\folder\\abcd.txt", 13, "C...\\abcd.txt"},
+        {"file name one too long is cut", "C:\\folder\\abcd.txt", 12, "C:\\fo....txt"},
+        {"file name kept at 10", "C:\\folder\\a.txt", 10, "C...\\a.txt"},
+        {"the other side widens when one does not fit", "C:\\a\\verylongfolder\\b\\c\\file.txt", 22,
+         "C:\\a\\v...\\b\\c\\file.txt"},
+        {"room left after whole parts is filled", "C:\\dir\\sub\\file.txt", 17, "C:\\di...\\file.txt"},
     };
     for (const Case& c : cases) {
         AnsiString got = CutPath(c.path, c.max);
         EXPECT_EQ(got, c.want) << c.name;
         EXPECT_LE(Integer(got.size()), std::max<Integer>(c.max, 3)) << c.name;
+        // The room is used up whenever the path is cut.
+        if (Integer(c.path.size()) > c.max && c.max >= 5) {
+            EXPECT_EQ(Integer(got.size()), c.max) << c.name;
+        }
     }
 }
 

@@ -1,10 +1,12 @@
 #include "core/zvSys.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Locale.h"
 #include "platform/variant/Variant.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -606,6 +608,21 @@ TEST(ZvSysText, Var2OperandAndCondition) {
         {"false operand", Var2Operand(Variant(false)), "0"},
         {"text operand", Var2Operand(Variant(AnsiString("O'Brien"))), "'O''Brien'"},
         {"wide text operand", Var2Operand(Variant(WideString(u"Да"))), "'"_a + "Да"_a + "'"},
+        {"date operand", Var2Operand(Variant::OfDate(EncodeDate(2024, 1, 5))), "'05.01.2024'"},
+        {"time operand", Var2Operand(Variant::OfDate(EncodeTime(18, 0, 0, 0))), "'18:00:00'"},
+        {"time with milliseconds", Var2Operand(Variant::OfDate(EncodeTime(18, 0, 0, 5))), "'18:00:00.0050'"},
+        {"last millisecond of the day", Var2Operand(Variant::OfDate(EncodeTime(23, 59, 59, 999))),
+         "'23:59:59.9990'"},
+        {"timestamp", Var2Operand(Variant::OfDate(EncodeDate(2024, 1, 5) + EncodeTime(10, 0, 0, 0))),
+         "'05.01.2024 10:00:00'"},
+        {"timestamp keeps its fraction",
+         Var2Operand(Variant::OfDate(EncodeDate(2024, 1, 5) + EncodeTime(10, 0, 0, 123))),
+         "'05.01.2024 10:00:00.1230'"},
+        {"ten-thousandths of a second", Var2Operand(Variant::OfDate(EncodeDate(2024, 1, 5) + 1.0 / 864000000)),
+         "'05.01.2024 00:00:00.0001'"},
+        {"fraction rounding into the next day",
+         Var2Operand(Variant::OfDate(EncodeDate(2024, 1, 5) + 1 - 0.4 / 864000000)), "'06.01.2024'"},
+        {"timestamp before 1899", Var2Operand(Variant::OfDate(-1.25)), "'29.12.1899 06:00:00'"},
         {"null", Var2Condition(Null, "="), "is null"},
         {"number", Var2Condition(Variant(5), ">"), "> 5"},
         {"text", Var2Condition(Variant(AnsiString("it's")), "="), "= 'it''s'"},
@@ -632,12 +649,21 @@ TEST(ZvSysText, ConditionTextCannotChangeTheStatement) {
     // Texts that would end the list or add a condition are refused with "in".
     const char* badLists[] = {"1) or (1=1", "1; drop table t", "'a' or 1=1", "'unterminated",
                               "a", "", "1,", "1 2"};
+    auto message = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const EConvertError& e) {
+            return e.Message();
+        }
+        return AnsiString("no error");
+    };
     for (const char* s : badLists)
-        EXPECT_THROW(Var2Condition(Variant(AnsiString(s)), "in"), EConvertError) << s;
+        EXPECT_EQ(message([s] { Var2Condition(Variant(AnsiString(s)), "in"); }),
+                  "Неверный список значений для \"in\": "_a + s);
     // Operators are comparison operators only.
     const char* badOps[] = {"= 1 or 1 =", "=1;", "='x' --", "or", "(=", "= all"};
     for (const char* op : badOps)
-        EXPECT_THROW(Var2Condition(Variant(1), op), EConvertError) << op;
+        EXPECT_EQ(message([op] { Var2Condition(Variant(1), op); }), "Неверный оператор сравнения: "_a + op);
     // A quote inside a value stays inside its literal.
     EXPECT_EQ(Var2Condition(Variant(AnsiString("x' or '1'='1")), "="), "= 'x'' or ''1''=''1'");
     EXPECT_EQ(FormatFilter("A {= 0}", VarArrayOf({"'); delete from t; --"})),

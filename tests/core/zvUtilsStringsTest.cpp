@@ -2,6 +2,12 @@
 #include "core/zvUtilsStrings.h"
 #include "platform/classes/Streams.h"
 #include "platform/os/FileSys.h"
+#include "platform/os/Process.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -227,8 +233,8 @@ TEST(IniStrings, FailedSaveKeepsTheFile) {
         ini.SaveToFile(name);
         EXPECT_TRUE(ini.FileOk());
     }
-    // The sibling file the save writes first cannot be made.
-    ASSERT_TRUE(CreateDir(name + ".tmp~"));
+    // The sibling file this process writes first cannot be made.
+    ASSERT_TRUE(CreateDir(name + ".tmp" + IntToStr(Int64(GetCurrentProcessId()))));
     {
         TIniStrings ini(name);
         ini.Write("S", "k", "new");
@@ -244,6 +250,88 @@ TEST(IniStrings, FailedSaveKeepsTheFile) {
     lost.SaveToFile("");
     EXPECT_FALSE(lost.FileOk());
     EXPECT_EQ(lost.FileName(), "");
+}
+
+// Only a missing file loads as empty. A file that exists but cannot be read (here: too big
+// for a list) is not saved over, not even by the flush when the list is freed.
+TEST(IniStrings, UnreadFileIsNotSavedOver) {
+    TTempDir dir;
+    struct Case {
+        const char* name;
+        bool create;           // the file exists
+        Int64 size;            // grown to this size (sparse)
+        bool fileOk;           // after the load
+        bool saved;            // the flush wrote the file
+    };
+    const Case cases[] = {
+        {"missing file", false, 0, false, true},
+        {"empty file", true, 0, true, true},
+        {"one byte too big", true, Int64(MaxInt) + 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = dir.File(std::string(c.name) + ".ini");
+        if (c.create) {
+            { TFileStream f(name, fmCreate); }
+            std::filesystem::resize_file(name, std::uintmax_t(c.size));
+        }
+        {
+            TIniStrings ini(name);
+            EXPECT_EQ(ini.FileOk(), c.fileOk);
+            EXPECT_EQ(ini.Count(), 0);
+            ini.Write("S", "k", "v");
+            ini.Flush();
+            EXPECT_EQ(ini.FileOk(), c.saved);
+            EXPECT_EQ(ini.Modified(), !c.saved);
+        }
+        if (c.saved)
+            EXPECT_EQ(ReadFile(name), "[S]\r\nk=v\r\n");
+        else
+            EXPECT_EQ(std::filesystem::file_size(name), std::uintmax_t(c.size));
+    }
+}
+
+// Two processes saving the same file each write a temporary file of their own: the file
+// is always the whole text of one of them.
+TEST(IniStrings, TwoProcessesSavingLeaveOneWholeText) {
+    TTempDir dir;
+    const std::string name = dir.File("two.ini");
+    auto text = [](char who) {
+        TIniStrings ini;
+        for (int i = 0; i < 300; ++i) ini.Write("S" + IntToStr(i), "who", AnsiString(60, who));
+        return ini.Text();
+    };
+    const AnsiString a = text('a'), b = text('b');
+    auto save = [&](char who) {
+        TIniStrings ini;
+        ini.SetText(who == 'a' ? a : b);
+        ini.SaveToFile(name);
+        return ini.FileOk();
+    };
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int failed = 0;
+        for (int i = 0; i < 60; ++i) failed += save('b') ? 0 : 1;
+        ::_exit(failed);
+    }
+    auto read = [&] { return TIniStrings(name).Text(); };  // waits while a save holds the file
+    int torn = 0, failed = 0;
+    for (int i = 0; i < 60; ++i) {
+        failed += save('a') ? 0 : 1;
+        const AnsiString now = read();
+        if (now != a && now != b) ++torn;
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(torn, 0);
+    const AnsiString last = read();
+    EXPECT_TRUE(last == a || last == b);
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u);  // no temporary file is left
 }
 
 TEST(IniStrings, ReadNextSectionWalks) {

@@ -95,11 +95,45 @@ TEST(VarRecord, GoldenBytesBothWays) {
     EXPECT_EQ(VarArrayGet(g, {1, 2}).AsInteger(), 12);
 }
 
-TEST(VarRecord, ByReferenceValuesAreWrittenAsTheirValues) {
+// References keep their flag in the code: a single value gets no payload, an array the
+// block of the array it refers to.
+TEST(VarRecord, ByReferenceValuesKeepTheFlaggedCode) {
     Integer x = 5;
+    AnsiString text = "abc";
+    Variant inner(7);
+    Variant array = IntArray(1, {10});
+    TVarArray* arrayRef = array.Data().VArray;
+    TVarArray* nilArray = nullptr;
+    struct Case {
+        const char* name;
+        Variant value;
+        std::string bytes;
+        TVarType readType;
+    };
+    const Case cases[] = {
+        {"Integer", Variant::OfByRef(varInteger, &x), B({0x03, 0x40}), varEmpty},
+        {"String", Variant::OfByRef(varString, &text), B({0x00, 0x41}), varEmpty},
+        {"Variant", Variant::OfByRef(varVariant, &inner), B({0x0C, 0x40}), varEmpty},
+        {"Integer array", Variant::OfByRef(TVarType(varArray | varInteger), &arrayRef),
+         B({0x03, 0x60, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 10, 0, 0, 0}), varArray | varInteger},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemoryStream m;
+        StmWriteVar(&m, c.value);
+        EXPECT_EQ(Content(m), c.bytes);
+        TBytes in(c.bytes + "\x7F");
+        Variant back = Variant(99);
+        EXPECT_TRUE(StmReadVar(&in, back));
+        EXPECT_EQ(back.VType(), c.readType);
+        EXPECT_EQ(in.Position(), Int64(c.bytes.size()));
+    }
+    EXPECT_EQ(x, 5);  // the targets are untouched
+    EXPECT_EQ(text, "abc");
+    // A reference to no array has no block to write: refused before anything is written.
     TMemoryStream m;
-    StmWriteVar(&m, Variant::OfByRef(varInteger, &x));
-    EXPECT_EQ(Content(m), B({0x03, 0, 5, 0, 0, 0}));
+    EXPECT_THROW(StmWriteVar(&m, Variant::OfByRef(TVarType(varArray | varInteger), &nilArray)), EVariantError);
+    EXPECT_EQ(m.Size(), 0);
 }
 
 TEST(VarRecord, RefusedArrays) {
@@ -302,6 +336,41 @@ TEST(VarHelpers, RawDataAndHash) {
     EXPECT_EQ(v.VType(), varString);
     VarOfData(&src, varString, v);
     EXPECT_EQ(VarToStr(v), "text");
+    // Every type gives a Variant of that type: nil data a zero value, data a copy.
+    Integer data = 9;
+    struct Of {
+        const char* name;
+        const void* data;
+        TVarType type;
+    } ofs[] = {
+        {"nil Error", nullptr, varError},
+        {"nil Decimal", nullptr, varDecimal},
+        {"nil Integer array", nullptr, TVarType(varArray | varInteger)},
+        {"nil Byte array", nullptr, TVarType(varArray | varByte)},
+        {"nil Empty", nullptr, varEmpty},
+        {"nil Null", nullptr, varNull},
+        {"data Empty", &data, varEmpty},
+        {"data Null", &data, varNull},
+        {"nil Integer", nullptr, varInteger},
+    };
+    for (const Of& o : ofs) {
+        SCOPED_TRACE(o.name);
+        v = Variant(5);
+        VarOfData(o.data, o.type, v);
+        EXPECT_EQ(v.VType(), o.type);
+        if (o.type & varArray) {
+            EXPECT_EQ(VarArrayDimCount(v), 1);
+            EXPECT_EQ(VarArrayHighBound(v, 1) - VarArrayLowBound(v, 1) + 1, 0);
+        }
+        if (o.type == varError) {
+            EXPECT_EQ(v.Data().VError, 0);
+        }
+        if (o.type == varInteger) {
+            EXPECT_EQ(v.AsInteger(), 0);
+        }
+    }
+    EXPECT_EQ(data, 9);
+    v.Clear();
 
     // 3 + 29 * HashOf(05 00 00 00): h = 17; h = h * 29 + byte over the four bytes.
     Integer five = 5;

@@ -1,8 +1,16 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
 #include "platform/classes/IniFiles.h"
+#include "platform/rtl/Numbers.h"
 
 namespace {
 
@@ -162,6 +170,187 @@ TEST(TMemIniFileTest, ReadsOddTextsAndWritesBack) {
     ini->ReadSectionValues("main", &values);
     EXPECT_EQ(values.Values("single"), "'x'");
     EXPECT_EQ(TMemIniFile(dir.File("missing.ini")).ReadString("a", "b", "d"), "d");
+}
+
+// Waits for a forked child and answers its wait status.
+int WaitChild(pid_t child) {
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return status;
+}
+
+// A file of many sections, so that a save takes several writes.
+std::string BigIni(const std::string& marker) {
+    std::string text = "[Keep]\r\nmarker=" + marker + "\r\n";
+    for (int i = 0; i < 400; ++i)
+        text += "[S" + std::to_string(i) + "]\r\nvalue=" + std::string(100, char('a' + i % 26)) + "\r\n";
+    return text;
+}
+
+// Four processes writing their own keys into one file through TIniFile keep every key of
+// the others and the section nobody touched.
+TEST(TIniFileTest, ProcessesSharingAFileKeepEachOthersKeys) {
+    TTempDir dir;
+    const AnsiString name = dir.File("shared.ini");
+    WriteBytes(name, "[Untouched]\r\nkeep=1\r\n");
+    constexpr int kProcesses = 4, kKeys = 25;
+    std::vector<pid_t> children;
+    for (int p = 1; p < kProcesses; ++p) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int code = 0;
+            try {
+                TIniFile ini(name);
+                for (int k = 0; k < kKeys; ++k) ini.WriteInteger("P" + IntToStr(p), "k" + IntToStr(k), k);
+            } catch (...) {
+                code = 1;
+            }
+            ::_exit(code);
+        }
+        children.push_back(child);
+    }
+    TIniFile ini(name);
+    for (int k = 0; k < kKeys; ++k) ini.WriteInteger("P0", "k" + IntToStr(k), k);
+    for (pid_t c : children) {
+        int status = WaitChild(c);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(ini.ReadString("Untouched", "keep", ""), "1");
+    for (int p = 0; p < kProcesses; ++p) {
+        SCOPED_TRACE(p);
+        TStringList keys;
+        ini.ReadSection("P" + IntToStr(p), &keys);
+        EXPECT_EQ(keys.Count(), kKeys);
+        EXPECT_EQ(ini.ReadInteger("P" + IntToStr(p), "k0", -1), 0);
+        EXPECT_EQ(ini.ReadInteger("P" + IntToStr(p), "k" + IntToStr(kKeys - 1), -1), kKeys - 1);
+    }
+    // Only the ini file is left: the savers' temporary files went with their renames.
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+        ++files;
+        EXPECT_EQ(e.path().filename().string(), "shared.ini");
+    }
+    EXPECT_EQ(files, 1u);
+}
+
+// A reader that meets another process's save sees the whole old or new text, never an empty
+// or a torn one.
+TEST(TIniFileTest, ReadersMeetingASaveSeeTheWholeFile) {
+    struct Case {
+        const char* name;
+        std::function<AnsiString(const AnsiString&)> read;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"TIniFile, first section",
+         [](const AnsiString& n) { return TIniFile(n).ReadString("Keep", "marker", "none"); }, "m"},
+        {"TMemIniFile, first section",
+         [](const AnsiString& n) { return TMemIniFile(n).ReadString("Keep", "marker", "none"); }, "m"},
+        {"TMemIniFile, last section",
+         [](const AnsiString& n) { return TMemIniFile(n).ReadString("S399", "value", "none").substr(0, 2); },
+         "jj"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        const AnsiString name = dir.File("busy.ini");
+        WriteBytes(name, BigIni("m"));
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int code = 0;
+            try {
+                TMemIniFile ini(name);
+                for (int i = 0; i < 40; ++i) ini.UpdateFile();
+            } catch (...) {
+                code = 1;
+            }
+            ::_exit(code);
+        }
+        int wrong = 0, reads = 0, status = 0;
+        pid_t done = 0;
+        while ((done = ::waitpid(child, &status, WNOHANG)) == 0) {
+            ++reads;
+            if (c.read(name) != c.expected) ++wrong;
+        }
+        EXPECT_EQ(done, child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_GT(reads, 0);
+        EXPECT_EQ(wrong, 0) << "of " << reads;
+        EXPECT_EQ(c.read(name), c.expected);
+    }
+}
+
+// A save killed half-way (the file-size limit stops it with SIGXFSZ) leaves the old file
+// as it was.
+TEST(TIniFileTest, SaveKilledHalfWayLeavesTheOldFile) {
+    struct Case {
+        const char* name;
+        std::function<void(const AnsiString&)> save;  // grows the file past the limit
+    };
+    const AnsiString big(64 * 1024, 'z');
+    const Case cases[] = {
+        {"TIniFile write", [&](const AnsiString& n) { TIniFile(n).WriteString("New", "big", big); }},
+        {"TIniFile erase", [&](const AnsiString& n) { TIniFile(n).EraseSection("S0"); }},
+        {"TMemIniFile update", [&](const AnsiString& n) {
+             TMemIniFile ini(n);
+             ini.WriteString("New", "big", big);
+             ini.UpdateFile();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempDir dir;
+        const AnsiString name = dir.File("kill.ini");
+        const std::string old = BigIni("m");
+        WriteBytes(name, old);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rlimit limit{16 * 1024, 16 * 1024};  // less than the file: the save dies part-way
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+                c.save(name);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = WaitChild(child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        EXPECT_TRUE(ReadBytes(name) == old) << "the file changed";
+        EXPECT_EQ(TMemIniFile(name).ReadString("S399", "value", "").size(), 100u);
+    }
+}
+
+// Only a missing file reads as empty: a file that exists but cannot be read raises, and no
+// write replaces what was not read.
+TEST(TIniFileTest, UnreadableFileRaisesAndStays) {
+    TTempDir dir;
+    const AnsiString name = dir.File("huge.ini");
+    const std::string head = "[Keep]\r\nmarker=m\r\n";
+    WriteBytes(name, head);
+    std::filesystem::resize_file(name, std::uintmax_t(MaxInt) + 1);  // sparse, too big to read
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"TIniFile read", [&] { TIniFile(name).ReadString("Keep", "marker", ""); }},
+        {"TIniFile write", [&] { TIniFile(name).WriteString("New", "k", "v"); }},
+        {"TIniFile erase", [&] { TIniFile(name).EraseSection("Keep"); }},
+        {"TMemIniFile load", [&] { TMemIniFile ini(name); }},
+        {"a folder of that name", [&] { TIniFile(dir.File("")).ReadString("a", "b", ""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(c.act(), EIniFileException);
+        EXPECT_EQ(std::filesystem::file_size(name), std::uintmax_t(MaxInt) + 1);
+        std::ifstream f(name, std::ios::binary);
+        std::string start(head.size(), '\0');
+        f.read(start.data(), std::streamsize(start.size()));
+        EXPECT_EQ(start, head);
+    }
 }
 
 }  // namespace

@@ -1,14 +1,169 @@
 #include "platform/classes/IniFiles.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <vector>
 
 #include "platform/classes/Streams.h"
+#include "platform/os/FileSys.h"
+#include "platform/os/Process.h"
+#include "platform/os/Win32Error.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/ResStrings.h"
 #include "platform/rtl/StrBasics.h"
 
+
+// ---- shared files ------------------------------------------------------------------------
+
+namespace {
+
+// How long a reader or saver waits for another opener to let the file go.
+constexpr Cardinal kIniWaitMs = 30000;
+
+[[noreturn]] void ReadFailed(const AnsiString& fileName) {
+    throw EIniFileException(Format(SFOpenError, {fileName}));
+}
+
+[[noreturn]] void WriteFailed(const AnsiString& fileName) {
+    throw EIniFileException(Format(SIniFileWriteError, {fileName}));
+}
+
+// Waits a little longer each time, up to the deadline; false once it has passed.
+bool WaitMore(Cardinal& waited, Cardinal& step) {
+    if (waited >= kIniWaitMs) return false;
+    Sleep(step);
+    waited += step;
+    if (step < 20) step *= 2;
+    return true;
+}
+
+// The whole text of an open file into Lines; false when it cannot be read.
+bool ReadHandle(int h, TStrings* Lines) {
+    Int64 size = FileSizeOf(h);
+    if (size < 0 || size > Int64(MaxInt) || FileSeek(h, 0, 0) != 0) return false;
+    AnsiString data(size_t(size), '\0');
+    Integer got = size > 0 ? FileRead(h, data.data(), Integer(size)) : 0;
+    if (got < 0) return false;
+    data.resize(size_t(got));
+    Lines->SetText(data);
+    return true;
+}
+
+// Holds an ini file against other savers, in this or any process, for a read-modify-write.
+// Waits while another holds it; raises EIniFileException when it cannot be had.
+class TIniFileLock {
+public:
+    explicit TIniFileLock(const AnsiString& FileName);
+    ~TIniFileLock();
+    TIniFileLock(const TIniFileLock&) = delete;
+    TIniFileLock& operator=(const TIniFileLock&) = delete;
+
+    // The file's text into Lines (empty when the lock made the file).
+    void Load(TStrings* Lines) const;
+    // Lines as the file's new text: temporary file, flush, rename.
+    void Save(const TStrings* Lines);
+
+private:
+    AnsiString fileName_;
+    int handle_ = -1;
+};
+
+}  // namespace
+
+bool IniLoadText(const AnsiString& FileName, TStrings* Lines) {
+    Lines->Clear();
+    Cardinal waited = 0, step = 1;
+    for (;;) {
+        THandle h = CreateFile(FileName, GENERIC_READ, FILE_SHARE_READ, false, OPEN_EXISTING, 0);
+        if (h != INVALID_HANDLE_VALUE) {
+            bool ok = ReadHandle(h, Lines);
+            CloseHandle(h);
+            if (!ok) ReadFailed(FileName);
+            return true;
+        }
+        Cardinal e = GetLastError();
+        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return false;
+        if (e != ERROR_SHARING_VIOLATION || !WaitMore(waited, step)) ReadFailed(FileName);
+    }
+}
+
+namespace {
+
+TIniFileLock::TIniFileLock(const AnsiString& FileName) : fileName_(FileName) {
+    Cardinal waited = 0, step = 1;
+    for (;;) {
+        // Opened without a share lock, so the wait below can be bounded.
+        THandle h = CreateFile(FileName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               false, OPEN_ALWAYS, 0);
+        if (h == INVALID_HANDLE_VALUE) WriteFailed(FileName);
+        if (::flock(h, LOCK_EX | LOCK_NB) == 0) {
+            // A saver that held the file before renamed a new one over it: lock that one.
+            THandle now = CreateFile(FileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false,
+                                     OPEN_EXISTING, 0);
+            struct stat held, named;
+            bool same = now != INVALID_HANDLE_VALUE && ::fstat(h, &held) == 0 && ::fstat(now, &named) == 0 &&
+                        held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+            if (now != INVALID_HANDLE_VALUE) CloseHandle(now);
+            if (same) {
+                handle_ = h;
+                return;
+            }
+            CloseHandle(h);
+            continue;
+        }
+        CloseHandle(h);
+        if (!WaitMore(waited, step)) WriteFailed(FileName);
+    }
+}
+
+TIniFileLock::~TIniFileLock() { CloseHandle(handle_); }  // releases the lock
+
+void TIniFileLock::Load(TStrings* Lines) const {
+    Lines->Clear();
+    if (!ReadHandle(handle_, Lines)) ReadFailed(fileName_);
+}
+
+void TIniFileLock::Save(const TStrings* Lines) {
+    const AnsiString text = Lines->Text();
+    if (text.size() > size_t(MaxInt)) WriteFailed(fileName_);
+    const AnsiString temp = fileName_ + ".tmp" + IntToStr(Int64(GetCurrentProcessId()));
+    THandle t = CreateFile(temp, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false, CREATE_ALWAYS, 0);
+    if (t == INVALID_HANDLE_VALUE) WriteFailed(fileName_);
+    struct stat held;
+    bool ok = text.empty() || FileWrite(t, text.data(), Integer(text.size())) == Integer(text.size());
+    ok = ok && FlushFileBuffers(t);
+    if (ok && ::fstat(handle_, &held) == 0) ::fchmod(t, held.st_mode & 07777);  // keep the file's rights
+    ok = CloseHandle(t) && ok;
+    ok = ok && MoveFileEx(temp, fileName_, MOVEFILE_REPLACE_EXISTING);
+    if (!ok) {
+        DeleteFile(temp);
+        WriteFailed(fileName_);
+    }
+    // The rename itself reaches the disk with its folder.
+    std::string folder = Utf8Of(ExtractFileDir(fileName_));
+    for (char& c : folder)
+        if (c == '\\') c = '/';
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+}  // namespace
+
+void IniSaveText(const AnsiString& FileName, const TStrings* Lines) {
+    TIniFileLock lock(FileName);
+    lock.Save(Lines);
+}
+
+// ---- TCustomIniFile ---------------------------------------------------------------------
 
 bool TCustomIniFile::SectionExists(const AnsiString& Section) const {
     TStringList s;
@@ -97,27 +252,30 @@ struct IniLines {
     }
 };
 
-IniLines ReadIni(const AnsiString& fileName) {
+IniLines LinesOf(const TStringList& list) {
     IniLines ini;
-    TStringList list;
-    try {
-        list.LoadFromFile(fileName);
-    } catch (const EStreamError&) {
-        return ini;  // a file that cannot be opened reads as empty
-    }
     ini.lines.reserve(size_t(list.Count()));
     for (Integer i = 0; i < list.Count(); ++i) ini.lines.push_back(list[i]);
     return ini;
 }
 
-void WriteIni(const AnsiString& fileName, const IniLines& ini) {
+IniLines ReadIni(const AnsiString& fileName) {
     TStringList list;
+    IniLoadText(fileName, &list);
+    return LinesOf(list);
+}
+
+// A read-modify-write of the file under its lock; change answers whether to save.
+template <class F>
+void ChangeIni(const AnsiString& fileName, F&& change) {
+    TIniFileLock lock(fileName);
+    TStringList list;
+    lock.Load(&list);
+    IniLines ini = LinesOf(list);
+    if (!change(ini)) return;
+    list.Clear();
     for (const AnsiString& l : ini.lines) list.Add(l);
-    try {
-        list.SaveToFile(fileName);
-    } catch (const EStreamError&) {
-        throw EIniFileException(Format(SIniFileWriteError, {fileName}));
-    }
+    lock.Save(&list);
 }
 
 }  // namespace
@@ -132,22 +290,23 @@ AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ide
 }
 
 void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value) {
-    IniLines ini = ReadIni(FileName());
-    AnsiString line = Ident + "=" + Value;
-    Integer h = ini.FindSection(Section);
-    if (h < 0) {
-        ini.lines.push_back("[" + Section + "]");
-        ini.lines.push_back(line);
-    } else if (Integer k = ini.FindKey(h, Ident, nullptr); k >= 0) {
-        ini.lines[size_t(k)] = line;
-    } else {
-        // After the section's last non-blank line, so the blank line before the next
-        // section stays where it is.
-        Integer at = ini.SectionEnd(h);
-        while (at > h + 1 && Trim(ini.lines[size_t(at - 1)]).empty()) --at;
-        ini.lines.insert(ini.lines.begin() + at, line);
-    }
-    WriteIni(FileName(), ini);
+    ChangeIni(FileName(), [&](IniLines& ini) {
+        AnsiString line = Ident + "=" + Value;
+        Integer h = ini.FindSection(Section);
+        if (h < 0) {
+            ini.lines.push_back("[" + Section + "]");
+            ini.lines.push_back(line);
+        } else if (Integer k = ini.FindKey(h, Ident, nullptr); k >= 0) {
+            ini.lines[size_t(k)] = line;
+        } else {
+            // After the section's last non-blank line, so the blank line before the next
+            // section stays where it is.
+            Integer at = ini.SectionEnd(h);
+            while (at > h + 1 && Trim(ini.lines[size_t(at - 1)]).empty()) --at;
+            ini.lines.insert(ini.lines.begin() + at, line);
+        }
+        return true;
+    });
 }
 
 void TIniFile::ReadSection(const AnsiString& Section, TStrings* Strings) const {
@@ -211,21 +370,27 @@ void TIniFile::ReadSectionValues(const AnsiString& Section, TStrings* Strings) c
 }
 
 void TIniFile::EraseSection(const AnsiString& Section) {
-    IniLines ini = ReadIni(FileName());
-    Integer h = ini.FindSection(Section);
-    if (h < 0) return;
-    ini.lines.erase(ini.lines.begin() + h, ini.lines.begin() + ini.SectionEnd(h));
-    WriteIni(FileName(), ini);
+    if (ReadIni(FileName()).FindSection(Section) < 0) return;
+    ChangeIni(FileName(), [&](IniLines& ini) {
+        Integer h = ini.FindSection(Section);
+        if (h < 0) return false;
+        ini.lines.erase(ini.lines.begin() + h, ini.lines.begin() + ini.SectionEnd(h));
+        return true;
+    });
 }
 
 void TIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
-    IniLines ini = ReadIni(FileName());
-    Integer h = ini.FindSection(Section);
-    if (h < 0) return;
-    Integer k = ini.FindKey(h, Ident, nullptr);
-    if (k < 0) return;
-    ini.lines.erase(ini.lines.begin() + k);
-    WriteIni(FileName(), ini);
+    IniLines found = ReadIni(FileName());
+    Integer at = found.FindSection(Section);
+    if (at < 0 || found.FindKey(at, Ident, nullptr) < 0) return;
+    ChangeIni(FileName(), [&](IniLines& ini) {
+        Integer h = ini.FindSection(Section);
+        if (h < 0) return false;
+        Integer k = ini.FindKey(h, Ident, nullptr);
+        if (k < 0) return false;
+        ini.lines.erase(ini.lines.begin() + k);
+        return true;
+    });
 }
 
 // ---- TMemIniFile ----------------------------------------------------------------------
@@ -244,15 +409,7 @@ void TMemIniFile::Clear() {
 
 void TMemIniFile::LoadValues() {
     TStringList list;
-    bool loaded = false;
-    if (!FileName().empty()) {
-        try {
-            list.LoadFromFile(FileName());
-            loaded = true;
-        } catch (const EStreamError&) {
-        }
-    }
-    if (loaded)
+    if (!FileName().empty() && IniLoadText(FileName(), &list))
         SetStrings(&list);
     else
         Clear();
@@ -392,5 +549,5 @@ void TMemIniFile::DeleteKey(const AnsiString& Section, const AnsiString& Ident) 
 void TMemIniFile::UpdateFile() {
     TStringList list;
     GetStrings(&list);
-    list.SaveToFile(FileName());
+    IniSaveText(FileName(), &list);
 }

@@ -6,6 +6,14 @@
 // read. Section and key names compare without case (Russian locale). A missing file reads
 // as empty. TIniFile trims names and values and strips one pair of matching quotes around a
 // value; lines starting with ';' are comments. A failed write raises EIniFileException.
+//
+// Several processes may share a file. A reader waits while another opener holds the file
+// for writing; only a missing file reads as empty, a file that cannot be read raises
+// EIniFileException (the next save would otherwise drop what it could not read). A save
+// writes a temporary file of its own process beside the file, flushes it to disk and renames
+// it over the file, so a reader meets the old text or the new one, and a failed or killed
+// save leaves the old file. A TIniFile write holds the file against other savers from its
+// read to its save, so two processes do not lose each other's changes.
 #pragma once
 
 #include <memory>
@@ -13,6 +21,12 @@
 #include "platform/classes/Strings.h"
 
 ZV_EXCEPTION(EIniFileException, Exception)
+
+// The text of an ini file into Lines; false (Lines cleared) when there is no such file.
+bool IniLoadText(const AnsiString& FileName, TStrings* Lines);
+// Lines as the new text of the file, saved as the header says; waits while another saver
+// holds the file and raises EIniFileException when the save fails.
+void IniSaveText(const AnsiString& FileName, const TStrings* Lines);
 
 class TCustomIniFile : public TObject {
 public:

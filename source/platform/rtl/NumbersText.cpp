@@ -265,7 +265,7 @@ std::string FloatTextOf(const void* value, TFloatValue type, TFloatFormat format
             return s;
         }
         if (d.digits.empty()) return "0";
-        if (d.exponent > precision || d.exponent < -4) {
+        if (d.exponent > precision || d.exponent < -3) {  // below 0.0001: the exponent form
             std::string s = sign + Mantissa(d, std::max<int>(1, int(d.digits.size())));
             PutExponent(s, Exponent10(d), false, expDigits);
             return s;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/classes/Streams.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/os/FileSys.h"
 #include "platform/os/Process.h"
 #include "platform/os/Win32Error.h"
@@ -312,61 +313,46 @@ void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident, c
 void TIniFile::ReadSection(const AnsiString& Section, TStrings* Strings) const {
     IniLines ini = ReadIni(FileName());
     Strings->BeginUpdate();
-    try {
-        Strings->Clear();
-        Integer h = ini.FindSection(Section);
-        if (h >= 0) {
-            AnsiString name;
-            Integer end = ini.SectionEnd(h);
-            for (Integer i = h + 1; i < end; ++i)
-                if (IniLines::Key(ini.lines[size_t(i)], name, nullptr)) Strings->Add(name);
-        }
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
+    TScopeExit endUpdate([Strings] { Strings->EndUpdate(); });
+    Strings->Clear();
+    Integer h = ini.FindSection(Section);
+    if (h >= 0) {
+        AnsiString name;
+        Integer end = ini.SectionEnd(h);
+        for (Integer i = h + 1; i < end; ++i)
+            if (IniLines::Key(ini.lines[size_t(i)], name, nullptr)) Strings->Add(name);
     }
-    Strings->EndUpdate();
 }
 
 void TIniFile::ReadSections(TStrings* Strings) const {
     IniLines ini = ReadIni(FileName());
     Strings->BeginUpdate();
-    try {
-        Strings->Clear();
-        AnsiString name;
-        std::vector<AnsiString> seen;
-        for (const AnsiString& l : ini.lines) {
-            if (!IniLines::Header(l, name)) continue;
-            bool dup = false;
-            for (const AnsiString& s : seen) dup = dup || AnsiSameText(s, name);
-            if (dup) continue;
-            seen.push_back(name);
-            Strings->Add(name);
-        }
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
+    TScopeExit endUpdate([Strings] { Strings->EndUpdate(); });
+    Strings->Clear();
+    AnsiString name;
+    std::vector<AnsiString> seen;
+    for (const AnsiString& l : ini.lines) {
+        if (!IniLines::Header(l, name)) continue;
+        bool dup = false;
+        for (const AnsiString& s : seen) dup = dup || AnsiSameText(s, name);
+        if (dup) continue;
+        seen.push_back(name);
+        Strings->Add(name);
     }
-    Strings->EndUpdate();
 }
 
 void TIniFile::ReadSectionValues(const AnsiString& Section, TStrings* Strings) const {
     IniLines ini = ReadIni(FileName());
     Strings->BeginUpdate();
-    try {
-        Strings->Clear();
-        Integer h = ini.FindSection(Section);
-        if (h >= 0) {
-            AnsiString name, value;
-            Integer end = ini.SectionEnd(h);
-            for (Integer i = h + 1; i < end; ++i)
-                if (IniLines::Key(ini.lines[size_t(i)], name, &value)) Strings->Add(name + "=" + value);
-        }
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
+    TScopeExit endUpdate([Strings] { Strings->EndUpdate(); });
+    Strings->Clear();
+    Integer h = ini.FindSection(Section);
+    if (h >= 0) {
+        AnsiString name, value;
+        Integer end = ini.SectionEnd(h);
+        for (Integer i = h + 1; i < end; ++i)
+            if (IniLines::Key(ini.lines[size_t(i)], name, &value)) Strings->Add(name + "=" + value);
     }
-    Strings->EndUpdate();
 }
 
 void TIniFile::EraseSection(const AnsiString& Section) {
@@ -447,18 +433,13 @@ void TMemIniFile::SetStrings(const TStrings* List) {
 
 void TMemIniFile::GetStrings(TStrings* List) const {
     List->BeginUpdate();
-    try {
-        for (Integer i = 0; i < sections_->Count(); ++i) {
-            List->Add("[" + sections_->Strings(i) + "]");
-            auto* strings = static_cast<TStrings*>(sections_->Objects(i));
-            for (Integer j = 0; j < strings->Count(); ++j) List->Add(strings->Strings(j));
-            List->Add(AnsiString());
-        }
-    } catch (...) {
-        List->EndUpdate();
-        throw;
+    TScopeExit endUpdate([List] { List->EndUpdate(); });
+    for (Integer i = 0; i < sections_->Count(); ++i) {
+        List->Add("[" + sections_->Strings(i) + "]");
+        auto* strings = static_cast<TStrings*>(sections_->Objects(i));
+        for (Integer j = 0; j < strings->Count(); ++j) List->Add(strings->Strings(j));
+        List->Add(AnsiString());
     }
-    List->EndUpdate();
 }
 
 void TMemIniFile::Rename(const AnsiString& FileName, bool Reload) {
@@ -497,39 +478,24 @@ void TMemIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident
 
 void TMemIniFile::ReadSection(const AnsiString& Section, TStrings* Strings) const {
     Strings->BeginUpdate();
-    try {
-        Strings->Clear();
-        if (TStrings* strings = SectionOf(Section))
-            for (Integer i = 0; i < strings->Count(); ++i) Strings->Add(strings->Names(i));
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+    TScopeExit endUpdate([Strings] { Strings->EndUpdate(); });
+    Strings->Clear();
+    if (TStrings* strings = SectionOf(Section))
+        for (Integer i = 0; i < strings->Count(); ++i) Strings->Add(strings->Names(i));
 }
 
 void TMemIniFile::ReadSections(TStrings* Strings) const {
     Strings->BeginUpdate();
-    try {
-        Strings->Clear();
-        for (Integer i = 0; i < sections_->Count(); ++i) Strings->Add(sections_->Strings(i));
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+    TScopeExit endUpdate([Strings] { Strings->EndUpdate(); });
+    Strings->Clear();
+    for (Integer i = 0; i < sections_->Count(); ++i) Strings->Add(sections_->Strings(i));
 }
 
 void TMemIniFile::ReadSectionValues(const AnsiString& Section, TStrings* Strings) const {
     Strings->BeginUpdate();
-    try {
-        Strings->Clear();
-        if (TStrings* strings = SectionOf(Section)) Strings->AddStrings(strings);
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
-    }
-    Strings->EndUpdate();
+    TScopeExit endUpdate([Strings] { Strings->EndUpdate(); });
+    Strings->Clear();
+    if (TStrings* strings = SectionOf(Section)) Strings->AddStrings(strings);
 }
 
 void TMemIniFile::EraseSection(const AnsiString& Section) {

@@ -107,7 +107,9 @@ public:
 
     // Nesting accounting of the parse routines, which bounds their recursion and the
     // depth of the trees they build: a bracket level weighs kNestBracket, a link of a
-    // chain (a AND b AND ...) weighs 1. Passing kMaxNesting is a syntax error.
+    // join chain weighs 1. Chains of conditions and values (a AND b AND ..., a+b+...)
+    // weigh nothing: they are read in loops, and written, walked and freed without
+    // recursion. Passing kMaxNesting is a syntax error.
     static constexpr Integer kMaxNesting = 4000;
     static constexpr Integer kNestBracket = 8;
     void EnterNesting(Integer weight);

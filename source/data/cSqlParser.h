@@ -110,6 +110,8 @@ protected:
 
 // Joins two pieces of SQL with a blank, or with a line break after a line comment.
 AnsiString JoinSql(const AnsiString& a, const AnsiString& b);
+// True when s ends inside a "--" comment, so that text written after it needs a line break.
+bool EndsInLineComment(const AnsiString& s);
 
 class TSelectStatement;
 class TselWhereClause;
@@ -379,6 +381,11 @@ public:
     void Set_Type(Integer t);
     bool Bracketed = false;
     bool Negated = false;
+    // Set by the parser on an operation that continues a chain of "+" and "-" as read
+    // ("a - b - c" is held as a minus (b minus c)): the sign or operator before it applies
+    // to its first operand only, so it is written without brackets. An operation built
+    // through the accessors leaves it false and is bracketed where its place needs it.
+    bool Chained = false;
 
     bool IsSimple() const { return LeftExpr() && !RightExpr() && !Operator(); }
     TSqlObject* LeftExpr() const { return Var(0); }

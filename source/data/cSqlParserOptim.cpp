@@ -164,27 +164,34 @@ bool IsOneEqOne(TSqlObject* n) {
     return b->Var(0) && b->Var(1) && b->Var(0)->GetText() == "1" && b->Var(1)->GetText() == "1";
 }
 
-// Removes "1 = 1" from AND chains below n (inner chains first); returns the node now in
-// n's place.
-TBooleanExpression* DropOneEqOne(TBooleanExpression* n) {
-    for (Integer i = 0; i < n->VarCount(); ++i)
-        if (auto* b = dynamic_cast<TBooleanExpression*>(n->Var(i))) DropOneEqOne(b);
-    if (n->VarCount() != 2 || !n->Operator() || !SameSql(n->Operator()->Text, "and")) return n;
+// Replaces an AND node one of whose two operands is "1 = 1" by its other operand.
+void DropOneEqOneAt(TBooleanExpression* n) {
+    if (n->VarCount() != 2 || !n->Operator() || !SameSql(n->Operator()->Text, "and")) return;
     TSqlObject* other = nullptr;
     if (IsOneEqOne(n->Var(0))) other = n->Var(1);
     else if (IsOneEqOne(n->Var(1))) other = n->Var(0);
-    if (!other || !n->Parent()) return n;
+    if (!other || !n->Parent()) return;
     if (auto* b = dynamic_cast<TBooleanExpression*>(other)) b->Bracketed = b->Bracketed || n->Bracketed;
     TNode* holder = n->Parent();
     holder->SetChild(holder->IndexOf(n), other);
-    return dynamic_cast<TBooleanExpression*>(other);
 }
 
+// Removes "1 = 1" from AND chains at any depth of the WHERE condition, inner nodes first.
+// The nodes are listed in pre-order and handled from the end, so every node comes after
+// its operands and a replacement frees only nodes already handled.
 void RemoveOneEqOne(TSelectStatement& sel) {
     TselWhereClause* w = sel.WhereClause();
     if (!w || !w->Condition()) return;
-    TBooleanExpression* c = DropOneEqOne(w->Condition());
-    if (c && IsOneEqOne(c)) sel.SetClause(TSelectStatement::slWhere, nullptr);
+    std::vector<TBooleanExpression*> order, pending{w->Condition()};
+    while (!pending.empty()) {
+        TBooleanExpression* n = pending.back();
+        pending.pop_back();
+        order.push_back(n);
+        for (Integer i = n->VarCount(); i-- > 0;)
+            if (auto* b = dynamic_cast<TBooleanExpression*>(n->Var(i))) pending.push_back(b);
+    }
+    for (size_t i = order.size(); i-- > 0;) DropOneEqOneAt(order[i]);
+    if (IsOneEqOne(w->Condition())) sel.SetClause(TSelectStatement::slWhere, nullptr);
 }
 
 std::unique_ptr<TDML> ParseSelect(const AnsiString& sql) {

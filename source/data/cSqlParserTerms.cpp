@@ -6,8 +6,6 @@
 
 namespace {
 
-bool StartsWithMinus(const AnsiString& s) { return !s.empty() && s[0] == '-'; }
-
 std::unique_ptr<TOperator> NewOperator(TNode* owner, const AnsiString& text) {
     auto op = std::make_unique<TOperator>(owner, nullptr);
     op->Text = text;
@@ -107,7 +105,6 @@ struct TMathParse {
             std::unique_ptr<TMathExpression> Term;  // the multiplicative
             std::unique_ptr<TOperator> Op;          // the sign after it, if any
         };
-        TParserNest nest(p);
         std::vector<TLink> links;
         for (;;) {
             TLink l;
@@ -123,7 +120,6 @@ struct TMathParse {
                 l.Op = NewOperator(owner, p.TokenString());
                 l.Op->LeadText = p.TakeSkip();
                 p.NextToken();
-                nest.Add(1);
             }
             links.push_back(std::move(l));
             if (!more) break;
@@ -131,8 +127,11 @@ struct TMathParse {
         std::unique_ptr<TMathExpression> rest;
         for (size_t i = links.size(); i-- > 0;) {
             TLink& l = links[i];
+            bool operation = rest != nullptr;
             std::unique_ptr<TMathExpression> n =
-                rest ? Operation(owner, std::move(l.Op), std::move(l.Term), std::move(rest)) : std::move(l.Term);
+                operation ? Operation(owner, std::move(l.Op), std::move(l.Term), std::move(rest)) : std::move(l.Term);
+            // The rest of the chain, and a chain after a sign, are held as read.
+            if (operation && (i > 0 || l.Minus % 2)) n->Chained = true;
             if (l.Minus % 2) {
                 auto neg = Node(owner, 0);
                 neg->Negated = true;
@@ -146,10 +145,8 @@ struct TMathParse {
     }
 
     static std::unique_ptr<TMathExpression> Multiplicative(TParserEx& p, TNode* owner) {
-        TParserNest nest(p);
         std::unique_ptr<TMathExpression> left = Factor(p, owner);
         while (p.TokenOperatorIn({"*", "/", "||"})) {
-            nest.Add(1);
             auto op = NewOperator(owner, p.TokenString());
             op->LeadText = p.TakeSkip();
             p.NextToken();
@@ -208,26 +205,10 @@ Integer TMathExpression::ParseStream(TParserEx& parser) {
     type_ = e->type_;
     Bracketed = e->Bracketed;
     Negated = e->Negated;
+    Chained = e->Chained;
     LeadText.clear();
     TakeParts(*e);
     return 0;
-}
-
-AnsiString TMathExpression::GetText() const {
-    TSqlObject* l = LeftExpr();
-    AnsiString s = l ? l->GetText() : AnsiString();
-    if (type_ == 0) {
-        TSqlObject* r = RightExpr();
-        TOperator* op = Operator();
-        AnsiString rt = r ? r->GetText() : AnsiString();
-        AnsiString ot = op ? op->GetText() : AnsiString();
-        // A right operand that starts with "-" is set apart: "a- -1", never "a--1",
-        // which would begin a line comment.
-        if (!rt.empty() && !ot.empty()) s += ot + (StartsWithMinus(rt) ? " " : "") + rt;
-    }
-    if (Negated) s = (StartsWithMinus(s) ? "- " : "-") + s;
-    if (Bracketed) s = "(" + s + ")";
-    return AddComments(s);
 }
 
 void TMathExpression::Set_Type(Integer t) {
@@ -636,8 +617,11 @@ AnsiString TTableRef::GetText() const {
         default:
             throw ESQLObject("TableRef = Unknown");
     }
+    // A table, procedure or join keeps its alias inside its brackets ("(U u)"); a derived
+    // table's alias follows them.
+    if (!alias_.empty() && refType_ != 3) s += " " + alias_;
     if (Bracketed) s = "(" + s + ")";
-    if (!alias_.empty()) s += " " + alias_;
+    if (!alias_.empty() && refType_ == 3) s += " " + alias_;
     return AddComments(s);
 }
 

@@ -48,6 +48,9 @@ const TSqlRoundTrip kSqlRoundTrip[] = {
      "SELECT t.a FROM T t" J "LEFT OUTER JOIN (U u" J "INNER JOIN V v ON v.id = u.id) ON u.id = t.id", fbBoth},
     {"join_nested_right", "select t.a from T t join U u join V v on v.id = u.id on u.id = t.id",
      "SELECT t.a FROM T t" J "INNER JOIN U u" J "INNER JOIN V v ON v.id = u.id ON u.id = t.id", fbBoth},
+    // A bracketed table keeps its alias inside the brackets (the form itself is not Firebird's).
+    {"join_bracketed_table_alias", "select a from T join(u d)on d=d",
+     "SELECT a FROM T" J "INNER JOIN (u d) ON d = d", fbNone},
     {"join_top_brackets", "select t.a from (T t join U u on u.id = t.id)",
      "SELECT t.a FROM T t" J "INNER JOIN U u ON u.id = t.id", fbBoth},
     {"from_list", "select t.a, u.b from T t, U u where t.id = u.id",
@@ -135,6 +138,81 @@ const TSqlRoundTrip kSqlRoundTrip[] = {
 };
 
 const size_t kSqlRoundTripCount = sizeof kSqlRoundTrip / sizeof kSqlRoundTrip[0];
+
+const TSqlBuilt kSqlBuilt[] = {
+    // Conditions: OR under AND or NOT, AND under NOT, NOT under NOT.
+    {"or_under_and_left", true, "and", "a = 1 or b = 2", "c = 3", false, "(a = 1 or b = 2) and c = 3"},
+    {"or_under_and_right", true, "AND", "c = 3", "a = 1 or b = 2", false, "c = 3 AND (a = 1 or b = 2)"},
+    {"and_under_or", true, "or", "a = 1 and b = 2", "c = 3", false, "a = 1 and b = 2 or c = 3"},
+    {"and_under_and", true, "and", "a = 1 and b = 2", "c = 3 and d = 'x'", false, "a = 1 and b = 2 and c = 3 and d = 'x'"},
+    {"or_under_or_right", true, "or", "a = 1", "b = 2 or c = 3", false, "a = 1 or b = 2 or c = 3"},
+    {"and_under_not", true, "not", "a = 1 and b = 2", nullptr, false, "not (a = 1 and b = 2)"},
+    {"or_under_not", true, "NOT", "a = 1 or b = 2", nullptr, false, "NOT (a = 1 or b = 2)"},
+    {"not_under_not", true, "not", "not a = 1", nullptr, false, "not (not a = 1)"},
+    {"predicate_under_not", true, "not", "a is null", nullptr, false, "not a IS NULL"},
+    {"bracketed_kept", true, "and", "(a = 1 or b = 2)", "c = 3", false, "(a = 1 or b = 2) and c = 3"},
+    // Values: "+" and "-" under "*", "/" and "||"; a same-strength right operand of "-" and "/".
+    {"plus_under_times_left", false, "*", "a+b", "c", false, "(a+b)*c"},
+    {"minus_under_times_right", false, "*", "c", "a-b", false, "c*(a-b)"},
+    {"plus_under_divide", false, "/", "a", "b+c", false, "a/(b+c)"},
+    {"times_under_divide_right", false, "/", "a", "b*c", false, "a/(b*c)"},
+    {"divide_under_divide_right", false, "/", "a", "b/c", false, "a/(b/c)"},
+    {"divide_under_times_right", false, "*", "a", "b/c", false, "a*(b/c)"},
+    {"divide_under_times_left", false, "*", "a/b", "c", false, "a/b*c"},
+    {"times_under_times_right", false, "*", "a", "b*c", false, "a*b*c"},
+    {"plus_under_minus_right", false, "-", "a", "b+c", false, "a-(b+c)"},
+    {"minus_under_minus_right", false, "-", "a", "b-c", false, "a-(b-c)"},
+    {"minus_under_minus_left", false, "-", "a-b", "c", false, "a-b-c"},
+    {"minus_under_plus_right", false, "+", "a", "b-c", false, "a+b-c"},
+    {"times_under_minus_right", false, "-", "a", "b*c", false, "a-b*c"},
+    {"plus_under_concat", false, "||", "d", "b+c", false, "d||(b+c)"},
+    {"concat_under_concat_right", false, "||", "d", "d||d", false, "d||d||d"},
+    {"sign_over_plus", false, "", "a+b", nullptr, true, "-(a+b)"},
+    {"sign_over_times", false, "", "a*b", nullptr, true, "-a*b"},
+    {"signed_operation", false, "+", "a", "b", true, "-(a+b)"},
+    {"sign_under_times", false, "*", "a", "-b", false, "a*(-b)"},
+    {"sign_under_minus", false, "-", "a", "-1", false, "a- -1"},
+};
+
+const size_t kSqlBuiltCount = sizeof kSqlBuilt / sizeof kSqlBuilt[0];
+
+std::unique_ptr<TSqlObject> BuildNode(const TSqlBuilt& b) {
+    auto op = std::make_unique<TOperator>(nullptr, nullptr);
+    op->Text = b.Op;
+    if (b.Condition) {
+        auto n = std::make_unique<TBooleanExpression>(nullptr, nullptr);
+        n->SetOperator(std::move(op));
+        auto left = std::make_unique<TBooleanExpression>(nullptr, nullptr);
+        left->SetText(b.Left);
+        n->SetLeftExpr(std::move(left));
+        if (b.Right) {
+            auto right = std::make_unique<TBooleanExpression>(nullptr, nullptr);
+            right->SetText(b.Right);
+            n->SetRightExpr(std::move(right));
+        }
+        return n;
+    }
+    auto n = std::make_unique<TMathExpression>(nullptr, nullptr);
+    n->Set_Type(0);
+    n->Negated = b.Negated;
+    if (*b.Op) n->SetOperator(std::move(op));
+    else n->SetOperator(nullptr);
+    auto left = std::make_unique<TMathExpression>(nullptr, nullptr);
+    left->SetText(b.Left);
+    n->SetLeftExpr(std::move(left));
+    if (b.Right) {
+        auto right = std::make_unique<TMathExpression>(nullptr, nullptr);
+        right->SetText(b.Right);
+        n->SetRightExpr(std::move(right));
+    } else {
+        n->SetRightExpr(nullptr);
+    }
+    return n;
+}
+
+AnsiString BuiltStatement(const TSqlBuilt& b, const AnsiString& text) {
+    return b.Condition ? "SELECT a FROM T WHERE " + text : "SELECT " + text + " FROM T";
+}
 
 #define COLS "(ID INTEGER, A INTEGER, B INTEGER, C INTEGER, D VARCHAR(20), X INTEGER, Y INTEGER, " \
              "Q NUMERIC(15, 2), NAME VARCHAR(40), BID INTEGER)"

@@ -134,6 +134,44 @@ TEST(SqlRewrite, BreakInBlock) {
         EXPECT_EQ(BreakInBlock(&e, r.size), r.done) << r.name;
         EXPECT_EQ(e.GetText(), r.out) << r.name;
     }
+    // Past the nesting guard's reach: 5,000 blocks are an OR chain, not nesting.
+    struct {
+        const char* name;
+        Integer items, size, blocks;
+    } many[] = {
+        {"blocks_5000", 10000, 2, 5000},
+        {"blocks_20000", 20000, 1, 20000},
+    };
+    for (const auto& r : many) {
+        std::string in = "x in (", out = "(";
+        for (Integer i = 1; i <= r.items; ++i) in += (i > 1 ? ", " : "") + std::to_string(i);
+        in += ")";
+        for (Integer i = 1; i <= r.items; ++i) {
+            bool first = (i - 1) % r.size == 0;
+            if (first) out += std::string(i > 1 ? " or " : "") + "(x in (";
+            else out += ", ";
+            out += std::to_string(i);
+            if (i % r.size == 0 || i == r.items) out += "))";
+        }
+        out += ")";
+        TBooleanExpression e(nullptr, nullptr);
+        e.SetText(in);
+        try {
+            EXPECT_TRUE(BreakInBlock(&e, r.size)) << r.name;
+        } catch (const Exception& ex) {
+            ADD_FAILURE() << r.name << ": " << ex.what();
+            continue;
+        }
+        EXPECT_EQ(e.GetText(), out) << r.name;
+        EXPECT_EQ(e.Operator()->Text, "or") << r.name;
+        // The blocks hang on the left spine of the OR chain.
+        Integer blocks = 1;
+        for (auto* n = &e; n->Operator() && n->Operator()->Text == "or";
+             n = static_cast<TBooleanExpression*>(n->LeftExpr()))
+            ++blocks;
+        EXPECT_EQ(blocks, r.blocks) << r.name;
+    }
+
     // In place inside a statement; the split text still parses.
     TSelectStatement s(nullptr, nullptr);
     s.SetText("select a from T where a in (:p, 2, 3)");

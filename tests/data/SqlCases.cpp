@@ -139,6 +139,52 @@ const TSqlRoundTrip kSqlRoundTrip[] = {
 
 const size_t kSqlRoundTripCount = sizeof kSqlRoundTrip / sizeof kSqlRoundTrip[0];
 
+const TSqlOptimCase kSqlOptim[] = {
+    {"renumber_order", "select a, b, q from T order by 3, 1", "a, q", "SELECT a, q FROM T ORDER BY 2, 1"},
+    {"aggregate", "select a, b, q from T", "a, sum(q)", "SELECT a, sum(q) q FROM T GROUP BY a"},
+    {"aggregate_name_as_written", "select a, q from T", "a, SUM(q)", "SELECT a, SUM(q) q FROM T GROUP BY a"},
+    {"missing_field", "select a, b from T", "a, zz", "/* Отсутствующие поля zz */\r\nSELECT a FROM T"},
+    {"commas_cleaned", "select a, b, c from T", ", a,, b ,", "SELECT a, b FROM T"},
+    {"alias_key", "select a x, b from T", "x", "SELECT a x FROM T"},
+    {"order_column", "select a, b from T order by b, a", "a", "SELECT a FROM T ORDER BY a"},
+    {"order_position_removed", "select a, b from T order by 2", "a", "SELECT a FROM T"},
+    {"group_by_aggregated_removed", "select a, q from T group by a, q", "a, sum(q)",
+     "SELECT a, sum(q) q FROM T GROUP BY a"},
+    {"star_lists_everything", "select * from T", "b, a", "/* Отсутствующие поля a, b */\r\nSELECT * FROM T"},
+    {"union_untouched", "select a, b from T union select a, b from U", "a",
+     "SELECT a, b FROM T UNION SELECT a, b FROM U"},
+    {"tables_dropped_too", "select t.a, u.b from T t left join U u on u.id = t.id", "a",
+     "SELECT t.a FROM T t"},
+    // An ungrouped aggregate query stays one row: an aggregate item stays when the
+    // request would take them all; one requested aggregate, or HAVING, is enough.
+    {"ungrouped_aggregate_kept", "select count(*) n, 1 one from T", "one", "SELECT count(*) n, 1 one FROM T"},
+    {"ungrouped_aggregate_first_kept", "select 1 one, max(a) m, count(*) n from T", "one", "SELECT 1 one, max(a) m FROM T"},
+    {"ungrouped_aggregate_requested", "select count(*) n, sum(q) s, 1 one from T", "one, s", "SELECT sum(q) s, 1 one FROM T"},
+    {"ungrouped_aggregate_having", "select 1 one, count(*) n from T having count(*) > 0", "one",
+     "SELECT 1 one FROM T HAVING count(*) > 0"},
+    {"ungrouped_aggregate_by_request", "select count(*) n, 1 q from T", "sum(q)", "SELECT sum(1) q FROM T"},
+    // ORDER BY items that are aggregated now are left out.
+    {"order_column_aggregated", "select t.a, t.q from T t order by t.q, t.a", "a, sum(q)",
+     "SELECT t.a, sum(t.q) q FROM T t GROUP BY t.a ORDER BY t.a"},
+    {"order_position_aggregated", "select a, q from T order by 2, 1", "a, sum(q)", "SELECT a, sum(q) q FROM T GROUP BY a ORDER BY 1"},
+    // GROUP BY positions follow the items as ORDER BY's do; a removed grouped column
+    // is grouped by name, a grouped expression stays in the select list.
+    {"group_positions_renumbered", "select a, b, sum(q) s from T group by 1, 2", "b, s",
+     "SELECT b, sum(q) s FROM T GROUP BY a, 1"},
+    {"group_position_expression_kept", "select a+b x, c, sum(q) s from T group by 1, 2", "c, s",
+     "SELECT a+b x, c, sum(q) s FROM T GROUP BY 1, 2"},
+    {"group_position_last", "select a, b, c, sum(q) s from T group by 3, 1, 2", "c, s, a",
+     "SELECT a, c, sum(q) s FROM T GROUP BY 2, 1, b"},
+    {"group_position_aggregated", "select a, q from T group by 1, 2", "a, sum(q)", "SELECT a, sum(q) q FROM T GROUP BY 1"},
+    // The grouping takes the columns of plain items, not those inside their aggregates
+    // or sub-selects.
+    {"grouping_skips_aggregates", "select count(b) n, 1 k from T", "n, sum(k)", "SELECT count(b) n, sum(1) k FROM T"},
+    {"grouping_skips_sub_selects", "select a, (select max(b) from U where U.a = T.a) m, q from T", "a, m, sum(q)",
+     "SELECT a, (SELECT max(b) FROM U WHERE U.a = T.a) m, sum(q) q FROM T GROUP BY a"},
+};
+
+const size_t kSqlOptimCount = sizeof kSqlOptim / sizeof kSqlOptim[0];
+
 const TSqlBuilt kSqlBuilt[] = {
     // Conditions: OR under AND or NOT, AND under NOT, NOT under NOT.
     {"or_under_and_left", true, "and", "a = 1 or b = 2", "c = 3", false, "(a = 1 or b = 2) and c = 3"},

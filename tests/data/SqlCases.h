@@ -41,6 +41,17 @@ std::unique_ptr<TSqlObject> BuildNode(const TSqlBuilt& b);
 // The statement the Firebird check prepares a built node in.
 AnsiString BuiltStatement(const TSqlBuilt& b, const AnsiString& text);
 
+// SqlOptim: statement, requested fields, result. Every result prepares on Firebird.
+struct TSqlOptimCase {
+    const char* Name;
+    const char* In;
+    const char* Fields;
+    const char* Out;  // UTF-8
+};
+
+extern const TSqlOptimCase kSqlOptim[];
+extern const size_t kSqlOptimCount;
+
 // The tables, procedure and generator the round-trip statements use.
 extern const char* const kSqlSchema[];
 extern const size_t kSqlSchemaCount;

@@ -51,6 +51,26 @@ TEST(SqlFirebird, BuiltNodesPrepare) {
     }
 }
 
+// What SqlOptim writes prepares too: its rewrites keep the statement Firebird's.
+TEST(SqlFirebird, OptimisedStatementsPrepare) {
+    ASSERT_TRUE(TFbTestDb::Available()) << kNoClient;
+    TTempDir dir;
+    TFbTestDb db(dir.File("optim.fdb"));
+    for (size_t i = 0; i < kSqlSchemaCount; ++i) db.Execute(kSqlSchema[i]);
+    for (size_t i = 0; i < kSqlOptimCount; ++i) {
+        const TSqlOptimCase& r = kSqlOptim[i];
+        EXPECT_EQ(db.Prepare(AnsiFromUtf8(r.In)), "") << r.Name << " (input)";
+        AnsiString out;
+        try {
+            out = SqlOptim(AnsiFromUtf8(r.In), r.Fields, ":");
+        } catch (const Exception& e) {
+            ADD_FAILURE() << r.Name << ": " << e.what();
+            continue;
+        }
+        EXPECT_EQ(db.Prepare(out), "") << r.Name << ": " << out;
+    }
+}
+
 TEST(SqlFirebird, PositionalParams) {
     EXPECT_EQ(PositionalParams("a = :p and b = ':q' -- :r\n and c = :s1"), "a = ? and b = ':q' -- :r\n and c = ?");
 }

@@ -1,5 +1,6 @@
 // Rewriting through the SQL tree: dropping unused joined tables, removing "1 = 1",
 // cutting a SELECT to requested fields, splitting IN lists.
+#include "SqlCases.h"
 #include "data/cSqlParser.h"
 
 TEST(SqlRewrite, OptimTables) {
@@ -60,33 +61,12 @@ TEST(SqlRewrite, OptimTables) {
 }
 
 TEST(SqlRewrite, Optim) {
-    struct {
-        const char* name;
-        const char* in;
-        const char* fields;
-        const char* out;
-    } rows[] = {
-        {"renumber_order", "select a, b, q from T order by 3, 1", "a, q", "SELECT a, q FROM T ORDER BY 2, 1"},
-        {"aggregate", "select a, b, q from T", "a, sum(q)", "SELECT a, sum(q) q FROM T GROUP BY a"},
-        {"aggregate_name_as_written", "select a, q from T", "a, SUM(q)", "SELECT a, SUM(q) q FROM T GROUP BY a"},
-        {"missing_field", "select a, b from T", "a, zz", "/* Отсутствующие поля zz */\r\nSELECT a FROM T"},
-        {"commas_cleaned", "select a, b, c from T", ", a,, b ,", "SELECT a, b FROM T"},
-        {"alias_key", "select a x, b from T", "x", "SELECT a x FROM T"},
-        {"order_column", "select a, b from T order by b, a", "a", "SELECT a FROM T ORDER BY a"},
-        {"order_position_removed", "select a, b from T order by 2", "a", "SELECT a FROM T"},
-        {"group_by_aggregated_removed", "select a, q from T group by a, q", "a, sum(q)",
-         "SELECT a, sum(q) q FROM T GROUP BY a"},
-        {"star_lists_everything", "select * from T", "b, a", "/* Отсутствующие поля a, b */\r\nSELECT * FROM T"},
-        {"union_untouched", "select a, b from T union select a, b from U", "a",
-         "SELECT a, b FROM T UNION SELECT a, b FROM U"},
-        {"tables_dropped_too", "select t.a, u.b from T t left join U u on u.id = t.id", "a",
-         "SELECT t.a FROM T t"},
-    };
-    for (const auto& r : rows) {
+    for (size_t i = 0; i < kSqlOptimCount; ++i) {
+        const TSqlOptimCase& r = kSqlOptim[i];
         try {
-            EXPECT_EQ(SqlOptim(AnsiFromUtf8(r.in), r.fields, ":"), AnsiFromUtf8(r.out)) << r.name;
+            EXPECT_EQ(SqlOptim(AnsiFromUtf8(r.In), r.Fields, ":"), AnsiFromUtf8(r.Out)) << r.Name;
         } catch (const Exception& e) {
-            ADD_FAILURE() << r.name << ": " << e.what();
+            ADD_FAILURE() << r.Name << ": " << e.what();
         }
     }
     struct {
@@ -98,6 +78,12 @@ TEST(SqlRewrite, Optim) {
         {"not_select", "delete from T", "a", "Это не select"},
         {"nothing_left", "select a from T", "b", "Не осталось полей в запросе"},
         {"bad_order_by", "select a from T order by upper(a)", "a", "Некорректный order by"},
+        // No sound rewrite: an aggregate of an aggregate, an alias that is a reserved word.
+        {"aggregate_of_aggregate", "select a, max(q) m from T group by a", "a, sum(m)",
+         "Поле m уже агрегатное: агрегат над ним невозможен"},
+        {"aggregate_of_count", "select count(*) n from T", "sum(n)", "Поле n уже агрегатное: агрегат над ним невозможен"},
+        {"reserved_alias", "select a, size from T", "a, sum(size)",
+         "Поле size нельзя записать псевдонимом: это зарезервированное слово"},
     };
     for (const auto& r : errs) {
         try {

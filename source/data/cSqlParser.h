@@ -14,6 +14,23 @@
 // of another tree move it here. Parse routines named ...OM return a new node the caller
 // owns. ParamChar is process-wide (see below).
 //
+// Where the text and the rewrites go beyond the plain rules, on purpose:
+// - an operand that binds more loosely than its node is bracketed (OR under AND or NOT,
+//   AND or NOT under NOT; "+" and "-" under "*", "/" and "||"; a right operand of "-"
+//   that is "+" or "-", of "*", "/" or "||" that is another of these or signed), so a
+//   built tree reads back as itself; parsed text has such operands bracketed already;
+// - a bracketed table or procedure in a join writes its alias inside the brackets;
+// - chains of conditions and values are written, walked and freed without recursion and
+//   do not count as nesting; brackets, sub-selects, calls and joins do (TParserEx);
+// - SqlOptimTables keeps a table a column without qualifier may belong to, and a table
+//   used in ORDER BY;
+// - SqlOptim keeps one aggregate item of an ungrouped aggregate query when the request
+//   would remove them all, keeps a grouped item that is not a column (a grouped column
+//   moves into GROUP BY by name), renumbers GROUP BY positions, leaves out ORDER BY and
+//   GROUP BY items that are aggregated now, groups by the columns of plain items outside
+//   aggregate calls and sub-selects, and raises ESQLObject for an aggregate over an
+//   aggregate item and for an alias that is a reserved word.
+//
 // Unit state at load: ParamChar is set to ":".
 #pragma once
 

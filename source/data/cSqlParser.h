@@ -20,8 +20,9 @@
 //   that is "+" or "-", of "*", "/" or "||" that is another of these or signed), so a
 //   built tree reads back as itself; parsed text has such operands bracketed already;
 // - a bracketed table or procedure in a join writes its alias inside the brackets;
-// - chains of conditions and values are written, walked and freed without recursion and
-//   do not count as nesting; brackets, sub-selects, calls and joins do (TParserEx);
+// - chains of conditions, values and joins are written, walked and freed without
+//   recursion and do not count as nesting; brackets, sub-selects, calls and joins
+//   written inside joins do (TParserEx);
 // - SqlOptimTables keeps a table a column without qualifier may belong to, and a table
 //   used in ORDER BY;
 // - SqlOptim keeps one aggregate item of an ungrouped aggregate query when the request
@@ -485,6 +486,8 @@ public:
 private:
     friend struct TRefParse;
     void CheckJoin() const;
+    // The alias, brackets and comments around the reference's own text.
+    AnsiString Finish(AnsiString s) const;
     Integer refType_ = -1;
     Integer joinType_ = -1;
     AnsiString name_, alias_;

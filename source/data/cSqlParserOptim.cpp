@@ -63,20 +63,28 @@ public:
     }
 
 private:
-    void Collect(TTableRef* r) {
-        switch (r->RefType()) {
-            case 0: case 1: case 3: {
-                AnsiString name = r->RefType() == 3 ? AnsiString() : UpperSql(r->_GetName());
-                AnsiString alias = UpperSql(r->Alias());
-                list_.push_back({name, alias.empty() ? name : alias, r});
-                break;
+    // Tables, procedures and derived tables; joins taken apart, left side first (an
+    // explicit stack: a join chain may be long).
+    void Collect(TTableRef* root) {
+        std::vector<TTableRef*> pending{root};
+        while (!pending.empty()) {
+            TTableRef* r = pending.back();
+            pending.pop_back();
+            if (!r) continue;
+            switch (r->RefType()) {
+                case 0: case 1: case 3: {
+                    AnsiString name = r->RefType() == 3 ? AnsiString() : UpperSql(r->_GetName());
+                    AnsiString alias = UpperSql(r->Alias());
+                    list_.push_back({name, alias.empty() ? name : alias, r});
+                    break;
+                }
+                case 2:
+                    pending.push_back(r->TableRef2());
+                    pending.push_back(r->TableRef1());
+                    break;
+                default:
+                    TSqlObject::Error("Неверный тип таблицы ("_a + std::to_string(r->RefType()) + ")");
             }
-            case 2:
-                Collect(r->TableRef1());
-                Collect(r->TableRef2());
-                break;
-            default:
-                TSqlObject::Error("Неверный тип таблицы ("_a + std::to_string(r->RefType()) + ")");
         }
     }
 
@@ -122,24 +130,29 @@ private:
         });
     }
 
-    void Walk(TTableRef* r, bool keep) {
-        if (!r) return;
-        if (r->RefType() != 2) {
-            if (keep && !EndsWith(r->Alias(), "___")) TakeOff(r);
-            return;
+    void Walk(TTableRef* root, bool rootKeep) {
+        std::vector<std::pair<TTableRef*, bool>> pending{{root, rootKeep}};
+        while (!pending.empty()) {
+            auto [r, keep] = pending.back();
+            pending.pop_back();
+            if (!r) continue;
+            if (r->RefType() != 2) {
+                if (keep && !EndsWith(r->Alias(), "___")) TakeOff(r);
+                continue;
+            }
+            // The ON condition is needed once the right side is: what it uses is needed too.
+            if (!IsCandidate(r->TableRef2())) WalkColumns(r->Condition());
+            bool left, right;
+            switch (r->join_Get_Type()) {
+                case 0: case 3: left = right = true; break;
+                case 1: left = true; right = false; break;
+                case 2: left = false; right = true; break;
+                default:
+                    TSqlObject::Error("Неверный тип объединения ("_a + std::to_string(r->join_Get_Type()) + ")");
+            }
+            pending.push_back({r->TableRef2(), right});
+            pending.push_back({r->TableRef1(), left});
         }
-        // The ON condition is needed once the right side is: what it uses is needed too.
-        if (!IsCandidate(r->TableRef2())) WalkColumns(r->Condition());
-        bool left, right;
-        switch (r->join_Get_Type()) {
-            case 0: case 3: left = right = true; break;
-            case 1: left = true; right = false; break;
-            case 2: left = false; right = true; break;
-            default:
-                TSqlObject::Error("Неверный тип объединения ("_a + std::to_string(r->join_Get_Type()) + ")");
-        }
-        Walk(r->TableRef1(), left);
-        Walk(r->TableRef2(), right);
     }
 
     // Replaces the join of r by its other side. The other side is moved, not re-parsed,

@@ -494,7 +494,6 @@ struct TRefParse {
         TParserNest nest(p, TParserEx::kNestBracket);
         std::unique_ptr<TTableRef> left = JoinTerm(p, owner);
         while (IsJoinWord(p)) {
-            nest.Add(1);
             left = Join(p, owner, std::move(left), false);
         }
         return left;
@@ -596,27 +595,37 @@ Integer TTableRef::ParseStream(TParserEx& parser) {
 }
 
 AnsiString TTableRef::GetText() const {
-    AnsiString s;
-    switch (refType_) {
-        case 0: case 1:
-            s = Text;
-            break;
-        case 2: {
-            TSqlObject* l = SqlChild(0);
-            TSqlObject* r = SqlChild(1);
-            TSqlObject* c = SqlChild(2);
-            s = (l ? l->GetText() : AnsiString()) + " \r\n " + JoinIDToStr(joinType_) + " JOIN " +
-                (r ? r->GetText() : AnsiString()) + " ON " + (c ? c->GetText() : AnsiString());
-            break;
+    // A chain of joins nests to the left: its spine is written from the innermost left
+    // side outwards in a loop, so a long chain costs no stack.
+    std::vector<const TTableRef*> spine;
+    for (const TTableRef* n = this; n && n->refType_ == 2; n = dynamic_cast<const TTableRef*>(n->Child(0)))
+        spine.push_back(n);
+    if (spine.empty()) {
+        switch (refType_) {
+            case 0: case 1:
+                return Finish(Text);
+            case 3: {
+                TSqlObject* sel = SqlChild(0);
+                return Finish(sel ? sel->GetText() : AnsiString());
+            }
+            default:
+                throw ESQLObject("TableRef = Unknown");
         }
-        case 3: {
-            TSqlObject* sel = SqlChild(0);
-            s = sel ? sel->GetText() : AnsiString();
-            break;
-        }
-        default:
-            throw ESQLObject("TableRef = Unknown");
     }
+    TSqlObject* bottom = spine.back()->SqlChild(0);
+    AnsiString s = bottom ? bottom->GetText() : AnsiString();
+    for (size_t i = spine.size(); i-- > 0;) {
+        const TTableRef* j = spine[i];
+        TSqlObject* r = j->SqlChild(1);
+        TSqlObject* c = j->SqlChild(2);
+        s += " \r\n " + JoinIDToStr(j->joinType_) + " JOIN " + (r ? r->GetText() : AnsiString()) + " ON " +
+             (c ? c->GetText() : AnsiString());
+        s = j->Finish(std::move(s));
+    }
+    return s;
+}
+
+AnsiString TTableRef::Finish(AnsiString s) const {
     // A table, procedure or join keeps its alias inside its brackets ("(U u)"); a derived
     // table's alias follows them.
     if (!alias_.empty() && refType_ != 3) s += " " + alias_;

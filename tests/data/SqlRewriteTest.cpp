@@ -58,6 +58,13 @@ TEST(SqlRewrite, OptimTables) {
         }
     }
     EXPECT_EQ(ParamChar, ":");  // restored
+
+    // A long join chain is taken apart and dropped without recursion.
+    std::string chain = "select a.x from A a";
+    for (int i = 0; i < 5000; ++i) chain += " left join B b" + std::to_string(i) + " on b" + std::to_string(i) + ".id = a.bid";
+    EXPECT_EQ(SqlOptimTables(chain, ":"), "SELECT a.x FROM A a");
+    EXPECT_EQ(SqlOptimTables(chain + " where b4999.y = 1", ":"),
+              "SELECT a.x FROM A a \r\n LEFT OUTER JOIN B b4999 ON b4999.id = a.bid WHERE b4999.y = 1");
 }
 
 TEST(SqlRewrite, Optim) {

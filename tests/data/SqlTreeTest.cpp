@@ -389,9 +389,10 @@ TEST(SqlTree, NestingIsBounded) {
         {"minus_chain_5000", "select 1" + repeat("- -1", 5000) + " from T", true},
         {"times_chain_5000", "select 1" + repeat("*1", 5000) + " from T", true},
         {"concat_chain_5000", "select 'a'" + repeat("||'a'", 5000) + " from T", true},
-        // A join chain nests to the left and stays bounded: 3969 joins are the most it takes.
-        {"joins_3969_at_limit", "select T.a from T" + repeat(" join U on U.a = T.a", 3969), true},
-        {"joins_3970_past_limit", "select T.a from T" + repeat(" join U on U.a = T.a", 3970), false},
+        {"join_chain_5000", "select T.a from T" + repeat(" join U on U.a = T.a", 5000), true},
+        // Joins written inside joins nest: 496 levels are the most it takes.
+        {"nested_joins_496_at_limit", "select T.a from T" + repeat(" join U", 496) + repeat(" on U.a = T.a", 496), true},
+        {"nested_joins_497_past_limit", "select T.a from T" + repeat(" join U", 497) + repeat(" on U.a = T.a", 497), false},
     };
     for (const auto& r : rows) {
         TDML d(nullptr, nullptr);

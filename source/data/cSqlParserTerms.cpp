@@ -214,6 +214,7 @@ Integer TMathExpression::ParseStream(TParserEx& parser) {
 void TMathExpression::Set_Type(Integer t) {
     if (t < -1 || t > 2) StructureError("Неправильное значение типа выражения"_a);
     KillChilds();
+    Chained = false;  // what is built here is not the rest of a chain as read
     if (t != type_) {
         SetChildCount(1);
         if (t == 0) {

@@ -324,6 +324,44 @@ TEST(SqlNode, ForNodes) {
     root.ForNodes(true, rec);
     EXPECT_EQ(seen.size(), 3u);
     EXPECT_FALSE(root.ForNodes(true, [](TNode* n) { return n != nullptr; }));
+
+    // Deep: a node's slots, then each child's walk in turn.
+    TNode top(nullptr, nullptr);
+    auto* x = new TNode(nullptr, &top);
+    auto* y = new TNode(nullptr, &top);
+    auto* x1 = new TNode(nullptr, x);
+    auto* x2 = new TNode(nullptr, x);
+    auto* x11 = new TNode(nullptr, x1);
+    auto* y1 = new TNode(nullptr, y);
+    seen.clear();
+    top.ForNodes(true, rec);
+    EXPECT_EQ(seen, (std::vector<TNode*>{x, y, x1, x2, x11, y1}));
+    // Stopping midway: nothing after the false answer is asked.
+    seen.clear();
+    EXPECT_FALSE(top.ForNodes(true, [&seen, x2](TNode* n) {
+        seen.push_back(n);
+        return n != x2;
+    }));
+    EXPECT_EQ(seen, (std::vector<TNode*>{x, y, x1, x2}));
+}
+
+TEST(SqlNode, DeepTreesCostNoStack) {
+    const int depth = 200000;
+    auto root = std::make_unique<TNode>(nullptr, nullptr);
+    TNode* last = root.get();
+    for (int i = 0; i < depth; ++i) last = new TNode(nullptr, last);
+    int visited = 0;
+    EXPECT_TRUE(root->ForNodes(true, [&visited](TNode*) {
+        ++visited;
+        return true;
+    }));
+    EXPECT_EQ(visited, depth);
+    // A deep node deleted directly leaves its parent with an empty list; the rest frees
+    // with the root.
+    TNode* parent = last->Parent();
+    delete last;
+    EXPECT_EQ(parent->ChildCount(), 0);
+    root.reset();
 }
 
 TEST(SqlConsts, Tables) {

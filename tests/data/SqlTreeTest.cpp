@@ -427,6 +427,9 @@ TEST(SqlTree, NestingIsBounded) {
         {"minus_chain_5000", "select 1" + repeat("- -1", 5000) + " from T", true},
         {"times_chain_5000", "select 1" + repeat("*1", 5000) + " from T", true},
         {"concat_chain_5000", "select 'a'" + repeat("||'a'", 5000) + " from T", true},
+        // A UNION nests the next SELECT: 497 are the most it takes.
+        {"unions_497_at_limit", "select a from T" + repeat(" union select a from T", 497), true},
+        {"unions_498_past_limit", "select a from T" + repeat(" union select a from T", 498), false},
         {"join_chain_5000", "select T.a from T" + repeat(" join U on U.a = T.a", 5000), true},
         // Joins written inside joins nest: 496 levels are the most it takes.
         {"nested_joins_496_at_limit", "select T.a from T" + repeat(" join U", 496) + repeat(" on U.a = T.a", 496), true},

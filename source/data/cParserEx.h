@@ -106,8 +106,10 @@ public:
     AnsiString TakeSkip();
 
     // Nesting accounting of the parse routines, which bounds their recursion and the
-    // depth of the trees they build: a bracket level weighs kNestBracket, a link of a
-    // chain (a AND b AND ...) weighs 1. Passing kMaxNesting is a syntax error.
+    // depth of the trees they build: a bracket level (also a sub-select, a call, a join
+    // written inside another) weighs kNestBracket. Chains (a AND b AND ..., a+b+...,
+    // T JOIN U ... JOIN V ...) weigh nothing: they are read in loops, and written, walked
+    // and freed without recursion. Passing kMaxNesting is a syntax error.
     static constexpr Integer kMaxNesting = 4000;
     static constexpr Integer kNestBracket = 8;
     void EnterNesting(Integer weight);

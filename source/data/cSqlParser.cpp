@@ -7,9 +7,6 @@ AnsiString ParamChar;
 
 void SqlParserInit() { ParamChar = ":"; }
 
-namespace {
-
-// True when s ends inside a "--" comment, so that text written after it needs a line break.
 bool EndsInLineComment(const AnsiString& s) {
     if (s.find("--") == AnsiString::npos) return false;
     try {
@@ -24,6 +21,8 @@ bool EndsInLineComment(const AnsiString& s) {
         return false;
     }
 }
+
+namespace {
 
 AnsiString JoinList(const TSqlObject& node, Integer from = 0) {
     AnsiString r;

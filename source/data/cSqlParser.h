@@ -14,6 +14,24 @@
 // of another tree move it here. Parse routines named ...OM return a new node the caller
 // owns. ParamChar is process-wide (see below).
 //
+// Where the text and the rewrites go beyond the plain rules, on purpose:
+// - an operand that binds more loosely than its node is bracketed (OR under AND or NOT,
+//   AND or NOT under NOT; "+" and "-" under "*", "/" and "||"; a right operand of "-"
+//   that is "+" or "-", of "*", "/" or "||" that is another of these or signed), so a
+//   built tree reads back as itself; parsed text has such operands bracketed already;
+// - a bracketed table or procedure in a join writes its alias inside the brackets;
+// - chains of conditions, values and joins are written, walked and freed without
+//   recursion and do not count as nesting; brackets, sub-selects, calls and joins
+//   written inside joins do (TParserEx);
+// - SqlOptimTables keeps a table a column without qualifier may belong to, and a table
+//   used in ORDER BY;
+// - SqlOptim keeps one aggregate item of an ungrouped aggregate query when the request
+//   would remove them all, keeps a grouped item that is not a column (a grouped column
+//   moves into GROUP BY by name), renumbers GROUP BY positions, leaves out ORDER BY and
+//   GROUP BY items that are aggregated now, groups by the columns of plain items outside
+//   aggregate calls and sub-selects, and raises ESQLObject for an aggregate over an
+//   aggregate item and for an alias that is a reserved word.
+//
 // Unit state at load: ParamChar is set to ":".
 #pragma once
 
@@ -110,6 +128,8 @@ protected:
 
 // Joins two fragments of SQL with a blank, or with a line break after a line comment.
 AnsiString JoinSql(const AnsiString& a, const AnsiString& b);
+// True when s ends inside a "--" comment, so that text written after it needs a line break.
+bool EndsInLineComment(const AnsiString& s);
 
 class TSelectStatement;
 class TselWhereClause;
@@ -379,6 +399,11 @@ public:
     void Set_Type(Integer t);
     bool Bracketed = false;
     bool Negated = false;
+    // Set by the parser on an operation that continues a chain of "+" and "-" as read
+    // ("a - b - c" is held as a minus (b minus c)): the sign or operator before it applies
+    // to its first operand only, so it is written without brackets. An operation built
+    // through the accessors leaves it false and is bracketed where its place needs it.
+    bool Chained = false;
 
     bool IsSimple() const { return LeftExpr() && !RightExpr() && !Operator(); }
     TSqlObject* LeftExpr() const { return Var(0); }
@@ -461,6 +486,8 @@ public:
 private:
     friend struct TRefParse;
     void CheckJoin() const;
+    // The alias, brackets and comments around the reference's own text.
+    AnsiString Finish(AnsiString s) const;
     Integer refType_ = -1;
     Integer joinType_ = -1;
     AnsiString name_, alias_;

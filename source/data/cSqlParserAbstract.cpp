@@ -16,7 +16,19 @@ TNode::~TNode() {
             }
         parent_ = nullptr;
     }
-    KillChilds();
+    // The subtree goes with an explicit list, not by recursion: every node is stripped of
+    // its children before it is deleted, so a long chain costs no stack.
+    std::vector<std::unique_ptr<TNode>> doomed = std::move(children_);
+    children_.clear();
+    while (!doomed.empty()) {
+        std::unique_ptr<TNode> n = std::move(doomed.back());
+        doomed.pop_back();
+        if (!n) continue;
+        n->parent_ = nullptr;
+        for (auto& c : n->children_)
+            if (c) doomed.push_back(std::move(c));
+        n->children_.clear();
+    }
 }
 
 std::unique_ptr<TNode> TNode::TakeOut(TNode* n, bool erase) {
@@ -101,17 +113,21 @@ void TNode::KillChilds() {
 }
 
 bool TNode::ForNodes(bool deep, const TCheckNodeEvent& check) {
+    // The order of the recursive definition (a node's slots, then each child's walk in
+    // turn) with an explicit stack, so that a long chain costs no stack.
+    std::vector<TNode*> pending{this};
     bool r = true;
-    for (size_t i = 0; i < children_.size(); ++i) {
-        r = check(children_[i].get());
-        if (!r) return false;
+    while (!pending.empty()) {
+        TNode* n = pending.back();
+        pending.pop_back();
+        for (size_t i = 0; i < n->children_.size(); ++i) {
+            r = check(n->children_[i].get());
+            if (!r) return false;
+        }
+        if (!deep) break;
+        for (size_t i = n->children_.size(); i-- > 0;)
+            if (n->children_[i]) pending.push_back(n->children_[i].get());
     }
-    if (deep)
-        for (size_t i = 0; i < children_.size(); ++i)
-            if (children_[i]) {
-                r = children_[i]->ForNodes(true, check);
-                if (!r) return false;
-            }
     return r;
 }
 

@@ -5,6 +5,8 @@
 // Owner is the object on whose behalf the tree exists and is not owned. Deleting a node
 // detaches it from its parent first, so `delete child` and freeing through the parent are
 // both safe. A node handed to SetChild that has no parent becomes owned by this node.
+// Freeing a subtree and ForNodes use an explicit list instead of recursion, so a deep
+// tree (a long chain) costs no stack.
 // No state at load.
 #pragma once
 

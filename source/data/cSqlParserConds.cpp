@@ -21,18 +21,6 @@ bool IsCompareOperator(const TParserEx& p) {
     return false;
 }
 
-// A comparison followed by ALL, SOME or ANY: the word after the comparison, or "".
-bool IsQuantified(const AnsiString& op) {
-    AnsiString t = UpperSql(ReduceSpaces(op));
-    size_t sp = t.find(' ');
-    if (sp == AnsiString::npos) return false;
-    AnsiString cmp = t.substr(0, sp), q = t.substr(sp + 1);
-    if (q != "ALL" && q != "SOME" && q != "ANY") return false;
-    for (const char* c : kCompare)
-        if (cmp == c) return true;
-    return false;
-}
-
 }  // namespace
 
 struct TCondParse {
@@ -73,7 +61,6 @@ struct TCondParse {
         TParserNest nest(p, TParserEx::kNestBracket);
         Ptr left = And(p, owner);
         while (p.TokenSymbolIs("OR")) {
-            nest.Add(1);
             Ptr n = Node(owner);
             SetOp(*n, p.TokenString());
             Next(p, *n);
@@ -85,10 +72,8 @@ struct TCondParse {
     }
 
     static Ptr And(TParserEx& p, TNode* owner) {
-        TParserNest nest(p);
         Ptr left = Not(p, owner);
         while (p.TokenSymbolIs("AND")) {
-            nest.Add(1);
             Ptr n = Node(owner);
             SetOp(*n, p.TokenString());
             Next(p, *n);
@@ -314,57 +299,6 @@ TOperator* TBooleanExpression::Operator() const { return dynamic_cast<TOperator*
 void TBooleanExpression::SetOperator(std::unique_ptr<TOperator> op) {
     if (ChildCount() < 1) SetChildCount(1);
     SetChild(0, std::move(op));
-}
-
-AnsiString TBooleanExpression::GetText() const {
-    TOperator* opNode = Operator();
-    AnsiString op = opNode ? opNode->Text : AnsiString();
-    auto text = [this](Integer i) {
-        TSqlObject* v = Var(i);
-        return v ? v->GetText() : AnsiString();
-    };
-    AnsiString s;
-    if (IsQuantified(op)) {
-        // A comparison with ALL, SOME or ANY and its sub-select.
-        s = text(0) + " " + op + " (" + text(1) + ")";
-    } else {
-        switch (BooleanOperatorToID(op)) {
-            case boBetween: case boNotBetween:
-                s = text(0) + " " + op + " " + text(1) + " AND " + text(2);
-                break;
-            case boIn: case boNotIn:
-                s = text(0) + " " + op + " (" + text(1);
-                for (Integer i = 2; i < VarCount(); ++i) s += ", " + text(i);
-                s += ")";
-                break;
-            case boIsNull: case boIsNotNull:
-                s = text(0) + " " + op;
-                break;
-            case boExists: case boSingular:
-                s = op + " (" + text(0) + ")";
-                break;
-            case boNot:
-                s = op + " " + text(0);
-                break;
-            case boRegexpLike:
-                s = "REGEXP_LIKE(";
-                for (Integer i = 0; i < VarCount(); ++i) s += (i ? ", " : "") + text(i);
-                s += ")";
-                break;
-            case -1:
-                s = "?";
-                break;
-            default: {
-                s = text(0) + " " + op + " " + text(1);
-                Integer id = BooleanOperatorToID(op);
-                if ((id == boLike || id == boNotLike || id == boSimilarTo || id == boNotSimilarTo) &&
-                    Var(2))
-                    s += " ESCAPE " + text(2);
-            }
-        }
-    }
-    if (Bracketed) s = "(" + s + ")";
-    return AddComments(s);
 }
 
 // ---- CASE -------------------------------------------------------------------------------

@@ -63,20 +63,28 @@ public:
     }
 
 private:
-    void Collect(TTableRef* r) {
-        switch (r->RefType()) {
-            case 0: case 1: case 3: {
-                AnsiString name = r->RefType() == 3 ? AnsiString() : UpperSql(r->_GetName());
-                AnsiString alias = UpperSql(r->Alias());
-                list_.push_back({name, alias.empty() ? name : alias, r});
-                break;
+    // Tables, procedures and derived tables; joins taken apart, left side first (an
+    // explicit stack: a join chain may be long).
+    void Collect(TTableRef* root) {
+        std::vector<TTableRef*> pending{root};
+        while (!pending.empty()) {
+            TTableRef* r = pending.back();
+            pending.pop_back();
+            if (!r) continue;
+            switch (r->RefType()) {
+                case 0: case 1: case 3: {
+                    AnsiString name = r->RefType() == 3 ? AnsiString() : UpperSql(r->_GetName());
+                    AnsiString alias = UpperSql(r->Alias());
+                    list_.push_back({name, alias.empty() ? name : alias, r});
+                    break;
+                }
+                case 2:
+                    pending.push_back(r->TableRef2());
+                    pending.push_back(r->TableRef1());
+                    break;
+                default:
+                    TSqlObject::Error("Неверный тип таблицы ("_a + std::to_string(r->RefType()) + ")");
             }
-            case 2:
-                Collect(r->TableRef1());
-                Collect(r->TableRef2());
-                break;
-            default:
-                TSqlObject::Error("Неверный тип таблицы ("_a + std::to_string(r->RefType()) + ")");
         }
     }
 
@@ -122,24 +130,29 @@ private:
         });
     }
 
-    void Walk(TTableRef* r, bool keep) {
-        if (!r) return;
-        if (r->RefType() != 2) {
-            if (keep && !EndsWith(r->Alias(), "___")) TakeOff(r);
-            return;
+    void Walk(TTableRef* root, bool rootKeep) {
+        std::vector<std::pair<TTableRef*, bool>> pending{{root, rootKeep}};
+        while (!pending.empty()) {
+            auto [r, keep] = pending.back();
+            pending.pop_back();
+            if (!r) continue;
+            if (r->RefType() != 2) {
+                if (keep && !EndsWith(r->Alias(), "___")) TakeOff(r);
+                continue;
+            }
+            // The ON condition is needed once the right side is: what it uses is needed too.
+            if (!IsCandidate(r->TableRef2())) WalkColumns(r->Condition());
+            bool left, right;
+            switch (r->join_Get_Type()) {
+                case 0: case 3: left = right = true; break;
+                case 1: left = true; right = false; break;
+                case 2: left = false; right = true; break;
+                default:
+                    TSqlObject::Error("Неверный тип объединения ("_a + std::to_string(r->join_Get_Type()) + ")");
+            }
+            pending.push_back({r->TableRef2(), right});
+            pending.push_back({r->TableRef1(), left});
         }
-        // The ON condition is needed once the right side is: what it uses is needed too.
-        if (!IsCandidate(r->TableRef2())) WalkColumns(r->Condition());
-        bool left, right;
-        switch (r->join_Get_Type()) {
-            case 0: case 3: left = right = true; break;
-            case 1: left = true; right = false; break;
-            case 2: left = false; right = true; break;
-            default:
-                TSqlObject::Error("Неверный тип объединения ("_a + std::to_string(r->join_Get_Type()) + ")");
-        }
-        Walk(r->TableRef1(), left);
-        Walk(r->TableRef2(), right);
     }
 
     // Replaces the join of r by its other side. The other side is moved, not re-parsed,
@@ -164,27 +177,34 @@ bool IsOneEqOne(TSqlObject* n) {
     return b->Var(0) && b->Var(1) && b->Var(0)->GetText() == "1" && b->Var(1)->GetText() == "1";
 }
 
-// Removes "1 = 1" from AND chains below n (inner chains first); returns the node now in
-// n's place.
-TBooleanExpression* DropOneEqOne(TBooleanExpression* n) {
-    for (Integer i = 0; i < n->VarCount(); ++i)
-        if (auto* b = dynamic_cast<TBooleanExpression*>(n->Var(i))) DropOneEqOne(b);
-    if (n->VarCount() != 2 || !n->Operator() || !SameSql(n->Operator()->Text, "and")) return n;
+// Replaces an AND node one of whose two operands is "1 = 1" by its other operand.
+void DropOneEqOneAt(TBooleanExpression* n) {
+    if (n->VarCount() != 2 || !n->Operator() || !SameSql(n->Operator()->Text, "and")) return;
     TSqlObject* other = nullptr;
     if (IsOneEqOne(n->Var(0))) other = n->Var(1);
     else if (IsOneEqOne(n->Var(1))) other = n->Var(0);
-    if (!other || !n->Parent()) return n;
+    if (!other || !n->Parent()) return;
     if (auto* b = dynamic_cast<TBooleanExpression*>(other)) b->Bracketed = b->Bracketed || n->Bracketed;
     TNode* holder = n->Parent();
     holder->SetChild(holder->IndexOf(n), other);
-    return dynamic_cast<TBooleanExpression*>(other);
 }
 
+// Removes "1 = 1" from AND chains at any depth of the WHERE condition, inner nodes first.
+// The nodes are listed in pre-order and handled from the end, so every node comes after
+// its operands and a replacement frees only nodes already handled.
 void RemoveOneEqOne(TSelectStatement& sel) {
     TselWhereClause* w = sel.WhereClause();
     if (!w || !w->Condition()) return;
-    TBooleanExpression* c = DropOneEqOne(w->Condition());
-    if (c && IsOneEqOne(c)) sel.SetClause(TSelectStatement::slWhere, nullptr);
+    std::vector<TBooleanExpression*> order, pending{w->Condition()};
+    while (!pending.empty()) {
+        TBooleanExpression* n = pending.back();
+        pending.pop_back();
+        order.push_back(n);
+        for (Integer i = n->VarCount(); i-- > 0;)
+            if (auto* b = dynamic_cast<TBooleanExpression*>(n->Var(i))) pending.push_back(b);
+    }
+    for (size_t i = order.size(); i-- > 0;) DropOneEqOneAt(order[i]);
+    if (IsOneEqOne(w->Condition())) sel.SetClause(TSelectStatement::slWhere, nullptr);
 }
 
 std::unique_ptr<TDML> ParseSelect(const AnsiString& sql) {
@@ -240,6 +260,44 @@ TSqlTerm* ColumnOf(TSqlObject* e) {
     return t && t->TermType() == TSqlTerm::ttColumn ? t : nullptr;
 }
 
+bool IsAggregateCall(const TNode* n) {
+    auto* t = dynamic_cast<const TSqlTerm*>(n);
+    if (!t || t->TermType() != TSqlTerm::ttFunction) return false;
+    AnsiString f = UpperSql(t->FnName());
+    return f == "SUM" || f == "AVG" || f == "MIN" || f == "MAX" || f == "COUNT";
+}
+
+// Visits the nodes of a select item's value that belong to this query: sub-selects are
+// left out, and so are the insides of aggregate calls unless enterAggregates.
+template <class F>
+void WalkItem(TNode* root, bool enterAggregates, F&& visit) {
+    std::vector<TNode*> pending{root};
+    while (!pending.empty()) {
+        TNode* n = pending.back();
+        pending.pop_back();
+        if (!n || dynamic_cast<TSelectStatement*>(n)) continue;
+        visit(n);
+        if (!enterAggregates && IsAggregateCall(n)) continue;
+        for (Integer i = n->ChildCount(); i-- > 0;) pending.push_back(n->Child(i));
+    }
+}
+
+bool HasAggregate(TNode* item) {
+    bool found = false;
+    WalkItem(item, false, [&found](TNode* n) { found = found || IsAggregateCall(n); });
+    return found;
+}
+
+// A position number of ORDER BY or GROUP BY; 0 for any other item.
+Integer PositionOf(TSqlTerm* t) {
+    if (!t || t->TermType() != TSqlTerm::ttInteger) return 0;
+    try {
+        return std::stoi(t->Text);
+    } catch (...) {
+        TSqlObject::Error("Некорректный order by"_a);
+    }
+}
+
 }  // namespace
 
 AnsiString SqlOptimTables(const AnsiString& sql, const AnsiString& paramChar) {
@@ -291,36 +349,88 @@ AnsiString SqlOptim(const AnsiString& sql, const AnsiString& fields, const AnsiS
 
     TselSelectClause* sc = sel->SelectClause();
     if (!(sc->SelectMode() & 4)) {
-        std::vector<Integer> removed;  // 1-based positions of removed items
-        std::vector<AnsiString> grouping;
-        for (Integer i = sc->SqlValCount() - 1; i >= 0; --i) {
+        TselGroupByClause* gb = sel->GroupByClause();
+        Integer count = sc->SqlValCount();
+        // Per item (0-based): its request entry, whether it aggregates, whether GROUP BY
+        // names its position.
+        struct TItem {
+            std::map<AnsiString, TFieldInfo>::iterator It;
+            bool Aggregate = false;
+            bool Grouped = false;
+        };
+        std::vector<TItem> items(static_cast<size_t>(count));
+        for (Integer i = 0; i < count; ++i) {
             TSqlVal* v = sc->SqlVals(i);
             AnsiString key = v ? v->Alias : AnsiString();
             if (key.empty() && v)
                 if (TSqlTerm* c = ColumnOf(v->Expression())) key = c->Name;
-            auto it = key.empty() ? req.end() : req.find(UpperSql(key));
+            items[size_t(i)].It = key.empty() ? req.end() : req.find(UpperSql(key));
+            items[size_t(i)].Aggregate = v && HasAggregate(v);
+        }
+        if (gb)
+            for (Integer i = 0; i < gb->VarCount(); ++i) {
+                Integer pos = PositionOf(dynamic_cast<TSqlTerm*>(gb->Var(i)));
+                if (pos >= 1 && pos <= count) items[size_t(pos - 1)].Grouped = true;
+            }
+        // An ungrouped aggregate query gives one row: it keeps an aggregate item when
+        // the request would take them all away, or it would give a row per row.
+        Integer keepAggregate = -1;
+        if (!gb && !sel->HavingClause()) {
+            bool aggregateQuery = false, aggregateLeft = false;
+            for (const TItem& it : items) {
+                aggregateQuery = aggregateQuery || it.Aggregate;
+                bool requested = it.It != req.end();
+                aggregateLeft = aggregateLeft || (requested && (it.Aggregate || !it.It->second.Func.empty()));
+            }
+            if (aggregateQuery && !aggregateLeft)
+                for (Integer i = 0; i < count && keepAggregate < 0; ++i)
+                    if (items[size_t(i)].Aggregate) keepAggregate = i;
+        }
+
+        std::vector<Integer> removed;            // 1-based positions of removed items
+        std::map<Integer, AnsiString> regroup;  // removed grouped position -> its column
+        std::vector<bool> aggregatedNow(static_cast<size_t>(count), false);
+        std::vector<AnsiString> grouping;
+        for (Integer i = count - 1; i >= 0; --i) {
+            TSqlVal* v = sc->SqlVals(i);
+            auto it = items[size_t(i)].It;
             if (it == req.end()) {
+                if (i == keepAggregate) continue;
+                if (items[size_t(i)].Grouped) {
+                    // Removing a grouping would merge groups: a column moves into GROUP BY
+                    // by name, anything else stays in the select list.
+                    TSqlTerm* c = v ? ColumnOf(v->Expression()) : nullptr;
+                    if (!c) continue;
+                    regroup[i + 1] = c->GetText();
+                }
                 removed.push_back(i + 1);
                 if (v) v->Detach();
                 continue;
             }
             it->second.Found = true;
             if (!it->second.Func.empty()) {
+                if (items[size_t(i)].Aggregate)
+                    TSqlObject::Error("Поле "_a + it->second.Key +
+                                      " уже агрегатное: агрегат над ним невозможен"_a);
+                if (!IsGoodID(it->second.Key))
+                    TSqlObject::Error("Поле "_a + it->second.Key +
+                                      " нельзя записать псевдонимом: это зарезервированное слово"_a);
                 auto nv = std::make_unique<TSqlVal>(sc->Owner(), nullptr);
                 nv->SetText(it->second.Func + "(" + v->Expression()->GetText() + ") " + it->second.Key);
                 sc->SetVar(i, std::move(nv));
+                aggregatedNow[size_t(i)] = true;
             } else if (aggregated) {
+                // The columns a plain item uses become the grouping; those inside
+                // aggregate calls and sub-selects do not.
                 std::vector<AnsiString> cols;
-                auto add = [&cols](TNode* n) {
+                WalkItem(v, false, [&cols](TNode* n) {
                     auto* t = dynamic_cast<TSqlTerm*>(n);
-                    if (!t || t->TermType() != TSqlTerm::ttColumn) return true;
+                    if (!t || t->TermType() != TSqlTerm::ttColumn) return;
                     AnsiString c = t->Qualifier.empty() ? t->Name : t->Qualifier + "." + t->Name;
                     bool seen = false;
                     for (const AnsiString& g : cols) seen = seen || SameSql(g, c);
                     if (!seen) cols.push_back(c);
-                    return true;
-                };
-                v->ForNodes(true, add);
+                });
                 for (auto c = cols.rbegin(); c != cols.rend(); ++c) {
                     bool seen = false;
                     for (const AnsiString& g : grouping) seen = seen || SameSql(g, *c);
@@ -330,27 +440,32 @@ AnsiString SqlOptim(const AnsiString& sql, const AnsiString& fields, const AnsiS
         }
         if (sc->SqlValCount() == 0) TSqlObject::Error("Не осталось полей в запросе"_a);
 
+        // The new position of an item kept at old position pos, 0 when it was removed.
+        auto newPosition = [&removed](Integer pos) {
+            Integer below = 0;
+            for (Integer r : removed) {
+                if (r == pos) return Integer(0);
+                if (r < pos) ++below;
+            }
+            return pos - below;
+        };
+        auto isAggregatedNow = [&](Integer pos) {
+            return pos >= 1 && pos <= count && aggregatedNow[size_t(pos - 1)];
+        };
+
         if (TselOrderByClause* ob = sel->OrderByClause()) {
             for (Integer i = ob->VarCount() - 1; i >= 0; --i) {
                 auto* t = dynamic_cast<TSqlTerm*>(ob->Var(i));
                 bool drop = false;
                 if (t && t->TermType() == TSqlTerm::ttColumn) {
-                    drop = req.find(UpperSql(t->Name)) == req.end();
+                    // An item that is aggregated now no longer orders the rows it did.
+                    auto it = req.find(UpperSql(t->Name));
+                    drop = it == req.end() || (!it->second.Func.empty() && it->second.Found);
                 } else if (t && t->TermType() == TSqlTerm::ttInteger) {
-                    Integer pos = 0;
-                    try {
-                        pos = std::stoi(t->Text);
-                    } catch (...) {
-                        TSqlObject::Error("Некорректный order by"_a);
-                    }
-                    Integer below = 0;
-                    for (Integer r : removed) {
-                        if (r == pos) drop = true;
-                        if (r < pos) ++below;
-                    }
-                    pos -= below;
-                    if (pos > sc->SqlValCount()) drop = true;
-                    if (!drop) t->Text = std::to_string(pos);
+                    Integer pos = PositionOf(t);
+                    Integer now = newPosition(pos);
+                    drop = now == 0 || now > sc->SqlValCount() || isAggregatedNow(pos);
+                    if (!drop) t->Text = std::to_string(now);
                 } else {
                     TSqlObject::Error("Некорректный order by"_a);
                 }
@@ -358,19 +473,35 @@ AnsiString SqlOptim(const AnsiString& sql, const AnsiString& fields, const AnsiS
             }
         }
 
-        if (TselGroupByClause* gb = sel->GroupByClause()) {
+        if (gb) {
             for (Integer i = gb->VarCount() - 1; i >= 0; --i) {
-                TSqlObject* g = gb->Var(i);
+                auto* g = dynamic_cast<TSqlTerm*>(gb->Var(i));
                 if (!g) continue;
+                if (g->TermType() == TSqlTerm::ttInteger) {
+                    Integer pos = PositionOf(g);
+                    auto moved = regroup.find(pos);
+                    if (moved != regroup.end()) {
+                        auto t = std::make_unique<TSqlTerm>(sel->Owner(), nullptr);
+                        t->SetText(moved->second);
+                        gb->SetVar(i, std::move(t));
+                    } else if (isAggregatedNow(pos)) {
+                        // Firebird refuses to group by an aggregate.
+                        g->Detach();
+                    } else if (Integer now = newPosition(pos); now > 0) {
+                        g->Text = std::to_string(now);
+                    }
+                    continue;
+                }
                 auto it = req.find(UpperSql(g->GetText()));
                 if (it != req.end() && !it->second.Func.empty() && it->second.Found) g->Detach();
             }
-        } else if (!grouping.empty()) {
+        }
+        if (!gb && !grouping.empty()) {
             AnsiString text = "GROUP BY ";
             for (size_t i = 0; i < grouping.size(); ++i) text += (i ? "," : "") + grouping[i];
-            auto gb = std::make_unique<TselGroupByClause>(sel->Owner(), nullptr);
-            gb->SetText(text);
-            sel->SetClause(TSelectStatement::slGroupBy, std::move(gb));
+            auto ngb = std::make_unique<TselGroupByClause>(sel->Owner(), nullptr);
+            ngb->SetText(text);
+            sel->SetClause(TSelectStatement::slGroupBy, std::move(ngb));
         }
     }
 

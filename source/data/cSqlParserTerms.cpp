@@ -6,8 +6,6 @@
 
 namespace {
 
-bool StartsWithMinus(const AnsiString& s) { return !s.empty() && s[0] == '-'; }
-
 std::unique_ptr<TOperator> NewOperator(TNode* owner, const AnsiString& text) {
     auto op = std::make_unique<TOperator>(owner, nullptr);
     op->Text = text;
@@ -107,7 +105,6 @@ struct TMathParse {
             std::unique_ptr<TMathExpression> Term;  // the multiplicative
             std::unique_ptr<TOperator> Op;          // the sign after it, if any
         };
-        TParserNest nest(p);
         std::vector<TLink> links;
         for (;;) {
             TLink l;
@@ -123,7 +120,6 @@ struct TMathParse {
                 l.Op = NewOperator(owner, p.TokenString());
                 l.Op->LeadText = p.TakeSkip();
                 p.NextToken();
-                nest.Add(1);
             }
             links.push_back(std::move(l));
             if (!more) break;
@@ -131,8 +127,11 @@ struct TMathParse {
         std::unique_ptr<TMathExpression> rest;
         for (size_t i = links.size(); i-- > 0;) {
             TLink& l = links[i];
+            bool operation = rest != nullptr;
             std::unique_ptr<TMathExpression> n =
-                rest ? Operation(owner, std::move(l.Op), std::move(l.Term), std::move(rest)) : std::move(l.Term);
+                operation ? Operation(owner, std::move(l.Op), std::move(l.Term), std::move(rest)) : std::move(l.Term);
+            // The rest of the chain, and a chain after a sign, are held as read.
+            if (operation && (i > 0 || l.Minus % 2)) n->Chained = true;
             if (l.Minus % 2) {
                 auto neg = Node(owner, 0);
                 neg->Negated = true;
@@ -146,10 +145,8 @@ struct TMathParse {
     }
 
     static std::unique_ptr<TMathExpression> Multiplicative(TParserEx& p, TNode* owner) {
-        TParserNest nest(p);
         std::unique_ptr<TMathExpression> left = Factor(p, owner);
         while (p.TokenOperatorIn({"*", "/", "||"})) {
-            nest.Add(1);
             auto op = NewOperator(owner, p.TokenString());
             op->LeadText = p.TakeSkip();
             p.NextToken();
@@ -208,31 +205,16 @@ Integer TMathExpression::ParseStream(TParserEx& parser) {
     type_ = e->type_;
     Bracketed = e->Bracketed;
     Negated = e->Negated;
+    Chained = e->Chained;
     LeadText.clear();
     TakeParts(*e);
     return 0;
 }
 
-AnsiString TMathExpression::GetText() const {
-    TSqlObject* l = LeftExpr();
-    AnsiString s = l ? l->GetText() : AnsiString();
-    if (type_ == 0) {
-        TSqlObject* r = RightExpr();
-        TOperator* op = Operator();
-        AnsiString rt = r ? r->GetText() : AnsiString();
-        AnsiString ot = op ? op->GetText() : AnsiString();
-        // A right operand that starts with "-" is set apart: "a- -1", never "a--1",
-        // which would begin a line comment.
-        if (!rt.empty() && !ot.empty()) s += ot + (StartsWithMinus(rt) ? " " : "") + rt;
-    }
-    if (Negated) s = (StartsWithMinus(s) ? "- " : "-") + s;
-    if (Bracketed) s = "(" + s + ")";
-    return AddComments(s);
-}
-
 void TMathExpression::Set_Type(Integer t) {
     if (t < -1 || t > 2) StructureError("Неправильное значение типа выражения"_a);
     KillChilds();
+    Chained = false;  // what is built here is not the rest of a chain as read
     if (t != type_) {
         SetChildCount(1);
         if (t == 0) {
@@ -513,7 +495,6 @@ struct TRefParse {
         TParserNest nest(p, TParserEx::kNestBracket);
         std::unique_ptr<TTableRef> left = JoinTerm(p, owner);
         while (IsJoinWord(p)) {
-            nest.Add(1);
             left = Join(p, owner, std::move(left), false);
         }
         return left;
@@ -615,29 +596,42 @@ Integer TTableRef::ParseStream(TParserEx& parser) {
 }
 
 AnsiString TTableRef::GetText() const {
-    AnsiString s;
-    switch (refType_) {
-        case 0: case 1:
-            s = Text;
-            break;
-        case 2: {
-            TSqlObject* l = SqlChild(0);
-            TSqlObject* r = SqlChild(1);
-            TSqlObject* c = SqlChild(2);
-            s = (l ? l->GetText() : AnsiString()) + " \r\n " + JoinIDToStr(joinType_) + " JOIN " +
-                (r ? r->GetText() : AnsiString()) + " ON " + (c ? c->GetText() : AnsiString());
-            break;
+    // A chain of joins nests to the left: its spine is written from the innermost left
+    // side outwards in a loop, so a long chain costs no stack.
+    std::vector<const TTableRef*> spine;
+    for (const TTableRef* n = this; n && n->refType_ == 2; n = dynamic_cast<const TTableRef*>(n->Child(0)))
+        spine.push_back(n);
+    if (spine.empty()) {
+        switch (refType_) {
+            case 0: case 1:
+                return Finish(Text);
+            case 3: {
+                TSqlObject* sel = SqlChild(0);
+                return Finish(sel ? sel->GetText() : AnsiString());
+            }
+            default:
+                throw ESQLObject("TableRef = Unknown");
         }
-        case 3: {
-            TSqlObject* sel = SqlChild(0);
-            s = sel ? sel->GetText() : AnsiString();
-            break;
-        }
-        default:
-            throw ESQLObject("TableRef = Unknown");
     }
+    TSqlObject* bottom = spine.back()->SqlChild(0);
+    AnsiString s = bottom ? bottom->GetText() : AnsiString();
+    for (size_t i = spine.size(); i-- > 0;) {
+        const TTableRef* j = spine[i];
+        TSqlObject* r = j->SqlChild(1);
+        TSqlObject* c = j->SqlChild(2);
+        s += " \r\n " + JoinIDToStr(j->joinType_) + " JOIN " + (r ? r->GetText() : AnsiString()) + " ON " +
+             (c ? c->GetText() : AnsiString());
+        s = j->Finish(std::move(s));
+    }
+    return s;
+}
+
+AnsiString TTableRef::Finish(AnsiString s) const {
+    // A table, procedure or join keeps its alias inside its brackets ("(U u)"); a derived
+    // table's alias follows them.
+    if (!alias_.empty() && refType_ != 3) s += " " + alias_;
     if (Bracketed) s = "(" + s + ")";
-    if (!alias_.empty()) s += " " + alias_;
+    if (!alias_.empty() && refType_ == 3) s += " " + alias_;
     return AddComments(s);
 }
 

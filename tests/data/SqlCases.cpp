@@ -48,6 +48,9 @@ const TSqlRoundTrip kSqlRoundTrip[] = {
      "SELECT t.a FROM T t" J "LEFT OUTER JOIN (U u" J "INNER JOIN V v ON v.id = u.id) ON u.id = t.id", fbBoth},
     {"join_nested_right", "select t.a from T t join U u join V v on v.id = u.id on u.id = t.id",
      "SELECT t.a FROM T t" J "INNER JOIN U u" J "INNER JOIN V v ON v.id = u.id ON u.id = t.id", fbBoth},
+    // A bracketed table keeps its alias inside the brackets (the form itself is not Firebird's).
+    {"join_bracketed_table_alias", "select a from T join(u d)on d=d",
+     "SELECT a FROM T" J "INNER JOIN (u d) ON d = d", fbNone},
     {"join_top_brackets", "select t.a from (T t join U u on u.id = t.id)",
      "SELECT t.a FROM T t" J "INNER JOIN U u ON u.id = t.id", fbBoth},
     {"from_list", "select t.a, u.b from T t, U u where t.id = u.id",
@@ -135,6 +138,127 @@ const TSqlRoundTrip kSqlRoundTrip[] = {
 };
 
 const size_t kSqlRoundTripCount = sizeof kSqlRoundTrip / sizeof kSqlRoundTrip[0];
+
+const TSqlOptimCase kSqlOptim[] = {
+    {"renumber_order", "select a, b, q from T order by 3, 1", "a, q", "SELECT a, q FROM T ORDER BY 2, 1"},
+    {"aggregate", "select a, b, q from T", "a, sum(q)", "SELECT a, sum(q) q FROM T GROUP BY a"},
+    {"aggregate_name_as_written", "select a, q from T", "a, SUM(q)", "SELECT a, SUM(q) q FROM T GROUP BY a"},
+    {"missing_field", "select a, b from T", "a, zz", "/* Отсутствующие поля zz */\r\nSELECT a FROM T"},
+    {"commas_cleaned", "select a, b, c from T", ", a,, b ,", "SELECT a, b FROM T"},
+    {"alias_key", "select a x, b from T", "x", "SELECT a x FROM T"},
+    {"order_column", "select a, b from T order by b, a", "a", "SELECT a FROM T ORDER BY a"},
+    {"order_position_removed", "select a, b from T order by 2", "a", "SELECT a FROM T"},
+    {"group_by_aggregated_removed", "select a, q from T group by a, q", "a, sum(q)",
+     "SELECT a, sum(q) q FROM T GROUP BY a"},
+    {"star_lists_everything", "select * from T", "b, a", "/* Отсутствующие поля a, b */\r\nSELECT * FROM T"},
+    {"union_untouched", "select a, b from T union select a, b from U", "a",
+     "SELECT a, b FROM T UNION SELECT a, b FROM U"},
+    {"tables_dropped_too", "select t.a, u.b from T t left join U u on u.id = t.id", "a",
+     "SELECT t.a FROM T t"},
+    // An ungrouped aggregate query stays one row: an aggregate item stays when the
+    // request would take them all; one requested aggregate, or HAVING, is enough.
+    {"ungrouped_aggregate_kept", "select count(*) n, 1 one from T", "one", "SELECT count(*) n, 1 one FROM T"},
+    {"ungrouped_aggregate_first_kept", "select 1 one, max(a) m, count(*) n from T", "one", "SELECT 1 one, max(a) m FROM T"},
+    {"ungrouped_aggregate_requested", "select count(*) n, sum(q) s, 1 one from T", "one, s", "SELECT sum(q) s, 1 one FROM T"},
+    {"ungrouped_aggregate_having", "select 1 one, count(*) n from T having count(*) > 0", "one",
+     "SELECT 1 one FROM T HAVING count(*) > 0"},
+    {"ungrouped_aggregate_by_request", "select count(*) n, 1 q from T", "sum(q)", "SELECT sum(1) q FROM T"},
+    // ORDER BY items that are aggregated now are left out.
+    {"order_column_aggregated", "select t.a, t.q from T t order by t.q, t.a", "a, sum(q)",
+     "SELECT t.a, sum(t.q) q FROM T t GROUP BY t.a ORDER BY t.a"},
+    {"order_position_aggregated", "select a, q from T order by 2, 1", "a, sum(q)", "SELECT a, sum(q) q FROM T GROUP BY a ORDER BY 1"},
+    // GROUP BY positions follow the items as ORDER BY's do; a removed grouped column
+    // is grouped by name, a grouped expression stays in the select list.
+    {"group_positions_renumbered", "select a, b, sum(q) s from T group by 1, 2", "b, s",
+     "SELECT b, sum(q) s FROM T GROUP BY a, 1"},
+    {"group_position_expression_kept", "select a+b x, c, sum(q) s from T group by 1, 2", "c, s",
+     "SELECT a+b x, c, sum(q) s FROM T GROUP BY 1, 2"},
+    {"group_position_last", "select a, b, c, sum(q) s from T group by 3, 1, 2", "c, s, a",
+     "SELECT a, c, sum(q) s FROM T GROUP BY 2, 1, b"},
+    {"group_position_aggregated", "select a, q from T group by 1, 2", "a, sum(q)", "SELECT a, sum(q) q FROM T GROUP BY 1"},
+    // The grouping takes the columns of plain items, not those inside their aggregates
+    // or sub-selects.
+    {"grouping_skips_aggregates", "select count(b) n, 1 k from T", "n, sum(k)", "SELECT count(b) n, sum(1) k FROM T"},
+    {"grouping_skips_sub_selects", "select a, (select max(b) from U where U.a = T.a) m, q from T", "a, m, sum(q)",
+     "SELECT a, (SELECT max(b) FROM U WHERE U.a = T.a) m, sum(q) q FROM T GROUP BY a"},
+};
+
+const size_t kSqlOptimCount = sizeof kSqlOptim / sizeof kSqlOptim[0];
+
+const TSqlBuilt kSqlBuilt[] = {
+    // Conditions: OR under AND or NOT, AND under NOT, NOT under NOT.
+    {"or_under_and_left", true, "and", "a = 1 or b = 2", "c = 3", false, "(a = 1 or b = 2) and c = 3"},
+    {"or_under_and_right", true, "AND", "c = 3", "a = 1 or b = 2", false, "c = 3 AND (a = 1 or b = 2)"},
+    {"and_under_or", true, "or", "a = 1 and b = 2", "c = 3", false, "a = 1 and b = 2 or c = 3"},
+    {"and_under_and", true, "and", "a = 1 and b = 2", "c = 3 and d = 'x'", false, "a = 1 and b = 2 and c = 3 and d = 'x'"},
+    {"or_under_or_right", true, "or", "a = 1", "b = 2 or c = 3", false, "a = 1 or b = 2 or c = 3"},
+    {"and_under_not", true, "not", "a = 1 and b = 2", nullptr, false, "not (a = 1 and b = 2)"},
+    {"or_under_not", true, "NOT", "a = 1 or b = 2", nullptr, false, "NOT (a = 1 or b = 2)"},
+    {"not_under_not", true, "not", "not a = 1", nullptr, false, "not (not a = 1)"},
+    {"predicate_under_not", true, "not", "a is null", nullptr, false, "not a IS NULL"},
+    {"bracketed_kept", true, "and", "(a = 1 or b = 2)", "c = 3", false, "(a = 1 or b = 2) and c = 3"},
+    // Values: "+" and "-" under "*", "/" and "||"; a same-strength right operand of "-" and "/".
+    {"plus_under_times_left", false, "*", "a+b", "c", false, "(a+b)*c"},
+    {"minus_under_times_right", false, "*", "c", "a-b", false, "c*(a-b)"},
+    {"plus_under_divide", false, "/", "a", "b+c", false, "a/(b+c)"},
+    {"times_under_divide_right", false, "/", "a", "b*c", false, "a/(b*c)"},
+    {"divide_under_divide_right", false, "/", "a", "b/c", false, "a/(b/c)"},
+    {"divide_under_times_right", false, "*", "a", "b/c", false, "a*(b/c)"},
+    {"divide_under_times_left", false, "*", "a/b", "c", false, "a/b*c"},
+    {"times_under_times_right", false, "*", "a", "b*c", false, "a*b*c"},
+    {"plus_under_minus_right", false, "-", "a", "b+c", false, "a-(b+c)"},
+    {"minus_under_minus_right", false, "-", "a", "b-c", false, "a-(b-c)"},
+    {"minus_under_minus_left", false, "-", "a-b", "c", false, "a-b-c"},
+    {"minus_under_plus_right", false, "+", "a", "b-c", false, "a+b-c"},
+    {"times_under_minus_right", false, "-", "a", "b*c", false, "a-b*c"},
+    {"plus_under_concat", false, "||", "d", "b+c", false, "d||(b+c)"},
+    {"concat_under_concat_right", false, "||", "d", "d||d", false, "d||d||d"},
+    {"sign_over_plus", false, "", "a+b", nullptr, true, "-(a+b)"},
+    {"sign_over_times", false, "", "a*b", nullptr, true, "-a*b"},
+    {"signed_operation", false, "+", "a", "b", true, "-(a+b)"},
+    {"sign_under_times", false, "*", "a", "-b", false, "a*(-b)"},
+    {"sign_under_minus", false, "-", "a", "-1", false, "a- -1"},
+};
+
+const size_t kSqlBuiltCount = sizeof kSqlBuilt / sizeof kSqlBuilt[0];
+
+std::unique_ptr<TSqlObject> BuildNode(const TSqlBuilt& b) {
+    auto op = std::make_unique<TOperator>(nullptr, nullptr);
+    op->Text = b.Op;
+    if (b.Condition) {
+        auto n = std::make_unique<TBooleanExpression>(nullptr, nullptr);
+        n->SetOperator(std::move(op));
+        auto left = std::make_unique<TBooleanExpression>(nullptr, nullptr);
+        left->SetText(b.Left);
+        n->SetLeftExpr(std::move(left));
+        if (b.Right) {
+            auto right = std::make_unique<TBooleanExpression>(nullptr, nullptr);
+            right->SetText(b.Right);
+            n->SetRightExpr(std::move(right));
+        }
+        return n;
+    }
+    auto n = std::make_unique<TMathExpression>(nullptr, nullptr);
+    n->Set_Type(0);
+    n->Negated = b.Negated;
+    if (*b.Op) n->SetOperator(std::move(op));
+    else n->SetOperator(nullptr);
+    auto left = std::make_unique<TMathExpression>(nullptr, nullptr);
+    left->SetText(b.Left);
+    n->SetLeftExpr(std::move(left));
+    if (b.Right) {
+        auto right = std::make_unique<TMathExpression>(nullptr, nullptr);
+        right->SetText(b.Right);
+        n->SetRightExpr(std::move(right));
+    } else {
+        n->SetRightExpr(nullptr);
+    }
+    return n;
+}
+
+AnsiString BuiltStatement(const TSqlBuilt& b, const AnsiString& text) {
+    return b.Condition ? "SELECT a FROM T WHERE " + text : "SELECT " + text + " FROM T";
+}
 
 #define COLS "(ID INTEGER, A INTEGER, B INTEGER, C INTEGER, D VARCHAR(20), X INTEGER, Y INTEGER, " \
              "Q NUMERIC(15, 2), NAME VARCHAR(40), BID INTEGER)"

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+
+#include "data/cSqlParser.h"
 
 // Which texts the Firebird check prepares.
 enum TFbCheck { fbBoth, fbOutput, fbNone };
@@ -18,6 +21,36 @@ struct TSqlRoundTrip {
 
 extern const TSqlRoundTrip kSqlRoundTrip[];
 extern const size_t kSqlRoundTripCount;
+
+// A condition or value built through the accessors: an operation node over operands
+// parsed from text (each operand a root of its own, as a caller builds them).
+struct TSqlBuilt {
+    const char* Name;
+    bool Condition;     // a TBooleanExpression, else a TMathExpression
+    const char* Op;     // the operator text; "" with Negated for a bare sign
+    const char* Left;
+    const char* Right;  // nullptr: no right operand (NOT, a sign)
+    bool Negated;       // values only
+    const char* Out;    // the node's text
+};
+
+extern const TSqlBuilt kSqlBuilt[];
+extern const size_t kSqlBuiltCount;
+// The node of a row, built through the accessors.
+std::unique_ptr<TSqlObject> BuildNode(const TSqlBuilt& b);
+// The statement the Firebird check prepares a built node in.
+AnsiString BuiltStatement(const TSqlBuilt& b, const AnsiString& text);
+
+// SqlOptim: statement, requested fields, result. Every result prepares on Firebird.
+struct TSqlOptimCase {
+    const char* Name;
+    const char* In;
+    const char* Fields;
+    const char* Out;  // UTF-8
+};
+
+extern const TSqlOptimCase kSqlOptim[];
+extern const size_t kSqlOptimCount;
 
 // The tables, procedure and generator the round-trip statements use.
 extern const char* const kSqlSchema[];

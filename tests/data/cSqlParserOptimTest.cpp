@@ -1,5 +1,6 @@
 // Rewriting through the SQL tree: dropping unused joined tables, removing "1 = 1",
 // cutting a SELECT to requested fields, splitting IN lists.
+#include "SqlCases.h"
 #include "data/cSqlParser.h"
 
 TEST(SqlRewrite, OptimTables) {
@@ -57,36 +58,22 @@ TEST(SqlRewrite, OptimTables) {
         }
     }
     EXPECT_EQ(ParamChar, ":");  // restored
+
+    // A long join chain is taken apart and dropped without recursion.
+    std::string chain = "select a.x from A a";
+    for (int i = 0; i < 5000; ++i) chain += " left join B b" + std::to_string(i) + " on b" + std::to_string(i) + ".id = a.bid";
+    EXPECT_EQ(SqlOptimTables(chain, ":"), "SELECT a.x FROM A a");
+    EXPECT_EQ(SqlOptimTables(chain + " where b4999.y = 1", ":"),
+              "SELECT a.x FROM A a \r\n LEFT OUTER JOIN B b4999 ON b4999.id = a.bid WHERE b4999.y = 1");
 }
 
 TEST(SqlRewrite, Optim) {
-    struct {
-        const char* name;
-        const char* in;
-        const char* fields;
-        const char* out;
-    } rows[] = {
-        {"renumber_order", "select a, b, q from T order by 3, 1", "a, q", "SELECT a, q FROM T ORDER BY 2, 1"},
-        {"aggregate", "select a, b, q from T", "a, sum(q)", "SELECT a, sum(q) q FROM T GROUP BY a"},
-        {"aggregate_name_as_written", "select a, q from T", "a, SUM(q)", "SELECT a, SUM(q) q FROM T GROUP BY a"},
-        {"missing_field", "select a, b from T", "a, zz", "/* Отсутствующие поля zz */\r\nSELECT a FROM T"},
-        {"commas_cleaned", "select a, b, c from T", ", a,, b ,", "SELECT a, b FROM T"},
-        {"alias_key", "select a x, b from T", "x", "SELECT a x FROM T"},
-        {"order_column", "select a, b from T order by b, a", "a", "SELECT a FROM T ORDER BY a"},
-        {"order_position_removed", "select a, b from T order by 2", "a", "SELECT a FROM T"},
-        {"group_by_aggregated_removed", "select a, q from T group by a, q", "a, sum(q)",
-         "SELECT a, sum(q) q FROM T GROUP BY a"},
-        {"star_lists_everything", "select * from T", "b, a", "/* Отсутствующие поля a, b */\r\nSELECT * FROM T"},
-        {"union_untouched", "select a, b from T union select a, b from U", "a",
-         "SELECT a, b FROM T UNION SELECT a, b FROM U"},
-        {"tables_dropped_too", "select t.a, u.b from T t left join U u on u.id = t.id", "a",
-         "SELECT t.a FROM T t"},
-    };
-    for (const auto& r : rows) {
+    for (size_t i = 0; i < kSqlOptimCount; ++i) {
+        const TSqlOptimCase& r = kSqlOptim[i];
         try {
-            EXPECT_EQ(SqlOptim(AnsiFromUtf8(r.in), r.fields, ":"), AnsiFromUtf8(r.out)) << r.name;
+            EXPECT_EQ(SqlOptim(AnsiFromUtf8(r.In), r.Fields, ":"), AnsiFromUtf8(r.Out)) << r.Name;
         } catch (const Exception& e) {
-            ADD_FAILURE() << r.name << ": " << e.what();
+            ADD_FAILURE() << r.Name << ": " << e.what();
         }
     }
     struct {
@@ -98,6 +85,12 @@ TEST(SqlRewrite, Optim) {
         {"not_select", "delete from T", "a", "Это не select"},
         {"nothing_left", "select a from T", "b", "Не осталось полей в запросе"},
         {"bad_order_by", "select a from T order by upper(a)", "a", "Некорректный order by"},
+        // No sound rewrite: an aggregate of an aggregate, an alias that is a reserved word.
+        {"aggregate_of_aggregate", "select a, max(q) m from T group by a", "a, sum(m)",
+         "Поле m уже агрегатное: агрегат над ним невозможен"},
+        {"aggregate_of_count", "select count(*) n from T", "sum(n)", "Поле n уже агрегатное: агрегат над ним невозможен"},
+        {"reserved_alias", "select a, size from T", "a, sum(size)",
+         "Поле size нельзя записать псевдонимом: это зарезервированное слово"},
     };
     for (const auto& r : errs) {
         try {
@@ -134,6 +127,44 @@ TEST(SqlRewrite, BreakInBlock) {
         EXPECT_EQ(BreakInBlock(&e, r.size), r.done) << r.name;
         EXPECT_EQ(e.GetText(), r.out) << r.name;
     }
+    // Past the nesting guard's reach: 5,000 blocks are an OR chain, not nesting.
+    struct {
+        const char* name;
+        Integer items, size, blocks;
+    } many[] = {
+        {"blocks_5000", 10000, 2, 5000},
+        {"blocks_20000", 20000, 1, 20000},
+    };
+    for (const auto& r : many) {
+        std::string in = "x in (", out = "(";
+        for (Integer i = 1; i <= r.items; ++i) in += (i > 1 ? ", " : "") + std::to_string(i);
+        in += ")";
+        for (Integer i = 1; i <= r.items; ++i) {
+            bool first = (i - 1) % r.size == 0;
+            if (first) out += std::string(i > 1 ? " or " : "") + "(x in (";
+            else out += ", ";
+            out += std::to_string(i);
+            if (i % r.size == 0 || i == r.items) out += "))";
+        }
+        out += ")";
+        TBooleanExpression e(nullptr, nullptr);
+        e.SetText(in);
+        try {
+            EXPECT_TRUE(BreakInBlock(&e, r.size)) << r.name;
+        } catch (const Exception& ex) {
+            ADD_FAILURE() << r.name << ": " << ex.what();
+            continue;
+        }
+        EXPECT_EQ(e.GetText(), out) << r.name;
+        EXPECT_EQ(e.Operator()->Text, "or") << r.name;
+        // The blocks hang on the left spine of the OR chain.
+        Integer blocks = 1;
+        for (auto* n = &e; n->Operator() && n->Operator()->Text == "or";
+             n = static_cast<TBooleanExpression*>(n->LeftExpr()))
+            ++blocks;
+        EXPECT_EQ(blocks, r.blocks) << r.name;
+    }
+
     // In place inside a statement; the split text still parses.
     TSelectStatement s(nullptr, nullptr);
     s.SetText("select a from T where a in (:p, 2, 3)");

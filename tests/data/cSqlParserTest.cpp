@@ -67,6 +67,50 @@ TEST(SqlTree, BracketedSubSelectValues) {
     }
 }
 
+// Built conditions and values get the brackets their tree needs, and the text reads back
+// as the same tree (its text again).
+TEST(SqlTree, BuiltNodesAreBracketed) {
+    for (size_t i = 0; i < kSqlBuiltCount; ++i) {
+        const TSqlBuilt& b = kSqlBuilt[i];
+        try {
+            std::unique_ptr<TSqlObject> n = BuildNode(b);
+            AnsiString out = n->GetText();
+            EXPECT_EQ(out, b.Out) << b.Name;
+            std::unique_ptr<TSqlObject> again;
+            if (b.Condition) again = std::make_unique<TBooleanExpression>(nullptr, nullptr);
+            else again = std::make_unique<TMathExpression>(nullptr, nullptr);
+            again->SetText(out);
+            EXPECT_EQ(again->GetText(), out) << b.Name << " (re-parsed)";
+        } catch (const Exception& e) {
+            ADD_FAILURE() << b.Name << ": " << e.what();
+        }
+    }
+
+    // The filter dialog's way: a condition ANDed into a parsed WHERE clause.
+    TSelectStatement s(nullptr, nullptr);
+    s.SetText("select a from T where a = 1 or b = 2");
+    auto both = std::make_unique<TBooleanExpression>(nullptr, nullptr);
+    auto op = std::make_unique<TOperator>(nullptr, nullptr);
+    op->Text = "and";
+    both->SetOperator(std::move(op));
+    TBooleanExpression* old = s.WhereClause()->Condition();
+    old->Detach().release();
+    both->SetLeftExpr(std::unique_ptr<TSqlObject>(old));
+    auto c = std::make_unique<TBooleanExpression>(nullptr, nullptr);
+    c->SetText("c = 3");
+    both->SetRightExpr(std::move(c));
+    s.WhereClause()->SetCondition(std::move(both));
+    EXPECT_EQ(s.GetText(), "SELECT a FROM T WHERE (a = 1 or b = 2) and c = 3");
+    // A parsed chain of "-" keeps its text; the same shape built means its brackets.
+    TMathExpression m(nullptr, nullptr);
+    m.SetText("a - b - c");
+    EXPECT_EQ(m.GetText(), "a-b-c");
+    auto* rest = static_cast<TMathExpression*>(m.RightExpr());
+    EXPECT_TRUE(rest->Chained);
+    rest->Chained = false;
+    EXPECT_EQ(m.GetText(), "a-(b-c)");
+}
+
 TEST(SqlTree, Errors) {
     struct {
         const char* name;
@@ -320,6 +364,44 @@ TEST(SqlNode, ForNodes) {
     root.ForNodes(true, rec);
     EXPECT_EQ(seen.size(), 3u);
     EXPECT_FALSE(root.ForNodes(true, [](TNode* n) { return n != nullptr; }));
+
+    // Deep: a node's slots, then each child's walk in turn.
+    TNode top(nullptr, nullptr);
+    auto* x = new TNode(nullptr, &top);
+    auto* y = new TNode(nullptr, &top);
+    auto* x1 = new TNode(nullptr, x);
+    auto* x2 = new TNode(nullptr, x);
+    auto* x11 = new TNode(nullptr, x1);
+    auto* y1 = new TNode(nullptr, y);
+    seen.clear();
+    top.ForNodes(true, rec);
+    EXPECT_EQ(seen, (std::vector<TNode*>{x, y, x1, x2, x11, y1}));
+    // Stopping midway: nothing after the false answer is asked.
+    seen.clear();
+    EXPECT_FALSE(top.ForNodes(true, [&seen, x2](TNode* n) {
+        seen.push_back(n);
+        return n != x2;
+    }));
+    EXPECT_EQ(seen, (std::vector<TNode*>{x, y, x1, x2}));
+}
+
+TEST(SqlNode, DeepTreesCostNoStack) {
+    const int depth = 200000;
+    auto root = std::make_unique<TNode>(nullptr, nullptr);
+    TNode* last = root.get();
+    for (int i = 0; i < depth; ++i) last = new TNode(nullptr, last);
+    int visited = 0;
+    EXPECT_TRUE(root->ForNodes(true, [&visited](TNode*) {
+        ++visited;
+        return true;
+    }));
+    EXPECT_EQ(visited, depth);
+    // A deep node deleted directly leaves its parent with an empty list; the rest frees
+    // with the root.
+    TNode* parent = last->Parent();
+    delete last;
+    EXPECT_EQ(parent->ChildCount(), 0);
+    root.reset();
 }
 
 TEST(SqlConsts, Tables) {
@@ -367,19 +449,44 @@ TEST(SqlTree, NestingIsBounded) {
         bool ok;
     } rows[] = {
         {"brackets_300", "select " + repeat("(", 300) + "1" + repeat(")", 300) + " from T", true},
+        // The guard's edge: 498 bracket levels of a value are the most it takes.
+        {"brackets_498_at_limit", "select " + repeat("(", 498) + "1" + repeat(")", 498) + " from T", true},
+        {"brackets_499_past_limit", "select " + repeat("(", 499) + "1" + repeat(")", 499) + " from T", false},
         {"brackets_1000", "select " + repeat("(", 1000) + "1" + repeat(")", 1000) + " from T", false},
+        {"conditions_497_at_limit", "select a from T where " + repeat("(", 497) + "a = 1" + repeat(")", 497), true},
+        {"conditions_498_past_limit", "select a from T where " + repeat("(", 498) + "a = 1" + repeat(")", 498), false},
         {"conditions_1000", "select a from T where " + repeat("(", 1000) + "a = 1" + repeat(")", 1000), false},
         {"sub_selects_100", repeat("select a from T where a in (", 100) + "select 1 from T" + repeat(")", 100), true},
         {"sub_selects_1000", repeat("select a from T where a in (", 1000) + "select 1 from T" + repeat(")", 1000), false},
+        // Chains of conditions and values are length, not nesting: no limit.
         {"plus_chain_3000", "select 1" + repeat("+1", 3000) + " from T", true},
-        {"and_chain_5000", "select a from T where a = 1" + repeat(" and a = 1", 5000), false},
+        {"and_chain_5000", "select a from T where a = 1" + repeat(" and a = 1", 5000), true},
+        {"and_chain_20000", "select a from T where a = 1" + repeat(" and a = 1", 20000), true},
+        {"or_chain_5000", "select a from T where a = 1" + repeat(" or a = 1", 5000), true},
+        {"bracketed_in_blocks_5000", "select a from T where ((a in (1, 2))" + repeat(" or (a in (1, 2))", 5000) + ")", true},
+        {"minus_chain_5000", "select 1" + repeat("- -1", 5000) + " from T", true},
+        {"times_chain_5000", "select 1" + repeat("*1", 5000) + " from T", true},
+        {"concat_chain_5000", "select 'a'" + repeat("||'a'", 5000) + " from T", true},
+        // A UNION nests the next SELECT: 497 are the most it takes.
+        {"unions_497_at_limit", "select a from T" + repeat(" union select a from T", 497), true},
+        {"unions_498_past_limit", "select a from T" + repeat(" union select a from T", 498), false},
+        {"join_chain_5000", "select T.a from T" + repeat(" join U on U.a = T.a", 5000), true},
+        // Joins written inside joins nest: 496 levels are the most it takes.
+        {"nested_joins_496_at_limit", "select T.a from T" + repeat(" join U", 496) + repeat(" on U.a = T.a", 496), true},
+        {"nested_joins_497_past_limit", "select T.a from T" + repeat(" join U", 497) + repeat(" on U.a = T.a", 497), false},
     };
     for (const auto& r : rows) {
         TDML d(nullptr, nullptr);
         try {
             d.SetText(r.sql);
             EXPECT_TRUE(r.ok) << r.name;
-            EXPECT_EQ(d.GetText().size() > 0, true);
+            // Written, walked and read again: the same text.
+            AnsiString out = d.GetText();
+            d.UpdateSkipComment(false);
+            EXPECT_EQ(d.GetText(), out) << r.name;
+            TDML again(nullptr, nullptr);
+            again.SetText(out);
+            EXPECT_EQ(again.GetText(), out) << r.name;
         } catch (const EParserExError& e) {
             EXPECT_FALSE(r.ok) << r.name << ": " << e.what();
             EXPECT_EQ(e.Message().substr(0, 38), "Слишком глубокая вложенность выражения"_a) << r.name;

@@ -3,15 +3,17 @@
 // calculated-fields area, bookmarks, blob streams, filters through OnFilterRecord). The
 // tests and the benchmark drive the base class through it.
 //
-// Record buffer: a THeader (row id, bookmark flag, the record's values) followed by the
-// calculated-fields area. Values are kept per field definition: the native bytes (or the
-// blob's bytes), a Variant for ftVariant, an interface for ftInterface/ftIDispatch; a
-// missing value is null. The bookmark is the row id (4 bytes); ids are never reused, so a
-// bookmark of a deleted row stays invalid.
+// Record buffer: a THeader (row id, bookmark flag, the row it shows, and the record being
+// edited or inserted) followed by the calculated-fields area. A browsed buffer reads its
+// row in place; Edit and Insert work on a copy that Post writes back. Values are kept per
+// field definition: the native bytes (or the blob's bytes), a Variant for ftVariant, an
+// interface for ftInterface/ftIDispatch; a missing value is null. The bookmark is the row
+// id (4 bytes); ids are never reused, so a bookmark of a deleted row stays invalid.
 #pragma once
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -55,7 +57,7 @@ public:
     }
 
     std::vector<TArrayColumn> Columns;
-    std::vector<TArrayRow> Rows;
+    std::vector<std::shared_ptr<TArrayRow>> Rows;
     bool ReadOnlySet = false;
     // Counts of the protocol calls a test may look at.
     Integer InternalPostCount = 0;
@@ -64,13 +66,16 @@ public:
     struct THeader {
         Integer Id;
         TBookmarkFlag Flag;
+        bool Own;  // Rec holds the values (editing or inserting); else Row does
+        std::shared_ptr<TArrayRow> Row;
         TArrayRecord Rec;
+        const TArrayRecord& Values() const { return Own || !Row ? Rec : Row->Rec; }
     };
     static constexpr size_t kCalcOffset = (sizeof(THeader) + 15) / 16 * 16;
 
     Integer RowIndexOf(Integer Id) const {
         for (size_t i = 0; i < Rows.size(); ++i)
-            if (Rows[i].Id == Id) return Integer(i);
+            if (Rows[i]->Id == Id) return Integer(i);
         return -1;
     }
     Integer CursorIndex() const { return Cur; }
@@ -125,9 +130,10 @@ protected:
                 break;
             }
             THeader* h = Header(Buffer);
-            h->Id = Rows[size_t(Cur)].Id;
+            h->Row = Rows[size_t(Cur)];
+            h->Id = h->Row->Id;
             h->Flag = bfCurrent;
-            h->Rec = Rows[size_t(Cur)].Rec;
+            h->Own = false;
             if (Accept(Buffer)) break;
             if (GetMode == gmCurrent) return grError;
         }
@@ -135,7 +141,16 @@ protected:
         return grOK;
     }
 
-    void InternalInitRecord(char* Buffer) override { Header(Buffer)->Rec.Reset(Columns.size()); }
+    void InternalInitRecord(char* Buffer) override {
+        THeader* h = Header(Buffer);
+        h->Rec.Reset(Columns.size());
+        h->Own = true;
+    }
+    void InternalEdit() override {
+        THeader* h = Header(ActiveBuffer());
+        h->Rec = h->Row->Rec;
+        h->Own = true;
+    }
     void ClearCalcFields(char* Buffer) override {
         std::memset(Buffer + kCalcOffset, 0, size_t(CalcFieldsSize()));
     }
@@ -151,7 +166,11 @@ protected:
         if (DefaultFields()) CreateFields();
         BindFields(true);
         SetBookmarkSize(Integer(sizeof(Integer)));
-        for (TArrayRow& r : Rows) r.Rec.Bytes.resize(Columns.size()), r.Rec.Vars.resize(Columns.size()), r.Rec.Intfs.resize(Columns.size());
+        for (auto& r : Rows) {
+            r->Rec.Bytes.resize(Columns.size());
+            r->Rec.Vars.resize(Columns.size());
+            r->Rec.Intfs.resize(Columns.size());
+        }
         Cur = -1;
         Open_ = true;
     }
@@ -178,12 +197,12 @@ protected:
         ++InternalPostCount;
         THeader* h = Header(ActiveBuffer());
         if (State() == dsEdit) {
-            Rows[size_t(Cur)].Rec = h->Rec;
+            Rows[size_t(Cur)]->Rec = h->Rec;
             return;
         }
-        TArrayRow row{NextId++, h->Rec};
+        auto row = std::make_shared<TArrayRow>(TArrayRow{NextId++, h->Rec});
         Integer at = h->Flag == bfEOF ? Integer(Rows.size()) : std::clamp(Cur, 0, Integer(Rows.size()));
-        Rows.insert(Rows.begin() + at, row);
+        Rows.insert(Rows.begin() + at, std::move(row));
         Cur = at;
     }
     void InternalDelete() override {
@@ -193,7 +212,7 @@ protected:
     Integer GetRecordCount() const override {
         if (!Filtered() || !OnFilterRecord()) return Integer(Rows.size());
         Integer n = 0;
-        for (const TArrayRow& r : Rows) n += AcceptRow(r) ? 1 : 0;
+        for (const auto& r : Rows) n += AcceptRow(r) ? 1 : 0;
         return n;
     }
     Integer GetRecNo() const override {
@@ -281,6 +300,7 @@ public:
             if (Field->ReadOnly() && State() != dsSetKey && State() != dsFilter)
                 DatabaseErrorFmt(SFieldReadOnly, {Field->DisplayName()});
             Field->Validate(Buffer);
+            if (!Header(rb)->Own) DatabaseError(SNotEditing, this);
             TArrayRecord& rec = Header(rb)->Rec;
             size_t i = size_t(Field->FieldNo() - 1);
             switch (Field->DataType()) {
@@ -337,6 +357,7 @@ private:
             if (!modified_) return;
             char* rb = ds_->ActiveRecBuf();
             if (!rb) return;
+            if (!TArrayDataSet::Header(rb)->Own) return;
             std::optional<std::string>& v = TArrayDataSet::Header(rb)->Rec.Bytes[size_t(field_->FieldNo() - 1)];
             if (Size() == 0)
                 v = std::nullopt;
@@ -380,11 +401,9 @@ private:
     }
     // The values a buffer shows: old and current values come from the stored row.
     const TArrayRecord& RecordFor(char* rb) const {
-        if (State() == dsOldValue || State() == dsCurValue) {
-            Integer i = RowIndexOf(Header(rb)->Id);
-            if (i >= 0 && Header(rb)->Flag == bfCurrent) return Rows[size_t(i)].Rec;
-        }
-        return Header(rb)->Rec;
+        const THeader* h = Header(rb);
+        if ((State() == dsOldValue || State() == dsCurValue) && h->Row && h->Flag == bfCurrent) return h->Row->Rec;
+        return h->Values();
     }
     bool Accept(char* Buffer) {
         if (!Filtered() || !OnFilterRecord()) return true;
@@ -403,13 +422,14 @@ private:
         FilterBuffer = saved;
         return accept;
     }
-    bool AcceptRow(const TArrayRow& r) const {
+    bool AcceptRow(const std::shared_ptr<TArrayRow>& r) const {
         TArrayDataSet* self = const_cast<TArrayDataSet*>(this);
         char* b = self->AllocRecordBuffer();
         THeader* h = Header(b);
-        h->Id = r.Id;
+        h->Id = r->Id;
         h->Flag = bfCurrent;
-        h->Rec = r.Rec;
+        h->Row = r;
+        h->Own = false;
         bool ok;
         try {
             ok = self->Accept(b);
@@ -428,5 +448,5 @@ private:
 
 public:
     // Rows added before opening get ids here.
-    void AddRowRaw(TArrayRecord rec) { Rows.push_back({NextId++, std::move(rec)}); }
+    void AddRowRaw(TArrayRecord rec) { Rows.push_back(std::make_shared<TArrayRow>(TArrayRow{NextId++, std::move(rec)})); }
 };

@@ -88,7 +88,7 @@ TEST(FieldNative, FormsRoundTrip) {
         ds.Append();
         f->SetValue(c.value);
         ds.Post();
-        const std::optional<std::string>& stored = ds.Rows[0].Rec.Bytes[0];
+        const std::optional<std::string>& stored = ds.Rows[0]->Rec.Bytes[0];
         if (!c.hex) {
             EXPECT_FALSE(stored.has_value());
             EXPECT_TRUE(f->IsNull());

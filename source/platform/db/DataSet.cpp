@@ -675,9 +675,13 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
         FieldDefs_->SetUpdated(false);
     }
     if (DisableCount_ == 0 && State_ != dsBlockRead) {
-        // A source may detach itself while hearing the event: walk a copy.
-        std::vector<TDataSource*> sources = DataSources_;
-        for (TDataSource* ds : sources) ds->DataEvent(Event, Info);
+        if (DataSources_.size() == 1) {
+            DataSources_[0]->DataEvent(Event, Info);
+        } else if (!DataSources_.empty()) {
+            // A source may detach itself while hearing the event: walk a copy.
+            std::vector<TDataSource*> sources = DataSources_;
+            for (TDataSource* ds : sources) ds->DataEvent(Event, Info);
+        }
     } else if ((Event == deUpdateState && State_ == dsInactive) || Event == deLayoutChange) {
         EnableEvent_ = deLayoutChange;
     }

@@ -44,11 +44,24 @@ void TStringField::CheckTypeSize(Integer Value) {
 }
 
 bool TStringField::GetValue(AnsiString& Value) const {
-    std::vector<char> buf(size_t(DataSize()) + 1, '\0');
-    if (!GetData(buf.data())) return false;
-    buf[buf.size() - 1] = '\0';
-    if (Transliterate() && buf[0] != '\0') const_cast<TDataSet*>(DataSet())->Translate(buf.data(), buf.data(), false);
-    Value.assign(buf.data(), strnlen(buf.data(), size_t(Size())));
+    // Most fields are short: read them into the stack.
+    char local[256];
+    std::vector<char> heap;
+    size_t size = size_t(DataSize());
+    char* buf = local;
+    if (size + 1 > sizeof local) {
+        heap.resize(size + 1);
+        buf = heap.data();
+    }
+    if (!GetData(buf)) return false;
+    buf[size] = '\0';
+    buf[Size()] = '\0';
+    size_t n;
+    if (Transliterate() && buf[0] != '\0')
+        n = size_t(const_cast<TDataSet*>(DataSet())->Translate(buf, buf, false));
+    else
+        n = std::strlen(buf);
+    Value.assign(buf, n);
     return true;
 }
 
@@ -90,10 +103,18 @@ void TStringField::SetAsIntegerImpl(Integer v) { SetAsStringImpl(IntToStr(v)); }
 void TStringField::SetAsLargeIntImpl(Int64 v) { SetAsStringImpl(IntToStr(v)); }
 
 void TStringField::SetAsStringImpl(const AnsiString& v) {
-    std::vector<char> buf(size_t(DataSize()) + 1, '\0');
-    std::memcpy(buf.data(), v.data(), std::min(v.size(), size_t(Size())));
-    if (Transliterate() && buf[0] != '\0') DataSet()->Translate(buf.data(), buf.data(), true);
-    SetData(buf.data());
+    char local[256];
+    std::vector<char> heap;
+    size_t size = size_t(DataSize());
+    char* buf = local;
+    if (size + 1 > sizeof local) {
+        heap.resize(size + 1);
+        buf = heap.data();
+    }
+    std::memset(buf, 0, size + 1);
+    std::memcpy(buf, v.data(), std::min(v.size(), size_t(Size())));
+    if (Transliterate() && buf[0] != '\0') DataSet()->Translate(buf, buf, true);
+    SetData(buf);
 }
 
 void TStringField::SetVarValue(const Variant& v) { SetAsStringImpl(VarToStr(v)); }

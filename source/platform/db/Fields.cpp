@@ -358,9 +358,21 @@ void TFields::CheckFieldNames(const AnsiString& FieldNames) const {
     while (pos <= Integer(FieldNames.size())) FieldByName(ExtractFieldName(FieldNames, pos));
 }
 
+namespace {
+
+// Equal without case through the 1251 upper-case table, without building upper-cased copies.
+bool SameName(const AnsiString& a, const AnsiString& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && AnsiUpperChar(a[i]) != AnsiUpperChar(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
 TField* TFields::FindField(const AnsiString& FieldName) const {
     for (TField* f : List_)
-        if (f->FieldName_.size() == FieldName.size() && AnsiSameText(f->FieldName_, FieldName)) return f;
+        if (SameName(f->FieldName_, FieldName)) return f;
     return nullptr;
 }
 

@@ -384,6 +384,7 @@ private:
     char* ActiveRecBuf() const {
         switch (State()) {
         case dsBrowse:
+        case dsBlockRead:
             return IsEmpty() ? nullptr : ActiveBuffer();
         case dsEdit:
         case dsInsert:

@@ -140,3 +140,64 @@ TEST(Controls, MasterLinkHearsKeyFieldChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Controls, BlockReadHoldsEventsUntilItEnds) {
+    TArrayDataSet ds;
+    FillNumbered(ds, 8);
+    TDataSource src(nullptr);
+    TLogLink grid;
+    src.SetDataSet(&ds);
+    grid.SetDataSource(&src);
+    grid.SetBufferCount(3);
+    grid.Log.clear();
+    ds.SetBlockReadSize(10);
+    EXPECT_EQ(ds.State(), dsBlockRead);
+    Integer sum = 0;
+    while (!ds.Eof()) {
+        sum += ds.FieldByName("ID")->AsInteger();
+        ds.Next();
+    }
+    EXPECT_EQ(sum, 36);
+    EXPECT_TRUE(grid.Log.empty()) << Join(grid.Log);
+    ds.SetBlockReadSize(0);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(Join(grid.Log), "changed");
+    EXPECT_EQ(WindowIds(ds, grid), (std::vector<Integer>{6, 7, 8}));
+    EXPECT_EQ(grid.ActiveRecord(), 2);
+    EXPECT_THROW(TArrayDataSet().SetBlockReadSize(1), EDatabaseError);
+}
+
+TEST(Controls, RefreshRecNoAndRecords) {
+    TArrayDataSet ds;
+    FillNumbered(ds, 5);
+    std::vector<std::string> log;
+    ds.BeforeRefresh = [&](TDataSet*) { log.push_back("BeforeRefresh"); };
+    ds.AfterRefresh = [&](TDataSet*) { log.push_back("AfterRefresh"); };
+    ds.SetRecNo(4);
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 4);
+    EXPECT_EQ(ds.RecNo(), 4);
+    ds.Refresh();
+    EXPECT_EQ(Join(log), "BeforeRefresh,AfterRefresh");
+    EXPECT_EQ(ds.RecNo(), 4);
+    // InsertRecord puts the values before the current record; AppendRecord at the end.
+    ds.InsertRecord({Variant(40), Variant("ins")});
+    EXPECT_EQ(ds.RecNo(), 4);
+    EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "ins");
+    EXPECT_TRUE(ds.FieldByName("AMOUNT")->IsNull());
+    ds.AppendRecord({Variant(60)});
+    EXPECT_EQ(ds.RecNo(), 7);
+    EXPECT_TRUE(ds.Eof() == false);
+    Variant v = ds.FieldValues("ID;NAME");
+    EXPECT_EQ(VarArrayGet(v, {0}).AsInteger(), 60);
+    EXPECT_TRUE(VarIsNull(VarArrayGet(v, {1})));
+    ds.Edit();
+    ds.SetFieldValues("NAME;AMOUNT", VarArrayOf({Variant("six"), Variant(6.5)}));
+    ds.ClearFields();
+    EXPECT_TRUE(ds.FieldByName("NAME")->IsNull());
+    ds.Cancel();
+    EXPECT_EQ(ds.RecordCount(), 7);
+}
+
+}  // namespace

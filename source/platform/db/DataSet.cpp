@@ -56,10 +56,27 @@ void TDataSet::SetActive(bool Value) {
 
 void TDataSet::Loaded() {
     TComponent::Loaded();
-    if (StreamedActive_) {
-        StreamedActive_ = false;
+    if (!StreamedActive_) return;
+    StreamedActive_ = false;
+    try {
         SetActive(true);
+    } catch (...) {
+        // At design time a failed open is reported, not raised into the loading form.
+        if (!ComponentState().Contains(csDesigning)) throw;
+        InternalHandleException();
     }
+}
+
+void TDataSet::SetBlockReadSize(Integer Value) {
+    if (Value > 0) {
+        CheckActive();
+        SetState(dsBlockRead);
+    } else if (State_ == dsBlockRead) {
+        SetState(dsBrowse);
+        // The links heard nothing while reading in blocks: show them where the cursor is.
+        DataEvent(deDataSetChange, 0);
+    }
+    BlockReadSize_ = Value;
 }
 
 void TDataSet::SetState(TDataSetState Value) {

@@ -73,6 +73,10 @@ public:
     bool CanModify() const { return GetCanModify(); }
     bool IsUniDirectional() const { return UniDirectional_; }
     bool DefaultFields() const { return DefaultFields_; }
+    // A positive size puts a browsing dataset in dsBlockRead (data events held, controls
+    // not told) until it is set back to 0.
+    Integer BlockReadSize() const { return BlockReadSize_; }
+    virtual void SetBlockReadSize(Integer Value);
     bool AutoCalcFields() const { return AutoCalcFields_; }
     void SetAutoCalcFields(bool Value) { AutoCalcFields_ = Value; }
     void Loaded() override;
@@ -356,6 +360,7 @@ private:
     Integer BlobFieldCount_ = 0;
     Integer BookmarkSize_ = 0;
     Integer DisableCount_ = 0;
+    Integer BlockReadSize_ = 0;
     TDataSetState State_ = dsInactive;
     TDataSetState DisableState_ = dsInactive;
     TDataEvent EnableEvent_ = deDataSetChange;

@@ -62,10 +62,13 @@ AnsiString ExtractFieldName(const AnsiString& Fields, Integer& Pos) {
 TField::TField(TComponent* AOwner) : TComponent(AOwner) { ValidChars_.set(); }
 
 TField::~TField() {
-    if (DataSet_) {
+    if (!DataSet_) return;
+    try {
         if (DataSet_->Active()) DataSet_->Close();
-        if (DataSet_) DataSet_->Fields()->Remove(this);
+    } catch (...) {
+        // A close that fails here leaves the dataset open; the field still goes.
     }
+    if (DataSet_) DataSet_->Fields()->Remove(this);
 }
 
 void TField::AccessError(const AnsiString& TypeName) const {
@@ -96,7 +99,10 @@ void TField::SetDataSet(TDataSet* ADataSet) {
         ADataSet->Fields()->CheckFieldName(FieldName_);
     }
     if (DataSet_) DataSet_->Fields()->Remove(this);
-    if (ADataSet) ADataSet->Fields()->Add(this);
+    if (ADataSet) {
+        ADataSet->Fields()->Add(this);
+        if (LookupDataSet_) LookupDataSet_->FreeNotification(ADataSet);
+    }
 }
 
 void TField::SetFieldName(const AnsiString& Value) {

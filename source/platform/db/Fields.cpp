@@ -48,12 +48,16 @@ Integer NativeDataSize(TFieldType t, Integer Size) {
 }
 
 AnsiString ExtractFieldName(const AnsiString& Fields, Integer& Pos) {
-    Integer i = Pos;
-    Integer n = Integer(Fields.size());
-    while (i <= n && Fields[size_t(i - 1)] != ';') ++i;
-    AnsiString name = Trim(Fields.substr(size_t(Pos - 1), size_t(i - Pos)));
-    if (i <= n) ++i;
-    Pos = i;
+    Integer len = Integer(Fields.size());
+    Integer start = Pos < 1 ? 1 : Pos;
+    if (start > len) {
+        Pos = start + 1;
+        return AnsiString();
+    }
+    Integer i = start;
+    while (i <= len && Fields[size_t(i - 1)] != ';') ++i;
+    AnsiString name = Trim(Fields.substr(size_t(start - 1), size_t(i - start)));
+    Pos = i + 1;
     return name;
 }
 

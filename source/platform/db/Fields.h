@@ -692,5 +692,6 @@ private:
     std::vector<TField*> List_;
 };
 
-// The name at Pos (1-based) in a ';'-separated list; Pos moves past the separator.
+// The name at Pos (1-based) in a ';'-separated list, blanks trimmed; Pos moves past the
+// separator. At or past the end: "" (Pos still moves on).
 AnsiString ExtractFieldName(const AnsiString& Fields, Integer& Pos);

@@ -1,3 +1,4 @@
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,48 @@ TEST(FieldNative, VariantAndInterfaceFields) {
     v->SetValue(Null);
     ds.Post();
     EXPECT_TRUE(v->IsNull());
+}
+
+}  // namespace
+
+namespace {
+
+// Stored bytes outside the calendar give a conversion error, not a wrong date.
+TEST(FieldNative, StoredDatesOutsideTheCalendar) {
+    struct Case {
+        const char* name;
+        TFieldType type;
+        std::string bytes;
+        bool valid;
+    };
+    auto dbl = [](double d) { return std::string(reinterpret_cast<const char*>(&d), 8); };
+    auto i32 = [](Integer v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    const Case cases[] = {
+        {"day 0", ftDate, i32(0), false},
+        {"day 1", ftDate, i32(1), true},
+        {"last day", ftDate, i32(3652059), true},
+        {"after the last day", ftDate, i32(3652060), false},
+        {"datetime NaN", ftDateTime, dbl(std::numeric_limits<double>::quiet_NaN()), false},
+        {"datetime huge", ftDateTime, dbl(1e300), false},
+        {"datetime negative", ftDateTime, dbl(-1), false},
+        {"datetime first ms", ftDateTime, dbl(86400000.0), true},
+        {"datetime last ms", ftDateTime, dbl(3652060.0 * 86400000.0 - 1), true},
+        {"datetime past the end", ftDateTime, dbl(3652060.0 * 86400000.0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TArrayDataSet ds;
+        ds.AddColumn("F", c.type);
+        TArrayRecord rec;
+        rec.Reset(1);
+        rec.Bytes[0] = c.bytes;
+        ds.AddRowRaw(rec);
+        ds.Open();
+        if (c.valid)
+            EXPECT_NO_THROW(ds.FieldByName("F")->AsDateTime());
+        else
+            EXPECT_THROW(ds.FieldByName("F")->AsDateTime(), EConvertError);
+    }
 }
 
 }  // namespace

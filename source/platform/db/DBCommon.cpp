@@ -1,7 +1,9 @@
 #include "platform/db/DBCommon.h"
 
 #include "platform/classes/Components.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ResStrings.h"
 
 const char* const FieldTypeNames[FieldTypeCount] = {
     "Unknown", "String", "SmallInt", "Integer", "Word", "Boolean", "Float", "Currency", "BCD",
@@ -23,6 +25,14 @@ void DatabaseError(const AnsiString& Message, const TComponent* Component) {
 
 void DatabaseErrorFmt(const AnsiString& Message, TVarRecs Args, const TComponent* Component) {
     DatabaseError(Format(Message, Args), Component);
+}
+
+TTimeStamp NativeMSecsToTimeStamp(double MSecs) {
+    // 01.01.0001 is day 1; 31.12.9999 ends before day 3 652 060.
+    constexpr double kFirst = double(MSecsPerDay);
+    constexpr double kEnd = 3652060.0 * double(MSecsPerDay);
+    if (!(MSecs >= kFirst && MSecs < kEnd)) throw EConvertError(SDateEncodeError);
+    return MSecsToTimeStamp(Int64(MSecs));
 }
 
 TBcd CurrToBCD(Currency value) {

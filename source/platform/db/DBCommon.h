@@ -131,6 +131,13 @@ constexpr const char SInvalidBcdValue[] = "'%s' is not a valid BCD value";
 constexpr const char STextTrue[] = "True";
 constexpr const char STextFalse[] = "False";
 
+// The timestamp of an ftDateTime native value (day number * 86 400 000 + milliseconds);
+// EConvertError for a value outside 01.01.0001..31.12.9999 or not a number.
+struct TTimeStamp;
+TTimeStamp NativeMSecsToTimeStamp(double MSecs);
+// The day number of 31.12.9999, the last an ftDate value may hold.
+constexpr Integer MaxNativeDay = 3652059;
+
 // ---- TBcd -----------------------------------------------------------------------------
 
 // The platform's packed decimal, 34 bytes:

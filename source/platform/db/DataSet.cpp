@@ -6,6 +6,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/ResStrings.h"
 
 TDataSet::TDataSet(TComponent* AOwner)
     : TComponent(AOwner),
@@ -251,9 +252,11 @@ void TDataSet::SetBufferCount(Integer Value) {
         for (TDataSource* ds : DataSources_)
             for (TDataLink* link : ds->DataLinks_)
                 if (link->Active()) link->FirstRecord_ -= shift;
-    if (RecordCount_ > 0 && RecordCount_ < BufferCount_) {
+    // Fill the window: at open this fetches the first records; a grown window takes the
+    // records below, then (near the end) those above.
+    if (RecordCount_ < BufferCount_) {
         GetNextRecords();
-        GetPriorRecords();
+        if (RecordCount_ > 0) GetPriorRecords();
     }
 }
 
@@ -901,13 +904,14 @@ void TDataSet::DataConvert(const TField* Field, const void* Source, void* Dest, 
             TTimeStamp ts{0, 0};
             if (Field->DataType() == ftDate) {
                 std::memcpy(&ts.Date, Source, 4);
+                if (ts.Date < 1 || ts.Date > MaxNativeDay) throw EConvertError(SDateEncodeError);
             } else if (Field->DataType() == ftTime) {
                 std::memcpy(&ts.Time, Source, 4);
                 ts.Date = DateDelta;
             } else {
                 double ms;
                 std::memcpy(&ms, Source, 8);
-                ts = MSecsToTimeStamp(Int64(ms));
+                ts = NativeMSecsToTimeStamp(ms);
             }
             TDateTime dt = TimeStampToDateTime(ts);
             std::memcpy(Dest, &dt, sizeof dt);

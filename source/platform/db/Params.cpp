@@ -6,6 +6,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/ResStrings.h"
 
 namespace {
 
@@ -374,6 +375,7 @@ void TParam::SetData(const void* Buffer, Integer Size) {
     case ftDate: {
         TTimeStamp ts{0, 0};
         fixed(&ts.Date, 4);
+        if (ts.Date < 1 || ts.Date > MaxNativeDay) throw EConvertError(SDateEncodeError);
         SetValue(Variant::OfDate(TimeStampToDateTime(ts)));
         break;
     }
@@ -386,7 +388,7 @@ void TParam::SetData(const void* Buffer, Integer Size) {
     case ftDateTime: {
         double ms;
         fixed(&ms, 8);
-        SetValue(Variant::OfDate(TimeStampToDateTime(MSecsToTimeStamp(Int64(ms)))));
+        SetValue(Variant::OfDate(TimeStampToDateTime(NativeMSecsToTimeStamp(ms))));
         break;
     }
     case ftBytes:

@@ -117,3 +117,31 @@ TEST(CalcFields, LookupNeedsItsProperties) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CalcFields, LookupCacheKeepsTheValuesReadAtOpen) {
+    TOrders t;
+    t.orders.Close();
+    t.deptName->SetLookupCache(true);
+    t.orders.Open();
+    t.orders.Next();
+    EXPECT_EQ(t.deptName->AsString(), "Казна"_a);
+    // A change in the lookup set is seen after RefreshLookupList, not before.
+    t.depts.Last();
+    t.depts.Edit();
+    t.depts.FieldByName("TITLE")->SetAsString("Новая"_a);
+    t.depts.Post();
+    t.depts.First();
+    t.orders.Refresh();
+    EXPECT_EQ(t.deptName->AsString(), "Казна"_a);
+    t.deptName->RefreshLookupList();
+    t.orders.Refresh();
+    EXPECT_EQ(t.deptName->AsString(), "Новая"_a);
+    // The lookup set keeps its place.
+    EXPECT_EQ(t.depts.FieldByName("ID")->AsInteger(), 10);
+    t.orders.Next();
+    EXPECT_TRUE(t.deptName->IsNull());
+}
+
+}  // namespace

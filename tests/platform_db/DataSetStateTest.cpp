@@ -199,3 +199,30 @@ TEST(DataSetState, TempStateHoldsEventsAndRestores) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataSetState, OpenShowsTheFirstRecord) {
+    TArrayDataSet ds;
+    ds.AddColumn("ID", ftInteger);
+    for (Integer i = 1; i <= 3; ++i) {
+        TArrayRecord rec;
+        rec.Reset(1);
+        rec.Bytes[0] = std::string(reinterpret_cast<const char*>(&i), 4);
+        ds.AddRowRaw(rec);
+    }
+    ds.Open();
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_FALSE(ds.Eof());
+    EXPECT_FALSE(ds.IsEmpty());
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 1);
+    ds.Close();
+    ds.Rows.clear();
+    ds.Open();
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_TRUE(ds.IsEmpty());
+    EXPECT_TRUE(ds.FieldByName("ID")->IsNull());
+}
+
+}  // namespace

@@ -211,6 +211,54 @@ void TField::Bind(bool Binding) {
     std::vector<TField*> lookupKeys;
     LookupDataSet_->GetFieldList(lookupKeys, LookupKeyFields_);
     LookupDataSet_->FieldByName(LookupResultField_);
+    if (LookupCache_) RefreshLookupList();
+}
+
+namespace {
+
+// Key equality for the lookup list: arrays (several key fields) element by element, Null
+// equal only to Null.
+bool SameKey(const Variant& a, const Variant& b) {
+    if (VarIsArray(a) || VarIsArray(b)) {
+        if (!VarIsArray(a) || !VarIsArray(b)) return false;
+        Integer lo = VarArrayLowBound(a, 1), hi = VarArrayHighBound(a, 1);
+        if (VarArrayLowBound(b, 1) != lo || VarArrayHighBound(b, 1) != hi) return false;
+        for (Integer i = lo; i <= hi; ++i)
+            if (!SameKey(VarArrayGet(a, {i}), VarArrayGet(b, {i}))) return false;
+        return true;
+    }
+    if (VarIsNull(a) || VarIsNull(b) || VarIsEmpty(a) || VarIsEmpty(b)) return VarIsNull(a) == VarIsNull(b) && VarIsEmpty(a) == VarIsEmpty(b);
+    return VarCompareValue(a, b) == vrEqual;
+}
+
+}  // namespace
+
+void TField::SetLookupCache(bool Value) {
+    LookupCache_ = Value;
+    LookupList_.clear();
+    LookupListValid_ = false;
+}
+
+void TField::RefreshLookupList() {
+    LookupList_.clear();
+    LookupListValid_ = false;
+    if (!LookupDataSet_ || !LookupDataSet_->Active()) return;
+    TDataSet* ds = LookupDataSet_;
+    ds->DisableControls();
+    TBookmarkStr place = ds->Bookmark();
+    try {
+        ds->First();
+        while (!ds->Eof()) {
+            LookupList_.emplace_back(ds->FieldValues(LookupKeyFields_), ds->FieldValues(LookupResultField_));
+            ds->Next();
+        }
+        if (!place.empty() && ds->BookmarkValid(place.data())) ds->SetBookmark(place);
+    } catch (...) {
+        ds->EnableControls();
+        throw;
+    }
+    ds->EnableControls();
+    LookupListValid_ = true;
 }
 
 void TField::CalcLookupValue() {
@@ -218,7 +266,18 @@ void TField::CalcLookupValue() {
         SetAsVariant(Null);
         return;
     }
-    SetAsVariant(LookupDataSet_->Lookup(LookupKeyFields_, DataSet_->FieldValues(KeyFields_), LookupResultField_));
+    Variant key = DataSet_->FieldValues(KeyFields_);
+    if (LookupCache_) {
+        if (!LookupListValid_) RefreshLookupList();
+        for (const auto& entry : LookupList_)
+            if (SameKey(entry.first, key)) {
+                SetAsVariant(entry.second);
+                return;
+            }
+        SetAsVariant(Null);
+        return;
+    }
+    SetAsVariant(LookupDataSet_->Lookup(LookupKeyFields_, key, LookupResultField_));
 }
 
 bool TField::GetCanModify() const {

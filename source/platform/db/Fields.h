@@ -170,8 +170,11 @@ public:
     void SetLookupKeyFields(const AnsiString& Value);
     const AnsiString& LookupResultField() const { return LookupResultField_; }
     void SetLookupResultField(const AnsiString& Value);
+    // With LookupCache the pairs (LookupKeyFields, LookupResultField) of the whole lookup
+    // dataset are read once (RefreshLookupList, also at binding) and looked up in memory.
     bool LookupCache() const { return LookupCache_; }
-    void SetLookupCache(bool Value) { LookupCache_ = Value; }
+    void SetLookupCache(bool Value);
+    void RefreshLookupList();
 
     TFieldNotifyEvent OnChange;
     TFieldNotifyEvent OnValidate;
@@ -247,6 +250,8 @@ private:
     AnsiString KeyFields_;
     AnsiString LookupKeyFields_;
     AnsiString LookupResultField_;
+    std::vector<std::pair<Variant, Variant>> LookupList_;
+    bool LookupListValid_ = false;
 };
 
 // ---- text ------------------------------------------------------------------------------

@@ -219,7 +219,8 @@ protected:
         if (!Active() || IsEmpty() || State() == dsInsert) return -1;
         return RowIndexOf(Header(ActiveBuffer())->Id) + 1;
     }
-    void SetRecNoImpl(Integer Value) override {
+public:
+    void SetRecNo(Integer Value) override {
         CheckBrowseMode();
         if (Value < 1 || Value > Integer(Rows.size())) return;
         DoBeforeScroll();
@@ -227,6 +228,8 @@ protected:
         Resync(TResyncMode{rmCenter});
         DoAfterScroll();
     }
+
+protected:
 
     // ---- bookmarks
     void GetBookmarkData(char* Buffer, void* Data) const override {

@@ -83,10 +83,10 @@ TEST(Search, LookupDoesNotMove) {
 TEST(Search, FilterRecordHidesRows) {
     TArrayDataSet ds;
     FillPeople(ds);
-    ds.SetOnFilterRecordProp([](TDataSet* d, bool& accept) {
+    ds.SetOnFilterRecord([](TDataSet* d, bool& accept) {
         accept = d->FieldByName("CITY")->AsString() == "Москва"_a;
     });
-    ds.SetFilteredProp(true);
+    ds.SetFiltered(true);
     ds.First();
     std::vector<Integer> ids;
     while (!ds.Eof()) {
@@ -96,7 +96,7 @@ TEST(Search, FilterRecordHidesRows) {
     EXPECT_EQ(ids, (std::vector<Integer>{1, 3}));
     EXPECT_EQ(ds.RecordCount(), 2);
     EXPECT_FALSE(ds.Locate("ID", Variant(2), {}));
-    ds.SetFilteredProp(false);
+    ds.SetFiltered(false);
     ds.First();
     EXPECT_EQ(ds.RecordCount(), 4);
     EXPECT_TRUE(ds.Locate("ID", Variant(2), {}));

@@ -92,7 +92,7 @@ public:
     bool Eof() const { return Eof_; }
     bool IsEmpty() const { return ActiveRecord_ >= RecordCount_; }
     Integer RecNo() const { return GetRecNo(); }
-    void SetRecNo(Integer Value) { SetRecNoImpl(Value); }
+    virtual void SetRecNo(Integer Value) { (void)Value; }
     Integer RecordCount() const { return GetRecordCount(); }
     Integer RecordSize() const { return GetRecordSize(); }
     void Resync(TResyncMode Mode);
@@ -163,14 +163,17 @@ public:
     Integer BookmarkSize() const { return BookmarkSize_; }
 
     // ---- filter and search
+    // The base keeps Filter, Filtered, FilterOptions and OnFilterRecord; a descendant
+    // applies them to its records and overrides the setters to refresh.
     const AnsiString& Filter() const { return FilterText_; }
     void SetFilter(const AnsiString& Value) { SetFilterText(Value); }
+    virtual void SetFilterText(const AnsiString& Value) { FilterText_ = Value; }
     bool Filtered() const { return Filtered_; }
-    void SetFilteredProp(bool Value) { SetFiltered(Value); }
+    virtual void SetFiltered(bool Value) { Filtered_ = Value; }
     TFilterOptions FilterOptions() const { return FilterOptions_; }
-    void SetFilterOptionsProp(TFilterOptions Value) { SetFilterOptions(Value); }
+    virtual void SetFilterOptions(TFilterOptions Value) { FilterOptions_ = Value; }
     const TFilterRecordEvent& OnFilterRecord() const { return OnFilterRecord_; }
-    void SetOnFilterRecordProp(TFilterRecordEvent Value) { SetOnFilterRecord(std::move(Value)); }
+    virtual void SetOnFilterRecord(TFilterRecordEvent Value) { OnFilterRecord_ = std::move(Value); }
     bool Found() const { return Found_; }
     // Scans the records from the first for one whose KeyFields equal KeyValues (a single
     // value, or a Variant array for several fields); text compares by the options. A hit
@@ -274,7 +277,6 @@ protected:
     virtual bool GetCanModify() const { return true; }
     virtual Integer GetRecordCount() const { return -1; }
     virtual Integer GetRecNo() const { return -1; }
-    virtual void SetRecNoImpl(Integer Value) { (void)Value; }
     virtual void DataConvert(const TField* Field, const void* Source, void* Dest, bool ToNative) const;
     virtual void CheckRequiredFields();
     void CheckCanModify() const;
@@ -297,11 +299,6 @@ protected:
     virtual bool GetIsIndexField(const TField* Field) const { (void)Field; return false; }
     bool InternalCalcFields() const { return InternalCalcFields_; }
 
-    // ---- filter setters
-    virtual void SetFilterText(const AnsiString& Value) { FilterText_ = Value; }
-    virtual void SetFiltered(bool Value) { Filtered_ = Value; }
-    virtual void SetFilterOptions(TFilterOptions Value) { FilterOptions_ = Value; }
-    virtual void SetOnFilterRecord(TFilterRecordEvent Value) { OnFilterRecord_ = std::move(Value); }
     void SetFound(bool Value) { Found_ = Value; }
 
     // ---- state

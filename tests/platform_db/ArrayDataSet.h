@@ -205,6 +205,14 @@ protected:
         Rows.insert(Rows.begin() + at, std::move(row));
         Cur = at;
     }
+    void InternalAddRecord(const void* Buffer, bool Append) override {
+        CheckRequiredFields();
+        const THeader* h = Header(static_cast<char*>(const_cast<void*>(Buffer)));
+        auto row = std::make_shared<TArrayRow>(TArrayRow{NextId++, h->Rec});
+        Integer at = Append ? Integer(Rows.size()) : std::clamp(Cur, 0, Integer(Rows.size()));
+        Rows.insert(Rows.begin() + at, std::move(row));
+        Cur = at;
+    }
     void InternalDelete() override {
         Rows.erase(Rows.begin() + Cur);
     }

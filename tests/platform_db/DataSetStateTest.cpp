@@ -78,6 +78,14 @@ const std::vector<StateCase>& StateCases() {
          dsBrowse, "BeforePost,AfterPost,BeforeScroll,AfterScroll", 3, nullptr},
         {"scroll from unmodified edit cancels", 3, [](TDataSet& d) { d.Edit(); }, [](TDataSet& d) { d.Next(); },
          dsBrowse, "BeforeCancel,AfterCancel,BeforeScroll,AfterScroll", 3, nullptr},
+        {"insert record", 3, nullptr, [](TDataSet& d) { d.InsertRecord({Variant(9), Variant("r")}); }, dsBrowse,
+         "BeforeInsert,BeforeScroll,BeforePost,AfterPost,AfterScroll", 4, nullptr},
+        {"append record", 3, nullptr, [](TDataSet& d) { d.AppendRecord({Variant(9)}); }, dsBrowse,
+         "BeforeInsert,BeforeScroll,BeforePost,AfterPost,AfterScroll", 4, nullptr},
+        {"append record missing a required value", 3,
+         [](TDataSet& d) { d.FieldByName("NAME")->SetRequired(true); },
+         [](TDataSet& d) { d.AppendRecord({Variant(9)}); }, dsBrowse, "BeforeInsert,BeforeScroll,BeforePost", 3,
+         "Field 'NAME' must have a value"},
         {"post in browse", 3, nullptr, [](TDataSet& d) { d.Post(); }, dsBrowse, "", 3,
          "ds: Dataset not in edit or insert mode"},
         {"delete on empty", 0, nullptr, [](TDataSet& d) { d.Delete(); }, dsBrowse, "", 0,
@@ -176,7 +184,7 @@ TEST(DataSetState, PostErrorEventFailsAbortsOrRetries) {
         }
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(ds.State(), c.raises ? dsEdit : dsBrowse);
-        EXPECT_EQ(ds.InternalPostCount, c.raises ? 3 : 4);
+        EXPECT_EQ(ds.InternalPostCount, c.raises ? 0 : 1);
     }
 }
 

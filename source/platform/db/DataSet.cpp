@@ -651,13 +651,44 @@ void TDataSet::SetFields(std::initializer_list<Variant> Values) {
     FieldsToRecord(Values);
 }
 
-void TDataSet::DoInsertAppendRecord(std::initializer_list<Variant> Values, bool Append_) {
-    if (Append_)
-        Append();
-    else
-        Insert();
-    FieldsToRecord(Values);
-    Post();
+void TDataSet::DoInsertAppendRecord(std::initializer_list<Variant> Values, bool AppendIt) {
+    BeginInsertAppend();
+    if (AppendIt) {
+        ClearBuffers();
+        char* b = Buffers_[0];
+        InitRecord(b);
+        SetBookmarkFlag(b, bfEOF);
+        RecordCount_ = 1;
+        Bof_ = false;
+        GetPriorRecords();
+    } else {
+        TBookmarkStr current = Bookmark();
+        MoveBuffer(RecordCount_, ActiveRecord_);
+        char* b = ActiveBuffer();
+        InitRecord(b);
+        if (RecordCount_ == 0)
+            SetBookmarkFlag(b, bfBOF);
+        else if (!current.empty())
+            SetBookmarkData(b, current.data());
+        if (RecordCount_ < BufferCount_) ++RecordCount_;
+    }
+    SetState(dsInsert);
+    try {
+        FieldsToRecord(Values);
+        DoBeforePost();
+        AddAppend_ = AppendIt;
+        CheckOperation(&TDataSet::AddActiveRecord, OnPostError);
+    } catch (...) {
+        FreeFieldBuffers();
+        SetState(dsBrowse);
+        Resync(TResyncMode{});
+        throw;
+    }
+    FreeFieldBuffers();
+    SetState(dsBrowse);
+    Resync(TResyncMode{});
+    DoAfterPost();
+    DoAfterScroll();
 }
 
 void TDataSet::InsertRecord(std::initializer_list<Variant> Values) { DoInsertAppendRecord(Values, false); }

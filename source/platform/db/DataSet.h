@@ -109,6 +109,9 @@ public:
     void Delete();
     void UpdateRecord();
     void ClearFields();
+    // A whole record in one step: the values go to the fields in order (Unassigned skips
+    // one) and the descendant's InternalAddRecord stores it. Events: BeforeInsert,
+    // BeforeScroll, BeforePost, AfterPost, AfterScroll.
     void InsertRecord(std::initializer_list<Variant> Values);
     void AppendRecord(std::initializer_list<Variant> Values);
     void SetFields(std::initializer_list<Variant> Values);
@@ -183,6 +186,15 @@ public:
     virtual Variant Lookup(const AnsiString& KeyFields, const Variant& KeyValues,
                            const AnsiString& ResultFields);
     virtual bool IsSequenced() const { return true; }
+    // The next record from the active one (or from the first/last with Restart) that
+    // passes the filter; the base finds none.
+    virtual bool FindRecord(bool Restart, bool GoForward) { (void)Restart; (void)GoForward; return false; }
+    bool FindFirst() { return FindRecord(true, true); }
+    bool FindLast() { return FindRecord(true, false); }
+    bool FindNext() { return FindRecord(false, true); }
+    bool FindPrior() { return FindRecord(false, false); }
+    // Copies the active record into Buffer; the base has none to give.
+    virtual bool GetCurrentRecord(char* Buffer) { (void)Buffer; return false; }
     // The master source of a detail dataset (nil here); used to refuse circular links.
     virtual TDataSource* GetDataSource() const { return nullptr; }
 
@@ -342,6 +354,8 @@ private:
     // the record, which is also in the spare buffer.
     bool LocateRecord(const AnsiString& KeyFields, const Variant& KeyValues, TLocateOptions Options);
     void DoInsertAppendRecord(std::initializer_list<Variant> Values, bool Append);
+    void AddActiveRecord() { InternalAddRecord(ActiveBuffer(), AddAppend_); }
+    bool AddAppend_ = false;
 
     TFields* Fields_;
     TFieldDefs* FieldDefs_;

@@ -129,3 +129,49 @@ TEST(BufferWindow, InsertAndDeleteInsideTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Edits seen through a five-row link over eight rows, each case from a fresh set. The
+// window lists row ids (a new row gets id 9); activeId is the ID field of the active row.
+TEST(BufferWindow, EditsInsideTheWindow) {
+    struct Case {
+        const char* name;
+        std::function<void(TDataSet&)> op;
+        std::vector<Integer> ids;
+        Integer activeId;
+        Integer rows;
+    };
+    auto setId = [](TDataSet& d, Integer id) { d.FieldByName("ID")->SetAsInteger(id); };
+    const std::vector<Case> cases = {
+        {"delete the top row", [](TDataSet& d) { d.First(); d.Delete(); }, {2, 3, 4, 5, 6}, 2, 7},
+        {"delete the bottom row", [](TDataSet& d) { d.First(); d.MoveBy(4); d.Delete(); }, {1, 2, 3, 4, 6}, 6, 7},
+        {"delete the last record", [](TDataSet& d) { d.Last(); d.Delete(); }, {3, 4, 5, 6, 7}, 7, 7},
+        {"insert at the top", [&](TDataSet& d) { d.First(); d.Insert(); setId(d, 100); d.Post(); },
+         {9, 1, 2, 3, 4}, 100, 9},
+        {"insert at the bottom row", [&](TDataSet& d) { d.First(); d.MoveBy(4); d.Insert(); setId(d, 100); d.Post(); },
+         {1, 2, 3, 4, 9}, 100, 9},
+        {"append", [&](TDataSet& d) { d.First(); d.Append(); setId(d, 100); d.Post(); }, {5, 6, 7, 8, 9}, 100, 9},
+        {"append then cancel", [](TDataSet& d) { d.First(); d.Append(); d.Cancel(); }, {4, 5, 6, 7, 8}, 8, 8},
+        {"insert then cancel", [](TDataSet& d) { d.First(); d.MoveBy(2); d.Insert(); d.Cancel(); }, {1, 2, 3, 4, 5}, 3, 8},
+        {"edit keeps the window", [&](TDataSet& d) { d.First(); d.MoveBy(3); d.Edit(); setId(d, 40); d.Post(); },
+         {1, 2, 3, 4, 5}, 40, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TArrayDataSet ds;
+        FillNumbered(ds, 8);
+        TDataSource src(nullptr);
+        TLogLink grid;
+        src.SetDataSet(&ds);
+        grid.SetDataSource(&src);
+        grid.SetBufferCount(5);
+        c.op(ds);
+        EXPECT_EQ(WindowIds(ds, grid), c.ids);
+        EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), c.activeId);
+        EXPECT_EQ(c.ids[size_t(grid.ActiveRecord())], TArrayDataSet::Header(ds.ActiveBuffer())->Id);
+        EXPECT_EQ(ds.RecordCount(), c.rows);
+    }
+}
+
+}  // namespace

@@ -57,7 +57,7 @@ public:
     }
 
     std::vector<TArrayColumn> Columns;
-    std::vector<std::shared_ptr<TArrayRow>> Rows;
+    std::vector<std::unique_ptr<TArrayRow>> Rows;
     bool ReadOnlySet = false;
     // Counts of the protocol calls a test may look at.
     Integer InternalPostCount = 0;
@@ -67,7 +67,7 @@ public:
         Integer Id;
         TBookmarkFlag Flag;
         bool Own;  // Rec holds the values (editing or inserting); else Row does
-        std::shared_ptr<TArrayRow> Row;
+        TArrayRow* Row;  // nil once the row is deleted
         TArrayRecord Rec;
         const TArrayRecord& Values() const { return Own || !Row ? Rec : Row->Rec; }
     };
@@ -130,7 +130,7 @@ protected:
                 break;
             }
             THeader* h = Header(Buffer);
-            h->Row = Rows[size_t(Cur)];
+            h->Row = Rows[size_t(Cur)].get();
             h->Id = h->Row->Id;
             h->Flag = bfCurrent;
             h->Own = false;
@@ -200,7 +200,7 @@ protected:
             Rows[size_t(Cur)]->Rec = h->Rec;
             return;
         }
-        auto row = std::make_shared<TArrayRow>(TArrayRow{NextId++, h->Rec});
+        auto row = std::make_unique<TArrayRow>(TArrayRow{NextId++, h->Rec});
         Integer at = h->Flag == bfEOF ? Integer(Rows.size()) : std::clamp(Cur, 0, Integer(Rows.size()));
         Rows.insert(Rows.begin() + at, std::move(row));
         Cur = at;
@@ -208,12 +208,16 @@ protected:
     void InternalAddRecord(const void* Buffer, bool Append) override {
         CheckRequiredFields();
         const THeader* h = Header(static_cast<char*>(const_cast<void*>(Buffer)));
-        auto row = std::make_shared<TArrayRow>(TArrayRow{NextId++, h->Rec});
+        auto row = std::make_unique<TArrayRow>(TArrayRow{NextId++, h->Rec});
         Integer at = Append ? Integer(Rows.size()) : std::clamp(Cur, 0, Integer(Rows.size()));
         Rows.insert(Rows.begin() + at, std::move(row));
         Cur = at;
     }
     void InternalDelete() override {
+        // No buffer may keep the row that goes.
+        TArrayRow* gone = Rows[size_t(Cur)].get();
+        for (Integer i = 0; i <= BufferCount(); ++i)
+            if (Buffers(i) && Header(Buffers(i))->Row == gone) Header(Buffers(i))->Row = nullptr;
         Rows.erase(Rows.begin() + Cur);
     }
     bool GetCanModify() const override { return !ReadOnlySet; }
@@ -434,13 +438,13 @@ private:
         FilterBuffer = saved;
         return accept;
     }
-    bool AcceptRow(const std::shared_ptr<TArrayRow>& r) const {
+    bool AcceptRow(const std::unique_ptr<TArrayRow>& r) const {
         TArrayDataSet* self = const_cast<TArrayDataSet*>(this);
         char* b = self->AllocRecordBuffer();
         THeader* h = Header(b);
         h->Id = r->Id;
         h->Flag = bfCurrent;
-        h->Row = r;
+        h->Row = r.get();
         h->Own = false;
         bool ok;
         try {
@@ -460,5 +464,5 @@ private:
 
 public:
     // Rows added before opening get ids here.
-    void AddRowRaw(TArrayRecord rec) { Rows.push_back(std::make_shared<TArrayRow>(TArrayRow{NextId++, std::move(rec)})); }
+    void AddRowRaw(TArrayRecord rec) { Rows.push_back(std::make_unique<TArrayRow>(TArrayRow{NextId++, std::move(rec)})); }
 };

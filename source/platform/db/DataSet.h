@@ -180,7 +180,10 @@ public:
     bool Found() const { return Found_; }
     // Scans the records from the first for one whose KeyFields equal KeyValues (a single
     // value, or a Variant array for several fields); text compares by the options. A hit
-    // becomes the current record; otherwise the cursor stays.
+    // becomes the current record; otherwise the cursor stays. The scan reads each record
+    // into the spare buffer under the temporary state dsCalcFields with CalcBuffer set to
+    // it, so a descendant's field access must resolve dsCalcFields to CalcBuffer for data
+    // fields too.
     virtual bool Locate(const AnsiString& KeyFields, const Variant& KeyValues, TLocateOptions Options);
     // The ResultFields of the record Locate would find, without moving; Null when none.
     virtual Variant Lookup(const AnsiString& KeyFields, const Variant& KeyValues,

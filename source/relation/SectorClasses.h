@@ -56,6 +56,8 @@ enum TNullOrder : Byte { nulNone, nulLow, nulHigh };
 // ---- unit routines -----------------------------------------------------------------------
 
 // The name from the 1-based Pos up to the next ";" or the end, trimmed; Pos moves past ";".
+// One routine serves the relation and the data-access classes: it is defined with them
+// (platform/db/Fields.h declares it the same way).
 AnsiString ExtractFieldName(const AnsiString& Text, Integer& Pos);
 // True when every name of the ";"-list Fields equals (without case, "+"/"-" removed) the
 // name at the same position of Index; an empty Fields gives True.

@@ -27,20 +27,6 @@ AnsiString StripOrderPrefix(const AnsiString& name) {
 
 // ---- unit routines -----------------------------------------------------------------------
 
-AnsiString ExtractFieldName(const AnsiString& Text, Integer& Pos) {
-    Integer len = Integer(Text.size());
-    Integer start = Pos < 1 ? 1 : Pos;
-    if (start > len) {
-        Pos = start + 1;
-        return AnsiString();
-    }
-    Integer i = start;
-    while (i <= len && Text[size_t(i - 1)] != ';') ++i;
-    AnsiString name = Trim(Text.substr(size_t(start - 1), size_t(i - start)));
-    Pos = i + 1;
-    return name;
-}
-
 bool IsSeekIndex(const AnsiString& Index, const AnsiString& Fields) {
     Integer fi = 1, ii = 1;
     while (fi <= Integer(Fields.size())) {

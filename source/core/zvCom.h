@@ -115,7 +115,8 @@ TItfTypeInfo ItfTypeInfo(const AnsiString& unitName, const AnsiString& name) {
 void ItfRequest(IUnknown* unk, const TItfTypeInfo* info, void** intf, TVarRecs context);
 // Asks the object's own interface table for iid; raises ETyped 'Owner.Method: Интерфейс X
 // не доступен' (X: itfName, else the registered name of iid, else the IID text), with the
-// nil-object text for a nil obj.
+// nil-object text for a nil obj. An object that is also an interface is passed as
+// TInterfacedObject* (the IUnknown* forms of zvErr ask through QueryInterface).
 void ItfRequest(TInterfacedObject* obj, const TIID& iid, void** intf, const AnsiString& owner,
                 const AnsiString& method, const AnsiString& itfName = AnsiString());
 void ItfRequest(TComponent* obj, const TIID& iid, void** intf, const AnsiString& owner,

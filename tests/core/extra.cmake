@@ -20,3 +20,6 @@ target_compile_definitions(zv_test_comserver_noreg PRIVATE ZV_NO_REGISTER)
 add_dependencies(test_core zv_test_comserver zv_test_comserver_noreg)
 target_compile_definitions(test_core PRIVATE ZV_TEST_COMSERVER="$<TARGET_FILE:zv_test_comserver>"
                            ZV_TEST_COMSERVER_NOREG="$<TARGET_FILE:zv_test_comserver_noreg>")
+
+# The SMTP sink that the mail tests start (python3 of the system).
+target_compile_definitions(test_core PRIVATE ZV_TEST_SMTPSINK="${dir}/mail/SmtpSink.py")

@@ -140,7 +140,8 @@ Integer ComHandlerClear(IUnknown* source, const TIID& iid);
 HRESULT HandleSafeCallEx(const TObject* exceptObject, void* exceptAddr, const TIID& iid,
                          const WideString& helpFile, const WideString& progId);
 // The unit's safecall error procedure: E_ABORT with the source "EAbort" raises EAbort with
-// the description; anything else EOleException with the thread's error information.
+// the description; anything else EOleException with the thread's error information (the
+// text of the code when there is no description).
 [[noreturn]] void ZVSafeCallError(HRESULT errorCode);
 // Takes (and clears) the thread's error information; true when there was some.
 bool ResetSafeError();

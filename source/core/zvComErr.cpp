@@ -132,8 +132,10 @@ void ZVSafeCallError(HRESULT errorCode) {
         info->GetHelpContext(&helpContext);
     }
     if (errorCode == E_ABORT && source == u"EAbort") throw EAbort(AnsiOf(description));
-    throw EOleException(AnsiOf(description), errorCode, AnsiOf(source), AnsiOf(helpFile),
-                        Integer(helpContext));
+    // A failure without a description still says what failed: the text of its code.
+    AnsiString message = AnsiOf(description);
+    if (message.empty()) message = OleErrorMessage(errorCode);
+    throw EOleException(message, errorCode, AnsiOf(source), AnsiOf(helpFile), Integer(helpContext));
 }
 
 bool ResetSafeError() {

@@ -276,10 +276,10 @@ TEST(ZvComExe, ServerThatNeverAnnouncesTimesOutAndIsTerminated) {
         if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(gone) << "the server was left running";
-    // The start lock is free again.
+    // The start lock was given back (other processes of the user may hold it for one start).
     HANDLE m = CreateMutex(nullptr, false, "ZELVAN_COM_RUN");
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(m, 20000), WAIT_OBJECT_0);
     ReleaseMutex(m);
     CloseHandle(m);
 }

@@ -141,7 +141,7 @@ TEST(ZvComSafeCall, OnlyAnAbortFromEAbortIsSilent) {
         } catch (const EOleException& e) {
             EXPECT_FALSE(c.silent);
             EXPECT_EQ(e.ErrorCode(), c.hr);
-            EXPECT_EQ(e.Message(), c.source ? "why" : "");
+            EXPECT_EQ(e.Message(), c.source ? AnsiString("why") : OleErrorMessage(c.hr));
             EXPECT_EQ(e.HelpContext(), c.source ? 7 : 0);
         } catch (const EAbort& e) {
             EXPECT_TRUE(c.silent);

@@ -2,6 +2,7 @@
 // 127.0.0.1 (plain, and STARTTLS with a certificate made by the test).
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -35,20 +36,29 @@ int Run(const AnsiString& commandLine) {
     return int(code);
 }
 
-// The sink process and its output folder.
+// The sink process and its output folder. Implicit TLS listens on port 465 of a loopback
+// address of its own (127.x.y.z), so that parallel runs do not meet.
+enum TSinkMode { smPlain, smStartTls, smImplicitTls };
+
 class TSmtpSink {
 public:
-    explicit TSmtpSink(bool tls) {
+    explicit TSmtpSink(bool tls) : TSmtpSink(tls ? smStartTls : smPlain) {}
+    explicit TSmtpSink(TSinkMode mode) {
+        std::random_device rd;
+        host_ = mode == smImplicitTls ? "127." + std::to_string(1 + rd() % 254) + "." + std::to_string(rd() % 256) +
+                                            "." + std::to_string(1 + rd() % 254)
+                                      : "127.0.0.1";
         AnsiString line = "/usr/bin/python3 " ZV_TEST_SMTPSINK " " + dir_.File("port") + " " + dir_.File("out");
-        if (tls) {
-            const int rc = Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=localhost "
-                               "-addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout " +
+        if (mode != smPlain) {
+            const int rc = Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+                               "-subj /CN=localhost -addext subjectAltName=IP:" + host_ + ",DNS:localhost -keyout " +
                                dir_.File("key.pem") + " -out " + dir_.File("cert.pem"));
             if (rc != 0) {
                 ADD_FAILURE() << "openssl could not make the test certificate (package openssl)";
                 return;
             }
             line += " " + dir_.File("cert.pem") + " " + dir_.File("key.pem");
+            if (mode == smImplicitTls) line += " " + host_ + " 465";
         }
         std::filesystem::create_directories(dir_.Path() / "out");
         if (!CreateProcess("", line, false, 0, nullptr, "", STARTUPINFO(), pi_)) {
@@ -59,7 +69,7 @@ public:
             std::ifstream(dir_.File("port")) >> port_;
             if (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        if (port_ == 0) ADD_FAILURE() << "the SMTP sink did not start listening";
+        if (port_ == 0) ADD_FAILURE() << "the SMTP sink did not start listening on " << host_;
     }
     ~TSmtpSink() {
         if (pi_.hProcess) {
@@ -68,7 +78,7 @@ public:
         }
     }
     bool Ready() const { return port_ != 0; }
-    AnsiString Address() const { return "127.0.0.1:" + std::to_string(port_); }
+    AnsiString Address() const { return host_ + ":" + std::to_string(port_); }
     AnsiString CertFile() const { return dir_.File("cert.pem"); }
     std::filesystem::path Session(int n) const { return dir_.Path() / "out" / ("session-" + std::to_string(n)); }
     std::string Get(int session, const std::string& name) const { return ReadAll(Session(session) / name); }
@@ -76,6 +86,7 @@ public:
 private:
     TTempDir dir_;
     PROCESS_INFORMATION pi_;
+    AnsiString host_;
     int port_ = 0;
 };
 
@@ -204,6 +215,19 @@ TEST(ZvComMailSend, StartTlsCarriesThePassword) {
     EXPECT_EQ(sink.Get(1, "auth_password"), "секрет");
     EXPECT_EQ(sink.Get(1, "msg-1/subject"), "Тема");
     EXPECT_EQ(NoCR(sink.Get(1, "msg-1/body")), "Текст");
+}
+
+TEST(ZvComMailSend, Port465IsTlsFromTheStart) {
+    TSmtpSink sink(smImplicitTls);
+    ASSERT_TRUE(sink.Ready());
+    TCDOSender s(sink.Address() + ", sendusername=ivan, sendpassword=pw, msg_from=from@example.org, tls_cafile=" +
+                 sink.CertFile());
+    s.Send(u"to@example.org", u"s", u"b", kNone);
+    EXPECT_EQ(sink.Get(1, "tls"), "1");
+    EXPECT_EQ(sink.Get(1, "commands").find("STARTTLS"), std::string::npos);
+    EXPECT_EQ(sink.Get(1, "auth_tls"), "1");
+    EXPECT_EQ(sink.Get(1, "auth_password"), "pw");
+    EXPECT_EQ(sink.Get(1, "msg-1/rcpt"), "<to@example.org>");
 }
 
 TEST(ZvComMailSend, PasswordIsNeverSentWithoutTls) {

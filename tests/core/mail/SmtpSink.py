@@ -1,7 +1,8 @@
 """An SMTP sink for the mail tests: accepts mail on 127.0.0.1 and writes what it received.
 
-Usage: SmtpSink.py PORTFILE OUTDIR [CERT KEY]
-With CERT and KEY it offers STARTTLS. It always offers AUTH PLAIN and LOGIN, so that a client
+Usage: SmtpSink.py PORTFILE OUTDIR [CERT KEY [HOST PORT]]
+With CERT and KEY it offers STARTTLS; with HOST and PORT as well it listens there and speaks
+TLS from the start (implicit TLS) instead. It always offers AUTH PLAIN and LOGIN, so that a client
 that sends a password without TLS would be seen doing it. The chosen port is written to
 PORTFILE once the sink listens. Each connection N becomes the folder OUTDIR/session-N with:
   commands   the command lines received (AUTH arguments left out)
@@ -60,7 +61,7 @@ def save_message(folder, mail_from, rcpt, raw):
 
 
 class Session:
-    def __init__(self, conn, folder, tls_context):
+    def __init__(self, conn, folder, tls_context, implicit):
         self.conn = conn
         self.folder = folder
         self.tls_context = tls_context
@@ -69,6 +70,10 @@ class Session:
         self.commands = []
         self.messages = 0
         os.makedirs(folder)
+        if implicit:
+            self.conn = tls_context.wrap_socket(conn, server_side=True)
+            self.tls = True
+            write(os.path.join(folder, "tls"), "1")
 
     def send(self, line):
         self.conn.sendall(line.encode("ascii") + b"\r\n")
@@ -173,9 +178,11 @@ def main():
     if len(sys.argv) > 4:
         tls_context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         tls_context.load_cert_chain(sys.argv[3], sys.argv[4])
+    implicit = len(sys.argv) > 6
+    address = (sys.argv[5], int(sys.argv[6])) if implicit else ("127.0.0.1", 0)
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    server.bind(("127.0.0.1", 0))
+    server.bind(address)
     server.listen(5)
     write(port_file + ".tmp", str(server.getsockname()[1]))
     os.rename(port_file + ".tmp", port_file)
@@ -183,7 +190,12 @@ def main():
     while True:
         conn, _ = server.accept()
         n += 1
-        Session(conn, os.path.join(out, "session-%d" % n), tls_context).run()
+        try:
+            session = Session(conn, os.path.join(out, "session-%d" % n), tls_context, implicit)
+        except (ConnectionError, ssl.SSLError):
+            conn.close()
+            continue
+        session.run()
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "core/CoreUnits.h"
 
+#include "core/zvCom.h"
 #include "core/zvErr.h"
 #include "core/zvGlobal.h"
 #include "core/zvLog.h"
@@ -14,6 +15,7 @@ const TUnitInfo kUnits[] = {
     {"zvSys", &zvSys_Init, &zvSys_Done},
     {"zvUtils", nullptr, &zvUtils_Done},
     {"zvErr", &zvErr_Init, nullptr},
+    {"zvCom", &zvCom_Init, &zvCom_Done},
     {"zvGlobal", &zvGlobal_Init, &zvGlobal_Done},
     {"zvLog", &zvLog_Init, &zvLog_Done},
     {"zvVar", &zvVar_Init, &zvVar_Done},

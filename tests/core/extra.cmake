@@ -9,3 +9,17 @@ foreach(p Ok No Throw)
   add_dependencies(test_core zv_log_plugin_${p})
 endforeach()
 target_compile_definitions(test_core PRIVATE ZV_TEST_LOG_PLUGINS="${zv_log_plugins}")
+
+# Local servers that the COM helper tests start (.cxx: kept out of the test glob); the second
+# never announces its class.
+add_executable(zv_test_comserver ${dir}/comserver/ComServer.cxx)
+target_link_libraries(zv_test_comserver PRIVATE zv_platform)
+add_executable(zv_test_comserver_noreg ${dir}/comserver/ComServer.cxx)
+target_link_libraries(zv_test_comserver_noreg PRIVATE zv_platform)
+target_compile_definitions(zv_test_comserver_noreg PRIVATE ZV_NO_REGISTER)
+add_dependencies(test_core zv_test_comserver zv_test_comserver_noreg)
+target_compile_definitions(test_core PRIVATE ZV_TEST_COMSERVER="$<TARGET_FILE:zv_test_comserver>"
+                           ZV_TEST_COMSERVER_NOREG="$<TARGET_FILE:zv_test_comserver_noreg>")
+
+# The SMTP sink that the mail tests start (python3 of the system).
+target_compile_definitions(test_core PRIVATE ZV_TEST_SMTPSINK="${dir}/mail/SmtpSink.py")

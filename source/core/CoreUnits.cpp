@@ -1,5 +1,6 @@
 #include "core/CoreUnits.h"
 
+#include "core/WinUtils.h"
 #include "core/zvErr.h"
 #include "core/zvGlobal.h"
 #include "core/zvLog.h"
@@ -13,6 +14,7 @@ const TUnitInfo kUnits[] = {
     {"zvName", nullptr, &zvName_Done},
     {"zvSys", &zvSys_Init, &zvSys_Done},
     {"zvUtils", nullptr, &zvUtils_Done},
+    {"WinUtils", nullptr, &WinUtils_Done},
     {"zvErr", &zvErr_Init, nullptr},
     {"zvGlobal", &zvGlobal_Init, &zvGlobal_Done},
     {"zvLog", &zvLog_Init, &zvLog_Done},

@@ -1,0 +1,274 @@
+// WinUtils: registry helpers and file version information.
+#include "core/WinUtils.h"
+
+#include <cstring>
+
+#include "core/zvSys.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Locale.h"
+#include "platform/rtl/StrBasics.h"
+
+namespace {
+
+// Closes a key handle when the scope ends.
+struct TKeyGuard {
+    HKEY Key = nullptr;
+    ~TKeyGuard() {
+        if (Key) RegCloseKey(Key);
+    }
+};
+
+// The value's type and bytes; false when it cannot be read. The first read goes into 8192
+// bytes; a larger value is read once more into the size the store reports.
+bool ReadValue(HKEY key, const AnsiString& name, DWORD& type, std::vector<BYTE>& data) {
+    data.assign(8192, 0);
+    DWORD size = DWORD(data.size());
+    DWORD rc = RegQueryValueEx(key, name.c_str(), nullptr, &type, data.data(), &size);
+    if (rc == ERROR_MORE_DATA) {
+        data.assign(size, 0);
+        rc = RegQueryValueEx(key, name.c_str(), nullptr, &type, data.data(), &size);
+    }
+    if (rc != ERROR_SUCCESS) return false;
+    data.resize(size);
+    return true;
+}
+
+AnsiString WithoutTerminator(const BYTE* data, size_t size) {
+    if (size > 0 && data[size - 1] == 0) --size;
+    return AnsiString(reinterpret_cast<const char*>(data), size);
+}
+
+}  // namespace
+
+Integer RegKeyOpen(const AnsiString& key, HKEY& handle, bool readOnly, HKEY root) {
+    handle = nullptr;
+    if (readOnly) return Integer(RegOpenKeyEx(root, key.c_str(), 0, KEY_READ, &handle));
+    return Integer(RegCreateKeyEx(root, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_ALL_ACCESS, nullptr, &handle, nullptr));
+}
+
+AnsiString RegReadStr(HKEY root, const AnsiString& key, const AnsiString& name) {
+    TKeyGuard k;
+    if (RegKeyOpen(key, k.Key, true, root) != ERROR_SUCCESS) return AnsiString();
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    if (!ReadValue(k.Key, name, type, data)) return AnsiString();
+    return WithoutTerminator(data.data(), data.size());
+}
+
+bool RegWriteStr(HKEY root, const AnsiString& key, const AnsiString& name, const AnsiString& value) {
+    TKeyGuard k;
+    if (RegKeyOpen(key, k.Key, false, root) != ERROR_SUCCESS) return false;
+    return RegSetValueEx(k.Key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                         DWORD(value.size() + 1)) == ERROR_SUCCESS;
+}
+
+Variant RegBufToVar(const void* buffer, Integer length, DWORD type) {
+    const BYTE* data = static_cast<const BYTE*>(buffer);
+    size_t n = length > 0 && data ? size_t(length) : 0;
+    switch (type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ: return Variant(WithoutTerminator(data, n));
+    case REG_DWORD: {
+        BYTE b[4] = {0, 0, 0, 0};
+        std::memcpy(b, data, n < 4 ? n : 4);
+        return Variant(Integer(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24));
+    }
+    default: {
+        Variant v = VarArrayCreate({0, Integer(n) - 1}, varByte);
+        if (n) {
+            std::memcpy(VarArrayLock(v), data, n);
+            VarArrayUnlock(v);
+        }
+        return v;
+    }
+    }
+}
+
+Variant RegReadProp(const AnsiString& key, const AnsiString& name) {
+    TKeyGuard k;
+    if (RegKeyOpen(key, k.Key) != ERROR_SUCCESS) return Variant();
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    if (!ReadValue(k.Key, name, type, data)) return Variant();
+    return RegBufToVar(data.data(), Integer(data.size()), type);
+}
+
+bool RegWriteProp(const AnsiString& key, const AnsiString& name, const Variant& value) {
+    TKeyGuard k;
+    if (RegKeyOpen(key, k.Key, false) != ERROR_SUCCESS) return false;
+    Variant v = VarCopyInd(value);
+    TVarType t = v.VType();
+    DWORD rc;
+    if (t == varEmpty || t == varNull) {
+        rc = RegDeleteValue(k.Key, name.c_str());
+    } else if (t == varSmallint || t == varInteger || t == varByte || t == varShortInt || t == varWord ||
+               t == varLongWord) {
+        uint32_t d = uint32_t(v.AsInt64());
+        BYTE b[4] = {BYTE(d), BYTE(d >> 8), BYTE(d >> 16), BYTE(d >> 24)};
+        rc = RegSetValueEx(k.Key, name.c_str(), 0, REG_DWORD, b, 4);
+    } else if (t == (varArray | varByte)) {
+        TVarArray* a = VarArrayAsPSafeArray(v);
+        size_t n = a->DimCount == 1 ? size_t(a->Bounds[0].ElementCount) : 0;
+        const BYTE* p = static_cast<const BYTE*>(VarArrayLock(v));
+        rc = RegSetValueEx(k.Key, name.c_str(), 0, REG_BINARY, p, DWORD(n));
+        VarArrayUnlock(v);
+    } else {
+        AnsiString s = VarToStr(v);
+        rc = RegSetValueEx(k.Key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(s.c_str()),
+                           DWORD(s.size() + 1));
+    }
+    return rc == ERROR_SUCCESS;
+}
+
+bool RegCreateKeySilent(const AnsiString& key, const AnsiString& name, const AnsiString& value) {
+    return RegWriteStr(HKEY_CLASSES_ROOT, key, name, value);
+}
+
+AnsiString OCXRegPath(const TCLSID& clsid) {
+    AnsiString id = GUIDToString(clsid);
+    AnsiString path = RegReadStr(HKEY_CLASSES_ROOT, "CLSID\\" + id + "\\InprocServer32", "");
+    if (path.empty()) path = RegReadStr(HKEY_CLASSES_ROOT, "CLSID\\" + id + "\\LocalServer32", "");
+    return path;
+}
+
+bool RegDeleteKey(TRegistry* registry, const AnsiString& key) {
+    if (registry->DeleteKey(key)) return true;
+    AnsiString previous = registry->CurrentPath();
+    if (!registry->OpenKey(key, false)) return false;
+    RegDeleteSubKeys(registry);
+    registry->OpenKey("\\" + previous, false);
+    return registry->DeleteKey(key);
+}
+
+void RegDeleteSubKeys(TRegistry* registry) {
+    TStringList names;
+    registry->GetKeyNames(&names);
+    for (Integer i = 0; i < names.Count(); ++i) RegDeleteKey(registry, names.Strings(i));
+}
+
+// ---- version information
+
+namespace {
+const char* const kBlocks[] = {"\\StringFileInfo\\040904e4\\", "\\StringFileInfo\\041904e3\\"};
+
+TFileLongVersion LongOf(DWORD ms, DWORD ls) {
+    return TFileLongVersion{Word(ms), Word(ms >> 16), Word(ls), Word(ls >> 16)};
+}
+
+// The file's version block; empty when it has none.
+std::vector<char> LoadBlock(const AnsiString& fileName) {
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSize(fileName, &handle);
+    std::vector<char> data;
+    if (size == 0) return data;
+    data.resize(size);
+    if (!GetFileVersionInfo(fileName, handle, size, data.data())) data.clear();
+    return data;
+}
+
+bool QueryString(const std::vector<char>& block, const AnsiString& path, AnsiString& value) {
+    void* p = nullptr;
+    UINT len = 0;
+    if (block.empty() || !VerQueryValue(block.data(), path, &p, &len) || !p) return false;
+    value = WithoutTerminator(static_cast<const BYTE*>(p), len);
+    return true;
+}
+}  // namespace
+
+bool GetFileVersion(const AnsiString& fileName, AnsiString& value, const AnsiString& name) {
+    value.clear();
+    std::vector<char> block = LoadBlock(fileName);
+    for (const char* b : kBlocks)
+        if (QueryString(block, b + name, value)) return true;
+    value.clear();
+    return false;
+}
+
+bool GetFileVersion(HMODULE module, AnsiString& value) {
+    return GetFileVersion(GetModuleName(module), value, "FileVersion");
+}
+
+AnsiString LongVersionToString(const TFileLongVersion& v) {
+    return Format("%d.%d.%d.%d", {Integer(v.Major), Integer(v.Minor), Integer(v.Release), Integer(v.Build)});
+}
+
+void TFileVersionInfo::SetFileName(const AnsiString& fileName) {
+    fileName_ = fileName;
+    FixedInfo = nullptr;
+    Langs.clear();
+    Data = LoadBlock(fileName);
+    if (Data.empty()) return;
+    void* p = nullptr;
+    UINT len = 0;
+    if (VerQueryValue(Data.data(), "\\", &p, &len) && p && len >= sizeof(VS_FIXEDFILEINFO))
+        FixedInfo = static_cast<const VS_FIXEDFILEINFO*>(p);
+    if (VerQueryValue(Data.data(), "\\VarFileInfo\\Translation", &p, &len) && p) {
+        const BYTE* b = static_cast<const BYTE*>(p);
+        for (UINT i = 0; i + 4 <= len; i += 4)
+            Langs.push_back(Cardinal(b[i]) | Cardinal(b[i + 1]) << 8 | Cardinal(b[i + 2]) << 16 |
+                            Cardinal(b[i + 3]) << 24);
+    }
+}
+
+TDateTime TFileVersionInfo::FileDate() const {
+    if (!FixedInfo) return 0;
+    TTimeStamp stamp;
+    stamp.Date = Integer(FixedInfo->dwFileDateMS);
+    stamp.Time = Integer(FixedInfo->dwFileDateLS);
+    return TimeStampToDateTime(stamp);
+}
+
+TFileLongVersion TFileVersionInfo::FileLongVersion() const {
+    return FixedInfo ? LongOf(FixedInfo->dwFileVersionMS, FixedInfo->dwFileVersionLS) : TFileLongVersion();
+}
+
+TFileLongVersion TFileVersionInfo::ProductLongVersion() const {
+    return FixedInfo ? LongOf(FixedInfo->dwProductVersionMS, FixedInfo->dwProductVersionLS) : TFileLongVersion();
+}
+
+Cardinal TFileVersionInfo::FileFlags() const {
+    return FixedInfo ? FixedInfo->dwFileFlags & FixedInfo->dwFileFlagsMask : 0;
+}
+
+AnsiString TFileVersionInfo::FileVersion() const {
+    if (Data.empty()) return AnsiString();
+    AnsiString s = GetStrValue("FileVersion");
+    return s.empty() ? LongVersionToString(FileLongVersion()) : s;
+}
+
+AnsiString TFileVersionInfo::ProductInfo(bool withDescription) const {
+    AnsiString result = Trim(GetStrValue("ProductName"));
+    if (!(ProductLongVersion() == TFileLongVersion())) result += " " + LongVersionToString(ProductLongVersion());
+    if (withDescription) {
+        AnsiString description = Trim(GetStrValue("FileDescription"));
+        if (!description.empty() && !AnsiSameText(description, Trim(GetStrValue("ProductName"))))
+            result += " - " + description;
+    }
+    return result;
+}
+
+AnsiString TFileVersionInfo::GetStrValue(const AnsiString& name) const {
+    void* p = nullptr;
+    UINT len = 0;
+    if (!GetValue(name, p, len)) return AnsiString();
+    return WithoutTerminator(static_cast<const BYTE*>(p), len);
+}
+
+bool TFileVersionInfo::GetValue(const AnsiString& name, void*& buffer, UINT& length) const {
+    buffer = nullptr;
+    length = 0;
+    if (Data.empty() || LangIndex < 0 || LangIndex >= LangCount()) return false;
+    AnsiString path = StringReplace(RootTemplate, "~", LangKey(LangIndex), TReplaceFlags()) + "\\" + name;
+    return VerQueryValue(Data.data(), path, &buffer, &length);
+}
+
+Cardinal TFileVersionInfo::LangAndCodepage(Integer i) const {
+    return i >= 0 && i < LangCount() ? Langs[size_t(i)] : 0;
+}
+
+AnsiString TFileVersionInfo::LangKey(Integer i) const {
+    Cardinal v = LangAndCodepage(i);
+    return Format("%.4x%.4x", {Integer(v & 0xFFFF), Integer(v >> 16)});
+}

@@ -88,9 +88,8 @@ void Strings2IStrings(const TStrings* lines, IStrings* target);
 std::unique_ptr<TStringList> Var2Strings(const Variant& v);
 
 // ---- registry -------------------------------------------------------------------------------
-// Names are 1251 text. Results are the store's outcome; nothing here raises except
-// RegDeleteKey through the registry object. RegReadProp and RegWriteProp work under
-// HKEY_CURRENT_USER.
+// Names are 1251 text. Results are the store's outcome; nothing here raises. RegReadProp and
+// RegWriteProp work under HKEY_CURRENT_USER.
 
 // ReadOnly opens an existing key for reading; otherwise the key is opened or created. Answers
 // the Windows error code; handle is the caller's (RegCloseKey) on success.
@@ -113,11 +112,8 @@ bool RegCreateKeySilent(const AnsiString& key, const AnsiString& name, const Ans
 // The registered server file of a class: the default value of CLSID\{...}\InprocServer32,
 // else of CLSID\{...}\LocalServer32 under HKEY_CLASSES_ROOT; '' when neither is set.
 AnsiString OCXRegPath(const TCLSID& clsid);
-// Deletes the key (relative to the current key); a key with subkeys is emptied first
-// (RegDeleteSubKeys) and the current key restored before the second attempt.
-bool RegDeleteKey(TRegistry* registry, const AnsiString& key);
-// Deletes every subkey of the current key, recursively.
-void RegDeleteSubKeys(TRegistry* registry);
+// RegDeleteKey(registry, key) and RegDeleteSubKeys(registry) live beside the registry
+// object (platform/classes/RegistryObj.h).
 
 // ---- version information --------------------------------------------------------------
 
@@ -276,8 +272,7 @@ HANDLE CreateSharedMutex(bool initialOwner, const AnsiString& name);
 // The full path of a process's executable; '' when the system cannot tell.
 AnsiString ImageNameOfPID(DWORD processId);
 bool IsForegroundApp();  // false: no foreground window here
-AnsiString GetComputerName();
-AnsiString GetUserName();
+// GetComputerName() and GetUserName() are the system's (platform/os/SysInfo.h).
 AnsiString GetDomainName();  // '': no logon domain here
 // GetDomainName equals, without case, the setting "HomeDomain" (the command-line switch, else
 // the environment variable "Zelvan.HomeDomain"); false while either is empty.

@@ -133,21 +133,6 @@ AnsiString OCXRegPath(const TCLSID& clsid) {
     return path;
 }
 
-bool RegDeleteKey(TRegistry* registry, const AnsiString& key) {
-    if (registry->DeleteKey(key)) return true;
-    AnsiString previous = registry->CurrentPath();
-    if (!registry->OpenKey(key, false)) return false;
-    RegDeleteSubKeys(registry);
-    registry->OpenKey("\\" + previous, false);
-    return registry->DeleteKey(key);
-}
-
-void RegDeleteSubKeys(TRegistry* registry) {
-    TStringList names;
-    registry->GetKeyNames(&names);
-    for (Integer i = 0; i < names.Count(); ++i) RegDeleteKey(registry, names.Strings(i));
-}
-
 // ---- version information
 
 namespace {

@@ -67,16 +67,6 @@ AnsiString ImageNameOfPID(DWORD processId) {
 
 bool IsForegroundApp() { return false; }
 
-AnsiString GetComputerName() {
-    AnsiString name;
-    return GetComputerName(name) ? name : AnsiString();
-}
-
-AnsiString GetUserName() {
-    AnsiString name;
-    return GetUserName(name) ? name : AnsiString();
-}
-
 AnsiString GetDomainName() { return AnsiString(); }
 
 bool IsHomeDomain() {

@@ -42,3 +42,10 @@ private:
     HKEY current_ = nullptr;
     AnsiString path_;
 };
+
+// Deletes the key (relative to the current key). A key with subkeys is emptied first
+// (RegDeleteSubKeys), then the previously current key is made current again and the key
+// deleted once more.
+bool RegDeleteKey(TRegistry* registry, const AnsiString& key);
+// Deletes every subkey of the current key, recursively.
+void RegDeleteSubKeys(TRegistry* registry);

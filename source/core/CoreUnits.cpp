@@ -1,5 +1,6 @@
 #include "core/CoreUnits.h"
 
+#include "core/WinUtils.h"
 #include "core/zvCom.h"
 #include "core/zvErr.h"
 #include "core/zvGlobal.h"
@@ -14,6 +15,7 @@ const TUnitInfo kUnits[] = {
     {"zvName", nullptr, &zvName_Done},
     {"zvSys", &zvSys_Init, &zvSys_Done},
     {"zvUtils", nullptr, &zvUtils_Done},
+    {"WinUtils", nullptr, &WinUtils_Done},
     {"zvErr", &zvErr_Init, nullptr},
     {"zvCom", &zvCom_Init, &zvCom_Done},
     {"zvGlobal", &zvGlobal_Init, &zvGlobal_Done},

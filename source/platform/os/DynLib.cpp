@@ -1,10 +1,12 @@
 #include "platform/os/DynLib.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <string_view>
 
+#include "platform/os/Process.h"
 #include "platform/rtl/CodePage.h"
 
 namespace {
@@ -59,4 +61,13 @@ AnsiString GetModuleFileNameOf(const void* address) {
         if (n > 0) return AnsiFromUtf8(std::string_view(buf, size_t(n)));
     }
     return AnsiFromUtf8(info.dli_fname);
+}
+
+AnsiString GetModuleFileName(HMODULE module) {
+    if (!module) return ExeFileName();
+    link_map* map = nullptr;
+    if (::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return AnsiString();
+    // The main program's entry has no name of its own.
+    if (!map->l_name[0]) return ExeFileName();
+    return AnsiFromUtf8(map->l_name);
 }

@@ -20,6 +20,9 @@ BOOL FreeLibrary(HMODULE module);
 // The full file name (1251) of the loaded module (executable or library) that contains
 // address; '' when none does.
 AnsiString GetModuleFileNameOf(const void* address);
+// The full file name (1251) of a module loaded by LoadLibrary; a nil module is the
+// executable. '' when the handle names no loaded module.
+AnsiString GetModuleFileName(HMODULE module);
 
 // True when the process's main program is a library. On Linux the main program is always
 // an executable, so it stays false unless a test sets it.

@@ -24,6 +24,16 @@ bool GetUserName(AnsiString& name) {
     return true;
 }
 
+AnsiString GetComputerName() {
+    AnsiString name;
+    return GetComputerName(name) ? name : AnsiString();
+}
+
+AnsiString GetUserName() {
+    AnsiString name;
+    return GetUserName(name) ? name : AnsiString();
+}
+
 bool QueryFullProcessImageName(DWORD processId, AnsiString& name) {
     std::string link = "/proc/" + std::to_string(processId) + "/exe";
     char buf[PATH_MAX];

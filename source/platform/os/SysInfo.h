@@ -8,6 +8,9 @@
 // cannot tell.
 bool GetComputerName(AnsiString& name);
 bool GetUserName(AnsiString& name);
+// The same names as results; '' when the system cannot tell.
+AnsiString GetComputerName();
+AnsiString GetUserName();
 // The full path of a process's executable (/proc/<pid>/exe); false when it cannot be read.
 bool QueryFullProcessImageName(DWORD processId, AnsiString& name);
 // The user has the system's full rights (effective user 0).

@@ -1,3 +1,4 @@
+#include <atomic>
 // Local COM, the side-by-side class map, object creation and local server starts of zvCom.
 #include <chrono>
 #include <cstdlib>
@@ -285,23 +286,25 @@ TEST(ZvComExe, ServerThatNeverAnnouncesTimesOutAndIsTerminated) {
 }
 
 TEST(ZvComExe, StartsWaitForTheStartLockHeldElsewhere) {
+    // The holder takes the start lock (waiting for other processes of this user that may
+    // hold it), then lets it go only after marking that it is about to: the start must
+    // finish after that mark, whatever the timing.
     std::promise<void> held;
-    std::thread holder([&held] {
+    std::atomic<bool> releasing{false};
+    std::thread holder([&] {
         HANDLE m = CreateMutex(nullptr, false, "ZELVAN_COM_RUN");
-        if (m && WaitForSingleObject(m, 0) == WAIT_OBJECT_0) {
-            held.set_value();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            ReleaseMutex(m);
-        } else {
-            held.set_value();
-        }
-        if (m) CloseHandle(m);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(WaitForSingleObject(m, INFINITE), WAIT_OBJECT_0);
+        held.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        releasing = true;
+        ReleaseMutex(m);
+        CloseHandle(m);
     });
     held.get_future().wait();
-    const auto start = std::chrono::steady_clock::now();
     ComPtr<IUnknown> obj;
     EXPECT_NO_THROW(obj = CreateExeObject(ZV_TEST_COMSERVER, kServer));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_TRUE(releasing);
     holder.join();
     EXPECT_TRUE(QueryTo<IDispatch>(obj));
 }

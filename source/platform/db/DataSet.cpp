@@ -894,11 +894,30 @@ void TDataSet::FreeFieldBuffers() {
 
 bool TDataSet::GetFieldData(TField*, void*) const { return false; }
 
+namespace {
+// The native value of one field between conversions: on the stack when it is short (every
+// fixed-size type), on the heap only for long strings and bytes.
+class TConvertBuffer {
+public:
+    explicit TConvertBuffer(const TField* f) {
+        size_t n = size_t(f->DataSize() > 0 ? f->DataSize() : 1);
+        if (n > sizeof small_) big_.resize(n);
+        data_ = n > sizeof small_ ? big_.data() : small_;
+    }
+    char* Data() { return data_; }
+
+private:
+    alignas(8) char small_[64];
+    std::vector<char> big_;
+    char* data_;
+};
+}  // namespace
+
 bool TDataSet::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) const {
     if (NativeFormat || !Buffer) return GetFieldData(Field, Buffer);
-    std::vector<char> temp(size_t(Field->DataSize() > 0 ? Field->DataSize() : 1));
-    if (!GetFieldData(Field, temp.data())) return false;
-    DataConvert(Field, temp.data(), Buffer, false);
+    TConvertBuffer temp(Field);
+    if (!GetFieldData(Field, temp.Data())) return false;
+    DataConvert(Field, temp.Data(), Buffer, false);
     return true;
 }
 
@@ -909,9 +928,9 @@ void TDataSet::SetFieldData(TField* Field, const void* Buffer, bool NativeFormat
         SetFieldData(Field, Buffer);
         return;
     }
-    std::vector<char> temp(size_t(Field->DataSize() > 0 ? Field->DataSize() : 1));
-    DataConvert(Field, Buffer, temp.data(), true);
-    SetFieldData(Field, temp.data());
+    TConvertBuffer temp(Field);
+    DataConvert(Field, Buffer, temp.Data(), true);
+    SetFieldData(Field, temp.Data());
 }
 
 void TDataSet::DataConvert(const TField* Field, const void* Source, void* Dest, bool ToNative) const {

@@ -35,7 +35,12 @@ bool IsComparison(Op op) {
            op == Op::opBelow || op == Op::opDiff;
 }
 
-void DefaultBind(void*, TValRec& Value, const AnsiString& Ident) { Value.Text = Ident; }
+// Identifiers keep their name for the evaluation procedure; a function nobody resolves
+// gives its name as text.
+void DefaultBind(void*, TValRec& Value, const AnsiString& Ident) {
+    Value.Text = Ident;
+    if (Value.Kind == ivLBr) Value.ValType = vtChars;
+}
 
 struct TStacked {
     TValRec* E;

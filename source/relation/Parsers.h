@@ -103,6 +103,12 @@ public:
     // Frees the element it replaces.
     void SetItems(Integer Index, TValRec* Value);
 
+    // Evaluates a copy of the root that the list keeps (so the root's own values stay as
+    // compiled) and returns it, valid until the next evaluation; nil when there is nothing
+    // to evaluate (no elements, or no procedure and no DefaultEval). Replace elements
+    // through SetItems: the copy follows the root element it was made from.
+    const TValRec* Evaluate(const TExpEvent& Proc);
+
     bool CalcToBool(const TExpEvent& Proc);
     Variant CalcToVar(const TExpEvent& Proc);
     bool Test();
@@ -114,6 +120,10 @@ public:
     AnsiString toString(const TExpEvent& Proc);
 
     TExpEvent DefaultEval;
+
+private:
+    TValRec root_;
+    const TValRec* rootSource_ = nullptr;
 };
 
 // Compiles; nil for an empty text; the caller owns the result. Raises EParsers.

@@ -525,8 +525,8 @@ void TCompiler::Link() {
         } else if (e->Op == Op::opChoose && e->ArgCount == 3) {
             e->Eval = &CalcChoice;
         } else {
-            e->Eval = &CalcFunc;
             e->Func = e->ArgCount == 1 ? &CalcUnary : e->ArgCount == 2 ? &CalcBinary : &CalcTernary;
+            e->Eval = e->Kind == ivMul && e->ArgCount == 2 ? CompareEval(*e) : &CalcFunc;
         }
     }
 }

@@ -210,11 +210,57 @@ void CalcTernary(TValRec& v) {
     }
 }
 
+namespace {
+
+template <Op op>
+bool CompareNumbers(double l, double r) {
+    if constexpr (op == Op::opEquel) return l == r;
+    else if constexpr (op == Op::opLess) return l < r;
+    else if constexpr (op == Op::opGreate) return l > r;
+    else if constexpr (op == Op::opAbove) return l >= r;
+    else if constexpr (op == Op::opBelow) return l <= r;
+    else return l != r;
+}
+
+template <Op op>
+void EvalCompare(TValRec& v, const TExpEvent& Proc) {
+    TValRec& L = *v.Args[0];
+    TValRec& R = *v.Args[1];
+    EvalArg(&R, Proc);
+    EvalArg(&L, Proc);
+    if (L.ValType != vtNumber && L.ValType != vtBool) return CalcBinary(v);
+    v.Number = CompareNumbers<op>(L.Number, R.Number);
+}
+
+// The common filter term: an identifier against a literal.
+template <Op op>
+void EvalCompareConst(TValRec& v, const TExpEvent& Proc) {
+    TValRec& L = *v.Args[0];
+    if (Proc) Proc(L);
+    if (L.ValType != vtNumber && L.ValType != vtBool) return CalcBinary(v);
+    v.Number = CompareNumbers<op>(L.Number, v.Args[1]->Number);
+}
+
+}  // namespace
+
+TValEval CompareEval(const TValRec& v) {
+    bool constant = v.Args[0]->Kind == ivVar && !v.Args[0]->Eval && v.Args[1]->Kind == ivVal && !v.Args[1]->Eval;
+    switch (v.Op) {
+        case Op::opEquel: return constant ? &EvalCompareConst<Op::opEquel> : &EvalCompare<Op::opEquel>;
+        case Op::opLess: return constant ? &EvalCompareConst<Op::opLess> : &EvalCompare<Op::opLess>;
+        case Op::opGreate: return constant ? &EvalCompareConst<Op::opGreate> : &EvalCompare<Op::opGreate>;
+        case Op::opAbove: return constant ? &EvalCompareConst<Op::opAbove> : &EvalCompare<Op::opAbove>;
+        case Op::opBelow: return constant ? &EvalCompareConst<Op::opBelow> : &EvalCompare<Op::opBelow>;
+        case Op::opDiff: return constant ? &EvalCompareConst<Op::opDiff> : &EvalCompare<Op::opDiff>;
+        default: return &CalcFunc;
+    }
+}
+
 void CalcAnd(TValRec& v, const TExpEvent& Proc) {
     double acc = 0;
     for (Integer i = 0; i < v.ArgCount; ++i) {
         TValRec* a = v.Args[i];
-        CalcArg(a, Proc);
+        EvalArg(a, Proc);
         if (a->Number == 0) {
             v.Number = 0;
             return;
@@ -228,7 +274,7 @@ void CalcOr(TValRec& v, const TExpEvent& Proc) {
     double acc = 0;
     for (Integer i = 0; i < v.ArgCount; ++i) {
         TValRec* a = v.Args[i];
-        CalcArg(a, Proc);
+        EvalArg(a, Proc);
         if (a->ValType == vtBool && a->Number != 0) {
             v.Number = a->Number;
             return;
@@ -241,11 +287,11 @@ void CalcOr(TValRec& v, const TExpEvent& Proc) {
 void CalcChoice(TValRec& v, const TExpEvent& Proc) {
     TValRec* chosen = nullptr;
     if (v.ArgCount == 3) {
-        CalcArg(v.Args[0], Proc);
+        EvalArg(v.Args[0], Proc);
         chosen = v.Args[0]->Number != 0 ? v.Args[1] : v.Args[2];
     } else {
         for (Integer i = 0; i + 1 < v.ArgCount; i += 2) {
-            CalcArg(v.Args[i], Proc);
+            EvalArg(v.Args[i], Proc);
             if (v.Args[i]->Number != 0) {
                 chosen = v.Args[i + 1];
                 break;
@@ -253,23 +299,21 @@ void CalcChoice(TValRec& v, const TExpEvent& Proc) {
         }
     }
     if (!chosen) return;
-    CalcArg(chosen, Proc);
+    EvalArg(chosen, Proc);
     v.ValType = chosen->ValType;
     if (chosen->ValType == vtChars) v.Text = chosen->Text;
     else v.Number = chosen->Number;
 }
 
-void CalcArg(TValRec* Value, const TExpEvent& Proc) {
-    if (Value->Eval) Value->Eval(*Value, Proc);
-    else if (Value->Kind == ivVar && Proc) Proc(*Value);
-}
+void CalcArg(TValRec* Value, const TExpEvent& Proc) { EvalArg(Value, Proc); }
 
 void CalcArgs(TValRec& Value, const TExpEvent& Proc) {
-    for (Integer i = Value.ArgCount - 1; i >= 0; --i) CalcArg(Value.Args[i], Proc);
+    for (Integer i = Value.ArgCount - 1; i >= 0; --i) EvalArg(Value.Args[i], Proc);
 }
 
 void CalcFunc(TValRec& Value, const TExpEvent& Proc) {
-    if (Value.Args) CalcArgs(Value, Proc);
+    if (Value.Args)
+        for (Integer i = Value.ArgCount - 1; i >= 0; --i) EvalArg(Value.Args[i], Proc);
     if (Value.Func) Value.Func(Value);
 }
 
@@ -418,34 +462,67 @@ void FreeElement(TValRec* v) {
 void TExpressionList::Clear() {
     for (Integer i = 0; i < Count(); ++i) FreeElement(Items(i));
     TList::Clear();
+    root_ = TValRec();
+    rootSource_ = nullptr;
 }
 
 void TExpressionList::SetItems(Integer Index, TValRec* Value) {
     TValRec* old = Items(Index);
     Put(Index, Value);
-    if (old != Value) FreeElement(old);
+    if (old == Value) return;
+    if (old == rootSource_) rootSource_ = nullptr;
+    FreeElement(old);
+}
+
+const TValRec* TExpressionList::Evaluate(const TExpEvent& Proc) {
+    TExpEvent proc = Proc ? Proc : DefaultEval;
+    if (!proc || Count() == 0) return nullptr;
+    // The copy reuses the kept record: no allocation for numbers. What evaluation never
+    // changes is copied only when the root is another element than last time.
+    const TValRec& src = *Items(Count() - 1);
+    TValRec& r = root_;
+    if (rootSource_ != &src) {
+        r.Kind = src.Kind;
+        r.Op = src.Op;
+        r.ArgCount = src.ArgCount;
+        r.Data = src.Data;
+        r.Func = src.Func;
+        r.Eval = src.Eval;
+        r.SetObj = src.SetObj;
+        r.Args = src.Args;
+        r.Flags = src.Flags;
+        rootSource_ = &src;
+    }
+    r.ValType = src.ValType;
+    r.Number = src.Number;
+    if (!r.Text.empty() || !src.Text.empty()) r.Text.assign(src.Text);
+    EvalArg(&r, proc);
+    return &r;
 }
 
 TValRec CalcExpressionList(TExpressionList* List, const TExpEvent& Proc) {
-    TValRec r;
-    if (!List) return r;
-    TExpEvent proc = Proc ? Proc : List->DefaultEval;
-    if (!proc || List->Count() == 0) return r;
-    r = *List->Items(List->Count() - 1);
-    CalcArg(&r, proc);
+    const TValRec* root = List ? List->Evaluate(Proc) : nullptr;
+    if (!root) return TValRec();
+    TValRec r = *root;
     r.Args = nullptr;
     return r;
 }
 
-bool TExpressionList::CalcToBool(const TExpEvent& Proc) { return ValRec2Bool(CalcExpressionList(this, Proc)); }
+bool TExpressionList::CalcToBool(const TExpEvent& Proc) {
+    const TValRec* root = Evaluate(Proc);
+    return root && ValRec2Bool(*root);
+}
 
-Variant TExpressionList::CalcToVar(const TExpEvent& Proc) { return ValRec2Var(CalcExpressionList(this, Proc)); }
+Variant TExpressionList::CalcToVar(const TExpEvent& Proc) {
+    const TValRec* root = Evaluate(Proc);
+    return root ? ValRec2Var(*root) : ValRec2Var(TValRec());
+}
 
 bool TExpressionList::Test() { return CalcToBool(TExpEvent()); }
 
 bool TExpressionList::TestRecord(Pointer P) {
-    if (!DefaultEval) return Test();
-    return CalcToBool(TExpEvent(DefaultEval.Code, P));
+    const TValRec* root = Evaluate(TExpEvent(DefaultEval.Code, P));
+    return root && ValRec2Bool(*root);
 }
 
 bool TExpressionList::TestVar(const Variant& V) {

@@ -12,6 +12,16 @@ constexpr const char SSymbolExpected[] = "%s expected";
 constexpr const char SInvalidPropertyType[] = "Invalid property type: %s";
 constexpr const char SResNotFound[] = "Resource %s not found";
 
+// CalcArg, inlined for the evaluator's own loops.
+inline void EvalArg(TValRec* v, const TExpEvent& Proc) {
+    if (v->Eval) v->Eval(*v, Proc);
+    else if (v->Kind == ivVar && Proc) Proc(*v);
+}
+
+// The Eval of a linked two-operand element: for comparisons both operands, then numbers
+// compared directly and anything else through CalcBinary; CalcFunc for other operators.
+TValEval CompareEval(const TValRec& Value);
+
 // Evaluation routines the compiler installs.
 void CalcUnary(TValRec& Value);
 void CalcBinary(TValRec& Value);

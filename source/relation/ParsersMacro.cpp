@@ -39,7 +39,7 @@ public:
 
     AnsiString Run() {
         AnsiString format;
-        Scan(0, format);
+        Scan(0, format, 0);
         return std::move(s_);
     }
 
@@ -176,7 +176,9 @@ private:
         i_ = start + text.size();
     }
 
-    void Group(Integer level, const AnsiString& format) {
+    // A "[" group of the level that starts at levelStart; the tidying of an empty group
+    // stops there, so an enclosing group's bounds stay where they are.
+    void Group(Integer level, const AnsiString& format, size_t levelStart) {
         size_t start = i_;
         Erase();
         char mark = Cur();
@@ -186,10 +188,10 @@ private:
             throw EParsers(Format("Группы \"[\" вложены глубже %d уровней"_a, {kMaxGroupDepth}), "LookupSQLText",
                            nullptr, AnsiString());
         AnsiString inner;
-        Scan(level + 1, inner);
+        Scan(level + 1, inner, start);
         if (i_ == start) {
             if (mark == '*' || mark == '<')
-                while (start > 0 && IsTidy(s_[start - 1])) {
+                while (start > levelStart && IsTidy(s_[start - 1])) {
                     s_.erase(--start, 1);
                     --i_;
                 }
@@ -200,7 +202,7 @@ private:
         }
     }
 
-    void Scan(Integer level, AnsiString& format) {
+    void Scan(Integer level, AnsiString& format, size_t levelStart) {
         while (Byte(Cur()) >= 1 && Byte(Cur()) <= 32) Erase();
         char quote = 0;
         bool comment = false;
@@ -250,7 +252,7 @@ private:
                 continue;
             }
             if (sections_ && c == '[') {
-                Group(level, format);
+                Group(level, format, levelStart);
                 continue;
             }
             if (sections_ && c == ']') {

@@ -51,6 +51,8 @@ const TMacroCase kMacroCases[] = {
     {"tidy both sides when off", "where Y = 1 [* $B and X = @Id]", "where Y = 1", kSec},
     {"tidy kept when on", "where Y = 1 [* $On and X = @Id]", "where Y = 1  and X = 5", kSec},
     {"tidy before only", "a, [<$B x] ,b", "a ,b", kSec},
+    {"nested empty groups tidy within their level", "x, [<[<$B y]] z", "x z", kSec},
+    {"nested empty group keeps the outer content", "x, [<a [<$B y]] z", "x, a z", kSec},
     {"tidy after only", "a, [>$B x] ,b", "a, b", kSec},
     {"negated switch on empty", "[$!B x]", " x", kSec},
     {"negated switch on value", "[$!On x]", "", kSec},

@@ -471,6 +471,15 @@ TEST(ParsersTest, Conversions) {
     Var2ValRec(Variant(3), n);
     EXPECT_EQ(n.ValType, vtNumber);
     EXPECT_DOUBLE_EQ(n.Number, 3);
+    // Type codes above 7 (here a 64-bit integer) turn a number element into text.
+    TValRec big;
+    Var2ValRec(Variant(Int64(5)), big);
+    EXPECT_EQ(big.ValType, vtChars);
+    EXPECT_EQ(big.Text, "5");
+    TValRec date;
+    Var2ValRec(Variant::OfDate(2.5), date);
+    EXPECT_EQ(date.ValType, vtNumber);
+    EXPECT_DOUBLE_EQ(date.Number, 2.5);
     TValRec z;
     z.ValType = vtNull;
     Var2ValRec(Null, z);

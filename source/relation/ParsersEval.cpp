@@ -257,29 +257,37 @@ TValEval CompareEval(const TValRec& v) {
 }
 
 void CalcAnd(TValRec& v, const TExpEvent& Proc) {
+    const Integer n = v.ArgCount;
+    PValRec* const args = v.Args;
     double acc = 0;
-    for (Integer i = 0; i < v.ArgCount; ++i) {
-        TValRec* a = v.Args[i];
+    for (Integer i = 0; i < n; ++i) {
+        TValRec* a = args[i];
         EvalArg(a, Proc);
-        if (a->Number == 0) {
+        double x = a->Number;
+        if (x == 0) {
             v.Number = 0;
             return;
         }
-        acc = i == 0 ? a->Number : double(Bits(acc) & Bits(a->Number));
+        if (i == 0) acc = x;
+        else if (acc != 1 || x != 1) acc = double(Bits(acc) & Bits(x));
     }
     v.Number = acc;
 }
 
 void CalcOr(TValRec& v, const TExpEvent& Proc) {
+    const Integer n = v.ArgCount;
+    PValRec* const args = v.Args;
     double acc = 0;
-    for (Integer i = 0; i < v.ArgCount; ++i) {
-        TValRec* a = v.Args[i];
+    for (Integer i = 0; i < n; ++i) {
+        TValRec* a = args[i];
         EvalArg(a, Proc);
-        if (a->ValType == vtBool && a->Number != 0) {
-            v.Number = a->Number;
+        double x = a->Number;
+        if (x != 0 && a->ValType == vtBool) {
+            v.Number = x;
             return;
         }
-        acc = i == 0 ? a->Number : double(Bits(acc) | Bits(a->Number));
+        if (i == 0) acc = x;
+        else if (acc != 0 || x != 0) acc = double(Bits(acc) | Bits(x));
     }
     v.Number = acc;
 }
@@ -475,11 +483,18 @@ void TExpressionList::SetItems(Integer Index, TValRec* Value) {
 }
 
 const TValRec* TExpressionList::Evaluate(const TExpEvent& Proc) {
-    TExpEvent proc = Proc ? Proc : DefaultEval;
-    if (!proc || Count() == 0) return nullptr;
-    // The copy reuses the kept record: no allocation for numbers. What evaluation never
-    // changes is copied only when the root is another element than last time.
-    const TValRec& src = *Items(Count() - 1);
+    const TExpEvent& proc = Proc ? Proc : DefaultEval;
+    Integer count = Count();
+    if (!proc || count == 0) return nullptr;
+    // AND and OR write their whole value on every evaluation, so evaluating such a root in
+    // place gives what evaluating a copy gives. Any other root is evaluated as a copy that
+    // reuses the kept record: no allocation for numbers. What evaluation never changes is
+    // copied only when the root is another element than last time.
+    TValRec& src = *static_cast<TValRec*>(List()[count - 1]);
+    if (src.Eval == &CalcAnd || src.Eval == &CalcOr) {
+        src.Eval(src, proc);
+        return &src;
+    }
     TValRec& r = root_;
     if (rootSource_ != &src) {
         r.Kind = src.Kind;
@@ -510,7 +525,7 @@ TValRec CalcExpressionList(TExpressionList* List, const TExpEvent& Proc) {
 
 bool TExpressionList::CalcToBool(const TExpEvent& Proc) {
     const TValRec* root = Evaluate(Proc);
-    return root && ValRec2Bool(*root);
+    return root && std::fabs(root->Number) > 0.5;
 }
 
 Variant TExpressionList::CalcToVar(const TExpEvent& Proc) {
@@ -522,7 +537,7 @@ bool TExpressionList::Test() { return CalcToBool(TExpEvent()); }
 
 bool TExpressionList::TestRecord(Pointer P) {
     const TValRec* root = Evaluate(TExpEvent(DefaultEval.Code, P));
-    return root && ValRec2Bool(*root);
+    return root && std::fabs(root->Number) > 0.5;
 }
 
 bool TExpressionList::TestVar(const Variant& V) {

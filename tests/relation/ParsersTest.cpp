@@ -315,6 +315,15 @@ TEST(ParsersTest, NestingDepthIsBounded) {
     calls += "1" + AnsiString(size_t(ParserMaxDepth + 5), ')');
     error = ErrorOf([&] { delete CreateExpressionList(calls, TExpBindEvent()); });
     EXPECT_NE(error.find("глубже"_a), AnsiString::npos);
+    // The deepest nesting that compiles evaluates and renders without exhausting the stack.
+    calls.clear();
+    for (Integer i = 1; i < ParserMaxDepth; ++i) calls += i % 2 ? "Abs(" : "Copy(";
+    calls += "1";
+    for (Integer i = ParserMaxDepth - 1; i >= 1; --i) calls += i % 2 ? ")" : ", 1)";
+    list.reset(CreateExpressionList(calls, TExpBindEvent()));
+    ASSERT_TRUE(list);
+    list->CalcToVar(v.EvalEvent());
+    EXPECT_FALSE(list->toString(TExpEvent()).empty());
 }
 
 TEST(ParsersTest, FloatFaultsRaise) {

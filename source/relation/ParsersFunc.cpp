@@ -194,6 +194,9 @@ void FnRound(TValRec& v) {
     if (digits < -20 || digits > 20)
         throw EParsers(Format("Функция Round: число знаков %d вне пределов от -20 до 20"_a, {digits}));
     Extended delta = v.ArgCount > 2 ? Extended(A(v, 2).Number) : 1e-6L;
+    // A negative tolerance is a power of ten that RoundToA scales by, one step at a time.
+    if (delta < 0 && Round(delta) < -40)
+        throw EParsers(Format("Функция Round: допуск %s вне пределов от -40 до 0"_a, {FloatToStr(delta)}));
     SetNumber(v, CheckFloat(RoundToA(A(v, 0).Number, Shortint(digits), delta)));
 }
 

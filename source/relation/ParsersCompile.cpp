@@ -213,7 +213,8 @@ std::unique_ptr<TValRec> TCompiler::SetLiteral(char closing) {
                 error_ = true;
                 break;
             }
-            AnsiString item = (negative ? "-" : "") + p_.TokenString();
+            AnsiString item = p_.TokenString();
+            if (negative) item.insert(0, 1, '-');
             Integer value;
             if (!strs && p_.Token == 3 && TryStrToInt(item, value)) {
                 if (!ints) {

@@ -141,8 +141,11 @@ private:
         }
         AnsiString name = ReadName();
         AnsiString value;
-        if (!name.empty() && name[0] == '(') value = ExpressionSwitch(name) ? "!" : "";
-        else value = Value(name, sptSection);
+        if (!name.empty() && name[0] == '(') {
+            if (ExpressionSwitch(name)) value.assign(1, '!');
+        } else {
+            value = Value(name, sptSection);
+        }
         bool on;
         if (kind == '!') on = value.empty();
         else if (kind == ':') on = lastOff_ == level && (name.empty() || !value.empty());

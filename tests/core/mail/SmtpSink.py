@@ -23,10 +23,13 @@ import sys
 
 
 def write(path, data):
+    # Written beside and renamed, so a test reading while the sink rewrites a file (the
+    # command log is rewritten after every command) never sees it empty or cut.
     if isinstance(data, str):
         data = data.encode("utf-8")
-    with open(path, "wb") as f:
+    with open(path + ".part", "wb") as f:
         f.write(data)
+    os.replace(path + ".part", path)
 
 
 def decoded(value):

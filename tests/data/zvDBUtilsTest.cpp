@@ -373,6 +373,34 @@ TEST(SetParamData, FromABuffer) {
     }
 }
 
+namespace {
+// A Boolean field stored as a small integer: its value is a Boolean, its type ftSmallint.
+class TBoolSmallintField : public TSmallintField {
+public:
+    using TSmallintField::TSmallintField;
+
+protected:
+    Variant GetAsVariant() const override { return IsNull() ? Null : Variant(AsInteger() != 0); }
+};
+}  // namespace
+
+TEST(SetParamData, ABooleanStoredAsASmallintTravelsAsItsNumber) {
+    TArrayDataSet ds;
+    ds.AddColumn("FLAG", ftSmallint);
+    TField* f = new TBoolSmallintField(&ds);
+    f->SetFieldName("FLAG");
+    f->SetDataSet(&ds);
+    ds.Open();
+    ds.AppendRecord({Variant(-1)});
+    ASSERT_EQ(f->AsVariant().VType(), varBoolean);
+    TParams params;
+    TParam* p = params.CreateParam(ftUnknown, "x", ptInput);
+    SetParamData(p, f);
+    EXPECT_EQ(p->DataType(), ftSmallint);
+    EXPECT_EQ(p->Value().VType(), varInteger);
+    EXPECT_EQ(p->AsInteger(), -1);
+}
+
 TEST(SetParamData, FromAFieldOrAParameter) {
     TArrayDataSet ds;
     ds.AddColumn("ID", ftInteger);

@@ -1,10 +1,16 @@
 #include "data/DataUnits.h"
 
+#include "data/QueryMan.h"
 #include "data/cSqlParser.h"
 #include "data/uSqlParserConsts.h"
+#include "data/zvDBUtils.h"
 
 namespace {
 const TUnitInfo kUnits[] = {
+    {"zvDBIntf", nullptr, nullptr},
+    {"zvDBUtils", zvDBUtils_Init, zvDBUtils_Done},
+    {"QueryMan", QueryMan_Init, QueryMan_Done},
+    {"QueryX", nullptr, nullptr},
     {"uSqlParserConsts", SqlParserConstsInit, SqlParserConstsDone},
     {"cSqlParser", SqlParserInit, nullptr},
 };

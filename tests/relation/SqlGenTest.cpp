@@ -2,6 +2,8 @@
 // out, each prepared on a Firebird database whose tables match the SELECT.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,6 +221,187 @@ TEST_F(SqlGen, StatementsFromSelect) {
         gen.SetMultiRefresh(true);
         EXPECT_EQ(Prepare(gen.GetSQL(skRefresh)), "") << gen.GetSQL(skRefresh);
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct TNoGenCase {
+    const char* Name;
+    const char* Keys;
+    const char* Select;
+    const char* Logged;  // the start of the level-1 log record, "" for none
+};
+
+// Selects from which no statement can be written: every kind answers empty.
+const TNoGenCase kNoGenCases[] = {
+    {"key_missing", "ID", "select t.NAME from T t", ""},
+    {"key_is_expression", "ID", "select t.ID + 0 as ID, t.NAME from T t", ""},
+    {"key_is_negated_column", "ID", "select -t.ID as ID, t.NAME from T t", ""},
+    {"key_is_literal", "ID", "select 1 as ID, t.NAME from T t", ""},
+    {"second_key_other_qualifier", "ID;TITLE", "select t.ID, u.TITLE from T t join U u on u.ID = t.UID", ""},
+    {"one_of_two_keys_twice", "A;B", "select t.A, t.A, t.NAME from T t", ""},
+    {"qualifier_names_no_table", "ID", "select x.ID from T t", ""},
+    {"parse_error", "ID", "select from T", "TSqlGen.SetSQL: "},
+    {"procedure_in_from", "ID", "select p.ID from P(1) p", "TSqlGen.SetSQL: "},
+    {"derived_table_in_from", "ID", "select d.ID from (select ID from T) d", "TSqlGen.SetSQL: "},
+    {"empty_text", "ID", "", "TSqlGen.SetSQL: "},
+};
+
+TEST(SqlGenFailures, NothingGeneratedAndParseErrorsLogged) {
+    TGenDataSet ds;
+    TCaptureLog* log = new TCaptureLog();
+    log->AddRef();  // kept while the log holds it too
+    ASSERT_NE(AppLog, nullptr);
+    AppLog->AddLog(log);
+    for (const TNoGenCase& c : kNoGenCases) {
+        SCOPED_TRACE(c.Name);
+        log->Lines.clear();
+        TSqlGen gen(&ds, c.Keys);
+        gen.SetSQL(skSelect, c.Select);
+        EXPECT_FALSE(gen.Done().Contains(skSelect));
+        EXPECT_EQ(gen.KeyCount(), 0);
+        for (TSQLKind k : {skSelect, skInsert, skUpdate, skDelete, skRefresh}) EXPECT_EQ(gen.GetSQL(k), "") << int(k);
+        if (*c.Logged) {
+            ASSERT_EQ(log->Lines.size(), 1u);
+            EXPECT_EQ(log->Lines[0].first.rfind(c.Logged, 0), 0u) << log->Lines[0].first;
+            EXPECT_GT(log->Lines[0].first.size(), strlen(c.Logged));  // the error's own text follows
+            EXPECT_EQ(log->Lines[0].second, LogLevelError);
+        } else {
+            EXPECT_TRUE(log->Lines.empty());
+        }
+    }
+    AppLog->RemoveLog(log);
+    log->Release();
+}
+
+TEST(SqlGenState, KeysCacheAndKinds) {
+    TGenDataSet ds;
+    const char* select = "select t.ID, t.NAME from T t";
+
+    // Key names: given, else the provider's key fields, else "ID".
+    EXPECT_EQ(TSqlGen(&ds, "A;B").KeyFields(), "A;B");
+    EXPECT_EQ(TSqlGen(&ds, "").KeyFields(), "ID");
+    EXPECT_EQ(TSqlGen(nullptr, "").KeyFields(), "ID");
+    ds.FindField("NAME")->SetProviderFlags({pfInUpdate, pfInKey});
+    ds.FindField("A")->SetProviderFlags({pfInKey});
+    EXPECT_EQ(TSqlGen(&ds, "").KeyFields(), "NAME;A");
+    EXPECT_EQ(TSqlGen(&ds, "B").KeyFields(), "B");
+    ds.FindField("NAME")->SetProviderFlags({pfInUpdate, pfInWhere});
+
+    // Kinds other than skSelect are not taken.
+    TSqlGen gen(&ds, "ID");
+    gen.SetSQL(skInsert, select);
+    EXPECT_TRUE(gen.Done().Empty());
+    EXPECT_EQ(gen.GetSQL(skInsert), "");
+    gen.SetSQL(skSelect, select);
+    const AnsiString insert = "insert into T\r\n  (ID, NAME)\r\nvalues\r\n  (~ID, ~NAME)";
+    EXPECT_EQ(gen.Done(), TSQLKinds{skSelect});
+    gen.SetSQL(skRefresh, "select 1 from V");
+    EXPECT_EQ(gen.GetSQL(skSelect), "SELECT t.ID, t.NAME FROM T t");
+
+    // Generated on first request and cached: a flag changed later shows only after SetSQL.
+    EXPECT_EQ(gen.GetSQL(skInsert), insert);
+    EXPECT_EQ(gen.Done(), (TSQLKinds{skSelect, skInsert}));
+    ds.FindField("NAME")->SetProviderFlags({pfInWhere});
+    EXPECT_EQ(gen.GetSQL(skInsert), insert);
+    gen.SetSQL(skSelect, select);
+    EXPECT_EQ(gen.Done(), TSQLKinds{skSelect});
+    EXPECT_EQ(gen.GetSQL(skInsert), "insert into T\r\n  (ID)\r\nvalues\r\n  (~ID)");
+    ds.FindField("NAME")->SetProviderFlags({pfInUpdate, pfInWhere});
+
+    // A new SELECT starts afresh; one that fails leaves nothing of the last.
+    gen.SetSQL(skSelect, "select u.ID, u.TITLE from U u");
+    EXPECT_EQ(gen.UpdateTable(), "U");
+    EXPECT_EQ(gen.GetSQL(skDelete), "delete from U\r\nwhere\r\n(ID = ~ID)");
+    gen.SetSQL(skSelect, "select u.TITLE from U u");
+    EXPECT_EQ(gen.UpdateTable(), "");
+    EXPECT_EQ(gen.KeyQualifier(), "");
+    EXPECT_EQ(gen.Fields().Count(), 0);
+    EXPECT_TRUE(gen.Done().Empty());
+    EXPECT_EQ(gen.GetSQL(skDelete), "");
+
+    // Without a dataset nothing is written for insert and update; delete and refresh stand.
+    TSqlGen bare(nullptr, "ID");
+    bare.SetSQL(skSelect, select);
+    EXPECT_EQ(bare.GetSQL(skInsert), "");
+    EXPECT_EQ(bare.GetSQL(skUpdate), "");
+    EXPECT_EQ(bare.GetSQL(skDelete), "delete from T\r\nwhere\r\n(ID = ~ID)");
+    EXPECT_EQ(bare.GetSQL(skRefresh), "SELECT t.ID, t.NAME FROM T t WHERE (t.ID = ~ID)");
+
+    // Without join completion the inner join stays and keeps its table.
+    TSqlGen inner(&ds, "ID");
+    inner.SetJoinCompletion(false);
+    inner.SetSQL(skSelect, "select t.ID from T t join U u on u.ID = t.UID");
+    EXPECT_EQ(inner.GetSQL(skRefresh), "SELECT t.ID FROM T t \r\n INNER JOIN U u ON u.ID = t.UID WHERE (t.ID = ~ID)");
+    EXPECT_EQ(inner.GetSQL(skSelect), "SELECT t.ID FROM T t \r\n INNER JOIN U u ON u.ID = t.UID");
+}
+
+// The multi-refresh statement compares the key with one bound parameter per ID.
+TEST_F(SqlGen, MultiRefreshBindsEveryId) {
+    TGenDataSet ds;
+    TSqlGen gen(&ds, "ID");
+    gen.SetSQL(skSelect, "select t.ID, t.NAME from T t left join U u on u.ID = t.UID where t.ID > 0");
+    const AnsiString single = "SELECT t.ID, t.NAME FROM T t WHERE (t.ID = ~ID)";
+    EXPECT_EQ(gen.GetSQL(skRefresh), single);
+    EXPECT_TRUE(gen.Done().Contains(skRefresh));
+
+    gen.SetMultiRefresh(true);
+    EXPECT_FALSE(gen.Done().Contains(skRefresh));
+    AnsiString ids;
+    for (Integer i = 0; i < SqlGenMultiIdCount; ++i) ids += (i ? ", ~_MultiID" : "~_MultiID") + IntToStr(i);
+    const AnsiString multi = "SELECT t.ID, t.NAME FROM T t WHERE (t.ID in (" + ids + "))";
+    EXPECT_EQ(gen.GetSQL(skRefresh), multi);
+    EXPECT_EQ(MultiIdMacro(0), "_MultiID0");
+    EXPECT_EQ(MultiIdMacro(SqlGenMultiIdCount - 1), "_MultiID99");
+    // The list form is the refresh statement's only: the others keep one key value.
+    EXPECT_EQ(gen.GetSQL(skDelete), "delete from T\r\nwhere\r\n(ID = ~ID)");
+    EXPECT_EQ(gen.GetSQL(skUpdate), "update T set \r\nID = ~ID,\r\nNAME = ~NAME\r\nwhere\r\n(ID ~EQ_OLD_ID)");
+    gen.SetMultiRefresh(false);
+    EXPECT_EQ(gen.GetSQL(skRefresh), single);
+    gen.SetMultiRefresh(true);
+
+    TFbTransaction tr(*db_, true);
+    TFbStatement st(*db_);
+    st.Prepare(tr, MacrosToParams(gen.GetSQL(skRefresh)));
+    ASSERT_EQ(st.ParamCount(), SqlGenMultiIdCount);
+    struct {
+        const char* name;
+        std::vector<Variant> ids;  // a short batch repeats its last ID
+        std::vector<Integer> rows;
+    } batches[] = {
+        {"one", {Variant(2)}, {2}},
+        {"three", {Variant(1), Variant(3), Variant(4)}, {1, 3, 4}},
+        {"missing_id", {Variant(4), Variant(99)}, {4}},
+        {"id_as_text", {Variant("3")}, {3}},
+    };
+    for (const auto& b : batches) {
+        std::vector<Variant> args(SqlGenMultiIdCount, b.ids.back());
+        std::copy(b.ids.begin(), b.ids.end(), args.begin());
+        st.Execute(tr, args);
+        std::vector<Integer> got;
+        std::vector<Variant> row;
+        while (st.Fetch(row)) got.push_back(row[0].AsInteger());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, b.rows) << b.name;
+    }
+    // An ID text carrying SQL stays a value: it is refused as a number.
+    std::vector<Variant> args(SqlGenMultiIdCount, Variant("1) or (1 = 1"));
+    EXPECT_THROW(st.Execute(tr, args), Exception);
+}
+
+// The refresh statement is read back through the tree with "~" as the parameter character:
+// a ":" parameter the SELECT carries into it is refused there with the tree's error rather
+// than sent on half-read. The statements that do not carry the select list stand.
+TEST(SqlGenState, ColonParameterInSelectListRefusedAtRefresh) {
+    TSqlGen gen(nullptr, "ID");
+    gen.SetSQL(skSelect, "select t.ID, :X as P from T t");
+    EXPECT_EQ(gen.GetSQL(skDelete), "delete from T\r\nwhere\r\n(ID = ~ID)");
+    EXPECT_THROW(gen.GetSQL(skRefresh), EParserExError);
+    EXPECT_FALSE(gen.Done().Contains(skRefresh));
+    gen.SetSQL(skSelect, "select t.ID from T t where t.A = :A");
+    EXPECT_EQ(gen.GetSQL(skRefresh), "SELECT t.ID FROM T t WHERE (t.ID = ~ID)");
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "relation/Parsers.h"
 
 namespace {
+// uSqlGen keeps no unit state; it is listed so that the package knows the unit.
 const TUnitInfo kUnits[] = {
+    {"uSqlGen", nullptr, nullptr},
     {"Parsers", Parsers_Init, Parsers_Done},
 };
 }  // namespace

@@ -41,7 +41,7 @@ int main() {
         Show("typed error", e.Message());
     }
 
-    const AnsiString png = "zv_demo_form.png";
+    const AnsiString png = AppPath + "zv_demo_form.png";
     if (WriteDemoForm(png)) Show("form snapshot", png);
     else Show("form snapshot", "not written");
 

@@ -42,7 +42,13 @@ TEST_F(TWindows, ChildrenDrawAtTheirOffsetWithinTheirParents) {
     ASSERT_NE(WindowSurface(form), nullptr);
     EXPECT_EQ(WindowSurface(panel), WindowSurface(form));
     EXPECT_EQ(GetBitmapSize(WindowSurface(form)), (SIZE{80, 60}));
+    ClearDrawLog();
     Paint(inner, kRed);
+    auto fills = DrawLogOf(TDrawKind::Fill);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].Window, inner);
+    EXPECT_EQ(fills[0].Target, WindowSurface(form));
+    EXPECT_EQ(fills[0].Rect, (RECT{-100, -100, 1000, 1000}));
     // inner's client area: panel client (11, 11) + (30, 20) in the form's surface, 20 x 20,
     // cut by the panel's right (51) and bottom (41) edges.
     struct {

@@ -198,6 +198,7 @@ TBrushObj* SolidBrush(COLORREF c) {
 void Log(TDcObj* dc, TDrawRecord rec) {
     rec.DC = reinterpret_cast<HDC>(dc);
     rec.Target = reinterpret_cast<HBITMAP>(TargetOf(dc));
+    rec.Window = dc->Surface ? static_cast<HWND>(dc->Owner) : nullptr;
     AppendDrawRecord(std::move(rec));
 }
 
@@ -1067,7 +1068,7 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     r.Rop = rop;
     r.Color = rop == BLACKNESS ? 0 : rop == WHITENESS ? 0xFFFFFF : (brush ? brush->Log.lbColor : 0);
     Log(d, std::move(r));
-    static TBrushObj solid;
+    TBrushObj solid;
     solid.Log = LOGBRUSH{BS_SOLID, 0, 0};
     TBrushObj* use = brush && brush->Log.lbStyle != BS_NULL ? brush : &solid;
     FillDevice(d, ToDevice(d, lr), use, rop);

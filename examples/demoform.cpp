@@ -105,3 +105,7 @@ bool WriteDemoForm(const AnsiString& fileName) {
     DestroyWindow(form);
     return ok;
 }
+
+// fontconfig's parser of its configuration files loses a block of a few hundred bytes once
+// per process; a sanitized build's leak checker is told to pass over that library only.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

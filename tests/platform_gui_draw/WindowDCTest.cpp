@@ -69,6 +69,28 @@ TEST_F(TWindows, ChildrenDrawAtTheirOffsetWithinTheirParents) {
     ReleaseDC(inner, dc);
 }
 
+TEST_F(TWindows, ClipChildrenAndSiblings) {
+    // Without the styles a parent paints over its children, as on the platform.
+    Paint(inner, kBlue);
+    Paint(panel, kRed);
+    EXPECT_EQ(SurfaceAt(45, 35), kRed);
+    SetWindowLongPtr(panel, GWL_STYLE, GetWindowLongPtr(panel, GWL_STYLE) | WS_CLIPCHILDREN);
+    Paint(inner, kBlue);
+    Paint(panel, kRed);
+    EXPECT_EQ(SurfaceAt(45, 35), kBlue);  // inner's part is left out
+    EXPECT_EQ(SurfaceAt(40, 35), kRed);   // the panel next to it
+    // A sibling put below the panel leaves out, with WS_CLIPSIBLINGS, the part the panel
+    // covers.
+    HWND below = CreateWindowEx(0, "TestBelow", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 30, 30, form,
+                                nullptr, nullptr, nullptr);
+    SetWindowPos(below, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_EQ(GetWindow(below, GW_HWNDPREV), panel);
+    Paint(panel, kRed);
+    Paint(below, kBlue);
+    EXPECT_EQ(SurfaceAt(1 + 5, 1 + 5), kBlue);     // below alone
+    EXPECT_EQ(SurfaceAt(1 + 15, 1 + 15), kRed);    // under the panel
+}
+
 TEST_F(TWindows, BeginPaintClipsToTheUpdateArea) {
     ShowWindow(form, SW_SHOWNOACTIVATE);
     Paint(panel, kBlue);

@@ -102,6 +102,23 @@ HDC MakeDc(HWND wnd, bool whole) {
     bounds = Intersect(bounds, RECT{0, 0, dc->Surface->Width, dc->Surface->Height});
     dc->Bounds = bounds;
     dc->HasBounds = true;
+    // WS_CLIPCHILDREN keeps the visible children's rectangles out, WS_CLIPSIBLINGS the
+    // visible siblings above the window (the topmost come first in the sibling order).
+    std::vector<HWND> over;
+    if (GetWindowLongPtr(wnd, GWL_STYLE) & WS_CLIPCHILDREN)
+        for (HWND c = GetWindow(wnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) over.push_back(c);
+    if (wnd != top && (GetWindowLongPtr(wnd, GWL_STYLE) & WS_CLIPSIBLINGS))
+        for (HWND c = GetWindow(wnd, GW_HWNDPREV); c; c = GetWindow(c, GW_HWNDPREV)) over.push_back(c);
+    for (HWND c : over) {
+        // The window's own visibility: the whole tree may be hidden while it paints.
+        if (!(GetWindowLongPtr(c, GWL_STYLE) & WS_VISIBLE)) continue;
+        RECT wr{};
+        GetWindowRect(c, &wr);
+        RECT dev{wr.Left - tr.Left, wr.Top - tr.Top, wr.Right - tr.Left, wr.Bottom - tr.Top};
+        HDC h = reinterpret_cast<HDC>(dc);
+        POINT o = ToDevice(dc, 0, 0);
+        ExcludeClipRect(h, dev.Left - o.X, dev.Top - o.Y, dev.Right - o.X, dev.Bottom - o.Y);
+    }
     ++e->Dcs;
     return reinterpret_cast<HDC>(dc);
 }

@@ -1,6 +1,8 @@
 // Device contexts of windows: each top-level window has a backing surface (a bitmap of its
 // whole window rectangle, frame included); a window's DC paints its client area in that
-// surface, at the client's offset and clipped to it and to every parent's client area.
+// surface, at the client's offset and clipped to it and to every parent's client area; with
+// WS_CLIPCHILDREN the visible children are left out, with WS_CLIPSIBLINGS the visible
+// siblings above it.
 //
 // GetDC and BeginPaint answer DCs the caller gives back with ReleaseDC and EndPaint. A
 // surface follows its window's size (keeping the pixels that stay) whenever no DC of it is

@@ -147,6 +147,25 @@ TEST_F(TBitmapFixture, CanvasDrawsAndLogs) {
     EXPECT_EQ(fills[0].Rect, (RECT{0, 0, 10, 10}));
 }
 
+TEST_F(TBitmapFixture, CopyRectScalesThroughTheCopyMode) {
+    TBitmap src;
+    src.SetSize(2, 1);
+    src.Canvas()->SetPixel(0, 0, clRed);
+    src.Canvas()->SetPixel(1, 0, clBlue);
+    TCanvas* c = bmp.Canvas();
+    c->CopyRect(RECT{0, 0, 4, 2}, src.Canvas(), RECT{0, 0, 2, 1});
+    EXPECT_EQ(c->Pixel(1, 1), clRed);
+    EXPECT_EQ(c->Pixel(2, 0), clBlue);
+    EXPECT_EQ(c->Pixel(4, 0), clWhite);
+    c->SetCopyMode(NOTSRCCOPY);
+    c->CopyRect(RECT{0, 5, 2, 6}, src.Canvas(), RECT{0, 0, 2, 1});
+    EXPECT_EQ(c->Pixel(0, 5), TColor(0xFFFF00));  // not red: cyan
+    auto blits = DrawLogOf(TDrawKind::Blit);
+    ASSERT_EQ(blits.size(), 2u);
+    EXPECT_EQ(blits[1].Rop, NOTSRCCOPY);
+    EXPECT_EQ(blits[1].Source, src.Handle());
+}
+
 TEST_F(TBitmapFixture, LockCounts) {
     TCanvas* c = bmp.Canvas();
     c->Lock();

@@ -256,12 +256,19 @@ void RenderText(TDcObj* d, int x, int y, const char* text, int count, const int*
     }
     cairo_surface_flush(c.Surface);
     // cairo may set the unused top byte; a monochrome target keeps black and white only.
-    for (const RECT& r : clip)
+    // Unrotated text touches only its cell (underline included).
+    RECT touched{0, 0, c.Bitmap->Width, c.Bitmap->Height};
+    if (font->Log.lfEscapement == 0)
+        touched = RECT{p.X - 2, p.Y - 2, p.X + std::max(width, static_cast<int>(pen)) + f.Em + 2,
+                       p.Y + height + f.Underline + 3};
+    for (const RECT& whole : clip) {
+        RECT r = Intersect(whole, touched);
         for (int yy = r.Top; yy < r.Bottom; ++yy) {
             uint32_t* row = c.Bitmap->Row(yy);
             for (int xx = r.Left; xx < r.Right; ++xx)
                 row[xx] = c.Bitmap->Mono ? MonoOf(row[xx] & 0xFFFFFFu) : row[xx] & 0xFFFFFFu;
         }
+    }
 }
 
 void LogText(TDcObj* d, int x, int y, const char* text, int count, const RECT* rect, DWORD flags) {

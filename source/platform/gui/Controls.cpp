@@ -59,6 +59,27 @@ TShiftState KeysToShiftState(WPARAM Keys) {
     return s;
 }
 
+// ---- the streamed properties of fonts (controls and forms stream their Font) ----
+
+namespace {
+const char* const kFontStyleNames[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+const char* const kFontPitchNames[] = {"fpDefault", "fpVariable", "fpFixed"};
+bool NeverStoredSize(const TObject*) { return false; }
+}  // namespace
+
+const TPropTable& TFont::StaticPropTable() {
+    static const TPropTable t{
+        &TPersistent::StaticPropTable(),
+        {PublishedProp<&TFont::Charset, &TFont::SetCharset>("Charset"),
+         PublishedProp<&TFont::Color, &TFont::SetColor>("Color"),
+         PublishedProp<&TFont::Height, &TFont::SetHeight>("Height"),
+         PublishedProp<&TFont::Name, &TFont::SetName>("Name"),
+         PublishedProp<&TFont::Pitch, &TFont::SetPitch>("Pitch", 0, nullptr, kFontPitchNames, 3),
+         PublishedProp<&TFont::Size, &TFont::SetSize>("Size", NoDefault, &NeverStoredSize),
+         PublishedProp<&TFont::Style, &TFont::SetStyle>("Style", 0, nullptr, kFontStyleNames, 4)}};
+    return t;
+}
+
 // ---- TSizeConstraints ----
 
 const TPropTable& TSizeConstraints::StaticPropTable() {
@@ -143,6 +164,7 @@ const TPropTable& TControl::StaticPropTable() {
                                                                     &StoreShowHint),
          PublishedProp<&TControl::ParentShowHint, &TControl::SetParentShowHint>("ParentShowHint", 1),
          PublishedProp<&TControl::Cursor, &TControl::SetCursor>("Cursor", 0),
+         PublishedProp<&TControl::PopupMenu, &TControl::SetPopupMenu>("PopupMenu"),
          PublishedProp<&TControl::Enabled, &TControl::SetEnabled>("Enabled", 1),
          PublishedProp<&TControl::Visible, &TControl::SetVisible>("Visible", 1)}};
     return t;
@@ -325,6 +347,10 @@ void TControl::SetParent(TWinControl* AParent) {
 }
 
 TComponent* TControl::GetParentComponent() const { return parent_; }
+
+void TControl::SetParentComponent(TComponent* Value) {
+    if (auto* w = dynamic_cast<TWinControl*>(Value)) SetParent(w);
+}
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (!CanResize(AWidth, AHeight)) {
@@ -1043,7 +1069,7 @@ void TWinControl::Broadcast(TMessage& Message) {
     }
 }
 
-void TWinControl::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) const {
+void TWinControl::GetChildren(const TGetChildProc& Proc, TComponent* Root) const {
     for (TControl* c : controls_)
         if (c->Owner() == Root) Proc(c);
 }

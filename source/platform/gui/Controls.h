@@ -136,6 +136,7 @@ public:
     virtual void SetParent(TWinControl* AParent);
     TComponent* GetParentComponent() const override;
     bool HasParent() const override { return true; }
+    void SetParentComponent(TComponent* Value) override;
 
     // Geometry (in the parent's client coordinates).
     int Left() const { return left_; }
@@ -319,7 +320,7 @@ public:
     bool ContainsControl(const TControl* Control) const;
     TControl* ControlAtPos(TPoint Pos, bool AllowDisabled) const;
     void Broadcast(TMessage& Message);
-    void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) const;
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) const override;
 
     // Layout.
     void DisableAlign();

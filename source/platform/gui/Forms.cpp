@@ -91,6 +91,14 @@ void TCustomForm::DoCreate() {
     if (OnCreate) OnCreate(this);
 }
 
+void TCustomForm::GetChildren(const TGetChildProc& Proc, TComponent* Root) const {
+    for (Integer i = 0; i < ComponentCount(); ++i) {
+        TComponent* c = Components(i);
+        if (Root == this && !c->HasParent()) Proc(c);
+    }
+    TWinControl::GetChildren(Proc, Root);
+}
+
 void TCustomForm::Loaded() {
     TWinControl::Loaded();
     DoCreate();
@@ -449,7 +457,7 @@ void TDataModule::DoCreate() {
     if (OnCreate) OnCreate(this);
 }
 
-void TDataModule::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) const {
+void TDataModule::GetChildren(const TGetChildProc& Proc, TComponent* Root) const {
     for (Integer i = 0; i < ComponentCount(); ++i) {
         TComponent* c = Components(i);
         if (!c->HasParent() && c->Owner() == Root) Proc(c);

@@ -106,6 +106,8 @@ public:
     TCloseQueryEvent OnCloseQuery;
 
     void Loaded() override;
+    // The components of Root without a parent (menus, non-visual ones), then the controls.
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) const override;
     // Runs OnCreate (the constructor of a descendant calls it when its controls exist).
     void DoCreate();
 
@@ -146,7 +148,7 @@ public:
     ~TDataModule() override;
     void DoCreate();
     TNotifyEvent OnCreate, OnDestroy;
-    void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) const;
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) const override;
 
 private:
     bool created_ = false;

@@ -719,7 +719,13 @@ TComponent* TMenuItem::GetParentComponent() const {
     return parent_;
 }
 
-void TMenuItem::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent*) const {
+void TMenuItem::SetParentComponent(TComponent* Value) {
+    if (parent_) parent_->Remove(this);
+    if (auto* m = dynamic_cast<TMenu*>(Value)) m->Items()->Add(this);
+    else if (auto* i = dynamic_cast<TMenuItem*>(Value)) i->Add(this);
+}
+
+void TMenuItem::GetChildren(const TGetChildProc& Proc, TComponent*) const {
     for (TMenuItem* i : items_) Proc(i);
 }
 
@@ -839,7 +845,7 @@ bool TMenu::IsShortCut(Word Key, TShiftState Shift) {
     return true;
 }
 
-void TMenu::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) const {
+void TMenu::GetChildren(const TGetChildProc& Proc, TComponent* Root) const {
     items_->GetChildren(Proc, Root);
 }
 

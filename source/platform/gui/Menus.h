@@ -239,7 +239,8 @@ public:
     TMenu* GetParentMenu() const;
     bool HasParent() const override { return true; }
     TComponent* GetParentComponent() const override;
-    void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) const;
+    void SetParentComponent(TComponent* Value) override;
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) const override;
 
     const AnsiString& Caption() const { return caption_; }
     void SetCaption(const AnsiString& v) { caption_ = v; Changed(); }
@@ -325,7 +326,7 @@ public:
     // The item with that shortcut, enabled, or nil.
     TMenuItem* FindItem(UINT Value, bool ByShortCut);
     bool IsShortCut(Word Key, TShiftState Shift);
-    void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) const;
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) const override;
     virtual void MenuChanged(TMenuItem*) {}
 
 protected:

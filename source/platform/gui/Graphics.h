@@ -12,6 +12,7 @@
 
 #include "platform/classes/Persistent.h"
 #include "platform/classes/Streams.h"
+#include "platform/classes/TypInfo.h"
 #include "platform/gui/Gdi.h"
 #include "platform/rtl/Sets.h"
 
@@ -88,6 +89,7 @@ constexpr int kScreenPixelsPerInch = 96;
 class TFont : public TGraphicsObject {
 public:
     ZV_CLASS(TFont, TGraphicsObject)
+    ZV_PUBLISHED()
     TFont();
     ~TFont() override;
     TFont(const TFont&) = delete;

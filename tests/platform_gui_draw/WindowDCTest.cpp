@@ -3,6 +3,8 @@
 #include <fstream>
 
 #include "platform/gui/CanvasControl.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/GdiObjects.h"
 #include "platform/gui/GdiLog.h"
 #include "platform/gui/WindowDC.h"
 #include "platform/os/MessageLoop.h"
@@ -152,29 +154,63 @@ TEST_F(TWindows, PngOfAWindow) {
     EXPECT_FALSE(SaveWindowToPng(nullptr, file));
 }
 
-TEST_F(TWindows, ControlCanvasMapsItsControl) {
-    // Two stand-in controls: one windowed (its own window), one graphic (a rectangle of the
-    // panel at (4, 6), 8 x 5).
-    auto* windowed = reinterpret_cast<TControl*>(1);
-    auto* graphic = reinterpret_cast<TControl*>(2);
-    SetControlDCSource([&](TControl* c) {
-        if (c == windowed) return TControlDC{inner, {0, 0}, {}};
-        return TControlDC{panel, {4, 6}, {0, 0, 8, 5}};
-    });
-    Paint(panel, kBlue);
-    TControlCanvas canvas;
-    canvas.SetControl(graphic);
-    canvas.Brush()->SetColor(clRed);
-    canvas.FillRect(RECT{0, 0, 100, 100});
-    EXPECT_EQ(SurfaceAt(11 + 4, 11 + 6), kRed);
-    EXPECT_EQ(SurfaceAt(11 + 11, 11 + 10), kRed);
-    EXPECT_EQ(SurfaceAt(11 + 12, 11 + 10), kBlue);
-    EXPECT_EQ(SurfaceAt(11 + 3, 11 + 6), kBlue);
-    canvas.SetControl(windowed);
-    EXPECT_EQ(WindowFromDC(canvas.Handle()), inner);
-    canvas.FreeHandle();
-    EXPECT_FALSE(canvas.HandleAllocated());
-    SetControlDCSource(nullptr);
+// Controls paint through the hooks: a custom control on its own window, a graphic control
+// at its corner of its parent's window, clipped to its rectangle.
+class TFiller : public TCustomControl {
+public:
+    TFiller(TComponent* owner, TColor color) : TCustomControl(owner), color_(color) {}
+    void Paint() override {
+        Canvas()->Brush()->SetColor(color_);
+        Canvas()->FillRect(RECT{-50, -50, 500, 500});
+    }
+
+private:
+    TColor color_;
+};
+
+class TMark : public TGraphicControl {
+public:
+    explicit TMark(TComponent* owner) : TGraphicControl(owner) {}
+    void Paint() override {
+        Canvas()->Brush()->SetColor(clRed);
+        Canvas()->FillRect(RECT{-50, -50, 500, 500});
+    }
+};
+
+TEST(ControlCanvas, ControlsPaintThroughTheHooks) {
+    InstallCanvasHooks();
+    InitForms();
+    auto* form = new TForm(Application);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 100, 80);
+    auto* panel = new TFiller(form, clBlue);
+    panel->SetBounds(10, 10, 60, 40);
+    panel->SetParent(form);
+    auto* mark = new TMark(form);
+    mark->SetBounds(5, 6, 8, 4);
+    mark->SetParent(panel);
+    form->Show();
+    Application->ProcessMessages();
+    HWND top = form->Handle();
+    HBITMAP s = WindowSurface(top);
+    auto at = [&](int x, int y) { return gdi::ToColorRef(BitmapPixels(s)[static_cast<size_t>(y) * 100 + x]); };
+    // The panel's client is at (10, 10) of the form; the mark at (5, 6) of the panel.
+    EXPECT_EQ(at(10, 10), kBlue);
+    EXPECT_EQ(at(69, 49), kBlue);
+    EXPECT_EQ(at(70, 49), ColorToRGB(clBtnFace));
+    EXPECT_EQ(at(15, 16), kRed);
+    EXPECT_EQ(at(22, 19), kRed);
+    EXPECT_EQ(at(23, 19), kBlue);
+    EXPECT_EQ(at(15, 20), kBlue);
+    // Outside a paint the canvas gets a DC of its own, placed the same way.
+    auto* canvas = dynamic_cast<TControlCanvas*>(mark->Canvas());
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(WindowFromDC(canvas->Handle()), panel->Handle());
+    EXPECT_FALSE(PtVisible(canvas->Handle(), 8, 0));
+    EXPECT_TRUE(PtVisible(canvas->Handle(), 7, 3));
+    canvas->FreeHandle();
+    EXPECT_FALSE(canvas->HandleAllocated());
+    DoneForms();
 }
 
 }  // namespace

@@ -1,25 +1,16 @@
-// TControlCanvas: the canvas of a control, over a DC of the control's window.
+// TControlCanvas: the canvas of a control, over a DC of the control's window, and the hooks
+// through which the control classes paint (InstallCanvasHooks).
 //
-// The control classes live above this unit, so a control's window and the part of it the
-// control covers come through one seam, SetControlDCSource, which the control unit sets.
-// A windowed control paints its own client area; a graphic control paints its rectangle
-// of its parent's window, with the origin moved to its corner and the clip set to it.
+// Outside painting a windowed control's canvas gets its own window's DC; a graphic
+// control's canvas gets its parent's window DC with the origin moved to the control's
+// corner and the clip set to its rectangle. While a window paints (WM_PAINT), the canvas
+// uses the paint's DC instead, moved and clipped the same way for a graphic control.
 #pragma once
-
-#include <functional>
 
 #include "platform/gui/Graphics.h"
 #include "platform/gui/WindowDC.h"
 
 class TControl;
-
-struct TControlDC {
-    HWND Wnd = nullptr;   // the window to paint in
-    POINT Origin{};       // the control's corner in that window's client area
-    RECT Clip{};          // what the control covers, in its own coordinates; empty: all
-};
-using TControlDCSource = std::function<TControlDC(TControl* control)>;
-void SetControlDCSource(TControlDCSource source);
 
 class TControlCanvas : public TCanvas {
 public:
@@ -28,16 +19,26 @@ public:
     ~TControlCanvas() override;
     TControl* Control() const { return control_; }
     void SetControl(TControl* control);
-    // Gives the DC back; the next drawing call gets a fresh one.
+    // Gives back the DC the canvas got itself; the next drawing call gets a fresh one.
     void FreeHandle();
-    // Clears the canvas's handle after a control's window is destroyed.
+    // Paints with a DC of someone else's paint (nil ends it): the DC's state is saved and
+    // restored around it.
+    void PaintWith(HDC dc);
+    // Lets go of the DCs of canvases whose windows are gone.
     static void FreeDeviceContexts();
 
 protected:
     void CreateHandle() override;
 
 private:
+    void Place(HDC dc);
     TControl* control_ = nullptr;
     HWND wnd_ = nullptr;
-    HDC dc_ = nullptr;
+    HDC own_ = nullptr;       // from GetDC, released by FreeHandle
+    HDC borrowed_ = nullptr;  // a paint's DC
+    int saved_ = 0;
 };
+
+// Sets the control classes' hooks (ControlCanvasFactory, ControlCanvasSetDC,
+// WindowPaintBegin, WindowPaintEnd) to this unit's canvas and BeginPaint / EndPaint.
+void InstallCanvasHooks();

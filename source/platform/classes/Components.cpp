@@ -193,6 +193,8 @@ void TComponent::SetComponentIndex(Integer Value) {
     if (Value != i) owner_->components_->Move(i, Value);
 }
 
+void TComponent::GetChildren(const TGetChildProc&, TComponent*) const {}
+
 void TComponent::Loading() { state_ << csLoading; }
 
 void TComponent::Loaded() { state_ >> csLoading; }

@@ -64,6 +64,11 @@ public:
     AnsiString GetNamePath() const override;
     virtual TComponent* GetParentComponent() const { return nullptr; }
     virtual bool HasParent() const { return false; }
+    // The streaming tree: the children a writer writes under this component (those owned
+    // by Root), and the parent a reader gives a component it created.
+    using TGetChildProc = std::function<void(TComponent* Child)>;
+    virtual void GetChildren(const TGetChildProc& Proc, TComponent* Root) const;
+    virtual void SetParentComponent(TComponent*) {}
     // The interface with the IID when this component implements it (no reference counting).
     virtual bool GetInterface(const TIID& IID, void** Obj);
 

@@ -11,6 +11,7 @@
 #include "platform/rtl/Exceptions.h"
 
 struct TPropTable;
+class TFiler;
 
 // The platform's event with only a sender.
 using TNotifyEvent = std::function<void(TObject* Sender)>;
@@ -23,6 +24,8 @@ public:
     // The published properties of this object's class (TypInfo.h); none here.
     static const TPropTable& StaticPropTable();
     virtual const TPropTable& PropTable() const;
+    // Properties streamed beside the published ones (Filer.h); none here.
+    virtual void DefineProperties(TFiler*) {}
 
 protected:
     virtual void AssignTo(TPersistent* Dest) const;

@@ -147,6 +147,16 @@ T FromVariant(const Variant& v, const TPropInfo& info) {
     else if constexpr (std::is_same_v<T, AnsiString>) return v.AsString();
     else if constexpr (std::is_same_v<T, WideString>) return v.AsWideString();
     else if constexpr (std::is_same_v<T, Variant>) return v;
+    else if constexpr (std::is_pointer_v<T>) {
+        // An object as varAny (GetPropValue's form); nil clears the reference.
+        if (v.IsEmpty()) return nullptr;
+        if (v.VType() == varAny) {
+            auto* obj = static_cast<TObject*>(v.Data().VAny);
+            if (!obj) return nullptr;
+            if (auto* typed = dynamic_cast<T>(obj)) return typed;
+        }
+        PropertyError(SInvalidPropertyValue);
+    }
     else PropertyError(SInvalidPropertyValue);
 }
 

@@ -107,12 +107,6 @@ bool QueryPerformanceFrequency(Int64& frequency) {
     return true;
 }
 
-Cardinal GetTickCount() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return Cardinal(uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000);
-}
-
 void Sleep(Cardinal milliseconds) {
     timespec ts{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000};
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {

@@ -27,7 +27,8 @@ bool RemoveEnvironmentVariable(const AnsiString& name);
 // The high-resolution counter (nanoseconds of the monotonic clock) and its frequency.
 bool QueryPerformanceCounter(Int64& count);
 bool QueryPerformanceFrequency(Int64& frequency);
-// Milliseconds since the system started, wrapping at 32 bits as on the platform.
+// Milliseconds since the system started, wrapping at 32 bits as on the platform; the clock
+// of messages and timers, which a test can hold and move (MessageLoop.h: UseTestClock).
 Cardinal GetTickCount();
 void Sleep(Cardinal milliseconds);
 

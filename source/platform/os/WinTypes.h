@@ -15,6 +15,9 @@ using LONG = int32_t;
 using UINT = uint32_t;
 using BOOL = int32_t;
 using BYTE = uint8_t;
+using WORD = uint16_t;
+using SHORT = int16_t;
+using UINT_PTR = uintptr_t;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
@@ -38,3 +41,26 @@ struct TSize {
 using POINT = TPoint;
 using RECT = TRect;
 using SIZE = TSize;
+
+// Handles of windows (Window.h), menus, cursors and the drawing objects; nil is none. Each is
+// a distinct opaque type, so a handle of one kind cannot be passed for another.
+struct HWND__;
+using HWND = HWND__*;
+struct HMENU__;
+using HMENU = HMENU__*;
+struct HCURSOR__;
+using HCURSOR = HCURSOR__*;
+struct HICON__;
+using HICON = HICON__*;
+struct HDC__;
+using HDC = HDC__*;
+struct HBRUSH__;
+using HBRUSH = HBRUSH__*;
+struct HFONT__;
+using HFONT = HFONT__*;
+struct HBITMAP__;
+using HBITMAP = HBITMAP__*;
+struct HMONITOR__;
+using HMONITOR = HMONITOR__*;
+using HGDIOBJ = void*;
+using ATOM = uint16_t;

@@ -1,0 +1,580 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gui/Forms.h"
+#include "platform/gui/Menus.h"
+
+namespace {
+
+// The application and screen of one test, on the test clock with an empty queue.
+struct TGuiTest : ::testing::Test {
+    void SetUp() override {
+        InitForms();
+        UseTestClock(5000);
+        BYTE keys[256] = {};
+        SetKeyboardState(keys);
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        Application->ClearModalScripts();
+        SetMenuScript(nullptr);
+        DoneForms();
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        UseSystemClock();
+    }
+    // Presses and releases a key with modifiers through the input path and the pump.
+    static void Press(Word vk, std::vector<Word> mods = {}) {
+        for (Word m : mods) keybd_event(BYTE(m), 0, 0, 0);
+        keybd_event(BYTE(vk), 0, 0, 0);
+        keybd_event(BYTE(vk), 0, KEYEVENTF_KEYUP, 0);
+        for (Word m : mods) keybd_event(BYTE(m), 0, KEYEVENTF_KEYUP, 0);
+        Application->ProcessMessages();
+    }
+};
+
+std::vector<std::string>* gLog = nullptr;
+void Note(const std::string& s) {
+    if (gLog) gLog->push_back(s);
+}
+
+// A focusable control that records its keys and its default handling.
+class TProbe : public TCustomControl {
+public:
+    explicit TProbe(TComponent* AOwner) : TCustomControl(AOwner) {
+        SetTabStop(true);
+        SetBounds(0, 0, 50, 20);
+    }
+    bool WantArrows = false;
+    Word ClearKey = 0;
+    int Defaults = 0;
+    void KeyDown(Word& Key, TShiftState Shift) override {
+        Note(Name() + ".KeyDown " + std::to_string(Key));
+        if (Key == ClearKey) Key = 0;
+        TCustomControl::KeyDown(Key, Shift);
+    }
+    void KeyPress(char& Key) override {
+        Note(Name() + ".KeyPress " + std::string(1, Key));
+        TCustomControl::KeyPress(Key);
+    }
+    void DoEnter() override { Note(Name() + ".Enter"); }
+    void DoExit() override { Note(Name() + ".Exit"); }
+    void DefaultHandler(TMessage& Message) override {
+        if (Message.Msg == WM_KEYDOWN) ++Defaults;
+        TCustomControl::DefaultHandler(Message);
+    }
+    void Click() override {
+        Note(Name() + ".Click");
+        TCustomControl::Click();
+    }
+
+protected:
+    bool HandleMessage(TMessage& m) override {
+        if (m.Msg == WM_GETDLGCODE) {
+            m.Result = WantArrows ? DLGC_WANTARROWS : 0;
+            return true;
+        }
+        return TCustomControl::HandleMessage(m);
+    }
+};
+
+// A push button as the platform's takes Enter (Default) and Esc (Cancel) from the form.
+class TProbeButton : public TProbe {
+public:
+    using TProbe::TProbe;
+    bool IsDefault = false, IsCancel = false;
+    TModalResult Result = mrNone;
+    void Click() override {
+        TProbe::Click();
+        if (Result != mrNone)
+            if (TCustomForm* f = GetParentForm(this)) f->SetModalResult(Result);
+    }
+
+protected:
+    bool HandleMessage(TMessage& m) override {
+        if (m.Msg == CM_DIALOGKEY) {
+            Word k = Word(m.WParam);
+            if (((k == VK_RETURN && IsDefault) || (k == VK_ESCAPE && IsCancel)) &&
+                KeyDataToShiftState(m.LParam).Empty() && CanFocus()) {
+                Click();
+                m.Result = 1;
+            }
+            return true;
+        }
+        return TProbe::HandleMessage(m);
+    }
+};
+
+template <typename T>
+T* Add(TWinControl* parent, const char* name, TComponent* owner) {
+    T* c = new T(owner);
+    c->SetName(name);
+    c->SetParent(parent);
+    return c;
+}
+
+TEST_F(TGuiTest, KeyboardPipelineAndDialogKeys) {
+    std::vector<std::string> log;
+    gLog = &log;
+    auto* form = new TForm(Application);
+    form->SetName("Main");
+    TProbe* a = Add<TProbe>(form, "A", form);
+    TProbe* b = Add<TProbe>(form, "B", form);
+    TProbe* c = Add<TProbe>(form, "C", form);
+    auto* ok = Add<TProbeButton>(form, "Ok", form);
+    ok->IsDefault = true;
+    auto* cancel = Add<TProbeButton>(form, "Cancel", form);
+    cancel->IsCancel = true;
+    form->SetActiveControl(a);
+    form->Show();
+    Application->ProcessMessages();
+    ASSERT_TRUE(a->Focused());
+    EXPECT_EQ(Screen->ActiveForm(), form);
+    EXPECT_EQ(Screen->ActiveControl(), a);
+    struct Case {
+        const char* name;
+        Word key;
+        std::vector<Word> mods;
+        TProbe* focusAfter;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"a letter reaches KeyDown, then KeyPress", 'X', {}, a,
+         {"A.KeyDown 88", "A.KeyPress x"}},
+        {"Tab moves on in tab order", VK_TAB, {}, b, {"A.Exit", "B.Enter"}},
+        {"Shift+Tab moves back", VK_TAB, {VK_SHIFT}, a, {"B.KeyDown 16", "B.Exit", "A.Enter"}},
+        {"Shift+Tab from the first wraps to the last", VK_TAB, {VK_SHIFT}, cancel,
+         {"A.KeyDown 16", "A.Exit", "Cancel.Enter"}},
+        {"Tab from the last wraps to the first", VK_TAB, {}, a, {"Cancel.Exit", "A.Enter"}},
+        {"Enter goes to the default button", VK_RETURN, {}, a, {"Ok.Click"}},
+        {"Esc goes to the cancel button", VK_ESCAPE, {}, a, {"Cancel.Click"}},
+        {"an arrow the control does not want moves the focus", VK_DOWN, {}, b,
+         {"A.Exit", "B.Enter"}},
+    };
+    (void)c;
+    for (const Case& t : cases) {
+        log.clear();
+        Press(t.key, t.mods);
+        EXPECT_EQ(log, t.log) << t.name;
+        EXPECT_TRUE(t.focusAfter->Focused()) << t.name;
+        EXPECT_EQ(Screen->ActiveControl(), t.focusAfter) << t.name;
+    }
+    // An arrow the control wants is its own key.
+    b->WantArrows = true;
+    log.clear();
+    Press(VK_DOWN);
+    EXPECT_EQ(log, (std::vector<std::string>{"B.KeyDown 40"}));
+    // A key cleared in KeyDown skips the default handling; its character still comes
+    // unless KeyDown removes it from the queue.
+    b->ClearKey = 'Q';
+    int before = b->Defaults;
+    log.clear();
+    Press('Q');
+    EXPECT_EQ(b->Defaults, before);
+    EXPECT_EQ(log, (std::vector<std::string>{"B.KeyDown 81", "B.KeyPress q"}));
+    Press('W');
+    EXPECT_EQ(b->Defaults, before + 1);
+    // Key preview: the form sees the key first and may take it.
+    form->SetKeyPreview(true);
+    form->OnKeyDown = [](TObject*, Word& key, TShiftState) {
+        Note("Form.KeyDown " + std::to_string(key));
+        if (key == VK_F2) key = 0;
+    };
+    log.clear();
+    Press(VK_F2);
+    Press(VK_F3);
+    EXPECT_EQ(log, (std::vector<std::string>{"Form.KeyDown 113", "Form.KeyDown 114",
+                                             "B.KeyDown 114"}));
+    gLog = nullptr;
+}
+
+TEST_F(TGuiTest, EnterAndExitFollowTheChainOfParents) {
+    std::vector<std::string> log;
+    gLog = &log;
+    auto* form = new TForm(Application);
+    struct TPanel : TProbe {
+        using TProbe::TProbe;
+    };
+    TPanel* left = Add<TPanel>(form, "Left", form);
+    left->SetControlStyle(left->ControlStyle() + TControlStyle{csAcceptsControls});
+    left->SetBounds(0, 0, 100, 100);
+    TProbe* l1 = Add<TProbe>(left, "L1", form);
+    TPanel* right = Add<TPanel>(form, "Right", form);
+    right->SetBounds(100, 0, 100, 100);
+    TProbe* r1 = Add<TProbe>(right, "R1", form);
+    TProbe* r2 = Add<TProbe>(right, "R2", form);
+    form->Show();
+    l1->SetFocus();
+    log.clear();
+    r1->SetFocus();
+    EXPECT_EQ(log, (std::vector<std::string>{"L1.Exit", "Left.Exit", "Right.Enter", "R1.Enter"}));
+    log.clear();
+    r2->SetFocus();
+    EXPECT_EQ(log, (std::vector<std::string>{"R1.Exit", "R2.Enter"}));
+    // A hidden or disabled control cannot take the focus.
+    r1->SetEnabled(false);
+    EXPECT_FALSE(r1->CanFocus());
+    EXPECT_THROW(form->SetActiveControl(r1), EInvalidOperation);
+    right->SetVisible(false);
+    EXPECT_FALSE(r2->CanFocus());
+    gLog = nullptr;
+}
+
+TEST_F(TGuiTest, AlignmentLayouts) {
+    auto* form = new TForm(Application);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 300, 200);
+    struct TBox : TCustomControl {
+        using TCustomControl::TCustomControl;
+    };
+    struct Item {
+        const char* name;
+        TAlign align;
+        TRect start;
+        TRect want;
+    };
+    const Item items[] = {
+        {"top", alTop, {0, 0, 10, 30}, {0, 0, 300, 30}},
+        {"second top below it", alTop, {0, 50, 10, 70}, {0, 30, 300, 50}},
+        {"bottom", alBottom, {0, 0, 10, 25}, {0, 175, 300, 200}},
+        {"left", alLeft, {0, 0, 40, 10}, {0, 50, 40, 175}},
+        {"right", alRight, {0, 0, 60, 10}, {240, 50, 300, 175}},
+        {"client takes the rest", alClient, {0, 0, 1, 1}, {40, 50, 240, 175}},
+    };
+    std::vector<TBox*> boxes;
+    for (const Item& i : items) {
+        auto* b = new TBox(form);
+        b->SetBoundsRect(i.start);
+        b->SetParent(form);
+        b->SetAlign(i.align);
+        boxes.push_back(b);
+    }
+    for (size_t i = 0; i < boxes.size(); ++i)
+        EXPECT_EQ(boxes[i]->BoundsRect(), items[i].want) << items[i].name;
+    // The parent's new size flows through; a hidden control gives its place back.
+    form->SetBounds(0, 0, 400, 300);
+    EXPECT_EQ(boxes[5]->BoundsRect(), (TRect{40, 50, 340, 275}));
+    boxes[3]->SetVisible(false);
+    EXPECT_EQ(boxes[5]->BoundsRect(), (TRect{0, 50, 340, 275}));
+    // Constraints bound an aligned control on both edges.
+    boxes[4]->Constraints()->SetMaxWidth(50);
+    EXPECT_EQ(boxes[4]->Width(), 50);
+    boxes[4]->Constraints()->SetMaxWidth(0);
+    boxes[4]->Constraints()->SetMinWidth(80);
+    EXPECT_EQ(boxes[4]->BoundsRect(), (TRect{320, 50, 400, 275}));
+    EXPECT_EQ(boxes[5]->BoundsRect(), (TRect{0, 50, 320, 275}));
+}
+
+TEST_F(TGuiTest, AnchorsKeepTheirDistances) {
+    auto* form = new TForm(Application);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 200, 100);
+    struct Case {
+        const char* name;
+        TAnchors anchors;
+        TRect want;  // after the form grows by 40 x 20 from a control at (50, 20, 100, 40)
+    };
+    const Case cases[] = {
+        {"left and top stay", {akLeft, akTop}, {50, 20, 100, 40}},
+        {"right moves with the edge", {akRight, akTop}, {90, 20, 140, 40}},
+        {"left and right stretch; the middle keeps its proportion down", {akLeft, akRight},
+         {50, 26, 140, 46}},
+        {"bottom moves down", {akLeft, akBottom}, {50, 40, 100, 60}},
+        {"all four stretch both ways", {akLeft, akTop, akRight, akBottom}, {50, 20, 140, 60}},
+    };
+    for (const Case& c : cases) {
+        form->SetBounds(0, 0, 200, 100);
+        auto* box = new TCustomControl(form);
+        box->SetParent(form);
+        box->SetBounds(50, 20, 50, 20);
+        box->SetAnchors(c.anchors);
+        form->SetBounds(0, 0, 240, 120);
+        EXPECT_EQ(box->BoundsRect(), c.want) << c.name;
+        delete box;
+    }
+}
+
+TEST_F(TGuiTest, ParentLooksAreInherited) {
+    auto* form = new TForm(Application);
+    auto* child = new TCustomControl(form);
+    child->SetParent(form);
+    form->Font()->SetName("Arial");
+    form->SetColor(clRed);
+    EXPECT_EQ(child->Font()->Name(), "Arial");
+    EXPECT_TRUE(child->ParentFont());
+    child->SetParentColor(true);
+    EXPECT_EQ(child->Color(), clRed);
+    // A font of its own ends the inheritance, ParentFont brings it back.
+    child->Font()->SetName("Courier New");
+    EXPECT_FALSE(child->ParentFont());
+    form->Font()->SetName("Tahoma");
+    EXPECT_EQ(child->Font()->Name(), "Courier New");
+    child->SetParentFont(true);
+    EXPECT_EQ(child->Font()->Name(), "Tahoma");
+    child->SetColor(clBlue);
+    EXPECT_FALSE(child->ParentColor());
+    form->SetColor(clGreen);
+    EXPECT_EQ(child->Color(), clBlue);
+    // Published properties as text.
+    EXPECT_EQ(GetPropText(child, "Align"), "alNone");
+    SetPropText(child, "Align", "alClient");
+    EXPECT_EQ(child->Align(), alClient);
+    SetPropText(child, "Anchors", "[akLeft,akBottom]");
+    EXPECT_EQ(child->Anchors(), (TAnchors{akLeft, akBottom}));
+}
+
+TEST_F(TGuiTest, MouseClicksCaptureAndGraphicChildren) {
+    std::vector<std::string> log;
+    gLog = &log;
+    auto* form = new TForm(Application);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(100, 100, 200, 100);
+    struct TShape : TGraphicControl {
+        using TGraphicControl::TGraphicControl;
+        void Click() override { Note("Shape.Click"); }
+        void DblClick() override { Note("Shape.DblClick"); }
+        void MouseDown(TMouseButton, TShiftState s, int x, int y) override {
+            Note("Shape.Down " + std::to_string(x) + "," + std::to_string(y) +
+                 (s.Contains(ssDouble) ? " double" : ""));
+        }
+    };
+    auto* shape = new TShape(form);
+    shape->SetParent(form);
+    shape->SetBounds(10, 10, 30, 30);
+    form->Show();
+    Application->ProcessMessages();
+    struct Case {
+        const char* name;
+        TPoint down, up;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"a click inside", {115, 115}, {116, 116}, {"Shape.Down 5,5", "Shape.Click"}},
+        {"released on its last pixel", {115, 115}, {139, 139}, {"Shape.Down 5,5", "Shape.Click"}},
+        {"released just outside: no click, the capture held it", {115, 115}, {140, 139},
+         {"Shape.Down 5,5"}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        SetCursorPos(c.down.X, c.down.Y);
+        mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+        Application->ProcessMessages();
+        EXPECT_TRUE(shape->MouseCapture()) << c.name;
+        SetCursorPos(c.up.X, c.up.Y);
+        mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+        Application->ProcessMessages();
+        EXPECT_FALSE(shape->MouseCapture()) << c.name;
+        EXPECT_EQ(log, c.log) << c.name;
+        AdvanceTestClock(1000);
+    }
+    // A second click in time is a double click.
+    log.clear();
+    SetCursorPos(115, 115);
+    for (int i = 0; i < 2; ++i) {
+        mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+        mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    }
+    Application->ProcessMessages();
+    EXPECT_EQ(log, (std::vector<std::string>{"Shape.Down 5,5", "Shape.Click", "Shape.DblClick",
+                                             "Shape.Down 5,5 double"}));
+    gLog = nullptr;
+}
+
+TEST_F(TGuiTest, ShowModalAnsweredByScripts) {
+    auto* owner = new TForm(Application);
+    owner->Show();
+    auto* dlg = new TForm(Application);
+    dlg->SetName("AskDlg");
+    auto* ok = Add<TProbeButton>(dlg, "Ok", dlg);
+    ok->Result = mrOk;
+    ok->IsDefault = true;
+    bool ownerDisabled = false;
+    Application->SetModalScript("AskDlg", [&](TCustomForm& f) {
+        ownerDisabled = !IsWindowEnabled(owner->Handle());
+        EXPECT_TRUE(f.Visible());
+        // The script presses Enter: the default button closes the form.
+        keybd_event(VK_RETURN, 0, 0, 0);
+        keybd_event(VK_RETURN, 0, KEYEVENTF_KEYUP, 0);
+    });
+    EXPECT_EQ(dlg->ShowModal(), mrOk);
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(IsWindowEnabled(owner->Handle()));
+    EXPECT_FALSE(dlg->Visible());
+    EXPECT_EQ(Application->ModalScriptRuns(), 1);
+    // A script by class name answers forms of that class; OnCloseQuery can refuse.
+    int asked = 0;
+    // A refused close leaves the form waiting; here the form asks again itself.
+    dlg->OnCloseQuery = [&](TObject*, bool& can) {
+        can = ++asked > 1;
+        if (!can) PostMessage(dlg->Handle(), WM_CLOSE, 0, 0);
+    };
+    Application->SetModalScript("AskDlg", nullptr);
+    Application->SetModalScript("TForm", [](TCustomForm& f) { f.SetModalResult(mrCancel); });
+    EXPECT_EQ(dlg->ShowModal(), mrCancel);
+    EXPECT_EQ(asked, 2);
+    // Without an answer the loop does not hang.
+    Application->ClearModalScripts();
+    EXPECT_THROW(dlg->ShowModal(), EInvalidOperation);
+    EXPECT_FALSE(dlg->Visible());
+    EXPECT_TRUE(IsWindowEnabled(owner->Handle()));
+    // A visible form cannot be made modal.
+    owner->Show();
+    EXPECT_THROW(owner->ShowModal(), EInvalidOperation);
+}
+
+TEST_F(TGuiTest, PopupMenuDrivenByScript) {
+    std::vector<std::string> log;
+    gLog = &log;
+    auto* form = new TForm(Application);
+    auto* menu = new TPopupMenu(form);
+    auto item = [&](TMenuItem* parent, const char* caption) {
+        auto* i = new TMenuItem(form);
+        i->SetCaption(caption);
+        i->OnClick = [caption](TObject*) { Note(std::string("click ") + caption); };
+        parent->Add(i);
+        return i;
+    };
+    TMenuItem* open = item(menu->Items(), "&Open");
+    open->SetShortCut(ShortCut('O', false, true, false));
+    TMenuItem* sep = item(menu->Items(), "-");
+    TMenuItem* more = item(menu->Items(), "More");
+    TMenuItem* first = item(more, "First");
+    TMenuItem* off = item(more, "Off");
+    off->SetEnabled(false);
+    (void)sep;
+    (void)first;
+    EXPECT_EQ(menu->Items()->Find("open"), open);
+    EXPECT_EQ(menu->Items()->Find("Missing"), nullptr);
+    menu->SetOwnerDraw(true);
+    int measured = 0, drawn = 0;
+    UINT drawnState = 0;
+    open->OnMeasureItem = [&](TObject*, TCanvas*, int& w, int& h) {
+        ++measured;
+        w = 120;
+        h = 18;
+    };
+    open->OnAdvancedDrawItem = [&](TObject*, TCanvas*, TRect r, TOwnerDrawState s) {
+        ++drawn;
+        drawnState = UINT(s.Contains(odSelected)) | (UINT(s.Contains(odDefault)) << 1);
+        EXPECT_EQ(r, (TRect{0, 0, 120, 18}));
+    };
+    open->SetDefault(true);
+    std::vector<std::string> seen;
+    SetMenuScript([&](TMenuTracker& t) {
+        for (int i = 0; i < t.Count(); ++i) seen.push_back(t.Text(i).c_str());
+        EXPECT_EQ(t.Draw(0, ODS_SELECTED), (TSize{120, 18}));
+        EXPECT_FALSE(t.Choose(1));  // a separator
+        ASSERT_TRUE(t.Open(2));
+        EXPECT_EQ(t.Level(), 1);
+        EXPECT_FALSE(t.Choose(1));  // disabled
+        EXPECT_TRUE(t.Choose(0));
+    });
+    menu->Popup(300, 200);
+    Application->ProcessMessages();
+    EXPECT_EQ(seen, (std::vector<std::string>{"&Open\tCtrl+O", "", "More"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"click First"}));
+    EXPECT_GE(measured, 2);
+    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(drawnState, 3u);
+    EXPECT_EQ(LastMenuPoint(), (TPoint{300, 200}));
+    // Keys: down, down skips the separator, Enter opens, Escape backs out, Escape cancels.
+    log.clear();
+    SetMenuScript([&](TMenuTracker& t) {
+        t.Key(VK_DOWN);
+        EXPECT_EQ(t.Highlight(), 0);
+        t.Key(VK_DOWN);
+        EXPECT_EQ(t.Highlight(), 2);
+        t.Key(VK_RETURN);
+        EXPECT_EQ(t.Level(), 1);
+        t.Key(VK_ESCAPE);
+        EXPECT_EQ(t.Level(), 0);
+        t.Key(VK_ESCAPE);
+        EXPECT_TRUE(t.Ended());
+    });
+    menu->Popup(0, 0);
+    Application->ProcessMessages();
+    EXPECT_TRUE(log.empty());
+    // Dragging an item asks the owner with WM_MENUDRAG; the popup list continues the menu.
+    SetMenuScript([&](TMenuTracker& t) {
+        EXPECT_EQ(t.Drag(0), MND_CONTINUE);
+        MENUGETOBJECTINFO info;
+        EXPECT_EQ(t.GetObjectAt(2, MNGOF_BOTTOMGAP, &info), MNGO_NOINTERFACE);
+        EXPECT_EQ(info.uPos, 2u);
+        t.Cancel();
+    });
+    menu->Popup(0, 0);
+    // A shortcut of the menu is found and clicked.
+    log.clear();
+    EXPECT_TRUE(menu->IsShortCut('O', TShiftState{ssCtrl}));
+    EXPECT_FALSE(menu->IsShortCut('O', TShiftState{}));
+    EXPECT_EQ(log, (std::vector<std::string>{"click &Open"}));
+    gLog = nullptr;
+}
+
+TEST_F(TGuiTest, ShortCutTexts) {
+    struct Case {
+        TShortCut sc;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ShortCut(VK_F5, false, false, false), "F5"},
+        {ShortCut(VK_DELETE, false, true, false), "Ctrl+Del"},
+        {ShortCut('A', true, true, true), "Shift+Ctrl+Alt+A"},
+        {ShortCut(VK_INSERT, true, false, false), "Shift+Ins"},
+        {ShortCut(VK_RETURN, false, false, true), "Alt+Enter"},
+        {ShortCut('0', false, true, false), "Ctrl+0"},
+        {ShortCut(VK_F12, false, false, false), "F12"},
+        {0, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShortCutToText(c.sc), c.text);
+        EXPECT_EQ(TextToShortCut(c.text), c.sc) << c.text;
+    }
+    EXPECT_EQ(ShortCut(0x1FF, false, false, false), 0);  // not a key
+}
+
+TEST_F(TGuiTest, NativeMenusAndTheMenuInfoLookup) {
+    HMENU m = CreatePopupMenu();
+    HMENU sub = CreatePopupMenu();
+    AppendMenu(m, MF_STRING, 10, "Ten");
+    AppendMenu(m, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "Sub");
+    AppendMenu(sub, MF_STRING | MF_CHECKED, 20, "Twenty");
+    EXPECT_EQ(GetMenuItemCount(m), 2);
+    EXPECT_EQ(GetMenuItemID(m, 0), 10u);
+    EXPECT_EQ(GetMenuItemID(m, 1), UINT(-1));
+    EXPECT_EQ(GetMenuItemID(m, 2), UINT(-1));
+    EXPECT_EQ(GetSubMenu(m, 1), sub);
+    EXPECT_EQ(GetMenuState(m, 20, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);  // found below
+    MENUITEMINFO info;
+    info.fMask = MIIM_TYPE | MIIM_DATA;
+    info.fType = MFT_OWNERDRAW;
+    info.dwItemData = 77;
+    ASSERT_TRUE(SetMenuItemInfo(m, 0, true, &info));
+    MENUITEMINFO back;
+    back.fMask = MIIM_FTYPE | MIIM_DATA;
+    GetMenuItemInfo(m, 10, false, &back);
+    EXPECT_EQ(back.fType, MFT_OWNERDRAW);
+    EXPECT_EQ(back.dwItemData, 77u);
+    // GetMenuInfo/SetMenuInfo through the lookup, and its missing path.
+    auto set = LookupSetMenuInfo();
+    ASSERT_NE(set, nullptr);
+    MENUINFO mi;
+    mi.fMask = MIM_STYLE | MIM_APPLYTOSUBMENUS;
+    mi.dwStyle = MNS_DRAGDROP;
+    ASSERT_TRUE(set(m, &mi));
+    MENUINFO got;
+    got.fMask = MIM_STYLE;
+    LookupGetMenuInfo()(sub, &got);
+    EXPECT_EQ(got.dwStyle, MNS_DRAGDROP);
+    SetMenuInfoAvailable(false);
+    EXPECT_EQ(LookupGetMenuInfo(), nullptr);
+    EXPECT_EQ(LookupSetMenuInfo(), nullptr);
+    SetMenuInfoAvailable(true);
+    EXPECT_TRUE(DestroyMenu(m));
+    EXPECT_FALSE(IsMenu(sub));  // submenus go with their menu
+}
+
+}  // namespace

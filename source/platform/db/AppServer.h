@@ -153,6 +153,8 @@ struct TPacket : TInterfacedObject, IDataPacket {
     std::vector<TDeltaRow> Delta;
     // error packet
     std::vector<TErrorRow> Errors;
+    // The delta rows the server tried, from the first; the rest were not applied.
+    Integer Processed = 0;
     // The server undid the whole apply (too many errors): no delta row took effect.
     bool RolledBack = false;
 

@@ -1042,6 +1042,7 @@ void TClientDataSet::Reconcile(const Variant& Results, const std::vector<TRow*>&
         for (const TErrorRow& er : e->Errors)
             if (er.Index >= 0 && size_t(er.Index) < Sent.size()) errorOf[size_t(er.Index)] = &er;
     const bool undone = e && e->RolledBack;
+    const size_t tried = e ? size_t(std::clamp<Integer>(e->Processed, 0, Integer(Sent.size()))) : Sent.size();
     std::vector<TFieldType> types;
     for (Integer i = 0; i < ColCount_; ++i) types.push_back(FieldDefs()->Items(i)->DataType());
     DisableControls();
@@ -1051,7 +1052,7 @@ void TClientDataSet::Reconcile(const Variant& Results, const std::vector<TRow*>&
             TRow* r = Sent[i];
             const TErrorRow* er = errorOf[i];
             if (!er) {
-                if (!undone) MergeRow(r);
+                if (!undone && i < tried) MergeRow(r);
                 continue;
             }
             if (aborted) continue;

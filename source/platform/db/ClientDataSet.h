@@ -13,7 +13,7 @@
 // and its kind (UpdateStatus). An inserted row that is deleted leaves no trace; a deleted
 // row leaves the view but stays in the log until merged, cancelled or applied. With
 // LogChanges off edits change rows without logging. ApplyUpdates sends the log as a delta,
-// merges the rows the server applied and calls OnReconcileError for each failed one; a
+// merges the rows the server applied (rows it did not try stay) and calls OnReconcileError for each failed one; a
 // server that undid the whole apply leaves the whole log in place.
 //
 // The rows are kept as Variants per field: String for text and blobs (the blob's bytes),

@@ -156,6 +156,7 @@ Variant TDataSetProvider::ApplyUpdates(const Variant& Delta, Integer MaxErrors, 
     DataSet_->DisableControls();
     try {
         for (size_t i = 0; i < delta->Delta.size(); ++i) {
+            errors->Processed = Integer(i + 1);
             const TDeltaRow& row = delta->Delta[i];
             bool located = false;
             try {

@@ -448,7 +448,8 @@ TClientDataSet::TRow* TClientDataSet::NewRow(std::vector<Variant> Values) {
     row->Cur.resize(size_t(ColCount_), Null);
     TRow* r = row.get();
     Store_.push_back(std::move(row));
-    ById_[r->Id] = r;
+    if (ById_.size() <= size_t(r->Id)) ById_.resize(size_t(r->Id) + 1, nullptr);
+    ById_[size_t(r->Id)] = r;
     return r;
 }
 
@@ -512,7 +513,7 @@ void TClientDataSet::DropRow(TRow* Row) {
     }
     for (Integer i = 0; i <= BufferCount(); ++i)
         if (Buffers(i) && Header(Buffers(i))->Row == Row) Header(Buffers(i))->Row = nullptr;
-    ById_.erase(Row->Id);
+    ById_[size_t(Row->Id)] = nullptr;
     auto it = std::find_if(Store_.begin(), Store_.end(), [Row](const auto& p) { return p.get() == Row; });
     if (it != Store_.end()) Store_.erase(it);
 }
@@ -669,6 +670,7 @@ void TClientDataSet::CloseCursor() {
     CreatingLocal_ = false;
     HitEof_ = true;
     MaxOrder_ = 0;
+    NextId_ = 1;
     Cur_ = -1;
 }
 
@@ -702,17 +704,17 @@ void TClientDataSet::InternalSetToRecord(char* Buffer) {
 void TClientDataSet::InternalGotoBookmark(void* Bookmark) {
     Integer id;
     std::memcpy(&id, Bookmark, sizeof id);
-    auto it = ById_.find(id);
-    if (it == ById_.end() || it->second->ViewPos < 0) DatabaseError(SRecordNotFound, this);
-    Cur_ = it->second->ViewPos;
+    const TRow* r = RowById(id);
+    if (!r || r->ViewPos < 0) DatabaseError(SRecordNotFound, this);
+    Cur_ = r->ViewPos;
 }
 
 bool TClientDataSet::BookmarkValid(TBookmark Bookmark) const {
     if (!Bookmark || !Active()) return false;
     Integer id;
     std::memcpy(&id, Bookmark, sizeof id);
-    auto it = ById_.find(id);
-    return it != ById_.end() && it->second->ViewPos >= 0;
+    const TRow* r = RowById(id);
+    return r && r->ViewPos >= 0;
 }
 
 Integer TClientDataSet::CompareBookmarks(TBookmark B1, TBookmark B2) const {
@@ -720,8 +722,8 @@ Integer TClientDataSet::CompareBookmarks(TBookmark B1, TBookmark B2) const {
         if (!b) return -1;
         Integer id;
         std::memcpy(&id, b, sizeof id);
-        auto it = ById_.find(id);
-        return it == ById_.end() ? -1 : it->second->ViewPos;
+        const TRow* r = RowById(id);
+        return r ? r->ViewPos : -1;
     };
     Integer a = pos(B1), c = pos(B2);
     return a < c ? -1 : a > c ? 1 : 0;
@@ -871,7 +873,7 @@ Integer TClientDataSet::ChangeCount() const {
 void TClientDataSet::MergeChangeLog() {
     CheckBrowseMode();
     for (auto& r : Store_)
-        if (r->Status == usDeleted) ById_.erase(r->Id);
+        if (r->Status == usDeleted) ById_[size_t(r->Id)] = nullptr;
     Store_.erase(std::remove_if(Store_.begin(), Store_.end(),
                                 [](const auto& r) { return r->Status == usDeleted; }),
                  Store_.end());
@@ -931,8 +933,6 @@ void TClientDataSet::AddDataPacket(const Variant& Data, bool HitEOF) {
     if (!p) DatabaseError("Invalid data packet", this);
     std::vector<TFieldType> types;
     for (Integer i = 0; i < ColCount_; ++i) types.push_back(FieldDefs()->Items(i)->DataType());
-    Store_.reserve(Store_.size() + p->Rows.size());
-    View_.reserve(View_.size() + p->Rows.size());
     for (auto& row : p->Rows) {
         std::vector<Variant> values = std::move(row);
         values.resize(size_t(ColCount_), Null);

@@ -21,11 +21,10 @@
 // form), Date for the date and time kinds. IndexFieldNames (";"-separated) orders the view
 // by those fields (Null first, text by the locale's comparison); without it rows keep the
 // order in which they arrived or were inserted. Filtering uses OnFilterRecord. Bookmarks
-// are row ids, never reused.
+// are row ids, not reused while the dataset stays open.
 #pragma once
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/db/AppServer.h"
@@ -208,7 +207,10 @@ private:
     void RenumberOrders();
 
     std::vector<std::unique_ptr<TRow>> Store_;
-    std::unordered_map<Integer, TRow*> ById_;
+    std::vector<TRow*> ById_;  // indexed by row id; nil once a row is gone
+    const TRow* RowById(Integer Id) const {
+        return Id > 0 && size_t(Id) < ById_.size() ? ById_[size_t(Id)] : nullptr;
+    }
     std::vector<TRow*> View_;
     std::vector<Integer> IndexCols_;
     Integer Cur_ = -1;

@@ -211,6 +211,21 @@ TEST_P(DataServer, MetadataAndTypes) {
         }
         EXPECT_TRUE(c.check(f)) << f->AsString();
     }
+    // The same values written back through an insert come back the same.
+    std::vector<Variant> values;
+    for (Integer i = 0; i < cds.FieldCount(); ++i) values.push_back(cds.Fields()->Fields(i)->AsVariant());
+    cds.Append();
+    for (Integer i = 0; i < cds.FieldCount(); ++i) cds.Fields()->Fields(i)->SetAsVariant(values[size_t(i)]);
+    cds.Post();
+    ASSERT_EQ(cds.ApplyUpdates(0), 0);
+    cds.Close();
+    cds.Open();
+    ASSERT_EQ(cds.RecordCount(), 2);
+    cds.Last();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("written back: ") + c.field);
+        EXPECT_TRUE(c.check(cds.FieldByName(c.field))) << cds.FieldByName(c.field)->AsString();
+    }
 }
 
 TEST_P(DataServer, CommandsThatCannotOpen) {

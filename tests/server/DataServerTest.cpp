@@ -360,6 +360,38 @@ TEST_P(DataServer, ApplyUpdatesWithAConflict) {
     EXPECT_EQ(cds.ChangeCount(), 2);           // and both changes stay in the log
 }
 
+TEST_P(DataServer, LockConflictsFailTheRowWithTheServersCode) {
+    Fill(2);
+    TReleasingDataSet cds;
+    Attach(cds, "L", "SELECT ID, NAME FROM T ORDER BY ID");
+    cds.Open();
+    cds.Edit();
+    cds.FieldByName("NAME")->SetAsString("mine");
+    cds.Post();
+    // Another user holds an uncommitted change of row 1.
+    TFbTransaction other(admin_);
+    {
+        TFbStatement st(admin_);
+        st.Prepare(other, "UPDATE T SET NAME = 'theirs' WHERE ID = 1");
+        ASSERT_EQ(st.Execute(other), 1);
+    }
+    AnsiString message;
+    Integer code = 0;
+    cds.OnReconcileError = [&](TClientDataSet*, EReconcileError& E, TUpdateKind, TReconcileAction& action) {
+        message = E.Message();
+        code = E.ErrorCode();
+        action = raSkip;
+    };
+    EXPECT_EQ(cds.ApplyUpdates(0), 1);
+    EXPECT_NE(message.find("update conflicts with concurrent update"), AnsiString::npos) << message;
+    EXPECT_NE(code, 0);
+    Variant params = Null, owner;
+    EXPECT_THROW(server->AS_Execute(u"L", u"UPDATE T SET NAME = 'x' WHERE ID = 1", params, owner), EOleException);
+    other.Rollback();
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);  // the skipped row goes through once the lock is gone
+    EXPECT_EQ(Names(), "1:mine 2:N2");
+}
+
 TEST_P(DataServer, ApplyUpdatesWithoutAPrimaryKey) {
     admin_.ExecuteImmediate("CREATE TABLE NK (A INTEGER, B VARCHAR(10), M BLOB SUB_TYPE TEXT)");
     admin_.ExecuteImmediate("INSERT INTO NK VALUES (1, NULL, 'x')");

@@ -120,9 +120,9 @@ void ApplyDataSet(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(PumpDataSet)->Name("pump_1e6/zv")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(PumpRaw)->Name("pump_1e6/fbclient")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ApplyDataSet)->Name("apply_1e4/zv")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(ApplyDirect)->Name("apply_1e4/direct")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(PumpDataSet)->Name("pump_1e6/zv")->Unit(benchmark::kMillisecond);
+BENCHMARK(PumpRaw)->Name("pump_1e6/fbclient")->Unit(benchmark::kMillisecond);
+BENCHMARK(ApplyDataSet)->Name("apply_1e4/zv")->Unit(benchmark::kMillisecond);
+BENCHMARK(ApplyDirect)->Name("apply_1e4/direct")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

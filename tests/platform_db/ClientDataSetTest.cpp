@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ArrayDataSet.h"
+#include "DbTestUtil.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Params.h"
 #include "platform/db/Provider.h"
@@ -103,6 +104,35 @@ TEST(ClientDataSet, ChangeLog) {
             EXPECT_EQ(Rows(cds), "1:N1 2:N2 3:N3");
         }
     }
+}
+
+TEST(ClientDataSet, EditingUnderAWindowOfBuffers) {
+    // A control showing ten rows keeps ten buffers: the cursor must still follow the
+    // active record, not the last one read into the window.
+    TClientDataSet cds;
+    MakeLocal(cds, 5);
+    TDataSource source(nullptr);
+    source.SetDataSet(&cds);
+    TLogLink link;
+    link.SetBufferCount(10);
+    link.SetDataSource(&source);
+    cds.First();
+    cds.Next();  // row 2 active, rows 1..5 in the window
+    cds.Insert();
+    cds.FieldByName("ID")->SetAsInteger(9);
+    cds.Post();
+    EXPECT_EQ(Rows(cds), "1:N1 9: 2:N2 3:N3 4:N4 5:N5");
+    cds.First();
+    cds.Next();
+    cds.Next();  // row 2
+    cds.Edit();
+    cds.FieldByName("NAME")->SetAsString("X");
+    cds.Post();
+    cds.Delete();
+    EXPECT_EQ(Rows(cds), "1:N1 9: 3:N3 4:N4 5:N5");
+    EXPECT_EQ(cds.FieldByName("ID")->AsInteger(), 3);
+    EXPECT_EQ(cds.ChangeCount(), 2);
+    link.SetDataSource(nullptr);
 }
 
 TEST(ClientDataSet, DeltaValuesAndStatus) {

@@ -254,6 +254,7 @@ void TClientDataSet::InternalInitRecord(char* Buffer) {
     h->Rec.assign(size_t(ColCount_), Null);
     h->Own = true;
     h->Row = nullptr;
+    h->Id = 0;
 }
 
 TGetResult TClientDataSet::GetRecord(char* Buffer, TGetMode GetMode, bool DoCheck) {
@@ -828,9 +829,15 @@ void TClientDataSet::InternalPost() {
         Cur_ = r->ViewPos;
         return;
     }
+    // The new row goes before the row whose bookmark Insert gave the buffer, or at the end.
+    Integer at = Integer(View_.size());
+    if (h->Flag != bfEOF) {
+        const TRow* before = RowById(h->Id);
+        at = before && before->ViewPos >= 0 ? before->ViewPos : std::max(Cur_, 0);
+    }
     TRow* r = NewRow(h->Rec);
     r->Status = LogChanges_ ? usInserted : usUnmodified;
-    PlaceInView(r, h->Flag == bfEOF ? Integer(View_.size()) : std::max(Cur_, 0));
+    PlaceInView(r, at);
     Cur_ = r->ViewPos;
 }
 
@@ -844,6 +851,7 @@ void TClientDataSet::InternalAddRecord(const void* Buffer, bool Append) {
 }
 
 void TClientDataSet::InternalDelete() {
+    InternalSetToRecord(ActiveBuffer());
     if (Cur_ < 0 || Cur_ >= Integer(View_.size())) DatabaseError(SRecordNotFound, this);
     TRow* r = View_[size_t(Cur_)];
     if (r->Status == usInserted || (!LogChanges_ && r->Status == usUnmodified)) {

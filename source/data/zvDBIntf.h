@@ -10,82 +10,13 @@
 // IGen, IDBLogin, IDBConnectInfo, IDBReader and IZvTranslator are declared with their IIDs
 // only: hosts use them, the library calls none of their methods.
 //
-// The header needs only the platform's COM base, so the data server of the platform can
-// implement these interfaces too. No state.
+// ITransaction, IDBSupport and IProviderControl are declared with the platform's data-access
+// classes (platform/db/DBSupport.h), since the platform's data server implements them; this
+// header gives them to the library under the unit's name. No state.
 #pragma once
 
 #include "platform/com/ErrorInfo.h"
-
-struct ITransaction : IUnknown {
-    ZV_INTERFACE_IID("{0A8B1E03-ABFA-4B7D-B8F4-B6F4FA0D25D8}")
-    virtual HRESULT raw_StartTransaction(Integer Param) = 0;
-    virtual HRESULT raw_Commit() = 0;
-    virtual HRESULT raw_RollBack() = 0;
-    virtual HRESULT raw_InTransaction(WordBool* Active) = 0;
-
-    // The library always passes 0.
-    void StartTransaction(Integer Param) { SafeCallCheck(raw_StartTransaction(Param)); }
-    void Commit() { SafeCallCheck(raw_Commit()); }
-    void RollBack() { SafeCallCheck(raw_RollBack()); }
-    bool InTransaction() {
-        WordBool v = 0;
-        SafeCallCheck(raw_InTransaction(&v));
-        return v != 0;
-    }
-};
-
-struct IDBSupport : ITransaction {
-    ZV_INTERFACE_IID("{09095923-32E3-45B5-ACD1-C4F4AF733DE3}")
-    virtual HRESULT raw_GenerateKey(const WideString& Generator, Integer* Key) = 0;
-    // Slot 6 keeps the contract's method order; the library never calls it.
-    virtual HRESULT raw_Reserved() = 0;
-    virtual HRESULT raw_BeginUpdates(WordBool* Result) = 0;
-    virtual HRESULT raw_EndUpdates(WordBool* Result) = 0;
-    virtual HRESULT raw_Get_UpdateError(WordBool* Value) = 0;
-    virtual HRESULT raw_Set_UpdateError(WordBool Value) = 0;
-    virtual HRESULT raw_Get_TransLock(Integer* Count) = 0;
-    virtual HRESULT raw_Set_TransOwner(Integer Value) = 0;
-
-    Integer GenerateKey(const WideString& Generator) {
-        Integer k = 0;
-        SafeCallCheck(raw_GenerateKey(Generator, &k));
-        return k;
-    }
-    bool BeginUpdates() {
-        WordBool v = 0;
-        SafeCallCheck(raw_BeginUpdates(&v));
-        return v != 0;
-    }
-    bool EndUpdates() {
-        WordBool v = 0;
-        SafeCallCheck(raw_EndUpdates(&v));
-        return v != 0;
-    }
-    bool Get_UpdateError() {
-        WordBool v = 0;
-        SafeCallCheck(raw_Get_UpdateError(&v));
-        return v != 0;
-    }
-    void Set_UpdateError(bool Value) { SafeCallCheck(raw_Set_UpdateError(Value ? -1 : 0)); }
-    // While the count is above 0 a client manager starts no transaction of its own.
-    Integer Get_TransLock() {
-        Integer n = 0;
-        SafeCallCheck(raw_Get_TransLock(&n));
-        return n;
-    }
-    // 1: the server transaction was started by the client manager; 0 clears the mark.
-    void Set_TransOwner(Integer Value) { SafeCallCheck(raw_Set_TransOwner(Value)); }
-};
-
-struct IProviderControl : IUnknown {
-    ZV_INTERFACE_IID("{76D9E352-8CB4-11D5-AD2B-008048C7055B}")
-    virtual HRESULT raw_ReleaseProvider(const WideString& ProviderName) = 0;
-
-    // Asks the server to drop the provider of that name.
-    void ReleaseProvider(const WideString& ProviderName) {
-        SafeCallCheck(raw_ReleaseProvider(ProviderName));
-    }
-};
+#include "platform/db/DBSupport.h"
 
 struct IGen : IUnknown {
     ZV_INTERFACE_IID("{A072390A-BE2D-4503-93D5-5F1DA8AEDAD2}")

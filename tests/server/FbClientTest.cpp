@@ -63,6 +63,7 @@ TEST_P(FbClient, TypesRoundTripThroughParameters) {
         {"varchar, Cyrillic", "VARCHAR(20)", Variant("Привет, мир"_a), varString, Variant()},
         {"varchar, full length", "VARCHAR(3)", Variant("абв"_a), varString, Variant()},
         {"char pads", "CHAR(5)", Variant("ab"), varString, Variant("ab   ")},
+        {"char wider than the smallest buffer", "CHAR(31)", Variant(AnsiString(31, 'c')), varString, Variant()},
         {"smallint low edge", "SMALLINT", Variant(-32768), varInteger, Variant()},
         {"smallint high edge", "SMALLINT", Variant(32767), varInteger, Variant()},
         {"integer low edge", "INTEGER", Variant(INT32_MIN), varInteger, Variant()},

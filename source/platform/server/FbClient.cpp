@@ -209,7 +209,9 @@ struct TDa {
         Ind.assign(size_t(Da->sqld), 0);
         for (int i = 0; i < Da->sqld; ++i) {
             XSQLVAR& v = Da->sqlvar[i];
-            size_t n = size_t(v.sqllen) + ((v.sqltype & ~1) == SQL_VARYING ? 2 : 0);
+            // A CHAR parameter is sent as VARYING: room for the length too.
+            const int t = v.sqltype & ~1;
+            size_t n = size_t(v.sqllen) + (t == SQL_VARYING || t == SQL_TEXT ? 2 : 0);
             Data[size_t(i)].assign(n < 8 ? 8 : n, 0);
             v.sqldata = Data[size_t(i)].data();
             v.sqlind = &Ind[size_t(i)];

@@ -1,0 +1,126 @@
+// TSqlAppServer: the data server, serving IAppServer, IDBSupport (and so ITransaction) and
+// IProviderControl in this process over one Firebird connection, on the caller's thread.
+//
+// Providers are made per name on first use and dropped by ReleaseProvider; each keeps its
+// command text, its open cursor, the metadata and the table it updates. A command text that
+// is a bare name means every row of that table (the name must be in the catalog). A cursor
+// runs in the client's transaction when one is open, else in a read-only read-committed
+// transaction of its own; when the client's transaction ends, the rest of every cursor open
+// in it is read first, so later packets still arrive.
+//
+// Parameters: "?" markers take the packed parameters by position; ":name" markers (outside
+// quotes and comments) are rewritten to "?" and take the parameter of that name, without
+// case. Execute answers the affected rows in the "RowsAffected" owner-data pair and puts
+// output values (RETURNING, procedure outputs) into the parameters of the same names.
+//
+// ApplyUpdates writes each delta row with a parameterised INSERT, UPDATE or DELETE on the
+// provider's table (the one table of its SELECT; a query over several refuses), keyed by the
+// primary key, else by every original non-blob value (IS NULL for nulls); a statement that
+// changes other than one row fails that row with "Record not found or changed by another
+// user". The apply runs in a transaction of its own, or under a savepoint of the client's
+// transaction; more than MaxErrors failures (-1: no limit) undo it.
+//
+// Failures raise EFbDatabaseError (an EDatabaseError) with the engine's message and codes;
+// through the interfaces they arrive as the COM error of the safecall. A failed statement
+// leaves the transaction usable. Passwords are never logged or put into messages.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "platform/db/AppServer.h"
+#include "platform/db/DBSupport.h"
+#include "platform/server/FbClient.h"
+
+class EFbDatabaseError : public EDatabaseError {
+public:
+    explicit EFbDatabaseError(AnsiString msg = AnsiString(), Integer sqlCode = 0, Int64 errorCode = 0)
+        : EDatabaseError(std::move(msg)), sqlCode_(sqlCode), errorCode_(errorCode) {}
+    ZV_EXCEPTION_BODY(EFbDatabaseError, EDatabaseError)
+    Integer SqlCode() const { return sqlCode_; }
+    Int64 ErrorCode() const { return errorCode_; }
+
+private:
+    Integer sqlCode_;
+    Int64 errorCode_;
+};
+
+// The text with every ":name" marker outside quotes ('...', "...") and comments (-- to the
+// end of the line, /* ... */) replaced by "?"; Names gets one entry per marker in order, and
+// an empty entry for each "?" already in the text.
+AnsiString RewriteNamedParams(const AnsiString& Sql, std::vector<AnsiString>& Names);
+
+// Whether Name is a plain SQL identifier (a Latin letter, then letters, digits, "_" or "$";
+// at most 63 characters).
+bool IsPlainIdentifier(const AnsiString& Name);
+
+class TSqlAppServer : public TInterfacedObject, public IAppServer, public IDBSupport, public IProviderControl {
+public:
+    ZV_CLASS(TSqlAppServer, TInterfacedObject)
+    ZV_IUNKNOWN_IMPL
+    ZV_APPSERVER_NO_DISPATCH
+    // Attaches to the database (embedded for a file path, a server for "host/port:path").
+    explicit TSqlAppServer(const TFbConnectParams& Params);
+    ~TSqlAppServer() override;
+
+    bool GetInterface(const TIID& IID, void** Obj) override;
+    int32_t SafeCallException(const TObject* ExceptObject) override;
+
+    Integer ProviderCount() const { return Integer(providers_.size()); }
+    TFbDatabase& Database() { return db_; }
+
+    // ---- IAppServer
+    HRESULT raw_AS_ApplyUpdates(const WideString& ProviderName, const Variant& Delta, Integer MaxErrors,
+                                Integer* ErrorCount, Variant* OwnerData, Variant* Result) override;
+    HRESULT raw_AS_GetRecords(const WideString& ProviderName, Integer Count, Integer* RecsOut,
+                              Integer Options, const WideString& CommandText, Variant* Params,
+                              Variant* OwnerData, Variant* Result) override;
+    HRESULT raw_AS_DataRequest(const WideString& ProviderName, const Variant& Data, Variant* Result) override;
+    HRESULT raw_AS_GetProviderNames(Variant* Result) override;
+    HRESULT raw_AS_GetParams(const WideString& ProviderName, Variant* OwnerData, Variant* Result) override;
+    HRESULT raw_AS_RowRequest(const WideString& ProviderName, const Variant& Row, Integer RequestType,
+                              Variant* OwnerData, Variant* Result) override;
+    HRESULT raw_AS_Execute(const WideString& ProviderName, const WideString& CommandText, Variant* Params,
+                           Variant* OwnerData) override;
+    // ---- ITransaction, IDBSupport
+    HRESULT raw_StartTransaction(Integer Param) override;
+    HRESULT raw_Commit() override;
+    HRESULT raw_RollBack() override;
+    HRESULT raw_InTransaction(WordBool* Active) override;
+    HRESULT raw_GenerateKey(const WideString& Generator, Integer* Key) override;
+    HRESULT raw_Reserved() override { return S_OK; }
+    HRESULT raw_BeginUpdates(WordBool* Result) override;
+    HRESULT raw_EndUpdates(WordBool* Result) override;
+    HRESULT raw_Get_UpdateError(WordBool* Value) override;
+    HRESULT raw_Set_UpdateError(WordBool Value) override;
+    HRESULT raw_Get_TransLock(Integer* Count) override;
+    HRESULT raw_Set_TransOwner(Integer Value) override;
+    // ---- IProviderControl
+    HRESULT raw_ReleaseProvider(const WideString& ProviderName) override;
+
+    // The transaction lock a host raises while clients must start no transaction of their own.
+    void SetTransLock(Integer Count) { transLock_ = Count; }
+    Integer TransOwner() const { return transOwner_; }
+
+private:
+    struct TProvider;
+    TProvider& ProviderFor(const AnsiString& Name);
+    void OpenCursor(TProvider& P, const Variant& Params);
+    void CloseCursor(TProvider& P);
+    void DrainCursors();
+    Variant GetRecords(TProvider& P, Integer Count, Integer& RecsOut);
+    void Execute(const AnsiString& Sql, Variant& Params, Variant& OwnerData);
+    Variant ApplyUpdates(TProvider& P, const TPacket& Delta, Integer MaxErrors, Integer& ErrorCount);
+    std::vector<AnsiString> PrimaryKey(const AnsiString& Table);
+    AnsiString CatalogName(const AnsiString& Catalog, const AnsiString& Column, const AnsiString& Name);
+    void StartTransaction();
+    void EndTransaction(bool Commit);
+
+    TFbDatabase db_;
+    std::unique_ptr<TFbTransaction> tr_;
+    std::map<AnsiString, std::unique_ptr<TProvider>> providers_;
+    Integer updateLevel_ = 0;
+    bool updateError_ = false;
+    Integer transLock_ = 0;
+    Integer transOwner_ = 0;
+};

@@ -1,0 +1,585 @@
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/FbServer.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Params.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/server/DataServer.h"
+
+namespace {
+
+// A client dataset that gives its provider back when it closes, as the library's own does.
+class TReleasingDataSet : public TClientDataSet {
+public:
+    using TClientDataSet::TClientDataSet;
+    ~TReleasingDataSet() override {
+        Destroying();
+        Close();
+    }
+
+protected:
+    void CloseCursor() override {
+        TClientDataSet::CloseCursor();
+        if (ComPtr<IAppServer> s = AppServer()) {
+            ComPtr<IProviderControl> pc;
+            if (s->QueryInterface(IProviderControl::IID(), pc.PutVoid()) == S_OK && pc)
+                pc->ReleaseProvider(WideOf(ProviderName()));
+        }
+    }
+};
+
+// Every case runs on the embedded engine and on a Firebird server of the test's own.
+class DataServer : public ::testing::TestWithParam<bool> {
+protected:
+    static void TearDownTestSuite() { server_.reset(); }
+    void SetUp() override {
+        if (GetParam()) {
+            if (!server_) server_ = std::make_unique<TFbTestServer>();
+            params_.Database = server_->DatabaseName("ds-" + std::to_string(++serial_) + ".fdb");
+            params_.Password = server_->Password();
+        } else {
+            params_.Database = dir_.File("ds.fdb");
+        }
+        admin_.Create(params_);
+        admin_.ExecuteImmediate(
+            "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), AMOUNT NUMERIC(18,2))");
+        sql_ = new TSqlAppServer(params_);
+        server = ComPtr<IAppServer>(sql_);
+        db = ComPtr<IDBSupport>();
+        ASSERT_EQ(server->QueryInterface(IDBSupport::IID(), db.PutVoid()), S_OK);
+    }
+    void Fill(Integer n) {
+        admin_.ExecuteImmediate("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(n) +
+                                ") DO BEGIN INSERT INTO T VALUES (:I, 'N' || :I, :I * 1.5); I = I + 1; END END");
+    }
+    std::vector<std::vector<Variant>> Query(const AnsiString& sql) {
+        TFbTransaction tr(admin_, true);
+        TFbStatement st(admin_);
+        st.Prepare(tr, sql);
+        st.Execute(tr);
+        std::vector<std::vector<Variant>> rows;
+        std::vector<Variant> row;
+        while (st.Fetch(row)) rows.push_back(row);
+        tr.Commit();
+        return rows;
+    }
+    std::string Names() {
+        std::string r;
+        for (auto& row : Query("SELECT ID, NAME FROM T ORDER BY ID")) {
+            if (!r.empty()) r += ' ';
+            r += row[0].AsString() + ":" + row[1].AsString();
+        }
+        return r;
+    }
+    void Attach(TClientDataSet& cds, const char* name, const AnsiString& text, Integer packet = -1) {
+        cds.SetAppServer(server);
+        cds.SetProviderName(name);
+        cds.SetCommandText(text);
+        cds.SetPacketRecords(packet);
+    }
+    static inline std::unique_ptr<TFbTestServer> server_;
+    static inline int serial_ = 0;
+    TTempDir dir_;
+    TFbConnectParams params_;
+    TFbDatabase admin_;  // a second connection: the test's own and "another user"
+    TSqlAppServer* sql_ = nullptr;
+    ComPtr<IAppServer> server;
+    ComPtr<IDBSupport> db;
+};
+
+}  // namespace
+
+TEST(DataServerText, NamedParamsRewrite) {
+    struct Case {
+        const char* name;
+        AnsiString sql;
+        AnsiString text;
+        std::vector<AnsiString> names;
+    };
+    const Case cases[] = {
+        {"names", "select * from t where a = :a and b=:B", "select * from t where a = ? and b=?", {"a", "B"}},
+        {"positional kept", "a = ? and b = :b", "a = ? and b = ?", {"", "b"}},
+        {"string literal", "where s = ':x' and t = 'it''s :y'", "where s = ':x' and t = 'it''s :y'", {}},
+        {"quoted identifier", "select \":x\" from t where a=:a", "select \":x\" from t where a=?", {"a"}},
+        {"line comment", "a = 1 -- :x\nand b = :b", "a = 1 -- :x\nand b = ?", {"b"}},
+        {"comment at the end", "a = :a -- :x", "a = ? -- :x", {"a"}},
+        {"block comment", "a /* :x\n:y */ = :a", "a /* :x\n:y */ = ?", {"a"}},
+        {"unterminated comment", "a = :a /* :x", "a = ? /* :x", {"a"}},
+        {"unterminated literal", "a = :a and b = ':x", "a = ? and b = ':x", {"a"}},
+        {"name at the very end", "where a = :z", "where a = ?", {"z"}},
+        {"a colon alone", "a = : b", "a = : b", {}},
+        {"twice", ":a + :a", "? + ?", {"a", "a"}},
+        {"cyrillic", AnsiFromUtf8("где :сумма > 0"), "где ? > 0"_a, {AnsiFromUtf8("сумма")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<AnsiString> names;
+        EXPECT_EQ(RewriteNamedParams(c.sql, names), c.text);
+        EXPECT_EQ(names, c.names);
+    }
+}
+
+TEST(DataServerText, PlainIdentifiers) {
+    struct Case {
+        AnsiString name;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"G", true}, {"G_KEY$1", true}, {AnsiString(63, 'A'), true}, {AnsiString(64, 'A'), false},
+        {"", false}, {"1G", false}, {"_G", false}, {"G-1", false}, {"G\"; DROP TABLE T", false},
+        {"G 1", false}, {"Г"_a, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsPlainIdentifier(c.name), c.ok) << c.name;
+}
+
+TEST_P(DataServer, PacketsOnDemand) {
+    struct Case {
+        Integer rows, afterOpen;
+        bool allAfterOpen;
+    };
+    // Both edges of a packet: one row short of it, exactly it, one more.
+    const Case cases[] = {{0, 0, true}, {999, 999, true}, {1000, 1000, true}, {1001, 1000, false}, {2500, 1000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        admin_.ExecuteImmediate("DELETE FROM T");
+        Fill(c.rows);
+        TReleasingDataSet cds;
+        Attach(cds, "P1", "SELECT ID, NAME, AMOUNT FROM T ORDER BY ID", 1000);
+        cds.Open();
+        EXPECT_EQ(cds.RecordCount(), c.afterOpen);
+        EXPECT_EQ(cds.AllFetched(), c.allAfterOpen);
+        EXPECT_EQ(sql_->ProviderCount(), 1);
+        Integer seen = 0;
+        while (!cds.Eof()) {
+            ++seen;
+            ASSERT_EQ(cds.FieldByName("ID")->AsInteger(), seen);
+            cds.Next();
+        }
+        EXPECT_EQ(seen, c.rows);
+        EXPECT_TRUE(cds.AllFetched());
+        cds.Close();
+        EXPECT_EQ(sql_->ProviderCount(), 0);
+    }
+}
+
+TEST_P(DataServer, MetadataAndTypes) {
+    admin_.ExecuteImmediate(
+        "CREATE TABLE TY (C CHAR(5), V VARCHAR(7), S SMALLINT, I INTEGER, B BIGINT, F FLOAT, D DOUBLE PRECISION, "
+        "N2 NUMERIC(18,2), N4 NUMERIC(9,4), N6 NUMERIC(18,6), DT DATE, TM TIME, TS TIMESTAMP, BO BOOLEAN, "
+        "M BLOB SUB_TYPE TEXT, BL BLOB SUB_TYPE BINARY)");
+    admin_.ExecuteImmediate(
+        "INSERT INTO TY VALUES ('ab', 'Привет', -32768, 2147483647, -9223372036854775808, 0.5, -1.5e300, "
+        "12345678901234.56, -0.0001, 1.234567, '0001-01-01', '23:59:59.999', '9999-12-31 23:59:59.999', TRUE, "
+        "'текст', x'00FF10')"_a);
+    struct Case {
+        const char* field;
+        TFieldType type;
+        Integer size;
+        std::function<bool(const TField*)> check;
+    };
+    const Case cases[] = {
+        {"C", ftFixedChar, 5, [](const TField* f) { return f->AsString() == "ab   "; }},
+        {"V", ftString, 7, [](const TField* f) { return f->AsString() == "Привет"_a; }},
+        {"S", ftSmallint, 0, [](const TField* f) { return f->AsInteger() == -32768; }},
+        {"I", ftInteger, 0, [](const TField* f) { return f->AsInteger() == 2147483647; }},
+        {"B", ftLargeint, 0, [](const TField* f) { return f->AsLargeInt() == INT64_MIN; }},
+        {"F", ftFloat, 0, [](const TField* f) { return f->AsFloat() == 0.5; }},
+        {"D", ftFloat, 0, [](const TField* f) { return f->AsFloat() == -1.5e300; }},
+        {"N2", ftBCD, 2, [](const TField* f) { return f->AsCurrency().Raw() == 123456789012345600LL; }},
+        {"N4", ftBCD, 4, [](const TField* f) { return f->AsCurrency().Raw() == -1; }},
+        {"N6", ftFloat, 0, [](const TField* f) { return std::abs(f->AsFloat() - 1.234567) < 1e-12; }},
+        {"DT", ftDate, 0, [](const TField* f) { return f->AsDateTime() == EncodeDate(1, 1, 1); }},
+        {"TM", ftTime, 0, [](const TField* f) { return std::abs(f->AsDateTime() - EncodeTime(23, 59, 59, 999)) < 1e-9; }},
+        {"TS", ftDateTime, 0,
+         [](const TField* f) { return std::abs(f->AsDateTime() - (EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 999))) < 1e-6; }},
+        {"BO", ftBoolean, 0, [](const TField* f) { return f->AsBoolean(); }},
+        {"M", ftMemo, 0, [](const TField* f) { return f->AsString() == "текст"_a; }},
+        {"BL", ftBlob, 0, [](const TField* f) { return f->AsString() == AnsiString("\x00\xff\x10", 3); }},
+    };
+    TReleasingDataSet cds;
+    Attach(cds, "TY", "TY");  // a bare table name
+    cds.Open();
+    ASSERT_EQ(cds.RecordCount(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        TField* f = cds.FieldByName(c.field);
+        EXPECT_EQ(f->DataType(), c.type);
+        if (c.size) {
+            EXPECT_EQ(f->Size(), c.size);
+        }
+        EXPECT_TRUE(c.check(f)) << f->AsString();
+    }
+    // The same values written back through an insert come back the same.
+    std::vector<Variant> values;
+    for (Integer i = 0; i < cds.FieldCount(); ++i) values.push_back(cds.Fields()->Fields(i)->AsVariant());
+    cds.Append();
+    for (Integer i = 0; i < cds.FieldCount(); ++i) cds.Fields()->Fields(i)->SetAsVariant(values[size_t(i)]);
+    cds.Post();
+    ASSERT_EQ(cds.ApplyUpdates(0), 0);
+    cds.Close();
+    cds.Open();
+    ASSERT_EQ(cds.RecordCount(), 2);
+    cds.Last();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("written back: ") + c.field);
+        EXPECT_TRUE(c.check(cds.FieldByName(c.field))) << cds.FieldByName(c.field)->AsString();
+    }
+}
+
+TEST_P(DataServer, CommandsThatCannotOpen) {
+    struct Case {
+        const char* name;
+        AnsiString text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no rows", "DELETE FROM T", "does not return a result set"},
+        {"unknown table", "NOSUCH", "not found"},
+        {"a name that is not a table", "T; DROP TABLE T", "Token unknown"},
+        {"bad sql", "SELECT FROM", "Token unknown"},
+        {"missing parameter", "SELECT * FROM T WHERE ID = :ID", "ID"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TReleasingDataSet cds;
+        Attach(cds, "X", c.text);
+        try {
+            cds.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find(c.message), AnsiString::npos) << e.Message();
+        }
+        EXPECT_FALSE(cds.Active());
+    }
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T'")[0][0].AsInteger(), 1);
+}
+
+TEST_P(DataServer, ParametersByPositionAndName) {
+    Fill(3);
+    admin_.ExecuteImmediate("UPDATE T SET NAME = 'Щука' WHERE ID = 2"_a);
+    struct Case {
+        const char* name;
+        AnsiString sql;
+        std::vector<std::pair<AnsiString, Variant>> params;
+        std::vector<Integer> ids;
+    };
+    const Case cases[] = {
+        {"by position", "SELECT ID FROM T WHERE ID >= ? AND ID <= ? ORDER BY ID", {{"A", Variant(2)}, {"B", Variant(3)}}, {2, 3}},
+        {"by name, any case", "SELECT ID FROM T WHERE ID >= :lo AND ID <= :HI ORDER BY ID",
+         {{"HI", Variant(2)}, {"LO", Variant(1)}}, {1, 2}},
+        {"a name twice", "SELECT ID FROM T WHERE ID = :k OR ID = :k + 1 ORDER BY ID", {{"K", Variant(1)}}, {1, 2}},
+        {"Cyrillic value", "SELECT ID FROM T WHERE NAME = :n", {{"N", Variant("Щука"_a)}}, {2}},
+        {"Russian case rules on the server", "SELECT ID FROM T WHERE UPPER(NAME) = ?", {{"N", Variant("ЩУКА"_a)}}, {2}},
+        {"marker inside a literal", "SELECT ID FROM T WHERE NAME <> ':n' AND ID = :id", {{"ID", Variant(3)}}, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TReleasingDataSet cds;
+        Attach(cds, "Q", c.sql);
+        for (auto& [n, v] : c.params) cds.Params()->CreateParam(ftUnknown, n, ptInput)->SetValue(v);
+        cds.Open();
+        std::vector<Integer> ids;
+        while (!cds.Eof()) {
+            ids.push_back(cds.FieldByName("ID")->AsInteger());
+            cds.Next();
+        }
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+TEST_P(DataServer, ExecuteAnswersRowsAffectedAndOutputs) {
+    Fill(5);
+    TReleasingDataSet cds;
+    Attach(cds, "E", "UPDATE T SET NAME = :n WHERE ID > :id");
+    cds.Params()->CreateParam(ftString, "N", ptInput)->SetValue(Variant("новое"_a));
+    cds.Params()->CreateParam(ftInteger, "ID", ptInput)->SetValue(Variant(2));
+    Variant seen;
+    cds.BeforeExecute = [](TObject*, Variant& owner) {
+        owner = VarArrayOf({VarArrayOf({Variant("rowsaffected"), Variant(0)})});
+    };
+    cds.AfterExecute = [&](TObject*, Variant& owner) { seen = OwnerDataGet(owner, "RowsAffected"); };
+    cds.Execute();
+    EXPECT_EQ(seen.AsInteger(), 3);
+    EXPECT_EQ(Names(), "1:N1 2:N2 3:новое 4:новое 5:новое"_a);
+
+    TReleasingDataSet ins;
+    Attach(ins, "R", "INSERT INTO T (ID, NAME) VALUES (?, ?) RETURNING ID, NAME");
+    ins.Params()->CreateParam(ftInteger, "ID", ptInputOutput)->SetValue(Variant(10));
+    ins.Params()->CreateParam(ftString, "P2", ptInput)->SetValue(Variant("ж"_a));
+    ins.Params()->CreateParam(ftString, "NAME", ptOutput);
+    ins.Execute();
+    EXPECT_EQ(ins.Params()->ParamByName("NAME")->AsString(), "ж"_a);
+    EXPECT_EQ(ins.Params()->ParamByName("ID")->AsInteger(), 10);
+}
+
+TEST_P(DataServer, ApplyUpdatesWithAConflict) {
+    Fill(4);
+    TReleasingDataSet cds;
+    Attach(cds, "U", "SELECT ID, NAME, AMOUNT FROM T ORDER BY ID");
+    cds.Open();
+    auto edit = [&](Integer id, const AnsiString& name) {
+        ASSERT_TRUE(cds.Locate("ID", Variant(id), {}));
+        cds.Edit();
+        cds.FieldByName("NAME")->SetAsString(name);
+        cds.Post();
+    };
+    edit(1, "один"_a);
+    edit(3, "три"_a);
+    ASSERT_TRUE(cds.Locate("ID", Variant(2), {}));
+    cds.Delete();
+    cds.AppendRecord({Variant(9), Variant("девять"_a), Variant::OfCurrencyRaw(12345)});
+    // Another user deletes row 3 first: that update finds no row.
+    admin_.ExecuteImmediate("DELETE FROM T WHERE ID = 3");
+
+    std::vector<std::string> errors;
+    cds.OnReconcileError = [&](TClientDataSet* ds, EReconcileError& E, TUpdateKind kind, TReconcileAction& action) {
+        errors.push_back(E.Message() + "/" + std::to_string(kind) + "/" + ds->FieldByName("ID")->AsString());
+        action = raCancel;
+    };
+    EXPECT_EQ(cds.ApplyUpdates(-1), 1);
+    EXPECT_EQ(errors, (std::vector<std::string>{std::string(SRecordChanged) + "/0/3"}));
+    EXPECT_EQ(Names(), "1:один 4:N4 9:девять"_a);
+    EXPECT_EQ(cds.ChangeCount(), 0);
+    EXPECT_EQ(Query("SELECT AMOUNT FROM T WHERE ID = 9")[0][0].AsCurrencyRaw(), 12300);
+
+    // A conflict the other way: the server row changed; with MaxErrors 0 nothing is kept.
+    admin_.ExecuteImmediate("UPDATE T SET NAME = 'чужое' WHERE ID = 4"_a);
+    edit(1, "снова"_a);
+    ASSERT_TRUE(cds.Locate("ID", Variant(4), {}));
+    cds.Delete();
+    admin_.ExecuteImmediate("DELETE FROM T WHERE ID = 4");
+    errors.clear();
+    cds.OnReconcileError = [&](TClientDataSet*, EReconcileError& E, TUpdateKind, TReconcileAction& action) {
+        errors.push_back(E.Message());
+        action = raSkip;
+    };
+    EXPECT_EQ(cds.ApplyUpdates(0), 1);
+    EXPECT_EQ(Names(), "1:один 9:девять"_a);  // undone: row 1 keeps its old name
+    EXPECT_EQ(cds.ChangeCount(), 2);           // and both changes stay in the log
+}
+
+TEST_P(DataServer, LockConflictsFailTheRowWithTheServersCode) {
+    Fill(2);
+    TReleasingDataSet cds;
+    Attach(cds, "L", "SELECT ID, NAME FROM T ORDER BY ID");
+    cds.Open();
+    cds.Edit();
+    cds.FieldByName("NAME")->SetAsString("mine");
+    cds.Post();
+    // Another user holds an uncommitted change of row 1.
+    TFbTransaction other(admin_);
+    {
+        TFbStatement st(admin_);
+        st.Prepare(other, "UPDATE T SET NAME = 'theirs' WHERE ID = 1");
+        ASSERT_EQ(st.Execute(other), 1);
+    }
+    AnsiString message;
+    Integer code = 0;
+    cds.OnReconcileError = [&](TClientDataSet*, EReconcileError& E, TUpdateKind, TReconcileAction& action) {
+        message = E.Message();
+        code = E.ErrorCode();
+        action = raSkip;
+    };
+    EXPECT_EQ(cds.ApplyUpdates(0), 1);
+    EXPECT_NE(message.find("update conflicts with concurrent update"), AnsiString::npos) << message;
+    EXPECT_NE(code, 0);
+    Variant params = Null, owner;
+    EXPECT_THROW(server->AS_Execute(u"L", u"UPDATE T SET NAME = 'x' WHERE ID = 1", params, owner), EOleException);
+    other.Rollback();
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);  // the skipped row goes through once the lock is gone
+    EXPECT_EQ(Names(), "1:mine 2:N2");
+}
+
+TEST_P(DataServer, ApplyUpdatesWithoutAPrimaryKey) {
+    admin_.ExecuteImmediate("CREATE TABLE NK (A INTEGER, B VARCHAR(10), M BLOB SUB_TYPE TEXT)");
+    admin_.ExecuteImmediate("INSERT INTO NK VALUES (1, NULL, 'x')");
+    admin_.ExecuteImmediate("INSERT INTO NK VALUES (2, 'b', 'y')");
+    TReleasingDataSet cds;
+    Attach(cds, "NK", "SELECT A, B, M FROM NK ORDER BY A");
+    cds.Open();
+    cds.Edit();  // row 1, whose B is null: keyed with IS NULL
+    cds.FieldByName("B")->SetAsString("new");
+    cds.Post();
+    cds.Next();
+    cds.Delete();
+    EXPECT_EQ(cds.ApplyUpdates(0), 0);
+    auto rows = Query("SELECT A, B, M FROM NK");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][1].AsString(), "new");
+    EXPECT_EQ(rows[0][2].AsString(), "x");
+}
+
+TEST_P(DataServer, ApplyUpdatesNeedsOneTable) {
+    Fill(2);
+    admin_.ExecuteImmediate("CREATE TABLE O (ID INTEGER NOT NULL PRIMARY KEY, T_ID INTEGER)");
+    admin_.ExecuteImmediate("INSERT INTO O VALUES (1, 1)");
+    TReleasingDataSet cds;
+    Attach(cds, "J", "SELECT T.ID, T.NAME, O.ID AS OID FROM T JOIN O ON O.T_ID = T.ID");
+    cds.Open();
+    cds.Edit();
+    cds.FieldByName("NAME")->SetAsString("x");
+    cds.Post();
+    try {
+        cds.ApplyUpdates(-1);
+        ADD_FAILURE() << "applied";
+    } catch (const EOleException& e) {
+        EXPECT_NE(e.Message().find("several tables"), AnsiString::npos) << e.Message();
+    }
+    EXPECT_EQ(Names(), "1:N1 2:N2");
+    EXPECT_EQ(cds.ChangeCount(), 1);
+}
+
+TEST_P(DataServer, TransactionsAndNesting) {
+    Fill(1);
+    struct Step {
+        const char* op;
+        bool result;  // for begin/end
+        bool inTransaction;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        const char* finalName;
+    };
+    const Case cases[] = {
+        {"commit", {{"start", false, true}, {"write", false, true}, {"commit", false, false}}, "W"},
+        {"rollback", {{"start", false, true}, {"write", false, true}, {"rollback", false, false}}, "N1"},
+        {"one bracket commits", {{"begin", true, true}, {"write", false, true}, {"end", true, false}}, "W"},
+        {"nested commits at the outermost end",
+         {{"begin", true, true}, {"begin", false, true}, {"write", false, true}, {"end", true, true}, {"end", true, false}},
+         "W"},
+        {"an error inside rolls back",
+         {{"begin", true, true}, {"begin", false, true}, {"write", false, true}, {"error", false, true},
+          {"end", false, true}, {"end", false, false}},
+         "N1"},
+        {"end without begin ends nothing", {{"start", false, true}, {"end", true, true}, {"commit", false, false}}, "N1"},
+        {"begin inside a client transaction", {{"start", false, true}, {"begin", false, true}, {"write", false, true},
+                                                {"end", true, false}}, "W"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin_.ExecuteImmediate("UPDATE T SET NAME = 'N1' WHERE ID = 1");
+        db->Set_UpdateError(false);
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(s.op);
+            std::string op = s.op;
+            if (op == "start") db->StartTransaction(0);
+            else if (op == "commit") db->Commit();
+            else if (op == "rollback") db->RollBack();
+            else if (op == "begin") EXPECT_EQ(db->BeginUpdates(), s.result);
+            else if (op == "end") EXPECT_EQ(db->EndUpdates(), s.result);
+            else if (op == "error") db->Set_UpdateError(true);
+            else if (op == "write") {
+                Variant params = Null, owner;
+                server->AS_Execute(u"W", u"UPDATE T SET NAME = 'W' WHERE ID = 1", params, owner);
+            }
+            EXPECT_EQ(db->InTransaction(), s.inTransaction);
+        }
+        EXPECT_EQ(Names(), std::string("1:") + c.finalName);
+    }
+    EXPECT_THROW(db->Commit(), EOleException);
+    db->StartTransaction(0);
+    EXPECT_THROW(db->StartTransaction(0), EOleException);
+    // A failed statement leaves the transaction usable.
+    Variant params = Null, owner;
+    EXPECT_THROW(server->AS_Execute(u"W", u"INSERT INTO T (ID) VALUES (1)", params, owner), EOleException);
+    server->AS_Execute(u"W", u"INSERT INTO T (ID, NAME) VALUES (2, 'two')", params, owner);
+    db->Commit();
+    EXPECT_EQ(Names(), "1:W 2:two");
+    sql_->SetTransLock(2);
+    EXPECT_EQ(db->Get_TransLock(), 2);
+    db->Set_TransOwner(1);
+    EXPECT_EQ(sql_->TransOwner(), 1);
+}
+
+TEST_P(DataServer, CursorInTheClientTransaction) {
+    Fill(5);
+    db->StartTransaction(0);
+    Variant params = Null, owner;
+    server->AS_Execute(u"W", u"INSERT INTO T (ID, NAME) VALUES (6, 'mine')", params, owner);
+    TReleasingDataSet cds;
+    Attach(cds, "C", "SELECT ID, NAME FROM T ORDER BY ID", 2);
+    cds.Open();
+    // The transaction ends with the cursor half read: the rest still arrives, and the
+    // client's own row is among it.
+    db->Commit();
+    Integer n = 0;
+    AnsiString last;
+    while (!cds.Eof()) {
+        ++n;
+        last = cds.FieldByName("NAME")->AsString();
+        cds.Next();
+    }
+    EXPECT_EQ(n, 6);
+    EXPECT_EQ(last, "mine");
+}
+
+TEST_P(DataServer, GenerateKey) {
+    admin_.ExecuteImmediate("CREATE GENERATOR G_T");
+    admin_.ExecuteImmediate("CREATE GENERATOR G_BIG");
+    admin_.ExecuteImmediate("SET GENERATOR G_BIG TO 2147483646");
+    struct Case {
+        const char* name;
+        AnsiString generator;
+        Integer key;  // 0: raises
+    };
+    const Case cases[] = {
+        {"first", "G_T", 1},
+        {"second, any case", "g_t", 2},
+        {"the last integer", "G_BIG", 2147483647},
+        {"beyond the integer range", "G_BIG", 0},
+        {"unknown", "G_NONE", 0},
+        {"not an identifier", "G_T, 1) FROM RDB$DATABASE UNION SELECT 1", 0},
+        {"quoted", "\"G_T\"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.key) {
+            EXPECT_EQ(db->GenerateKey(WideOf(c.generator)), c.key);
+        } else {
+            EXPECT_THROW(db->GenerateKey(WideOf(c.generator)), EOleException);
+        }
+    }
+    db->StartTransaction(0);
+    Integer k = db->GenerateKey(u"G_T");
+    db->RollBack();
+    EXPECT_EQ(db->GenerateKey(u"G_T"), k + 1);  // a rolled-back transaction never reissues keys
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DataServer, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Server" : "Embedded"; });
+
+TEST(DataServerMode, AConnectionKilledMidFetchRaises) {
+    TFbTestServer fb;
+    TFbConnectParams p;
+    p.Database = fb.DatabaseName("kill.fdb");
+    p.Password = fb.Password();
+    {
+        TFbDatabase db;
+        db.Create(p);
+        db.ExecuteImmediate("CREATE TABLE R (ID INTEGER)");
+        db.ExecuteImmediate("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000) DO BEGIN "
+                            "INSERT INTO R VALUES (:I); I = I + 1; END END");
+    }
+    ComPtr<IAppServer> server(new TSqlAppServer(p));
+    TClientDataSet cds;
+    cds.SetAppServer(server);
+    cds.SetProviderName("K");
+    cds.SetCommandText("SELECT ID FROM R");
+    cds.SetPacketRecords(100);
+    cds.Open();
+    EXPECT_EQ(cds.RecordCount(), 100);
+    fb.Kill();
+    try {
+        cds.Last();
+        ADD_FAILURE() << "no error";
+    } catch (const EOleException& e) {
+        EXPECT_FALSE(e.Message().empty());
+        EXPECT_EQ(e.Message().find(p.Password), AnsiString::npos);
+    }
+    // The rows that arrived stay (the client library may have buffered some more).
+    EXPECT_GE(cds.RecordCount(), 100);
+    EXPECT_LT(cds.RecordCount(), 20000);
+}

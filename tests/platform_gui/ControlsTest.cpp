@@ -5,6 +5,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
+#include "platform/rtl/DateTime.h"
 
 namespace {
 
@@ -381,6 +382,78 @@ TEST_F(TGuiTest, MouseClicksCaptureAndGraphicChildren) {
     EXPECT_EQ(log, (std::vector<std::string>{"Shape.Down 5,5", "Shape.Click", "Shape.DblClick",
                                              "Shape.Down 5,5 double"}));
     gLog = nullptr;
+}
+
+TEST_F(TGuiTest, MouseEnterAndLeaveFollowTheCursor) {
+    std::vector<std::string> log;
+    auto* form = new TForm(Application);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 200, 100);
+    auto* a = new TGraphicControl(form);
+    a->SetParent(form);
+    a->SetBounds(0, 0, 50, 50);
+    auto* b = new TCustomControl(form);
+    b->SetParent(form);
+    b->SetBounds(60, 0, 50, 50);
+    for (TControl* c : {static_cast<TControl*>(a), static_cast<TControl*>(b)}) {
+        std::string n = c == a ? "a" : "b";
+        c->OnMouseEnter = [&log, n](TObject*) { log.push_back(n + ".enter"); };
+        c->OnMouseLeave = [&log, n](TObject*) { log.push_back(n + ".leave"); };
+    }
+    form->Show();
+    struct Step {
+        TPoint at;
+        std::vector<std::string> log;
+    };
+    const Step steps[] = {
+        {{10, 10}, {"a.enter"}},
+        {{49, 49}, {}},  // a's last pixel
+        {{50, 49}, {"a.leave"}},
+        {{60, 0}, {"b.enter"}},
+        {{150, 80}, {"b.leave"}},
+    };
+    for (const Step& s : steps) {
+        log.clear();
+        SetCursorPos(s.at.X, s.at.Y);
+        Application->ProcessMessages();
+        EXPECT_EQ(log, s.log) << s.at.X << "," << s.at.Y;
+    }
+    // A control that goes while under the mouse is forgotten.
+    SetCursorPos(10, 10);
+    Application->ProcessMessages();
+    delete a;
+    EXPECT_EQ(Application->MouseControl(), nullptr);
+}
+
+TEST_F(TGuiTest, HiddenWindowsTimersAndToday) {
+    std::vector<UINT_PTR> ticks;
+    HWND h = AllocateHWnd([&](TMessage& m) {
+        if (m.Msg == WM_TIMER) ticks.push_back(m.WParam);
+        else m.Result = DefWindowProc(nullptr, m.Msg, m.WParam, m.LParam);
+    });
+    ASSERT_TRUE(IsWindow(h));
+    SetTimer(h, 3, 700, nullptr);
+    AdvanceTestClock(699);
+    Application->ProcessMessages();
+    EXPECT_TRUE(ticks.empty());
+    AdvanceTestClock(1);
+    Application->ProcessMessages();
+    EXPECT_EQ(ticks, (std::vector<UINT_PTR>{3}));
+    SetTimer(h, 3, 100, nullptr);  // the same id with a new interval
+    AdvanceTestClock(100);
+    Application->ProcessMessages();
+    EXPECT_EQ(ticks, (std::vector<UINT_PTR>{3, 3}));
+    DeallocateHWnd(h);
+    EXPECT_FALSE(IsWindow(h));
+    AdvanceTestClock(1000);
+    Application->ProcessMessages();  // its timer went with it
+    EXPECT_EQ(ticks.size(), 2u);
+    // "Today" held for a test.
+    SetFixedNow(EncodeDate(2024, 2, 29) + 0.5);
+    EXPECT_EQ(Date(), EncodeDate(2024, 2, 29));
+    EXPECT_EQ(Time(), 0.5);
+    ClearFixedNow();
+    EXPECT_NE(Date(), EncodeDate(2024, 2, 29));
 }
 
 TEST_F(TGuiTest, ShowModalAnsweredByScripts) {

@@ -177,6 +177,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TControl::~TControl() {
+    if (Application) Application->ControlDestroyed(this);
     if (gCaptureControl == this) SetCaptureControl(nullptr);
     if (parent_) parent_->RemoveControl(this);
 }

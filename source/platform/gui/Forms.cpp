@@ -525,7 +525,42 @@ bool TApplication::ProcessMessage(MSG& Msg) {
         TranslateMessage(&Msg);
         DispatchMessage(&Msg);
     }
+    if (Msg.message == WM_MOUSEMOVE) TrackMouseControl();
     return true;
+}
+
+void TApplication::TrackMouseControl() {
+    POINT p;
+    GetCursorPos(&p);
+    TControl* c = FindDragTarget(p, false);
+    if (c == mouseControl_) return;
+    TControl* old = mouseControl_;
+    mouseControl_ = c;
+    if (old) old->Perform(CM_MOUSELEAVE, 0, 0);
+    if (c && mouseControl_ == c) c->Perform(CM_MOUSEENTER, 0, 0);
+}
+
+void TApplication::ControlDestroyed(TControl* Control) {
+    if (mouseControl_ == Control) mouseControl_ = nullptr;
+}
+
+HWND AllocateHWnd(TWndMethod Method) {
+    return CreateWindowWithHandler(
+        0, "TPUtilWindow", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+        [Method](HWND wnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+            if (!Method) return DefWindowProc(wnd, msg, w, l);
+            TMessage m;
+            m.Msg = msg;
+            m.WParam = w;
+            m.LParam = l;
+            Method(m);
+            return m.Result;
+        },
+        nullptr);
+}
+
+void DeallocateHWnd(HWND Wnd) {
+    if (IsWindow(Wnd)) DestroyWindow(Wnd);
 }
 
 void TApplication::ProcessMessages() {

@@ -207,8 +207,14 @@ public:
 
     // Whether the message was a key message a control took (CN_KEYDOWN ...).
     bool IsKeyMsg(MSG& Msg);
+    // The control under the mouse (CM_MOUSEENTER/CM_MOUSELEAVE follow it); a control going
+    // away tells the application.
+    TControl* MouseControl() const { return mouseControl_; }
+    void ControlDestroyed(TControl* Control);
 
 private:
+    void TrackMouseControl();
+    TControl* mouseControl_ = nullptr;
     bool ProcessMessage(MSG& Msg);
     void Idle();
 
@@ -274,6 +280,12 @@ private:
     TCursor cursor_ = crDefault;
     AnsiString defaultIme_;
 };
+
+// A hidden window whose messages go to Method (non-visual components' timers and
+// notifications); Method calls DefWindowProc for what it does not handle.
+using TWndMethod = std::function<void(TMessage& Message)>;
+HWND AllocateHWnd(TWndMethod Method);
+void DeallocateHWnd(HWND Wnd);
 
 extern TApplication* Application;
 extern TScreen* Screen;

@@ -85,6 +85,16 @@ TCustomForm::~TCustomForm() {
     activeControl_ = focusedControl_ = nullptr;
 }
 
+void TCustomForm::SetDesigner(TDesigner* v) {
+    designer_ = v;
+    SetDesigning(v != nullptr);
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+    TWinControl::Notification(AComponent, Operation);
+    if (designer_) designer_->Notification(AComponent, Operation);
+}
+
 void TCustomForm::DoCreate() {
     if (created_) return;
     created_ = true;

@@ -47,6 +47,19 @@ using enum TCloseAction;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
+// The designer of a form in design state: the form tells it of changes; this one counts
+// them (a host's designer derives from it).
+class TDesigner {
+public:
+    virtual ~TDesigner() = default;
+    virtual void Modified() { ++modifiedCount_; }
+    virtual void Notification(TComponent*, TOperation) {}
+    int ModifiedCount() const { return modifiedCount_; }
+
+private:
+    int modifiedCount_ = 0;
+};
+
 class TCustomForm : public TWinControl {
 public:
     ZV_COMPONENT(TCustomForm, TWinControl)
@@ -85,6 +98,10 @@ public:
     void SetHelpContext(int v) { helpContext_ = v; }
     // Whether the modal loop of this form runs.
     bool Modal() const { return modalLevel_ > 0; }
+    // The designer (not owned); setting one puts the form and its components in design
+    // state, nil takes them out.
+    TDesigner* Designer() const { return designer_; }
+    void SetDesigner(TDesigner* v);
 
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* Control);
@@ -132,6 +149,8 @@ protected:
     int pixelsPerInch_ = 96, helpContext_ = 0, modalLevel_ = 0;
     TWinControl* activeControl_ = nullptr;
     TWinControl* focusedControl_ = nullptr;
+    TDesigner* designer_ = nullptr;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 };
 
 class TForm : public TCustomForm {

@@ -579,11 +579,24 @@ TEST_F(TGuiTest, PopupMenuDrivenByScript) {
         t.Cancel();
     });
     menu->Popup(0, 0);
-    // A shortcut of the menu is found and clicked.
+    // A shortcut of the menu is found and clicked, directly or as a key of the focused
+    // control (or of a parent) whose popup menu has it; a disabled item takes no key.
     log.clear();
     EXPECT_TRUE(menu->IsShortCut('O', TShiftState{ssCtrl}));
     EXPECT_FALSE(menu->IsShortCut('O', TShiftState{}));
     EXPECT_EQ(log, (std::vector<std::string>{"click &Open"}));
+    TProbe* edit = Add<TProbe>(form, "Edit", form);
+    form->SetPopupMenu(menu);
+    form->Show();
+    edit->SetFocus();
+    log.clear();
+    Press('O', {VK_CONTROL});
+    // A taken key makes no character.
+    EXPECT_EQ(log, (std::vector<std::string>{"Edit.KeyDown 17", "click &Open"}));
+    open->SetEnabled(false);
+    log.clear();
+    Press('O', {VK_CONTROL});
+    EXPECT_EQ(log, (std::vector<std::string>{"Edit.KeyDown 17", "Edit.KeyDown 79", "Edit.KeyPress \x0f"}));
     gLog = nullptr;
 }
 

@@ -456,6 +456,70 @@ TEST_F(TGuiTest, HiddenWindowsTimersAndToday) {
     EXPECT_NE(Date(), EncodeDate(2024, 2, 29));
 }
 
+TEST_F(TGuiTest, FormBordersPositionAndStyle) {
+    struct Case {
+        const char* name;
+        TFormBorderStyle border;
+        DWORD style, exStyle;  // bits that must be set
+        TSize client;          // of a 300 x 200 form
+    };
+    const Case cases[] = {
+        {"none", bsNone, WS_POPUP, 0, {300, 200}},
+        {"single", bsSingle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, {294, 175}},
+        {"sizeable", bsSizeable, WS_CAPTION | WS_THICKFRAME | WS_MAXIMIZEBOX, 0, {292, 173}},
+        {"dialog", bsDialog, WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, {294, 175}},
+        {"tool window", bsToolWindow, WS_CAPTION, WS_EX_TOOLWINDOW, {294, 179}},
+        {"sizeable tool window", bsSizeToolWin, WS_CAPTION | WS_THICKFRAME, WS_EX_TOOLWINDOW,
+         {292, 177}},
+    };
+    for (const Case& c : cases) {
+        auto* f = new TForm(Application);
+        f->SetBorderStyle(c.border);
+        f->SetBounds(10, 10, 300, 200);
+        HWND h = f->Handle();
+        EXPECT_EQ(DWORD(GetWindowLong(h, GWL_STYLE)) & c.style, c.style) << c.name;
+        EXPECT_EQ(DWORD(GetWindowLong(h, GWL_EXSTYLE)) & c.exStyle, c.exStyle) << c.name;
+        EXPECT_EQ(f->ClientWidth(), c.client.cx) << c.name;
+        EXPECT_EQ(f->ClientHeight(), c.client.cy) << c.name;
+        // A new border style makes a new window with the same bounds.
+        f->SetBorderStyle(c.border == bsNone ? bsSingle : bsNone);
+        EXPECT_EQ(f->BoundsRect(), (TRect{10, 10, 310, 210})) << c.name;
+        delete f;
+    }
+    // Centred on the screen when shown; kept above the others when fsStayOnTop.
+    auto* f = new TForm(Application);
+    f->SetBounds(0, 0, 200, 100);
+    f->SetPosition(poScreenCenter);
+    f->SetFormStyle(fsStayOnTop);
+    f->Show();
+    EXPECT_EQ(f->BoundsRect(), (TRect{412, 334, 612, 434}));
+    EXPECT_TRUE(GetWindowLong(f->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    auto* other = new TForm(Application);
+    other->Show();
+    EXPECT_EQ(GetTopWindow(nullptr), f->Handle());  // a topmost window stays above
+    // OnCloseQuery and OnClose decide what Close does.
+    TCloseAction action = caHide;
+    other->OnClose = [&](TObject*, TCloseAction& a) { a = action; };
+    action = caNone;
+    other->Close();
+    EXPECT_TRUE(other->Visible());
+    action = caHide;
+    other->Close();
+    EXPECT_FALSE(other->Visible());
+    other->Show();
+    action = caFree;
+    other->Close();
+    Application->ProcessMessages();  // freed by the posted release
+    EXPECT_EQ(Screen->FormCount(), 1);
+    // Errors in handlers go to OnException.
+    std::string caught;
+    Application->OnException = [&](TObject*, const Exception& e) { caught = e.Message().c_str(); };
+    f->OnDblClick = [](TObject*) { throw EConvertError("bad value"); };
+    PostMessage(f->Handle(), WM_LBUTTONDBLCLK, 0, MAKELPARAM(5, 5));
+    Application->ProcessMessages();
+    EXPECT_EQ(caught, "bad value");
+}
+
 TEST_F(TGuiTest, ShowModalAnsweredByScripts) {
     auto* owner = new TForm(Application);
     owner->Show();

@@ -664,6 +664,29 @@ TEST_F(TGuiTest, PopupMenuDrivenByScript) {
     gLog = nullptr;
 }
 
+TEST_F(TGuiTest, SystemMetricsOfTheClassicLook) {
+    struct Case {
+        int index, value;
+    };
+    const Case cases[] = {{SM_CXVSCROLL, 16}, {SM_CYHSCROLL, 16}, {SM_CXMENUCHECK, 13},
+                          {SM_CYMENU, 19},    {SM_CXEDGE, 2},     {SM_CXFRAME, 4},
+                          {SM_CYCAPTION, 19}, {SM_CXSCREEN, 1024}, {SM_CMONITORS, 1}};
+    for (const Case& c : cases) EXPECT_EQ(GetSystemMetrics(c.index), c.value) << c.index;
+    NONCLIENTMETRICS m;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0));
+    EXPECT_EQ(std::string(m.lfMenuFont.lfFaceName), "MS Sans Serif");
+    EXPECT_EQ(m.lfMenuFont.lfHeight, -11);
+    EXPECT_EQ(m.lfMenuFont.lfFaceName[31], 0);  // zero-padded: fonts compare as bytes
+    EXPECT_EQ(m.iMenuHeight, 18);
+    m.cbSize = 100;  // a record of another size is refused
+    EXPECT_FALSE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, 100, &m, 0));
+    EXPECT_EQ(Screen->WorkAreaRect(), (TRect{0, 0, 1024, 768}));
+    SetScreenSize(1280, 1024);
+    EXPECT_EQ(Screen->Width(), 1280);
+    EXPECT_EQ(Screen->PrimaryMonitor().BoundsRect, (TRect{0, 0, 1280, 1024}));
+    SetScreenSize(1024, 768);
+}
+
 TEST_F(TGuiTest, ShortCutTexts) {
     struct Case {
         TShortCut sc;

@@ -709,12 +709,49 @@ HCURSOR TScreen::Cursors(TCursor Index) const {
 
 // ---- the unit ----
 
+namespace {
+
+LOGFONT SystemFont(LONG weight) {
+    LOGFONT lf{};
+    lf.lfHeight = -11;  // 8 points at 96 pixels per inch
+    lf.lfWeight = weight;
+    lf.lfCharSet = RUSSIAN_CHARSET;
+    const char face[] = "MS Sans Serif";
+    std::copy(face, face + sizeof face, lf.lfFaceName);  // the rest stays zero
+    return lf;
+}
+
+BOOL FormsParameters(UINT action, UINT, void* data, UINT) {
+    if (action != SPI_GETNONCLIENTMETRICS || !data) return false;
+    auto* m = static_cast<NONCLIENTMETRICS*>(data);
+    if (m->cbSize != sizeof(NONCLIENTMETRICS)) return false;
+    m->iBorderWidth = 1;
+    m->iScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
+    m->iScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
+    m->iCaptionWidth = GetSystemMetrics(SM_CXSIZE);
+    m->iCaptionHeight = GetSystemMetrics(SM_CYSIZE);
+    m->lfCaptionFont = SystemFont(FW_BOLD);
+    m->iSmCaptionWidth = GetSystemMetrics(SM_CXSMSIZE);
+    m->iSmCaptionHeight = GetSystemMetrics(SM_CYSMSIZE);
+    m->lfSmCaptionFont = SystemFont(FW_BOLD);
+    m->iMenuWidth = GetSystemMetrics(SM_CXMENUSIZE);
+    m->iMenuHeight = GetSystemMetrics(SM_CYMENUSIZE);
+    m->lfMenuFont = SystemFont(FW_NORMAL);
+    m->lfStatusFont = SystemFont(FW_NORMAL);
+    m->lfMessageFont = SystemFont(FW_NORMAL);
+    return true;
+}
+
+}  // namespace
+
 void InitForms() {
+    SetSystemParametersExtension(&FormsParameters);
     if (!Screen) Screen = new TScreen(nullptr);
     if (!Application) Application = new TApplication(nullptr);
 }
 
 void DoneForms() {
+    SetSystemParametersExtension(nullptr);
     if (Application) Application->DestroyComponents();
     delete Application;
     Application = nullptr;

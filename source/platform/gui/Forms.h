@@ -311,6 +311,21 @@ extern TScreen* Screen;
 void InitForms();
 void DoneForms();
 
+// The fonts and sizes of window frames and menus (SystemParametersInfo with
+// SPI_GETNONCLIENTMETRICS; 340 bytes, as on the platform), classic values at 96 DPI.
+constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
+struct NONCLIENTMETRICS {
+    UINT cbSize = sizeof(NONCLIENTMETRICS);
+    int iBorderWidth = 0, iScrollWidth = 0, iScrollHeight = 0, iCaptionWidth = 0,
+        iCaptionHeight = 0;
+    LOGFONT lfCaptionFont{};
+    int iSmCaptionWidth = 0, iSmCaptionHeight = 0;
+    LOGFONT lfSmCaptionFont{};
+    int iMenuWidth = 0, iMenuHeight = 0;
+    LOGFONT lfMenuFont{}, lfStatusFont{}, lfMessageFont{};
+};
+static_assert(sizeof(NONCLIENTMETRICS) == 340);
+
 // Disables every enabled, visible top-level window but one; the answer hands them back to
 // EnableTaskWindows, which enables them again.
 using TTaskWindowList = std::vector<HWND>;

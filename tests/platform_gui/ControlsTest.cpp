@@ -664,6 +664,58 @@ TEST_F(TGuiTest, PopupMenuDrivenByScript) {
     gLog = nullptr;
 }
 
+TEST_F(TGuiTest, HandleLifetimeKeepsTheControlsState) {
+    struct TEdged : TProbe {
+        using TProbe::TProbe;
+        bool edge = false;
+        void SetEdge(bool v) {
+            edge = v;
+            RecreateWnd();
+        }
+        void CreateParams(TCreateParams& p) override {
+            TProbe::CreateParams(p);
+            if (edge) p.ExStyle |= WS_EX_CLIENTEDGE;
+        }
+    };
+    auto* form = new TForm(Application);
+    auto* panel = Add<TProbe>(form, "Panel", form);
+    panel->SetBounds(0, 0, 150, 150);
+    auto* other = Add<TProbe>(form, "Other", form);
+    other->SetBounds(150, 0, 150, 150);
+    auto* c = Add<TEdged>(panel, "Edged", form);
+    c->SetBounds(5, 6, 70, 30);
+    c->SetText("текст"_z);
+    form->Show();
+    c->SetFocus();
+    HWND before = c->Handle();
+    EXPECT_EQ(c->ClientRect(), (TRect{0, 0, 70, 30}));
+    c->SetEdge(true);
+    EXPECT_NE(c->Handle(), before);
+    EXPECT_FALSE(IsWindow(before));
+    EXPECT_EQ(c->ClientRect(), (TRect{0, 0, 66, 26}));
+    EXPECT_EQ(c->BoundsRect(), (TRect{5, 6, 75, 36}));
+    EXPECT_EQ(c->Text(), "текст"_z);
+    EXPECT_EQ(GetWindowTextOf(c->Handle()), "текст"_z);
+    EXPECT_TRUE(c->Focused());
+    EXPECT_TRUE(IsWindowVisible(c->Handle()));
+    // A new parent takes the window along.
+    c->SetParent(other);
+    EXPECT_EQ(GetParent(c->Handle()), other->Handle());
+    POINT p{0, 0};
+    ClientToScreen(c->Handle(), &p);
+    EXPECT_EQ(p, c->ClientToScreen({0, 0}));
+    // Scaling moves and sizes by M/D, rounding each edge.
+    struct Case {
+        int m, d;
+        TRect want;
+    };
+    const Case cases[] = {{1, 1, {5, 6, 75, 36}}, {3, 2, {8, 9, 113, 54}}, {2, 3, {5, 6, 75, 36}}};
+    for (const Case& k : cases) {
+        c->ChangeScale(k.m, k.d);
+        EXPECT_EQ(c->BoundsRect(), k.want) << k.m << "/" << k.d;
+    }
+}
+
 TEST_F(TGuiTest, SystemMetricsOfTheClassicLook) {
     struct Case {
         int index, value;

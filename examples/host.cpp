@@ -8,6 +8,7 @@
 #include "core/zvErr.h"
 #include "core/zvSysDate.h"
 #include "core/zvSysFile.h"
+#include "demoform.h"
 #include "package/Package.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
@@ -39,6 +40,10 @@ int main() {
     } catch (const Exception& e) {
         Show("typed error", e.Message());
     }
+
+    const AnsiString png = AppPath + "zv_demo_form.png";
+    if (WriteDemoForm(png)) Show("form snapshot", png);
+    else Show("form snapshot", "not written");
 
     Finalize();
     std::printf("zelvan5 unloaded (%zu units left)\n", InitializedUnits().size());

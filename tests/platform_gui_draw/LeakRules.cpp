@@ -1,3 +1,4 @@
-// fontconfig keeps its configuration and caches for the life of the process, in blocks that
-// the leak checker cannot reach; the rest of the program is checked as everywhere.
+// fontconfig's parser of its configuration files loses a block of a few hundred bytes once
+// per process (inside libfontconfig, under expat's callbacks); the leak checker is told to
+// pass over that library only.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

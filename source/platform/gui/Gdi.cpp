@@ -198,6 +198,7 @@ TBrushObj* SolidBrush(COLORREF c) {
 void Log(TDcObj* dc, TDrawRecord rec) {
     rec.DC = reinterpret_cast<HDC>(dc);
     rec.Target = reinterpret_cast<HBITMAP>(TargetOf(dc));
+    rec.Window = dc->Surface ? static_cast<HWND>(dc->Owner) : nullptr;
     AppendDrawRecord(std::move(rec));
 }
 
@@ -1067,7 +1068,7 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     r.Rop = rop;
     r.Color = rop == BLACKNESS ? 0 : rop == WHITENESS ? 0xFFFFFF : (brush ? brush->Log.lbColor : 0);
     Log(d, std::move(r));
-    static TBrushObj solid;
+    TBrushObj solid;
     solid.Log = LOGBRUSH{BS_SOLID, 0, 0};
     TBrushObj* use = brush && brush->Log.lbStyle != BS_NULL ? brush : &solid;
     FillDevice(d, ToDevice(d, lr), use, rop);
@@ -1159,14 +1160,17 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX
     if (!d || (src && !s)) return false;
     LogBlit(d, RECT{x, y, x + width, y + height}, s,
             RECT{srcX, srcY, srcX + srcWidth, srcY + srcHeight}, rop);
-    // A mirrored side is drawn as the normal one with the source read backwards.
-    if (width < 0) { x += width; width = -width; srcX += srcWidth; srcWidth = -srcWidth; }
-    if (height < 0) { y += height; height = -height; srcY += srcHeight; srcHeight = -srcHeight; }
-    if (width == 0 || height == 0) return true;
-    if (srcWidth < 0) { srcX += srcWidth; srcWidth = -srcWidth; width = -width; }
-    if (srcHeight < 0) { srcY += srcHeight; srcHeight = -srcHeight; height = -height; }
-    RECT r{std::min(x, x + width), std::min(y, y + height), std::max(x, x + width), std::max(y, y + height)};
-    if (width > 0 && height > 0) return Blit(d, r, s, srcX, srcY, srcWidth, srcHeight, rop, nullptr, -1);
+    // A negative extent runs from its coordinate backwards, the coordinate included (so
+    // StretchBlt(dc, w - 1, 0, -w, ...) mirrors into 0 .. w - 1); opposite signs of the two
+    // sides mirror.
+    bool mirrorX = (width < 0) != (srcWidth < 0), mirrorY = (height < 0) != (srcHeight < 0);
+    if (width < 0) { x += width + 1; width = -width; }
+    if (height < 0) { y += height + 1; height = -height; }
+    if (srcWidth < 0) { srcX += srcWidth + 1; srcWidth = -srcWidth; }
+    if (srcHeight < 0) { srcY += srcHeight + 1; srcHeight = -srcHeight; }
+    if (width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0) return true;
+    RECT r{x, y, x + width, y + height};
+    if (!mirrorX && !mirrorY) return Blit(d, r, s, srcX, srcY, srcWidth, srcHeight, rop, nullptr, -1);
     // Mirrored: copy through a flipped temporary of the source part.
     TBitmapObj* sb = s ? TargetOf(s) : nullptr;
     if (!sb) return true;
@@ -1178,8 +1182,8 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX
     RECT sbounds = DeviceBounds(s);
     for (int yy = 0; yy < srcHeight; ++yy)
         for (int xx = 0; xx < srcWidth; ++xx) {
-            int px = so.X + (width < 0 ? srcWidth - 1 - xx : xx);
-            int py = so.Y + (height < 0 ? srcHeight - 1 - yy : yy);
+            int px = so.X + (mirrorX ? srcWidth - 1 - xx : xx);
+            int py = so.Y + (mirrorY ? srcHeight - 1 - yy : yy);
             if (px >= sbounds.Left && px < sbounds.Right && py >= sbounds.Top && py < sbounds.Bottom)
                 tb->Row(yy)[xx] = sb->Row(py)[px];
         }

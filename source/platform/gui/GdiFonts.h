@@ -11,6 +11,7 @@ namespace gdi {
 struct TFontFace {
     cairo_font_face_t* Face = nullptr;
     cairo_scaled_font_t* Scaled = nullptr;
+    void* FtFace = nullptr;     // the FreeType face, kept for the life of the process
     AnsiString Family;          // "DejaVu Sans", "DejaVu Serif" or "DejaVu Sans Mono"
     int Em = 0;                 // pixels
     int Ascent = 0, Descent = 0, AveWidth = 0, MaxWidth = 0, Underline = 1;

@@ -2,7 +2,8 @@
 // painted where, in which colours and with which font, without looking at pixels.
 //
 // Coordinates are the caller's logical ones; Target names the pixels drawn on (the DC's
-// bitmap, or nil for a DC without pixels). The log is process-wide and grows until
+// bitmap or its window's surface, nil for a DC without pixels), Window the window of a
+// window DC. The log is process-wide and grows until
 // ClearDrawLog; it is on from load. Records are copies: they stay valid after the objects
 // they describe are deleted.
 #pragma once
@@ -30,6 +31,7 @@ struct TDrawRecord {
     TDrawKind Kind{};
     HDC DC = nullptr;
     HBITMAP Target = nullptr;
+    HWND Window = nullptr;  // the window of a window DC
     RECT Rect{};
     RECT SrcRect{};
     std::vector<POINT> Points;

@@ -109,9 +109,24 @@ const TFontFace& ResolveFont(const LOGFONT& lf) {
     if (it != cache->end()) return *it->second;
 
     auto f = std::make_unique<TFontFace>();
+    // The face is opened from the matched file by FreeType here, so that the font stays
+    // the one matched whatever cairo's own matching would choose.
     FcPattern* match = MatchFace(family, bold, italic);
-    f->Face = cairo_ft_font_face_create_for_pattern(match);
+    FcChar8* file = nullptr;
+    int index = 0;
+    FcPatternGetString(match, FC_FILE, 0, &file);
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    static FT_Library library = [] {
+        FT_Library lib = nullptr;
+        FT_Init_FreeType(&lib);
+        return lib;
+    }();
+    FT_Face ftFace = nullptr;
+    FT_Error err = file ? FT_New_Face(library, reinterpret_cast<const char*>(file), index, &ftFace) : 1;
     FcPatternDestroy(match);
+    if (err || !ftFace) throw EInvalidOperation("The font " + family + " cannot be opened");
+    f->FtFace = ftFace;
+    f->Face = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
     cairo_matrix_t fm, ctm;
     cairo_matrix_init_scale(&fm, em, em);
     cairo_matrix_init_identity(&ctm);
@@ -241,12 +256,19 @@ void RenderText(TDcObj* d, int x, int y, const char* text, int count, const int*
     }
     cairo_surface_flush(c.Surface);
     // cairo may set the unused top byte; a monochrome target keeps black and white only.
-    for (const RECT& r : clip)
+    // Unrotated text touches only its cell (underline included).
+    RECT touched{0, 0, c.Bitmap->Width, c.Bitmap->Height};
+    if (font->Log.lfEscapement == 0)
+        touched = RECT{p.X - 2, p.Y - 2, p.X + std::max(width, static_cast<int>(pen)) + f.Em + 2,
+                       p.Y + height + f.Underline + 3};
+    for (const RECT& whole : clip) {
+        RECT r = Intersect(whole, touched);
         for (int yy = r.Top; yy < r.Bottom; ++yy) {
             uint32_t* row = c.Bitmap->Row(yy);
             for (int xx = r.Left; xx < r.Right; ++xx)
                 row[xx] = c.Bitmap->Mono ? MonoOf(row[xx] & 0xFFFFFFu) : row[xx] & 0xFFFFFFu;
         }
+    }
 }
 
 void LogText(TDcObj* d, int x, int y, const char* text, int count, const RECT* rect, DWORD flags) {

@@ -448,6 +448,21 @@ TEST_F(TGuiTest, HiddenWindowsTimersAndToday) {
     AdvanceTestClock(1000);
     Application->ProcessMessages();  // its timer went with it
     EXPECT_EQ(ticks.size(), 2u);
+    // The shell's open is recorded, not run.
+    ShellExecuteLog().clear();
+    EXPECT_GT(reinterpret_cast<uintptr_t>(ShellExecute(nullptr, "open", "https://example.org/a b",
+                                                       nullptr, nullptr, SW_SHOWNORMAL)),
+              32u);
+    ASSERT_EQ(ShellExecuteLog().size(), 1u);
+    EXPECT_EQ(ShellExecuteLog()[0].File, "https://example.org/a b");
+    EXPECT_EQ(ShellExecuteLog()[0].Operation, "open");
+    // A WM_QUIT taken by a loop that is not the main one is posted again for it.
+    PostQuitMessage(7);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    PostQuitMessage(int(m.wParam));
+    Application->ProcessMessages();
+    EXPECT_TRUE(Application->Terminated());
     // "Today" held for a test.
     SetFixedNow(EncodeDate(2024, 2, 29) + 0.5);
     EXPECT_EQ(Date(), EncodeDate(2024, 2, 29));

@@ -5,6 +5,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
+#include "platform/rtl/DateTime.h"
 
 namespace {
 
@@ -383,6 +384,157 @@ TEST_F(TGuiTest, MouseClicksCaptureAndGraphicChildren) {
     gLog = nullptr;
 }
 
+TEST_F(TGuiTest, MouseEnterAndLeaveFollowTheCursor) {
+    std::vector<std::string> log;
+    auto* form = new TForm(Application);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 200, 100);
+    auto* a = new TGraphicControl(form);
+    a->SetParent(form);
+    a->SetBounds(0, 0, 50, 50);
+    auto* b = new TCustomControl(form);
+    b->SetParent(form);
+    b->SetBounds(60, 0, 50, 50);
+    for (TControl* c : {static_cast<TControl*>(a), static_cast<TControl*>(b)}) {
+        std::string n = c == a ? "a" : "b";
+        c->OnMouseEnter = [&log, n](TObject*) { log.push_back(n + ".enter"); };
+        c->OnMouseLeave = [&log, n](TObject*) { log.push_back(n + ".leave"); };
+    }
+    form->Show();
+    struct Step {
+        TPoint at;
+        std::vector<std::string> log;
+    };
+    const Step steps[] = {
+        {{10, 10}, {"a.enter"}},
+        {{49, 49}, {}},  // a's last pixel
+        {{50, 49}, {"a.leave"}},
+        {{60, 0}, {"b.enter"}},
+        {{150, 80}, {"b.leave"}},
+    };
+    for (const Step& s : steps) {
+        log.clear();
+        SetCursorPos(s.at.X, s.at.Y);
+        Application->ProcessMessages();
+        EXPECT_EQ(log, s.log) << s.at.X << "," << s.at.Y;
+    }
+    // A control that goes while under the mouse is forgotten.
+    SetCursorPos(10, 10);
+    Application->ProcessMessages();
+    delete a;
+    EXPECT_EQ(Application->MouseControl(), nullptr);
+}
+
+TEST_F(TGuiTest, HiddenWindowsTimersAndToday) {
+    std::vector<UINT_PTR> ticks;
+    HWND h = AllocateHWnd([&](TMessage& m) {
+        if (m.Msg == WM_TIMER) ticks.push_back(m.WParam);
+        else m.Result = DefWindowProc(nullptr, m.Msg, m.WParam, m.LParam);
+    });
+    ASSERT_TRUE(IsWindow(h));
+    SetTimer(h, 3, 700, nullptr);
+    AdvanceTestClock(699);
+    Application->ProcessMessages();
+    EXPECT_TRUE(ticks.empty());
+    AdvanceTestClock(1);
+    Application->ProcessMessages();
+    EXPECT_EQ(ticks, (std::vector<UINT_PTR>{3}));
+    SetTimer(h, 3, 100, nullptr);  // the same id with a new interval
+    AdvanceTestClock(100);
+    Application->ProcessMessages();
+    EXPECT_EQ(ticks, (std::vector<UINT_PTR>{3, 3}));
+    DeallocateHWnd(h);
+    EXPECT_FALSE(IsWindow(h));
+    AdvanceTestClock(1000);
+    Application->ProcessMessages();  // its timer went with it
+    EXPECT_EQ(ticks.size(), 2u);
+    // The shell's open is recorded, not run.
+    ShellExecuteLog().clear();
+    EXPECT_GT(reinterpret_cast<uintptr_t>(ShellExecute(nullptr, "open", "https://example.org/a b",
+                                                       nullptr, nullptr, SW_SHOWNORMAL)),
+              32u);
+    ASSERT_EQ(ShellExecuteLog().size(), 1u);
+    EXPECT_EQ(ShellExecuteLog()[0].File, "https://example.org/a b");
+    EXPECT_EQ(ShellExecuteLog()[0].Operation, "open");
+    // A WM_QUIT taken by a loop that is not the main one is posted again for it.
+    PostQuitMessage(7);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    PostQuitMessage(int(m.wParam));
+    Application->ProcessMessages();
+    EXPECT_TRUE(Application->Terminated());
+    // "Today" held for a test.
+    SetFixedNow(EncodeDate(2024, 2, 29) + 0.5);
+    EXPECT_EQ(Date(), EncodeDate(2024, 2, 29));
+    EXPECT_EQ(Time(), 0.5);
+    ClearFixedNow();
+    EXPECT_NE(Date(), EncodeDate(2024, 2, 29));
+}
+
+TEST_F(TGuiTest, FormBordersPositionAndStyle) {
+    struct Case {
+        const char* name;
+        TFormBorderStyle border;
+        DWORD style, exStyle;  // bits that must be set
+        TSize client;          // of a 300 x 200 form
+    };
+    const Case cases[] = {
+        {"none", bsNone, WS_POPUP, 0, {300, 200}},
+        {"single", bsSingle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, {294, 175}},
+        {"sizeable", bsSizeable, WS_CAPTION | WS_THICKFRAME | WS_MAXIMIZEBOX, 0, {292, 173}},
+        {"dialog", bsDialog, WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, {294, 175}},
+        {"tool window", bsToolWindow, WS_CAPTION, WS_EX_TOOLWINDOW, {294, 179}},
+        {"sizeable tool window", bsSizeToolWin, WS_CAPTION | WS_THICKFRAME, WS_EX_TOOLWINDOW,
+         {292, 177}},
+    };
+    for (const Case& c : cases) {
+        auto* f = new TForm(Application);
+        f->SetBorderStyle(c.border);
+        f->SetBounds(10, 10, 300, 200);
+        HWND h = f->Handle();
+        EXPECT_EQ(DWORD(GetWindowLong(h, GWL_STYLE)) & c.style, c.style) << c.name;
+        EXPECT_EQ(DWORD(GetWindowLong(h, GWL_EXSTYLE)) & c.exStyle, c.exStyle) << c.name;
+        EXPECT_EQ(f->ClientWidth(), c.client.cx) << c.name;
+        EXPECT_EQ(f->ClientHeight(), c.client.cy) << c.name;
+        // A new border style makes a new window with the same bounds.
+        f->SetBorderStyle(c.border == bsNone ? bsSingle : bsNone);
+        EXPECT_EQ(f->BoundsRect(), (TRect{10, 10, 310, 210})) << c.name;
+        delete f;
+    }
+    // Centred on the screen when shown; kept above the others when fsStayOnTop.
+    auto* f = new TForm(Application);
+    f->SetBounds(0, 0, 200, 100);
+    f->SetPosition(poScreenCenter);
+    f->SetFormStyle(fsStayOnTop);
+    f->Show();
+    EXPECT_EQ(f->BoundsRect(), (TRect{412, 334, 612, 434}));
+    EXPECT_TRUE(GetWindowLong(f->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    auto* other = new TForm(Application);
+    other->Show();
+    EXPECT_EQ(GetTopWindow(nullptr), f->Handle());  // a topmost window stays above
+    // OnCloseQuery and OnClose decide what Close does.
+    TCloseAction action = caHide;
+    other->OnClose = [&](TObject*, TCloseAction& a) { a = action; };
+    action = caNone;
+    other->Close();
+    EXPECT_TRUE(other->Visible());
+    action = caHide;
+    other->Close();
+    EXPECT_FALSE(other->Visible());
+    other->Show();
+    action = caFree;
+    other->Close();
+    Application->ProcessMessages();  // freed by the posted release
+    EXPECT_EQ(Screen->FormCount(), 1);
+    // Errors in handlers go to OnException.
+    std::string caught;
+    Application->OnException = [&](TObject*, const Exception& e) { caught = e.Message().c_str(); };
+    f->OnDblClick = [](TObject*) { throw EConvertError("bad value"); };
+    PostMessage(f->Handle(), WM_LBUTTONDBLCLK, 0, MAKELPARAM(5, 5));
+    Application->ProcessMessages();
+    EXPECT_EQ(caught, "bad value");
+}
+
 TEST_F(TGuiTest, ShowModalAnsweredByScripts) {
     auto* owner = new TForm(Application);
     owner->Show();
@@ -506,12 +658,100 @@ TEST_F(TGuiTest, PopupMenuDrivenByScript) {
         t.Cancel();
     });
     menu->Popup(0, 0);
-    // A shortcut of the menu is found and clicked.
+    // A shortcut of the menu is found and clicked, directly or as a key of the focused
+    // control (or of a parent) whose popup menu has it; a disabled item takes no key.
     log.clear();
     EXPECT_TRUE(menu->IsShortCut('O', TShiftState{ssCtrl}));
     EXPECT_FALSE(menu->IsShortCut('O', TShiftState{}));
     EXPECT_EQ(log, (std::vector<std::string>{"click &Open"}));
+    TProbe* edit = Add<TProbe>(form, "Edit", form);
+    form->SetPopupMenu(menu);
+    form->Show();
+    edit->SetFocus();
+    log.clear();
+    Press('O', {VK_CONTROL});
+    // A taken key makes no character.
+    EXPECT_EQ(log, (std::vector<std::string>{"Edit.KeyDown 17", "click &Open"}));
+    open->SetEnabled(false);
+    log.clear();
+    Press('O', {VK_CONTROL});
+    EXPECT_EQ(log, (std::vector<std::string>{"Edit.KeyDown 17", "Edit.KeyDown 79", "Edit.KeyPress \x0f"}));
     gLog = nullptr;
+}
+
+TEST_F(TGuiTest, HandleLifetimeKeepsTheControlsState) {
+    struct TEdged : TProbe {
+        using TProbe::TProbe;
+        bool edge = false;
+        void SetEdge(bool v) {
+            edge = v;
+            RecreateWnd();
+        }
+        void CreateParams(TCreateParams& p) override {
+            TProbe::CreateParams(p);
+            if (edge) p.ExStyle |= WS_EX_CLIENTEDGE;
+        }
+    };
+    auto* form = new TForm(Application);
+    auto* panel = Add<TProbe>(form, "Panel", form);
+    panel->SetBounds(0, 0, 150, 150);
+    auto* other = Add<TProbe>(form, "Other", form);
+    other->SetBounds(150, 0, 150, 150);
+    auto* c = Add<TEdged>(panel, "Edged", form);
+    c->SetBounds(5, 6, 70, 30);
+    c->SetText("текст"_z);
+    form->Show();
+    c->SetFocus();
+    HWND before = c->Handle();
+    EXPECT_EQ(c->ClientRect(), (TRect{0, 0, 70, 30}));
+    c->SetEdge(true);
+    EXPECT_NE(c->Handle(), before);
+    EXPECT_FALSE(IsWindow(before));
+    EXPECT_EQ(c->ClientRect(), (TRect{0, 0, 66, 26}));
+    EXPECT_EQ(c->BoundsRect(), (TRect{5, 6, 75, 36}));
+    EXPECT_EQ(c->Text(), "текст"_z);
+    EXPECT_EQ(GetWindowTextOf(c->Handle()), "текст"_z);
+    EXPECT_TRUE(c->Focused());
+    EXPECT_TRUE(IsWindowVisible(c->Handle()));
+    // A new parent takes the window along.
+    c->SetParent(other);
+    EXPECT_EQ(GetParent(c->Handle()), other->Handle());
+    POINT p{0, 0};
+    ClientToScreen(c->Handle(), &p);
+    EXPECT_EQ(p, c->ClientToScreen({0, 0}));
+    // Scaling moves and sizes by M/D, rounding each edge.
+    struct Case {
+        int m, d;
+        TRect want;
+    };
+    const Case cases[] = {{1, 1, {5, 6, 75, 36}}, {3, 2, {8, 9, 113, 54}}, {2, 3, {5, 6, 75, 36}}};
+    for (const Case& k : cases) {
+        c->ChangeScale(k.m, k.d);
+        EXPECT_EQ(c->BoundsRect(), k.want) << k.m << "/" << k.d;
+    }
+}
+
+TEST_F(TGuiTest, SystemMetricsOfTheClassicLook) {
+    struct Case {
+        int index, value;
+    };
+    const Case cases[] = {{SM_CXVSCROLL, 16}, {SM_CYHSCROLL, 16}, {SM_CXMENUCHECK, 13},
+                          {SM_CYMENU, 19},    {SM_CXEDGE, 2},     {SM_CXFRAME, 4},
+                          {SM_CYCAPTION, 19}, {SM_CXSCREEN, 1024}, {SM_CMONITORS, 1}};
+    for (const Case& c : cases) EXPECT_EQ(GetSystemMetrics(c.index), c.value) << c.index;
+    NONCLIENTMETRICS m;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0));
+    EXPECT_EQ(std::string(m.lfMenuFont.lfFaceName), "MS Sans Serif");
+    EXPECT_EQ(m.lfMenuFont.lfHeight, -11);
+    EXPECT_EQ(m.lfMenuFont.lfFaceName[31], 0);  // zero-padded: fonts compare as bytes
+    EXPECT_EQ(m.iMenuHeight, 18);
+    m.cbSize = 100;  // a record of another size is refused
+    EXPECT_FALSE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, 100, &m, 0));
+    EXPECT_EQ(Screen->WorkAreaRect(), (TRect{0, 0, 1024, 768}));
+    SetScreenSize(1280, 1024);
+    EXPECT_EQ(Screen->Width(), 1280);
+    EXPECT_EQ(Screen->PrimaryMonitor().BoundsRect, (TRect{0, 0, 1280, 1024}));
+    SetScreenSize(1024, 768);
 }
 
 TEST_F(TGuiTest, ShortCutTexts) {

@@ -203,11 +203,18 @@ TEST_F(TStreamingTest, TheClassRegistry) {
     auto* p = new TStreamPanel(form);
     form->SetDesigning(true);
     EXPECT_TRUE(p->ComponentState().Contains(csDesigning));
-    std::map<TTypeKind, int> kinds;
-    for (const TPropInfo* info : GetPropList(p)) ++kinds[info->Kind];
-    EXPECT_GE(kinds[tkEnumeration], 5);  // Align, ParentFont, Enabled, Visible, ...
-    EXPECT_EQ(kinds[tkSet], 1);          // Anchors
-    EXPECT_GE(kinds[tkClass], 2);        // Constraints, Font
+    TDesigner designer;
+    form->SetDesigner(&designer);
+    form->Designer()->Modified();
+    EXPECT_EQ(designer.ModifiedCount(), 1);
+    form->SetDesigner(nullptr);
+    EXPECT_FALSE(p->ComponentState().Contains(csDesigning));
+    std::vector<std::string> sets, classes;
+    for (const TPropInfo* info : GetPropList(p, {tkSet})) sets.push_back(info->Name);
+    for (const TPropInfo* info : GetPropList(p, {tkClass})) classes.push_back(info->Name);
+    EXPECT_EQ(sets, (std::vector<std::string>{"Anchors"}));
+    EXPECT_EQ(classes, (std::vector<std::string>{"Constraints", "Font", "PopupMenu"}));
+    EXPECT_TRUE(GetPropList(p, {}).empty());
 }
 
 }  // namespace

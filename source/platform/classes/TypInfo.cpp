@@ -40,6 +40,18 @@ std::vector<const TPropInfo*> GetPropList(const TPersistent* Instance) {
     return result;
 }
 
+std::vector<const TPropInfo*> GetPropList(const TPersistent* Instance,
+                                          std::initializer_list<TTypeKind> Kinds) {
+    std::vector<const TPropInfo*> result;
+    for (const TPropInfo* p : GetPropList(Instance))
+        for (TTypeKind k : Kinds)
+            if (p->Kind == k) {
+                result.push_back(p);
+                break;
+            }
+    return result;
+}
+
 bool IsPublishedProp(const TPersistent* Instance, const AnsiString& PropName) {
     return GetPropInfo(Instance, PropName) != nullptr;
 }

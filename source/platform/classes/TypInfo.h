@@ -14,6 +14,7 @@
 // read-only", a value that does not fit "Invalid property value".
 #pragma once
 
+#include <initializer_list>
 #include <type_traits>
 #include <vector>
 
@@ -60,6 +61,9 @@ struct TPropTable {
 const TPropInfo* GetPropInfo(const TPersistent* Instance, const AnsiString& PropName);
 // Every property, ancestors' first, each name once.
 std::vector<const TPropInfo*> GetPropList(const TPersistent* Instance);
+// Those of the kinds given, in the same order.
+std::vector<const TPropInfo*> GetPropList(const TPersistent* Instance,
+                                          std::initializer_list<TTypeKind> Kinds);
 bool IsPublishedProp(const TPersistent* Instance, const AnsiString& PropName);
 
 Variant GetPropValue(const TPersistent* Instance, const AnsiString& PropName);

@@ -177,6 +177,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TControl::~TControl() {
+    if (Application) Application->ControlDestroyed(this);
     if (gCaptureControl == this) SetCaptureControl(nullptr);
     if (parent_) parent_->RemoveControl(this);
 }
@@ -843,6 +844,10 @@ bool TWinControl::HandleMessage(TMessage& Message) {
         Message.Result = 1;
         Word key = Word(Message.WParam);
         if (!ComponentState().Contains(csDesigning)) {
+            // A shortcut of a popup menu of this control or of a parent runs its item.
+            TShiftState shift = KeyDataToShiftState(Message.LParam);
+            for (TControl* c = this; c; c = c->Parent())
+                if (c->PopupMenu() && c->PopupMenu()->IsShortCut(key, shift)) return true;
             if (Perform(CM_CHILDKEY, key, LPARAM(reinterpret_cast<intptr_t>(this))) != 0) return true;
             LRESULT mask = 0;
             switch (key) {

@@ -85,6 +85,16 @@ TCustomForm::~TCustomForm() {
     activeControl_ = focusedControl_ = nullptr;
 }
 
+void TCustomForm::SetDesigner(TDesigner* v) {
+    designer_ = v;
+    SetDesigning(v != nullptr);
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+    TWinControl::Notification(AComponent, Operation);
+    if (designer_) designer_->Notification(AComponent, Operation);
+}
+
 void TCustomForm::DoCreate() {
     if (created_) return;
     created_ = true;
@@ -525,7 +535,42 @@ bool TApplication::ProcessMessage(MSG& Msg) {
         TranslateMessage(&Msg);
         DispatchMessage(&Msg);
     }
+    if (Msg.message == WM_MOUSEMOVE) TrackMouseControl();
     return true;
+}
+
+void TApplication::TrackMouseControl() {
+    POINT p;
+    GetCursorPos(&p);
+    TControl* c = FindDragTarget(p, false);
+    if (c == mouseControl_) return;
+    TControl* old = mouseControl_;
+    mouseControl_ = c;
+    if (old) old->Perform(CM_MOUSELEAVE, 0, 0);
+    if (c && mouseControl_ == c) c->Perform(CM_MOUSEENTER, 0, 0);
+}
+
+void TApplication::ControlDestroyed(TControl* Control) {
+    if (mouseControl_ == Control) mouseControl_ = nullptr;
+}
+
+HWND AllocateHWnd(TWndMethod Method) {
+    return CreateWindowWithHandler(
+        0, "TPUtilWindow", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+        [Method](HWND wnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+            if (!Method) return DefWindowProc(wnd, msg, w, l);
+            TMessage m;
+            m.Msg = msg;
+            m.WParam = w;
+            m.LParam = l;
+            Method(m);
+            return m.Result;
+        },
+        nullptr);
+}
+
+void DeallocateHWnd(HWND Wnd) {
+    if (IsWindow(Wnd)) DestroyWindow(Wnd);
 }
 
 void TApplication::ProcessMessages() {
@@ -664,12 +709,49 @@ HCURSOR TScreen::Cursors(TCursor Index) const {
 
 // ---- the unit ----
 
+namespace {
+
+LOGFONT SystemFont(LONG weight) {
+    LOGFONT lf{};
+    lf.lfHeight = -11;  // 8 points at 96 pixels per inch
+    lf.lfWeight = weight;
+    lf.lfCharSet = RUSSIAN_CHARSET;
+    const char face[] = "MS Sans Serif";
+    std::copy(face, face + sizeof face, lf.lfFaceName);  // the rest stays zero
+    return lf;
+}
+
+BOOL FormsParameters(UINT action, UINT, void* data, UINT) {
+    if (action != SPI_GETNONCLIENTMETRICS || !data) return false;
+    auto* m = static_cast<NONCLIENTMETRICS*>(data);
+    if (m->cbSize != sizeof(NONCLIENTMETRICS)) return false;
+    m->iBorderWidth = 1;
+    m->iScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
+    m->iScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
+    m->iCaptionWidth = GetSystemMetrics(SM_CXSIZE);
+    m->iCaptionHeight = GetSystemMetrics(SM_CYSIZE);
+    m->lfCaptionFont = SystemFont(FW_BOLD);
+    m->iSmCaptionWidth = GetSystemMetrics(SM_CXSMSIZE);
+    m->iSmCaptionHeight = GetSystemMetrics(SM_CYSMSIZE);
+    m->lfSmCaptionFont = SystemFont(FW_BOLD);
+    m->iMenuWidth = GetSystemMetrics(SM_CXMENUSIZE);
+    m->iMenuHeight = GetSystemMetrics(SM_CYMENUSIZE);
+    m->lfMenuFont = SystemFont(FW_NORMAL);
+    m->lfStatusFont = SystemFont(FW_NORMAL);
+    m->lfMessageFont = SystemFont(FW_NORMAL);
+    return true;
+}
+
+}  // namespace
+
 void InitForms() {
+    SetSystemParametersExtension(&FormsParameters);
     if (!Screen) Screen = new TScreen(nullptr);
     if (!Application) Application = new TApplication(nullptr);
 }
 
 void DoneForms() {
+    SetSystemParametersExtension(nullptr);
     if (Application) Application->DestroyComponents();
     delete Application;
     Application = nullptr;

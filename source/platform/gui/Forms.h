@@ -47,6 +47,19 @@ using enum TCloseAction;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
+// The designer of a form in design state: the form tells it of changes; this one counts
+// them (a host's designer derives from it).
+class TDesigner {
+public:
+    virtual ~TDesigner() = default;
+    virtual void Modified() { ++modifiedCount_; }
+    virtual void Notification(TComponent*, TOperation) {}
+    int ModifiedCount() const { return modifiedCount_; }
+
+private:
+    int modifiedCount_ = 0;
+};
+
 class TCustomForm : public TWinControl {
 public:
     ZV_COMPONENT(TCustomForm, TWinControl)
@@ -85,6 +98,10 @@ public:
     void SetHelpContext(int v) { helpContext_ = v; }
     // Whether the modal loop of this form runs.
     bool Modal() const { return modalLevel_ > 0; }
+    // The designer (not owned); setting one puts the form and its components in design
+    // state, nil takes them out.
+    TDesigner* Designer() const { return designer_; }
+    void SetDesigner(TDesigner* v);
 
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* Control);
@@ -132,6 +149,8 @@ protected:
     int pixelsPerInch_ = 96, helpContext_ = 0, modalLevel_ = 0;
     TWinControl* activeControl_ = nullptr;
     TWinControl* focusedControl_ = nullptr;
+    TDesigner* designer_ = nullptr;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 };
 
 class TForm : public TCustomForm {
@@ -207,8 +226,14 @@ public:
 
     // Whether the message was a key message a control took (CN_KEYDOWN ...).
     bool IsKeyMsg(MSG& Msg);
+    // The control under the mouse (CM_MOUSEENTER/CM_MOUSELEAVE follow it); a control going
+    // away tells the application.
+    TControl* MouseControl() const { return mouseControl_; }
+    void ControlDestroyed(TControl* Control);
 
 private:
+    void TrackMouseControl();
+    TControl* mouseControl_ = nullptr;
     bool ProcessMessage(MSG& Msg);
     void Idle();
 
@@ -275,10 +300,31 @@ private:
     AnsiString defaultIme_;
 };
 
+// A hidden window whose messages go to Method (non-visual components' timers and
+// notifications); Method calls DefWindowProc for what it does not handle.
+using TWndMethod = std::function<void(TMessage& Message)>;
+HWND AllocateHWnd(TWndMethod Method);
+void DeallocateHWnd(HWND Wnd);
+
 extern TApplication* Application;
 extern TScreen* Screen;
 void InitForms();
 void DoneForms();
+
+// The fonts and sizes of window frames and menus (SystemParametersInfo with
+// SPI_GETNONCLIENTMETRICS; 340 bytes, as on the platform), classic values at 96 DPI.
+constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
+struct NONCLIENTMETRICS {
+    UINT cbSize = sizeof(NONCLIENTMETRICS);
+    int iBorderWidth = 0, iScrollWidth = 0, iScrollHeight = 0, iCaptionWidth = 0,
+        iCaptionHeight = 0;
+    LOGFONT lfCaptionFont{};
+    int iSmCaptionWidth = 0, iSmCaptionHeight = 0;
+    LOGFONT lfSmCaptionFont{};
+    int iMenuWidth = 0, iMenuHeight = 0;
+    LOGFONT lfMenuFont{}, lfStatusFont{}, lfMessageFont{};
+};
+static_assert(sizeof(NONCLIENTMETRICS) == 340);
 
 // Disables every enabled, visible top-level window but one; the answer hands them back to
 // EnableTaskWindows, which enables them again.

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/os/Process.h"
@@ -946,13 +947,20 @@ void SetScreenSize(int width, int height) {
     if (TWindow* d = Find(S().Desktop)) d->Rect = {0, 0, S().ScreenWidth, S().ScreenHeight};
 }
 
-BOOL SystemParametersInfo(UINT action, UINT, void* data, UINT) {
+namespace {
+std::atomic<TSystemParametersProc> gParametersExtension{nullptr};
+}  // namespace
+
+void SetSystemParametersExtension(TSystemParametersProc proc) { gParametersExtension = proc; }
+
+BOOL SystemParametersInfo(UINT action, UINT param, void* data, UINT winIni) {
     if (action == SPI_GETWORKAREA && data) {
         TGuard g(S().Lock);
         *static_cast<RECT*>(data) = {0, 0, S().ScreenWidth, S().ScreenHeight};
         return true;
     }
-    return false;
+    TSystemParametersProc ext = gParametersExtension;
+    return ext ? ext(action, param, data, winIni) : false;
 }
 
 namespace {

@@ -220,9 +220,11 @@ constexpr int SM_CMONITORS = 80;
 int GetSystemMetrics(int index);
 void SetScreenSize(int width, int height);  // 1024 x 768 until a test or display sets it
 constexpr UINT SPI_GETWORKAREA = 0x0030;
-// SPI_GETWORKAREA fills a RECT; other actions answer false here (SPI_GETNONCLIENTMETRICS
-// belongs to the drawing layer, which knows fonts).
+// SPI_GETWORKAREA fills a RECT; other actions go to the extension a higher layer installs
+// (the forms answer SPI_GETNONCLIENTMETRICS, which needs fonts), else answer false.
 BOOL SystemParametersInfo(UINT action, UINT param, void* data, UINT winIni);
+using TSystemParametersProc = BOOL (*)(UINT action, UINT param, void* data, UINT winIni);
+void SetSystemParametersExtension(TSystemParametersProc proc);
 constexpr DWORD MONITOR_DEFAULTTONULL = 0;
 constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
 constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;

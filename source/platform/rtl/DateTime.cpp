@@ -1,5 +1,7 @@
 #include "platform/rtl/DateTime.h"
 
+#include <atomic>
+
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -188,7 +190,20 @@ Integer DayOfWeek(TDateTime date) {
     return (d % 7 + 7) % 7 + 1;
 }
 
+namespace {
+std::atomic<bool> gFixedNowOn{false};
+std::atomic<double> gFixedNow{0};
+}  // namespace
+
+void SetFixedNow(TDateTime value) {
+    gFixedNow = value;
+    gFixedNowOn = true;
+}
+
+void ClearFixedNow() { gFixedNowOn = false; }
+
 TDateTime Now() {
+    if (gFixedNowOn) return gFixedNow;
     struct tm tm {};
     long msec = 0;
     CurrentLocalTime(tm, msec);

@@ -53,6 +53,10 @@ Int64 TimeStampToMSecs(const TTimeStamp& stamp);  // EConvertError for a bad sta
 TDateTime Now();
 TDateTime Date();
 TDateTime Time();
+// Holds Now (and so Date and Time) at a value, for "today" in tests; ClearFixedNow lets the
+// clock run again.
+void SetFixedNow(TDateTime value);
+void ClearFixedNow();
 
 // Moves by whole months; a day past the end of the target month becomes its last day. The
 // time of day is kept.

@@ -6,6 +6,7 @@
 
 #include "core/CoreUnits.h"
 #include "data/DataUnits.h"
+#include "platform/gui/GuiUnits.h"
 #include "platform/rtl/Units.h"
 #include "relation/RelationUnits.h"
 
@@ -72,11 +73,11 @@ void CheckTables(const std::vector<TUnitTable>& tables) {
 extern "C" void Initialize() {
     if (gInitialized) return;
     gInitialized = true;
-    TUnitTable platform = PlatformUnits();
-    for (size_t i = 0; i < platform.Count; ++i) {
-        if (platform.Units[i].Init) platform.Units[i].Init();
-        gRan.push_back(&platform.Units[i]);
-    }
+    for (TUnitTable platform : {PlatformUnits(), GuiPlatformUnits()})
+        for (size_t i = 0; i < platform.Count; ++i) {
+            if (platform.Units[i].Init) platform.Units[i].Init();
+            gRan.push_back(&platform.Units[i]);
+        }
     std::vector<TUnitTable> tables = LayerTables();
     CheckTables(tables);
     for (const char* name : kUnitOrder) {

@@ -203,8 +203,8 @@ TZarCase CallLoop(bool late) {
     return c;
 }
 
-Integer CallLoopWant() {
-    Integer s = 0;
+Int64 CallLoopWant() {
+    Int64 s = 0;
     for (Integer i = 1; i <= kN; ++i) s += i + 1;
     return s;
 }
@@ -259,7 +259,7 @@ public:
 template <typename T>
 bool Same(const Variant& got, T want) {
     if constexpr (std::is_floating_point_v<T>) return std::fabs(got.AsDouble() - want) < 1e-9;
-    else return got.AsInteger() == want;
+    else return got.AsInt64() == Int64(want);
 }
 
 template <typename T>
@@ -498,10 +498,10 @@ void TinyRun_tcl(benchmark::State& st) {
 
 }  // namespace
 
-#define ZAR_CASE(Name)                                                                      \
-    BENCHMARK(Name##_zv)->Name("ZAR_" #Name "/zv")->Unit(benchmark::kMillisecond);          \
-    BENCHMARK(Name##_lua)->Name("ZAR_" #Name "/lua")->Unit(benchmark::kMillisecond);        \
-    BENCHMARK(Name##_tcl)->Name("ZAR_" #Name "/tcl")->Unit(benchmark::kMillisecond);
+#define ZAR_CASE(C)                                                                     \
+    BENCHMARK(C##_zv)->Name("ZAR_" #C "/zv")->Unit(benchmark::kMillisecond);            \
+    BENCHMARK(C##_lua)->Name("ZAR_" #C "/lua")->Unit(benchmark::kMillisecond);          \
+    BENCHMARK(C##_tcl)->Name("ZAR_" #C "/tcl")->Unit(benchmark::kMillisecond);
 
 ZAR_CASE(IntLoop)
 ZAR_CASE(FloatLoop)

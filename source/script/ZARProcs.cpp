@@ -167,7 +167,7 @@ void TProcessor::ValidateImage(const std::vector<Byte>& code, Integer mainEntry,
 }
 
 void TProcessor::SetCode(TStream* stream) {
-    if (InProcess) return;
+    if (InProcess || Nested) return;
     stream->SetPosition(0);
     Byte raw[24];
     if (stream->Read(raw, 24) < 24) {
@@ -321,9 +321,21 @@ void TProcessor::HandleError(const Exception& e) {
     ExceptionAction(2, 1);
 }
 
+// The run loop dispatches in place (RunCommand is the same step for callers outside): the
+// code cannot change under it, since SetCode is refused while a run or a call is active.
 void TProcessor::RunLoop() {
-    while (ip_ >= 0 && CodeSize >= TInstruction::Size && ip_ <= CodeSize - TInstruction::Size) {
-        RunCommand();
+    const Byte* code = code_.data();
+    const Integer last = CodeSize - TInstruction::Size;
+    while (ip_ >= 0 && ip_ <= last) {
+        const Byte* p = code + ip_;
+        Integer op1, op2;
+        std::memcpy(&op1, p + 1, 4);
+        std::memcpy(&op2, p + 5, 4);
+        try {
+            Commands[p[0]](this, op1, op2);
+        } catch (const Exception& e) {
+            HandleError(e);
+        }
         ip_ += TInstruction::Size;
         if (Stop) break;
     }

@@ -195,7 +195,7 @@ void CMD_Move(TProcessor* p, Integer op1, Integer op2) {
     Variant* a = p->Loc(op1);
     Variant* b = p->Loc(op2);
     if (a && b) {
-        if (a != b) *b = *a;
+        if (a != b) AssignVar(*b, *a);
         return;
     }
     p->PutData(op2, a ? *a : kEmpty);
@@ -216,7 +216,9 @@ void CMD_Shr(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opShi
 void PushCopy(TProcessor* p, Integer op) {
     Variant* src = p->Loc(op);
     Variant v = src ? *src : kEmpty;
-    *p->GetStack()->Push() = std::move(v);
+    Variant* cell = p->GetStack()->Push();
+    if (VarBitsOnly(cell->VType()) && VarBitsOnly(v.VType())) cell->Data() = v.Data();
+    else *cell = std::move(v);
 }
 
 void CMD_PushVar(TProcessor* p, Integer op1, Integer op2) {

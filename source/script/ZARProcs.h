@@ -38,6 +38,16 @@
 
 class TProcessor;
 
+// True for the type codes whose value is its data word alone (no payload, reference or hook).
+inline bool VarBitsOnly(TVarType t) {
+    return t < 0x20 && ((0x1F0CFFu >> t) & 1u) != 0;
+}
+// dest := src; a plain bit copy when neither side holds anything but its data word.
+inline void AssignVar(Variant& dest, const Variant& src) {
+    if (VarBitsOnly(dest.VType()) && VarBitsOnly(src.VType())) dest.Data() = src.Data();
+    else dest = src;
+}
+
 ZV_EXCEPTION(ELastZARException, Exception)
 // A code image that cannot be run.
 ZV_EXCEPTION(EZARImageError, Exception)
@@ -259,7 +269,7 @@ public:
     }
     void PutData(Integer operand, const Variant& v) {
         Variant* p = Loc(operand);
-        if (p) *p = v;
+        if (p) AssignVar(*p, v);
         else if (operand < 0) StackError();
     }
     void PutData(Integer operand, Variant&& v) {

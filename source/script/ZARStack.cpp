@@ -48,7 +48,7 @@ Integer TABLStack::Done() {
     return InitCount;
 }
 
-void TABLStack::GrowStack(Integer n) {
+void TABLStack::GrowCells(Integer n) {
     Integer needed = Top + n + 1;
     if (needed > CellCount) {
         if (needed > MaxCells) ThrowOverflow();
@@ -59,11 +59,6 @@ void TABLStack::GrowStack(Integer n) {
         CellCount = needed;
     }
     Top += n;
-}
-
-Variant* TABLStack::Push() {
-    GrowStack(1);
-    return cells_[size_t(Top)];
 }
 
 void TABLStack::Pop(Variant* dest) {

@@ -50,8 +50,14 @@ public:
     Integer Init();
     Integer Done();
 
-    void GrowStack(Integer n);
-    Variant* Push();
+    void GrowStack(Integer n) {
+        if (Top + n + 1 <= CellCount) Top += n;
+        else GrowCells(n);
+    }
+    Variant* Push() {
+        GrowStack(1);
+        return cells_[size_t(Top)];
+    }
     void Pop(Variant* dest = nullptr);
     void GetStack(Integer offset, Variant& v) const;
     void SetStack(Integer offset, const Variant& v);
@@ -87,6 +93,7 @@ public:
     void NewTrace(TProcessor* p);
 
 private:
+    void GrowCells(Integer n);
     void AddTrace(const TABLTraceRec& r);
     void FreeAll();
     std::vector<Variant*> cells_;                     // Capacity entries, CellCount made

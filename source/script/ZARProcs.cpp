@@ -686,8 +686,15 @@ void TProcessor::ExceptionAction(Integer action, Integer data) {
             else if (ErrorActive) Propagate(flag);
             return;
         case 3:
-            if (!ErrorText.empty()) throw Exception(ErrorText);
-            return;
+            if (ErrorText.empty()) return;
+            // The error path an instruction's exception takes, without the throw; a
+            // debugging run and the end-of-run finally parts see it raised.
+            if (!Finishing && !debugging_) {
+                ErrorActive = true;
+                ExceptionAction(2, 1);
+                return;
+            }
+            throw Exception(ErrorText);
         case 4:
             if (TABLTryFrame* f = tryStack_->Last()) {
                 if (f->IsExcept) {
@@ -761,11 +768,18 @@ void TProcessor::DebugCommand(Integer address) {
     Integer op1, op2;
     std::memcpy(&op1, p + 1, 4);
     std::memcpy(&op2, p + 5, 4);
+    bool wasDebugging = debugging_;
+    debugging_ = true;
     try {
         Commands[p[0]](this, op1, op2);
+        debugging_ = wasDebugging;
     } catch (const Exception& e) {
+        debugging_ = wasDebugging;
         if (!dynamic_cast<const ELastZARException*>(&e)) HandleDebugError(CurLine(), address);
         HandleError(e);
+    } catch (...) {
+        debugging_ = wasDebugging;
+        throw;
     }
 }
 

@@ -445,6 +445,7 @@ private:
     std::unique_ptr<TABLTryStack> tryStack_;
     TABLStack* stack_ = nullptr;
     bool ownsStack_ = false;
+    bool debugging_ = false;  // an instruction of a debugging run is executing
     Integer resultEntry_ = -1;
     std::unique_ptr<std::vector<TObject*>> objects_;
     bool ownerLess_ = false;

@@ -165,9 +165,10 @@ void TProcessor::DoGetStdProc(Integer index, Integer n) {
 
 void TProcessor::DispInvoke(Integer index, Integer paramCount, Integer callType) {
     try {
-        Variant nameV;
-        GetData(index, nameV);
-        AnsiString name = VarToStr(nameV);
+        Variant* nameV = Loc(index);
+        const AnsiString* namePtr = nameV ? nameV->StrPtr() : nullptr;
+        AnsiString nameText = namePtr ? AnsiString() : VarToStr(nameV ? *nameV : Variant());
+        const AnsiString& name = namePtr ? *namePtr : nameText;
         ComPtr<IDispatch> target;
         Variant* obj = ObjRef();
         if (obj && obj->VType() == varUnknown) {
@@ -178,22 +179,33 @@ void TProcessor::DispInvoke(Integer index, Integer paramCount, Integer callType)
         if (!target) throw EOleError(SVarNotObject);
         bool put = callType == 4;
         Integer argCount = paramCount + (put ? 1 : 0);
-        std::vector<Variant> args(static_cast<size_t>(argCount));
-        std::unique_ptr<bool[]> byRef(new bool[size_t(argCount) + 1]);
+        // Calls with few arguments keep them on the machine stack.
+        constexpr Integer kInline = 8;
+        Variant inlineArgs[kInline];
+        bool inlineRef[kInline];
+        std::vector<Variant> heapArgs;
+        std::unique_ptr<bool[]> heapRef;
+        Variant* args = inlineArgs;
+        bool* byRef = inlineRef;
+        if (argCount > kInline) {
+            heapArgs.resize(size_t(argCount));
+            heapRef.reset(new bool[size_t(argCount)]);
+            args = heapArgs.data();
+            byRef = heapRef.get();
+        }
         for (Integer i = 0; i < paramCount; ++i) {
-            GetParam(i, args[size_t(i)]);
-            if (args[size_t(i)].VType() == varString)
-                args[size_t(i)] = Variant(args[size_t(i)].AsWideString());
-            byRef[size_t(i)] = true;
+            GetParam(i, args[i]);
+            if (args[i].VType() == varString) args[i] = Variant(args[i].AsWideString());
+            byRef[i] = true;
         }
         if (put) {
-            args[size_t(paramCount)] = GetVarResult();
-            byRef[size_t(paramCount)] = false;
+            args[paramCount] = GetVarResult();
+            byRef[paramCount] = false;
         }
         WORD flags = put ? DISPATCH_PROPERTYPUT : WORD(DISPATCH_METHOD | DISPATCH_PROPERTYGET);
-        Variant r = DispatchInvoke(target.Get(), name, flags, std::span<Variant>(args),
-                                   std::span<const bool>(byRef.get(), size_t(argCount)));
-        for (Integer i = 0; i < paramCount; ++i) SetParam(i, args[size_t(i)]);
+        Variant r = DispatchInvoke(target.Get(), name, flags, std::span<Variant>(args, size_t(argCount)),
+                                   std::span<const bool>(byRef, size_t(argCount)));
+        for (Integer i = 0; i < paramCount; ++i) SetParam(i, args[i]);
         if (!put) SetVarResult(r);
     } catch (Exception& e) {
         e.SetMessage(ContextPrefix() + e.Message());

@@ -319,3 +319,47 @@ TEST_F(Shapes, DebugRunReportsLinesOnceAndEveryInstruction) {
 }
 
 }  // namespace
+
+namespace {
+
+class TDebugCounter : public TProcessor {
+public:
+    explicit TDebugCounter(TComponent* owner) : TProcessor(owner) {}
+    void HandleDebugError(Integer line, Integer) override { lines.push_back(line); }
+    std::vector<Integer> lines;
+};
+
+// raise inside a try/except: the normal run and the debugging run take the same path; the
+// debugging run also tells its hook where the error came from.
+TEST(ShapesDebug, RaiseReachesTheHandlerInBothRuns) {
+    TZarAsm a;
+    Integer log = a.Slot(Variant(""));
+    Integer h = a.NewLabel(), e = a.NewLabel();
+    a.Main();
+    a.OpL(cmdTry, h, 1);
+    a.Op(cmdMove, a.Slot(Variant("x")), rRes);
+    a.Op(cmdSet_Result, 24, 0);
+    a.Line = 3;
+    a.Op(cmdExceptionAction, 3);
+    a.Line = 0;
+    a.OpL(cmdJump, e);
+    a.Here(h);
+    a.Op(cmdExceptionAction, 1);
+    a.Op(cmdAdd, log, a.Slot(Variant("H")));
+    a.Here(e);
+    a.Op(cmdExceptionAction, 4);
+    for (bool debug : {false, true}) {
+        TDebugCounter p(nullptr);
+        LoadImage(p, a.Build());
+        p.KeepVars = true;
+        if (debug) p.Debug();
+        else p.Execute();
+        Variant v;
+        p.GetData(log, v);
+        EXPECT_EQ(v.AsString(), "H") << debug;
+        EXPECT_EQ(p.lines, debug ? std::vector<Integer>{3} : std::vector<Integer>{}) << debug;
+        EXPECT_FALSE(p.ErrorActive);
+    }
+}
+
+}  // namespace

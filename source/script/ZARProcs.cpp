@@ -932,12 +932,13 @@ AnsiString TProcessor::ProfGetName(Cardinal cmd, Cardinal v1, Cardinal v2) {
 }
 
 // ---- varAny hooks -----------------------------------------------------------------------
+// A raw pointer is copied as it is and forgotten on clear. It is not turned into an
+// interface before a conversion: the pointer may be any host object, and taking a COM
+// reference on it would call into memory that is no interface. A conversion of a raw
+// pointer therefore raises the platform's cast error (the script's own casts, comparisons
+// and texts handle raw pointers themselves).
 
 namespace {
-void AnyToUnknown(TVarData& v) {
-    v.VType = varUnknown;
-    if (v.VUnknown) v.VUnknown->AddRef();
-}
 void AnyRef(TVarData&) {}
 void AnyClear(TVarData&) {}
 }  // namespace
@@ -945,11 +946,9 @@ void AnyClear(TVarData&) {}
 void ZARProcs_Init() {
     RefAnyProc = &AnyRef;
     ClearAnyProc = &AnyClear;
-    ChangeAnyProc = &AnyToUnknown;
 }
 
 void ZARProcs_Done() {
     if (RefAnyProc == &AnyRef) RefAnyProc = nullptr;
     if (ClearAnyProc == &AnyClear) ClearAnyProc = nullptr;
-    if (ChangeAnyProc == &AnyToUnknown) ChangeAnyProc = nullptr;
 }

@@ -462,7 +462,7 @@ public:
 // The name of standard procedure i (0..30) in the English vocabulary; empty outside.
 AnsiString StdProcName(Integer i);
 
-// The varAny hooks of the engine (installed when the unit starts, removed at its end when
-// they are still the ones installed).
+// The varAny copy and clear hooks of the engine (installed when the unit starts, removed at
+// its end when they are still the ones installed).
 void ZARProcs_Init();
 void ZARProcs_Done();

@@ -103,3 +103,28 @@ TEST(ProcessorInterface, SeedImagesLoadAndRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A raw pointer (any host object) meets an operator: a script error, no call into the object.
+TEST(ProcessorInterface, RawPointerArithmeticIsAScriptError) {
+    TZarAsm a;
+    Integer obj = a.Slot(Variant()), one = a.Slot(Variant(1)), text = a.Slot(Variant());
+    a.Main();
+    a.Op(cmdMove, obj, text);
+    a.Op(cmdCast, text, varString);
+    a.Op(cmdAdd, obj, one);
+    int plain = 0;
+    TProcessor p(nullptr);
+    LoadImage(p, a.Build());
+    p.PutData(obj, ToVar(&plain));
+    p.KeepVars = true;
+    EXPECT_THROW(p.Execute(), ELastZARException);
+    Variant v;
+    p.GetData(text, v);
+    EXPECT_EQ(v.AsString(), "$" + IntToHex(ObjectHandle(&plain), 8));
+    p.GetData(obj, v);
+    EXPECT_EQ(ToPtr(v), &plain);
+}
+
+}  // namespace

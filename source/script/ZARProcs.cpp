@@ -446,27 +446,37 @@ bool TProcessor::DoneProcess(bool clearAll) {
 void TProcessor::GetResult(Integer index, Integer objType, Integer paramCount) {
     TABLStack* st = GetStack();
     Integer old = st->ReBase(2);
+    // A nested call made while answering this one (through ExecProc) leaves the count of
+    // this call's arguments as it was.
+    Word oldCount = ParamCount;
     ParamCount = Word(paramCount);
     try {
         DoGetExternalResult(index, objType, paramCount);
     } catch (...) {
         st->Base = old;
+        ParamCount = oldCount;
         throw;
     }
     st->Base = old;
+    ParamCount = oldCount;
 }
 
 void TProcessor::SetResult(Integer index, Integer objType, Integer paramCount) {
     TABLStack* st = GetStack();
     Integer old = st->ReBase(2);
+    // A nested call made while answering this one (through ExecProc) leaves the count of
+    // this call's arguments as it was.
+    Word oldCount = ParamCount;
     ParamCount = Word(paramCount);
     try {
         DoSetExternalResult(index, objType, paramCount);
     } catch (...) {
         st->Base = old;
+        ParamCount = oldCount;
         throw;
     }
     st->Base = old;
+    ParamCount = oldCount;
 }
 
 void TProcessor::GetParam(Integer i, Variant& v) {

@@ -631,3 +631,41 @@ TEST_F(Machine, CaptionsAndCounting) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host answer that calls a script function which makes its own external call still sees
+// its own arguments afterwards.
+TEST(MachineNested, ArgumentsSurviveANestedExternalCall) {
+    TZarAsm a;
+    Integer x = a.Slot(Variant(1)), y = a.Slot(Variant(2)), z = a.Slot(Variant(3));
+    Integer fn = a.NewLabel();
+    a.Main();
+    a.Op(cmdPushVar, y, x);
+    a.Op(cmdGet_Result, (2 << 24) + 40, 7);
+    a.Op(cmdDoneVars, 2);
+    a.Op(cmdStopProcess);
+    a.Here(fn);
+    a.Op(cmdPushVar, z, -1);
+    a.Op(cmdGet_Result, (1 << 24) + 41, 7);
+    a.Op(cmdDoneVars, 1);
+    a.Op(cmdRet, 0);
+    TProcessor p(nullptr);
+    LoadImage(p, a.Build());
+    Variant inner, after0, after1;
+    p.OnGetExternalResult = [&](TProcessor* q, Integer index, Integer, Word) {
+        if (index == 41) {
+            q->GetParam(0, inner);
+            return;
+        }
+        q->ExecProc(a.Labels[size_t(fn)], 0);
+        q->GetParam(0, after0);
+        q->GetParam(1, after1);
+    };
+    p.Execute();
+    EXPECT_EQ(inner.AsInteger(), 3);
+    EXPECT_EQ(after0.AsInteger(), 1);
+    EXPECT_EQ(after1.AsInteger(), 2);
+}
+
+}  // namespace

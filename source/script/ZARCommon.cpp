@@ -17,6 +17,7 @@ struct THandleTable {
     std::mutex Lock;
     std::unordered_map<const void*, Integer> Ids;
     std::vector<void*> Ptrs{nullptr};  // id i is Ptrs[i]; id 0 is nil
+    std::vector<bool> Interfaces{false};
 };
 THandleTable& Handles() {
     static THandleTable t;
@@ -24,24 +25,30 @@ THandleTable& Handles() {
 }
 }  // namespace
 
-Integer ObjectHandle(const void* p) {
+Integer ObjectHandle(const void* p, bool isInterface) {
     if (!p) return 0;
     THandleTable& t = Handles();
     std::lock_guard<std::mutex> g(t.Lock);
     auto it = t.Ids.find(p);
-    if (it != t.Ids.end()) return it->second;
+    if (it != t.Ids.end()) {
+        if (isInterface) t.Interfaces[size_t(it->second)] = true;
+        return it->second;
+    }
     if (t.Ptrs.size() >= 0x7FFFFFFF) throw EOutOfMemory("Handle table full");
     Integer id = Integer(t.Ptrs.size());
     t.Ptrs.push_back(const_cast<void*>(p));
+    t.Interfaces.push_back(isInterface);
     t.Ids.emplace(p, id);
     return id;
 }
 
-void* HandleObject(Integer id) {
+void* HandleObject(Integer id, bool asInterface) {
     if (id <= 0) return nullptr;
     THandleTable& t = Handles();
     std::lock_guard<std::mutex> g(t.Lock);
-    return size_t(id) < t.Ptrs.size() ? t.Ptrs[size_t(id)] : nullptr;
+    if (size_t(id) >= t.Ptrs.size()) return nullptr;
+    if (asInterface && !t.Interfaces[size_t(id)]) return nullptr;
+    return t.Ptrs[size_t(id)];
 }
 
 // ---- names ------------------------------------------------------------------------------
@@ -111,7 +118,9 @@ Integer Vt2At(Integer vt) {
 namespace {
 bool IsPtrType(Integer t) { return t == varDispatch || t == varUnknown || t == varAny; }
 
-Integer PtrHandleOf(const Variant& v) { return ObjectHandle(v.Data().VPointer); }
+Integer PtrHandleOf(const Variant& v) {
+    return ObjectHandle(v.Data().VPointer, v.VType() != varAny);
+}
 
 AnsiString TextOf(const Variant& v) {
     if (v.VType() == varString) return v.AsString();
@@ -169,9 +178,9 @@ Variant PtrVariant(void* p, Integer target, bool addRef) {
     return r;
 }
 
-void* PtrFromText(const AnsiString& s) {
-    if (!s.empty() && s[0] == '$') return HandleObject(StrToInt(s));
-    return HandleObject(AnyStrToInt(s, 0));
+void* PtrFromText(const AnsiString& s, bool asInterface) {
+    if (!s.empty() && s[0] == '$') return HandleObject(StrToInt(s), asInterface);
+    return HandleObject(AnyStrToInt(s, 0), asInterface);
 }
 }  // namespace
 
@@ -196,16 +205,17 @@ Variant VCast(const Variant& v, Integer target) {
         case varDispatch:
         case varUnknown:
         case varAny: {
+            const bool iface = target != varAny;
             switch (s) {
                 case varSmallint: case varInteger: case varBoolean: case varByte:
-                    return PtrVariant(HandleObject(v.AsInteger()), target, true);
+                    return PtrVariant(HandleObject(v.AsInteger(), iface), target, true);
                 case varSingle: case varDouble: case varCurrency: case varDate: {
                     double d = std::trunc(v.AsDouble());
                     Integer id = d >= -2147483648.0 && d <= 2147483647.0 ? Integer(d) : 0;
-                    return PtrVariant(HandleObject(id), target, true);
+                    return PtrVariant(HandleObject(id, iface), target, true);
                 }
                 case varOleStr: case varString:
-                    return PtrVariant(PtrFromText(TextOf(v)), target, true);
+                    return PtrVariant(PtrFromText(TextOf(v), iface), target, true);
                 case varDispatch: case varUnknown:
                     if (target == varAny) return PtrVariant(v.Data().VPointer, target, false);
                     return VarAsType(v, TVarType(target));

@@ -19,10 +19,13 @@ enum : Integer { atVoid = 0, atInteger = 1, atFloat = 2, atString = 3, atObject 
 
 // ---- the process-wide handle table ------------------------------------------------------
 // The 32-bit id of a pointer: the same id every time for the same pointer; 0 for nil. Ids
-// stay valid for the life of the process (the table never forgets an entry).
-Integer ObjectHandle(const void* p);
-// The pointer of an id; nil for 0 and for an id the table never gave out.
-void* HandleObject(Integer id);
+// stay valid for the life of the process (the table never forgets an entry). isInterface
+// marks the pointer as a COM interface (it was seen in a Dispatch or Unknown value).
+Integer ObjectHandle(const void* p, bool isInterface = false);
+// The pointer of an id; nil for 0 and for an id the table never gave out. With
+// asInterface, also nil for an id never marked as an interface: a number becomes a COM
+// reference only when it names one, so no reference is taken on a plain host object.
+void* HandleObject(Integer id, bool asInterface = false);
 
 // ---- names and type codes ---------------------------------------------------------------
 AnsiString VTName(Integer vtype);

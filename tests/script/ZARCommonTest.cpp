@@ -256,3 +256,37 @@ TEST(ZARCommon, LoadVarsShortStreams) {
         }
     }
 }
+
+namespace {
+class TPlainDisp : public TDispatchObject {
+public:
+    ZV_CLASS(TPlainDisp, TDispatchObject)
+};
+}  // namespace
+
+// A number becomes a COM reference only when it names an interface the table has seen.
+TEST(ZARCommon, NumbersBecomeInterfacesOnlyForInterfaces) {
+    int plain = 0;
+    Integer hp = VCast(ToVar(&plain), varInteger).AsInteger();
+    for (Integer target : {varDispatch, varUnknown}) {
+        Variant r = VCast(Variant(hp), target);
+        EXPECT_EQ(r.VType(), target);
+        EXPECT_EQ(ToPtr(r), nullptr) << target;
+        EXPECT_EQ(ToPtr(VCast(Variant("$" + IntToHex(hp, 8)), target)), nullptr) << target;
+    }
+    EXPECT_EQ(ToPtr(VCast(Variant(hp), varAny)), &plain);  // a raw pointer stays one
+
+    auto* obj = new TPlainDisp;
+    ComPtr<IDispatch> d(obj);
+    Variant dv = Variant::OfDispatch(d.Get());
+    Integer hd = VCast(dv, varInteger).AsInteger();
+    EXPECT_EQ(obj->RefCount(), 2);
+    {
+        Variant back = VCast(Variant(hd), varDispatch);
+        EXPECT_EQ(ToPtr(back), static_cast<void*>(d.Get()));
+        EXPECT_EQ(obj->RefCount(), 3);  // the new value holds its own reference
+        Variant raw = VCast(dv, varAny);
+        EXPECT_EQ(obj->RefCount(), 3);  // a raw pointer takes none
+    }
+    EXPECT_EQ(obj->RefCount(), 2);
+}

@@ -9,6 +9,7 @@
 #include "platform/gui/GuiUnits.h"
 #include "platform/rtl/Units.h"
 #include "relation/RelationUnits.h"
+#include "script/ScriptUnits.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ std::vector<TUnitTable> LayerTables() {
         CoreUnits(),
         DataUnits(),
         RelationUnits(),
+        ScriptUnits(),
     };
 }
 

@@ -1,0 +1,344 @@
+// The instruction handlers. Each takes its operands as plain integers and works on the
+// processor's data, stack and registers; an error it raises becomes the script error in the
+// run loop. The two-operand operators work in place on the destination, so appending to a
+// text nobody else holds does not copy it; Int32 and Double operands take a direct path
+// whose result is the one the Variant operation gives.
+#include <climits>
+#include <cmath>
+
+#include "platform/rtl/ResStrings.h"
+#include "script/ZARProcs.h"
+
+namespace {
+
+const Variant kEmpty;
+
+inline const Variant& Read(TProcessor* p, Integer op) {
+    const Variant* v = p->Loc(op);
+    return v ? *v : kEmpty;
+}
+
+// x op y on two Int32 values when the result is an Int32 the Variant operation also gives.
+inline bool IntFast(Integer x, Integer y, TVarOp op, Integer& r) {
+    switch (op) {
+        case opAdd: return !__builtin_add_overflow(x, y, &r);
+        case opSubtract: return !__builtin_sub_overflow(x, y, &r);
+        case opMultiply: return !__builtin_mul_overflow(x, y, &r);
+        case opIntDivide:
+            if (y == 0 || (x == INT_MIN && y == -1)) return false;
+            r = x / y;
+            return true;
+        case opModulus:
+            if (y == 0 || y == -1) return false;
+            r = x % y;
+            return true;
+        case opAnd: r = x & y; return true;
+        case opOr: r = x | y; return true;
+        case opXor: r = x ^ y; return true;
+        default: return false;
+    }
+}
+
+inline bool FloatFast(double x, double y, TVarOp op, double& r) {
+    switch (op) {
+        case opAdd: r = x + y; break;
+        case opSubtract: r = x - y; break;
+        case opMultiply: r = x * y; break;
+        case opDivide:
+            if (y == 0) return false;
+            r = x / y;
+            break;
+        default: return false;
+    }
+    return std::isfinite(r);
+}
+
+inline bool NumOf(const TVarData& d, double& x) {
+    if (d.VType == varDouble) x = d.VDouble;
+    else if (d.VType == varInteger) x = d.VInteger;
+    else return false;
+    return true;
+}
+
+// a := a op b in the location of a.
+void Apply(TProcessor* p, Integer op1, const Variant* b, TVarOp op) {
+    const Variant& bv = b ? *b : kEmpty;
+    Variant* a = p->Loc(op1);
+    if (a) {
+        TVarData& x = a->Data();
+        const TVarData& y = bv.Data();
+        if (x.VType == varInteger && y.VType == varInteger) {
+            Integer r;
+            if (IntFast(x.VInteger, y.VInteger, op, r)) {
+                x.VInteger = r;
+                return;
+            }
+            if (op == opDivide && y.VInteger != 0) {
+                double q = double(x.VInteger) / double(y.VInteger);
+                x.VType = varDouble;
+                x.VDouble = q;
+                return;
+            }
+        } else if ((x.VType == varDouble || y.VType == varDouble) && op <= opDivide) {
+            double l, r, res;
+            if (NumOf(x, l) && NumOf(y, r) && FloatFast(l, r, op, res)) {
+                x.VType = varDouble;
+                x.VDouble = res;
+                return;
+            }
+        }
+        if (a == b) {
+            Variant c(bv);
+            VarOp(*a, c, op);
+        } else {
+            VarOp(*a, bv, op);
+        }
+        return;
+    }
+    Variant x;
+    VarOp(x, bv, op);
+    p->PutData(op1, std::move(x));
+}
+
+inline void BinOp(TProcessor* p, Integer op1, Integer op2, TVarOp op) { Apply(p, op1, p->Loc(op2), op); }
+
+inline void ImmOp(TProcessor* p, Integer op1, Integer imm, TVarOp op) {
+    Variant b(imm);
+    Apply(p, op1, &b, op);
+}
+
+inline void SetCondition(TProcessor* p, Integer c) { p->Condition = c; }
+
+void FloatParts(const Variant& a, const Variant& b, double& x, double& ix, double& iy) {
+    x = a.AsDouble();
+    double y = b.AsDouble();
+    ix = std::trunc(x);
+    iy = std::trunc(y);
+    if (iy == 0) {
+        if (ix == 0 || std::isnan(ix)) throw EInvalidOp(SInvalidOp);
+        throw EZeroDivide(SZeroDivide);
+    }
+}
+
+// ---- handlers ---------------------------------------------------------------------------
+
+void CMD_StopProcess(TProcessor* p, Integer, Integer) { p->Stop = true; }
+void CMD_NOP(TProcessor*, Integer, Integer) {}
+void CMD_InitFrame(TProcessor* p, Integer op1, Integer) { p->GetStack()->InitFrame(op1); }
+void CMD_DoneFrame(TProcessor* p, Integer, Integer) { p->GetStack()->DoneFrame(); }
+void CMD_InitVars(TProcessor* p, Integer op1, Integer op2) { p->InitLocalVars(op1, op2); }
+void CMD_DoneVars(TProcessor* p, Integer op1, Integer) { p->DoneLocalVars(op1); }
+void CMD_SetObj(TProcessor* p, Integer op1, Integer op2) { p->ChangeObj(op1, (op2 & 0xFF) != 0); }
+void CMD_Cast(TProcessor* p, Integer op1, Integer op2) { p->PutData(op1, VCast(Read(p, op1), op2)); }
+
+void CMD_SetOrdinalInt(TProcessor* p, Integer op1, Integer op2) {
+    Variant* a = p->Loc(op1);
+    if (a && a->VType() == varInteger) a->Data().VInteger = op2;
+    else p->PutData(op1, Variant(op2));
+}
+
+void CMD_SetOrdinalFlt(TProcessor* p, Integer op1, Integer op2) {
+    Variant* a = p->Loc(op1);
+    if (a && a->VType() == varDouble) a->Data().VDouble = op2;
+    else p->PutData(op1, Variant(double(op2)));
+}
+
+void CMD_CmpOrdinalInt(TProcessor* p, Integer op1, Integer op2) {
+    const Variant& a = Read(p, op1);
+    Integer x = a.VType() == varInteger ? a.Data().VInteger : a.AsInteger();
+    SetCondition(p, x < op2 ? -1 : x > op2 ? 1 : 0);
+}
+
+void CMD_CmpOrdinalFlt(TProcessor* p, Integer op1, Integer op2) {
+    const Variant& a = Read(p, op1);
+    double x = a.VType() == varDouble ? a.Data().VDouble : a.AsDouble();
+    double y = op2;
+    SetCondition(p, x < y ? -1 : x > y ? 1 : 0);
+}
+
+void CMD_AddOrdinal(TProcessor* p, Integer op1, Integer op2) { ImmOp(p, op1, op2, opAdd); }
+void CMD_SubOrdinal(TProcessor* p, Integer op1, Integer op2) { ImmOp(p, op1, op2, opSubtract); }
+void CMD_MulOrdinal(TProcessor* p, Integer op1, Integer op2) { ImmOp(p, op1, op2, opMultiply); }
+void CMD_DivOrdinalInt(TProcessor* p, Integer op1, Integer op2) { ImmOp(p, op1, op2, opIntDivide); }
+void CMD_DivOrdinalFlt(TProcessor* p, Integer op1, Integer op2) { ImmOp(p, op1, op2, opDivide); }
+
+void CMD_ChGet(TProcessor* p, Integer op1, Integer op2) {
+    const Variant& s = Read(p, op1);
+    Integer i = Read(p, 5).AsInteger();
+    if (s.VType() == varString || s.VType() == varOleStr) {
+        AnsiString t = s.AsString();
+        p->PutData(op2, Variant(i >= 1 && i <= Integer(t.size()) ? AnsiString(1, t[size_t(i - 1)])
+                                                                   : AnsiString()));
+        return;
+    }
+    p->PutData(op2, VarArrayGet(s, {i}));
+}
+
+void CMD_ChSet(TProcessor* p, Integer op1, Integer op2) {
+    AnsiString t = Read(p, op1).AsString();
+    Integer i = Read(p, 6).AsInteger();
+    Variant* b = p->Loc(op2);
+    if (b && b->VType() == varString) {
+        const AnsiString* cur = b->StrPtr();
+        Integer len = cur ? Integer(cur->size()) : 0;
+        if (i >= 1 && i <= len && !t.empty()) b->UniqueStr()[size_t(i - 1)] = t[0];
+        return;
+    }
+    AnsiString d = (b ? *b : kEmpty).AsString();
+    if (i >= 1 && i <= Integer(d.size()) && !t.empty()) {
+        d[size_t(i - 1)] = t[0];
+        p->PutData(op2, Variant(std::move(d)));
+    }
+}
+
+void CMD_Move(TProcessor* p, Integer op1, Integer op2) {
+    Variant* a = p->Loc(op1);
+    Variant* b = p->Loc(op2);
+    if (a && b) {
+        if (a != b) AssignVar(*b, *a);
+        return;
+    }
+    p->PutData(op2, a ? *a : kEmpty);
+}
+
+void CMD_Xcng(TProcessor* p, Integer op1, Integer op2) {
+    Variant a = Read(p, op1);
+    Variant b = Read(p, op2);
+    p->PutData(op1, std::move(b));
+    p->PutData(op2, std::move(a));
+}
+
+void CMD_Push(TProcessor* p, Integer, Integer) { p->GetStack()->GrowStack(1); }
+void CMD_Pop(TProcessor* p, Integer, Integer) { p->GetStack()->Pop(); }
+void CMD_Shl(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opShiftLeft); }
+void CMD_Shr(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opShiftRight); }
+
+void PushCopy(TProcessor* p, Integer op) {
+    Variant* src = p->Loc(op);
+    Variant v = src ? *src : kEmpty;
+    Variant* cell = p->GetStack()->Push();
+    if (VarBitsOnly(cell->VType()) && VarBitsOnly(v.VType())) cell->Data() = v.Data();
+    else *cell = std::move(v);
+}
+
+void CMD_PushVar(TProcessor* p, Integer op1, Integer op2) {
+    PushCopy(p, op1);
+    if (op2 != -1) PushCopy(p, op2);
+}
+
+void CMD_PopVar(TProcessor* p, Integer op1, Integer) {
+    Variant v;
+    p->GetStack()->Pop(&v);
+    p->PutData(op1, std::move(v));
+}
+
+void CMD_Cmp(TProcessor* p, Integer op1, Integer op2) {
+    SetCondition(p, VCompare(Read(p, op1), Read(p, op2), 1));
+}
+
+void CMD_JL(TProcessor* p, Integer op1, Integer) { if (p->Condition < 0) p->IJump(op1); }
+void CMD_JG(TProcessor* p, Integer op1, Integer) { if (p->Condition > 0) p->IJump(op1); }
+void CMD_JE(TProcessor* p, Integer op1, Integer) { if (p->Condition == 0) p->IJump(op1); }
+void CMD_JNE(TProcessor* p, Integer op1, Integer) { if (p->Condition != 0) p->IJump(op1); }
+void CMD_Jump(TProcessor* p, Integer op1, Integer) { p->IJump(op1); }
+
+void CMD_Call(TProcessor* p, Integer op1, Integer) {
+    TABLStack* st = p->GetStack();
+    st->InitFrame(0);
+    *st->Push() = Variant(p->GetCodePos());
+    p->IJump(op1);
+}
+
+void CMD_Return(TProcessor* p, Integer op1, Integer) {
+    if (op1 > 0) p->DoneLocalVars(op1);
+    p->Return();
+    p->GetStack()->DoneFrame();
+}
+
+void CMD_Get_Result(TProcessor* p, Integer op1, Integer op2) {
+    p->GetResult(op1 & 0xFFFFFF, op2, Integer(uint32_t(op1) >> 24));
+}
+
+void CMD_Set_Result(TProcessor* p, Integer op1, Integer op2) {
+    p->SetResult(op1 & 0xFFFFFF, op2, Integer(uint32_t(op1) >> 24));
+}
+
+void CMD_FlagToVar(TProcessor* p, Integer op1, Integer op2) {
+    Integer c = p->Condition;
+    bool r = false;
+    switch (op2) {
+        case 0: r = c == 0; break;
+        case 1: r = c != 0; break;
+        case 2: r = c > 0; break;
+        case 3: r = c < 0; break;
+        case 4: r = c >= 0; break;
+        case 5: r = c <= 0; break;
+        default: break;
+    }
+    CMD_SetOrdinalInt(p, op1, r ? 1 : 0);
+}
+
+void CMD_Add(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opAdd); }
+void CMD_Sub(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opSubtract); }
+void CMD_Mul(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opMultiply); }
+
+void CMD_FracInt(TProcessor* p, Integer op1, Integer op2) {
+    Variant q = Read(p, op1);
+    VarOp(q, Read(p, op2), opDivide);
+    p->PutData(op1, Variant(IR(q)));
+}
+
+void CMD_Frac(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opDivide); }
+void CMD_Mod(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opModulus); }
+
+void CMD_ModFlt(TProcessor* p, Integer op1, Integer op2) {
+    double x, ix, iy;
+    FloatParts(Read(p, op1), Read(p, op2), x, ix, iy);
+    double y = Read(p, op2).AsDouble();
+    p->PutData(op1, Variant(x - y * std::trunc(ix / iy)));
+}
+
+void CMD_Div(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opIntDivide); }
+
+void CMD_DivFlt(TProcessor* p, Integer op1, Integer op2) {
+    double x, ix, iy;
+    FloatParts(Read(p, op1), Read(p, op2), x, ix, iy);
+    p->PutData(op1, Variant(std::trunc(ix / iy)));
+}
+
+void CMD_And(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opAnd); }
+void CMD_Or(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opOr); }
+void CMD_Xor(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opXor); }
+
+void CMD_Not(TProcessor* p, Integer op1, Integer) {
+    Variant a = Read(p, op1);
+    VarUnaryOp(a, opNot);
+    p->PutData(op1, std::move(a));
+}
+
+void CMD_NotLog(TProcessor* p, Integer op1, Integer) {
+    const Variant& a = Read(p, op1);
+    bool zero = a.VType() == varInteger ? a.Data().VInteger == 0 : VarCompare(a, Variant(0), opCmpEQ);
+    CMD_SetOrdinalInt(p, op1, zero ? 1 : 0);
+}
+
+void CMD_SafeExceptPoint(TProcessor* p, Integer op1, Integer op2) { p->NewTryFrame(op1, op2 == 1); }
+void CMD_ExceptionAction(TProcessor* p, Integer op1, Integer op2) { p->ExceptionAction(op1, op2); }
+
+void CMD_TypeOfVariable(TProcessor* p, Integer, Integer op2) {
+    p->PutData(0, Variant(Integer(Read(p, op2).VType())));
+}
+
+}  // namespace
+
+TCommandProc Commands[cmdCount] = {
+    CMD_StopProcess, CMD_NOP, CMD_InitFrame, CMD_DoneFrame, CMD_InitVars, CMD_DoneVars,
+    CMD_SetObj, CMD_Cast, CMD_SetOrdinalInt, CMD_SetOrdinalFlt, CMD_CmpOrdinalInt,
+    CMD_CmpOrdinalFlt, CMD_AddOrdinal, CMD_SubOrdinal, CMD_MulOrdinal, CMD_DivOrdinalInt,
+    CMD_DivOrdinalFlt, CMD_ChGet, CMD_ChSet, CMD_Move, CMD_Xcng, CMD_Push, CMD_Pop, CMD_Shl,
+    CMD_Shr, CMD_PushVar, CMD_PopVar, CMD_Cmp, CMD_JL, CMD_JG, CMD_JE, CMD_JNE, CMD_Jump,
+    CMD_Call, CMD_Return, CMD_NOP, CMD_Get_Result, CMD_Set_Result, CMD_FlagToVar, CMD_Add,
+    CMD_Sub, CMD_Mul, CMD_FracInt, CMD_Frac, CMD_Mod, CMD_ModFlt, CMD_Div, CMD_DivFlt, CMD_And,
+    CMD_Or, CMD_Xor, CMD_Not, CMD_NotLog, CMD_SafeExceptPoint, CMD_ExceptionAction, CMD_NOP,
+    CMD_TypeOfVariable, CMD_NOP,
+};

@@ -1,0 +1,671 @@
+#include <cmath>
+#include <cstring>
+
+#include "core/zvSysFile.h"
+#include "platform/com/ClassObjects.h"
+#include "platform/com/Dispatch.h"
+#include "script/ZarAsm.h"
+
+namespace {
+
+class Machine : public ::testing::Test {
+protected:
+    TProcessor P{nullptr};
+    TZarAsm A;
+
+    void SetUp() override { P.SetName("Proc"); }
+    void Load() { LoadImage(P, A.Build()); }
+    void Run() {
+        Load();
+        P.KeepVars = true;
+        P.Execute();
+    }
+    Variant D(Integer slot) {
+        Variant v;
+        P.GetData(slot, v);
+        return v;
+    }
+};
+
+// ---- image ------------------------------------------------------------------------------
+
+TEST_F(Machine, GoldenImageBytes) {
+    Integer c = A.Slot(Variant(5));
+    A.Entry(c, varInteger, 1);
+    A.Main();
+    A.Line = 12;
+    A.Op(cmdMove, c, rAX);
+    std::string img = A.Build();
+    // header
+    ASSERT_EQ(img.size(), 24u + 9 + 13 + 2 + 4 + 6);
+    EXPECT_EQ(img.substr(0, 4), std::string("ZAR\x1e", 4));
+    auto i32 = [&](size_t at) { Integer v; std::memcpy(&v, img.data() + at, 4); return v; };
+    EXPECT_EQ(i32(8), 24);
+    EXPECT_EQ(i32(12), 33);
+    EXPECT_EQ(i32(16), 0);
+    EXPECT_EQ(i32(20), 33 + 15);
+    // the instruction at the code offset: Cmd, Op1, Op2, Line
+    EXPECT_EQ(img[33], char(cmdMove));
+    EXPECT_EQ(i32(34), 8);
+    EXPECT_EQ(i32(38), 1);
+    EXPECT_EQ(i32(42), 12);
+    LoadImage(P, img);
+    EXPECT_TRUE(P.GetIsReady());
+    EXPECT_EQ(P.CodeSize, 15);
+    EXPECT_EQ(P.GetMainParamCount(), 1);
+    EXPECT_EQ(P.GetMainParamCountLow(), 0);
+    EXPECT_EQ(P.GetMainParamType(0), varInteger);
+    EXPECT_EQ(D(8).AsInteger(), 5);
+    P.Execute();
+    EXPECT_EQ(D(8).AsInteger(), 5);
+}
+
+TEST_F(Machine, SignatureAndVersion) {
+    A.Main();
+    A.Op(cmdNOP);
+    struct Case {
+        Byte Version;
+        const char* Sign;
+        const char* Error;  // nullptr: accepted
+    } cases[] = {
+        {30, "ZAR", nullptr}, {31, "ZAR", nullptr}, {35, "ZAR", nullptr}, {39, "ZAR", nullptr},
+        {29, "ZAR", "(29)"}, {40, "ZAR", "(40)"}, {30, "zar", "\"zar\x1e\""},
+    };
+    for (const Case& c : cases) {
+        TZarAsm a = A;
+        a.Version = c.Version;
+        std::string img = a.Build();
+        std::memcpy(img.data(), c.Sign, 3);
+        TProcessor p(nullptr);
+        if (!c.Error) {
+            EXPECT_NO_THROW(LoadImage(p, img)) << int(c.Version);
+            EXPECT_TRUE(p.GetIsReady());
+            continue;
+        }
+        try {
+            LoadImage(p, img);
+            ADD_FAILURE() << "accepted " << int(c.Version);
+        } catch (const Exception& e) {
+            AnsiString m = e.Message();
+            EXPECT_EQ(m.substr(m.size() - std::strlen(c.Error)), c.Error) << m;
+        }
+        EXPECT_FALSE(p.GetIsReady());
+    }
+}
+
+TEST_F(Machine, ShortStreamLeavesNoCode) {
+    A.Main();
+    A.Op(cmdNOP);
+    Load();
+    ASSERT_TRUE(P.GetIsReady());
+    LoadImage(P, std::string(10, 'Z'));
+    EXPECT_FALSE(P.GetIsReady());
+    LoadImage(P, std::string(23, 'Z'));
+    EXPECT_FALSE(P.GetIsReady());
+    P.Execute();  // nothing to run
+}
+
+TEST_F(Machine, DamagedImagesAreRefused) {
+    Integer v = A.Slot(Variant(1));
+    A.Entry(v, varInteger, 0);
+    Integer l = A.NewLabel();
+    A.Main();
+    A.Op(cmdMove, v, rAX);
+    A.OpL(cmdJump, l);
+    A.Here(l);
+    A.Op(cmdNOP);
+    const std::string good = A.Build();
+    const size_t code = 24 + 9;
+    auto put32 = [](std::string s, size_t at, Integer x) { std::memcpy(s.data() + at, &x, 4); return s; };
+    auto put16 = [](std::string s, size_t at, int16_t x) { std::memcpy(s.data() + at, &x, 2); return s; };
+    auto putB = [](std::string s, size_t at, Byte x) { s[at] = char(x); return s; };
+    struct Case {
+        const char* Name;
+        std::string Image;
+    } cases[] = {
+        {"negative entry count", put16(good, 6, -1)},
+        {"entries past the code offset", put16(good, 6, 3)},
+        {"entry table below the header", put32(good, 8, 20)},
+        {"code offset below the header", put32(good, 12, 4)},
+        {"pool before the code", put32(good, 20, 30)},
+        {"pool past the stream", put32(good, 20, Integer(good.size()) + 1)},
+        {"main entry off the grid", put32(good, 16, 5)},
+        {"main entry past the code", put32(good, 16, 13 * 4)},
+        {"negative main entry", put32(good, 16, -13)},
+        {"opcode 58", putB(good, code, 58)},
+        {"opcode 255", putB(good, code, 255)},
+        {"data slot past the pool", put32(good, code + 1, 9)},
+        {"stack cell far below the frame", put32(good, code + 1, -2000000)},
+        {"jump off the grid", put32(good, code + 13 + 1, 14)},
+        {"unplaced label", put32(good, code + 13 + 1, -1)},
+        {"jump past the code", put32(good, code + 13 + 1, 13 * 4)},
+        {"entry slot is a register", put32(good, 24, 3)},
+        {"entry slot past the pool", put32(good, 24, 100)},
+    };
+    for (const Case& c : cases) {
+        TProcessor p(nullptr);
+        LoadImage(p, good);
+        ASSERT_TRUE(p.GetIsReady());
+        EXPECT_THROW(LoadImage(p, c.Image), Exception) << c.Name;
+        // The loaded image stays as it was.
+        EXPECT_TRUE(p.GetIsReady()) << c.Name;
+        EXPECT_EQ(p.CodeSize, Integer(good.size()) - 33 - 10) << c.Name;
+    }
+    // The edges that are accepted: a jump to the end of the code, a main entry there.
+    TProcessor p(nullptr);
+    EXPECT_NO_THROW(LoadImage(p, put32(good, code + 13 + 1, 26)));
+    EXPECT_NO_THROW(LoadImage(p, put32(good, 16, 39)));
+    EXPECT_NO_THROW(LoadImage(p, put32(good, code + 1, 8)));
+    EXPECT_NO_THROW(LoadImage(p, put32(good, code + 1, Cell(-65538))));
+}
+
+TEST_F(Machine, SetCodeDuringARunIsIgnored) {
+    A.Main();
+    A.Op(cmdGet_Result, 100, 7);
+    Load();
+    Integer size = P.CodeSize;
+    P.OnGetExternalResult = [&](TProcessor* p, Integer, Integer, Word) {
+        LoadImage(*p, std::string(10, 'x'));
+    };
+    P.Execute();
+    EXPECT_EQ(P.CodeSize, size);
+}
+
+// ---- instructions -----------------------------------------------------------------------
+
+struct TArith {
+    const char* Name;
+    Byte Cmd;
+    Variant A, B;
+    Variant Want;
+};
+
+TEST_F(Machine, TwoOperandFamilies) {
+    TArith cases[] = {
+        {"int add", cmdAdd, Variant(2), Variant(3), Variant(5)},
+        {"int add overflow", cmdAdd, Variant(INT32_MAX), Variant(1), Variant(Int64(2147483648LL))},
+        {"float add", cmdAdd, Variant(1.5), Variant(2), Variant(3.5)},
+        {"int float add", cmdAdd, Variant(2), Variant(0.25), Variant(2.25)},
+        {"string concat", cmdAdd, Variant("ab"), Variant("cd"), Variant("abcd")},
+        {"numeric text", cmdAdd, Variant(1), Variant("2"), Variant(3.0)},
+        {"sub", cmdSub, Variant(2), Variant(5), Variant(-3)},
+        {"mul", cmdMul, Variant(-4), Variant(5), Variant(-20)},
+        {"frac ints", cmdFrac, Variant(7), Variant(2), Variant(3.5)},
+        {"fracint 5/2", cmdFracInt, Variant(5), Variant(2), Variant(2)},
+        {"fracint 7/2", cmdFracInt, Variant(7), Variant(2), Variant(4)},
+        {"mod", cmdMod, Variant(7), Variant(3), Variant(1)},
+        {"mod negative", cmdMod, Variant(-7), Variant(3), Variant(-1)},
+        {"div", cmdDiv, Variant(7), Variant(2), Variant(3)},
+        {"div int32 edge", cmdDiv, Variant(INT32_MIN), Variant(1), Variant(INT32_MIN)},
+        {"modflt", cmdModFlt, Variant(7.5), Variant(2), Variant(1.5)},
+        {"divflt", cmdDivFlt, Variant(7.9), Variant(2), Variant(3.0)},
+        {"and", cmdAnd, Variant(6), Variant(3), Variant(2)},
+        {"or", cmdOr, Variant(6), Variant(3), Variant(7)},
+        {"xor", cmdXor, Variant(6), Variant(3), Variant(5)},
+        {"shl", cmdShl, Variant(1), Variant(4), Variant(16)},
+        {"shr", cmdShr, Variant(16), Variant(4), Variant(1)},
+    };
+    for (const TArith& c : cases) {
+        TZarAsm a;
+        Integer x = a.Slot(c.A), y = a.Slot(c.B);
+        a.Main();
+        a.Op(c.Cmd, x, y);
+        TProcessor p(nullptr);
+        LoadImage(p, a.Build());
+        p.KeepVars = true;
+        p.Execute();
+        Variant r;
+        p.GetData(x, r);
+        EXPECT_EQ(r.VType(), c.Want.VType()) << c.Name;
+        EXPECT_TRUE(VarSameValue(r, c.Want)) << c.Name << " got " << VarToStr(r);
+        // The Variant path gives the same (the fast paths agree with it).
+        Variant v = c.A;
+        if (c.Cmd == cmdAdd) { VarOp(v, c.B, opAdd); EXPECT_TRUE(VarSameValue(v, r)) << c.Name; }
+    }
+}
+
+TEST_F(Machine, ZeroDivisorsRaise) {
+    struct Case {
+        const char* Name;
+        Byte Cmd;
+        Variant A, B;
+    } cases[] = {
+        {"mod 0", cmdMod, Variant(7), Variant(0)},
+        {"7.5 mod 0.5", cmdMod, Variant(7.5), Variant(0.5)},
+        {"div 0", cmdDiv, Variant(7), Variant(0)},
+        {"frac 0", cmdFrac, Variant(1), Variant(0)},
+        {"fracint 0", cmdFracInt, Variant(1), Variant(0)},
+        {"modflt by 0.5", cmdModFlt, Variant(7.5), Variant(0.5)},
+        {"divflt by 0", cmdDivFlt, Variant(7.5), Variant(0)},
+        {"divflt 0 by 0", cmdDivFlt, Variant(0.2), Variant(0.1)},
+    };
+    for (const Case& c : cases) {
+        TZarAsm a;
+        Integer x = a.Slot(c.A), y = a.Slot(c.B);
+        a.Main();
+        a.Op(c.Cmd, x, y);
+        TProcessor p(nullptr);
+        LoadImage(p, a.Build());
+        EXPECT_THROW(p.Execute(), ELastZARException) << c.Name;
+        EXPECT_FALSE(p.InProcess) << c.Name;
+    }
+}
+
+TEST_F(Machine, ImmediateFamily) {
+    struct Case {
+        Byte Cmd;
+        Variant A;
+        Integer Imm;
+        Variant Want;
+    } cases[] = {
+        {cmdAddOrdinal, Variant(2), 3, Variant(5)},
+        {cmdAddOrdinal, Variant(1.5), 1, Variant(2.5)},
+        {cmdSubOrdinal, Variant(2), 3, Variant(-1)},
+        {cmdMulOrdinal, Variant(2), -1, Variant(-2)},
+        {cmdDivOrdinalInt, Variant(7), 2, Variant(3)},
+        {cmdDivOrdinalFlt, Variant(7), 2, Variant(3.5)},
+        {cmdSetOrdinalInt, Variant("x"), -7, Variant(-7)},
+        {cmdSetOrdinalFlt, Variant(), 3, Variant(3.0)},
+    };
+    for (const auto& c : cases) {
+        TZarAsm a;
+        Integer x = a.Slot(c.A);
+        a.Main();
+        a.Op(c.Cmd, x, c.Imm);
+        TProcessor p(nullptr);
+        LoadImage(p, a.Build());
+        p.KeepVars = true;
+        p.Execute();
+        Variant r;
+        p.GetData(x, r);
+        EXPECT_EQ(r.VType(), c.Want.VType()) << CommandNames[c.Cmd];
+        EXPECT_TRUE(VarSameValue(r, c.Want)) << CommandNames[c.Cmd];
+    }
+}
+
+TEST_F(Machine, ConditionsAndFlags) {
+    struct Case {
+        const char* Name;
+        Byte Cmd;
+        Variant A;
+        Integer Imm;
+        Integer Cond;
+    } cases[] = {
+        {"int less", cmdCmpOrdinalInt, Variant(1), 2, -1},
+        {"int equal", cmdCmpOrdinalInt, Variant(2), 2, 0},
+        {"int edges", cmdCmpOrdinalInt, Variant(INT32_MIN), INT32_MAX, -1},
+        {"int edges reversed", cmdCmpOrdinalInt, Variant(INT32_MAX), INT32_MIN, 1},
+        {"2.5 rounds to 2", cmdCmpOrdinalInt, Variant(2.5), 2, 0},
+        {"float 2.5 vs 2", cmdCmpOrdinalFlt, Variant(2.5), 2, 1},
+        {"float equal", cmdCmpOrdinalFlt, Variant(2), 2, 0},
+    };
+    for (const Case& c : cases) {
+        TZarAsm a;
+        Integer x = a.Slot(c.A);
+        a.Main();
+        a.Op(c.Cmd, x, c.Imm);
+        TProcessor p(nullptr);
+        LoadImage(p, a.Build());
+        p.Execute();
+        EXPECT_EQ(p.Condition, c.Cond) << c.Name;
+    }
+    // FlagToVar over every condition code at Condition -1, 0 and 1.
+    const Integer want[3][8] = {{0, 1, 0, 1, 0, 1, 0, 0}, {1, 0, 0, 0, 1, 1, 0, 0},
+                                {0, 1, 1, 0, 1, 0, 0, 0}};
+    for (Integer cond = -1; cond <= 1; ++cond)
+        for (Integer code = 0; code < 8; ++code) {
+            TZarAsm a;
+            Integer x = a.Slot(Variant(-1)), y = a.Slot(Variant(cond));
+            a.Main();
+            a.Op(cmdCmpOrdinalInt, y, 0);
+            a.Op(cmdFlagToVar, x, code);
+            TProcessor p(nullptr);
+            LoadImage(p, a.Build());
+            p.KeepVars = true;
+            p.Execute();
+            Variant r;
+            p.GetData(x, r);
+            EXPECT_EQ(r.AsInteger(), want[cond + 1][code]) << cond << " " << code;
+        }
+}
+
+TEST_F(Machine, JumpsAndLoop) {
+    // sum := 0; i := 1; while i <= 10 do sum := sum + i; i := i + 1
+    Integer sum = A.Slot(Variant(0)), i = A.Slot(Variant(1));
+    Integer top = A.NewLabel(), done = A.NewLabel();
+    A.Main();
+    A.Here(top);
+    A.Op(cmdCmpOrdinalInt, i, 10);
+    A.OpL(cmdJG, done);
+    A.Op(cmdAdd, sum, i);
+    A.Op(cmdAddOrdinal, i, 1);
+    A.OpL(cmdJump, top);
+    A.Here(done);
+    Run();
+    EXPECT_EQ(D(sum).AsInteger(), 55);
+    EXPECT_EQ(D(i).AsInteger(), 11);
+}
+
+TEST_F(Machine, MovesAndStrings) {
+    Integer s = A.Slot(Variant("abc")), t = A.Slot(Variant("x")), u = A.Slot(Variant());
+    Integer w = A.Slot(Variant()), z = A.Slot(Variant("abc")), e = A.Slot(Variant(""));
+    Integer arr = A.Slot(Variant());
+    A.Main();
+    A.Op(cmdSetOrdinalInt, rSI, 3);
+    A.Op(cmdChGet, s, u);  // 'c'
+    A.Op(cmdSetOrdinalInt, rSI, 0);
+    A.Op(cmdChGet, s, w);  // ''
+    A.Op(cmdSetOrdinalInt, rDI, 2);
+    A.Op(cmdChSet, t, s);  // 'axc'
+    A.Op(cmdSetOrdinalInt, rDI, 4);
+    A.Op(cmdChSet, t, z);  // beyond: unchanged
+    A.Op(cmdSetOrdinalInt, rDI, 1);
+    A.Op(cmdChSet, e, z);  // empty source: unchanged
+    A.Op(cmdMove, rCX, Cell(0));  // no frame cell 0 yet: the stack error
+    Load();
+    P.KeepVars = true;
+    EXPECT_THROW(P.Execute(), ELastZARException);
+    EXPECT_EQ(D(u).AsString(), "c");
+    EXPECT_EQ(D(w).AsString(), "");
+    EXPECT_EQ(D(w).VType(), varString);
+    EXPECT_EQ(D(s).AsString(), "axc");
+    EXPECT_EQ(D(z).AsString(), "abc");
+    (void)arr;
+}
+
+TEST_F(Machine, StackInstructions) {
+    Integer a = A.Slot(Variant(1)), b = A.Slot(Variant(2)), c = A.Slot(Variant());
+    Integer t = A.Slot(Variant());
+    A.Main();
+    A.Op(cmdPushVar, a, -1);  // one cell
+    A.Op(cmdPushVar, a, b);   // two cells
+    A.Op(cmdMove, rCX, Cell(2));  // CX (Empty) into the stack cell at offset 2
+    A.Op(cmdMove, Cell(1), rBX);
+    A.Op(cmdPopVar, c);
+    A.Op(cmdXcng, a, b);
+    A.Op(cmdTypeOfVariable, 0, c);
+    A.Op(cmdMove, rRes, t);
+    A.Op(cmdPush);
+    A.Op(cmdPop);
+    Run();
+    EXPECT_TRUE(D(c).IsEmpty());  // the top cell, overwritten from CX
+    EXPECT_EQ(D(a).AsInteger(), 2);
+    EXPECT_EQ(D(b).AsInteger(), 1);
+    EXPECT_EQ(D(t).AsInteger(), varEmpty);
+    EXPECT_EQ(P.GetStack()->Top, -1);  // the run is over
+}
+
+TEST_F(Machine, CastAndNot) {
+    Integer a = A.Slot(Variant("12abc")), b = A.Slot(Variant(5)), c = A.Slot(Variant(0));
+    Integer d = A.Slot(Variant("x"));
+    A.Main();
+    A.Op(cmdCast, a, varInteger);
+    A.Op(cmdNot, b);
+    A.Op(cmdNotLog, c);
+    A.Op(cmdCast, d, varDouble);
+    Run();
+    EXPECT_EQ(D(a).AsInteger(), 12);
+    EXPECT_EQ(D(a).VType(), varInteger);
+    EXPECT_EQ(D(b).AsInteger(), ~5);
+    EXPECT_EQ(D(c).AsInteger(), 1);
+    EXPECT_EQ(D(d).AsDouble(), 0.0);
+}
+
+// A function Sq(x): Result := x * x, called with x = 7, then 9.
+TEST_F(Machine, CallAndReturn) {
+    Integer r = A.Slot(Variant()), x = A.Slot(Variant(7)), pos = A.Slot(Variant());
+    Integer fn = A.NewLabel();
+    A.Op(cmdNOP);
+    A.Op(cmdNOP);
+    A.Main();
+    A.Op(cmdPushVar, x, -1);
+    A.OpL(cmdCall, fn, 1);
+    A.Op(cmdDoneVars, 1);
+    A.Op(cmdMove, rRes, r);
+    A.Op(cmdStopProcess);
+    A.Here(fn);
+    A.Op(cmdInitVars, 1, 0);
+    A.Op(cmdMove, Cell(0), pos);
+    A.Op(cmdMove, Cell(-2), Cell(1));
+    A.Op(cmdMul, Cell(1), Cell(-2));
+    A.Op(cmdMove, Cell(1), rRes);
+    A.Op(cmdRet, 1);
+    Run();
+    EXPECT_EQ(D(r).AsInteger(), 49);
+    EXPECT_EQ(D(pos).AsInteger(), 3 * 13);  // the Call's own position
+    // ExecProc restores the stack and IP and leaves the result in Res.
+    P.KeepVars = true;
+    ASSERT_TRUE(P.InitProcess());
+    TABLStack* st = P.GetStack();
+    *st->Push() = Variant(9);
+    Integer base = st->Base, top = st->Top, ip = P.GetCodePos();
+    P.ExecProc(A.Labels[size_t(fn)], 1);
+    EXPECT_EQ(P.GetVarResult().AsInteger(), 81);
+    EXPECT_EQ(st->Base, base);
+    EXPECT_EQ(st->Top, top);
+    EXPECT_EQ(P.GetCodePos(), ip);
+    EXPECT_EQ(P.TryStack()->Count(), 0);
+    EXPECT_THROW(P.ExecProc(5, 0), Exception);
+    EXPECT_THROW(P.ExecProc(-13, 0), Exception);
+    P.DoneProcess(true);
+}
+
+TEST_F(Machine, ReturnToABadPositionIsAnError) {
+    A.Main();
+    A.Op(cmdInitFrame, 0);
+    A.Op(cmdPushVar, A.Slot(Variant(5)), -1);
+    A.Op(cmdRet, 0);
+    Load();
+    try {
+        P.Execute();
+        FAIL();
+    } catch (const ELastZARException& e) {
+        EXPECT_NE(e.Message().find("(5)"), AnsiString::npos) << e.Message();
+    }
+}
+
+TEST_F(Machine, ExternalCallArguments) {
+    Integer x = A.Slot(Variant(1)), y = A.Slot(Variant(2));
+    A.Main();
+    A.Op(cmdPushVar, y, x);  // x is pushed last: argument 0
+    A.Op(cmdGet_Result, (2 << 24) + 40, 7);
+    A.Op(cmdPopVar, x);
+    A.Op(cmdPopVar, y);
+    Load();
+    P.KeepVars = true;
+    Integer seenIndex = -1, seenType = -1, seenCount = -1;
+    P.OnGetExternalResult = [&](TProcessor* p, Integer index, Integer objType, Word n) {
+        seenIndex = index;
+        seenType = objType;
+        seenCount = n;
+        Variant a0, a1, a2;
+        p->GetParam(0, a0);
+        p->GetParam(1, a1);
+        p->GetParam(2, a2);
+        EXPECT_EQ(a0.AsInteger(), 1);
+        EXPECT_EQ(a1.AsInteger(), 2);
+        EXPECT_TRUE(a2.IsEmpty());
+        EXPECT_EQ(p->ParamStackIndex(0), 1);
+        EXPECT_EQ(p->ParamStackIndex(2), -1);
+        p->SetParam(0, Variant(10));
+        p->SetParam(2, Variant(99));  // ignored
+        p->SetVarResult(Variant("r"));
+    };
+    P.Execute();
+    EXPECT_EQ(seenIndex, 40);
+    EXPECT_EQ(seenType, 7);
+    EXPECT_EQ(seenCount, 2);
+    EXPECT_EQ(D(x).AsInteger(), 10);
+    EXPECT_EQ(D(y).AsInteger(), 2);
+}
+
+TEST_F(Machine, UnassignedHostEventKeepsRes) {
+    A.Main();
+    A.Op(cmdSetOrdinalInt, rRes, 4);
+    A.Op(cmdGet_Result, 40, 7);
+    A.Op(cmdSet_Result, 3, 0);  // object type 0 but not 24: the host's write event
+    A.Op(cmdMove, rRes, A.Slot(Variant()));
+    Run();
+    EXPECT_EQ(D(8).AsInteger(), 4);
+}
+
+// ---- runs, data and parameters ----------------------------------------------------------
+
+TEST_F(Machine, SecondRunStartsFromTheLoadedValues) {
+    Integer g = A.Slot(Variant(10));
+    A.Main();
+    A.Op(cmdAddOrdinal, g, 1);
+    A.Op(cmdMove, g, rRes);
+    struct Case {
+        bool Save;
+    } cases[] = {{false}, {true}};
+    for (const Case& c : cases) {
+        TProcessor p(nullptr);
+        p.SaveInitialVars = c.Save;
+        LoadImage(p, A.Build());
+        Integer seen = 0;
+        p.OnEndProcess = [&](TProcessor* q) { seen = q->GetVarResult().AsInteger(); };
+        p.Execute();
+        EXPECT_EQ(seen, 11) << c.Save;
+        p.Execute();
+        EXPECT_EQ(seen, 11) << c.Save;
+    }
+    // KeepVars keeps the globals between runs.
+    TProcessor p(nullptr);
+    LoadImage(p, A.Build());
+    p.KeepVars = true;
+    p.Execute();
+    p.Execute();
+    Variant v;
+    p.GetData(g, v);
+    EXPECT_EQ(v.AsInteger(), 12);
+}
+
+TEST_F(Machine, MainParametersAndResult) {
+    Integer a = A.Slot(Variant()), b = A.Slot(Variant(2)), r = A.Slot(Variant());
+    A.Entry(a, varInteger, 0);
+    A.Entry(b, varInteger, 1);
+    A.Entry(r, varDouble, 2);
+    A.Main();
+    A.Op(cmdMove, a, r);
+    A.Op(cmdAdd, r, b);
+    Load();
+    EXPECT_EQ(P.GetMainParamCount(), 2);
+    EXPECT_EQ(P.GetMainParamCountLow(), 1);
+    EXPECT_EQ(P.GetMainResultType(), varDouble);
+    EXPECT_EQ(P.GetMainParamType(5), 0);
+    P.SetMainParam(0, Variant(40));
+    P.SetMainParam(7, Variant(1));  // ignored
+    Variant inEnd;
+    P.OnEndProcess = [&](TProcessor* p) { p->GetMainResult(inEnd); };
+    P.Execute();
+    EXPECT_EQ(inEnd.AsInteger(), 42);
+    Variant after(1);
+    P.GetMainResult(after);
+    EXPECT_TRUE(after.IsEmpty());  // descriptors released by the end of the run
+    EXPECT_EQ(P.GetMainParamCount(), 0);
+}
+
+TEST_F(Machine, ObjRegisterAndRunObjects) {
+    Integer a = A.Slot(Variant(5));
+    A.Main();
+    A.Op(cmdSetObj, a, 0);
+    A.Op(cmdGet_Result, 50, 9);
+    Load();
+    struct TTracked : TObject {
+        bool* Freed;
+        explicit TTracked(bool* f) : Freed(f) {}
+        ~TTracked() override { *Freed = true; }
+    };
+    bool freed = false;
+    P.OnGetExternalResult = [&](TProcessor* p, Integer, Integer, Word) {
+        Variant o;
+        p->GetVarObj(o);
+        EXPECT_EQ(o.AsInteger(), 5);
+        p->CheckObj(nullptr);  // the target becomes a nil pointer
+        p->RegisterObject(new TTracked(&freed));
+        EXPECT_EQ(p->ObjectCount(), 1);
+    };
+    P.KeepVars = true;
+    P.Execute();
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(D(a).VType(), varAny);
+    EXPECT_EQ(P.ObjRef(), nullptr);
+}
+
+TEST_F(Machine, CaptionsAndCounting) {
+    A.Line = 4;
+    A.Main();
+    A.Op(cmdNOP);
+    Load();
+    P.SetCodePos(0);
+    EXPECT_EQ(P.ContextPrefix(), P.GetCaption() + "[5]: ");
+    EXPECT_EQ(P.GetCaption().substr(0, 5), "Proc(");
+    P.SetCodePos(26);
+    EXPECT_EQ(P.ContextPrefix(), P.GetCaption() + ": ");
+    EXPECT_EQ(P.IPNumber(0), 0);
+    EXPECT_EQ(P.IPNumber(13), -1);
+    EXPECT_EQ(P.LineOf(0), 4);
+    EXPECT_EQ(P.LineOf(-1), -1);
+    EXPECT_THROW(P.SetCodePos(7), Exception);
+    // Owned: no counting.
+    EXPECT_EQ(P.AddRef(), 0u);
+    EXPECT_EQ(P.Release(), 0u);
+    // Ownerless: the last reference frees it; a child has the parent's events only.
+    P.OnGetExternalResult = [](TProcessor*, Integer, Integer, Word) {};
+    ComPtr<IProcessor> child;
+    ASSERT_TRUE(P._InitChildProcessor(child));
+    auto* c = static_cast<TProcessor*>(child.Get());
+    EXPECT_TRUE(c->OwnerLess());
+    EXPECT_EQ(c->RefCount(), 1);
+    EXPECT_TRUE(bool(c->OnGetExternalResult));
+    EXPECT_FALSE(c->GetIsReady());
+    ComPtr<IProcessor> q;
+    ASSERT_EQ(child->QueryInterface(IProcessor::IID(), q.PutVoid()), S_OK);
+    EXPECT_EQ(c->RefCount(), 2);
+    q.Reset();
+    child.Reset();  // freed here (the sanitizer reports a leak otherwise)
+    EXPECT_EQ(P.ProfGetName(cmdGet_Result, 1, 0), "StrLen");
+    EXPECT_EQ(P.ProfGetName(cmdSet_Result, 12, 5), "OLE.12");
+    EXPECT_EQ(P.ProfGetName(cmdMove, 1, 0), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A host answer that calls a script function which makes its own external call still sees
+// its own arguments afterwards.
+TEST(MachineNested, ArgumentsSurviveANestedExternalCall) {
+    TZarAsm a;
+    Integer x = a.Slot(Variant(1)), y = a.Slot(Variant(2)), z = a.Slot(Variant(3));
+    Integer fn = a.NewLabel();
+    a.Main();
+    a.Op(cmdPushVar, y, x);
+    a.Op(cmdGet_Result, (2 << 24) + 40, 7);
+    a.Op(cmdDoneVars, 2);
+    a.Op(cmdStopProcess);
+    a.Here(fn);
+    a.Op(cmdPushVar, z, -1);
+    a.Op(cmdGet_Result, (1 << 24) + 41, 7);
+    a.Op(cmdDoneVars, 1);
+    a.Op(cmdRet, 0);
+    TProcessor p(nullptr);
+    LoadImage(p, a.Build());
+    Variant inner, after0, after1;
+    p.OnGetExternalResult = [&](TProcessor* q, Integer index, Integer, Word) {
+        if (index == 41) {
+            q->GetParam(0, inner);
+            return;
+        }
+        q->ExecProc(a.Labels[size_t(fn)], 0);
+        q->GetParam(0, after0);
+        q->GetParam(1, after1);
+    };
+    p.Execute();
+    EXPECT_EQ(inner.AsInteger(), 3);
+    EXPECT_EQ(after0.AsInteger(), 1);
+    EXPECT_EQ(after1.AsInteger(), 2);
+}
+
+}  // namespace

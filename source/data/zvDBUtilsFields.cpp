@@ -571,7 +571,8 @@ void FieldSetAttr(TField* Field, Byte Attributes) {
     if (!Field) return;
     Field->SetRequired((Attributes & fatRequired) != 0);
     Field->SetReadOnly((Attributes & fatReadOnly) != 0);
-    if (auto* s = dynamic_cast<TStringField*>(Field)) s->SetFixedChar((Attributes & fatFixed) != 0);
+    if (auto* s = dynamic_cast<TStringField*>(Field); s && s->FixedChar() != ((Attributes & fatFixed) != 0))
+        s->SetFixedChar((Attributes & fatFixed) != 0);
 }
 
 TField* Field2KeyField(const TField* Field) {
@@ -659,11 +660,12 @@ AnsiString CurrencyText(Currency c) {
 // 'YYYY-MM-DD', 'HH:MM:SS.ssss' and their join, to the ten-thousandth of a second Firebird
 // keeps.
 AnsiString DateText(TDateTime v, bool date, bool time) {
-    double days = std::floor(v);
-    Int64 ticks = std::llround((v - days) * 864000000.0);
+    // The day is the integer part and the time of day its fraction, whatever the sign.
+    double days = std::trunc(v);
+    Int64 ticks = std::llround(std::fabs(v - days) * 864000000.0);
     if (ticks >= 864000000) {
         ticks -= 864000000;
-        days += 1;
+        days += v < 0 ? -1 : 1;
     }
     AnsiString s;
     if (date) {

@@ -704,6 +704,18 @@ AnsiString FieldToSQL(TField* Field, bool& IsNull) {
             return Quote(DateText(Field->AsDateTime(), false, true));
         case ftDateTime:
             return Quote(DateText(Field->AsDateTime(), true, true));
+        case ftBytes: case ftVarBytes: case ftBlob: case ftGraphic: case ftParadoxOle: case ftDBaseOle:
+        case ftTypedBinary: case ftOraBlob: {
+            // Bytes as a binary string literal: a NUL or an apostrophe inside stays data.
+            static const char hex[] = "0123456789ABCDEF";
+            const AnsiString bytes = Field->AsString();
+            AnsiString r = "X'";
+            for (char c : bytes) {
+                r += hex[static_cast<unsigned char>(c) >> 4];
+                r += hex[static_cast<unsigned char>(c) & 15];
+            }
+            return r + "'";
+        }
         default:
             return Quote(Field->AsString());
     }

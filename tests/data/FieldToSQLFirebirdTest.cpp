@@ -22,7 +22,7 @@ TEST(FieldToSQLFirebird, LiteralsRoundTrip) {
     db.ExecuteImmediate(
         "CREATE TABLE T (ID INTEGER, S VARCHAR(40), FC CHAR(8), W VARCHAR(40), M BLOB SUB_TYPE 1, "
         "I INTEGER, SI SMALLINT, L BIGINT, D DOUBLE PRECISION, C DOUBLE PRECISION, B NUMERIC(18,4), "
-        "DA DATE, TM TIME, DT TIMESTAMP, G CHAR(38))");
+        "DA DATE, TM TIME, DT TIMESTAMP, G CHAR(38), BL BLOB SUB_TYPE 0, BT CHAR(4) CHARACTER SET OCTETS)");
 
     TArrayDataSet ds;
     const struct {
@@ -32,7 +32,7 @@ TEST(FieldToSQLFirebird, LiteralsRoundTrip) {
     } columns[] = {{"S", ftString, 40}, {"FC", ftFixedChar, 8}, {"W", ftWideString, 40}, {"M", ftMemo, 0},
                    {"I", ftInteger, 0}, {"SI", ftSmallint, 0},  {"L", ftLargeint, 0},    {"D", ftFloat, 0},
                    {"C", ftCurrency, 0}, {"B", ftBCD, 4},       {"DA", ftDate, 0},       {"TM", ftTime, 0},
-                   {"DT", ftDateTime, 0}, {"G", ftGuid, 38}};
+                   {"DT", ftDateTime, 0}, {"G", ftGuid, 38}, {"BL", ftBlob, 0}, {"BT", ftBytes, 4}};
     for (const auto& c : columns) ds.AddColumn(c.name, c.type, c.size);
     ds.Open();
     ds.Append();
@@ -66,6 +66,8 @@ TEST(FieldToSQLFirebird, LiteralsRoundTrip) {
         {"timestamp long before 1899", "DT", Variant::OfDate(EncodeDate(1812, 9, 7) - EncodeTime(6, 0, 0, 0))},
         {"date before 1899", "DA", Variant::OfDate(EncodeDate(1812, 9, 7))},
         {"guid", "G", "{6F9619FF-8B86-D011-B42D-00C04FC964FF}"},
+        {"blob with a NUL and an apostrophe", "BL", AnsiString("a\0'b\xff", 5)},
+        {"bytes", "BT", AnsiString("\0'\x01\xff", 4)},
     };
     Integer id = 0;
     for (const Case& c : cases) {
@@ -88,7 +90,7 @@ TEST(FieldToSQLFirebird, LiteralsRoundTrip) {
         ASSERT_TRUE(st.Fetch(row)) << "the condition did not find the row";
         ASSERT_EQ(row.size(), 1u);
         if (c.value.VType() == varString) {
-            AnsiString got = row[0].AsString();
+            AnsiString got = VarIsArray(row[0]) ? Var2Bytes(row[0]) : row[0].AsString();
             if (f->DataType() == ftFixedChar) got = TrimRight(got);
             EXPECT_EQ(got, c.value.AsString());
         } else if (c.value.VType() == varDate) {

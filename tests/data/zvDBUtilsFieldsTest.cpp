@@ -553,7 +553,8 @@ TEST(FieldToSQL, LiteralsPerType) {
                        {"M", ftMemo, 0, false},      {"I", ftInteger, 0, false},   {"SI", ftSmallint, 0, false},
                        {"L", ftLargeint, 0, false},  {"D", ftFloat, 0, false},     {"C", ftCurrency, 0, false},
                        {"B", ftBCD, 4, false},       {"DA", ftDate, 0, false},     {"T", ftTime, 0, false},
-                       {"DT", ftDateTime, 0, false}, {"BO", ftBoolean, 0, false},  {"G", ftGuid, 38, false}});
+                       {"DT", ftDateTime, 0, false}, {"BO", ftBoolean, 0, false},  {"G", ftGuid, 38, false},
+                       {"BL", ftBlob, 0, false},     {"BY", ftBytes, 2, false}});
     ds->Append();
     struct Case {
         const char* field;
@@ -581,6 +582,8 @@ TEST(FieldToSQL, LiteralsPerType) {
         {"DT", Variant::OfDate(EncodeDate(2024, 1, 5) + EncodeTime(10, 0, 0, 500)), "'2024-01-05 10:00:00.5000'"},
         {"DT", Variant::OfDate(-1.25), "'1899-12-29 06:00:00.0000'"},
         {"BO", true, "1"},
+        {"BL", AnsiString("\0'", 2), "X'0027'"},
+        {"BY", Bytes2Var(AnsiString("\xff\x01", 2)), "X'FF01'"},
         {"G", "{00000000-0000-0000-0000-000000000001}", "'{00000000-0000-0000-0000-000000000001}'"},
     };
     for (const Case& c : cases) {

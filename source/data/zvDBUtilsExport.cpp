@@ -181,13 +181,14 @@ Integer TCSVExport::DoImport(Integer Count, Integer Skip) {
     TCsvReader reader(Stream(), Delimiter);
     std::vector<AnsiString> values;
     std::vector<TField*> columns;
+    // Opened before the header is read: a closed dataset has no fields to name yet.
+    if (!ds->Active()) ds->Open();
     if (Header) {
         if (!reader.NextLine(values)) return 0;
         for (const AnsiString& name : values) columns.push_back(ds->FindField(name));
     }
     for (Integer i = 0; i < Skip; ++i)
         if (!reader.NextLine(values)) return 0;
-    if (!ds->Active()) ds->Open();
     if (!Header)
         for (Integer i = 0; i < ds->FieldCount(); ++i) columns.push_back(ds->Fields()->Fields(i));
     Integer rows = 0;

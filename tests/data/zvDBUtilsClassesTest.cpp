@@ -348,7 +348,10 @@ TEST(CSVExport, MissingPartsAndProgress) {
     imp.OnProgress = [&](TDataSet*, Integer n) { seen.push_back(n); };
     EXPECT_EQ(imp.DoImport(-1, 0), 513);
     EXPECT_EQ(seen, (std::vector<Integer>{256, 512}));
-    EXPECT_TRUE(back.Active());
+    // A closed dataset with default fields is opened before its header names the columns.
+    ASSERT_TRUE(back.Active());
+    back.Last();
+    EXPECT_EQ(back.FieldByName("N")->AsInteger(), 512);
 }
 
 // ---- CSV import ---------------------------------------------------------------------------

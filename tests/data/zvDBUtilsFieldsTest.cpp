@@ -6,6 +6,7 @@
 
 #include "data/zvDBUtils.h"
 #include "platform/classes/Streams.h"
+#include "platform/db/DataLinks.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform_db/ArrayDataSet.h"
@@ -420,6 +421,46 @@ TEST(DataSetState, EmptyAndFirstInsert) {
     EXPECT_FALSE(IsEmptyDataSet(ds.get()));
     ds->Close();
     EXPECT_TRUE(IsEmptyDataSet(ds.get()));
+}
+
+TEST(DSSetActiveRecord, ScrollsTheCurrentRecordToABufferPosition) {
+    std::vector<Row> rows;
+    for (int i = 1; i <= 12; ++i) rows.push_back({i});
+    auto ds = MakeSet({{"N", ftInteger, 0, false}}, rows);
+    TDataSource src(nullptr);
+    TDataLink link;
+    src.SetDataSet(ds.get());
+    link.SetDataSource(&src);
+    link.SetBufferCount(5);
+    struct Case {
+        const char* name;
+        Integer record;   // the current record before (1-based)
+        Integer before;   // its buffer position then
+        Integer index;
+        Integer after;    // its buffer position afterwards
+    };
+    // Steps on one window, in order: each starts where the one before ended.
+    const Case cases[] = {
+        {"at the first record nothing scrolls", 1, 0, 2, 0},
+        {"same position", 1, 0, 0, 0},
+        {"up towards the top", 5, 4, 1, 1},
+        {"down again", 5, 1, 3, 3},
+        {"to the lowest position", 5, 3, 4, 4},
+        {"to the top", 5, 4, 0, 0},
+        {"at the last record nothing scrolls", 12, 4, 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (ds->FieldByName("N")->AsInteger() != c.record) {
+            ds->First();
+            ds->MoveBy(c.record - 1);
+        }
+        ASSERT_EQ(DSGetActiveRecord(ds.get()), c.before);
+        EXPECT_EQ(DSSetActiveRecord(ds.get(), c.index), c.before);
+        EXPECT_EQ(DSGetActiveRecord(ds.get()), c.after);
+        EXPECT_EQ(ds->FieldByName("N")->AsInteger(), c.record);
+    }
+    link.SetDataSource(nullptr);
 }
 
 TEST(ReopenDataSet, FindsTheKeyAgain) {

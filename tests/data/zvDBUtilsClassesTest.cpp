@@ -615,8 +615,14 @@ TEST(FieldLister, ListsWithFilterStatusesAndCount) {
 TEST(FieldLister, HandleBmkFeedsTheCurrentRowAndCalcEventsStayOff) {
     TStatusDataSet ds;
     ds.AddColumn("V", ftInteger);
+    AddIntField(&ds, "V");
+    TField* twice = AddIntField(&ds, "TWICE");
+    twice->SetFieldKind(fkCalculated);
     int calcs = 0;
-    ds.OnCalcFields = [&](TDataSet*) { ++calcs; };
+    ds.OnCalcFields = [&](TDataSet* d) {
+        ++calcs;
+        d->FieldByName("TWICE")->SetAsInteger(d->FieldByName("V")->AsInteger() * 2);
+    };
     ds.Open();
     AddRows(&ds, {{2}, {3}});
     TFieldLister lister(nullptr);
@@ -627,10 +633,19 @@ TEST(FieldLister, HandleBmkFeedsTheCurrentRowAndCalcEventsStayOff) {
     EXPECT_EQ(sum->GetValue().AsDouble(), 5.0);
     EXPECT_EQ(lister.RowCount(), 2);
 
-    TFieldLister walk(&ds);
-    walk.Add(ds.FieldByName("V"), agSum);
-    calcs = 0;
-    walk.ListRows("", -1, {});
-    EXPECT_EQ(calcs, 0);
-    EXPECT_TRUE(bool(ds.OnCalcFields));
+    struct Case {
+        const char* field;
+        bool calcsRun;
+        double sum;
+    };
+    for (const Case& c : {Case{"V", false, 5.0}, Case{"TWICE", true, 10.0}}) {
+        SCOPED_TRACE(c.field);
+        TFieldLister walk(&ds);
+        TFieldAggrValue* s = walk.Add(ds.FieldByName(c.field), agSum);
+        calcs = 0;
+        walk.ListRows("", -1, {});
+        EXPECT_EQ(calcs > 0, c.calcsRun);
+        EXPECT_EQ(s->GetValue().AsDouble(), c.sum);
+        EXPECT_TRUE(bool(ds.OnCalcFields));
+    }
 }

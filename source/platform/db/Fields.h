@@ -146,6 +146,9 @@ public:
     void SetProviderFlags(TProviderFlags Value) { ProviderFlags_ = Value; }
     const AnsiString& Origin() const { return Origin_; }
     void SetOrigin(const AnsiString& Value) { Origin_ = Value; }
+    // The data dictionary's attribute-set name the field was created from.
+    const AnsiString& AttributeSet() const { return AttributeSet_; }
+    void SetAttributeSet(const AnsiString& Value) { AttributeSet_ = Value; }
     const AnsiString& DefaultExpression() const { return DefaultExpression_; }
     void SetDefaultExpression(const AnsiString& Value) { DefaultExpression_ = Value; }
     const AnsiString& CustomConstraint() const { return CustomConstraint_; }
@@ -240,6 +243,7 @@ private:
     Integer DisplayWidth_ = 0;
     AnsiString EditMask_;
     AnsiString Origin_;
+    AnsiString AttributeSet_;
     AnsiString DefaultExpression_;
     AnsiString CustomConstraint_;
     AnsiString ImportedConstraint_;

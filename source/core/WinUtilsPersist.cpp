@@ -87,7 +87,8 @@ ComPtr<IUnknown> OleLoadFromStm(TStream* stm, const TObjBindEvent& binder, TStmO
     }
     if (options.Contains(soID)) {
         clsid = ReadGUID(stm);
-        if (options.Contains(soSize)) size -= 16;
+        // A negative size means "not given" and stays so; a given one now counts the body.
+        if (options.Contains(soSize) && size >= 0) size -= 16;
     }
     Integer answer = binder ? binder(size, clsid, stm, result) : GlobalBind(size, clsid, stm, result);
     if (answer < 1) {

@@ -335,6 +335,19 @@ TEST(OleLoadFromStm, DamagedRecordsRaiseBeforeReading) {
     EXPECT_EQ(exact.Position(), exact.Size());
 }
 
+// A negative size is "not given": it stays negative after the class id (the least Integer
+// must not wrap), nothing is created, and the stream stays behind the header.
+TEST(OleLoadFromStm, NegativeSizeStaysNotGiven) {
+    for (Integer size : {-1, -MaxInt - 1}) {
+        SCOPED_TRACE(size);
+        TBytes in(Int32(size) + kNoteIdBytes + "abcd");
+        ComPtr<IUnknown> obj;
+        EXPECT_NO_THROW(obj = OleLoadFromStm(&in, kNoBinder, {soSize, soID}));
+        EXPECT_FALSE(obj);
+        EXPECT_EQ(in.Position(), 20);
+    }
+}
+
 TEST(OleLoadFromStm, ShortStreamGivesNil) {
     // The lenient size reader answers 0 at a short stream: an empty body of no class.
     TBytes in(B({1, 2}));

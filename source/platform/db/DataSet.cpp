@@ -261,13 +261,12 @@ void TDataSet::SetBufferCount(Integer Value) {
 }
 
 void TDataSet::MoveBuffer(Integer CurIndex, Integer NewIndex) {
-    if (CurIndex == NewIndex) return;
-    char* b = Buffers_[CurIndex];
-    if (CurIndex < NewIndex)
-        std::memmove(&Buffers_[CurIndex], &Buffers_[CurIndex + 1], sizeof(char*) * size_t(NewIndex - CurIndex));
-    else
-        std::memmove(&Buffers_[NewIndex + 1], &Buffers_[NewIndex], sizeof(char*) * size_t(CurIndex - NewIndex));
-    Buffers_[NewIndex] = b;
+    // The window is a few buffers long (one for a plain cursor): a loop beats a memmove call.
+    char** p = Buffers_.data();
+    char* b = p[CurIndex];
+    for (Integer i = CurIndex; i < NewIndex; ++i) p[i] = p[i + 1];
+    for (Integer i = CurIndex; i > NewIndex; --i) p[i] = p[i - 1];
+    p[NewIndex] = b;
 }
 
 void TDataSet::ClearBuffers() {
@@ -713,6 +712,17 @@ void TDataSet::EnableControls() {
 }
 
 void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
+    // Scrolling sends two events a row: the common case (no field event, nobody listening)
+    // stays a few tests, the rest is out of line.
+    if (Event == deFieldChange || Event == deFieldListChange) FieldEvent(Event, Info);
+    if (DisableCount_ == 0 && State_ != dsBlockRead) {
+        if (!DataSources_.empty()) NotifySources(Event, Info);
+    } else if ((Event == deUpdateState && State_ == dsInactive) || Event == deLayoutChange) {
+        EnableEvent_ = deLayoutChange;
+    }
+}
+
+void TDataSet::FieldEvent(TDataEvent Event, NativeInt Info) {
     if (Event == deFieldChange) {
         TField* field = reinterpret_cast<TField*>(Info);
         if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) Modified_ = true;
@@ -722,20 +732,19 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
                 CalculateFields(ActiveBuffer());
             field->Change();
         }
-    } else if (Event == deFieldListChange) {
+    } else {
         FieldDefs_->SetUpdated(false);
     }
-    if (DisableCount_ == 0 && State_ != dsBlockRead) {
-        if (DataSources_.size() == 1) {
-            DataSources_[0]->DataEvent(Event, Info);
-        } else if (!DataSources_.empty()) {
-            // A source may detach itself while hearing the event: walk a copy.
-            std::vector<TDataSource*> sources = DataSources_;
-            for (TDataSource* ds : sources) ds->DataEvent(Event, Info);
-        }
-    } else if ((Event == deUpdateState && State_ == dsInactive) || Event == deLayoutChange) {
-        EnableEvent_ = deLayoutChange;
+}
+
+void TDataSet::NotifySources(TDataEvent Event, NativeInt Info) {
+    if (DataSources_.size() == 1) {
+        DataSources_[0]->DataEvent(Event, Info);
+        return;
     }
+    // A source may detach itself while hearing the event: walk a copy.
+    std::vector<TDataSource*> sources = DataSources_;
+    for (TDataSource* ds : sources) ds->DataEvent(Event, Info);
 }
 
 void TDataSet::AddDataSource(TDataSource* DataSource) {
@@ -915,6 +924,10 @@ private:
 
 bool TDataSet::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) const {
     if (NativeFormat || !Buffer) return GetFieldData(Field, Buffer);
+    return GetExternalFieldData(Field, Buffer);
+}
+
+bool TDataSet::GetExternalFieldData(TField* Field, void* Buffer) const {
     TConvertBuffer temp(Field);
     if (!GetFieldData(Field, temp.Data())) return false;
     DataConvert(Field, temp.Data(), Buffer, false);

@@ -350,6 +350,10 @@ private:
     void SetBufListSize(Integer Value);
     void BeginInsertAppend();
     void EndInsertAppend();
+    void FieldEvent(TDataEvent Event, NativeInt Info);
+    // GetFieldData in the external form: the native value converted by DataConvert.
+    bool GetExternalFieldData(TField* Field, void* Buffer) const;
+    void NotifySources(TDataEvent Event, NativeInt Info);
     void AddDataSource(TDataSource* DataSource);
     void RemoveDataSource(TDataSource* DataSource);
     void FieldsToRecord(std::initializer_list<Variant> Values);

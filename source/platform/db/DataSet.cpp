@@ -1,6 +1,7 @@
 #include "platform/db/DataSet.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/db/DataLinks.h"
 #include "platform/rtl/DateTime.h"
@@ -285,8 +286,7 @@ void TDataSet::ActivateBuffers() {
     Eof_ = false;
 }
 
-void TDataSet::SetCurrentRecord(Integer Index) {
-    if (CurrentRecord_ == Index) return;
+void TDataSet::MoveCursorTo(Integer Index) {
     if (!UniDirectional_) {
         char* b = Buffers_[Index];
         switch (GetBookmarkFlag(b)) {
@@ -323,6 +323,8 @@ bool TDataSet::GetNextRecord() {
             ActivateBuffers();
         else if (RecordCount_ < BufferCount_)
             ++RecordCount_;
+        else if (RecordCount_ == 1)
+            std::swap(Buffers_[0], Buffers_[1]);  // a one-record window: the spare takes turns
         else
             MoveBuffer(0, RecordCount_);
         CurrentRecord_ = RecordCount_ - 1;

@@ -259,7 +259,10 @@ protected:
     char* TempBuffer() const { return Buffers_[RecordCount_]; }
     Integer RecordCountInBuffers() const { return RecordCount_; }
     Integer CurrentRecord() const { return CurrentRecord_; }
-    void SetCurrentRecord(Integer Index);
+    // Puts the cursor on the record of Buffers(Index); nothing when it is there already.
+    void SetCurrentRecord(Integer Index) {
+        if (CurrentRecord_ != Index) MoveCursorTo(Index);
+    }
     bool GetNextRecord();
     bool GetPriorRecord();
     Integer GetNextRecords();
@@ -350,6 +353,7 @@ private:
     void SetBufListSize(Integer Value);
     void BeginInsertAppend();
     void EndInsertAppend();
+    void MoveCursorTo(Integer Index);
     void FieldEvent(TDataEvent Event, NativeInt Info);
     // GetFieldData in the external form: the native value converted by DataConvert.
     bool GetExternalFieldData(TField* Field, void* Buffer) const;

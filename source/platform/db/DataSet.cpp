@@ -100,9 +100,7 @@ void TDataSet::RestoreState(TDataSetState Value) {
     --DisableCount_;
 }
 
-void TDataSet::CheckActive() const {
-    if (State_ == dsInactive) DatabaseError(SDataSetClosed, this);
-}
+void TDataSet::RaiseClosed() const { DatabaseError(SDataSetClosed, this); }
 
 void TDataSet::CheckInactive() const {
     if (Active()) DatabaseError(SDataSetOpen, this);
@@ -804,9 +802,16 @@ void TDataSet::DoOnCalcFields() {
 
 TField* TDataSet::FindField(const AnsiString& FieldName) const { return Fields_->FindField(FieldName); }
 
+namespace {
+[[noreturn, gnu::noinline, gnu::cold]] void RaiseFieldNotFound(const AnsiString& FieldName,
+                                                              const TComponent* DataSet) {
+    DatabaseErrorFmt(SFieldNotFound, {FieldName}, DataSet);
+}
+}  // namespace
+
 TField* TDataSet::FieldByName(const AnsiString& FieldName) const {
     TField* f = FindField(FieldName);
-    if (!f) DatabaseErrorFmt(SFieldNotFound, {FieldName}, this);
+    if (!f) RaiseFieldNotFound(FieldName, this);
     return f;
 }
 

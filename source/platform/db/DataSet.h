@@ -66,7 +66,9 @@ public:
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
     TDataSetState State() const { return State_; }
-    void CheckActive() const;
+    void CheckActive() const {
+        if (State_ == dsInactive) RaiseClosed();
+    }
     void CheckInactive() const;
     void CheckBrowseMode();
     bool Modified() const { return Modified_; }
@@ -354,6 +356,7 @@ private:
     void BeginInsertAppend();
     void EndInsertAppend();
     void MoveCursorTo(Integer Index);
+    [[noreturn]] void RaiseClosed() const;
     void FieldEvent(TDataEvent Event, NativeInt Info);
     // GetFieldData in the external form: the native value converted by DataConvert.
     bool GetExternalFieldData(TField* Field, void* Buffer) const;

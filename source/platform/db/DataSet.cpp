@@ -929,11 +929,6 @@ private:
 };
 }  // namespace
 
-bool TDataSet::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) const {
-    if (NativeFormat || !Buffer) return GetFieldData(Field, Buffer);
-    return GetExternalFieldData(Field, Buffer);
-}
-
 bool TDataSet::GetExternalFieldData(TField* Field, void* Buffer) const {
     TConvertBuffer temp(Field);
     if (!GetFieldData(Field, temp.Data())) return false;

@@ -142,7 +142,10 @@ public:
     virtual TFieldClass GetFieldClass(TFieldType FieldType) const;
     // Field data: with NativeFormat false the buffer holds the external form (DataConvert).
     virtual bool GetFieldData(TField* Field, void* Buffer) const;
-    virtual bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat) const;
+    virtual bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat) const {
+        if (NativeFormat || !Buffer) return GetFieldData(Field, Buffer);
+        return GetExternalFieldData(Field, Buffer);
+    }
     virtual void SetFieldData(TField* Field, const void* Buffer);
     virtual void SetFieldData(TField* Field, const void* Buffer, bool NativeFormat);
     // A new stream over a blob field's value in the active record; the caller owns it. The

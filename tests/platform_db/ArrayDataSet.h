@@ -441,8 +441,9 @@ private:
         if ((State() == dsOldValue || State() == dsCurValue) && h->Row && h->Flag == bfCurrent) return h->Row->Rec;
         return h->Values();
     }
-    bool Accept(char* Buffer) {
-        if (!Filtered() || !OnFilterRecord()) return true;
+    bool Accept(char* Buffer) { return !Filtered() || !OnFilterRecord() || AcceptFiltered(Buffer); }
+    // Kept out of line: an unfiltered fetch stays a few tests.
+    [[gnu::noinline]] bool AcceptFiltered(char* Buffer) {
         char* saved = FilterBuffer;
         FilterBuffer = Buffer;
         TDataSetState s = SetTempState(dsFilter);

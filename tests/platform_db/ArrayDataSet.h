@@ -273,31 +273,14 @@ public:
 
     // ---- field data
     bool GetFieldData(TField* Field, void* Buffer) const override {
+        // Browsing reads the active buffer's row in place.
+        if (State() == dsBrowse && Field->FieldNo() > 0) {
+            if (IsEmpty()) return false;
+            return ReadValue(Header(ActiveBuffer())->Values(), Field, Buffer);
+        }
         char* rb = ActiveRecBuf();
         if (!rb) return false;
-        if (Field->FieldNo() > 0) {
-            const TArrayRecord& rec = RecordFor(rb);
-            size_t i = size_t(Field->FieldNo() - 1);
-            switch (Field->DataType()) {
-            case ftVariant:
-                if (VarIsEmpty(rec.Vars[i])) return false;
-                if (Buffer) *static_cast<Variant*>(Buffer) = rec.Vars[i];
-                return true;
-            case ftInterface:
-            case ftIDispatch:
-                if (!rec.Intfs[i]) return false;
-                if (Buffer) {
-                    IUnknown* p = rec.Intfs[i].Get();
-                    p->AddRef();
-                    std::memcpy(Buffer, &p, sizeof p);
-                }
-                return true;
-            default:
-                if (!rec.Bytes[i]) return false;
-                if (Buffer) std::memcpy(Buffer, rec.Bytes[i]->data(), rec.Bytes[i]->size());
-                return true;
-            }
-        }
+        if (Field->FieldNo() > 0) return ReadValue(RecordFor(rb), Field, Buffer);
         if (State() > dsInsert && State() != dsCalcFields && State() != dsFilter) return false;
         const char* area = rb + kCalcOffset + Field->Offset();
         if (!area[0]) return false;
@@ -395,6 +378,43 @@ private:
         bool modified_ = false;
     };
 
+    static bool ReadValue(const TArrayRecord& rec, TField* Field, void* Buffer) {
+        size_t i = size_t(Field->FieldNo() - 1);
+        switch (Field->DataType()) {
+        case ftVariant:
+            if (VarIsEmpty(rec.Vars[i])) return false;
+            if (Buffer) *static_cast<Variant*>(Buffer) = rec.Vars[i];
+            return true;
+        case ftInterface:
+        case ftIDispatch:
+            if (!rec.Intfs[i]) return false;
+            if (Buffer) {
+                IUnknown* p = rec.Intfs[i].Get();
+                p->AddRef();
+                std::memcpy(Buffer, &p, sizeof p);
+            }
+            return true;
+        default:
+            if (!rec.Bytes[i]) return false;
+            if (Buffer) CopyBytes(Buffer, *rec.Bytes[i]);
+            return true;
+        }
+    }
+    // Values of 4 and 8 bytes (integers, floats, dates) are copied without a library call.
+    static void CopyBytes(void* Dest, const std::string& Src) {
+        switch (Src.size()) {
+        case 4:
+            std::memcpy(Dest, Src.data(), 4);
+            break;
+        case 8:
+            std::memcpy(Dest, Src.data(), 8);
+            break;
+        default:
+            std::memcpy(Dest, Src.data(), Src.size());
+            break;
+        }
+    }
+
     // The buffer field reads and writes go to in the current state.
     char* ActiveRecBuf() const {
         switch (State()) {
@@ -421,8 +441,9 @@ private:
         if ((State() == dsOldValue || State() == dsCurValue) && h->Row && h->Flag == bfCurrent) return h->Row->Rec;
         return h->Values();
     }
-    bool Accept(char* Buffer) {
-        if (!Filtered() || !OnFilterRecord()) return true;
+    bool Accept(char* Buffer) { return !Filtered() || !OnFilterRecord() || AcceptFiltered(Buffer); }
+    // Kept out of line: an unfiltered fetch stays a few tests.
+    [[gnu::noinline]] bool AcceptFiltered(char* Buffer) {
         char* saved = FilterBuffer;
         FilterBuffer = Buffer;
         TDataSetState s = SetTempState(dsFilter);

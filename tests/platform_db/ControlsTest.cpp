@@ -90,6 +90,37 @@ TEST(Controls, SourceAndFieldLinkFollowTheDataSet) {
     EXPECT_FALSE(fl.Edit());
 }
 
+TEST(Controls, EverySourceHearsTheDataSet) {
+    TArrayDataSet ds;
+    FillNumbered(ds, 4);
+    TDataSource a(nullptr), b(nullptr);
+    TLogLink la, lb;
+    a.SetDataSet(&ds);
+    b.SetDataSet(&ds);
+    la.SetDataSource(&a);
+    lb.SetDataSource(&b);
+    la.Log.clear();
+    lb.Log.clear();
+    ds.Next();
+    EXPECT_EQ(Join(la.Log), "check,scrolled 1");
+    EXPECT_EQ(Join(lb.Log), "check,scrolled 1");
+    // A source that lets go of the dataset while hearing an event: the other one still
+    // hears it, and the next events go to the one left.
+    a.OnDataChange = [&](TObject*, TField*) { a.SetDataSet(nullptr); };
+    la.Log.clear();
+    lb.Log.clear();
+    ds.Next();
+    EXPECT_EQ(a.DataSet(), nullptr);
+    EXPECT_EQ(Join(la.Log), "check,scrolled 1,inactive");
+    EXPECT_EQ(Join(lb.Log), "check,scrolled 1");
+    la.Log.clear();
+    lb.Log.clear();
+    ds.Last();
+    EXPECT_TRUE(la.Log.empty()) << Join(la.Log);
+    EXPECT_EQ(Join(lb.Log), "check,changed");
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 4);
+}
+
 TEST(Controls, CircularSourceIsRefused) {
     // A detail whose master source is the one it would be attached to.
     struct TDetail : TArrayDataSet {

@@ -1,6 +1,7 @@
 #include "platform/db/DataSet.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/db/DataLinks.h"
 #include "platform/rtl/DateTime.h"
@@ -99,9 +100,7 @@ void TDataSet::RestoreState(TDataSetState Value) {
     --DisableCount_;
 }
 
-void TDataSet::CheckActive() const {
-    if (State_ == dsInactive) DatabaseError(SDataSetClosed, this);
-}
+void TDataSet::RaiseClosed() const { DatabaseError(SDataSetClosed, this); }
 
 void TDataSet::CheckInactive() const {
     if (Active()) DatabaseError(SDataSetOpen, this);
@@ -261,13 +260,12 @@ void TDataSet::SetBufferCount(Integer Value) {
 }
 
 void TDataSet::MoveBuffer(Integer CurIndex, Integer NewIndex) {
-    if (CurIndex == NewIndex) return;
-    char* b = Buffers_[CurIndex];
-    if (CurIndex < NewIndex)
-        std::memmove(&Buffers_[CurIndex], &Buffers_[CurIndex + 1], sizeof(char*) * size_t(NewIndex - CurIndex));
-    else
-        std::memmove(&Buffers_[NewIndex + 1], &Buffers_[NewIndex], sizeof(char*) * size_t(CurIndex - NewIndex));
-    Buffers_[NewIndex] = b;
+    // The window is a few buffers long (one for a plain cursor): a loop beats a memmove call.
+    char** p = Buffers_.data();
+    char* b = p[CurIndex];
+    for (Integer i = CurIndex; i < NewIndex; ++i) p[i] = p[i + 1];
+    for (Integer i = CurIndex; i > NewIndex; --i) p[i] = p[i - 1];
+    p[NewIndex] = b;
 }
 
 void TDataSet::ClearBuffers() {
@@ -286,8 +284,7 @@ void TDataSet::ActivateBuffers() {
     Eof_ = false;
 }
 
-void TDataSet::SetCurrentRecord(Integer Index) {
-    if (CurrentRecord_ == Index) return;
+void TDataSet::MoveCursorTo(Integer Index) {
     if (!UniDirectional_) {
         char* b = Buffers_[Index];
         switch (GetBookmarkFlag(b)) {
@@ -324,6 +321,8 @@ bool TDataSet::GetNextRecord() {
             ActivateBuffers();
         else if (RecordCount_ < BufferCount_)
             ++RecordCount_;
+        else if (RecordCount_ == 1)
+            std::swap(Buffers_[0], Buffers_[1]);  // a one-record window: the spare takes turns
         else
             MoveBuffer(0, RecordCount_);
         CurrentRecord_ = RecordCount_ - 1;
@@ -713,6 +712,17 @@ void TDataSet::EnableControls() {
 }
 
 void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
+    // Scrolling sends two events a row: the common case (no field event, nobody listening)
+    // stays a few tests, the rest is out of line.
+    if (Event == deFieldChange || Event == deFieldListChange) FieldEvent(Event, Info);
+    if (DisableCount_ == 0 && State_ != dsBlockRead) {
+        if (!DataSources_.empty()) NotifySources(Event, Info);
+    } else if ((Event == deUpdateState && State_ == dsInactive) || Event == deLayoutChange) {
+        EnableEvent_ = deLayoutChange;
+    }
+}
+
+void TDataSet::FieldEvent(TDataEvent Event, NativeInt Info) {
     if (Event == deFieldChange) {
         TField* field = reinterpret_cast<TField*>(Info);
         if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) Modified_ = true;
@@ -722,20 +732,19 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
                 CalculateFields(ActiveBuffer());
             field->Change();
         }
-    } else if (Event == deFieldListChange) {
+    } else {
         FieldDefs_->SetUpdated(false);
     }
-    if (DisableCount_ == 0 && State_ != dsBlockRead) {
-        if (DataSources_.size() == 1) {
-            DataSources_[0]->DataEvent(Event, Info);
-        } else if (!DataSources_.empty()) {
-            // A source may detach itself while hearing the event: walk a copy.
-            std::vector<TDataSource*> sources = DataSources_;
-            for (TDataSource* ds : sources) ds->DataEvent(Event, Info);
-        }
-    } else if ((Event == deUpdateState && State_ == dsInactive) || Event == deLayoutChange) {
-        EnableEvent_ = deLayoutChange;
+}
+
+void TDataSet::NotifySources(TDataEvent Event, NativeInt Info) {
+    if (DataSources_.size() == 1) {
+        DataSources_[0]->DataEvent(Event, Info);
+        return;
     }
+    // A source may detach itself while hearing the event: walk a copy.
+    std::vector<TDataSource*> sources = DataSources_;
+    for (TDataSource* ds : sources) ds->DataEvent(Event, Info);
 }
 
 void TDataSet::AddDataSource(TDataSource* DataSource) {
@@ -793,9 +802,16 @@ void TDataSet::DoOnCalcFields() {
 
 TField* TDataSet::FindField(const AnsiString& FieldName) const { return Fields_->FindField(FieldName); }
 
+namespace {
+[[noreturn, gnu::noinline, gnu::cold]] void RaiseFieldNotFound(const AnsiString& FieldName,
+                                                              const TComponent* DataSet) {
+    DatabaseErrorFmt(SFieldNotFound, {FieldName}, DataSet);
+}
+}  // namespace
+
 TField* TDataSet::FieldByName(const AnsiString& FieldName) const {
     TField* f = FindField(FieldName);
-    if (!f) DatabaseErrorFmt(SFieldNotFound, {FieldName}, this);
+    if (!f) RaiseFieldNotFound(FieldName, this);
     return f;
 }
 
@@ -913,8 +929,7 @@ private:
 };
 }  // namespace
 
-bool TDataSet::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) const {
-    if (NativeFormat || !Buffer) return GetFieldData(Field, Buffer);
+bool TDataSet::GetExternalFieldData(TField* Field, void* Buffer) const {
     TConvertBuffer temp(Field);
     if (!GetFieldData(Field, temp.Data())) return false;
     DataConvert(Field, temp.Data(), Buffer, false);

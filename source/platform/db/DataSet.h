@@ -66,7 +66,9 @@ public:
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
     TDataSetState State() const { return State_; }
-    void CheckActive() const;
+    void CheckActive() const {
+        if (State_ == dsInactive) RaiseClosed();
+    }
     void CheckInactive() const;
     void CheckBrowseMode();
     bool Modified() const { return Modified_; }
@@ -140,7 +142,10 @@ public:
     virtual TFieldClass GetFieldClass(TFieldType FieldType) const;
     // Field data: with NativeFormat false the buffer holds the external form (DataConvert).
     virtual bool GetFieldData(TField* Field, void* Buffer) const;
-    virtual bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat) const;
+    virtual bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat) const {
+        if (NativeFormat || !Buffer) return GetFieldData(Field, Buffer);
+        return GetExternalFieldData(Field, Buffer);
+    }
     virtual void SetFieldData(TField* Field, const void* Buffer);
     virtual void SetFieldData(TField* Field, const void* Buffer, bool NativeFormat);
     // A new stream over a blob field's value in the active record; the caller owns it. The
@@ -259,7 +264,10 @@ protected:
     char* TempBuffer() const { return Buffers_[RecordCount_]; }
     Integer RecordCountInBuffers() const { return RecordCount_; }
     Integer CurrentRecord() const { return CurrentRecord_; }
-    void SetCurrentRecord(Integer Index);
+    // Puts the cursor on the record of Buffers(Index); nothing when it is there already.
+    void SetCurrentRecord(Integer Index) {
+        if (CurrentRecord_ != Index) MoveCursorTo(Index);
+    }
     bool GetNextRecord();
     bool GetPriorRecord();
     Integer GetNextRecords();
@@ -350,6 +358,12 @@ private:
     void SetBufListSize(Integer Value);
     void BeginInsertAppend();
     void EndInsertAppend();
+    void MoveCursorTo(Integer Index);
+    [[noreturn]] void RaiseClosed() const;
+    void FieldEvent(TDataEvent Event, NativeInt Info);
+    // GetFieldData in the external form: the native value converted by DataConvert.
+    bool GetExternalFieldData(TField* Field, void* Buffer) const;
+    void NotifySources(TDataEvent Event, NativeInt Info);
     void AddDataSource(TDataSource* DataSource);
     void RemoveDataSource(TDataSource* DataSource);
     void FieldsToRecord(std::initializer_list<Variant> Values);

@@ -43,32 +43,43 @@ void TStringField::CheckTypeSize(Integer Value) {
     if (Value < 0 || Value > MaxStringSize) DatabaseError(SInvalidFieldSize);
 }
 
+namespace {
+// A string field's bytes while they become text: on the stack when the field is short
+// (most are), on the heap only for long ones.
+class TTextBuffer {
+public:
+    explicit TTextBuffer(size_t n) : data_(n <= sizeof local_ ? local_ : (heap_ = std::make_unique<char[]>(n)).get()) {}
+    char* Data() { return data_; }
+
+private:
+    char local_[256];
+    std::unique_ptr<char[]> heap_;
+    char* data_;
+};
+}  // namespace
+
+Integer TStringField::ReadText(char* Buf, size_t DataBytes) const {
+    if (!GetData(Buf)) return -1;
+    Buf[DataBytes] = '\0';
+    Buf[Size()] = '\0';
+    if (Transliterate() && Buf[0] != '\0') return const_cast<TDataSet*>(DataSet())->Translate(Buf, Buf, false);
+    return Integer(std::strlen(Buf));
+}
+
 bool TStringField::GetValue(AnsiString& Value) const {
-    // Most fields are short: read them into the stack.
-    char local[256];
-    std::vector<char> heap;
     size_t size = size_t(DataSize());
-    char* buf = local;
-    if (size + 1 > sizeof local) {
-        heap.resize(size + 1);
-        buf = heap.data();
-    }
-    if (!GetData(buf)) return false;
-    buf[size] = '\0';
-    buf[Size()] = '\0';
-    size_t n;
-    if (Transliterate() && buf[0] != '\0')
-        n = size_t(const_cast<TDataSet*>(DataSet())->Translate(buf, buf, false));
-    else
-        n = std::strlen(buf);
-    Value.assign(buf, n);
+    TTextBuffer buf(size + 1);
+    Integer n = ReadText(buf.Data(), size);
+    if (n < 0) return false;
+    Value.assign(buf.Data(), size_t(n));
     return true;
 }
 
 AnsiString TStringField::GetAsString() const {
-    AnsiString s;
-    GetValue(s);
-    return s;
+    size_t size = size_t(DataSize());
+    TTextBuffer buf(size + 1);
+    Integer n = ReadText(buf.Data(), size);
+    return n < 0 ? AnsiString() : AnsiString(buf.Data(), size_t(n));
 }
 
 Variant TStringField::GetAsVariant() const {

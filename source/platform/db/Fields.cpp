@@ -287,6 +287,11 @@ bool TField::GetCanModify() const {
 }
 
 bool TField::GetData(void* Buffer, bool NativeFormat) const {
+    if (DataSet_ && !Validating_) return DataSet_->GetFieldData(const_cast<TField*>(this), Buffer, NativeFormat);
+    return GetDataUnbound(Buffer, NativeFormat);
+}
+
+bool TField::GetDataUnbound(void* Buffer, bool NativeFormat) const {
     if (!DataSet_) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
     if (Validating_) {
         if (!ValueBuffer_) return false;

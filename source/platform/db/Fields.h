@@ -256,6 +256,9 @@ private:
     AnsiString LookupResultField_;
     std::vector<std::pair<Variant, Variant>> LookupList_;
     bool LookupListValid_ = false;
+
+    // GetData without a dataset (raises) or while OnValidate reads the value being set.
+    bool GetDataUnbound(void* Buffer, bool NativeFormat) const;
 };
 
 // ---- text ------------------------------------------------------------------------------
@@ -288,6 +291,10 @@ protected:
     void SetVarValue(const Variant& v) override;
 
 private:
+    // Reads the value into Buf (DataBytes + 1 bytes, DataBytes = DataSize()) and answers the
+    // text's length; -1 when null.
+    Integer ReadText(char* Buf, size_t DataBytes) const;
+
     bool FixedChar_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "core/CoreUnits.h"
 #include "data/DataUnits.h"
 #include "platform/rtl/Units.h"
+#include "relation/RelationUnits.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ std::vector<TUnitTable> LayerTables() {
     return {
         CoreUnits(),
         DataUnits(),
+        RelationUnits(),
     };
 }
 

@@ -1,0 +1,425 @@
+// Sectors: the relation's order, key compares, value assignment and keyed search.
+#include <algorithm>
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Format.h"
+#include "relation/Sectors.h"
+#include "relation/SectorsInline.h"
+
+using sectors_detail::TTempBufferScope;
+
+namespace {
+const char* const kNoSector = "Сектор с именем %s не найден"_z;
+const char* const kBadValueCount = "Неверное количество значений для поиска. Значений: %d. Ключей: %d"_z;
+const char* const kCannotAssign = "Невозможно присвоить значение сектору \"%s\""_z;
+
+// Sorts with the calculated-key sort buffer only above this many records.
+constexpr Integer kSortBufferMinRecords = 64;
+// The sort buffer's byte cap (calculated key bytes times the record count).
+constexpr Int64 kSortBufferMaxBytes = 0x8000000;
+
+// Puts a flag back when a scope ends.
+struct TFlagScope {
+    bool& flag;
+    bool saved;
+    explicit TFlagScope(bool& f, bool value) : flag(f), saved(f) { f = value; }
+    ~TFlagScope() { flag = saved; }
+};
+}  // namespace
+
+// ---- name lists --------------------------------------------------------------------------
+
+void TRelation::SetSectorList(std::vector<TSector*>& List, const AnsiString& Names) {
+    std::vector<TSector*> result;
+    Integer pos = 1, len = Integer(Names.size());
+    while (pos <= len) {
+        AnsiString name = ExtractFieldName(Names, pos);
+        if (name.empty()) continue;
+        TSector* s = FindSector(name);
+        if (!s) throw Exception(Format(kNoSector, {name}));
+        result.push_back(s);
+    }
+    List = std::move(result);
+}
+
+AnsiString TRelation::GetSectorList(const std::vector<TSector*>& List) const {
+    AnsiString r;
+    for (size_t i = 0; i < List.size(); ++i) {
+        if (i) r += ';';
+        if (List[i]->Desc) r += '-';
+        r += List[i]->Name;
+    }
+    return r;
+}
+
+Integer TRelation::KeySectorIndex(TSector* Sector) const {
+    auto it = std::find(Keys.begin(), Keys.end(), Sector);
+    return it == Keys.end() ? -1 : Integer(it - Keys.begin());
+}
+
+TSector* TRelation::KeySectorFind(const AnsiString& Names) const {
+    Integer pos = 1, len = Integer(Names.size());
+    while (pos <= len) {
+        AnsiString name = ExtractFieldName(Names, pos);
+        for (TSector* s : Keys)
+            if (TextEqual(s->Name, name)) return s;
+    }
+    return nullptr;
+}
+
+Variant TRelation::GetSectorValues(const AnsiString& Names) {
+    if (Names.find(';') == AnsiString::npos) return SectorByName(Names)->GetAsVariant();
+    std::vector<TSector*> list;
+    SetSectorList(list, Names);
+    Variant r = VarArrayCreate({0, Integer(list.size()) - 1}, varVariant);
+    for (size_t i = 0; i < list.size(); ++i) VarArrayPut(r, list[i]->GetAsVariant(), {Integer(i)});
+    return r;
+}
+
+// ---- record compares ---------------------------------------------------------------------
+
+Integer TRelation::CompareRecords(const void* Rec1, const void* Rec2) {
+    for (TSector* s : Keys)
+        if (Integer r = (s->*s->SectorCompare)(Rec1, Rec2)) return r;
+    return CompareRecordId(Rec1, Rec2);
+}
+
+namespace {
+Integer CompareLeading(const std::vector<TSector*>& Keys, Integer N, const void* Rec1, const void* Rec2) {
+    Integer n = std::min<Integer>(N, Integer(Keys.size()));
+    for (Integer i = 0; i < n; ++i) {
+        TSector* s = Keys[size_t(i)];
+        if (Integer r = (s->*s->SectorCompare)(Rec1, Rec2)) return r;
+    }
+    return 0;
+}
+}  // namespace
+
+Integer TRelation::SearchRecords(const void* Rec1, const void* Rec2) {
+    return CompareLeading(Keys, SearchCount, Rec1, Rec2);
+}
+Integer TRelation::CompareStartRecords(const void* Rec1, const void* Rec2) {
+    return CompareLeading(Keys, StartCount, Rec1, Rec2);
+}
+Integer TRelation::CompareEndRecords(const void* Rec1, const void* Rec2) {
+    return CompareLeading(Keys, EndCount, Rec1, Rec2);
+}
+
+// ---- sorting -----------------------------------------------------------------------------
+
+Byte* TRelation::SortBufferEntry(const void* Rec) {
+    if (sortEntryCount_ == 0) return nullptr;
+    Byte* base = sortBuffer_.data();
+    Integer lo = 0, hi = sortEntryCount_ - 1;
+    while (lo <= hi) {
+        Integer mid = lo + (hi - lo) / 2;
+        Byte* e = base + size_t(mid) * size_t(sortEntrySize_);
+        const void* addr = sectors_detail::At<const void*>(e);
+        if (addr == Rec) return e + sizeof(Pointer);
+        if (std::less<const void*>()(addr, Rec)) lo = mid + 1;
+        else hi = mid - 1;
+    }
+    return nullptr;
+}
+
+void TRelation::LayoutCalcSectors() {
+    Integer ofs = 0;
+    for (TSector* s : SectorItems)
+        if (s->calculated_) {
+            s->Offset = Integer(Cardinal(ofs) | kCalcOffsetFlag);
+            ofs += s->SlotSize + 1;
+        }
+    if (ofs != calcSize_) throw Exception("Calc buffer size");
+}
+
+void TRelation::SortByKeys(Integer L, Integer R) {
+    if (R <= L) return;
+    Pointer* list = List();
+    Integer n = R - L + 1;
+    Int64 keyBytes = 0;
+    bool indirectKey = false;
+    if (n > kSortBufferMinRecords && OnCalcSectors)
+        for (TSector* s : Keys)
+            if (s->calculated_) {
+                keyBytes += s->SlotSize + 1;
+                indirectKey = indirectKey || s->Indirect;
+            }
+    // A calculated key holding references (a Variant) is recomputed on every compare: the
+    // buffer entries would have to release them.
+    bool buffered = keyBytes > 0 && !indirectKey && keyBytes * n < kSortBufferMaxBytes;
+    if (!buffered) {
+        std::sort(list + L, list + R + 1,
+                  [this](Pointer a, Pointer b) { return CompareRecords(a, b) < 0; });
+        return;
+    }
+    struct TRelayout {
+        TRelation* r;
+        ~TRelayout() {
+            r->sortBuffer_.clear();
+            r->sortBuffer_.shrink_to_fit();
+            r->sortEntryCount_ = 0;
+            r->sortEntrySize_ = 0;
+            r->lastCalculated_ = nullptr;
+            r->LayoutCalcSectors();
+        }
+    } relayout{this};
+    for (TSector* s : SectorItems)
+        if (s->calculated_) s->Offset = kNoOffset;
+    Integer ofs = 0;
+    for (TSector* s : Keys)
+        if (s->calculated_ && s->Offset == kNoOffset) {
+            s->Offset = Integer(Cardinal(ofs) | kCalcOffsetFlag);
+            ofs += s->SlotSize + 1;
+        }
+    sortEntrySize_ = Integer(sizeof(Pointer)) + ofs;
+    sortBuffer_.assign(size_t(n) * size_t(sortEntrySize_), 0);
+    std::vector<Pointer> addrs(list + L, list + R + 1);
+    std::sort(addrs.begin(), addrs.end(), std::less<Pointer>());
+    for (Integer i = 0; i < n; ++i)
+        std::memcpy(sortBuffer_.data() + size_t(i) * size_t(sortEntrySize_), &addrs[size_t(i)], sizeof(Pointer));
+    {
+        TTempBufferScope scope(this, nullptr);
+        Byte* savedCalc = calcCurrent_;
+        struct TCalcRestore {
+            TRelation* r;
+            Byte* saved;
+            ~TCalcRestore() { r->calcCurrent_ = saved; }
+        } calcRestore{this, savedCalc};
+        for (Integer i = 0; i < n; ++i) {
+            Byte* e = sortBuffer_.data() + size_t(i) * size_t(sortEntrySize_);
+            TempBuffer = addrs[size_t(i)];
+            calcCurrent_ = e + sizeof(Pointer);
+            CalculateSectors(nullptr);
+        }
+    }
+    // Only now are the entries complete: lookups may find them.
+    sortEntryCount_ = n;
+    std::sort(list + L, list + R + 1, [this](Pointer a, Pointer b) { return CompareRecords(a, b) < 0; });
+}
+
+void TRelation::SetOrder(const AnsiString& Order) {
+    size_t oldCount = Keys.size();
+    {
+        TFlagScope setting(settingOrder_, true);
+        SetSectorList(Keys, Order);
+    }
+    lastCalculated_ = nullptr;
+    if (active_ && Count() > 1) SortByKeys(0, Count() - 1);
+    if (Keys.size() < oldCount && IsRanged()) ResetRange();
+    else CheckRange();
+    Resync();
+}
+
+void TRelation::SortRange(const AnsiString& Order) {
+    std::vector<TSector*> saved = Keys;
+    struct TKeysRestore {
+        TRelation* r;
+        std::vector<TSector*>& saved;
+        ~TKeysRestore() { r->Keys = std::move(saved); }
+    } restore{this, saved};
+    SetSectorList(Keys, Order);
+    lastCalculated_ = nullptr;
+    SortByKeys(GetFirstIndex(), GetLastIndex());
+}
+
+void TRelation::QuickSort(Integer L, Integer R, const TRecordCompare& Compare) {
+    L = std::max<Integer>(L, 0);
+    R = std::min<Integer>(R, Count() - 1);
+    if (R <= L) return;
+    lastCalculated_ = nullptr;
+    if (!Compare) {
+        SortByKeys(L, R);
+        return;
+    }
+    // A caller's compare need not be strict: equal records keep their order.
+    std::stable_sort(List() + L, List() + R + 1, [&Compare](Pointer a, Pointer b) { return Compare(a, b) < 0; });
+}
+
+void TRelation::CompareRange(const TRecordCompare& Compare) {
+    if (Compare) QuickSort(GetFirstIndex(), GetLastIndex(), Compare);
+}
+
+void TRelation::SortRecords(const TRecordCompare& Compare) { QuickSort(0, Count() - 1, Compare); }
+
+void TRelation::AjustCurrentRecord(const TRecordCompare& Compare) {
+    if (!RecordIndexValid()) return;
+    lastCalculated_ = nullptr;
+    if (!GetLocked()) return;
+    Pointer rec = List()[recordIndex_];
+    TakeRecord(recordIndex_);
+    try {
+        FindRecord(rec, sfCalcSearch | sfWholeList, Compare);
+    } catch (...) {
+        recordIndex_ = std::min<Integer>(std::max<Integer>(recordIndex_, 0), Count());
+        TCheckList::Insert(recordIndex_, rec);
+        throw;
+    }
+    TCheckList::Insert(recordIndex_, rec);
+}
+
+// ---- assigning values --------------------------------------------------------------------
+
+void TRelation::CheckSearchCount(Integer KeyCount, Integer ValueCount, TAssignOptions Options) {
+    if ((ValueCount > KeyCount && Options.Contains(aoHiError)) || (ValueCount < KeyCount && Options.Contains(aoLoError)))
+        throw Exception(Format(kBadValueCount, {ValueCount, KeyCount}));
+}
+
+Integer TRelation::SetSectorValues(const std::vector<TSector*>* List, TVarRecs Values, TAssignOptions Options) {
+    if (!List) return 0;
+    Integer keys = Integer(List->size()), values = Integer(Values.size());
+    CheckSearchCount(keys, values, Options);
+    Integer n = std::min(keys, values);
+    for (Integer i = 0; i < n; ++i) {
+        TSector* s = (*List)[size_t(i)];
+        const TVarRec& v = Values[size_t(i)];
+        if (Options.Contains(aoCheckData) && !s->CanAcceptVal(v)) {
+            if (Options.Contains(aoError)) throw Exception(Format(kCannotAssign, {s->Name}));
+            return -1;
+        }
+        s->AssignValue(v);
+    }
+    return n;
+}
+
+Integer TRelation::SetVarValues(const std::vector<TSector*>* List, const Variant& Values, TAssignOptions Options) {
+    if (!List || List->empty()) return 0;
+    Integer keys = Integer(List->size());
+    bool array = VarIsArray(Values);
+    Integer low = array ? VarArrayLowBound(Values, 1) : 0;
+    Integer values = array ? VarArrayHighBound(Values, 1) - low + 1 : 1;
+    CheckSearchCount(keys, values, Options);
+    Integer n = std::min(keys, values);
+    for (Integer i = 0; i < n; ++i) {
+        TSector* s = (*List)[size_t(i)];
+        Variant v = array ? VarArrayGet(Values, {low + i}) : Values;
+        if (Options.Contains(aoCheckData) && !s->CanAcceptVar(v)) {
+            if (Options.Contains(aoError)) throw Exception(Format(kCannotAssign, {s->Name}));
+            return -1;
+        }
+        s->SetAsVariant(v);
+    }
+    return n;
+}
+
+// ---- keyed search ------------------------------------------------------------------------
+
+void TRelation::CheckNotSearching() {
+    if (searching_) throw EInvalidOperation("TRelation: a search of this relation is already running");
+}
+
+bool TRelation::CheckNearIndex(Pointer Rec, Integer& Index, Integer Flags, const TRecordCompare& Compare) {
+    TRecordCompare cmp = Compare ? Compare : TRecordCompare::Of<&TRelation::CompareRecords>(this);
+    bool whole = (Flags & sfWholeList) != 0;
+    Integer lo = whole ? 0 : GetFirstIndex(), hi = whole ? Count() - 1 : GetLastIndex();
+    if (Index < lo || Index > hi) return false;
+    Pointer* list = List();
+    auto acceptable = [&](Integer i) { return whole || CheckRecord(list[i]); };
+    auto equal = [&](Integer i) { return cmp(list[i], Rec) == 0; };
+    Integer best = acceptable(Index) ? Index : -1;
+    if (best < 0 || (Flags & sfFirstEqual)) {
+        for (Integer i = Index - 1; i >= lo && equal(i); --i)
+            if (acceptable(i)) {
+                best = i;
+                if (!(Flags & sfFirstEqual)) break;
+            }
+    }
+    if (best < 0 || (Flags & sfLastEqual)) {
+        for (Integer i = Index + 1; i <= hi && equal(i); ++i)
+            if (acceptable(i)) {
+                best = i;
+                if (!(Flags & sfLastEqual)) break;
+            }
+    }
+    if (best < 0) return false;
+    Index = best;
+    return true;
+}
+
+bool TRelation::FindIndexIn(Pointer Rec, Integer& Index, Integer Flags, const TRecordCompare& Compare) {
+    if (!Rec) return false;
+    struct TInUse {
+        TRelation* r;
+        Pointer saved;
+        ~TInUse() { r->searchInUse_ = saved; }
+    } inUse{this, searchInUse_};
+    searchInUse_ = Rec;
+    if (Flags & sfCalcSearch) CalculateSectors(Rec);
+    TRecordCompare cmp = Compare ? Compare : TRecordCompare::Of<&TRelation::CompareRecords>(this);
+    bool whole = (Flags & sfWholeList) != 0;
+    Integer lo = whole ? 0 : GetFirstIndex(), hi = whole ? Count() - 1 : GetLastIndex();
+    Pointer* list = List();
+    // The leftmost record not below Rec.
+    Integer a = lo, b = hi + 1;
+    while (a < b) {
+        Integer mid = a + (b - a) / 2;
+        if (cmp(list[mid], Rec) < 0) a = mid + 1;
+        else b = mid;
+    }
+    Index = a;
+    bool found = a <= hi && cmp(list[a], Rec) == 0;
+    if (found && (!whole || (Flags & (sfLastEqual | sfFirstEqual)))) found = CheckNearIndex(Rec, Index, Flags, cmp);
+    return found;
+}
+
+bool TRelation::FindIndex(Pointer Rec, Integer& Index, Integer Flags, const TRecordCompare& Compare) {
+    return FindIndexIn(Rec, Index, Flags, Compare);
+}
+
+bool TRelation::FindRecord(Pointer Rec, Integer Flags, const TRecordCompare& Compare) {
+    if (!Rec) return false;
+    bool found = FindIndexIn(Rec, recordIndex_, Flags, Compare);
+    status_ = recordIndex_ < Count() ? lsCurrent : lsEof;
+    return found;
+}
+
+namespace {
+// The search record in use and TempBuffer for one search, cleared afterwards.
+struct TSearchScope {
+    TRelation* r;
+    Pointer& inUse;
+    bool& searching;
+    TSearchScope(TRelation* rel, Pointer& use, bool& flag, Pointer rec) : r(rel), inUse(use), searching(flag) {
+        searching = true;
+        inUse = rec;
+        r->TempBuffer = rec;
+    }
+    ~TSearchScope() {
+        r->TempBuffer = nullptr;
+        inUse = nullptr;
+        searching = false;
+    }
+};
+}  // namespace
+
+bool TRelation::FindKey(TVarRecs Values, Integer Flags) {
+    if (Keys.empty()) return false;
+    CheckNotSearching();
+    if (!searchRecord_) searchRecord_ = InitTempRecord();
+    TSearchScope scope(this, searchInUse_, searching_, searchRecord_);
+    SearchCount = SetKeyValues(Values, {aoCheckData, aoHiError});
+    if (SearchCount == -1) return false;
+    return FindRecord(searchRecord_, Flags, TRecordCompare::Of<&TRelation::SearchRecords>(this));
+}
+
+bool TRelation::FindKeyVar(const Variant& Values, Integer Flags) {
+    if (Keys.empty()) return false;
+    CheckNotSearching();
+    if (!searchRecord_) searchRecord_ = InitTempRecord();
+    TSearchScope scope(this, searchInUse_, searching_, searchRecord_);
+    SearchCount = SetVarValues(&Keys, Values, {aoCheckData, aoHiError});
+    if (SearchCount == -1) return false;
+    return FindRecord(searchRecord_, Flags, TRecordCompare::Of<&TRelation::SearchRecords>(this));
+}
+
+// ---- list membership ---------------------------------------------------------------------
+
+void TRelation::CheckIn(Integer& Index, Pointer Rec) {
+    if (!Rec) return;
+    if (Index != -2 && !RecordIndexValid(Index)) Index = IndexOf(Rec);
+    if (Index < 0 || !RecordIndexValid(Index) || List()[Index] != Rec) Index = InsertRecord(Rec, Index);
+}
+
+void TRelation::CheckOut(Integer& Index, Pointer Rec) {
+    if (!RecordIndexValid(Index) || List()[Index] != Rec) Index = IndexOf(Rec);
+    if (Index >= 0) TakeRecord(Index);
+}

@@ -80,7 +80,7 @@ Variant TRelation::GetSectorValues(const AnsiString& Names) {
 
 Integer TRelation::CompareRecords(const void* Rec1, const void* Rec2) {
     for (TSector* s : Keys)
-        if (Integer r = (s->*s->SectorCompare)(Rec1, Rec2)) return r;
+        if (Integer r = s->SortCompare(Rec1, Rec2)) return r;
     return CompareRecordId(Rec1, Rec2);
 }
 
@@ -89,7 +89,7 @@ Integer CompareLeading(const std::vector<TSector*>& Keys, Integer N, const void*
     Integer n = std::min<Integer>(N, Integer(Keys.size()));
     for (Integer i = 0; i < n; ++i) {
         TSector* s = Keys[size_t(i)];
-        if (Integer r = (s->*s->SectorCompare)(Rec1, Rec2)) return r;
+        if (Integer r = s->SortCompare(Rec1, Rec2)) return r;
     }
     return 0;
 }

@@ -73,7 +73,7 @@ bool TRelation::MatchLocate(Pointer Rec) {
 
 bool TRelation::MatchKeys(Pointer Rec) {
     for (TSector* s : searchSectors_) {
-        if ((s->*s->SectorCompare)(searchInUse_, Rec) != 0) return false;
+        if (s->SortCompare(searchInUse_, Rec) != 0) return false;
         if ((searchOptions_ & loNullExact) && s->NullOrder == nulNone && !s->IsCharSector() &&
             s->BufIsNull(searchInUse_) != s->BufIsNull(Rec))
             return false;

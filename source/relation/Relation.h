@@ -66,6 +66,17 @@ using TRecordCompare = TMethod<Integer(const void* Rec1, const void* Rec2)>;
 class TExpressionList;
 struct TValRec;
 
+// The 12-byte label before each section of a relation file.
+struct TSectionLabel {
+    Integer SectionSize = 0;  // bytes of the body after the label
+    Integer SectionId = 0;    // 1 Information, 2 SectorInfo, 3 ConstData, 4 VarData
+    Integer FixedSize = 0;    // bytes of the body's fixed part before its items
+};
+// The information block of a relation file: the hook fills it on save and gets it on load.
+using TGetInformationProc = std::function<void(TRelation* Relation, std::vector<Byte>& Block)>;
+using TSetInformationProc = std::function<void(TRelation* Relation, const Byte* Block, Integer Size)>;
+using TPumpRecordProc = std::function<void(TRelation* Relation, Pointer Rec, Integer Index, Integer Count)>;
+
 // How values are assigned to a list of sectors: test each value first; raise on a refused
 // value instead of giving -1; raise on more values than sectors; raise on fewer.
 enum TAssignOption : Byte { aoCheckData, aoError, aoHiError, aoLoError };
@@ -372,6 +383,28 @@ public:
     void ExpBind(TValRec& Value, const AnsiString& Name);
     void ExpEval(TValRec& Value);
 
+    // ---- the relation file and pumping (SectorsFile.cpp) --------------------------------
+    TGetInformationProc OnGetInformation;
+    TSetInformationProc OnSetInformation;
+    TPumpRecordProc OnPumpRecord;
+
+    void SaveData(TStream* Stream);
+    void SaveToFile(const AnsiString& FileName);
+    // False when the stream is not a relation file of a version this reader knows (nothing
+    // is loaded); a damaged file raises and leaves the relation open and empty.
+    bool LoadData(TStream* Stream, Integer Flags);
+    bool LoadFromFile(const AnsiString& FileName);
+    void ReadSectorInfo(Integer Version, const TSectionLabel& Label, TStream* Stream);
+    void ReadConstData(Integer FixedSize, Integer SectionSize, Integer Flags, TStream* Stream);
+    void ReadVarData(Integer FixedSize, Integer SectionSize, TStream* Stream);
+    void InternalPumpData(TRelation* Source, bool KeepIDs);
+    void PumpData(TRelation* Source) { InternalPumpData(Source, false); }
+    // The older fixed-header format, read into this relation's sectors; false when the header
+    // is not one (nothing is loaded).
+    bool LoadOldData(TStream* Stream, Integer ChunkSize, bool KeepIDs);
+    // Bytes of one record in the file form (32-bit slots).
+    Integer WireRecordSize() const;
+
 protected:
     void CheckListOperation(Pointer Item, Integer Index, TListOperation Operation) override;
     // A record taken out of the list by the platform list's own operations (through a TList
@@ -433,6 +466,7 @@ protected:
     // Frees the range records that saved views hold (the layout is about to go).
     void ReleaseViewRanges();
     void CheckNotSearching();
+    Integer AddLoaded(Pointer Rec);
 
 private:
     friend class TSector;

@@ -244,7 +244,12 @@ void TRelation::SortRecords(const TRecordCompare& Compare) { QuickSort(0, Count(
 void TRelation::AjustCurrentRecord(const TRecordCompare& Compare) {
     if (!RecordIndexValid()) return;
     lastCalculated_ = nullptr;
-    if (!GetLocked()) return;
+    // The record moves to its place in the order without a remove and insert being reported.
+    LockListOperation();
+    struct TUnlock {
+        TRelation* r;
+        ~TUnlock() { r->UnlockListOperation(); }
+    } unlock{this};
     Pointer rec = List()[recordIndex_];
     TakeRecord(recordIndex_);
     try {
@@ -255,6 +260,7 @@ void TRelation::AjustCurrentRecord(const TRecordCompare& Compare) {
         throw;
     }
     TCheckList::Insert(recordIndex_, rec);
+    status_ = lsCurrent;
 }
 
 // ---- assigning values --------------------------------------------------------------------

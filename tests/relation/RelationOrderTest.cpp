@@ -464,6 +464,33 @@ TEST_F(OrderFixture, FilterExpressionStatusAndCache) {
     EXPECT_FALSE(rel.FilterCacheValid());
 }
 
+TEST_F(OrderFixture, AjustCurrentRecordMovesTheEditedRecord) {
+    rel.SetOrder("N");  // 4, 2, 5, 1, 3, 6
+    struct Case {
+        const char* name;
+        Integer from;
+        int value;
+        std::vector<int> ids;
+        Integer to;
+    } cases[] = {
+        {"to the end", 0, 9, {2, 5, 1, 3, 6, 4}, 5},
+        {"to the front", 5, -1, {4, 2, 5, 1, 3, 6}, 0},
+        {"into a run of equal keys, by ID", 0, 2, {2, 5, 1, 3, 4, 6}, 4},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        rel.SetRecordIndex(k.from);
+        n->SetBufInteger(rel.Get(k.from), k.value);
+        std::vector<TListOperation> ops;
+        rel.OnListOperation = [&](TRelation*, Pointer, Integer, TListOperation Op) { ops.push_back(Op); };
+        rel.AjustCurrentRecord(TRecordCompare());
+        rel.OnListOperation = nullptr;
+        EXPECT_TRUE(ops.empty());
+        EXPECT_EQ(Ids(), k.ids);
+        EXPECT_EQ(rel.RecordIndex(), k.to);
+    }
+}
+
 TEST_F(OrderFixture, CheckInAndOut) {
     Pointer rec = rel.Get(2);
     Integer index = 2;

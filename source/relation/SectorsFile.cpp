@@ -563,7 +563,9 @@ bool TRelation::LoadOldData(TStream* Stream, Integer ChunkSize, bool KeepIDs) {
     try {
         if (OnSetInformation) OnSetInformation(this, header + 12, kOldInfoSize);
         LastID = headerInt(2);
-        if (count < 0 || recSize < 0 || Int64(count) * recSize > Remaining(Stream)) Damaged("Records");
+        // Every stored record holds at least its ID and status, so the count is bounded by the
+        // bytes present.
+        if (count < 0 || recSize < kRecordTailSize || Int64(count) * recSize > Remaining(Stream)) Damaged("Records");
         // The stored layout: per sector Size + 1 bytes (a BLOB: chunk ID and status), ID, status.
         Integer derived = kRecordTailSize;
         std::vector<TSector*> blobs;

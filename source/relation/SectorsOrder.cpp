@@ -1,6 +1,7 @@
 // Sectors: the relation's order, key compares, value assignment and keyed search.
 #include <algorithm>
 
+#include "core/zvCmp.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "relation/Sectors.h"
@@ -107,6 +108,79 @@ Integer TRelation::CompareEndRecords(const void* Rec1, const void* Rec2) {
 
 // ---- sorting -----------------------------------------------------------------------------
 
+namespace {
+// A key of the compiled compare: the slot and the raw compare a stored key sector uses, so
+// that a sort compares without the sector's virtual calls. Keys it cannot compile (calculated,
+// an overridden compare, an external compare) keep their sector's compare.
+struct TKeyStep {
+    enum TKind : Byte { kInt, kIntDesc, kDouble, kDoubleDesc, kCode, kSector } kind;
+    TNullOrder nulls;
+    bool desc;
+    Integer ofs;
+    Integer slot;
+    TDataCompare code;
+    TSector* sector;
+};
+
+template <typename T>
+inline Integer Cmp3(T a, T b) {
+    return (a > b) - (a < b);
+}
+
+struct TKeyPlan {
+    std::vector<TKeyStep> steps;
+    Integer idOfs = -1;  // -1: the relation's own CompareRecordId
+    TRelation* rel = nullptr;
+
+    Integer Compare(const void* Rec1, const void* Rec2) const {
+        const Byte* a = static_cast<const Byte*>(Rec1);
+        const Byte* b = static_cast<const Byte*>(Rec2);
+        for (const TKeyStep& k : steps) {
+            Integer r;
+            if (k.kind == TKeyStep::kSector) {
+                r = k.sector->SortCompare(Rec1, Rec2);
+            } else {
+                const Byte* pa = a + k.ofs;
+                const Byte* pb = b + k.ofs;
+                if (k.nulls != nulNone) {
+                    bool p1 = pa[k.slot] & ssPresent, p2 = pb[k.slot] & ssPresent;
+                    if (p1 != p2) {
+                        bool nullsLast = (k.nulls == nulHigh && !k.desc) || (k.nulls == nulLow && k.desc);
+                        r = !p1 ? (nullsLast ? 1 : -1) : (nullsLast ? -1 : 1);
+                        return r;
+                    }
+                }
+                switch (k.kind) {
+                    case TKeyStep::kInt: r = Cmp3(sectors_detail::At<Integer>(pa), sectors_detail::At<Integer>(pb)); break;
+                    case TKeyStep::kIntDesc: r = Cmp3(sectors_detail::At<Integer>(pb), sectors_detail::At<Integer>(pa)); break;
+                    case TKeyStep::kDouble: r = Cmp3(sectors_detail::At<double>(pa), sectors_detail::At<double>(pb)); break;
+                    case TKeyStep::kDoubleDesc: r = Cmp3(sectors_detail::At<double>(pb), sectors_detail::At<double>(pa)); break;
+                    default: r = k.code.Code(k.code.Obj, pa, pb); break;
+                }
+            }
+            if (r) return r;
+        }
+        if (idOfs < 0) return rel->CompareRecordId(Rec1, Rec2);
+        return Cmp3(sectors_detail::At<Integer>(a + idOfs), sectors_detail::At<Integer>(b + idOfs));
+    }
+};
+
+const void* BaseCompareDataEntry() {
+    static const void* entry = [] {
+        TSector probe(nullptr);
+        return sectors_detail::VtableEntry(&probe, &TSector::CompareData);
+    }();
+    return entry;
+}
+const void* BaseCompareIdEntry() {
+    static const void* entry = [] {
+        TRelation probe;
+        return sectors_detail::VtableEntry(&probe, &TRelation::CompareRecordId);
+    }();
+    return entry;
+}
+}  // namespace
+
 Byte* TRelation::SortBufferEntry(const void* Rec) {
     if (sortEntryCount_ == 0) return nullptr;
     Byte* base = sortBuffer_.data();
@@ -148,8 +222,24 @@ void TRelation::SortByKeys(Integer L, Integer R) {
     // buffer entries would have to release them.
     bool buffered = keyBytes > 0 && !indirectKey && keyBytes * n < kSortBufferMaxBytes;
     if (!buffered) {
-        std::sort(list + L, list + R + 1,
-                  [this](Pointer a, Pointer b) { return CompareRecords(a, b) < 0; });
+        TKeyPlan plan;
+        plan.rel = this;
+        if (sectors_detail::VtableEntry(this, &TRelation::CompareRecordId) == BaseCompareIdEntry()) plan.idOfs = idOffset_;
+        for (TSector* k : Keys) {
+            TKeyStep st{TKeyStep::kSector, k->NullOrder, k->Desc, k->Offset, k->SlotSize, k->DataCompare, k};
+            bool raw = directSlots_ && !k->calculated_ && k->Offset >= 0 && k->SectorCompare == &TSector::Compare &&
+                       sectors_detail::VtableEntry(k, &TSector::CompareData) == BaseCompareDataEntry();
+            if (raw) {
+                auto code = k->DataCompare.Code;
+                st.kind = code == &CmpPIntObj       ? TKeyStep::kInt
+                          : code == &CmpPIntDescObj ? TKeyStep::kIntDesc
+                          : code == &CmpPDblObj     ? TKeyStep::kDouble
+                          : code == &CmpPDblDescObj ? TKeyStep::kDoubleDesc
+                                                    : TKeyStep::kCode;
+            }
+            plan.steps.push_back(st);
+        }
+        std::sort(list + L, list + R + 1, [&plan](Pointer a, Pointer b) { return plan.Compare(a, b) < 0; });
         return;
     }
     struct TRelayout {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -513,4 +514,39 @@ TEST_F(OrderFixture, CheckInAndOut) {
     EXPECT_EQ(index, 5);
 }
 
+}  // namespace
+
+namespace {
+// The sort's compiled key compare agrees with the sectors' own compare: after SetOrder every
+// neighbour pair is in CompareRecords order, for each key type, direction and null order.
+TEST(RelationSortOracle, SortedByTheSectorCompare) {
+    struct Case {
+        const char* order;
+        TNullOrder nulls;
+    } cases[] = {{"I;D", nulNone}, {"-I;S", nulHigh}, {"D;-I", nulLow}, {"-D;S", nulHigh},
+                 {"S;-L", nulNone}, {"-S;I", nulLow},  {"L;I", nulHigh}, {"-B;I", nulNone}};
+    TRelation rel;
+    TSector* i = rel.AddSector("I", sdtInteger);
+    TSector* d = rel.AddSector("D", sdtFloat);
+    TSector* s = rel.AddSector("S", sdtString, 6);
+    TSector* l = rel.AddSector("L", sdtInt64);
+    TSector* b = rel.AddSector("B", sdtInteger, 2);
+    rel.Open();
+    std::mt19937 rng(5);
+    for (int k = 0; k < 500; ++k) {
+        rel.Append();
+        if (rng() % 5) i->SetAsInteger(Integer(rng() % 40) - 20);
+        if (rng() % 5) d->SetAsFloat(double(rng() % 30) / 4 - 3);
+        if (rng() % 5) s->SetAsString(AnsiString(1 + rng() % 3, char('a' + rng() % 3)));
+        if (rng() % 5) l->SetAsInt64(Int64(rng() % 7) << 40);
+        b->SetAsInteger(Integer(rng() % 300));
+        rel.Post();
+    }
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.order);
+        for (TSector* x : {i, d, s, l, b}) x->NullOrder = k.nulls;
+        rel.SetOrder(k.order);
+        for (Integer r = 1; r < rel.Count(); ++r) ASSERT_LT(rel.CompareRecords(rel.Get(r - 1), rel.Get(r)), 0) << r;
+    }
+}
 }  // namespace

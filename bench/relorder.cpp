@@ -122,6 +122,14 @@ void Sort_vector(benchmark::State& state, Less less) {
 
 // ---- SQLite -------------------------------------------------------------------------------
 
+// The partial match without case that Locate makes: the same 1251 upper case.
+void SqlContains(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const char* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const char* k = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    AnsiString a = AnsiUpperCase(s ? s : ""), b = AnsiUpperCase(k ? k : "");
+    sqlite3_result_int(ctx, a.find(b) != AnsiString::npos);
+}
+
 int SqlCollate(void*, int n1, const void* a, int n2, const void* b) {
     return CmpChars(static_cast<const char*>(a), static_cast<const char*>(b), n1, n2, kFlags);
 }
@@ -131,6 +139,8 @@ struct Db {
     Db() {
         sqlite3_open(":memory:", &db);
         sqlite3_create_collation(db, "RU", SQLITE_UTF8, nullptr, &SqlCollate);
+        sqlite3_create_function(db, "ucontains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &SqlContains, nullptr,
+                                nullptr);
         Exec("CREATE TABLE t(id INTEGER PRIMARY KEY, i INTEGER, d REAL, s TEXT COLLATE RU)");
         Exec("BEGIN");
         sqlite3_stmt* st = Prepare("INSERT INTO t VALUES(?,?,?,?)");
@@ -303,7 +313,7 @@ void Locate_vector(benchmark::State& state) {
     PerRecord(state);
 }
 void Locate_sqlite(benchmark::State& s) {
-    Sql_query(s, "SELECT id FROM t WHERE s LIKE '%\xE0\xC1\xE2\xC3\xE4%' LIMIT 1");
+    Sql_query(s, "SELECT id FROM t WHERE ucontains(s, '\xE0\xC1\xE2\xC3\xE4') LIMIT 1");
 }
 
 // ---- save and load with long strings ------------------------------------------------------

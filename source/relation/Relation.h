@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/classes/Lists.h"
@@ -442,6 +443,10 @@ protected:
     // ---- order, search, ranges, views and filters: state --------------------------------
     std::vector<TSector*> searchSectors_;
     Integer searchOptions_ = 0;
+    // Per search sector of a partial Locate: the key folded once (nil entries: no fast path).
+    std::vector<std::unique_ptr<AnsiString>> searchKeys_;
+    AnsiString searchScratch_;
+    void PrepareLocateKeys();
     bool searching_ = false;     // a search that uses the search record runs
     bool rangeSaved_ = false;    // the range records belong to a saved view
     std::vector<TStateInfo> views_;

@@ -113,7 +113,7 @@ namespace {
 // that a sort compares without the sector's virtual calls. Keys it cannot compile (calculated,
 // an overridden compare, an external compare) keep their sector's compare.
 struct TKeyStep {
-    enum TKind : Byte { kInt, kIntDesc, kDouble, kDoubleDesc, kCode, kSector } kind;
+    enum TKind : Byte { kInt, kIntDesc, kDouble, kDoubleDesc, kChars, kCode, kSector } kind;
     TNullOrder nulls;
     bool desc;
     Integer ofs;
@@ -155,6 +155,17 @@ struct TKeyPlan {
                     case TKeyStep::kIntDesc: r = Cmp3(sectors_detail::At<Integer>(pb), sectors_detail::At<Integer>(pa)); break;
                     case TKeyStep::kDouble: r = Cmp3(sectors_detail::At<double>(pa), sectors_detail::At<double>(pb)); break;
                     case TKeyStep::kDoubleDesc: r = Cmp3(sectors_detail::At<double>(pb), sectors_detail::At<double>(pa)); break;
+                    case TKeyStep::kChars:
+                        // Texts that end inside their slot compare as they stand; others as the
+                        // sector compares them.
+                        if (std::memchr(pa, 0, size_t(k.slot)) && std::memchr(pb, 0, size_t(k.slot))) {
+                            r = ::CmpChars(reinterpret_cast<const char*>(pa), reinterpret_cast<const char*>(pb), -1, -1,
+                                           k.sector->CompareFlags);
+                            if (k.desc) r = -r;
+                        } else {
+                            r = k.code.Code(k.code.Obj, pa, pb);
+                        }
+                        break;
                     default: r = k.code.Code(k.code.Obj, pa, pb); break;
                 }
             }
@@ -164,6 +175,48 @@ struct TKeyPlan {
         return Cmp3(sectors_detail::At<Integer>(a + idOfs), sectors_detail::At<Integer>(b + idOfs));
     }
 };
+
+// The first key as an unsigned number in the key's order (a double's -0 taken as 0).
+inline uint64_t OrderedKey(const TKeyStep& k, const Byte* rec) {
+    uint64_t u;
+    switch (k.kind) {
+        case TKeyStep::kInt:
+        case TKeyStep::kIntDesc: u = uint64_t(uint32_t(sectors_detail::At<Integer>(rec + k.ofs)) ^ 0x80000000u); break;
+        default: {
+            double d = sectors_detail::At<double>(rec + k.ofs);
+            if (d == 0) d = 0;
+            std::memcpy(&u, &d, 8);
+            u = (u >> 63) ? ~u : (u | (uint64_t(1) << 63));
+            break;
+        }
+    }
+    return (k.kind == TKeyStep::kIntDesc || k.kind == TKeyStep::kDoubleDesc) ? ~u : u;
+}
+
+// Sorts records whose first key is a number: (key, ID, record) entries sort in place of the
+// records, so the compares read no record; equal first keys fall back to the whole plan.
+void SortByNumberKey(Pointer* List, Integer N, const TKeyPlan& Plan) {
+    struct TEntry {
+        uint64_t key;
+        Integer id;
+        Pointer rec;
+    };
+    std::vector<TEntry> e(static_cast<size_t>(N));
+    const TKeyStep& k = Plan.steps[0];
+    for (Integer i = 0; i < N; ++i) {
+        const Byte* r = static_cast<const Byte*>(List[i]);
+        e[size_t(i)] = {OrderedKey(k, r), sectors_detail::At<Integer>(r + Plan.idOfs), List[i]};
+    }
+    if (Plan.steps.size() == 1) {
+        std::sort(e.begin(), e.end(), [](const TEntry& a, const TEntry& b) { return a.key != b.key ? a.key < b.key : a.id < b.id; });
+    } else {
+        std::sort(e.begin(), e.end(), [&Plan](const TEntry& a, const TEntry& b) {
+            if (a.key != b.key) return a.key < b.key;
+            return Plan.Compare(a.rec, b.rec) < 0;
+        });
+    }
+    for (Integer i = 0; i < N; ++i) List[i] = e[size_t(i)].rec;
+}
 
 const void* BaseCompareDataEntry() {
     static const void* entry = [] {
@@ -236,8 +289,14 @@ void TRelation::SortByKeys(Integer L, Integer R) {
                           : code == &CmpPDblObj     ? TKeyStep::kDouble
                           : code == &CmpPDblDescObj ? TKeyStep::kDoubleDesc
                                                     : TKeyStep::kCode;
+                if (k->DataType == sdtString && !k->NumberCompare && k->ClassType() == TStrSector::StaticClass())
+                    st.kind = TKeyStep::kChars;
             }
             plan.steps.push_back(st);
+        }
+        if (!plan.steps.empty() && plan.idOfs >= 0 && plan.steps[0].nulls == nulNone && plan.steps[0].kind <= TKeyStep::kDoubleDesc) {
+            SortByNumberKey(list + L, n, plan);
+            return;
         }
         std::sort(list + L, list + R + 1, [&plan](Pointer a, Pointer b) { return plan.Compare(a, b) < 0; });
         return;

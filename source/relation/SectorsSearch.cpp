@@ -1,8 +1,11 @@
 // Sectors: scanning search, ranges and scopes, the view stack, filters and the expressions
 // over sectors.
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <memory>
 
+#include "platform/rtl/Locale.h"
 #include "relation/Parsers.h"
 #include "relation/Sectors.h"
 #include "relation/SectorsInline.h"
@@ -65,9 +68,79 @@ Integer TRelation::FindMatchIn(Integer Options, const TRecordFilter& Match) {
 
 Integer TRelation::FindMatch(Integer Options, const TRecordFilter& Match) { return FindMatchIn(Options, Match); }
 
+namespace {
+// The code page's upper case of every byte.
+const unsigned char* UpperTable() {
+    static const auto table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0; c < 256; ++c) {
+            AnsiString u = AnsiUpperCase(AnsiString(1, char(c)));
+            t[size_t(c)] = u.size() == 1 ? static_cast<unsigned char>(u[0]) : static_cast<unsigned char>(c);
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+// The text a stored fixed or long string sector holds in Rec, without copying.
+std::string_view StoredText(TSector* s, const Byte* Rec) {
+    const Byte* slot = Rec + s->Offset;
+    if (!(slot[s->SlotSize] & ssPresent)) return {};
+    if (s->DataType == sdtString) {
+        const char* p = reinterpret_cast<const char*>(slot);
+        const void* z = std::memchr(p, 0, size_t(s->SlotSize));
+        return {p, z ? size_t(static_cast<const char*>(z) - p) : size_t(s->SlotSize)};
+    }
+    Pointer h = sectors_detail::HandleAt(slot);
+    if (!h) return {};
+    Integer n = LongBufLength(h) - 1;
+    const char* p = static_cast<const char*>(h);
+    if (n <= 0) return {};
+    return {p, size_t(n)};
+}
+}  // namespace
+
+// A partial Locate on stored texts folds its key once and looks for it in each record's text
+// in place; every other search sector compares through CompareDataEx.
+void TRelation::PrepareLocateKeys() {
+    searchKeys_.clear();
+    if (!(searchOptions_ & loPartialKey)) return;
+    for (TSector* s : searchSectors_) {
+        bool fast = directSlots_ && !s->IsCalculated() && s->Offset >= 0 && s->NullOrder == nulNone &&
+                    (s->DataType == sdtString || s->DataType == sdtLongString) &&
+                    s->ClassType() == TStrSector::StaticClass() && searchInUse_;
+        if (!fast) {
+            searchKeys_.push_back(nullptr);
+            continue;
+        }
+        std::string_view key = StoredText(s, static_cast<const Byte*>(searchInUse_));
+        auto folded = std::make_unique<AnsiString>(key);
+        if (searchOptions_ & loCaseInsensitive) {
+            const unsigned char* up = UpperTable();
+            for (char& c : *folded) c = char(up[static_cast<unsigned char>(c)]);
+        }
+        searchKeys_.push_back(std::move(folded));
+    }
+}
+
 bool TRelation::MatchLocate(Pointer Rec) {
-    for (TSector* s : searchSectors_)
+    for (size_t i = 0; i < searchSectors_.size(); ++i) {
+        TSector* s = searchSectors_[i];
+        if (i < searchKeys_.size() && searchKeys_[i]) {
+            const AnsiString& key = *searchKeys_[i];
+            if (key.empty()) continue;
+            std::string_view text = StoredText(s, static_cast<const Byte*>(Rec));
+            if (searchOptions_ & loCaseInsensitive) {
+                searchScratch_.resize(text.size());
+                const unsigned char* up = UpperTable();
+                for (size_t k = 0; k < text.size(); ++k) searchScratch_[k] = char(up[static_cast<unsigned char>(text[k])]);
+                text = searchScratch_;
+            }
+            if (text.find(key) == std::string_view::npos) return false;
+            continue;
+        }
         if (s->CompareDataEx(searchInUse_, Rec, searchOptions_) != 0) return false;
+    }
     return true;
 }
 
@@ -83,11 +156,16 @@ bool TRelation::MatchKeys(Pointer Rec) {
 
 Integer TRelation::LocateRecord(const AnsiString& Names, const Variant& Values, Integer Options) {
     CheckNotSearching();
+    struct TKeysScope {
+        TRelation* r;
+        ~TKeysScope() { r->searchKeys_.clear(); }
+    } keys{this};
     TScanScope scope{this, searchSectors_, searchInUse_, searching_};
     searching_ = true;
     if (!InitSearch(Names, Options)) return -1;
     if (SetVarValues(&searchSectors_, Values, {aoCheckData, aoHiError, aoLoError}) == -1) return -1;
     TempBuffer = nullptr;
+    PrepareLocateKeys();
     return FindMatchIn(Options, [this](Pointer Rec) { return MatchLocate(Rec); });
 }
 

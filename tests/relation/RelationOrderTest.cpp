@@ -271,6 +271,39 @@ TEST_F(OrderFixture, LocateOptions) {
     EXPECT_EQ(rel.TempBuffer, nullptr);
 }
 
+TEST(RelationLocate, PartialKeysOnLongAndFixedTexts) {
+    TRelation rel;
+    TSector* l = rel.AddSector("L", sdtLongString, 100);
+    TSector* f = rel.AddSector("F", sdtString, 4);
+    rel.Open();
+    rel.AppendRecord({"Первая строка"_a, "abcd"});
+    rel.Append();
+    rel.Post();  // both null
+    rel.AppendRecord({"вторая СТРОКА"_a, "xyz"});
+    struct Case {
+        const char* name;
+        const char* names;
+        const char* key;  // UTF-8
+        Integer options;
+        Integer index;
+    } cases[] = {
+        {"long text, partial, case kept", "L", "строка", loPartialKey, 0},
+        {"long text, partial, without case", "L", "СТРОКА", loPartialKey | loCaseInsensitive, 0},
+        {"long text, partial, case differs", "L", "СТРОКА", loPartialKey, 2},
+        {"long text, partial, from the second", "L", "строк", loPartialKey | loCaseInsensitive | loForward, 2},
+        {"empty key matches a null value", "L", "", loPartialKey | loForward, 1},
+        {"fixed text", "F", "BC", loPartialKey | loCaseInsensitive, 0},
+        {"fixed text, absent", "F", "q", loPartialKey | loCaseInsensitive, -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        rel.SetRecordIndex(0);
+        EXPECT_EQ(rel.LocateRecord(k.names, Variant(AnsiFromUtf8(k.key)), k.options), k.index);
+    }
+    (void)l;
+    (void)f;
+}
+
 TEST_F(OrderFixture, FindDataMatchesKeysAndNulls) {
     rel.SetOrder("N");
     Pointer rec = nullptr;

@@ -465,6 +465,7 @@ protected:
     // Sorts List[L..R] by CompareRecords, with the sort buffer when the keys call for it.
     void SortByKeys(Integer L, Integer R);
     void LayoutCalcSectors();
+    bool SortByEntries(Integer L, Integer R);
     bool FindIndexIn(Pointer Rec, Integer& Index, Integer Flags, const TRecordCompare& Compare);
     Integer FindMatchIn(Integer Options, const TRecordFilter& Match);
     void FilterChanged();

@@ -218,6 +218,32 @@ void SortByNumberKey(Pointer* List, Integer N, const TKeyPlan& Plan) {
     for (Integer i = 0; i < N; ++i) List[i] = e[size_t(i)].rec;
 }
 
+// Sorts records whose first key is a short fixed text: entries carry a copy of the text (with
+// a zero after it), so the compares read contiguous memory; equal texts fall back to the plan.
+constexpr Integer kInlineTextMax = 64;
+void SortByTextKey(Pointer* List, Integer N, const TKeyPlan& Plan) {
+    const TKeyStep& k = Plan.steps[0];
+    size_t stride = sizeof(Pointer) + size_t(k.slot) + 1;
+    std::vector<Byte> block(size_t(N) * stride);
+    std::vector<Byte*> e(static_cast<size_t>(N));
+    for (Integer i = 0; i < N; ++i) {
+        Byte* p = block.data() + size_t(i) * stride;
+        std::memcpy(p, &List[i], sizeof(Pointer));
+        std::memcpy(p + sizeof(Pointer), static_cast<const Byte*>(List[i]) + k.ofs, size_t(k.slot));
+        p[sizeof(Pointer) + size_t(k.slot)] = 0;
+        e[size_t(i)] = p;
+    }
+    Integer flags = k.sector->CompareFlags;
+    bool desc = k.desc;
+    std::sort(e.begin(), e.end(), [&](const Byte* a, const Byte* b) {
+        Integer r = ::CmpChars(reinterpret_cast<const char*>(a + sizeof(Pointer)),
+                               reinterpret_cast<const char*>(b + sizeof(Pointer)), -1, -1, flags);
+        if (r) return desc ? r > 0 : r < 0;
+        return Plan.Compare(sectors_detail::At<Pointer>(a), sectors_detail::At<Pointer>(b)) < 0;
+    });
+    for (Integer i = 0; i < N; ++i) List[i] = sectors_detail::At<Pointer>(e[size_t(i)]);
+}
+
 const void* BaseCompareDataEntry() {
     static const void* entry = [] {
         TSector probe(nullptr);
@@ -298,6 +324,11 @@ void TRelation::SortByKeys(Integer L, Integer R) {
             SortByNumberKey(list + L, n, plan);
             return;
         }
+        if (!plan.steps.empty() && plan.steps[0].nulls == nulNone && plan.steps[0].kind == TKeyStep::kChars &&
+            plan.steps[0].slot <= kInlineTextMax) {
+            SortByTextKey(list + L, n, plan);
+            return;
+        }
         std::sort(list + L, list + R + 1, [&plan](Pointer a, Pointer b) { return plan.Compare(a, b) < 0; });
         return;
     }
@@ -343,7 +374,65 @@ void TRelation::SortByKeys(Integer L, Integer R) {
     }
     // Only now are the entries complete: lookups may find them.
     sortEntryCount_ = n;
-    std::sort(list + L, list + R + 1, [this](Pointer a, Pointer b) { return CompareRecords(a, b) < 0; });
+    if (!SortByEntries(L, R)) std::sort(list + L, list + R + 1, [this](Pointer a, Pointer b) { return CompareRecords(a, b) < 0; });
+}
+
+// Sorts the records through their sort buffer entries when every key is a number read
+// straight from its slot (calculated ones from the entry): the compares look nothing up.
+bool TRelation::SortByEntries(Integer L, Integer R) {
+    struct TStep {
+        bool entry;  // read from the sort buffer entry, else from the record
+        Byte kind;   // 0 int32, 1 double, 2 int64
+        bool desc;
+        TNullOrder nulls;
+        Integer ofs;
+        Integer slot;
+    };
+    if (!directSlots_ || sectors_detail::VtableEntry(this, &TRelation::CompareRecordId) != BaseCompareIdEntry()) return false;
+    std::vector<TStep> steps;
+    for (TSector* k : Keys) {
+        if (k->SectorCompare != &TSector::Compare || k->ClassType() != TSector::StaticClass()) return false;
+        Byte kind;
+        if (k->DataType == sdtInteger && k->Size == 4) kind = 0;
+        else if (k->DataType == sdtFloat) kind = 1;
+        else if (k->DataType == sdtInt64) kind = 2;
+        else return false;
+        if (!k->calculated_ && k->Offset < 0) return false;
+        Integer ofs = k->calculated_ ? Integer(Cardinal(k->Offset) & ~kCalcOffsetFlag) : k->Offset;
+        steps.push_back({k->calculated_, kind, k->Desc, k->NullOrder, ofs, k->SlotSize});
+    }
+    Integer n = R - L + 1;
+    std::vector<Byte*> e(static_cast<size_t>(n));
+    for (Integer i = 0; i < n; ++i) e[size_t(i)] = sortBuffer_.data() + size_t(i) * size_t(sortEntrySize_);
+    Integer idOfs = idOffset_;
+    auto compare = [&steps, idOfs](const Byte* ea, const Byte* eb) -> Integer {
+        const Byte* ra = sectors_detail::At<const Byte*>(ea);
+        const Byte* rb = sectors_detail::At<const Byte*>(eb);
+        for (const TStep& k : steps) {
+            const Byte* pa = (k.entry ? ea + sizeof(Pointer) : ra) + k.ofs;
+            const Byte* pb = (k.entry ? eb + sizeof(Pointer) : rb) + k.ofs;
+            bool p1 = pa[k.slot] & ssPresent, p2 = pb[k.slot] & ssPresent;
+            if (k.nulls != nulNone && p1 != p2) {
+                bool nullsLast = (k.nulls == nulHigh && !k.desc) || (k.nulls == nulLow && k.desc);
+                return !p1 ? (nullsLast ? 1 : -1) : (nullsLast ? -1 : 1);
+            }
+            Integer r;
+            // A calculated value reads as 0 when null, as its getters give it.
+            bool za = k.entry && !p1, zb = k.entry && !p2;
+            switch (k.kind) {
+                case 0: r = Cmp3(za ? 0 : sectors_detail::At<Integer>(pa), zb ? 0 : sectors_detail::At<Integer>(pb)); break;
+                case 1: r = Cmp3(za ? 0.0 : sectors_detail::At<double>(pa), zb ? 0.0 : sectors_detail::At<double>(pb)); break;
+                default: r = Cmp3(za ? Int64(0) : sectors_detail::At<Int64>(pa), zb ? Int64(0) : sectors_detail::At<Int64>(pb)); break;
+            }
+            if (k.desc) r = -r;
+            if (r) return r;
+        }
+        return Cmp3(sectors_detail::At<Integer>(ra + idOfs), sectors_detail::At<Integer>(rb + idOfs));
+    };
+    std::sort(e.begin(), e.end(), [&compare](const Byte* a, const Byte* b) { return compare(a, b) < 0; });
+    Pointer* list = List();
+    for (Integer i = 0; i < n; ++i) list[L + i] = sectors_detail::At<Pointer>(e[size_t(i)]);
+    return true;
 }
 
 void TRelation::SetOrder(const AnsiString& Order) {

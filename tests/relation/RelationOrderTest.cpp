@@ -557,13 +557,19 @@ TEST(RelationSortOracle, SortedByTheSectorCompare) {
         const char* order;
         TNullOrder nulls;
     } cases[] = {{"I;D", nulNone}, {"-I;S", nulHigh}, {"D;-I", nulLow}, {"-D;S", nulHigh},
-                 {"S;-L", nulNone}, {"-S;I", nulLow},  {"L;I", nulHigh}, {"-B;I", nulNone}};
+                 {"S;-L", nulNone}, {"-S;I", nulLow},  {"L;I", nulHigh}, {"-B;I", nulNone},
+                 {"K;-D", nulNone}, {"-K;I", nulHigh}, {"K;S", nulLow}};
     TRelation rel;
     TSector* i = rel.AddSector("I", sdtInteger);
     TSector* d = rel.AddSector("D", sdtFloat);
     TSector* s = rel.AddSector("S", sdtString, 6);
     TSector* l = rel.AddSector("L", sdtInt64);
     TSector* b = rel.AddSector("B", sdtInteger, 2);
+    TSector* kc = rel.AddSector("K", sdtInteger | sdtCalculatedFlag);
+    rel.OnCalcSectors = [&](TRelation*) {
+        if (!i->IsNull()) kc->SetAsInteger(i->GetAsInteger() * 3 % 17);
+        else kc->Clear();
+    };
     rel.Open();
     std::mt19937 rng(5);
     for (int k = 0; k < 500; ++k) {
@@ -577,7 +583,7 @@ TEST(RelationSortOracle, SortedByTheSectorCompare) {
     }
     for (const Case& k : cases) {
         SCOPED_TRACE(k.order);
-        for (TSector* x : {i, d, s, l, b}) x->NullOrder = k.nulls;
+        for (TSector* x : {i, d, s, l, b, kc}) x->NullOrder = k.nulls;
         rel.SetOrder(k.order);
         for (Integer r = 1; r < rel.Count(); ++r) ASSERT_LT(rel.CompareRecords(rel.Get(r - 1), rel.Get(r)), 0) << r;
     }

@@ -35,19 +35,30 @@ struct Row {
 
 Integer Collate(const char* a, const char* b) { return CmpChars(a, b, -1, -1, kFlags); }
 
+// The generator every peer repeats (bench/peers/bufdataset.pas too): xorshift64.
+struct TXorShift {
+    uint64_t x = 88172645463325252ull;
+    uint64_t operator()() {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    }
+};
+
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = [] {
         std::vector<Row> v(kRecords);
-        std::mt19937 rng(20261227);
+        TXorShift rng;
         // Cyrillic and Latin letters in 1251.
         const char letters[] = "abcdefghABCDEF\xE0\xE1\xE2\xE3\xE4\xE5\xC0\xC1\xC2\xC3";
         for (int k = 0; k < kRecords; ++k) {
             Row& r = v[size_t(k)];
             r.id = k + 1;
             r.i = Integer(rng() % 2000000);
-            r.d = double(rng()) / 7.0;
+            r.d = double(rng() % 1000000007) / 7.0;
             size_t n = 4 + rng() % 10;
-            for (size_t c = 0; c < n; ++c) r.s[c] = letters[rng() % (sizeof(letters) - 1)];
+            for (size_t c = 0; c < n; ++c) r.s[c] = letters[rng() % 20];
             r.s[n] = 0;
         }
         return v;
@@ -56,7 +67,8 @@ const std::vector<Row>& Rows() {
 }
 
 std::vector<Integer> Keys() {
-    std::mt19937 rng(7);
+    TXorShift rng;
+    rng.x = 7;
     std::vector<Integer> k(kLookups);
     for (auto& x : k) x = Integer(rng() % 2000000);
     return k;

@@ -306,8 +306,8 @@ void Range_vector(benchmark::State& state) {
 }
 void Range_sqlite(benchmark::State& s) { Sql_query(s, "SELECT i FROM t WHERE i BETWEEN 1000000 AND 1020000", 10000); }
 
-// A partial key without case that no record holds: a full scan.
-const char* const kPartial = "\xE0\xC1\xE2\xC3\xE4";
+// A partial key without case that no record holds (no record has the letter \xC6): a full scan.
+const char* const kPartial = "\xE0\xC6\xE2";
 void Locate_zv(benchmark::State& state) {
     Rel& r = Shared();
     for (auto _ : state) benchmark::DoNotOptimize(r.rel.LocateRecord("S", Variant(AnsiString(kPartial)), 1 | 2));
@@ -325,7 +325,7 @@ void Locate_vector(benchmark::State& state) {
     PerRecord(state);
 }
 void Locate_sqlite(benchmark::State& s) {
-    Sql_query(s, "SELECT id FROM t WHERE ucontains(s, '\xE0\xC1\xE2\xC3\xE4') LIMIT 1");
+    Sql_query(s, "SELECT id FROM t WHERE ucontains(s, '\xE0\xC6\xE2') LIMIT 1");
 }
 
 // ---- save and load with long strings ------------------------------------------------------

@@ -88,7 +88,7 @@ begin
   Report('Range', t);
 
   t := Now;
-  ds.Locate('S', #$E0#$C1#$E2#$C3#$E4, [loCaseInsensitive, loPartialKey]);
+  ds.Locate('S', #$E0#$C6#$E2, [loCaseInsensitive, loPartialKey]);
   Report('Locate', t);
 
   m := TMemoryStream.Create;

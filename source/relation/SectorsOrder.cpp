@@ -222,23 +222,38 @@ void SortByNumberKey(Pointer* List, Integer N, const TKeyPlan& Plan) {
 // a zero after it), so the compares read contiguous memory; equal texts fall back to the plan.
 constexpr Integer kInlineTextMax = 64;
 void SortByTextKey(Pointer* List, Integer N, const TKeyPlan& Plan) {
+    // Entry: the record, its ID, a second integer key (when there is one), the text and a zero.
     const TKeyStep& k = Plan.steps[0];
-    size_t stride = sizeof(Pointer) + size_t(k.slot) + 1;
+    bool second = Plan.idOfs >= 0 && Plan.steps.size() >= 2 && Plan.steps[1].nulls == nulNone &&
+                  (Plan.steps[1].kind == TKeyStep::kInt || Plan.steps[1].kind == TKeyStep::kIntDesc);
+    bool whole = second ? Plan.steps.size() == 2 : Plan.idOfs >= 0 && Plan.steps.size() == 1;
+    constexpr size_t kText = sizeof(Pointer) + 8;
+    size_t stride = kText + size_t(k.slot) + 1;
     std::vector<Byte> block(size_t(N) * stride);
     std::vector<Byte*> e(static_cast<size_t>(N));
     for (Integer i = 0; i < N; ++i) {
         Byte* p = block.data() + size_t(i) * stride;
+        const Byte* rec = static_cast<const Byte*>(List[i]);
         std::memcpy(p, &List[i], sizeof(Pointer));
-        std::memcpy(p + sizeof(Pointer), static_cast<const Byte*>(List[i]) + k.ofs, size_t(k.slot));
-        p[sizeof(Pointer) + size_t(k.slot)] = 0;
+        Integer id = Plan.idOfs >= 0 ? sectors_detail::At<Integer>(rec + Plan.idOfs) : 0;
+        Integer key2 = second ? sectors_detail::At<Integer>(rec + Plan.steps[1].ofs) : 0;
+        std::memcpy(p + sizeof(Pointer), &id, 4);
+        std::memcpy(p + sizeof(Pointer) + 4, &key2, 4);
+        std::memcpy(p + kText, rec + k.ofs, size_t(k.slot));
+        p[kText + size_t(k.slot)] = 0;
         e[size_t(i)] = p;
     }
     Integer flags = k.sector->CompareFlags;
-    bool desc = k.desc;
+    bool desc = k.desc, desc2 = second && Plan.steps[1].kind == TKeyStep::kIntDesc;
     std::sort(e.begin(), e.end(), [&](const Byte* a, const Byte* b) {
-        Integer r = ::CmpChars(reinterpret_cast<const char*>(a + sizeof(Pointer)),
-                               reinterpret_cast<const char*>(b + sizeof(Pointer)), -1, -1, flags);
+        Integer r = ::CmpChars(reinterpret_cast<const char*>(a + kText), reinterpret_cast<const char*>(b + kText), -1, -1,
+                               flags);
         if (r) return desc ? r > 0 : r < 0;
+        if (second) {
+            Integer x = sectors_detail::At<Integer>(a + sizeof(Pointer) + 4), y = sectors_detail::At<Integer>(b + sizeof(Pointer) + 4);
+            if (x != y) return desc2 ? x > y : x < y;
+        }
+        if (whole) return sectors_detail::At<Integer>(a + sizeof(Pointer)) < sectors_detail::At<Integer>(b + sizeof(Pointer));
         return Plan.Compare(sectors_detail::At<Pointer>(a), sectors_detail::At<Pointer>(b)) < 0;
     });
     for (Integer i = 0; i < N; ++i) List[i] = sectors_detail::At<Pointer>(e[size_t(i)]);

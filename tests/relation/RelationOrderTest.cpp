@@ -558,7 +558,8 @@ TEST(RelationSortOracle, SortedByTheSectorCompare) {
         TNullOrder nulls;
     } cases[] = {{"I;D", nulNone}, {"-I;S", nulHigh}, {"D;-I", nulLow}, {"-D;S", nulHigh},
                  {"S;-L", nulNone}, {"-S;I", nulLow},  {"L;I", nulHigh}, {"-B;I", nulNone},
-                 {"K;-D", nulNone}, {"-K;I", nulHigh}, {"K;S", nulLow}};
+                 {"K;-D", nulNone}, {"-K;I", nulHigh}, {"K;S", nulLow},  {"S;-I", nulNone},
+                 {"-S;I;D", nulNone}, {"S;B", nulNone}};
     TRelation rel;
     TSector* i = rel.AddSector("I", sdtInteger);
     TSector* d = rel.AddSector("D", sdtFloat);

@@ -310,6 +310,7 @@ void Range_sqlite(benchmark::State& s) { Sql_query(s, "SELECT i FROM t WHERE i B
 const char* const kPartial = "\xE0\xC6\xE2";
 void Locate_zv(benchmark::State& state) {
     Rel& r = Shared();
+    r.rel.SetOrder("");  // the order of creation, as the other peers scan
     for (auto _ : state) benchmark::DoNotOptimize(r.rel.LocateRecord("S", Variant(AnsiString(kPartial)), 1 | 2));
     PerRecord(state);
 }

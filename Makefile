@@ -31,6 +31,11 @@ bench:
 	done
 	@echo "== ratios (peer time / our time; above 1 means ours is faster)"
 	@python3 bench/ratios.py $(BUILD_BENCH)/*.json
+	@# The Free Pascal buffered dataset peer of bench_relorder (1e5 records: its appends are
+	@# quadratic); it prints milliseconds per operation.
+	@mkdir -p $(BUILD_BENCH)/peers
+	fpc -O2 -FU$(BUILD_BENCH)/peers -o$(BUILD_BENCH)/peers/bufpeer bench/peers/bufpeer.pas >/dev/null
+	$(BUILD_BENCH)/peers/bufpeer 100000
 
 fuzz:
 	scripts/deps.sh test fuzz

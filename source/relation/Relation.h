@@ -13,12 +13,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/classes/Lists.h"
 #include "platform/classes/Streams.h"
 #include "platform/classes/Strings.h"
+#include "platform/rtl/Methods.h"
 #include "platform/rtl/ResStrings.h"
+#include "platform/rtl/Sets.h"
 #include "relation/SectorClasses.h"
 
 enum TListOperation : Byte { loInsert, loRemove, loChange };
@@ -58,6 +61,71 @@ using TListOperationProc =
     std::function<void(TRelation* Relation, Pointer Item, Integer Index, TListOperation Operation)>;
 using TCompareSectorsProc = std::function<Integer(TSector* Sector, const void* Rec1, const void* Rec2)>;
 using TRecordFilter = std::function<bool(Pointer Rec)>;
+// A three-way compare of two records (or of a record and a key record).
+using TRecordCompare = TMethod<Integer(const void* Rec1, const void* Rec2)>;
+
+class TExpressionList;
+struct TValRec;
+
+// The 12-byte label before each section of a relation file.
+struct TSectionLabel {
+    Integer SectionSize = 0;  // bytes of the body after the label
+    Integer SectionId = 0;    // 1 Information, 2 SectorInfo, 3 ConstData, 4 VarData
+    Integer FixedSize = 0;    // bytes of the body's fixed part before its items
+};
+// The information block of a relation file: the hook fills it on save and gets it on load.
+using TGetInformationProc = std::function<void(TRelation* Relation, std::vector<Byte>& Block)>;
+using TSetInformationProc = std::function<void(TRelation* Relation, const Byte* Block, Integer Size)>;
+using TPumpRecordProc = std::function<void(TRelation* Relation, Pointer Rec, Integer Index, Integer Count)>;
+
+// How values are assigned to a list of sectors: test each value first; raise on a refused
+// value instead of giving -1; raise on more values than sectors; raise on fewer.
+enum TAssignOption : Byte { aoCheckData, aoError, aoHiError, aoLoError };
+using TAssignOptions = TSet<TAssignOption>;
+
+// What a saved view keeps.
+enum TViewLimit : Byte { vlOrder, vlRange, vlFilter, vlStatusFilter, vlOnFilter };
+using TViewLimits = TSet<TViewLimit>;
+
+// One saved view.
+struct TStateInfo {
+    Pointer RangeStart = nullptr;
+    Pointer RangeEnd = nullptr;
+    Integer StartCount = 0;
+    Integer EndCount = 0;
+    Integer RangeFirst = 0;
+    Integer RangeTail = 0;
+    AnsiString Order;
+    AnsiString Filter;
+    Byte StatusFilter = 0;
+    TRecordFilter OnFilter;
+    Integer RecordIndex = 0;
+    TViewLimits Limits;
+    TRelationStatus Status = lsEmpty;
+    bool RangeSaved = false;
+};
+
+// Keyed search flags.
+enum : Integer {
+    sfLastEqual = 4,       // of equal records take the last that passes
+    sfFirstEqual = 8,      // of equal records take the first that passes
+    sfWholeList = 0x10,    // ignore the range and the filter
+    sfCalcSearch = 0x10000 // compute the searched record's calculated sectors first
+};
+// Scanning search (Locate) options.
+enum : Integer {
+    loCaseInsensitive = 1,
+    loPartialKey = 2,
+    loForward = 4,       // start after the current record
+    loBackward = 8,      // start before the current record, step backwards
+    loAllRecords = 0x10, // the whole list, the filter ignored
+    loFromEdge = 0x20,   // with loForward / loBackward: start at the range's first / last record
+    loNullExact = 0x40   // a null key matches only a null value (non-text sectors without NullOrder)
+};
+// The deepest view stack.
+constexpr Integer kMaxViewDepth = 255;
+// The record status bit of the static filter cache: set when the record fails the filter.
+constexpr Byte rsFilteredOut = 0x20;
 
 class TRelation : public TCheckList {
 public:
@@ -130,7 +198,8 @@ public:
     virtual void DoneTempRecord(Pointer Rec) { DoneRecord(Rec); }
     virtual bool IsEqualRecords(const void* Rec1, const void* Rec2);
     virtual void ResetRecordsId();
-    virtual bool CheckRecord(Pointer Rec) { return !OnFilter || OnFilter(Rec); }
+    // Whether a record passes the filters (status mask, expression, OnFilter, or the cache).
+    virtual bool CheckRecord(Pointer Rec);
 
     // Value access (the sectors call these for every value). A descendant may override them;
     // while none is overridden the sectors reach the slots directly (SectorsInline.h).
@@ -218,13 +287,124 @@ public:
     Integer GetFirstIndex() const { return RangeFirst; }
     Integer GetLastIndex() const { return Count() - 1 - RangeTail; }
     Integer GetRecordCount();
-    bool GetFiltered() const { return bool(OnFilter); }
+    bool GetFiltered() const { return statusFilter_ != 0 || filterExp_ != nullptr || bool(OnFilter); }
 
     // Calculated sectors.
     void CalculateSectors(Pointer Rec);
     Byte* CheckCalcBuffer();
     void AssignCompareSectors(TCompareSectorsProc Proc);
     void InitCompares();
+
+    // ---- order and keys (SectorsOrder.cpp) ---------------------------------------------
+    // Key sectors in order of significance.
+    std::vector<TSector*> Keys;
+    // The leading keys a keyed search, the range start and the range end compare.
+    Integer SearchCount = 0;
+    Integer StartCount = 0;
+    Integer EndCount = 0;
+
+    void SetOrder(const AnsiString& Order);
+    AnsiString GetOrder() { return GetSectorList(Keys); }
+    void SortRange(const AnsiString& Order);
+    void CompareRange(const TRecordCompare& Compare);
+    void SortRecords(const TRecordCompare& Compare);
+    void QuickSort(Integer L, Integer R, const TRecordCompare& Compare);
+    AnsiString GetSectorList(const std::vector<TSector*>& List) const;
+    void SetSectorList(std::vector<TSector*>& List, const AnsiString& Names);
+    Integer GetKeyCount() const { return Integer(Keys.size()); }
+    TSector* GetKeySector(Integer Index) const { return Keys.at(size_t(Index)); }
+    Integer KeySectorIndex(TSector* Sector) const;
+    TSector* KeySectorFind(const AnsiString& Names) const;
+    Integer CompareRecords(const void* Rec1, const void* Rec2);
+    Integer SearchRecords(const void* Rec1, const void* Rec2);
+    Integer CompareStartRecords(const void* Rec1, const void* Rec2);
+    Integer CompareEndRecords(const void* Rec1, const void* Rec2);
+    void AjustCurrentRecord(const TRecordCompare& Compare);
+
+    Integer SetSectorValues(const std::vector<TSector*>* List, TVarRecs Values, TAssignOptions Options);
+    Integer SetKeyValues(TVarRecs Values, TAssignOptions Options) { return SetSectorValues(&Keys, Values, Options); }
+    Integer SetVarValues(const std::vector<TSector*>* List, const Variant& Values, TAssignOptions Options);
+    void CheckSearchCount(Integer KeyCount, Integer ValueCount, TAssignOptions Options);
+    Variant GetSectorValues(const AnsiString& Names);
+
+    bool FindKey(TVarRecs Values) { return FindKey(Values, sfWholeList); }
+    bool FindKey(TVarRecs Values, Integer Flags);
+    bool FindKeyVar(const Variant& Values, Integer Flags);
+    bool FindIndex(Pointer Rec, Integer& Index, Integer Flags, const TRecordCompare& Compare);
+    bool FindRecord(Pointer Rec, Integer Flags, const TRecordCompare& Compare);
+    bool CheckNearIndex(Pointer Rec, Integer& Index, Integer Flags, const TRecordCompare& Compare);
+    void CheckIn(Integer& Index, Pointer Rec);
+    void CheckOut(Integer& Index, Pointer Rec);
+
+    // ---- scanning search, ranges, views and filters (SectorsSearch.cpp) ----------------
+    bool InitSearch(const AnsiString& Names, Integer Options);
+    Pointer GetSearchRec();
+    bool Locate(const AnsiString& Names, const Variant& Values, Integer Options);
+    Integer LocateRecord(const AnsiString& Names, const Variant& Values, Integer Options);
+    Integer FindData(const AnsiString& Names, TVarRecs Values, Integer Options, Pointer& Rec);
+    Integer FindData(const std::vector<TSector*>* List, Pointer KeyRec, Integer Options, Pointer& Rec);
+    bool Search(const AnsiString& Names, TVarRecs Values);
+    Integer FindMatch(Integer Options, const TRecordFilter& Match);
+    bool MatchLocate(Pointer Rec);
+    bool MatchKeys(Pointer Rec);
+    bool MatchStub(Pointer Rec) { (void)Rec; return true; }
+    Integer FindFilter(const AnsiString& Text, Integer Options);
+    Integer FindIDBuffer(Integer ID, Pointer& Rec);
+
+    void SetRange(TVarRecs StartValues, TVarRecs EndValues);
+    Integer SetScope(TVarRecs Values);
+    void ApplyRange(Pointer StartRec, Pointer EndRec, Integer AStartCount, Integer AEndCount);
+    void ResetRange();
+    void DoneRange();
+    void CheckRange();
+    bool BufInRange(Pointer Rec);
+    bool IsRanged() const { return rangeStartRecord_ != nullptr || rangeEndRecord_ != nullptr; }
+    Pointer RangeStartRecord() const { return rangeStartRecord_; }
+    Pointer RangeEndRecord() const { return rangeEndRecord_; }
+
+    void PushView(TViewLimits Limits);
+    bool PopView();
+    void ResetView(TViewLimits Limits);
+    void SaveRange() { PushView({vlRange}); }
+    void RestoreRange();
+    void SaveStateInfo(TStateInfo& Info);
+    void LoadStateInfo(const TStateInfo& Info);
+    Integer ViewDepth() const { return Integer(views_.size()); }
+
+    void SetFilter(const AnsiString& Text);
+    const AnsiString& GetFilter() const { return filterText_; }
+    void SetOnFilter(const TRecordFilter& Proc);
+    void SetStatusFilter(Byte Mask);
+    Byte GetStatusFilter() const { return statusFilter_; }
+    void SetStaticFilter(bool Value);
+    bool GetStaticFilter() const { return staticFilter_; }
+    bool FilterCacheValid() const { return filterCacheValid_; }
+    void UpdateFilter();
+    TExpressionList* CreateExp(const AnsiString& Text, bool OnBuffer);
+    void ExpBind(TValRec& Value, const AnsiString& Name);
+    void ExpEval(TValRec& Value);
+
+    // ---- the relation file and pumping (SectorsFile.cpp) --------------------------------
+    TGetInformationProc OnGetInformation;
+    TSetInformationProc OnSetInformation;
+    TPumpRecordProc OnPumpRecord;
+
+    void SaveData(TStream* Stream);
+    void SaveToFile(const AnsiString& FileName);
+    // False when the stream is not a relation file of a version this reader knows (nothing
+    // is loaded); a damaged file raises and leaves the relation open and empty.
+    bool LoadData(TStream* Stream, Integer Flags);
+    bool LoadFromFile(const AnsiString& FileName);
+    void ReadSectorInfo(Integer Version, const TSectionLabel& Label, TStream* Stream);
+    void ReadConstData(Integer FixedSize, Integer SectionSize, Integer Flags, TStream* Stream);
+    void ReadVarData(Integer FixedSize, Integer SectionSize, TStream* Stream);
+    void InternalPumpData(TRelation* Source, bool KeepIDs);
+    void PumpData(TRelation* Source) { InternalPumpData(Source, false); }
+    // The older fixed-header format, read into this relation's sectors; false when the header
+    // is not one (nothing is loaded).
+    bool LoadOldData(TStream* Stream, Integer ChunkSize, bool KeepIDs);
+    // Bytes of one record in the file form (32-bit slots).
+    Integer WireRecordSize() const;
 
 protected:
     void CheckListOperation(Pointer Item, Integer Index, TListOperation Operation) override;
@@ -260,6 +440,40 @@ protected:
     Byte* calcRangeEnd_ = nullptr;
     Byte* calcCurrent_ = nullptr;
 
+    // ---- order, search, ranges, views and filters: state --------------------------------
+    std::vector<TSector*> searchSectors_;
+    Integer searchOptions_ = 0;
+    // Per search sector of a partial Locate: the key folded once (nil entries: no fast path).
+    std::vector<std::unique_ptr<AnsiString>> searchKeys_;
+    AnsiString searchScratch_;
+    void PrepareLocateKeys();
+    bool searching_ = false;     // a search that uses the search record runs
+    bool rangeSaved_ = false;    // the range records belong to a saved view
+    std::vector<TStateInfo> views_;
+    AnsiString filterText_;
+    TExpressionList* filterExp_ = nullptr;
+    Byte statusFilter_ = 0;
+    bool staticFilter_ = false;
+    bool filterCacheValid_ = false;
+    bool filterPending_ = false;
+    // The calculated-key sort buffer: entries of (record address, key values), by address.
+    std::vector<Byte> sortBuffer_;
+    Integer sortEntrySize_ = 0;
+    Integer sortEntryCount_ = 0;
+    // The sort buffer entry of a record, or nil.
+    Byte* SortBufferEntry(const void* Rec);
+    // Sorts List[L..R] by CompareRecords, with the sort buffer when the keys call for it.
+    void SortByKeys(Integer L, Integer R);
+    void LayoutCalcSectors();
+    bool SortByEntries(Integer L, Integer R);
+    bool FindIndexIn(Pointer Rec, Integer& Index, Integer Flags, const TRecordCompare& Compare);
+    Integer FindMatchIn(Integer Options, const TRecordFilter& Match);
+    void FilterChanged();
+    // Frees the range records that saved views hold (the layout is about to go).
+    void ReleaseViewRanges();
+    void CheckNotSearching();
+    Integer AddLoaded(Pointer Rec);
+
 private:
     friend class TSector;
     // The slot helpers of the value access, defined in SectorsInline.h.
@@ -286,3 +500,7 @@ private:
     Integer FindSectorIndexDepth(const AnsiString& Name, Integer Depth);
 };
 
+
+// Fills an expression element from the sector in its Data on the record Rec (the evaluation
+// code of an expression made by CreateExp with OnBuffer).
+void ExpEvalBuf(Pointer Rec, TValRec& Value);

@@ -5,6 +5,7 @@
 #include "core/zvSysStr.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
+#include "relation/Parsers.h"
 #include "relation/Sectors.h"
 #include "relation/SectorsInline.h"
 
@@ -60,6 +61,8 @@ TRelation::~TRelation() {
     streams_.clear();
     for (TSector* s : SectorItems) delete s;
     SectorItems.clear();
+    delete filterExp_;
+    filterExp_ = nullptr;
 }
 
 void TRelation::Open() {
@@ -139,6 +142,9 @@ void TRelation::FreeCalcBuffers() {
 void TRelation::DoneRelation() {
     active_ = false;
     Cancel();
+    // The range records and those of saved views have this layout: they go with it.
+    ResetRange();
+    ReleaseViewRanges();
     RangeFirst = 0;
     RangeTail = 0;
     if (searchRecord_) {
@@ -467,6 +473,7 @@ Byte* TRelation::CheckCalcBuffer() {
     if (rangeStartRecord_ && rec == rangeStartRecord_) calcCurrent_ = calcRangeStart_;
     else if (rangeEndRecord_ && rec == rangeEndRecord_) calcCurrent_ = calcRangeEnd_;
     else if (searchInUse_ && rec == searchInUse_) calcCurrent_ = calcSearch_;
+    else if (Byte* entry = sortEntryCount_ ? SortBufferEntry(rec) : nullptr) calcCurrent_ = entry;
     else {
         calcCurrent_ = calcMain_;
         if (rec != lastCalculated_) {

@@ -1,0 +1,684 @@
+// Sectors: the relation's order, key compares, value assignment and keyed search.
+#include <algorithm>
+
+#include "core/zvCmp.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Format.h"
+#include "relation/Sectors.h"
+#include "relation/SectorsInline.h"
+
+using sectors_detail::TTempBufferScope;
+
+namespace {
+const char* const kNoSector = "Сектор с именем %s не найден"_z;
+const char* const kBadValueCount = "Неверное количество значений для поиска. Значений: %d. Ключей: %d"_z;
+const char* const kCannotAssign = "Невозможно присвоить значение сектору \"%s\""_z;
+
+// Sorts with the calculated-key sort buffer only above this many records.
+constexpr Integer kSortBufferMinRecords = 64;
+// The sort buffer's byte cap (calculated key bytes times the record count).
+constexpr Int64 kSortBufferMaxBytes = 0x8000000;
+
+// Puts a flag back when a scope ends.
+struct TFlagScope {
+    bool& flag;
+    bool saved;
+    explicit TFlagScope(bool& f, bool value) : flag(f), saved(f) { f = value; }
+    ~TFlagScope() { flag = saved; }
+};
+}  // namespace
+
+// ---- name lists --------------------------------------------------------------------------
+
+void TRelation::SetSectorList(std::vector<TSector*>& List, const AnsiString& Names) {
+    std::vector<TSector*> result;
+    Integer pos = 1, len = Integer(Names.size());
+    while (pos <= len) {
+        AnsiString name = ExtractFieldName(Names, pos);
+        if (name.empty()) continue;
+        TSector* s = FindSector(name);
+        if (!s) throw Exception(Format(kNoSector, {name}));
+        result.push_back(s);
+    }
+    List = std::move(result);
+}
+
+AnsiString TRelation::GetSectorList(const std::vector<TSector*>& List) const {
+    AnsiString r;
+    for (size_t i = 0; i < List.size(); ++i) {
+        if (i) r += ';';
+        if (List[i]->Desc) r += '-';
+        r += List[i]->Name;
+    }
+    return r;
+}
+
+Integer TRelation::KeySectorIndex(TSector* Sector) const {
+    auto it = std::find(Keys.begin(), Keys.end(), Sector);
+    return it == Keys.end() ? -1 : Integer(it - Keys.begin());
+}
+
+TSector* TRelation::KeySectorFind(const AnsiString& Names) const {
+    Integer pos = 1, len = Integer(Names.size());
+    while (pos <= len) {
+        AnsiString name = ExtractFieldName(Names, pos);
+        for (TSector* s : Keys)
+            if (TextEqual(s->Name, name)) return s;
+    }
+    return nullptr;
+}
+
+Variant TRelation::GetSectorValues(const AnsiString& Names) {
+    if (Names.find(';') == AnsiString::npos) return SectorByName(Names)->GetAsVariant();
+    std::vector<TSector*> list;
+    SetSectorList(list, Names);
+    Variant r = VarArrayCreate({0, Integer(list.size()) - 1}, varVariant);
+    for (size_t i = 0; i < list.size(); ++i) VarArrayPut(r, list[i]->GetAsVariant(), {Integer(i)});
+    return r;
+}
+
+// ---- record compares ---------------------------------------------------------------------
+
+Integer TRelation::CompareRecords(const void* Rec1, const void* Rec2) {
+    for (TSector* s : Keys)
+        if (Integer r = s->SortCompare(Rec1, Rec2)) return r;
+    return CompareRecordId(Rec1, Rec2);
+}
+
+namespace {
+Integer CompareLeading(const std::vector<TSector*>& Keys, Integer N, const void* Rec1, const void* Rec2) {
+    Integer n = std::min<Integer>(N, Integer(Keys.size()));
+    for (Integer i = 0; i < n; ++i) {
+        TSector* s = Keys[size_t(i)];
+        if (Integer r = s->SortCompare(Rec1, Rec2)) return r;
+    }
+    return 0;
+}
+}  // namespace
+
+Integer TRelation::SearchRecords(const void* Rec1, const void* Rec2) {
+    return CompareLeading(Keys, SearchCount, Rec1, Rec2);
+}
+Integer TRelation::CompareStartRecords(const void* Rec1, const void* Rec2) {
+    return CompareLeading(Keys, StartCount, Rec1, Rec2);
+}
+Integer TRelation::CompareEndRecords(const void* Rec1, const void* Rec2) {
+    return CompareLeading(Keys, EndCount, Rec1, Rec2);
+}
+
+// ---- sorting -----------------------------------------------------------------------------
+
+namespace {
+// A key of the compiled compare: the slot and the raw compare a stored key sector uses, so
+// that a sort compares without the sector's virtual calls. Keys it cannot compile (calculated,
+// an overridden compare, an external compare) keep their sector's compare.
+struct TKeyStep {
+    enum TKind : Byte { kInt, kIntDesc, kDouble, kDoubleDesc, kChars, kCode, kSector } kind;
+    TNullOrder nulls;
+    bool desc;
+    Integer ofs;
+    Integer slot;
+    TDataCompare code;
+    TSector* sector;
+};
+
+template <typename T>
+inline Integer Cmp3(T a, T b) {
+    return (a > b) - (a < b);
+}
+
+struct TKeyPlan {
+    std::vector<TKeyStep> steps;
+    Integer idOfs = -1;  // -1: the relation's own CompareRecordId
+    TRelation* rel = nullptr;
+
+    Integer Compare(const void* Rec1, const void* Rec2) const {
+        const Byte* a = static_cast<const Byte*>(Rec1);
+        const Byte* b = static_cast<const Byte*>(Rec2);
+        for (const TKeyStep& k : steps) {
+            Integer r;
+            if (k.kind == TKeyStep::kSector) {
+                r = k.sector->SortCompare(Rec1, Rec2);
+            } else {
+                const Byte* pa = a + k.ofs;
+                const Byte* pb = b + k.ofs;
+                if (k.nulls != nulNone) {
+                    bool p1 = pa[k.slot] & ssPresent, p2 = pb[k.slot] & ssPresent;
+                    if (p1 != p2) {
+                        bool nullsLast = (k.nulls == nulHigh && !k.desc) || (k.nulls == nulLow && k.desc);
+                        r = !p1 ? (nullsLast ? 1 : -1) : (nullsLast ? -1 : 1);
+                        return r;
+                    }
+                }
+                switch (k.kind) {
+                    case TKeyStep::kInt: r = Cmp3(sectors_detail::At<Integer>(pa), sectors_detail::At<Integer>(pb)); break;
+                    case TKeyStep::kIntDesc: r = Cmp3(sectors_detail::At<Integer>(pb), sectors_detail::At<Integer>(pa)); break;
+                    case TKeyStep::kDouble: r = Cmp3(sectors_detail::At<double>(pa), sectors_detail::At<double>(pb)); break;
+                    case TKeyStep::kDoubleDesc: r = Cmp3(sectors_detail::At<double>(pb), sectors_detail::At<double>(pa)); break;
+                    case TKeyStep::kChars:
+                        // Texts that end inside their slot compare as they stand; others as the
+                        // sector compares them.
+                        if (std::memchr(pa, 0, size_t(k.slot)) && std::memchr(pb, 0, size_t(k.slot))) {
+                            r = ::CmpChars(reinterpret_cast<const char*>(pa), reinterpret_cast<const char*>(pb), -1, -1,
+                                           k.sector->CompareFlags);
+                            if (k.desc) r = -r;
+                        } else {
+                            r = k.code.Code(k.code.Obj, pa, pb);
+                        }
+                        break;
+                    default: r = k.code.Code(k.code.Obj, pa, pb); break;
+                }
+            }
+            if (r) return r;
+        }
+        if (idOfs < 0) return rel->CompareRecordId(Rec1, Rec2);
+        return Cmp3(sectors_detail::At<Integer>(a + idOfs), sectors_detail::At<Integer>(b + idOfs));
+    }
+};
+
+// The first key as an unsigned number in the key's order (a double's -0 taken as 0).
+inline uint64_t OrderedKey(const TKeyStep& k, const Byte* rec) {
+    uint64_t u;
+    switch (k.kind) {
+        case TKeyStep::kInt:
+        case TKeyStep::kIntDesc: u = uint64_t(uint32_t(sectors_detail::At<Integer>(rec + k.ofs)) ^ 0x80000000u); break;
+        default: {
+            double d = sectors_detail::At<double>(rec + k.ofs);
+            if (d == 0) d = 0;
+            std::memcpy(&u, &d, 8);
+            u = (u >> 63) ? ~u : (u | (uint64_t(1) << 63));
+            break;
+        }
+    }
+    return (k.kind == TKeyStep::kIntDesc || k.kind == TKeyStep::kDoubleDesc) ? ~u : u;
+}
+
+// Sorts records whose first key is a number: (key, ID, record) entries sort in place of the
+// records, so the compares read no record; equal first keys fall back to the whole plan.
+void SortByNumberKey(Pointer* List, Integer N, const TKeyPlan& Plan) {
+    struct TEntry {
+        uint64_t key;
+        Integer id;
+        Pointer rec;
+    };
+    std::vector<TEntry> e(static_cast<size_t>(N));
+    const TKeyStep& k = Plan.steps[0];
+    for (Integer i = 0; i < N; ++i) {
+        const Byte* r = static_cast<const Byte*>(List[i]);
+        e[size_t(i)] = {OrderedKey(k, r), sectors_detail::At<Integer>(r + Plan.idOfs), List[i]};
+    }
+    if (Plan.steps.size() == 1) {
+        std::sort(e.begin(), e.end(), [](const TEntry& a, const TEntry& b) { return a.key != b.key ? a.key < b.key : a.id < b.id; });
+    } else {
+        std::sort(e.begin(), e.end(), [&Plan](const TEntry& a, const TEntry& b) {
+            if (a.key != b.key) return a.key < b.key;
+            return Plan.Compare(a.rec, b.rec) < 0;
+        });
+    }
+    for (Integer i = 0; i < N; ++i) List[i] = e[size_t(i)].rec;
+}
+
+// Sorts records whose first key is a short fixed text: entries carry a copy of the text (with
+// a zero after it), so the compares read contiguous memory; equal texts fall back to the plan.
+constexpr Integer kInlineTextMax = 64;
+void SortByTextKey(Pointer* List, Integer N, const TKeyPlan& Plan) {
+    // Entry: the record, its ID, a second integer key (when there is one), the text and a zero.
+    const TKeyStep& k = Plan.steps[0];
+    bool second = Plan.idOfs >= 0 && Plan.steps.size() >= 2 && Plan.steps[1].nulls == nulNone &&
+                  (Plan.steps[1].kind == TKeyStep::kInt || Plan.steps[1].kind == TKeyStep::kIntDesc);
+    bool whole = second ? Plan.steps.size() == 2 : Plan.idOfs >= 0 && Plan.steps.size() == 1;
+    constexpr size_t kText = sizeof(Pointer) + 8;
+    size_t stride = kText + size_t(k.slot) + 1;
+    std::vector<Byte> block(size_t(N) * stride);
+    std::vector<Byte*> e(static_cast<size_t>(N));
+    for (Integer i = 0; i < N; ++i) {
+        Byte* p = block.data() + size_t(i) * stride;
+        const Byte* rec = static_cast<const Byte*>(List[i]);
+        std::memcpy(p, &List[i], sizeof(Pointer));
+        Integer id = Plan.idOfs >= 0 ? sectors_detail::At<Integer>(rec + Plan.idOfs) : 0;
+        Integer key2 = second ? sectors_detail::At<Integer>(rec + Plan.steps[1].ofs) : 0;
+        std::memcpy(p + sizeof(Pointer), &id, 4);
+        std::memcpy(p + sizeof(Pointer) + 4, &key2, 4);
+        std::memcpy(p + kText, rec + k.ofs, size_t(k.slot));
+        p[kText + size_t(k.slot)] = 0;
+        e[size_t(i)] = p;
+    }
+    Integer flags = k.sector->CompareFlags;
+    bool desc = k.desc, desc2 = second && Plan.steps[1].kind == TKeyStep::kIntDesc;
+    std::sort(e.begin(), e.end(), [&](const Byte* a, const Byte* b) {
+        Integer r = ::CmpChars(reinterpret_cast<const char*>(a + kText), reinterpret_cast<const char*>(b + kText), -1, -1,
+                               flags);
+        if (r) return desc ? r > 0 : r < 0;
+        if (second) {
+            Integer x = sectors_detail::At<Integer>(a + sizeof(Pointer) + 4), y = sectors_detail::At<Integer>(b + sizeof(Pointer) + 4);
+            if (x != y) return desc2 ? x > y : x < y;
+        }
+        if (whole) return sectors_detail::At<Integer>(a + sizeof(Pointer)) < sectors_detail::At<Integer>(b + sizeof(Pointer));
+        return Plan.Compare(sectors_detail::At<Pointer>(a), sectors_detail::At<Pointer>(b)) < 0;
+    });
+    for (Integer i = 0; i < N; ++i) List[i] = sectors_detail::At<Pointer>(e[size_t(i)]);
+}
+
+const void* BaseCompareDataEntry() {
+    static const void* entry = [] {
+        TSector probe(nullptr);
+        return sectors_detail::VtableEntry(&probe, &TSector::CompareData);
+    }();
+    return entry;
+}
+const void* BaseCompareIdEntry() {
+    static const void* entry = [] {
+        TRelation probe;
+        return sectors_detail::VtableEntry(&probe, &TRelation::CompareRecordId);
+    }();
+    return entry;
+}
+}  // namespace
+
+Byte* TRelation::SortBufferEntry(const void* Rec) {
+    if (sortEntryCount_ == 0) return nullptr;
+    Byte* base = sortBuffer_.data();
+    Integer lo = 0, hi = sortEntryCount_ - 1;
+    while (lo <= hi) {
+        Integer mid = lo + (hi - lo) / 2;
+        Byte* e = base + size_t(mid) * size_t(sortEntrySize_);
+        const void* addr = sectors_detail::At<const void*>(e);
+        if (addr == Rec) return e + sizeof(Pointer);
+        if (std::less<const void*>()(addr, Rec)) lo = mid + 1;
+        else hi = mid - 1;
+    }
+    return nullptr;
+}
+
+void TRelation::LayoutCalcSectors() {
+    Integer ofs = 0;
+    for (TSector* s : SectorItems)
+        if (s->calculated_) {
+            s->Offset = Integer(Cardinal(ofs) | kCalcOffsetFlag);
+            ofs += s->SlotSize + 1;
+        }
+    if (ofs != calcSize_) throw Exception("Calc buffer size");
+}
+
+void TRelation::SortByKeys(Integer L, Integer R) {
+    if (R <= L) return;
+    Pointer* list = List();
+    Integer n = R - L + 1;
+    Int64 keyBytes = 0;
+    bool indirectKey = false;
+    if (n > kSortBufferMinRecords && OnCalcSectors)
+        for (TSector* s : Keys)
+            if (s->calculated_) {
+                keyBytes += s->SlotSize + 1;
+                indirectKey = indirectKey || s->Indirect;
+            }
+    // A calculated key holding references (a Variant) is recomputed on every compare: the
+    // buffer entries would have to release them.
+    bool buffered = keyBytes > 0 && !indirectKey && keyBytes * n < kSortBufferMaxBytes;
+    if (!buffered) {
+        TKeyPlan plan;
+        plan.rel = this;
+        if (sectors_detail::VtableEntry(this, &TRelation::CompareRecordId) == BaseCompareIdEntry()) plan.idOfs = idOffset_;
+        for (TSector* k : Keys) {
+            TKeyStep st{TKeyStep::kSector, k->NullOrder, k->Desc, k->Offset, k->SlotSize, k->DataCompare, k};
+            bool raw = directSlots_ && !k->calculated_ && k->Offset >= 0 && k->SectorCompare == &TSector::Compare &&
+                       sectors_detail::VtableEntry(k, &TSector::CompareData) == BaseCompareDataEntry();
+            if (raw) {
+                auto code = k->DataCompare.Code;
+                st.kind = code == &CmpPIntObj       ? TKeyStep::kInt
+                          : code == &CmpPIntDescObj ? TKeyStep::kIntDesc
+                          : code == &CmpPDblObj     ? TKeyStep::kDouble
+                          : code == &CmpPDblDescObj ? TKeyStep::kDoubleDesc
+                                                    : TKeyStep::kCode;
+                if (k->DataType == sdtString && !k->NumberCompare && k->ClassType() == TStrSector::StaticClass())
+                    st.kind = TKeyStep::kChars;
+            }
+            plan.steps.push_back(st);
+        }
+        if (!plan.steps.empty() && plan.idOfs >= 0 && plan.steps[0].nulls == nulNone && plan.steps[0].kind <= TKeyStep::kDoubleDesc) {
+            SortByNumberKey(list + L, n, plan);
+            return;
+        }
+        if (!plan.steps.empty() && plan.steps[0].nulls == nulNone && plan.steps[0].kind == TKeyStep::kChars &&
+            plan.steps[0].slot <= kInlineTextMax) {
+            SortByTextKey(list + L, n, plan);
+            return;
+        }
+        std::sort(list + L, list + R + 1, [&plan](Pointer a, Pointer b) { return plan.Compare(a, b) < 0; });
+        return;
+    }
+    struct TRelayout {
+        TRelation* r;
+        ~TRelayout() {
+            r->sortBuffer_.clear();
+            r->sortBuffer_.shrink_to_fit();
+            r->sortEntryCount_ = 0;
+            r->sortEntrySize_ = 0;
+            r->lastCalculated_ = nullptr;
+            r->LayoutCalcSectors();
+        }
+    } relayout{this};
+    for (TSector* s : SectorItems)
+        if (s->calculated_) s->Offset = kNoOffset;
+    Integer ofs = 0;
+    for (TSector* s : Keys)
+        if (s->calculated_ && s->Offset == kNoOffset) {
+            s->Offset = Integer(Cardinal(ofs) | kCalcOffsetFlag);
+            ofs += s->SlotSize + 1;
+        }
+    sortEntrySize_ = Integer(sizeof(Pointer)) + ofs;
+    sortBuffer_.assign(size_t(n) * size_t(sortEntrySize_), 0);
+    std::vector<Pointer> addrs(list + L, list + R + 1);
+    std::sort(addrs.begin(), addrs.end(), std::less<Pointer>());
+    for (Integer i = 0; i < n; ++i)
+        std::memcpy(sortBuffer_.data() + size_t(i) * size_t(sortEntrySize_), &addrs[size_t(i)], sizeof(Pointer));
+    {
+        TTempBufferScope scope(this, nullptr);
+        Byte* savedCalc = calcCurrent_;
+        struct TCalcRestore {
+            TRelation* r;
+            Byte* saved;
+            ~TCalcRestore() { r->calcCurrent_ = saved; }
+        } calcRestore{this, savedCalc};
+        for (Integer i = 0; i < n; ++i) {
+            Byte* e = sortBuffer_.data() + size_t(i) * size_t(sortEntrySize_);
+            TempBuffer = addrs[size_t(i)];
+            calcCurrent_ = e + sizeof(Pointer);
+            CalculateSectors(nullptr);
+        }
+    }
+    // Only now are the entries complete: lookups may find them.
+    sortEntryCount_ = n;
+    if (!SortByEntries(L, R)) std::sort(list + L, list + R + 1, [this](Pointer a, Pointer b) { return CompareRecords(a, b) < 0; });
+}
+
+// Sorts the records through their sort buffer entries when every key is a number read
+// straight from its slot (calculated ones from the entry): the compares look nothing up.
+bool TRelation::SortByEntries(Integer L, Integer R) {
+    struct TStep {
+        bool entry;  // read from the sort buffer entry, else from the record
+        Byte kind;   // 0 int32, 1 double, 2 int64
+        bool desc;
+        TNullOrder nulls;
+        Integer ofs;
+        Integer slot;
+    };
+    if (!directSlots_ || sectors_detail::VtableEntry(this, &TRelation::CompareRecordId) != BaseCompareIdEntry()) return false;
+    std::vector<TStep> steps;
+    for (TSector* k : Keys) {
+        if (k->SectorCompare != &TSector::Compare || k->ClassType() != TSector::StaticClass()) return false;
+        Byte kind;
+        if (k->DataType == sdtInteger && k->Size == 4) kind = 0;
+        else if (k->DataType == sdtFloat) kind = 1;
+        else if (k->DataType == sdtInt64) kind = 2;
+        else return false;
+        if (!k->calculated_ && k->Offset < 0) return false;
+        Integer ofs = k->calculated_ ? Integer(Cardinal(k->Offset) & ~kCalcOffsetFlag) : k->Offset;
+        steps.push_back({k->calculated_, kind, k->Desc, k->NullOrder, ofs, k->SlotSize});
+    }
+    Integer n = R - L + 1;
+    std::vector<Byte*> e(static_cast<size_t>(n));
+    for (Integer i = 0; i < n; ++i) e[size_t(i)] = sortBuffer_.data() + size_t(i) * size_t(sortEntrySize_);
+    Integer idOfs = idOffset_;
+    auto compare = [&steps, idOfs](const Byte* ea, const Byte* eb) -> Integer {
+        const Byte* ra = sectors_detail::At<const Byte*>(ea);
+        const Byte* rb = sectors_detail::At<const Byte*>(eb);
+        for (const TStep& k : steps) {
+            const Byte* pa = (k.entry ? ea + sizeof(Pointer) : ra) + k.ofs;
+            const Byte* pb = (k.entry ? eb + sizeof(Pointer) : rb) + k.ofs;
+            bool p1 = pa[k.slot] & ssPresent, p2 = pb[k.slot] & ssPresent;
+            if (k.nulls != nulNone && p1 != p2) {
+                bool nullsLast = (k.nulls == nulHigh && !k.desc) || (k.nulls == nulLow && k.desc);
+                return !p1 ? (nullsLast ? 1 : -1) : (nullsLast ? -1 : 1);
+            }
+            Integer r;
+            // A calculated value reads as 0 when null, as its getters give it.
+            bool za = k.entry && !p1, zb = k.entry && !p2;
+            switch (k.kind) {
+                case 0: r = Cmp3(za ? 0 : sectors_detail::At<Integer>(pa), zb ? 0 : sectors_detail::At<Integer>(pb)); break;
+                case 1: r = Cmp3(za ? 0.0 : sectors_detail::At<double>(pa), zb ? 0.0 : sectors_detail::At<double>(pb)); break;
+                default: r = Cmp3(za ? Int64(0) : sectors_detail::At<Int64>(pa), zb ? Int64(0) : sectors_detail::At<Int64>(pb)); break;
+            }
+            if (k.desc) r = -r;
+            if (r) return r;
+        }
+        return Cmp3(sectors_detail::At<Integer>(ra + idOfs), sectors_detail::At<Integer>(rb + idOfs));
+    };
+    std::sort(e.begin(), e.end(), [&compare](const Byte* a, const Byte* b) { return compare(a, b) < 0; });
+    Pointer* list = List();
+    for (Integer i = 0; i < n; ++i) list[L + i] = sectors_detail::At<Pointer>(e[size_t(i)]);
+    return true;
+}
+
+void TRelation::SetOrder(const AnsiString& Order) {
+    size_t oldCount = Keys.size();
+    {
+        TFlagScope setting(settingOrder_, true);
+        SetSectorList(Keys, Order);
+    }
+    lastCalculated_ = nullptr;
+    if (active_ && Count() > 1) SortByKeys(0, Count() - 1);
+    if (Keys.size() < oldCount && IsRanged()) ResetRange();
+    else CheckRange();
+    Resync();
+}
+
+void TRelation::SortRange(const AnsiString& Order) {
+    std::vector<TSector*> saved = Keys;
+    struct TKeysRestore {
+        TRelation* r;
+        std::vector<TSector*>& saved;
+        ~TKeysRestore() { r->Keys = std::move(saved); }
+    } restore{this, saved};
+    SetSectorList(Keys, Order);
+    lastCalculated_ = nullptr;
+    SortByKeys(GetFirstIndex(), GetLastIndex());
+}
+
+void TRelation::QuickSort(Integer L, Integer R, const TRecordCompare& Compare) {
+    L = std::max<Integer>(L, 0);
+    R = std::min<Integer>(R, Count() - 1);
+    if (R <= L) return;
+    lastCalculated_ = nullptr;
+    if (!Compare) {
+        SortByKeys(L, R);
+        return;
+    }
+    // A caller's compare need not be strict: equal records keep their order.
+    std::stable_sort(List() + L, List() + R + 1, [&Compare](Pointer a, Pointer b) { return Compare(a, b) < 0; });
+}
+
+void TRelation::CompareRange(const TRecordCompare& Compare) {
+    if (Compare) QuickSort(GetFirstIndex(), GetLastIndex(), Compare);
+}
+
+void TRelation::SortRecords(const TRecordCompare& Compare) { QuickSort(0, Count() - 1, Compare); }
+
+void TRelation::AjustCurrentRecord(const TRecordCompare& Compare) {
+    if (!RecordIndexValid()) return;
+    lastCalculated_ = nullptr;
+    // The record moves to its place in the order without a remove and insert being reported.
+    LockListOperation();
+    struct TUnlock {
+        TRelation* r;
+        ~TUnlock() { r->UnlockListOperation(); }
+    } unlock{this};
+    Pointer rec = List()[recordIndex_];
+    TakeRecord(recordIndex_);
+    try {
+        FindRecord(rec, sfCalcSearch | sfWholeList, Compare);
+    } catch (...) {
+        recordIndex_ = std::min<Integer>(std::max<Integer>(recordIndex_, 0), Count());
+        TCheckList::Insert(recordIndex_, rec);
+        throw;
+    }
+    TCheckList::Insert(recordIndex_, rec);
+    status_ = lsCurrent;
+}
+
+// ---- assigning values --------------------------------------------------------------------
+
+void TRelation::CheckSearchCount(Integer KeyCount, Integer ValueCount, TAssignOptions Options) {
+    if ((ValueCount > KeyCount && Options.Contains(aoHiError)) || (ValueCount < KeyCount && Options.Contains(aoLoError)))
+        throw Exception(Format(kBadValueCount, {ValueCount, KeyCount}));
+}
+
+Integer TRelation::SetSectorValues(const std::vector<TSector*>* List, TVarRecs Values, TAssignOptions Options) {
+    if (!List) return 0;
+    Integer keys = Integer(List->size()), values = Integer(Values.size());
+    CheckSearchCount(keys, values, Options);
+    Integer n = std::min(keys, values);
+    for (Integer i = 0; i < n; ++i) {
+        TSector* s = (*List)[size_t(i)];
+        const TVarRec& v = Values[size_t(i)];
+        if (Options.Contains(aoCheckData) && !s->CanAcceptVal(v)) {
+            if (Options.Contains(aoError)) throw Exception(Format(kCannotAssign, {s->Name}));
+            return -1;
+        }
+        s->AssignValue(v);
+    }
+    return n;
+}
+
+Integer TRelation::SetVarValues(const std::vector<TSector*>* List, const Variant& Values, TAssignOptions Options) {
+    if (!List || List->empty()) return 0;
+    Integer keys = Integer(List->size());
+    bool array = VarIsArray(Values);
+    Integer low = array ? VarArrayLowBound(Values, 1) : 0;
+    Integer values = array ? VarArrayHighBound(Values, 1) - low + 1 : 1;
+    CheckSearchCount(keys, values, Options);
+    Integer n = std::min(keys, values);
+    for (Integer i = 0; i < n; ++i) {
+        TSector* s = (*List)[size_t(i)];
+        Variant v = array ? VarArrayGet(Values, {low + i}) : Values;
+        if (Options.Contains(aoCheckData) && !s->CanAcceptVar(v)) {
+            if (Options.Contains(aoError)) throw Exception(Format(kCannotAssign, {s->Name}));
+            return -1;
+        }
+        s->SetAsVariant(v);
+    }
+    return n;
+}
+
+// ---- keyed search ------------------------------------------------------------------------
+
+void TRelation::CheckNotSearching() {
+    if (searching_) throw EInvalidOperation("TRelation: a search of this relation is already running");
+}
+
+bool TRelation::CheckNearIndex(Pointer Rec, Integer& Index, Integer Flags, const TRecordCompare& Compare) {
+    TRecordCompare cmp = Compare ? Compare : TRecordCompare::Of<&TRelation::CompareRecords>(this);
+    bool whole = (Flags & sfWholeList) != 0;
+    Integer lo = whole ? 0 : GetFirstIndex(), hi = whole ? Count() - 1 : GetLastIndex();
+    if (Index < lo || Index > hi) return false;
+    Pointer* list = List();
+    auto acceptable = [&](Integer i) { return whole || CheckRecord(list[i]); };
+    auto equal = [&](Integer i) { return cmp(list[i], Rec) == 0; };
+    Integer best = acceptable(Index) ? Index : -1;
+    if (best < 0 || (Flags & sfFirstEqual)) {
+        for (Integer i = Index - 1; i >= lo && equal(i); --i)
+            if (acceptable(i)) {
+                best = i;
+                if (!(Flags & sfFirstEqual)) break;
+            }
+    }
+    if (best < 0 || (Flags & sfLastEqual)) {
+        for (Integer i = Index + 1; i <= hi && equal(i); ++i)
+            if (acceptable(i)) {
+                best = i;
+                if (!(Flags & sfLastEqual)) break;
+            }
+    }
+    if (best < 0) return false;
+    Index = best;
+    return true;
+}
+
+bool TRelation::FindIndexIn(Pointer Rec, Integer& Index, Integer Flags, const TRecordCompare& Compare) {
+    if (!Rec) return false;
+    struct TInUse {
+        TRelation* r;
+        Pointer saved;
+        ~TInUse() { r->searchInUse_ = saved; }
+    } inUse{this, searchInUse_};
+    searchInUse_ = Rec;
+    if (Flags & sfCalcSearch) CalculateSectors(Rec);
+    TRecordCompare cmp = Compare ? Compare : TRecordCompare::Of<&TRelation::CompareRecords>(this);
+    bool whole = (Flags & sfWholeList) != 0;
+    Integer lo = whole ? 0 : GetFirstIndex(), hi = whole ? Count() - 1 : GetLastIndex();
+    Pointer* list = List();
+    // The leftmost record not below Rec.
+    Integer a = lo, b = hi + 1;
+    while (a < b) {
+        Integer mid = a + (b - a) / 2;
+        if (cmp(list[mid], Rec) < 0) a = mid + 1;
+        else b = mid;
+    }
+    Index = a;
+    bool found = a <= hi && cmp(list[a], Rec) == 0;
+    if (found && (!whole || (Flags & (sfLastEqual | sfFirstEqual)))) found = CheckNearIndex(Rec, Index, Flags, cmp);
+    return found;
+}
+
+bool TRelation::FindIndex(Pointer Rec, Integer& Index, Integer Flags, const TRecordCompare& Compare) {
+    return FindIndexIn(Rec, Index, Flags, Compare);
+}
+
+bool TRelation::FindRecord(Pointer Rec, Integer Flags, const TRecordCompare& Compare) {
+    if (!Rec) return false;
+    bool found = FindIndexIn(Rec, recordIndex_, Flags, Compare);
+    status_ = recordIndex_ < Count() ? lsCurrent : lsEof;
+    return found;
+}
+
+namespace {
+// The search record in use and TempBuffer for one search, cleared afterwards.
+struct TSearchScope {
+    TRelation* r;
+    Pointer& inUse;
+    bool& searching;
+    TSearchScope(TRelation* rel, Pointer& use, bool& flag, Pointer rec) : r(rel), inUse(use), searching(flag) {
+        searching = true;
+        inUse = rec;
+        r->TempBuffer = rec;
+    }
+    ~TSearchScope() {
+        r->TempBuffer = nullptr;
+        inUse = nullptr;
+        searching = false;
+    }
+};
+}  // namespace
+
+bool TRelation::FindKey(TVarRecs Values, Integer Flags) {
+    if (Keys.empty()) return false;
+    CheckNotSearching();
+    if (!searchRecord_) searchRecord_ = InitTempRecord();
+    TSearchScope scope(this, searchInUse_, searching_, searchRecord_);
+    SearchCount = SetKeyValues(Values, {aoCheckData, aoHiError});
+    if (SearchCount == -1) return false;
+    return FindRecord(searchRecord_, Flags, TRecordCompare::Of<&TRelation::SearchRecords>(this));
+}
+
+bool TRelation::FindKeyVar(const Variant& Values, Integer Flags) {
+    if (Keys.empty()) return false;
+    CheckNotSearching();
+    if (!searchRecord_) searchRecord_ = InitTempRecord();
+    TSearchScope scope(this, searchInUse_, searching_, searchRecord_);
+    SearchCount = SetVarValues(&Keys, Values, {aoCheckData, aoHiError});
+    if (SearchCount == -1) return false;
+    return FindRecord(searchRecord_, Flags, TRecordCompare::Of<&TRelation::SearchRecords>(this));
+}
+
+// ---- list membership ---------------------------------------------------------------------
+
+void TRelation::CheckIn(Integer& Index, Pointer Rec) {
+    if (!Rec) return;
+    if (Index != -2 && !RecordIndexValid(Index)) Index = IndexOf(Rec);
+    if (Index < 0 || !RecordIndexValid(Index) || List()[Index] != Rec) Index = InsertRecord(Rec, Index);
+}
+
+void TRelation::CheckOut(Integer& Index, Pointer Rec) {
+    if (!RecordIndexValid(Index) || List()[Index] != Rec) Index = IndexOf(Rec);
+    if (Index >= 0) TakeRecord(Index);
+}

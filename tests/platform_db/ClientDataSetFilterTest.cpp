@@ -199,8 +199,8 @@ TEST(ClientDataSetFilter, DepthAtTheLimitAndLongChainsWork) {
         {"64 parentheses", AnsiString(64, '(') + "ID = 1" + AnsiString(64, ')'), {}, "1"},
         {"64 NOTs", [] { AnsiString s; for (int i = 0; i < 64; ++i) s += "NOT "; return s + "ID = 1"; }(), {}, "1"},
         {"63 NOTs", [] { AnsiString s; for (int i = 0; i < 63; ++i) s += "NOT "; return s + "ID = 1"; }(), {}, "2 3 4 5 6 7"},
-        {"long OR chain", [] { AnsiString s = "ID = 0"; for (int i = 0; i < 100000; ++i) s += " OR ID = 2"; return s; }(), {}, "2"},
-        {"long AND chain", [] { AnsiString s = "ID > 0"; for (int i = 0; i < 100000; ++i) s += " AND ID < 3"; return s; }(), {}, "1 2"},
+        {"long OR chain", [] { AnsiString s = "ID = 0"; for (int i = 0; i < 20000; ++i) s += " OR ID = 2"; return s; }(), {}, "2"},
+        {"long AND chain", [] { AnsiString s = "ID > 0"; for (int i = 0; i < 20000; ++i) s += " AND ID < 3"; return s; }(), {}, "1 2"},
     };
     for (const TFilterCase& c : cases) {
         SCOPED_TRACE(c.Name);

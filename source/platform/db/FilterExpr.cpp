@@ -219,8 +219,9 @@ private:
         switch (t.Kind) {
         case TTok::Name:
             o.Kind = TOperand::TKind::Field;
-            o.Slot = Names_.size();
-            Names_.push_back(t.Text);
+            o.Slot = 0;
+            while (o.Slot < Names_.size() && !AnsiSameText(Names_[o.Slot], t.Text)) ++o.Slot;
+            if (o.Slot == Names_.size()) Names_.push_back(t.Text);
             break;
         case TTok::Text:
             o.Kind = TOperand::TKind::Text;

@@ -49,7 +49,8 @@ public:
     TFilterExpr& operator=(const TFilterExpr&) = delete;
 
     bool Empty() const { return !Root_; }
-    // The field names as written, one slot per occurrence; Values and Kinds follow it.
+    // The field names as first written, one slot per field (names match without case);
+    // Values and Kinds follow it.
     const std::vector<AnsiString>& FieldNames() const { return Names_; }
     // Raises EDatabaseError where a field's kind cannot be compared as the text asks. A
     // comparison of values of different kinds is unknown.

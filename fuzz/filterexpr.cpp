@@ -2,12 +2,12 @@
 // EDatabaseError; a parsed text checks against text and number fields and evaluates
 // against a row of values, and where every value is present and of the right kind, its
 // negation selects exactly the rows it does not.
+#include "platform/db/FilterExpr.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "platform/db/FilterExpr.h"
 
 namespace {
 
@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     bool fit = KindsFit(*e, kinds);
-    for (TFilterOptions o : {TFilterOptions{}, TFilterOptions{} << foCaseInsensitive << foNoPartialCompare}) {
+    for (TFilterOptions o :
+         {TFilterOptions{}, TFilterOptions{} << foCaseInsensitive << foNoPartialCompare}) {
         bool yes = e->Matches(values, o);
         std::unique_ptr<TFilterExpr> no;
         if (fit && !e->Empty() && Parses("NOT (" + text + ")", no) && no->Matches(values, o) == yes)

@@ -11,7 +11,9 @@ namespace {
 constexpr Int64 kBig = 9007199254740993;  // 2^53 + 1: a double cannot tell it from 2^53
 
 // A Currency Variant of a value with at most four decimals.
-Variant Cur(double v) { return Variant::OfCurrencyRaw(Int64(v * 10000 + (v < 0 ? -0.5 : 0.5))); }
+Variant Cur(double v) {
+    return Variant::OfCurrencyRaw(Int64(v * 10000 + (v < 0 ? -0.5 : 0.5)));
+}
 
 // ID integer, NAME string(20), SUM float, AMT BCD, BIG largeint, DAY date.
 void MakeRows(TClientDataSet& cds) {
@@ -45,8 +47,10 @@ void MakeRows(TClientDataSet& cds) {
 // The IDs from the first row to the last, and from the last back to the first.
 std::string Ids(TClientDataSet& cds) {
     std::string down, up;
-    for (cds.First(); !cds.Eof(); cds.Next()) down += (down.empty() ? "" : " ") + cds.FieldByName("ID")->AsString();
-    for (cds.Last(); !cds.Bof(); cds.Prior()) up = cds.FieldByName("ID")->AsString() + (up.empty() ? "" : " ") + up;
+    for (cds.First(); !cds.Eof(); cds.Next())
+        down += (down.empty() ? "" : " ") + cds.FieldByName("ID")->AsString();
+    for (cds.Last(); !cds.Bof(); cds.Prior())
+        up = cds.FieldByName("ID")->AsString() + (up.empty() ? "" : " ") + up;
     EXPECT_EQ(down, up) << "backward walk differs";
     return down;
 }
@@ -166,8 +170,14 @@ TEST(ClientDataSetFilter, BadTextRaisesAndKeepsTheFilter) {
         {"text field against int field", "NAME = ID", "Type mismatch"},
         {"date field compared", "DAY = 1", "Type mismatch in filter expression for field 'DAY'"},
         {"keyword as a name", "AND = 1", "field name or value expected"},
-        {"too deep at the limit plus one", AnsiString(65, '(') + "ID = 1" + AnsiString(65, ')'), "nested too deeply"},
-        {"too deep by NOT", [] { AnsiString s; for (int i = 0; i < 100000; ++i) s += "NOT "; return s + "ID = 1"; }(),
+        {"too deep at the limit plus one", AnsiString(65, '(') + "ID = 1" + AnsiString(65, ')'),
+         "nested too deeply"},
+        {"too deep by NOT",
+         [] {
+             AnsiString s;
+             for (int i = 0; i < 100000; ++i) s += "NOT ";
+             return s + "ID = 1";
+         }(),
          "nested too deeply"},
     };
     for (const TBadCase& c : cases) {
@@ -197,10 +207,38 @@ TEST(ClientDataSetFilter, BadTextRaisesAndKeepsTheFilter) {
 TEST(ClientDataSetFilter, DepthAtTheLimitAndLongChainsWork) {
     const TFilterCase cases[] = {
         {"64 parentheses", AnsiString(64, '(') + "ID = 1" + AnsiString(64, ')'), {}, "1"},
-        {"64 NOTs", [] { AnsiString s; for (int i = 0; i < 64; ++i) s += "NOT "; return s + "ID = 1"; }(), {}, "1"},
-        {"63 NOTs", [] { AnsiString s; for (int i = 0; i < 63; ++i) s += "NOT "; return s + "ID = 1"; }(), {}, "2 3 4 5 6 7"},
-        {"long OR chain", [] { AnsiString s = "ID = 0"; for (int i = 0; i < 20000; ++i) s += " OR ID = 2"; return s; }(), {}, "2"},
-        {"long AND chain", [] { AnsiString s = "ID > 0"; for (int i = 0; i < 20000; ++i) s += " AND ID < 3"; return s; }(), {}, "1 2"},
+        {"64 NOTs",
+         [] {
+             AnsiString s;
+             for (int i = 0; i < 64; ++i) s += "NOT ";
+             return s + "ID = 1";
+         }(),
+         {},
+         "1"},
+        {"63 NOTs",
+         [] {
+             AnsiString s;
+             for (int i = 0; i < 63; ++i) s += "NOT ";
+             return s + "ID = 1";
+         }(),
+         {},
+         "2 3 4 5 6 7"},
+        {"long OR chain",
+         [] {
+             AnsiString s = "ID = 0";
+             for (int i = 0; i < 20000; ++i) s += " OR ID = 2";
+             return s;
+         }(),
+         {},
+         "2"},
+        {"long AND chain",
+         [] {
+             AnsiString s = "ID > 0";
+             for (int i = 0; i < 20000; ++i) s += " AND ID < 3";
+             return s;
+         }(),
+         {},
+         "1 2"},
     };
     for (const TFilterCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -221,8 +259,10 @@ struct TStepCase {
 
 TEST(ClientDataSetFilter, ChangesUnderAFilter) {
     const TStepCase cases[] = {
-        {"filter set while filtered", [](TClientDataSet& c) { c.SetFilter("ID <= 2"); }, "1 2", "1"},
-        {"filter cleared while filtered", [](TClientDataSet& c) { c.SetFilter(""); }, "1 2 3 4 5 6 7", "1"},
+        {"filter set while filtered", [](TClientDataSet& c) { c.SetFilter("ID <= 2"); }, "1 2",
+         "1"},
+        {"filter cleared while filtered", [](TClientDataSet& c) { c.SetFilter(""); },
+         "1 2 3 4 5 6 7", "1"},
         {"filtered off", [](TClientDataSet& c) { c.SetFiltered(false); }, "1 2 3 4 5 6 7", "1"},
         {"filter off then text bad then on raises",
          [](TClientDataSet& c) {
@@ -260,7 +300,9 @@ TEST(ClientDataSetFilter, ChangesUnderAFilter) {
         {"delete the active row", [](TClientDataSet& c) { c.Delete(); }, "3 4", "3"},
         {"on filter record applies after the text",
          [](TClientDataSet& c) {
-             c.SetOnFilterRecord([](TDataSet* d, bool& accept) { accept = d->FieldByName("ID")->AsInteger() != 3; });
+             c.SetOnFilterRecord([](TDataSet* d, bool& accept) {
+                 accept = d->FieldByName("ID")->AsInteger() != 3;
+             });
          },
          "2 4", "2"},
         {"all rows out", [](TClientDataSet& c) { c.SetFilter("ID > 100"); }, "", ""},
@@ -301,8 +343,10 @@ TEST(ClientDataSetFilter, NavigationAndCountFollowTheFilter) {
         {"prior", [](TClientDataSet& c) { c.Prior(); }, 5, false, false},
         {"prior to the first", [](TClientDataSet& c) { c.Prior(); }, 2, false, false},
         {"prior before the first", [](TClientDataSet& c) { c.Prior(); }, 2, true, false},
-        {"locate a passing row", [](TClientDataSet& c) { EXPECT_TRUE(c.Locate("ID", Variant(5), {})); }, 5, false, false},
-        {"locate a filtered-out row fails", [](TClientDataSet& c) { EXPECT_FALSE(c.Locate("ID", Variant(3), {})); }, 5, false, false},
+        {"locate a passing row",
+         [](TClientDataSet& c) { EXPECT_TRUE(c.Locate("ID", Variant(5), {})); }, 5, false, false},
+        {"locate a filtered-out row fails",
+         [](TClientDataSet& c) { EXPECT_FALSE(c.Locate("ID", Variant(3), {})); }, 5, false, false},
     };
     for (const TMove& m : moves) {
         SCOPED_TRACE(m.Name);

@@ -13,8 +13,8 @@ enum class TCmp : Byte { Eq, Ne, Lt, Gt, Le, Ge };
 
 struct TToken {
     TTok Kind = TTok::End;
-    size_t Pos = 0;       // 0-based offset in the text
-    AnsiString Text;      // name, text literal, or the number as written
+    size_t Pos = 0;   // 0-based offset in the text
+    AnsiString Text;  // name, text literal, or the number as written
     TCmp Cmp = TCmp::Eq;
 };
 
@@ -27,8 +27,12 @@ bool IsNameStart(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0xC0 || c == 0xA8 ||
            c == 0xB8;
 }
-bool IsNameChar(unsigned char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(unsigned char c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool SameAscii(const AnsiString& a, const char* b) {
     size_t i = 0;
@@ -148,7 +152,8 @@ using TOperand = TNode::TOperand;
 
 class TParser {
 public:
-    TParser(const AnsiString& Text, std::vector<AnsiString>& Names) : Toks_(Scan(Text)), Names_(Names) {}
+    TParser(const AnsiString& Text, std::vector<AnsiString>& Names)
+        : Toks_(Scan(Text)), Names_(Names) {}
 
     std::unique_ptr<TNode> Parse() {
         if (Peek().Kind == TTok::End) return nullptr;
@@ -170,11 +175,14 @@ private:
         n->Kids.push_back(std::move(first));
         while (Peek().Kind == Joiner) {
             Take();
-            n->Kids.push_back(Joiner == TTok::Or ? Chain(TTok::And, TNode::TOp::And, Depth) : Factor(Depth));
+            n->Kids.push_back(Joiner == TTok::Or ? Chain(TTok::And, TNode::TOp::And, Depth)
+                                                 : Factor(Depth));
         }
         return n;
     }
-    std::unique_ptr<TNode> Condition(Integer Depth) { return Chain(TTok::Or, TNode::TOp::Or, Depth); }
+    std::unique_ptr<TNode> Condition(Integer Depth) {
+        return Chain(TTok::Or, TNode::TOp::Or, Depth);
+    }
 
     std::unique_ptr<TNode> Factor(Integer Depth) {
         const TToken& t = Peek();
@@ -217,34 +225,35 @@ private:
         const TToken& t = Peek();
         TOperand o;
         switch (t.Kind) {
-        case TTok::Name:
-            o.Kind = TOperand::TKind::Field;
-            o.Slot = 0;
-            while (o.Slot < Names_.size() && !AnsiSameText(Names_[o.Slot], t.Text)) ++o.Slot;
-            if (o.Slot == Names_.size()) Names_.push_back(t.Text);
-            break;
-        case TTok::Text:
-            o.Kind = TOperand::TKind::Text;
-            o.Value.Null = false;
-            o.Value.Kind = TFilterKind::fkText;
-            o.Value.Text = t.Text;
-            break;
-        case TTok::Number: {
-            o.Kind = TOperand::TKind::Number;
-            o.Value.Null = false;
-            o.Value.Kind = TFilterKind::fkNumber;
-            const char* b = t.Text.data();
-            const char* e = b + t.Text.size();
-            if (t.Text.find('.') == AnsiString::npos) {
-                auto r = std::from_chars(b, e, o.Value.Int);
-                o.Value.IsInt = r.ec == std::errc() && r.ptr == e;
+            case TTok::Name:
+                o.Kind = TOperand::TKind::Field;
+                o.Slot = 0;
+                while (o.Slot < Names_.size() && !AnsiSameText(Names_[o.Slot], t.Text)) ++o.Slot;
+                if (o.Slot == Names_.size()) Names_.push_back(t.Text);
+                break;
+            case TTok::Text:
+                o.Kind = TOperand::TKind::Text;
+                o.Value.Null = false;
+                o.Value.Kind = TFilterKind::fkText;
+                o.Value.Text = t.Text;
+                break;
+            case TTok::Number: {
+                o.Kind = TOperand::TKind::Number;
+                o.Value.Null = false;
+                o.Value.Kind = TFilterKind::fkNumber;
+                const char* b = t.Text.data();
+                const char* e = b + t.Text.size();
+                if (t.Text.find('.') == AnsiString::npos) {
+                    auto r = std::from_chars(b, e, o.Value.Int);
+                    o.Value.IsInt = r.ec == std::errc() && r.ptr == e;
+                }
+                auto r = std::from_chars(b, e, o.Value.Float);
+                if (r.ec != std::errc() || r.ptr != e || !std::isfinite(o.Value.Float))
+                    Bad("number out of range", t.Pos);
+                break;
             }
-            auto r = std::from_chars(b, e, o.Value.Float);
-            if (r.ec != std::errc() || r.ptr != e || !std::isfinite(o.Value.Float)) Bad("number out of range", t.Pos);
-            break;
-        }
-        default:
-            Bad("field name or value expected", t.Pos);
+            default:
+                Bad("field name or value expected", t.Pos);
         }
         Take();
         return o;
@@ -257,25 +266,29 @@ private:
 
 TFilterKind KindOf(const TOperand& o, const std::vector<TFilterKind>& Kinds) {
     switch (o.Kind) {
-    case TOperand::TKind::Text:
-        return TFilterKind::fkText;
-    case TOperand::TKind::Number:
-        return TFilterKind::fkNumber;
-    default:
-        return o.Slot < Kinds.size() ? Kinds[o.Slot] : TFilterKind::fkOther;
+        case TOperand::TKind::Text:
+            return TFilterKind::fkText;
+        case TOperand::TKind::Number:
+            return TFilterKind::fkNumber;
+        default:
+            return o.Slot < Kinds.size() ? Kinds[o.Slot] : TFilterKind::fkOther;
     }
 }
 
-void Check(const TNode& n, const std::vector<AnsiString>& Names, const std::vector<TFilterKind>& Kinds) {
+void Check(const TNode& n, const std::vector<AnsiString>& Names,
+           const std::vector<TFilterKind>& Kinds) {
     for (const auto& k : n.Kids) Check(*k, Names, Kinds);
     if (n.Op != TNode::TOp::Compare) return;
     TFilterKind l = KindOf(n.Left, Kinds), r = KindOf(n.Right, Kinds);
     if (l == r && l != TFilterKind::fkOther) return;
-    const TOperand& f = n.Left.Kind == TOperand::TKind::Field && (l == TFilterKind::fkOther || n.Right.Kind != TOperand::TKind::Field)
-                            ? n.Left
-                            : n.Right;
-    if (f.Kind == TOperand::TKind::Field)
-        DatabaseError("Type mismatch in filter expression for field '" + Names[f.Slot] + "'");
+    // Name the field at fault: one of no comparable kind, else the one facing a value.
+    const TOperand* f = nullptr;
+    if (n.Left.Kind == TOperand::TKind::Field &&
+        (l == TFilterKind::fkOther || n.Right.Kind != TOperand::TKind::Field))
+        f = &n.Left;
+    else if (n.Right.Kind == TOperand::TKind::Field)
+        f = &n.Right;
+    if (f) DatabaseError("Type mismatch in filter expression for field '" + Names[f->Slot] + "'");
     DatabaseError("Type mismatch in filter expression");
 }
 
@@ -287,19 +300,26 @@ const TFilterValue& ValueOf(const TOperand& o, const std::vector<TFilterValue>& 
 
 bool Holds(TCmp Cmp, Integer c) {
     switch (Cmp) {
-    case TCmp::Eq: return c == 0;
-    case TCmp::Ne: return c != 0;
-    case TCmp::Lt: return c < 0;
-    case TCmp::Gt: return c > 0;
-    case TCmp::Le: return c <= 0;
-    default: return c >= 0;
+        case TCmp::Eq:
+            return c == 0;
+        case TCmp::Ne:
+            return c != 0;
+        case TCmp::Lt:
+            return c < 0;
+        case TCmp::Gt:
+            return c > 0;
+        case TCmp::Le:
+            return c <= 0;
+        default:
+            return c >= 0;
     }
 }
 
 // A text literal ending in '*', for = and <>, with partial compare on.
 bool IsPattern(const TOperand& o, TCmp Cmp, TFilterOptions Options) {
     return o.Kind == TOperand::TKind::Text && (Cmp == TCmp::Eq || Cmp == TCmp::Ne) &&
-           !Options.Contains(foNoPartialCompare) && !o.Value.Text.empty() && o.Value.Text.back() == '*';
+           !Options.Contains(foNoPartialCompare) && !o.Value.Text.empty() &&
+           o.Value.Text.back() == '*';
 }
 
 T3 Compare(const TNode& n, const std::vector<TFilterValue>& Values, TFilterOptions Options) {
@@ -330,40 +350,42 @@ T3 Compare(const TNode& n, const std::vector<TFilterValue>& Values, TFilterOptio
 
 T3 Eval(const TNode& n, const std::vector<TFilterValue>& Values, TFilterOptions Options) {
     switch (n.Op) {
-    case TNode::TOp::Or: {
-        T3 r = T3::False;
-        for (const auto& k : n.Kids) {
-            T3 v = Eval(*k, Values, Options);
-            if (v == T3::True) return T3::True;
-            if (v == T3::Unknown) r = T3::Unknown;
+        case TNode::TOp::Or: {
+            T3 r = T3::False;
+            for (const auto& k : n.Kids) {
+                T3 v = Eval(*k, Values, Options);
+                if (v == T3::True) return T3::True;
+                if (v == T3::Unknown) r = T3::Unknown;
+            }
+            return r;
         }
-        return r;
-    }
-    case TNode::TOp::And: {
-        T3 r = T3::True;
-        for (const auto& k : n.Kids) {
-            T3 v = Eval(*k, Values, Options);
-            if (v == T3::False) return T3::False;
-            if (v == T3::Unknown) r = T3::Unknown;
+        case TNode::TOp::And: {
+            T3 r = T3::True;
+            for (const auto& k : n.Kids) {
+                T3 v = Eval(*k, Values, Options);
+                if (v == T3::False) return T3::False;
+                if (v == T3::Unknown) r = T3::Unknown;
+            }
+            return r;
         }
-        return r;
-    }
-    case TNode::TOp::Not: {
-        T3 v = Eval(*n.Kids[0], Values, Options);
-        return v == T3::Unknown ? v : v == T3::True ? T3::False : T3::True;
-    }
-    case TNode::TOp::IsNull:
-        return ValueOf(n.Left, Values).Null ? T3::True : T3::False;
-    case TNode::TOp::IsNotNull:
-        return ValueOf(n.Left, Values).Null ? T3::False : T3::True;
-    default:
-        return Compare(n, Values, Options);
+        case TNode::TOp::Not: {
+            T3 v = Eval(*n.Kids[0], Values, Options);
+            return v == T3::Unknown ? v : v == T3::True ? T3::False : T3::True;
+        }
+        case TNode::TOp::IsNull:
+            return ValueOf(n.Left, Values).Null ? T3::True : T3::False;
+        case TNode::TOp::IsNotNull:
+            return ValueOf(n.Left, Values).Null ? T3::False : T3::True;
+        default:
+            return Compare(n, Values, Options);
     }
 }
 
 }  // namespace
 
-TFilterExpr::TFilterExpr(const AnsiString& Text) { Root_ = TParser(Text, Names_).Parse(); }
+TFilterExpr::TFilterExpr(const AnsiString& Text) {
+    Root_ = TParser(Text, Names_).Parse();
+}
 TFilterExpr::~TFilterExpr() = default;
 
 void TFilterExpr::CheckKinds(const std::vector<TFilterKind>& Kinds) const {

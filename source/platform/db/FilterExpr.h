@@ -27,8 +27,8 @@
 
 enum class TFilterKind : Byte { fkText, fkNumber, fkOther };
 
-// One field's value for a record; Kind as given to CheckKinds. An integral number is kept exactly in Int, any number
-// also in Float.
+// One field's value for a record; Kind as given to CheckKinds. An integral number is kept exactly
+// in Int, any number also in Float.
 struct TFilterValue {
     TFilterKind Kind = TFilterKind::fkOther;
     bool Null = true;

@@ -343,7 +343,8 @@ Variant TSqlAppServer::GetRecords(TProvider& P, Integer Count, Integer& RecsOut)
 }
 
 void TSqlAppServer::DrainCursors() {
-    for (auto& [name, p] : providers_) {
+    for (auto& entry : providers_) {
+        auto& p = entry.second;  // a plain reference: the lambda below captures it
         if (!p->Stmt || p->Tr != tr_.get() || !p->Stmt->CursorOpen()) continue;
         Guard([&] {
             std::vector<Variant> row;

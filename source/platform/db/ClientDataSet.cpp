@@ -298,13 +298,31 @@ TGetResult TClientDataSet::GetRecord(char* Buffer, TGetMode GetMode, bool DoChec
 }
 
 bool TClientDataSet::Accept(char* Buffer) {
-    if (!Filtered() || !OnFilterRecord()) return true;
+    bool byText = FilterByText();
+    if (!Filtered() || (!byText && !OnFilterRecord())) return true;
     char* saved = FilterBuffer_;
     FilterBuffer_ = Buffer;
     TDataSetState s = SetTempState(dsFilter);
     bool accept = true;
     try {
-        OnFilterRecord()(this, accept);
+        if (byText) {
+            for (size_t i = 0; i < FilterFields_.size(); ++i) {
+                const TField* f = FilterFields_[i];
+                TFilterValue& v = FilterValues_[i];
+                v.Null = f->IsNull();
+                if (v.Null) continue;
+                if (v.Kind == TFilterKind::fkText) {
+                    v.Text = f->AsString();
+                } else if (v.Kind == TFilterKind::fkNumber && v.IsInt) {
+                    v.Int = f->AsLargeInt();
+                    v.Float = double(v.Int);
+                } else if (v.Kind == TFilterKind::fkNumber) {
+                    v.Float = f->AsFloat();
+                }
+            }
+            accept = FilterExpr_->Matches(FilterValues_, FilterOptions());
+        }
+        if (accept && OnFilterRecord()) OnFilterRecord()(this, accept);
     } catch (...) {
         RestoreState(s);
         FilterBuffer_ = saved;
@@ -313,6 +331,40 @@ bool TClientDataSet::Accept(char* Buffer) {
     RestoreState(s);
     FilterBuffer_ = saved;
     return accept;
+}
+
+void TClientDataSet::PrepareFilter(const AnsiString& Text, bool Bind) {
+    auto expr = std::make_unique<TFilterExpr>(Text);
+    std::vector<TField*> fields;
+    std::vector<TFilterValue> values;
+    if (Bind) {
+        std::vector<TFilterKind> kinds;
+        for (const AnsiString& name : expr->FieldNames()) {
+            TField* f = FieldByName(name);
+            TFilterValue v;
+            switch (f->DataType()) {
+            case ftString: case ftFixedChar: case ftWideString: case ftMemo: case ftFmtMemo:
+                v.Kind = TFilterKind::fkText;
+                break;
+            case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
+                v.Kind = TFilterKind::fkNumber;
+                v.IsInt = true;
+                break;
+            case ftFloat: case ftCurrency: case ftBCD:
+                v.Kind = TFilterKind::fkNumber;
+                break;
+            default:
+                break;
+            }
+            kinds.push_back(v.Kind);
+            fields.push_back(f);
+            values.push_back(v);
+        }
+        expr->CheckKinds(kinds);
+    }
+    FilterExpr_ = std::move(expr);
+    FilterFields_ = std::move(fields);
+    FilterValues_ = std::move(values);
 }
 
 char* TClientDataSet::ActiveRecBuf() const {
@@ -640,6 +692,7 @@ void TClientDataSet::InternalOpen() {
         }
         if (DefaultFields()) CreateFields();
         BindFields(true);
+        if (Filtered()) PrepareFilter(Filter(), true);
         SetBookmarkSize(Integer(sizeof(Integer)));
         ResolveIndex();
         if (!IndexCols_.empty()) {
@@ -657,6 +710,8 @@ void TClientDataSet::InternalOpen() {
 }
 
 void TClientDataSet::InternalClose() {
+    FilterFields_.clear();
+    FilterValues_.clear();
     BindFields(false);
     if (DefaultFields()) DestroyFields();
     Open_ = false;
@@ -740,7 +795,7 @@ TBookmarkFlag TClientDataSet::GetBookmarkFlag(char* Buffer) const { return Heade
 void TClientDataSet::SetBookmarkFlag(char* Buffer, TBookmarkFlag Value) { Header(Buffer)->Flag = Value; }
 
 Integer TClientDataSet::GetRecordCount() const {
-    if (!Filtered() || !OnFilterRecord()) return Integer(View_.size());
+    if (!Filtered() || (!FilterByText() && !OnFilterRecord())) return Integer(View_.size());
     TClientDataSet* self = const_cast<TClientDataSet*>(this);
     char* b = self->AllocRecordBuffer();
     Integer n = 0;
@@ -778,8 +833,28 @@ void TClientDataSet::SetRecNo(Integer Value) {
 void TClientDataSet::SetFiltered(bool Value) {
     if (Value == Filtered()) return;
     if (Active()) CheckBrowseMode();
+    if (Value) {
+        PrepareFilter(Filter(), Active());
+    } else {
+        FilterExpr_.reset();
+        FilterFields_.clear();
+        FilterValues_.clear();
+    }
     TDataSet::SetFiltered(Value);
     if (Active()) First();
+}
+
+void TClientDataSet::SetFilterText(const AnsiString& Value) {
+    if (Active() && Filtered()) CheckBrowseMode();
+    if (Filtered()) PrepareFilter(Value, Active());
+    TDataSet::SetFilterText(Value);
+    if (Active() && Filtered()) First();
+}
+
+void TClientDataSet::SetFilterOptions(TFilterOptions Value) {
+    if (Active() && Filtered()) CheckBrowseMode();
+    TDataSet::SetFilterOptions(Value);
+    if (Active() && Filtered()) First();
 }
 
 void TClientDataSet::SetOnFilterRecord(TFilterRecordEvent Value) {

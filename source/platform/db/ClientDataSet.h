@@ -20,7 +20,9 @@
 // Integer, Smallint, Int64, Boolean, Double, Currency (ftBCD and ftCurrency keep their own
 // form), Date for the date and time kinds. IndexFieldNames (";"-separated) orders the view
 // by those fields (Null first, text by the locale's comparison); without it rows keep the
-// order in which they arrived or were inserted. Filtering uses OnFilterRecord. Bookmarks
+// order in which they arrived or were inserted. Filtered applies the Filter text (see
+// FilterExpr.h) and then OnFilterRecord; a bad Filter text raises when Filtered is set or
+// the text or the fields change under it, and leaves the filter as it was. Bookmarks
 // are row ids, not reused while the dataset stays open.
 #pragma once
 
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "platform/db/AppServer.h"
+#include "platform/db/FilterExpr.h"
 #include "platform/db/DataSet.h"
 
 class TClientDataSet;
@@ -123,6 +126,8 @@ public:
     using TDataSet::SetFieldData;
     void SetRecNo(Integer Value) override;
     void SetFiltered(bool Value) override;
+    void SetFilterText(const AnsiString& Value) override;
+    void SetFilterOptions(TFilterOptions Value) override;
     void SetOnFilterRecord(TFilterRecordEvent Value) override;
 
     TRemoteEvent BeforeGetRecords, AfterGetRecords, BeforeExecute, AfterExecute;
@@ -198,6 +203,10 @@ private:
     void RevertRow(TRow* Row);
     void MergeRow(TRow* Row);
     bool Accept(char* Buffer);
+    // Parses Text and, with Bind, binds it to the fields; raises on a bad text or field and
+    // then keeps the filter it had.
+    void PrepareFilter(const AnsiString& Text, bool Bind);
+    bool FilterByText() const { return Filtered() && FilterExpr_ && !FilterExpr_->Empty(); }
     void Reconcile(const Variant& Results, const std::vector<TRow*>& Sent);
     void BuildFieldDefs(const TPacket& Packet);
     Variant MakeDelta(std::vector<TRow*>* Sent) const;
@@ -224,6 +233,9 @@ private:
     bool FetchOnDemand_ = true;
     bool Fetching_ = false;
     char* FilterBuffer_ = nullptr;
+    std::unique_ptr<TFilterExpr> FilterExpr_;
+    std::vector<TField*> FilterFields_;  // one per name slot of FilterExpr_, while open
+    std::vector<TFilterValue> FilterValues_;
     const std::vector<Variant>* ReconcileCur_ = nullptr;
     TRow* ReconcileRow_ = nullptr;
     AnsiString IndexFieldNames_;

@@ -8,6 +8,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/ScopeExit.h"
 
 TMessageBoxProc ZARMessageBox;
 
@@ -443,40 +444,31 @@ bool TProcessor::DoneProcess(bool clearAll) {
     return true;
 }
 
-void TProcessor::GetResult(Integer index, Integer objType, Integer paramCount) {
-    TABLStack* st = GetStack();
+namespace {
+// Answers a host call (a result to get or set) with the stack based at the call's frame and
+// the call's argument count; both are put back afterwards, also when the answer raises, so a
+// nested call made through ExecProc leaves this call's count as it was.
+template <typename F>
+void AnswerHostCall(TABLStack* st, Word& paramCount, Integer callCount, F answer) {
     Integer old = st->ReBase(2);
-    // A nested call made while answering this one (through ExecProc) leaves the count of
-    // this call's arguments as it was.
-    Word oldCount = ParamCount;
-    ParamCount = Word(paramCount);
-    try {
-        DoGetExternalResult(index, objType, paramCount);
-    } catch (...) {
+    Word oldCount = paramCount;
+    paramCount = Word(callCount);
+    TScopeExit restore([&] {
         st->Base = old;
-        ParamCount = oldCount;
-        throw;
-    }
-    st->Base = old;
-    ParamCount = oldCount;
+        paramCount = oldCount;
+    });
+    answer();
+}
+}  // namespace
+
+void TProcessor::GetResult(Integer index, Integer objType, Integer paramCount) {
+    AnswerHostCall(GetStack(), ParamCount, paramCount,
+                   [&] { DoGetExternalResult(index, objType, paramCount); });
 }
 
 void TProcessor::SetResult(Integer index, Integer objType, Integer paramCount) {
-    TABLStack* st = GetStack();
-    Integer old = st->ReBase(2);
-    // A nested call made while answering this one (through ExecProc) leaves the count of
-    // this call's arguments as it was.
-    Word oldCount = ParamCount;
-    ParamCount = Word(paramCount);
-    try {
-        DoSetExternalResult(index, objType, paramCount);
-    } catch (...) {
-        st->Base = old;
-        ParamCount = oldCount;
-        throw;
-    }
-    st->Base = old;
-    ParamCount = oldCount;
+    AnswerHostCall(GetStack(), ParamCount, paramCount,
+                   [&] { DoSetExternalResult(index, objType, paramCount); });
 }
 
 void TProcessor::GetParam(Integer i, Variant& v) {

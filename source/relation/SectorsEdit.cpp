@@ -148,6 +148,8 @@ void TRelation::TakeRecord(Integer Index) {
 
 void TRelation::Notify(Pointer Ptr, TListNotification Action) {
     TCheckList::Notify(Ptr, Action);
+    if (Action != lnAdded)
+        for (TRelation* c : clones_) c->SourceRemoved(Ptr);
     if (taking_ > 0) return;
     if (Action == lnDeleted) {
         CheckDeletedRecord(Ptr);

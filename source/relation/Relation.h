@@ -415,6 +415,13 @@ public:
     // Calls Proc with each row Enum gives (nil: the range's visible rows) as TempBuffer;
     // TempBuffer is put back afterwards, also when Proc raises. Returns the rows visited.
     Integer ListRows(const std::function<void()>& Proc, IEnumPointer* Enum);
+    // The aggregates of the named sectors over the rows (agList past the aggregations given):
+    // Null without names, the value for one name, else an array in name order.
+    Variant ListValues(const std::vector<AnsiString>& Names, const std::vector<TAggregation>& Aggregations,
+                       IEnumPointer* Enum);
+    // Assigns Values to the named sectors on every row (a sector without a value is
+    // cleared); returns the rows handled.
+    Integer FillValues(const std::vector<AnsiString>& Names, TVarRecs Values, IEnumPointer* Enum);
 
     // ---- the relation file and pumping (SectorsFile.cpp) --------------------------------
     TGetInformationProc OnGetInformation;

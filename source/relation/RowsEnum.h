@@ -2,6 +2,7 @@
 // relation's filter and an optional match.
 #pragma once
 
+#include "core/zvUtilsAggr.h"
 #include "platform/classes/Components.h"
 #include "relation/Sectors.h"
 
@@ -33,4 +34,36 @@ public:
     bool AllRecords = false;
     TExpressionList* Expression = nullptr;
     TRecordFilter Match;
+};
+
+// The aggregate of one sector, read on the relation's current record.
+class TSectorAggrValue : public TAggrValue {
+public:
+    ZV_CLASS(TSectorAggrValue, TAggrValue)
+    TSectorAggrValue(TAggrList* AOwner, TSector* ASector) : TAggrValue(AOwner), Sector(ASector) {}
+    void Handle() override;
+    TSector* Sector;
+};
+
+class TSectorLister : public TAggrList {
+public:
+    ZV_CLASS(TSectorLister, TAggrList)
+    // Unknown names raise before anything is added.
+    TSectorLister(TRelation* ARelation, const std::vector<AnsiString>& Names,
+                  const std::vector<TAggregation>& Aggregations);
+    TSectorAggrValue* Add(TSector* Sector, TAggregation Aggregation);
+    TRelation* Relation;
+};
+
+class TSectorFiller : public TObject {
+public:
+    ZV_CLASS(TSectorFiller, TObject)
+    // Unknown names raise. The values are copied; texts they point to stay the caller's.
+    TSectorFiller(TRelation* ARelation, const std::vector<AnsiString>& Names, TVarRecs AValues);
+    virtual void Handle();
+    virtual void HandleRecord(Pointer Rec);
+    TRelation* Relation;
+    std::vector<TSector*> Sectors;
+    std::vector<TVarRec> Values;
+    Integer Count = 0;
 };

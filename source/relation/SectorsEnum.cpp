@@ -92,3 +92,78 @@ Integer TRelation::ListRows(const std::function<void()>& Proc, IEnumPointer* Enu
     }
     return n;
 }
+
+// ---- aggregates and fills over rows ------------------------------------------------------
+
+void TSectorAggrValue::Handle() {
+    if (!Sector) return;
+    switch (Aggregation()) {
+        case agSum:
+        case agAvg: Accum += Sector->GetAsFloat(); break;
+        case agMin:
+        case agMax: {
+            if (!Owner()) break;
+            Double v = Sector->GetAsFloat();
+            if (Owner()->RowCount() == 0) Accum = v;
+            else if (Aggregation() == agMin ? !(Double(Accum) < v) : Double(Accum) < v) Accum = v;
+            break;
+        }
+        case agList:
+        case agUList: {
+            AnsiString text = Sector->GetAsString();
+            if (text.empty() && Sector->IsNull()) break;
+            Values()->Add(text);
+            break;
+        }
+        default: break;
+    }
+}
+
+TSectorLister::TSectorLister(TRelation* ARelation, const std::vector<AnsiString>& Names,
+                             const std::vector<TAggregation>& Aggregations)
+    : Relation(ARelation) {
+    std::vector<TSector*> sectors;
+    for (const AnsiString& name : Names) sectors.push_back(ARelation->SectorByName(name));
+    for (size_t i = 0; i < sectors.size(); ++i) Add(sectors[i], i < Aggregations.size() ? Aggregations[i] : agList);
+}
+
+TSectorAggrValue* TSectorLister::Add(TSector* Sector, TAggregation Aggregation) {
+    auto* v = new TSectorAggrValue(this, Sector);
+    v->SetAggr(Aggregation);
+    return v;
+}
+
+TSectorFiller::TSectorFiller(TRelation* ARelation, const std::vector<AnsiString>& Names, TVarRecs AValues)
+    : Relation(ARelation), Values(AValues.begin(), AValues.end()) {
+    for (const AnsiString& name : Names) Sectors.push_back(ARelation->SectorByName(name));
+}
+
+void TSectorFiller::Handle() {
+    ++Count;
+    for (size_t i = 0; i < Sectors.size(); ++i) {
+        if (i < Values.size()) Sectors[i]->AssignValue(Values[i]);
+        else Sectors[i]->Clear();
+    }
+}
+
+void TSectorFiller::HandleRecord(Pointer Rec) {
+    struct TRestore {
+        TRelation* r;
+        ~TRestore() { r->TempBuffer = nullptr; }
+    } restore{Relation};
+    Relation->TempBuffer = Rec;
+    Handle();
+}
+
+Variant TRelation::ListValues(const std::vector<AnsiString>& Names, const std::vector<TAggregation>& Aggregations,
+                              IEnumPointer* Enum) {
+    TSectorLister lister(this, Names, Aggregations);
+    ListRows([&lister] { lister.HandleRow(); }, Enum);
+    return lister.GetValue();
+}
+
+Integer TRelation::FillValues(const std::vector<AnsiString>& Names, TVarRecs Values, IEnumPointer* Enum) {
+    TSectorFiller filler(this, Names, Values);
+    ListRows([&filler] { filler.Handle(); }, Enum);
+    return filler.Count;
+}

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "relation/Sectors.h"
@@ -303,6 +305,112 @@ TEST_F(RowsEnumFixture, ListRowsVisitsThroughTempBufferAndRestoresIt) {
 
 TEST_F(RowsEnumFixture, ABadFilterTextRaises) {
     EXPECT_THROW(rel.NewRowsEnum(0, nullptr, "N >"), Exception);
+}
+
+}  // namespace
+
+// ---- value lists and fills over rows ----------------------------------------------------
+
+namespace {
+
+// A = 4, 1, null, 7; B = "x", "", null, "y"; record status 1, 4, 4, 1.
+struct ValuesRelation {
+    ValuesRelation() {
+        a = rel.AddSector("A", sdtInteger);
+        b = rel.AddSector("B", sdtString, 10);
+        rel.Open();
+        struct R {
+            std::optional<int> a;
+            std::optional<const char*> b;
+            Byte status;
+        };
+        const R rows[] = {{4, "x", 1}, {1, "", 4}, {std::nullopt, std::nullopt, 4}, {7, "y", 1}};
+        for (const R& r : rows) {
+            rel.Append();
+            if (r.a) a->SetAsInteger(*r.a);
+            if (r.b) b->SetAsString(*r.b);
+            rel.Post();
+            rel.SetRecordStatus(rel.Get(rel.Count() - 1), r.status);
+        }
+    }
+    TRelation rel;
+    TSector* a = nullptr;
+    TSector* b = nullptr;
+};
+class ValuesFixture : public ::testing::Test, public ValuesRelation {};
+
+// Renders a ListValues result: scalars as text, arrays as "[v|v]", Null as "null".
+std::string Render(const Variant& v) {
+    if (VarIsNull(v)) return "null";
+    if (VarIsArray(v)) {
+        std::string out = "[";
+        for (Integer i = VarArrayLowBound(v, 1); i <= VarArrayHighBound(v, 1); ++i) {
+            if (i > VarArrayLowBound(v, 1)) out += "|";
+            out += Render(VarArrayGet(v, {i}));
+        }
+        return out + "]";
+    }
+    return VarToStr(v);
+}
+
+TEST_F(ValuesFixture, ListValuesAggregatesTheVisitedRows) {
+    struct Case {
+        const char* name;
+        std::vector<AnsiString> names;
+        std::vector<TAggregation> aggrs;
+        Integer status;  // -1: ListRows' own walk
+        const char* result;
+    };
+    const Case cases[] = {
+        {"no names", {}, {}, -1, "null"},
+        {"sum, null as 0", {"A"}, {agSum}, -1, "12"},
+        {"sum and the texts past the aggregations", {"A", "B"}, {agSum}, -1, "[12|x,,y]"},
+        {"min and max", {"A", "A"}, {agMin, agMax}, -1, "[0|7]"},
+        {"average and count", {"A", "A"}, {agAvg, agCount}, -1, "[3|4]"},
+        {"status bit 2 rows only", {"A", "B"}, {agSum, agCount}, 4, "[1|2]"},
+        {"min of the first row alone", {"A"}, {agMin}, 1, "4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComPtr<IEnumPointer> e;
+        if (c.status >= 0) e = rel.NewRowsEnum(c.status, nullptr, "");
+        EXPECT_EQ(Render(rel.ListValues(c.names, c.aggrs, e.Get())), c.result);
+    }
+}
+
+TEST(RelationValues, FillValuesAssignsAndClearsOnEveryRow) {
+    struct Case {
+        const char* name;
+        Integer status;
+        Integer rows;
+        std::vector<std::string> a, b;  // per list record; "null" for a null value
+    };
+    const Case cases[] = {
+        {"every row", -1, 4, {"9", "9", "9", "9"}, {"null", "null", "null", "null"}},
+        {"status bit 0 rows", 1, 2, {"9", "1", "null", "9"}, {"null", "", "null", "null"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ValuesRelation v;
+        TRelation& rel = v.rel;
+        ComPtr<IEnumPointer> e;
+        if (c.status >= 0) e = rel.NewRowsEnum(c.status, nullptr, "");
+        EXPECT_EQ(rel.FillValues({"A", "B"}, {9}, e.Get()), c.rows);
+        for (Integer i = 0; i < rel.Count(); ++i) {
+            rel.TempBuffer = rel.Get(i);
+            EXPECT_EQ(v.a->IsNull() ? std::string("null") : std::string(v.a->GetAsString()), c.a[size_t(i)]) << i;
+            EXPECT_EQ(v.b->IsNull() ? std::string("null") : std::string(v.b->GetAsString()), c.b[size_t(i)]) << i;
+        }
+        rel.TempBuffer = nullptr;
+    }
+}
+
+TEST_F(ValuesFixture, UnknownNamesRaiseBeforeAnyRow) {
+    EXPECT_THROW(rel.ListValues({"A", "Z"}, {agSum}, nullptr), Exception);
+    EXPECT_THROW(rel.FillValues({"Z", "A"}, {1, 2}, nullptr), Exception);
+    rel.TempBuffer = rel.Get(0);
+    EXPECT_EQ(a->GetAsInteger(), 4);
+    rel.TempBuffer = nullptr;
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 // Sectors: editing, record insertion and removal, and the cursor of a relation.
+#include "platform/rtl/CodePage.h"
 #include "relation/Sectors.h"
+
+namespace {
+// A clone shows its source's records: records are added and deleted on the source.
+const char* const kCloneRecords = "Копия отношения не может добавлять и удалять записи"_z;
+}  // namespace
 
 // Watches a record while an operation hands it to notification handlers, which may free it.
 class TRelation::TRecordWatch {
@@ -130,6 +136,7 @@ void TRelation::Delete() {
 }
 
 void TRelation::DeleteRecord(Integer Index) {
+    if (CloneSource) throw Exception(kCloneRecords);
     Pointer rec = Get(Index);
     TakeRecord(Index);
     CheckDeletedRecord(rec);
@@ -150,7 +157,8 @@ void TRelation::Notify(Pointer Ptr, TListNotification Action) {
     TCheckList::Notify(Ptr, Action);
     if (Action != lnAdded)
         for (TRelation* c : clones_) c->SourceRemoved(Ptr);
-    if (taking_ > 0) return;
+    // A clone never frees records: they are its source's.
+    if (taking_ > 0 || CloneSource) return;
     if (Action == lnDeleted) {
         CheckDeletedRecord(Ptr);
         DoneRecord(Ptr);
@@ -204,6 +212,7 @@ void TRelation::Exchange(Integer Index1, Integer Index2) {
 }
 
 Integer TRelation::InsertRecord(Pointer Rec, Integer Index) {
+    if (CloneSource) throw Exception(kCloneRecords);
     lastCalculated_ = nullptr;
     if (Index < 0 || Index >= Count()) return TCheckList::Add(Rec);
     TCheckList::Insert(Index, Rec);

@@ -414,3 +414,38 @@ TEST_F(ValuesFixture, UnknownNamesRaiseBeforeAnyRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CloneFixture, ACloneRefusesToAddOrDeleteRecords) {
+    struct Case {
+        const char* name;
+        const char* order;
+    };
+    const Case cases[] = {{"sharing", "N"}, {"own list", "-N"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRelation clone;
+        clone.CloneFrom(&src);
+        clone.SetOrder(c.order);
+        std::vector<int> before = Values(src);
+        EXPECT_THROW(clone.DeleteRecord(0), Exception);
+        EXPECT_THROW(clone.DeleteRecord(clone.Count() - 1), Exception);
+        EXPECT_THROW(clone.InsertRecord(src.Get(0), 0), Exception);
+        EXPECT_EQ(clone.Count(), 3);
+        EXPECT_EQ(src.Count(), 3);
+        EXPECT_EQ(Values(src), before);
+        // Values are still edited through the clone, in the shared records.
+        clone.SetRecordIndex(0);
+        Pointer rec = clone.Get(0);
+        clone.Edit();
+        clone.SectorByName("N")->SetAsInteger(100);
+        clone.Post();
+        EXPECT_EQ(src.Count(), 3);
+        src.TempBuffer = rec;
+        EXPECT_EQ(src.SectorByName("N")->GetAsInteger(), 100);
+        src.TempBuffer = nullptr;
+    }
+}
+
+}  // namespace

@@ -207,6 +207,8 @@ void TRelation::Put(Integer Index, Pointer Item) {
 
 void TRelation::Exchange(Integer Index1, Integer Index2) {
     CheckModified();
+    // A sharing clone reorders a copy, never its source's list.
+    AllocIndex();
     TList::Exchange(Index1, Index2);
     Resync();
 }

@@ -483,6 +483,8 @@ void TRelation::SortRange(const AnsiString& Order) {
     } restore{this, saved};
     SetSectorList(Keys, Order);
     lastCalculated_ = nullptr;
+    // A sharing clone sorts a copy, never its source's list.
+    AllocIndex();
     SortByKeys(GetFirstIndex(), GetLastIndex());
 }
 
@@ -491,6 +493,7 @@ void TRelation::QuickSort(Integer L, Integer R, const TRecordCompare& Compare) {
     R = std::min<Integer>(R, Count() - 1);
     if (R <= L) return;
     lastCalculated_ = nullptr;
+    AllocIndex();
     if (!Compare) {
         SortByKeys(L, R);
         return;

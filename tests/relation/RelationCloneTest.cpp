@@ -2,6 +2,7 @@
 // deletes, and closing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -445,6 +446,34 @@ TEST_F(CloneFixture, ACloneRefusesToAddOrDeleteRecords) {
         src.TempBuffer = rec;
         EXPECT_EQ(src.SectorByName("N")->GetAsInteger(), 100);
         src.TempBuffer = nullptr;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CloneFixture, ReorderingASharingCloneLeavesTheSourceOrder) {
+    struct Case {
+        const char* name;
+        std::function<void(TRelation&)> reorder;
+        std::vector<int> clone;
+    };
+    const Case cases[] = {
+        {"SortRange", [](TRelation& r) { r.SortRange("N"); }, {1, 2, 3}},
+        {"Exchange first and last", [](TRelation& r) { r.Exchange(0, 2); }, {3, 2, 1}},
+        {"QuickSort by the keys", [](TRelation& r) { r.QuickSort(0, r.Count() - 1, TRecordCompare()); }, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRelation clone;
+        clone.CloneFrom(&src);
+        clone.SetOrder("N");
+        ASSERT_FALSE(clone.OwnIndex());
+        c.reorder(clone);
+        EXPECT_TRUE(clone.OwnIndex());
+        EXPECT_EQ(Values(clone), c.clone);
+        EXPECT_EQ(Values(src), (std::vector<int>{1, 2, 3}));
     }
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/zvIntf.h"
 #include "platform/classes/Lists.h"
 #include "platform/classes/Streams.h"
 #include "platform/classes/Strings.h"
@@ -384,6 +385,44 @@ public:
     void ExpBind(TValRec& Value, const AnsiString& Name);
     void ExpEval(TValRec& Value);
 
+    // ---- clones (SectorsClone.cpp) -------------------------------------------------------
+    // The relation whose records this one shares (one reference is held on it), or nil.
+    TRelation* CloneSource = nullptr;
+    // Makes this relation a clone of Source (of Source's own source when Source is a clone)
+    // and opens it; nil makes it an ordinary relation again.
+    void CloneFrom(TRelation* Source);
+    // Registers (Add) or unregisters a clone of this relation.
+    void CloneNotify(TRelation* Clone, bool Add);
+    // Closes every clone, the last registered first.
+    void DoneClones();
+    // A sharing clone takes its own copy of the source's record list.
+    void AllocIndex();
+    // Shares Source's record list (its list object, so Source's growth is seen here); an own
+    // copy is dropped first. Nil drops the list reference.
+    void SetToIndex(TRelation* Source);
+    bool OwnIndex() const { return CloneSource != nullptr && !SharesStore(); }
+    Integer CloneCount() const { return Integer(clones_.size()); }
+    TRelation* GetClone(Integer Index) const { return clones_.at(size_t(Index)); }
+    Integer _AddRef() { return ++RefCount; }
+    // Frees the relation when the last reference goes (never one made with RefCounted false).
+    Integer _Release();
+
+    // ---- walks over rows (SectorsEnum.cpp) -----------------------------------------------
+    // A row enumerator (TRelRowsEnum) over the range, or the whole list with status bit 4;
+    // the low four bits are a record status mask; SkipRecord is never returned; a non-empty
+    // Filter is compiled and must hold for every row returned.
+    ComPtr<IEnumPointer> NewRowsEnum(Integer Status, Pointer SkipRecord, const AnsiString& Filter);
+    // Calls Proc with each row Enum gives (nil: the range's visible rows) as TempBuffer;
+    // TempBuffer is put back afterwards, also when Proc raises. Returns the rows visited.
+    Integer ListRows(const std::function<void()>& Proc, IEnumPointer* Enum);
+    // The aggregates of the named sectors over the rows (agList past the aggregations given):
+    // Null without names, the value for one name, else an array in name order.
+    Variant ListValues(const std::vector<AnsiString>& Names, const std::vector<TAggregation>& Aggregations,
+                       IEnumPointer* Enum);
+    // Assigns Values to the named sectors on every row (a sector without a value is
+    // cleared); returns the rows handled.
+    Integer FillValues(const std::vector<AnsiString>& Names, TVarRecs Values, IEnumPointer* Enum);
+
     // ---- the relation file and pumping (SectorsFile.cpp) --------------------------------
     TGetInformationProc OnGetInformation;
     TSetInformationProc OnSetInformation;
@@ -498,6 +537,12 @@ private:
     // The walk of MoveBy from the current index, N visible records to go.
     void ContinueMove(Integer N, Integer LastGood);
     Integer FindSectorIndexDepth(const AnsiString& Name, Integer Depth);
+    // Clones of this relation, in registration order.
+    std::vector<TRelation*> clones_;
+    // A clone's side of InitRelation: the layout mirrors the source's.
+    void InitCloneLayout();
+    // The source removed Rec from its list: forget it, and drop it from an own list.
+    void SourceRemoved(Pointer Rec);
 };
 
 

@@ -1,5 +1,11 @@
 // Sectors: editing, record insertion and removal, and the cursor of a relation.
+#include "platform/rtl/CodePage.h"
 #include "relation/Sectors.h"
+
+namespace {
+// A clone shows its source's records: records are added and deleted on the source.
+const char* const kCloneRecords = "Копия отношения не может добавлять и удалять записи"_z;
+}  // namespace
 
 // Watches a record while an operation hands it to notification handlers, which may free it.
 class TRelation::TRecordWatch {
@@ -130,6 +136,7 @@ void TRelation::Delete() {
 }
 
 void TRelation::DeleteRecord(Integer Index) {
+    if (CloneSource) throw Exception(kCloneRecords);
     Pointer rec = Get(Index);
     TakeRecord(Index);
     CheckDeletedRecord(rec);
@@ -148,7 +155,10 @@ void TRelation::TakeRecord(Integer Index) {
 
 void TRelation::Notify(Pointer Ptr, TListNotification Action) {
     TCheckList::Notify(Ptr, Action);
-    if (taking_ > 0) return;
+    if (Action != lnAdded)
+        for (TRelation* c : clones_) c->SourceRemoved(Ptr);
+    // A clone never frees records: they are its source's.
+    if (taking_ > 0 || CloneSource) return;
     if (Action == lnDeleted) {
         CheckDeletedRecord(Ptr);
         DoneRecord(Ptr);
@@ -197,11 +207,14 @@ void TRelation::Put(Integer Index, Pointer Item) {
 
 void TRelation::Exchange(Integer Index1, Integer Index2) {
     CheckModified();
+    // A sharing clone reorders a copy, never its source's list.
+    AllocIndex();
     TList::Exchange(Index1, Index2);
     Resync();
 }
 
 Integer TRelation::InsertRecord(Pointer Rec, Integer Index) {
+    if (CloneSource) throw Exception(kCloneRecords);
     lastCalculated_ = nullptr;
     if (Index < 0 || Index >= Count()) return TCheckList::Add(Rec);
     TCheckList::Insert(Index, Rec);

@@ -457,7 +457,18 @@ void TRelation::SetOrder(const AnsiString& Order) {
         SetSectorList(Keys, Order);
     }
     lastCalculated_ = nullptr;
-    if (active_ && Count() > 1) SortByKeys(0, Count() - 1);
+    bool sort = active_;
+    if (CloneSource && active_) {
+        // A clone in its source's order shares the source's list; another order sorts an
+        // own copy, leaving the source's order alone.
+        if (GetOrder() == CloneSource->GetOrder()) {
+            SetToIndex(CloneSource);
+            sort = false;
+        } else {
+            AllocIndex();
+        }
+    }
+    if (sort && Count() > 1) SortByKeys(0, Count() - 1);
     if (Keys.size() < oldCount && IsRanged()) ResetRange();
     else CheckRange();
     Resync();
@@ -472,6 +483,8 @@ void TRelation::SortRange(const AnsiString& Order) {
     } restore{this, saved};
     SetSectorList(Keys, Order);
     lastCalculated_ = nullptr;
+    // A sharing clone sorts a copy, never its source's list.
+    AllocIndex();
     SortByKeys(GetFirstIndex(), GetLastIndex());
 }
 
@@ -480,6 +493,7 @@ void TRelation::QuickSort(Integer L, Integer R, const TRecordCompare& Compare) {
     R = std::min<Integer>(R, Count() - 1);
     if (R <= L) return;
     lastCalculated_ = nullptr;
+    AllocIndex();
     if (!Compare) {
         SortByKeys(L, R);
         return;

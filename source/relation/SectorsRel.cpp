@@ -82,6 +82,10 @@ void TRelation::CheckListOperation(Pointer Item, Integer Index, TListOperation O
 }
 
 void TRelation::InitRelation() {
+    if (CloneSource) {
+        InitCloneLayout();
+        return;
+    }
     // The layout is summed in 64 bits first: a record or calculation buffer beyond the 32-bit
     // range is refused before anything changes.
     Int64 record = kRecordTailSize, calc = 0;
@@ -140,6 +144,8 @@ void TRelation::FreeCalcBuffers() {
 }
 
 void TRelation::DoneRelation() {
+    // No clone outlives the records it shares.
+    DoneClones();
     active_ = false;
     Cancel();
     // The range records and those of saved views have this layout: they go with it.
@@ -160,12 +166,22 @@ void TRelation::DoneRelation() {
             Integer& n;
             ~Taking() { --n; }
         } taking{++taking_};
-        for (Integer i = Count() - 1; i >= 0; --i) {
-            Pointer rec = Get(i);
-            TList::Put(i, nullptr);
-            DoneRecord(rec);
+        if (CloneSource) {
+            // A clone never frees records: only its list reference goes.
+            SetToIndex(nullptr);
+        } else {
+            for (Integer i = Count() - 1; i >= 0; --i) {
+                Pointer rec = Get(i);
+                TList::Put(i, nullptr);
+                DoneRecord(rec);
+            }
+            TList::Clear();
         }
-        TList::Clear();
+    }
+    if (TRelation* source = CloneSource) {
+        CloneSource = nullptr;
+        source->CloneNotify(this, false);
+        source->_Release();
     }
     FreeCalcBuffers();
     TempBuffer = nullptr;

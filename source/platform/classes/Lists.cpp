@@ -11,7 +11,20 @@ constexpr Integer kMaxListSize = MaxInt / 16;
 
 TList::~TList() {
     // Only the base Notify is reachable here; descendants that care call Clear() themselves.
+    if (SharesStore()) return;
     Clear();
+}
+
+void TList::ShareStore(TList* Source) {
+    if (Source == this) Source = nullptr;
+    TStore* target = Source ? Source->store_ : &own_;
+    if (target == store_) return;
+    if (!SharesStore()) {
+        own_.items.clear();
+        own_.items.shrink_to_fit();
+        own_.count = 0;
+    }
+    store_ = target;
 }
 
 void TList::Error(const char* Msg, NativeInt Data) {
@@ -27,29 +40,29 @@ void TList::Grow() {
 }
 
 Integer TList::Add(Pointer Item) {
-    Integer result = count_;
+    Integer result = store_->count;
     if (result == Capacity()) Grow();
-    items_[size_t(result)] = Item;
-    ++count_;
+    store_->items[size_t(result)] = Item;
+    ++store_->count;
     if (Item) Notify(Item, lnAdded);
     return result;
 }
 
 void TList::Insert(Integer Index, Pointer Item) {
-    if (Index < 0 || Index > count_) Error(SListIndexError, Index);
-    if (count_ == Capacity()) Grow();
-    std::move_backward(items_.begin() + Index, items_.begin() + count_, items_.begin() + count_ + 1);
-    items_[size_t(Index)] = Item;
-    ++count_;
+    if (Index < 0 || Index > store_->count) Error(SListIndexError, Index);
+    if (store_->count == Capacity()) Grow();
+    std::move_backward(store_->items.begin() + Index, store_->items.begin() + store_->count, store_->items.begin() + store_->count + 1);
+    store_->items[size_t(Index)] = Item;
+    ++store_->count;
     if (Item) Notify(Item, lnAdded);
 }
 
 void TList::Delete(Integer Index) {
-    if (Index < 0 || Index >= count_) Error(SListIndexError, Index);
-    Pointer temp = items_[size_t(Index)];
-    --count_;
-    std::move(items_.begin() + Index + 1, items_.begin() + count_ + 1, items_.begin() + Index);
-    items_[size_t(count_)] = nullptr;
+    if (Index < 0 || Index >= store_->count) Error(SListIndexError, Index);
+    Pointer temp = store_->items[size_t(Index)];
+    --store_->count;
+    std::move(store_->items.begin() + Index + 1, store_->items.begin() + store_->count + 1, store_->items.begin() + Index);
+    store_->items[size_t(store_->count)] = nullptr;
     if (temp) Notify(temp, lnDeleted);
 }
 
@@ -62,15 +75,15 @@ Integer TList::Remove(Pointer Item) {
 Pointer TList::Extract(Pointer Item) {
     Integer i = IndexOf(Item);
     if (i < 0) return nullptr;
-    items_[size_t(i)] = nullptr;  // so that Delete announces nothing
+    store_->items[size_t(i)] = nullptr;  // so that Delete announces nothing
     Delete(i);
     Notify(Item, lnExtracted);
     return Item;
 }
 
 Integer TList::IndexOf(Pointer Item) const {
-    for (Integer i = 0; i < count_; ++i)
-        if (items_[size_t(i)] == Item) return i;
+    for (Integer i = 0; i < store_->count; ++i)
+        if (store_->items[size_t(i)] == Item) return i;
     return -1;
 }
 
@@ -80,26 +93,26 @@ void TList::Clear() {
 }
 
 void TList::Exchange(Integer Index1, Integer Index2) {
-    if (Index1 < 0 || Index1 >= count_) Error(SListIndexError, Index1);
-    if (Index2 < 0 || Index2 >= count_) Error(SListIndexError, Index2);
-    std::swap(items_[size_t(Index1)], items_[size_t(Index2)]);
+    if (Index1 < 0 || Index1 >= store_->count) Error(SListIndexError, Index1);
+    if (Index2 < 0 || Index2 >= store_->count) Error(SListIndexError, Index2);
+    std::swap(store_->items[size_t(Index1)], store_->items[size_t(Index2)]);
 }
 
 void TList::Move(Integer CurIndex, Integer NewIndex) {
     if (CurIndex == NewIndex) return;
-    if (NewIndex < 0 || NewIndex >= count_) Error(SListIndexError, NewIndex);
+    if (NewIndex < 0 || NewIndex >= store_->count) Error(SListIndexError, NewIndex);
     Pointer item = Get(CurIndex);
-    items_[size_t(CurIndex)] = nullptr;
+    store_->items[size_t(CurIndex)] = nullptr;
     Delete(CurIndex);
     Insert(NewIndex, nullptr);
-    items_[size_t(NewIndex)] = item;
+    store_->items[size_t(NewIndex)] = item;
 }
 
 void TList::Pack() {
-    auto end = std::remove(items_.begin(), items_.begin() + count_, nullptr);
-    Integer n = Integer(end - items_.begin());
-    std::fill(end, items_.begin() + count_, nullptr);
-    count_ = n;
+    auto end = std::remove(store_->items.begin(), store_->items.begin() + store_->count, nullptr);
+    Integer n = Integer(end - store_->items.begin());
+    std::fill(end, store_->items.begin() + store_->count, nullptr);
+    store_->count = n;
 }
 
 namespace {
@@ -127,24 +140,24 @@ void QuickSort(Pointer* list, Integer L, Integer R, TListSortCompare compare) {
 }  // namespace
 
 void TList::Sort(TListSortCompare Compare) {
-    if (count_ > 1 && Compare) QuickSort(items_.data(), 0, count_ - 1, Compare);
+    if (store_->count > 1 && Compare) QuickSort(store_->items.data(), 0, store_->count - 1, Compare);
 }
 
 TList* TList::Expand() {
-    if (count_ == Capacity()) Grow();
+    if (store_->count == Capacity()) Grow();
     return this;
 }
 
 Pointer TList::Get(Integer Index) const {
-    if (Index < 0 || Index >= count_) Error(SListIndexError, Index);
-    return items_[size_t(Index)];
+    if (Index < 0 || Index >= store_->count) Error(SListIndexError, Index);
+    return store_->items[size_t(Index)];
 }
 
 void TList::Put(Integer Index, Pointer Item) {
-    if (Index < 0 || Index >= count_) Error(SListIndexError, Index);
-    Pointer temp = items_[size_t(Index)];
+    if (Index < 0 || Index >= store_->count) Error(SListIndexError, Index);
+    Pointer temp = store_->items[size_t(Index)];
     if (Item == temp) return;
-    items_[size_t(Index)] = Item;
+    store_->items[size_t(Index)] = Item;
     if (temp) Notify(temp, lnDeleted);
     if (Item) Notify(Item, lnAdded);
 }
@@ -152,20 +165,20 @@ void TList::Put(Integer Index, Pointer Item) {
 void TList::SetCount(Integer NewCount) {
     if (NewCount < 0 || NewCount > kMaxListSize) Error(SListCountError, NewCount);
     if (NewCount > Capacity()) SetCapacity(NewCount);
-    if (NewCount > count_) {
-        std::fill(items_.begin() + count_, items_.begin() + NewCount, nullptr);
-        count_ = NewCount;
+    if (NewCount > store_->count) {
+        std::fill(store_->items.begin() + store_->count, store_->items.begin() + NewCount, nullptr);
+        store_->count = NewCount;
     } else {
-        for (Integer i = count_ - 1; i >= NewCount; --i) Delete(i);
+        for (Integer i = store_->count - 1; i >= NewCount; --i) Delete(i);
     }
 }
 
 void TList::SetCapacity(Integer NewCapacity) {
-    if (NewCapacity < count_ || NewCapacity > kMaxListSize) Error(SListCapacityError, NewCapacity);
+    if (NewCapacity < store_->count || NewCapacity > kMaxListSize) Error(SListCapacityError, NewCapacity);
     if (NewCapacity == 0) {
-        std::vector<Pointer>().swap(items_);
+        std::vector<Pointer>().swap(store_->items);
     } else {
-        items_.resize(size_t(NewCapacity), nullptr);
+        store_->items.resize(size_t(NewCapacity), nullptr);
     }
 }
 

@@ -44,7 +44,7 @@ public:
     void Sort(TListSortCompare Compare);
     TList* Expand();
     Pointer First() const { return Get(0); }
-    Pointer Last() const { return Get(count_ - 1); }
+    Pointer Last() const { return Get(Count() - 1); }
 
     Pointer Get(Integer Index) const;
     void Put(Integer Index, Pointer Item);
@@ -52,13 +52,13 @@ public:
     Pointer Items(Integer Index) const { return Get(Index); }
     void SetItems(Integer Index, Pointer Item) { Put(Index, Item); }
 
-    Integer Count() const { return count_; }
+    Integer Count() const { return store_->count; }
     // A larger count adds nil slots; a smaller one deletes the items past it (last first).
     void SetCount(Integer NewCount);
-    Integer Capacity() const { return Integer(items_.size()); }
+    Integer Capacity() const { return Integer(store_->items.size()); }
     void SetCapacity(Integer NewCapacity);
-    Pointer* List() { return items_.data(); }
-    Pointer const* List() const { return items_.data(); }
+    Pointer* List() { return store_->items.data(); }
+    Pointer const* List() const { return store_->items.data(); }
 
     // Raises EListError with Msg formatted with Data ("%d" or "%x").
     [[noreturn]] static void Error(const char* Msg, NativeInt Data);
@@ -66,10 +66,19 @@ public:
 protected:
     virtual void Notify(Pointer Ptr, TListNotification Action);
     virtual void Grow();
+    // Makes this list a view of Source's item store (nil: back to its own, empty store).
+    // Both lists then see one array and one count, so growth on either side is seen by the
+    // other. Source must outlive the sharing; a sharing list never clears the store itself.
+    void ShareStore(TList* Source);
+    bool SharesStore() const { return store_ != &own_; }
 
 private:
-    std::vector<Pointer> items_;  // size() is the capacity
-    Integer count_ = 0;
+    struct TStore {
+        std::vector<Pointer> items;  // size() is the capacity
+        Integer count = 0;
+    };
+    TStore own_;
+    TStore* store_ = &own_;
 };
 
 // A list of objects that, while OwnsObjects, frees the objects it deletes.

@@ -11,6 +11,7 @@ const TUnitInfo kUnits[] = {
     {"zvDBUtils", zvDBUtils_Init, zvDBUtils_Done},
     {"QueryMan", QueryMan_Init, QueryMan_Done},
     {"QueryX", nullptr, nullptr},
+    {"IMDTools", nullptr, nullptr},
     {"uSqlParserConsts", SqlParserConstsInit, SqlParserConstsDone},
     {"cSqlParser", SqlParserInit, nullptr},
 };

@@ -1,5 +1,6 @@
 #include "data/DataUnits.h"
 
+#include "data/ClipData.h"
 #include "data/QueryMan.h"
 #include "data/cSqlParser.h"
 #include "data/uSqlParserConsts.h"
@@ -12,6 +13,7 @@ const TUnitInfo kUnits[] = {
     {"QueryMan", QueryMan_Init, QueryMan_Done},
     {"QueryX", nullptr, nullptr},
     {"IMDTools", nullptr, nullptr},
+    {"ClipData", ClipData_Init, nullptr},
     {"uSqlParserConsts", SqlParserConstsInit, SqlParserConstsDone},
     {"cSqlParser", SqlParserInit, nullptr},
 };

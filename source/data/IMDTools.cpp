@@ -505,6 +505,7 @@ void UnPackMappedData(TStream* Stream, TDataSet* DataSet, Word Flags, const Ansi
         if (TParams* p = util->GetParams(DataSet)) p->Assign(&read);
     }
     if (!DataSet->Active()) {
+        // A client dataset without a provider holds its rows itself.
         if (auto* cds = dynamic_cast<TClientDataSet*>(DataSet); cds && cds->ProviderName().empty()) cds->CreateDataSet();
         else DataSet->Open();
     }
@@ -526,3 +527,15 @@ void UnPackMappedData(TStream* Stream, TDataSet* DataSet, bool Recreate, const A
 }
 
 void UnpackData(TStream* Stream, TDataSet* DataSet, bool Recreate) { UnPackMappedData(Stream, DataSet, Recreate, ""); }
+
+TSharedStream::TSharedStream(const void* Memory, Integer Size, Integer Position, std::shared_ptr<const void> Keep)
+    : Keep_(std::move(Keep)) {
+    SetPointer(const_cast<void*>(Memory), Memory && Size > 0 ? Size : 0);
+    SetPosition(Position);
+}
+
+Integer TSharedStream::Write(const void* buffer, Integer count) {
+    (void)buffer;
+    (void)count;
+    return 0;
+}

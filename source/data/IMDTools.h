@@ -53,8 +53,10 @@
 // raises EDatabaseError and leaves the dataset as it was.
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "platform/classes/Streams.h"
 #include "platform/db/DataSet.h"
 
 class TStream;
@@ -98,3 +100,16 @@ Integer PackData(TDataSet* DataSet, TStream* Stream);
 void UnPackMappedData(TStream* Stream, TDataSet* DataSet, Word Flags, const AnsiString& Map);
 void UnPackMappedData(TStream* Stream, TDataSet* DataSet, bool Recreate, const AnsiString& Map);
 void UnpackData(TStream* Stream, TDataSet* DataSet, bool Recreate);
+
+// A read-only memory stream over memory that belongs to someone else; writing writes
+// nothing and answers 0. Keep, when given, holds the owner of the memory for as long as the
+// stream reads it.
+class TSharedStream : public TCustomMemoryStream {
+public:
+    ZV_CLASS(TSharedStream, TCustomMemoryStream)
+    TSharedStream(const void* Memory, Integer Size, Integer Position, std::shared_ptr<const void> Keep = nullptr);
+    Integer Write(const void* buffer, Integer count) override;
+
+private:
+    std::shared_ptr<const void> Keep_;
+};

@@ -1,5 +1,6 @@
 #include <cctype>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -400,4 +401,20 @@ TEST(IMDTools, ClosedDatasetPacksNoRows) {
     std::string p = Pack(ds, "", 0, &rows);
     EXPECT_EQ(rows, 0);
     EXPECT_EQ(Hex(p), Hex(Bytes("54 52 4E F1 '0' 00 00 00 00 FF")));
+}
+
+TEST(IMDTools, SharedStream) {
+    auto owner = std::make_shared<std::string>("abcdef");
+    std::weak_ptr<std::string> watch = owner;
+    auto s = std::make_unique<TSharedStream>(owner->data(), 6, 2, owner);
+    owner.reset();
+    EXPECT_FALSE(watch.expired());  // the stream keeps its memory
+    char buf[8] = {};
+    EXPECT_EQ(s->Position(), 2);
+    EXPECT_EQ(s->Read(buf, 8), 4);
+    EXPECT_EQ(std::string(buf, 4), "cdef");
+    EXPECT_EQ(s->Write("zz", 2), 0);
+    EXPECT_EQ(s->Size(), 6);
+    s.reset();
+    EXPECT_TRUE(watch.expired());
 }

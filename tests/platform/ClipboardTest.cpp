@@ -49,9 +49,14 @@ TEST_F(Clipboard, GlobalBlocks) {
 
 TEST_F(Clipboard, RegisteredFormats) {
     EXPECT_EQ(RegisterClipboardFormat(""), 0u);
-    EXPECT_EQ(RegisterClipboardFormat("Static_Data"), 0xC000u);
-    EXPECT_EQ(RegisterClipboardFormat("Other"), 0xC001u);
-    EXPECT_EQ(RegisterClipboardFormat("STATIC_DATA"), 0xC000u);
+    const UINT a = RegisterClipboardFormat("Test_Format_A");
+    const UINT b = RegisterClipboardFormat("Test_Format_B");
+    EXPECT_GE(a, 0xC000u);
+    EXPECT_LE(a, 0xFFFFu);
+    EXPECT_EQ(b, a + 1);
+    EXPECT_EQ(RegisterClipboardFormat("TEST_FORMAT_a"), a);
+    ResetClipboard();
+    EXPECT_EQ(RegisterClipboardFormat("test_format_b"), b);
 }
 
 TEST_F(Clipboard, OpeningRules) {

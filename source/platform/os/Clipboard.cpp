@@ -213,6 +213,5 @@ void ResetClipboard() {
     TClipState& s = State();
     std::lock_guard<std::mutex> g(s.Lock);
     EmptyData(s);
-    s.Names.clear();
     s.Open = false;
 }

@@ -44,5 +44,5 @@ BOOL IsClipboardFormatAvailable(UINT format);
 HGLOBAL SetClipboardData(UINT format, HGLOBAL mem);  // nullptr when closed or mem is nullptr
 HGLOBAL GetClipboardData(UINT format);               // nullptr when closed or absent
 
-// Closes and empties the clipboard and forgets the registered names (test fixtures).
+// Closes and empties the clipboard (test fixtures); registered names keep their ids.
 void ResetClipboard();

@@ -232,6 +232,7 @@ void ReadLegacyFields(TIn& in, TIMDHeader& h, Int64 start) {
     if (rows < 0 || count < 0 || count > kLegacyMaxFields || first < kLegacyHeader || end < first) BadLegacy();
     if (Int64(first) != start + kLegacyHeader + Int64(count) * kLegacyField) BadLegacy();
     if (Int64(end) > in.Pos() + in.Left()) BadLegacy();
+    if (count == 0 && end != first) BadLegacy();  // rows without fields take no bytes
     for (Integer i = 0; i < count; ++i) {
         Byte rec[kLegacyField];
         if (in.Left() < kLegacyField) BadLegacy();

@@ -305,6 +305,7 @@ TEST(IMDTools, DamagedPackets) {
         {"parameter count past the end", head.substr(0, head.size() - 2) + Bytes("05 00 FF")},
         {"legacy field count 1001",
          Bytes("00 00 00 00 E9 03 00 00 14 00 00 00 14 00 00 00 00 00 00 00")},
+        {"legacy rows without fields", Bytes("05 00 00 00 00 00 00 00 14 00 00 00 18 00 00 00 00 00 00 00 00 00 00 00")},
         {"legacy negative rows", Bytes("FF FF FF FF 01 00 00 00 38 00 00 00 38 00 00 00 00 00 00 00") + legacyField},
         {"legacy first row before its fields",
          Bytes("01 00 00 00 01 00 00 00 14 00 00 00 38 00 00 00 00 00 00 00") + legacyField},

@@ -13,6 +13,7 @@
 #include "platform/db/Fields.h"
 #include "platform/db/Params.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 
@@ -254,6 +255,28 @@ void ReadLegacyFields(TIn& in, TIMDHeader& h, Int64 start) {
     h.Version = '-';
 }
 
+// Dates and times are checked here: the dataset refuses a bad one only when it is set,
+// after the rows before it.
+void CheckValue(const TIMDFieldRec& r, const AnsiString& v) {
+    if (r.DataType != ftDate && r.DataType != ftTime && r.DataType != ftDateTime) return;
+    TTimeStamp ts{0, DateDelta};
+    try {
+        if (r.DataType == ftDate) {
+            std::memcpy(&ts.Date, v.data(), 4);
+            if (ts.Date < 1 || ts.Date > MaxNativeDay) throw EConvertError("");
+        } else if (r.DataType == ftTime) {
+            std::memcpy(&ts.Time, v.data(), 4);
+        } else {
+            double ms;
+            std::memcpy(&ms, v.data(), 8);
+            ts = NativeMSecsToTimeStamp(ms);
+        }
+        TimeStampToDateTime(ts);
+    } catch (const EConvertError&) {
+        DatabaseError(DataError(Format("неверное значение поля \"%s\""_a, {r.Name})));
+    }
+}
+
 // One row into vals; false when the rows end.
 bool ReadRow(TIn& in, TIMDHeader& h, TRowValues& vals) {
     const size_t n = h.Fields.size(), nb = (n + 7) / 8;
@@ -300,6 +323,7 @@ bool ReadRow(TIn& in, TIMDHeader& h, TRowValues& vals) {
             }
         } else {
             vals[i] = in.Text(r.Size);
+            CheckValue(r, *vals[i]);
         }
     }
     return true;

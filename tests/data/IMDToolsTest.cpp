@@ -419,3 +419,14 @@ TEST(IMDTools, SharedStream) {
     s.reset();
     EXPECT_TRUE(watch.expired());
 }
+
+// A value its field does not take raises before any row is appended.
+TEST(IMDTools, BadValueAppendsNothing) {
+    const std::string packet = Bytes("54 52 4E F1 '0' 01 00 09 00 00 04 00 00 00 01 'D' 00 00") +
+                               Bytes("20 01 D0 42 0B 00  20 01 00 00 00 80  FF");
+    TClientDataSet ds;
+    ds.FieldDefs()->Add("D", ftDate);
+    ds.CreateDataSet();
+    EXPECT_THROW(Unpack(packet, ds, 0), EDatabaseError);
+    EXPECT_EQ(ds.RecordCount(), 0);
+}

@@ -1,5 +1,6 @@
 #include "data/DataUnits.h"
 
+#include "data/ClipData.h"
 #include "data/QueryMan.h"
 #include "data/cSqlParser.h"
 #include "data/uSqlParserConsts.h"
@@ -11,6 +12,8 @@ const TUnitInfo kUnits[] = {
     {"zvDBUtils", zvDBUtils_Init, zvDBUtils_Done},
     {"QueryMan", QueryMan_Init, QueryMan_Done},
     {"QueryX", nullptr, nullptr},
+    {"IMDTools", nullptr, nullptr},
+    {"ClipData", ClipData_Init, nullptr},
     {"uSqlParserConsts", SqlParserConstsInit, SqlParserConstsDone},
     {"cSqlParser", SqlParserInit, nullptr},
 };

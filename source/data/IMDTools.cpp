@@ -1,0 +1,566 @@
+// IMDTools: writer and reader of the IMD packet (layout in IMDTools.h).
+#include "data/IMDTools.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "core/zvUtils.h"
+#include "data/zvDBUtils.h"
+#include "platform/classes/Streams.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Fields.h"
+#include "platform/db/Params.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeExit.h"
+
+namespace {
+
+using Int32 = std::int32_t;
+constexpr Byte kSignature[4] = {0x54, 0x52, 0x4E, 0xF1};
+constexpr Byte kRowStatus = 0x20;
+constexpr Byte kEnd = 0xFF;
+constexpr Integer kLegacyHeader = 20;
+constexpr Integer kLegacyField = 36;
+constexpr Integer kLegacyNameMax = 32;
+constexpr Integer kLegacyMaxFields = 1000;
+constexpr Integer kRepeatMin = 8;  // texts this long or shorter are always written in full
+constexpr Word kAttrRepeats = 1 << 13;
+constexpr Word kAttrExtra2 = 1 << 14;
+constexpr Word kAttrExtra1 = 1 << 15;
+
+bool IsBlobType(Integer t) { return (t >= ftBlob && t <= ftTypedBinary) || t == ftOraBlob || t == ftOraClob; }
+
+AnsiString DataError(const AnsiString& detail) { return "Неверные данные в потоке IMD: "_a + detail; }
+[[noreturn]] void BadLegacy() { DatabaseError("Некорректный формат пакета IMD"_a); }
+
+// ---- writing --------------------------------------------------------------------------------
+
+template <typename T>
+void Put(TStream* s, T v) {
+    s->WriteBuffer(&v, Integer(sizeof v));
+}
+void PutBytes(TStream* s, const AnsiString& b) {
+    if (!b.empty()) s->WriteBuffer(b.data(), Integer(b.size()));
+}
+
+AnsiString BlobBytes(TField* f) {
+    std::unique_ptr<TStream> bs(f->DataSet()->CreateBlobStream(f, bmRead));
+    AnsiString r(size_t(bs->Size()), '\0');
+    bs->SetPosition(0);
+    if (!r.empty()) bs->ReadBuffer(r.data(), Integer(r.size()));
+    return r;
+}
+
+struct TOut {
+    TField* Field;
+    Integer DataType;
+    Integer Size;
+    AnsiString Prev;
+    bool HasPrev = false;
+};
+
+std::vector<TOut> OutFields(TDataSet* ds, const TStrings* map, Word flags, std::vector<AnsiString>& names) {
+    std::vector<TOut> out;
+    for (Integer i = 0; i < ds->Fields()->Count(); ++i) {
+        TField* f = ds->Fields()->Fields(i);
+        TFieldType t = f->DataType();
+        if (t == ftVariant || t == ftInterface || t == ftIDispatch) continue;
+        if ((flags & imdFlagNoCalc) && (f->Calculated() || f->Lookup())) continue;
+        AnsiString name = SeekMap(map, f->FieldName(), "");
+        if (name.empty()) continue;
+        out.push_back({f, Integer(t), t == ftBCD ? 8 : f->DataSize(), {}, false});
+        names.push_back(name);
+    }
+    return out;
+}
+
+void WriteValue(TDataSet* ds, TOut& o, bool repeats, TStream* s) {
+    TField* f = o.Field;
+    if (f->IsBlob()) {
+        AnsiString b = BlobBytes(f);
+        Put<Int32>(s, Int32(b.size()));
+        PutBytes(s, b);
+    } else if (o.DataType == ftString) {
+        AnsiString v = f->AsString();
+        (void)ds;
+        if (repeats && o.HasPrev && Integer(v.size()) > kRepeatMin && v == o.Prev) {
+            Put<Int32>(s, -1);
+            return;
+        }
+        o.Prev = v;
+        o.HasPrev = true;
+        Put<Int32>(s, Int32(v.size()));
+        PutBytes(s, v);
+    } else if (o.DataType == ftBCD) {
+        Put<Int64>(s, f->AsCurrency().Raw());
+    } else {
+        std::vector<char> buf(size_t(o.Size) + 1);
+        f->GetData(buf.data());
+        s->WriteBuffer(buf.data(), o.Size);
+    }
+}
+
+Integer PackLegacy(TDataSet* ds, TStream* s, const TStrings* map) {
+    Int64 start = s->Position();
+    std::vector<char> zero(kLegacyHeader, 0);
+    s->WriteBuffer(zero.data(), kLegacyHeader);
+    std::vector<TOut> out;
+    for (Integer i = 0; i < ds->Fields()->Count(); ++i) {
+        TField* f = ds->Fields()->Fields(i);
+        AnsiString name = SeekMap(map, f->FieldName(), "");
+        if (name.empty()) continue;
+        if (f->DataSize() > 65535) DatabaseError(SInvalidFieldSize);
+        if (Integer(name.size()) > kLegacyNameMax)
+            DatabaseError(Format("Имя поля \"%s\" длиннее %d символов: в старый формат IMD его не записать"_a,
+                                 {name, kLegacyNameMax}));
+        char rec[kLegacyField] = {};
+        rec[0] = char(name.size());
+        std::memcpy(rec + 1, name.data(), name.size());
+        rec[33] = char(f->DataType());
+        Word size = Word(f->DataType() == ftString ? f->Size() : f->DataSize());
+        std::memcpy(rec + 34, &size, 2);
+        s->WriteBuffer(rec, kLegacyField);
+        out.push_back({f, Integer(f->DataType()), f->DataSize(), {}, false});
+    }
+    Int64 first = s->Position();
+    Integer rows = 0;
+    if (ds->Active()) {
+        const size_t nb = (out.size() + 7) / 8;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            std::vector<Byte> bits(nb, 0);
+            for (size_t i = 0; i < out.size(); ++i)
+                if (!out[i].Field->IsNull()) bits[i / 8] |= Byte(1 << (i % 8));
+            if (nb) s->WriteBuffer(bits.data(), Integer(nb));
+            for (size_t i = 0; i < out.size(); ++i) {
+                TOut& o = out[i];
+                if (o.Field->IsNull()) continue;
+                if (o.Field->IsBlob() || o.DataType == ftString) WriteValue(ds, o, false, s);
+                else {
+                    std::vector<char> buf(size_t(o.Size) + 1);
+                    o.Field->GetData(buf.data());
+                    s->WriteBuffer(buf.data(), o.Size);
+                }
+            }
+            ++rows;
+        }
+    }
+    Int64 end = s->Position();
+    s->SetPosition(start);
+    Put<Int32>(s, Int32(ds->Active() ? ds->RecordCount() : 0));
+    Put<Int32>(s, Int32(out.size()));
+    Put<Int32>(s, Int32(first));
+    Put<Int32>(s, Int32(end));
+    Put<Int32>(s, 0);
+    s->SetPosition(end);
+    return rows;
+}
+
+// ---- reading --------------------------------------------------------------------------------
+
+// Reads with every count checked against the bytes left.
+class TIn {
+public:
+    explicit TIn(TStream* s) : S_(s), End_(s->Size()) {}
+    Int64 Left() { return End_ - S_->Position(); }
+    Int64 Pos() { return S_->Position(); }
+    void Need(Int64 n) {
+        if (n < 0 || n > Left()) DatabaseError(DataError("неожиданный конец потока"_a));
+    }
+    void Bytes(void* p, Integer n) {
+        Need(n);
+        if (n) S_->ReadBuffer(p, n);
+    }
+    AnsiString Text(Int64 n) {
+        Need(n);
+        AnsiString r(size_t(n), '\0');
+        if (n) S_->ReadBuffer(r.data(), Integer(n));
+        return r;
+    }
+    template <typename T>
+    T Get() {
+        T v{};
+        Bytes(&v, Integer(sizeof v));
+        return v;
+    }
+    void Skip(Int64 n) {
+        Need(n);
+        S_->Seek(n, soFromCurrent);
+    }
+    TStream* Stream() { return S_; }
+
+private:
+    TStream* S_;
+    Int64 End_;
+};
+
+using TRowValues = std::vector<std::optional<AnsiString>>;
+
+void CheckFieldRec(const TIMDFieldRec& r) {
+    const Integer t = r.DataType;
+    bool ok = t > ftUnknown && t < FieldTypeCount && t != ftVariant && t != ftInterface && t != ftIDispatch &&
+              !r.Name.empty();
+    if (ok && !IsBlobType(t)) {
+        if (t == ftString) ok = r.Size >= 1;
+        else if (t == ftBCD) ok = r.Size == 8;
+        else ok = r.Size > 0 && r.Size <= (1 << 24);
+    }
+    if (!ok) DatabaseError(DataError(Format("неверное описание поля \"%s\""_a, {r.Name})));
+}
+
+void ReadCurrentFields(TIn& in, TIMDHeader& h) {
+    Word n = in.Get<Word>();
+    for (Integer i = 0; i < n; ++i) {
+        TIMDFieldRec r;
+        r.DataType = in.Get<Byte>();
+        r.Attributes = in.Get<Word>();
+        r.Size = in.Get<Int32>();
+        r.Name = in.Text(in.Get<Byte>());
+        if (r.Attributes & kAttrExtra1) r.Extra1 = in.Text(in.Get<Int32>());
+        if (r.Attributes & kAttrExtra2) r.Extra2 = in.Text(in.Get<Int32>());
+        CheckFieldRec(r);
+        h.Fields.push_back(std::move(r));
+    }
+}
+
+void ReadLegacyFields(TIn& in, TIMDHeader& h, Int64 start) {
+    if (in.Left() < kLegacyHeader) BadLegacy();
+    Int32 rows = in.Get<Int32>(), count = in.Get<Int32>(), first = in.Get<Int32>(), end = in.Get<Int32>();
+    in.Get<Int32>();
+    if (rows < 0 || count < 0 || count > kLegacyMaxFields || first < kLegacyHeader || end < first) BadLegacy();
+    if (Int64(first) != start + kLegacyHeader + Int64(count) * kLegacyField) BadLegacy();
+    if (Int64(end) > in.Pos() + in.Left()) BadLegacy();
+    if (count == 0 && end != first) BadLegacy();  // rows without fields take no bytes
+    for (Integer i = 0; i < count; ++i) {
+        Byte rec[kLegacyField];
+        if (in.Left() < kLegacyField) BadLegacy();
+        in.Bytes(rec, kLegacyField);
+        TIMDFieldRec r;
+        if (rec[0] > kLegacyNameMax) BadLegacy();
+        r.Name.assign(reinterpret_cast<const char*>(rec + 1), rec[0]);
+        r.DataType = rec[33];
+        Word size;
+        std::memcpy(&size, rec + 34, 2);
+        r.Size = size;
+        if (r.DataType == 0 || r.DataType > 35) BadLegacy();
+        if (r.DataType == ftString) ++r.Size;
+        CheckFieldRec(r);
+        h.Fields.push_back(std::move(r));
+    }
+    h.FirstRow = first;
+    h.EndRow = end;
+    h.Version = '-';
+}
+
+// Dates and times are checked here: the dataset refuses a bad one only when it is set,
+// after the rows before it.
+void CheckValue(const TIMDFieldRec& r, const AnsiString& v) {
+    if (r.DataType != ftDate && r.DataType != ftTime && r.DataType != ftDateTime) return;
+    TTimeStamp ts{0, DateDelta};
+    try {
+        if (r.DataType == ftDate) {
+            std::memcpy(&ts.Date, v.data(), 4);
+            if (ts.Date < 1 || ts.Date > MaxNativeDay) throw EConvertError("");
+        } else if (r.DataType == ftTime) {
+            std::memcpy(&ts.Time, v.data(), 4);
+        } else {
+            double ms;
+            std::memcpy(&ms, v.data(), 8);
+            ts = NativeMSecsToTimeStamp(ms);
+        }
+        TimeStampToDateTime(ts);
+    } catch (const EConvertError&) {
+        DatabaseError(DataError(Format("неверное значение поля \"%s\""_a, {r.Name})));
+    }
+}
+
+// One row into vals; false when the rows end.
+bool ReadRow(TIn& in, TIMDHeader& h, TRowValues& vals) {
+    const size_t n = h.Fields.size(), nb = (n + 7) / 8;
+    std::vector<Byte> bits(nb + 1, 0);
+    if (h.Version == '-') {
+        if (in.Pos() >= h.EndRow) return false;
+        if (Int64(nb) > h.EndRow - in.Pos()) BadLegacy();
+        in.Bytes(bits.data() + 1, Integer(nb));
+    } else {
+        if (in.Left() <= 0) DatabaseError(DataError("неожиданный конец потока"_a));
+        bits[0] = in.Get<Byte>();
+        if (bits[0] == kEnd) {
+            h.EndRow = in.Pos();
+            return false;
+        }
+        if (in.Left() < Int64(nb))
+            DatabaseError(DataError(Format("ошибка чтения статуса: получено %d, ожидается %d"_a, {Integer(bits[0]), 255})));
+        in.Bytes(bits.data() + 1, Integer(nb));
+        if (h.Version == '2' && bits[0] != kRowStatus)
+            DatabaseError(DataError(Format("ошибка чтения статуса: получено %d, ожидается %d"_a, {Integer(bits[0]), 32})));
+    }
+    vals.assign(n, std::nullopt);
+    for (size_t i = 0; i < n; ++i) {
+        if (!(bits[1 + i / 8] & (1 << (i % 8)))) continue;
+        TIMDFieldRec& r = h.Fields[i];
+        if (IsBlobType(r.DataType)) {
+            Int32 c = in.Get<Int32>();
+            if (c < 0 || c > in.Left()) DatabaseError(DataError(Format("ошибка чтения поля \"%s\""_a, {r.Name})));
+            vals[i] = in.Text(c);
+        } else if (r.DataType == ftString) {
+            Int64 at = in.Pos();
+            Int32 l = in.Get<Int32>();
+            const bool repeat = l == -1 && (h.Version == '1' || h.Version == '2');
+            if (!repeat && (l < 0 || l >= r.Size))
+                DatabaseError(DataError(
+                    Format("ошибка чтения строки\r\nпрочитанный размер: %d, допустимый размер: %d, поле: \"%s\"\r\nпозиция: %d"_a,
+                           {Integer(l), r.Size - 1, r.Name, Integer(at)})));
+            if (repeat) {
+                // The first row has no previous value: it repeats an empty text.
+                vals[i] = r.Prev;
+            } else {
+                r.Prev = in.Text(l);
+                vals[i] = r.Prev;
+            }
+        } else {
+            vals[i] = in.Text(r.Size);
+            CheckValue(r, *vals[i]);
+        }
+    }
+    return true;
+}
+
+void Store(TField* f, Integer type, const AnsiString& v) {
+    if (f->IsBlob()) {
+        std::unique_ptr<TStream> bs(f->DataSet()->CreateBlobStream(f, bmWrite));
+        if (!v.empty()) bs->WriteBuffer(v.data(), Integer(v.size()));
+    } else if (type == ftString) {
+        f->SetAsString(v);
+    } else if (type == ftBCD) {
+        Int64 raw;
+        std::memcpy(&raw, v.data(), 8);
+        f->SetAsCurrency(Currency::FromRaw(raw));
+    } else {
+        f->SetData(v.data());
+    }
+}
+
+// A packet field may go into f when the value keeps its meaning there: blobs into blobs,
+// texts into text fields, currencies into numeric fields; other types need the same type
+// and the same byte count.
+bool Fits(const TIMDFieldRec& r, const TField* f) {
+    const TFieldType ft = f->DataType();
+    if (IsBlobType(r.DataType)) return f->IsBlob();
+    if (r.DataType == ftString) return ft == ftString || ft == ftFixedChar || ft == ftWideString || f->IsBlob();
+    if (r.DataType == ftBCD)
+        return ft == ftBCD || ft == ftCurrency || ft == ftFloat || ft == ftInteger || ft == ftSmallint ||
+               ft == ftLargeint || ft == ftWord;
+    return Integer(ft) == r.DataType && f->DataSize() == r.Size;
+}
+
+// The Size of a field made for the packet field.
+Integer NewFieldSize(const TIMDFieldRec& r) {
+    const TFieldType t = TFieldType(r.DataType);
+    if (t == ftString) return r.Size - 1;
+    if (t == ftBytes) return r.Size;
+    if (t == ftVarBytes) return r.Size - 2;
+    if (t == ftWideString) return r.Size / 2 - 1;
+    if (t == ftBCD) return 4;  // a currency keeps four decimals
+    return 0;
+}
+
+// A field made for the packet field takes its values as they are: its byte count must be
+// the packet's.
+bool FitsNew(const TIMDFieldRec& r) {
+    const TFieldType t = TFieldType(r.DataType);
+    if (IsBlobType(t) || t == ftString || t == ftBCD) return true;
+    return NewFieldSize(r) >= 0 && NativeDataSize(t, NewFieldSize(r)) == r.Size;
+}
+
+TField* NewField(TDataSet* ds, const TIMDFieldRec& r, const AnsiString& name, bool attrs) {
+    const TFieldType t = TFieldType(r.DataType);
+    const Integer size = NewFieldSize(r);
+    TFieldClass cls = ds->GetFieldClass(t);
+    if (!cls) DatabaseError(DataError(Format("неверное описание поля \"%s\""_a, {r.Name})));
+    ds->FieldDefs()->Add(name, t, size, false);
+    TField* f = static_cast<TField*>(CreateComponent(cls, ds));
+    try {
+        f->SetFieldName(name);
+        f->SetSize(size);
+        if (attrs) FieldSetAttr(f, Byte(r.Attributes & 0xFF));
+        f->SetDataSet(ds);
+    } catch (...) {
+        delete f;
+        throw;
+    }
+    return f;
+}
+
+}  // namespace
+
+Integer PackMappedData(TDataSet* DataSet, TStream* Stream, const AnsiString& Map, Word Flags) {
+    const AnsiString who = "PackMappedData: ";
+    if (!DataSet) DatabaseError(who + "Передан пустой (nil) набор данных"_a);
+    if (!Stream) DatabaseError(who + "Передан пустой (nil) поток с данными"_a);
+    std::unique_ptr<TStringList> map = CommaMap(Map);
+    DataSet->DisableControls();
+    TDataSetNotifyEvent calc = DataSet->OnCalcFields;
+    if (Flags & imdFlagNoCalc) DataSet->OnCalcFields = nullptr;
+    TScopeExit restore([&] {
+        if (Flags & imdFlagNoCalc) DataSet->OnCalcFields = calc;
+        DataSet->EnableControls();
+    });
+    if (Flags & imdFlagLegacy) return PackLegacy(DataSet, Stream, map.get());
+
+    std::vector<AnsiString> names;
+    std::vector<TOut> out = OutFields(DataSet, map.get(), Flags, names);
+    if (out.size() > 0xFFFF) DatabaseError(SInvalidFieldSize);
+    const char version = (Flags & imdFlagV2) ? '2' : (Flags & imdFlagV1) ? '1' : '0';
+    const bool repeats = version != '0';
+    Stream->WriteBuffer(kSignature, 4);
+    Put<char>(Stream, version);
+    Put<Word>(Stream, Word(out.size()));
+    for (size_t i = 0; i < out.size(); ++i) {
+        Word attrs = 0;
+        if (Flags & imdFlagAttrs) attrs = FieldGetAttr(out[i].Field);
+        if ((Flags & imdFlagV1) && out[i].DataType == ftString) attrs |= kAttrRepeats;
+        Put<Byte>(Stream, Byte(out[i].DataType));
+        Put<Word>(Stream, attrs);
+        Put<Int32>(Stream, out[i].Size);
+        if (names[i].size() > 255) DatabaseError(SInvalidFieldSize);
+        Put<Byte>(Stream, Byte(names[i].size()));
+        PutBytes(Stream, names[i]);
+    }
+    TParams* params = nullptr;
+    if (Flags & imdFlagParams) {
+        TDSUtil* u = DsUtil(DataSet->ClassType());
+        if (u) params = u->GetParams(DataSet);
+    }
+    StmWriteParams(params, Stream);
+    Integer rows = 0;
+    if (DataSet->Active()) {
+        const size_t nb = (out.size() + 7) / 8;
+        for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
+            std::vector<Byte> bits(nb + 1, 0);
+            bits[0] = kRowStatus;
+            for (size_t i = 0; i < out.size(); ++i)
+                if (!out[i].Field->IsNull()) bits[1 + i / 8] |= Byte(1 << (i % 8));
+            Stream->WriteBuffer(bits.data(), Integer(bits.size()));
+            for (TOut& o : out)
+                if (!o.Field->IsNull()) WriteValue(DataSet, o, repeats, Stream);
+            ++rows;
+        }
+    }
+    Put<Byte>(Stream, kEnd);
+    return rows;
+}
+
+Integer PackData(TDataSet* DataSet, TStream* Stream) { return PackMappedData(DataSet, Stream, "", 11); }
+
+void UnPackMappedData(TStream* Stream, TDataSet* DataSet, Word Flags, const AnsiString& Map) {
+    const AnsiString who = "UnPackMappedData: ";
+    if (!Stream) DatabaseError(who + "Передан пустой (nil) поток с данными"_a);
+    if (!DataSet) DatabaseError(who + "Передан пустой (nil) набор данных"_a);
+    TIn in(Stream);
+    if (in.Left() < 9) DatabaseError(who + "В потоке не достаточно места для заголовка"_a);
+    std::unique_ptr<TStringList> map = CommaMap(Map);
+
+    // The whole packet is read first: a damaged one changes nothing.
+    TIMDHeader h;
+    h.Flags = Flags;
+    const Int64 start = in.Pos();
+    in.Bytes(h.Signature, 4);
+    h.Version = in.Get<char>();
+    TParams read;
+    bool hasParams = false;
+    if (std::memcmp(h.Signature, kSignature, 4) != 0) {
+        Stream->SetPosition(start);
+        ReadLegacyFields(in, h, start);
+    } else {
+        if (h.Version < '0' || h.Version > '2')
+            DatabaseError(Format("Не поддерживаемая версия формата IMD: получено \"%s\", поддерживается: %s"_a,
+                                 {AnsiString(1, h.Version), AnsiString("0..2")}));
+        ReadCurrentFields(in, h);
+        StmReadParams(Stream, &read);
+        hasParams = true;
+    }
+    std::vector<TRowValues> rows;
+    TRowValues vals;
+    if (h.Version == '-') Stream->SetPosition(h.FirstRow);
+    while (ReadRow(in, h, vals)) rows.push_back(std::move(vals));
+
+    if (DataSet->Fields()->Count() == 0) Flags |= imdFlagRecreate;
+    std::vector<AnsiString> names;
+    for (const TIMDFieldRec& r : h.Fields) names.push_back(SeekMap(map.get(), r.Name, ""));
+    if (Flags & imdFlagRecreate) {
+        for (size_t i = 0; i < h.Fields.size(); ++i)
+            if (!names[i].empty() && !FitsNew(h.Fields[i]))
+                DatabaseError(DataError(Format("неверное описание поля \"%s\""_a, {h.Fields[i].Name})));
+    } else {
+        for (size_t i = 0; i < h.Fields.size(); ++i) {
+            if (names[i].empty()) continue;
+            TField* f = DataSet->FindField(names[i]);
+            if (!f) {
+                if (Flags & imdFlagSkipMissing) continue;
+                DatabaseErrorFmt(SFieldNotFound, {names[i]}, DataSet);
+            }
+            if (!Fits(h.Fields[i], f))
+                DatabaseError(DataError(Format("поле \"%s\" пакета не подходит по типу или размеру полю \"%s\""_a,
+                                               {h.Fields[i].Name, f->FieldName()})));
+            h.Fields[i].Field = f;
+        }
+    }
+
+    TDSUtil* util = DsUtil(DataSet->ClassType());
+    Variant batch;
+    if (util) batch = util->BeginBatch(DataSet, true);
+    TScopeExit endBatch([&] {
+        if (util) util->EndBatch(DataSet, batch);
+    });
+    if (Flags & imdFlagRecreate) {
+        DataSet->Close();
+        DataSet->FieldDefs()->Clear();
+        DataSet->Fields()->Clear();
+        for (size_t i = 0; i < h.Fields.size(); ++i)
+            if (!names[i].empty()) {
+                TField* f = NewField(DataSet, h.Fields[i], names[i], (Flags & imdFlagAttrs) != 0);
+                h.Fields[i].Field = f;
+            }
+    }
+    if (hasParams && (Flags & imdFlagParams) && util) {
+        if (TParams* p = util->GetParams(DataSet)) p->Assign(&read);
+    }
+    if (!DataSet->Active()) {
+        // A client dataset without a provider holds its rows itself.
+        if (auto* cds = dynamic_cast<TClientDataSet*>(DataSet); cds && cds->ProviderName().empty()) cds->CreateDataSet();
+        else DataSet->Open();
+    }
+    for (const TRowValues& row : rows) {
+        DataSet->Append();
+        try {
+            for (size_t i = 0; i < h.Fields.size(); ++i)
+                if (h.Fields[i].Field && row[i]) Store(h.Fields[i].Field, h.Fields[i].DataType, *row[i]);
+            DataSet->Post();
+        } catch (...) {
+            DataSet->Cancel();
+            throw;
+        }
+    }
+}
+
+void UnPackMappedData(TStream* Stream, TDataSet* DataSet, bool Recreate, const AnsiString& Map) {
+    UnPackMappedData(Stream, DataSet, Word(imdFlagParams | (Recreate ? imdFlagRecreate : 0)), Map);
+}
+
+void UnpackData(TStream* Stream, TDataSet* DataSet, bool Recreate) { UnPackMappedData(Stream, DataSet, Recreate, ""); }
+
+TSharedStream::TSharedStream(const void* Memory, Integer Size, Integer Position, std::shared_ptr<const void> Keep)
+    : Keep_(std::move(Keep)) {
+    SetPointer(const_cast<void*>(Memory), Memory && Size > 0 ? Size : 0);
+    SetPosition(Position);
+}
+
+Integer TSharedStream::Write(const void* buffer, Integer count) {
+    (void)buffer;
+    (void)count;
+    return 0;
+}

@@ -348,26 +348,29 @@ void TProcessor::ExecCode() {
     RunLoop();
 }
 
-void TProcessor::Execute() {
-    if (!InitProcess()) return;
+namespace {
+// Runs a process's body and ends the process whichever way the body leaves; an error that
+// DoneProcess itself raises (a finally part that failed) is the one the caller gets.
+template <typename F>
+void RunToDone(TProcessor* p, bool keepVars, F body) {
     try {
-        ExecCode();
+        body();
     } catch (...) {
-        DoneProcess(!KeepVars);
+        p->DoneProcess(!keepVars);
         throw;
     }
-    DoneProcess(!KeepVars);
+    p->DoneProcess(!keepVars);
+}
+}  // namespace
+
+void TProcessor::Execute() {
+    if (!InitProcess()) return;
+    RunToDone(this, KeepVars, [this] { ExecCode(); });
 }
 
 void TProcessor::ContinueExec() {
     if (!InProcess) return;
-    try {
-        RunLoop();
-    } catch (...) {
-        DoneProcess(!KeepVars);
-        throw;
-    }
-    DoneProcess(!KeepVars);
+    RunToDone(this, KeepVars, [this] { RunLoop(); });
 }
 
 void TProcessor::ExecProc(Integer address, Integer paramCount) {
@@ -809,13 +812,7 @@ void DebugStep(TProcessor* p, bool& justCalled) {
 
 void TProcessor::Debug() {
     if (!InitProcess()) return;
-    try {
-        DebugCode();
-    } catch (...) {
-        DoneProcess(!KeepVars);
-        throw;
-    }
-    DoneProcess(!KeepVars);
+    RunToDone(this, KeepVars, [this] { DebugCode(); });
 }
 
 void TProcessor::DebugCode() {

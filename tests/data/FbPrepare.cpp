@@ -1,49 +1,18 @@
 #include "FbPrepare.h"
 
 #include <stdexcept>
+#include <vector>
+
+#include "platform/server/DataServer.h"
 
 #ifdef ZV_HAVE_FBCLIENT
 #include <ibase.h>
 #endif
 
-namespace {
-
-bool IsNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '$';
-}
-
-}  // namespace
-
+// The data server's own scan, so the prepare check reads parameters as the server does.
 std::string PositionalParams(const std::string& sql) {
-    std::string r;
-    for (size_t i = 0; i < sql.size();) {
-        char c = sql[i];
-        if (c == '\'' || c == '"') {
-            size_t j = sql.find(c, i + 1);
-            while (j != std::string::npos && j + 1 < sql.size() && sql[j + 1] == c) j = sql.find(c, j + 2);
-            j = j == std::string::npos ? sql.size() : j + 1;
-            r += sql.substr(i, j - i);
-            i = j;
-        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-            size_t j = sql.find('\n', i);
-            j = j == std::string::npos ? sql.size() : j;
-            r += sql.substr(i, j - i);
-            i = j;
-        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
-            size_t j = sql.find("*/", i + 2);
-            j = j == std::string::npos ? sql.size() : j + 2;
-            r += sql.substr(i, j - i);
-            i = j;
-        } else if (c == ':' && i + 1 < sql.size() && IsNameChar(sql[i + 1])) {
-            r += '?';
-            for (++i; i < sql.size() && IsNameChar(sql[i]);) ++i;
-        } else {
-            r += c;
-            ++i;
-        }
-    }
-    return r;
+    std::vector<AnsiString> names;
+    return RewriteNamedParams(sql, names);
 }
 
 #ifdef ZV_HAVE_FBCLIENT

@@ -158,15 +158,6 @@ AnsiString RewriteNamedParams(const AnsiString& sql, std::vector<AnsiString>& na
     return r;
 }
 
-bool IsPlainIdentifier(const AnsiString& name) {
-    if (name.empty() || name.size() > 63) return false;
-    if (!std::isalpha(static_cast<unsigned char>(name[0]))) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        unsigned char u = static_cast<unsigned char>(c);
-        return u < 0x80 && (std::isalnum(u) || c == '_' || c == '$');
-    });
-}
-
 struct TSqlAppServer::TProvider {
     AnsiString CommandText;
     AnsiString Sql;

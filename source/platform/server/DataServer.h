@@ -50,9 +50,7 @@ private:
 // an empty entry for each "?" already in the text.
 AnsiString RewriteNamedParams(const AnsiString& Sql, std::vector<AnsiString>& Names);
 
-// Whether Name is a plain SQL identifier (a Latin letter, then letters, digits, "_" or "$";
-// at most 63 characters).
-bool IsPlainIdentifier(const AnsiString& Name);
+// IsPlainIdentifier (FbClient.h) tells the names that may go into SQL text as they stand.
 
 class TSqlAppServer : public TInterfacedObject, public IAppServer, public IDBSupport, public IProviderControl {
 public:

@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -35,15 +36,6 @@ AnsiString StatusText(const ISC_STATUS* status) {
 
 void Check(ISC_STATUS* status, ISC_STATUS rc, const AnsiString& context = AnsiString()) {
     if (rc) Raise(status, context);
-}
-
-// A name the library may put into SQL text: letters, digits, '_' and '$', starting with a
-// letter, at most 63 bytes.
-bool IsIdentifier(const AnsiString& s) {
-    if (s.empty() || s.size() > 63 || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
-    for (unsigned char c : s)
-        if (!std::isalnum(c) && c != '_' && c != '$') return false;
-    return true;
 }
 
 AnsiString Quoted(const AnsiString& s) {
@@ -173,7 +165,7 @@ void TFbTransaction::CommitRetaining() {
 
 namespace {
 void SavepointSql(TFbTransaction& tr, const char* verb, const AnsiString& name) {
-    if (!IsIdentifier(name)) throw EFbError("invalid savepoint name", 0, 0);
+    if (!IsPlainIdentifier(name)) throw EFbError("invalid savepoint name", 0, 0);
     AnsiString sql = AnsiString(verb) + name;
     TStatus st;
     if (isc_dsql_execute_immediate(&st, &tr.Database().Impl().Db, &tr.Impl().Tr, 0, sql.c_str(),
@@ -645,4 +637,13 @@ void TFbStatement::CloseCursor() {
     m.CursorTr = nullptr;
     TStatus st;
     isc_dsql_free_statement(&st, &m.Stmt, DSQL_close);
+}
+
+bool IsPlainIdentifier(const AnsiString& name) {
+    if (name.empty() || name.size() > 63) return false;
+    if (!std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        unsigned char u = static_cast<unsigned char>(c);
+        return u < 0x80 && (std::isalnum(u) || c == '_' || c == '$');
+    });
 }

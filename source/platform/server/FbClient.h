@@ -141,5 +141,9 @@ private:
     std::unique_ptr<TImpl> impl_;
 };
 
+// A name the library may put into SQL text as it stands (savepoints, generators, tables):
+// ASCII letters, digits, '_' and '$', starting with a letter, at most 63 bytes.
+bool IsPlainIdentifier(const AnsiString& Name);
+
 // Days between the engine's day 0 (17 November 1858) and TDateTime's (30 December 1899).
 constexpr Integer kFbDateOffset = 15018;

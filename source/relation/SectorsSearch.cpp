@@ -204,6 +204,19 @@ Integer TRelation::FindData(const std::vector<TSector*>* List, Pointer KeyRec, I
     return i;
 }
 
+void TRelation::_FindData(const AnsiString& Fields, const Variant& Values, Pointer& Rec, Integer& Index) {
+    Rec = nullptr;
+    Index = -1;
+    CheckNotSearching();
+    TScanScope scope{this, searchSectors_, searchInUse_, searching_};
+    searching_ = true;
+    if (!InitSearch(Fields, loAllRecords)) return;
+    if (SetVarValues(&searchSectors_, Values, {aoCheckData, aoHiError, aoLoError}) == -1) return;
+    TempBuffer = nullptr;
+    Index = FindMatchIn(loAllRecords, [this](Pointer R) { return MatchKeys(R); });
+    if (Index >= 0) Rec = List()[Index];
+}
+
 bool TRelation::Search(const AnsiString& Names, TVarRecs Values) {
     Pointer rec;
     Integer i = FindData(Names, Values, 0, rec);

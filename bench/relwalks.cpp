@@ -1,7 +1,7 @@
 // Walks over 1e6 relation records {A int, D double}: the aggregates SUM(A), AVG(D), COUNT
 // through ListValues beside a loop over a std::vector of structs and SQLite's aggregate query
 // over an in-memory table, and a row enumerator (TRelRowsEnum) reading A beside a plain
-// loop over the vector. Counter: per_record.
+// loop over the vector and an indexed loop over the relation's list. Counter: per_record.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -131,6 +131,17 @@ void Enumerate_zv(benchmark::State& state) {
     PerRecord(state);
 }
 
+// The same records read by index through the relation's list, without an enumerator.
+void Enumerate_loop(benchmark::State& state) {
+    Rel& r = Shared();
+    for (auto _ : state) {
+        long sum = 0;
+        for (Integer i = 0, n = r.rel.Count(); i < n; ++i) sum += r.a->GetBufInteger(r.rel.Get(i));
+        benchmark::DoNotOptimize(sum);
+    }
+    PerRecord(state);
+}
+
 void Enumerate_vector(benchmark::State& state) {
     const std::vector<Row>& rows = Rows();
     for (auto _ : state) {
@@ -150,6 +161,7 @@ BENCHMARK(Aggregates_zv)->Name("ListValues/zv")->Unit(benchmark::kMillisecond);
 BENCHMARK(Aggregates_vector)->Name("ListValues/vector")->Unit(benchmark::kMillisecond);
 BENCHMARK(Aggregates_sqlite)->Name("ListValues/sqlite")->Unit(benchmark::kMillisecond);
 BENCHMARK(Enumerate_zv)->Name("RowsEnum/zv")->Unit(benchmark::kMillisecond);
+BENCHMARK(Enumerate_loop)->Name("RowsEnum/loop")->Unit(benchmark::kMillisecond);
 BENCHMARK(Enumerate_vector)->Name("RowsEnum/vector")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

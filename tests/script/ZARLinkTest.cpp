@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -336,6 +337,95 @@ TEST(ZarLink, GoldenImageBytes) {
     std::string want(reinterpret_cast<const char*>(expected), sizeof expected);
     EXPECT_EQ(b.Image(), want);
     EXPECT_EQ(b.K.Code()->Position(), 0);
+}
+
+// An empty pool writes a count of 0 and no records; Start alone is a main entry at the end.
+TEST(ZarLink, EmptyProgramImage) {
+    TBench b;
+    b.Start();
+    b.L.WriteCommand(cmdInitVars, 0, 0);
+    b.K.GlobalLink();
+    const Byte expected[] = {
+        'Z', 'A', 'R', 30, 0, 0, 0, 0, 24, 0, 0, 0, 24, 0, 0, 0,
+        0, 0, 0, 0, 26, 0, 0, 0,  // main entry 0, pool after the two zero bytes
+        0, 0,                     // no instructions, the two zero bytes
+        0, 0, 0, 0,               // pool count 0
+    };
+    EXPECT_EQ(b.Image(), std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+    EXPECT_EQ(b.Listing(), std::vector<AnsiString>{"@Start"});
+    TProcessor p(nullptr);
+    p.SetCode(b.K.Code());
+    EXPECT_EQ(p.CodeSize, 2);
+    p.Execute();
+    EXPECT_FALSE(p.InProcess);
+}
+
+// Random programs against an oracle: every label operand in the image is the offset of the
+// instruction that follows the label, dropped InitVars taking no room; the machine accepts
+// every image.
+TEST(ZarLink, RandomProgramsAgainstOracle) {
+    std::mt19937 rnd(20261227);
+    auto pick = [&rnd](Integer n) { return Integer(rnd() % unsigned(n)); };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        TBench b;
+        b.L.Proc = nullptr;  // InitVars records of no function, unchecked
+        const Integer pool = 1 + pick(5);
+        for (Integer i = 0; i < pool; ++i) b.NoNameConst(Variant(Integer(i * 7 + round)));
+        const Integer labels = 1 + pick(6);
+        for (Integer i = 0; i < labels; ++i) b.L.GetNextLabel(i % 2 ? "" : "N");
+        std::vector<Integer> order(static_cast<size_t>(labels));
+        for (Integer i = 0; i < labels; ++i) order[size_t(i)] = i;
+        std::shuffle(order.begin(), order.end(), rnd);
+
+        std::vector<Integer> at(static_cast<size_t>(labels), -1);  // the oracle's label offsets
+        struct TRef { Integer Pos, Label; };          // a label operand's place in the code
+        std::vector<TRef> refs;
+        Integer offset = 0, mainAt = 0, placed = 0, instructions = 0;
+        bool afterDoneVars = false;
+        const Integer n = pick(40);
+        for (Integer i = 0; i < n || placed < labels; ++i) {
+            const Integer what = i < n ? pick(6) : 0;
+            bool doneVars = false;
+            if (what == 0) {
+                if (placed == labels) continue;
+                Integer l = order[size_t(placed++)];
+                b.L.WriteLabel(l, placed == 1 ? lfMain : lfProtected);
+                if (placed == 1) mainAt = offset;
+                at[size_t(l)] = offset;
+            } else if (what == 1) {
+                Integer l = pick(labels);
+                b.L.WriteLabelCommand(Byte(cmdJL + pick(5)), l);
+                refs.push_back({offset + 1, l});
+            } else if (what == 2) {
+                Integer l = pick(labels);
+                b.L.WriteCode(crInstruction, cmdSetOrdinalInt, rAX, opkSlot, l, opkLabel);
+                refs.push_back({offset + 5, l});
+            } else if (what == 3) {
+                b.L.WriteCommand(cmdInitVars, 0, 0);
+            } else if (what == 4) {
+                b.L.WriteVarCommand(cmdMove, 8 + pick(pool), rBX);
+            } else {
+                b.L.WriteCommand(cmdDoneVars, 1);
+                doneVars = true;
+            }
+            // Instructions take 13 bytes, except a dropped InitVars and a merged DoneVars.
+            if (what != 0 && what != 3 && !(doneVars && afterDoneVars)) {
+                offset += 13;
+                ++instructions;
+            }
+            afterDoneVars = doneVars;
+        }
+        b.K.GlobalLink();
+        const std::string img = b.Image();
+        const Integer code = I32(img, 12);
+        EXPECT_EQ(I32(img, 20) - code, offset + 2);
+        EXPECT_EQ(I32(img, 16), mainAt);
+        for (const TRef& r : refs) EXPECT_EQ(I32(img, size_t(code + r.Pos)), at[size_t(r.Label)]);
+        EXPECT_EQ(b.K.Listing()->Count(), pool + labels + instructions);
+        TProcessor p(nullptr);
+        EXPECT_NO_THROW(p.SetCode(b.K.Code()));
+    }
 }
 
 // ---- listings ----------------------------------------------------------------------------

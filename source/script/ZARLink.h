@@ -2,9 +2,14 @@
 // the list, the symbol table and the constant pool into the code image and its listing.
 //
 // The compiler (TABLCompiler, unit ZARTools) owns one TZarCodeList and one TZarLinker and
-// forwards its emitters, label methods and link methods to them under the same names. The
-// code list holds no bytes: statements append records (instructions with typed operands,
-// and labels); GlobalLink writes the image in one pass and then patches the label operands.
+// forwards its emitters, label methods and link methods to them under the same names; its
+// Code and Listing are the linker's, its OnLinkInstruction the linker's event with the
+// compiler as Sender, and the code list's OnInternalError goes to its error path with the
+// text given. It points Proc at the function state being compiled (the main program's too)
+// and OnGetLine at its parser's current line. The code list holds no bytes: statements
+// append records (instructions with typed operands, and labels); GlobalLink writes the
+// image in one pass and then patches the label operands. A label operand (kind 8) must be a
+// label number: any other number there is error 7 or becomes a label's offset.
 // The image layout is the one TProcessor::SetCode reads (ZARProcs.h): header, entry table,
 // 13-byte instructions, two zero bytes, the pool.
 //
@@ -47,7 +52,7 @@
 // Record kinds.
 enum : Byte { crInstruction = 1, crLabel = 2 };
 // Label flags (the Cmd of a label record).
-enum : Byte { lfOther = 0, lfMain = 1, lfProc = 3, lfProtected = 4 };
+enum : Byte { lbOther = 0, lbMain = 1, lbProc = 3, lbProtected = 4 };
 // Operand kinds.
 enum : Byte {
     opkNone = 0, opkInteger = 1, opkSlot = 2, opkVarType = 5, opkCondition = 7, opkLabel = 8,

@@ -233,7 +233,7 @@ void TZarLinker::GlobalLink() {
             const TABLCodeRec& r = list_.Record(i);
             const Integer offset = Integer(img.Position()) - codeOfs;
             if (r.Kind == crLabel) {
-                if (r.Cmd == lfMain) mainEntry = offset;
+                if (r.Cmd == lbMain) mainEntry = offset;
                 if (r.Op1 < 0 || r.Op1 >= list_.LabelCount()) {
                     list_.InternalError(2);
                     continue;

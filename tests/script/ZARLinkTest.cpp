@@ -78,7 +78,7 @@ struct TBench {
         return Symbol(name, 1, Pool.NewConst(v) + 8, 0, atVoid, false);
     }
     Integer NoNameConst(const Variant& v) { return Pool.NewConst(v) + 8; }
-    void Start() { L.WriteLabel(L.GetNextLabel("Start"), lfMain); }
+    void Start() { L.WriteLabel(L.GetNextLabel("Start"), lbMain); }
     std::vector<AnsiString> Listing() const {
         std::vector<AnsiString> out;
         for (Integer i = 0; i < K.Listing()->Count(); ++i) out.push_back(K.Listing()->Strings(i));
@@ -129,7 +129,7 @@ const TRunCase kRunCases[] = {
          b.L.WriteLVarCommand(cmdSetOrdinalInt, r, 1);
          b.L.WriteLabelCommand(cmdJump, end);
          b.L.WriteLVarCommand(cmdSetOrdinalInt, r, 2);
-         b.L.WriteLabel(end, lfOther);
+         b.L.WriteLabel(end, lbOther);
      },
      {}, 1},
     {"loop jumping back: 1 + ... + 5",
@@ -141,13 +141,13 @@ const TRunCase kRunCases[] = {
          b.Start();
          b.L.WriteLVarCommand(cmdSetOrdinalInt, r, 0);
          b.L.WriteLVarCommand(cmdSetOrdinalInt, i, 1);
-         b.L.WriteLabel(top, lfOther);
+         b.L.WriteLabel(top, lbOther);
          b.L.WriteVarCommand(cmdCmp, i, five);
          b.L.WriteLabelCommand(cmdJG, end);
          b.L.WriteVarCommand(cmdAdd, r, i);
          b.L.WriteLVarCommand(cmdAddOrdinal, i, 1);
          b.L.WriteLabelCommand(cmdJump, top);
-         b.L.WriteLabel(end, lfOther);
+         b.L.WriteLabel(end, lbOther);
      },
      {}, 15},
     {"function before the main entry, parameters from the entry table",
@@ -160,7 +160,7 @@ const TRunCase kRunCases[] = {
          f.LocalTypes = {varInteger};
          b.L.Proc = &f;
          Integer fl = b.L.GetNextLabel("F");
-         b.L.WriteLabel(fl, lfProc);
+         b.L.WriteLabel(fl, lbProc);
          Integer iv = b.L.WriteCommand(cmdInitVars, 0, 0);
          b.L.WriteVarCommand(cmdMove, Cell(-2), Cell(1));
          b.L.WriteLVarCommand(cmdMulOrdinal, Cell(1), 2);
@@ -185,20 +185,20 @@ const TRunCase kRunCases[] = {
          b.L.Proc = &f;
          Integer fl = b.L.GetNextLabel("Fact");
          Integer rec = b.L.GetNextLabel("IfElse");
-         b.L.WriteLabel(fl, lfProc);
+         b.L.WriteLabel(fl, lbProc);
          b.L.WriteCommand(cmdInitVars, 0, 0);
          b.L.WriteLVarCommand(cmdCmpOrdinalInt, Cell(-2), 1);
          b.L.WriteLabelCommand(cmdJG, rec);
          b.L.WriteLVarCommand(cmdSetOrdinalInt, rRes, 1);
          b.L.WriteLabelCommand(cmdJump, b.L.RetLabel());
-         b.L.WriteLabel(rec, lfOther);
+         b.L.WriteLabel(rec, lbOther);
          b.L.WriteVarCommand(cmdMove, Cell(-2), rAX);
          b.L.WriteLVarCommand(cmdSubOrdinal, rAX, 1);
          b.L.WriteLVarCommand(cmdPushVar, rAX, -1);
          b.L.WriteCall(fl, 1);
          b.L.WriteCommand(cmdDoneVars, 1);
          b.L.WriteVarCommand(cmdMul, rRes, Cell(-2));
-         b.L.WriteLabel(b.L.RetLabel(), lfOther);
+         b.L.WriteLabel(b.L.RetLabel(), lbOther);
          b.L.WriteCommand(cmdRet, 0);
          b.L.Proc = &b.MainProc;
          b.Start();
@@ -218,10 +218,10 @@ const TRunCase kRunCases[] = {
          b.L.WriteVarCommand(cmdDiv, seven, zero);
          b.L.WriteLVarCommand(cmdSetOrdinalInt, r, 1);
          b.L.WriteLabelCommand(cmdJump, e);
-         b.L.WriteLabel(h, lfProtected);
+         b.L.WriteLabel(h, lbProtected);
          b.L.WriteCommand(cmdExceptionAction, 1);
          b.L.WriteLVarCommand(cmdAddOrdinal, r, 99);
-         b.L.WriteLabel(e, lfProtected);
+         b.L.WriteLabel(e, lbProtected);
          b.L.WriteCommand(cmdExceptionAction, 4);
          b.L.WriteLVarCommand(cmdAddOrdinal, r, 1000);
      },
@@ -233,7 +233,7 @@ const TRunCase kRunCases[] = {
          b.Start();
          b.L.WriteCode(crInstruction, cmdTry, f, opkLabel, 0, opkInteger);
          b.L.WriteLVarCommand(cmdSetOrdinalInt, r, 1);
-         b.L.WriteLabel(f, lfProtected);
+         b.L.WriteLabel(f, lbProtected);
          b.L.WriteCommand(cmdExceptionAction, 1);
          b.L.WriteLVarCommand(cmdAddOrdinal, r, 10);
          b.L.WriteCommand(cmdExceptionAction, 2, 0);
@@ -244,7 +244,7 @@ const TRunCase kRunCases[] = {
          Integer r = b.Result("R", Variant(7), atInteger);
          TZarProcCode g;
          b.L.Proc = &g;
-         b.L.WriteLabel(b.L.GetNextLabel("G"), lfProc);
+         b.L.WriteLabel(b.L.GetNextLabel("G"), lbProc);
          b.L.WriteLVarCommand(cmdSetOrdinalInt, r, 1);
          b.L.WriteCommand(cmdRet, 0);
          b.L.Proc = &b.MainProc;
@@ -390,7 +390,7 @@ TEST(ZarLink, RandomProgramsAgainstOracle) {
             if (what == 0) {
                 if (placed == labels) continue;
                 Integer l = order[size_t(placed++)];
-                b.L.WriteLabel(l, placed == 1 ? lfMain : lfProtected);
+                b.L.WriteLabel(l, placed == 1 ? lbMain : lbProtected);
                 if (placed == 1) mainAt = offset;
                 at[size_t(l)] = offset;
             } else if (what == 1) {
@@ -442,12 +442,12 @@ TEST(ZarLink, GoldenListing) {
     b.L.Proc = &f;
     Integer fl = b.L.GetNextLabel("F");
     b.Line = 3;
-    b.L.WriteLabel(fl, lfProc);
+    b.L.WriteLabel(fl, lbProc);
     Integer iv = b.L.WriteCommand(cmdInitVars, 0, 0);
     b.Line = 4;
     b.L.WriteVarCommand(cmdMove, Cell(-2), Cell(1));
     b.L.WriteCast(Cell(1), varString);
-    b.L.WriteLabel(b.L.RetLabel(), lfOther);
+    b.L.WriteLabel(b.L.RetLabel(), lbOther);
     b.L.WriteCommand(cmdRet, 2);
     b.L.Record(iv).Op1 = 2;
     b.L.Proc = &b.MainProc;
@@ -466,7 +466,7 @@ TEST(ZarLink, GoldenListing) {
     b.L.WriteCall(fl, 1);
     b.L.WriteCommand(cmdDoneVars, 1);
     b.L.WriteSetObj(rCX, true);
-    b.L.WriteLabel(skip, lfOther);
+    b.L.WriteLabel(skip, lbOther);
     b.L.WriteRVarCommand(cmdTypeOfVariable, 0, r);
     b.L.WriteCode(crInstruction, cmdExceptionAction, 6, opkInteger, 0, opkNone);
     b.L.WriteCode(crInstruction, cmdStopProcess, 0, opkNone, 0, opkNone);
@@ -573,7 +573,7 @@ TEST(ZarCodeList, DoneVarsMerge) {
     EXPECT_EQ(b.L.Count(), 1);
     EXPECT_EQ(b.L.Record(0).Op1, 5);
     // Not across a label or another instruction.
-    b.L.WriteLabel(b.L.GetNextLabel(""), lfOther);
+    b.L.WriteLabel(b.L.GetNextLabel(""), lbOther);
     EXPECT_EQ(b.L.WriteCommand(cmdDoneVars, 1), 2);
     b.L.WriteCommand(cmdPop, 0);
     EXPECT_EQ(b.L.WriteCommand(cmdDoneVars, 1), 4);
@@ -604,7 +604,7 @@ TEST(ZarCodeList, RecordFieldsAndLines) {
         {"command 2", L.Record(L.WriteCommand(cmdTry, 4, 1)), {4, 1, 41, 1, 1, 1, cmdTry}},
         {"label command", L.Record(L.WriteLabelCommand(cmdJL, l)), {l, 0, 41, 1, 8, 0, cmdJL}},
         {"call", L.Record(L.WriteCall(l, 2)), {l, 2, 41, 1, 8, 1, cmdCall}},
-        {"label", L.Record(L.WriteLabel(l, lfProtected)), {l, 0, 41, 2, 8, 0, lfProtected}},
+        {"label", L.Record(L.WriteLabel(l, lbProtected)), {l, 0, 41, 2, 8, 0, lbProtected}},
         {"var", L.Record(L.WriteVarCommand(cmdXcng, 9, 10)), {9, 10, 41, 1, 2, 2, cmdXcng}},
         {"lvar", L.Record(L.WriteLVarCommand(cmdShl, 9, 2)), {9, 2, 41, 1, 2, 1, cmdShl}},
         {"rvar", L.Record(L.WriteRVarCommand(cmdTypeOfVariable, 0, 9)), {0, 9, 41, 1, 1, 2, cmdTypeOfVariable}},
@@ -685,10 +685,10 @@ TEST(ZarCodeList, Labels) {
 
     // Addresses once linked: labels at the same offset, the first found.
     b.L.Proc = &b.MainProc;
-    b.L.WriteLabel(3, lfOther);
+    b.L.WriteLabel(3, lbOther);
     b.L.WriteCommand(cmdNOP, 0);
-    b.L.WriteLabel(5, lfOther);
-    b.L.WriteLabel(4, lfOther);
+    b.L.WriteLabel(5, lbOther);
+    b.L.WriteLabel(4, lbOther);
     b.K.GlobalLink();
     EXPECT_EQ(b.L.Label(3).Address, 0);
     EXPECT_EQ(b.L.Label(5).Address, 13);
@@ -717,9 +717,9 @@ const TErrorCase kErrorCases[] = {
      [](TBench& b) {
          Integer l = b.L.GetNextLabel("");
          b.Start();
-         b.L.WriteLabel(l, lfOther);
+         b.L.WriteLabel(l, lbOther);
          b.L.WriteCommand(cmdNOP, 0);
-         b.L.WriteLabel(l, lfOther);
+         b.L.WriteLabel(l, lbOther);
          b.L.WriteLabelCommand(cmdJump, l);
      },
      {9}, "Ошибка компилятора (9): метка @L0000 размещена дважды"},
@@ -732,7 +732,7 @@ const TErrorCase kErrorCases[] = {
     {"label record of no label",
      [](TBench& b) {
          b.Start();
-         b.L.WriteLabel(3, lfOther);
+         b.L.WriteLabel(3, lbOther);
      },
      {2}, "Ошибка компилятора (2)"},
     {"record neither instruction nor label",
@@ -804,8 +804,8 @@ TEST(ZarLink, LinkInstructionEventSeesLabelNumbers) {
     b.Start();
     b.L.WriteCommand(cmdInitVars, 0, 0);
     b.L.WriteCommand(cmdNOP, 0);
-    b.L.WriteLabel(pad, lfOther);
-    b.L.WriteLabel(l, lfOther);
+    b.L.WriteLabel(pad, lbOther);
+    b.L.WriteLabel(l, lbOther);
     b.Line = 3;
     b.L.WriteLabelCommand(cmdJump, l);
     b.K.GlobalLink();

@@ -170,7 +170,7 @@ struct TZarLinkSymbol {
     Byte Kind = 0;          // 1 constant, 2 global variable, 3 local
     Byte MainRole = 0;      // 1 program parameter, 2 program result
     Int64 Type = 0;         // the 64-bit type descriptor
-    bool HasInitValue = false;
+    bool HasInitValue = false;  // declared with an initial value (its InitValue is not 0)
 };
 
 // The compiler's symbol table as the linker sees it.

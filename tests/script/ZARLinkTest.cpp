@@ -7,12 +7,9 @@
 
 #include "platform/classes/Streams.h"
 #include "script/ZARLink.h"
-#include "script/ZARProcs.h"
+#include "script/ZarAsm.h"
 
 namespace {
-
-enum : Integer { rRes = 0, rAX, rBX, rCX, rDX, rSI, rDI, rCount };
-Integer Cell(Integer offset) { return offset - StackOperandBias; }
 
 // The compiler's symbol table, as a plain vector.
 class TSymbols : public TZarLinkSymbols {

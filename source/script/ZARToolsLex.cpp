@@ -1,6 +1,7 @@
 // TParser: blanks, comments, directives, lexemes and the read-ahead.
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StrBasics.h"
 #include "script/ZARTools.h"
 
@@ -542,6 +543,7 @@ void TParser::ReadCharCode(TLexeme& lexeme) {
 void TParser::ScanLexeme(TLexeme& lexeme) {
     Word* savedFlags = scanFlags_;
     scanFlags_ = &lexeme.Flags;
+    TScopeExit restore([this, savedFlags] { scanFlags_ = savedFlags; });
     lexeme.Kind = lkEmpty;
     lexeme.Text.clear();
     const Integer n = Integer(Text.size());
@@ -608,25 +610,24 @@ void TParser::ScanLexeme(TLexeme& lexeme) {
     lexeme.StartPos = start;
     lexeme.EndPos = Position;
     lexeme.Line = Line;
-    scanFlags_ = savedFlags;
 }
 
 // ---- advancing ----------------------------------------------------------------------------
 
 bool TParser::NextLexeme() {
-    Previous = Current;
-    Current = Next;
-    if (Current.Kind == lkDot && Previous.Kind != lkSymbol && Previous.Kind != lkRBracket &&
+    Previous = std::move(Current);
+    if (Next.Kind == lkDot && Previous.Kind != lkSymbol && Previous.Kind != lkRBracket &&
         Previous.Kind != lkDot) {
         // ".Name" stands for "%.Name": the object of the enclosing with; Next keeps the ".".
-        TLexeme object;
-        object.Kind = lkSymbol;
-        object.Text = "%";
-        object.Flags = Current.Flags;
-        object.StartPos = object.EndPos = Current.StartPos;
-        object.Line = Current.Line;
-        Current = object;
+        Current = TLexeme();
+        Current.Kind = lkSymbol;
+        Current.Text = "%";
+        Current.Flags = Next.Flags;
+        Current.StartPos = Current.EndPos = Next.StartPos;
+        Current.Line = Next.Line;
     } else {
+        Current = std::move(Next);
+        Next = TLexeme();
         GetNextLexeme(Next);
         bool first = true;
         while (Current.Kind == lkString && Next.Kind == lkString) {

@@ -133,6 +133,15 @@ using TParseMsgProc =
     std::function<void(const AnsiString& message, TCompileMessageKind kind, const TLexeme& lexeme)>;
 using TParseDefineStr = std::function<bool(const AnsiString& name)>;
 
+// Messages go to OnMessage with a one-character lkError lexeme at the place of the fault
+// (the character, the opening quote of an unterminated string, the "/" of a directive). With
+// a sink that does not raise, scanning goes on: an illegal character, or a "#" code without
+// digits or above 255, gives an lkError lexeme with no text and is passed over; an
+// unterminated string ends at the end of the text; a language statement without a name
+// yields nothing and the scan goes on at the character that stopped it.
+//
+// The fields are the compiler's to read. The keywords of Tokens are cached per set: a set's
+// texts must not change while a parser reads with it.
 class TParser {
 public:
     // Reads Current and Next at once, so a directive or a language switch at the start of

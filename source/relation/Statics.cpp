@@ -239,6 +239,16 @@ void TStaticSet::OpenCursor(bool InfoQuery) {
 }
 
 void TStaticSet::InternalOpen() {
+    try {
+        OpenDataList();
+    } catch (...) {
+        // The platform closes only a cursor that opened: what was built goes here.
+        InternalClose();
+        throw;
+    }
+}
+
+void TStaticSet::OpenDataList() {
     DataList_ = CreateDataList();
     DataList_->SetStaticSet(this);
     DataList_->SetStaticFilter(Options_.Contains(sdoStaticFilter));
@@ -328,7 +338,7 @@ void TStaticSet::InternalClose() {
     FieldSectors_.clear();
     CalcSectors_.clear();
     // No buffer is left to clear: the records go without the set's bookkeeping.
-    DataList_->SetStaticSet(nullptr);
+    if (DataList_) DataList_->SetStaticSet(nullptr);
     delete DataList_;
     DataList_ = nullptr;
     FreeFieldHash();

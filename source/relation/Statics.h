@@ -369,6 +369,7 @@ protected:
 private:
     friend class TDataList;
     friend Variant GetCacheValue(TField* Field);
+    void OpenDataList();
     void DoneEditBuf();
     void RestoreUpdateRow(bool& Valid);
     void ClearBufferRecord(Pointer Record);

@@ -129,7 +129,6 @@ TGetResult TStaticSet::GetRecord(char* Buffer, TGetMode GetMode, bool DoCheck) {
     h->Index = index;
     h->Record = dl->RecordAt(index);
     h->BookmarkFlag = bfCurrent;
-    h->PostMark = 0;
     GetCalcFields(Buffer);
     if (OnInternalCalc) OnInternalCalc(dl);
     return grOK;

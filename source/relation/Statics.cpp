@@ -99,7 +99,6 @@ void TStaticSet::Notification(TComponent* AComponent, TOperation Operation) {
     TDataSet::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
     if (AComponent == QueryManager_) QueryManager_ = nullptr;
-    if (AComponent == reinterpret_cast<TComponent*>(FileStorage_)) FileStorage_ = nullptr;
     if (AComponent == MasterLink_->DataSource()) MasterLink_->SetDataSource(nullptr);
 }
 

@@ -537,4 +537,65 @@ TEST(StaticsEditing, ValidationUnderTheOption) {
     }
 }
 
+// ---- the data list's hooks -----------------------------------------------------------------
+
+TEST(StaticsDataList, HooksReachTheSet) {
+    TTestStaticSet ds(nullptr);
+    std::vector<TListOperation> ops;
+    ds.OnListOperation = [&](TStaticSet*, Pointer, Integer, TListOperation op) { ops.push_back(op); };
+    FillRows(ds, 2);
+    EXPECT_EQ(ops, (std::vector<TListOperation>{loInsert, loInsert}));
+    EXPECT_EQ(ds.DataList()->GetStaticSet(), &ds);
+
+    // Pumped rows are shown to OnPumpRecord as the temporary record.
+    TRelation source;
+    source.AddSector("N", sdtInteger);
+    source.AddSector("NAME", sdtString, 21);
+    source.Open();
+    source.AppendRecord({7, "seven"});
+    std::vector<AnsiString> pumped;
+    ds.OnPumpRecord = [&](TDataSet* d, Integer, Integer) { pumped.push_back(d->FieldByName("NAME")->AsString()); };
+    ds.DataList()->PumpData(&source);
+    EXPECT_EQ(pumped, (std::vector<AnsiString>{"seven"}));
+    EXPECT_EQ(ds.TempRecord(), nullptr);
+    ds.Refresh();
+    EXPECT_EQ(ds.RecordCount(), 3);
+}
+
+TEST(StaticsDataList, CompareSectorsAndIndexFields) {
+    TTestStaticSet ds(nullptr);
+    // Reverse order of N through the handler; a descending sector negates the handled result.
+    ds.OnCompareSectors = [](TStaticSet*, TSector* s, const void* r1, const void* r2, Integer& res) {
+        if (s->Name != "N") return false;
+        Integer a = s->GetBufInteger(const_cast<void*>(r1)), b = s->GetBufInteger(const_cast<void*>(r2));
+        res = a < b ? 1 : (a > b ? -1 : 0);
+        return true;
+    };
+    FillRows(ds, 3);
+    ds.DataList()->SetOrder("N");
+    EXPECT_EQ(ListValues(ds), (std::vector<Integer>{3, 2, 1}));
+    ds.DataList()->SetOrder("-N");
+    EXPECT_EQ(ListValues(ds), (std::vector<Integer>{1, 2, 3}));
+    ds.DataList()->SetOrder("NAME");
+    EXPECT_TRUE(ds.GetIsIndexField(ds.FieldByName("NAME")));
+    EXPECT_FALSE(ds.GetIsIndexField(ds.FieldByName("N")));
+}
+
+TEST(StaticsDataList, EnumOrderFollowsTheItems) {
+    TTestStaticSet ds(nullptr);
+    ds.SetOptions({sdoUseCalcFields, sdoEnumOrder});
+    auto* kind = AddField<TStringsField>(ds, "KIND");
+    TStringList items;
+    items.SetCommaText("zero,one,two");
+    kind->SetItems(&items);
+    ds.Open();
+    auto* map = dynamic_cast<TMapSector*>(SectorOf(kind));
+    ASSERT_NE(map, nullptr);
+    // By text: one (1), two (2), zero (0).
+    EXPECT_EQ(map->OrderMap, (std::vector<Integer>{1, 2, 0}));
+    items.SetCommaText("b,a");
+    kind->SetItems(&items);
+    EXPECT_EQ(map->OrderMap, (std::vector<Integer>{1, 0}));
+}
+
 }  // namespace

@@ -13,6 +13,7 @@ class TTestStaticSet : public TStaticSet {
 public:
     using TStaticSet::TStaticSet;
     using TStaticSet::Buffers;
+    using TStaticSet::GetIsIndexField;
     using TStaticSet::InitFieldDefsFrom;
     using TStaticSet::TempBuffer;
 };

@@ -370,6 +370,7 @@ private:
     friend class TDataList;
     friend Variant GetCacheValue(TField* Field);
     void OpenDataList();
+    void OpenFieldSource(AnsiString& MapText);
     void DoneEditBuf();
     void RestoreUpdateRow(bool& Valid);
     void ClearBufferRecord(Pointer Record);
@@ -418,6 +419,9 @@ private:
     std::vector<TSector*> FieldSectors_;
     std::vector<std::pair<TField*, TSector*>> CalcSectors_;
     bool FieldsCreated_ = false;
+    // The query source holds the result of the first pump section, opened for the field
+    // definitions: the first fetch pumps it instead of running the section again.
+    bool FirstPumpOpen_ = false;
 
     // ---- cursor state
     mutable Integer RecordCountCache_ = 0;

@@ -92,9 +92,31 @@ void TStaticSet::InternalInitFieldDefs() {
         if (FieldDefs()->Count() == 0) InitFieldDefsFrom(nullptr, nullptr);
         return;
     }
-    // The definitions come from the result of the script's first pump section, which
-    // the script code of the set runs on the source; that code is not part of this unit.
-    throw ECNotImpl(this, "InternalInitFieldDefs");
+    // The source runs the script's first pump section with its open hook cleared, so that
+    // the result stays open for the definitions (and for the first fetch to pump).
+    TDataSetNotifyEvent hook = std::move(source->AfterOpen);
+    source->AfterOpen = nullptr;
+    try {
+        source->Close();
+        source->FieldDefs()->Clear();
+        AnsiString mapText;
+        OpenFieldSource(mapText);
+        TStringList map;
+        map.SetText(mapText);
+        InitFieldDefsFrom(source->FieldDefs(), &map);
+        FirstPumpOpen_ = true;
+    } catch (...) {
+        source->AfterOpen = std::move(hook);
+        throw;
+    }
+    source->AfterOpen = std::move(hook);
+}
+
+// Runs the first [PumpData] section on the query source and gives the first [MapData]
+// section's substituted text; the section runner is the script code's.
+void TStaticSet::OpenFieldSource(AnsiString& MapText) {
+    (void)MapText;
+    throw ECNotImpl(this, "OpenFieldSource");
 }
 
 void TStaticSet::InitFieldDefsFrom(TFieldDefs* Source, const TStrings* Map) {

@@ -47,7 +47,9 @@ void TStaticSet::InternalPost() {
             if (!PrevRecord_) PrevRecord_ = DataList_->InitTempRecord();
             DataList_->MoveRecord(live, PrevRecord_, true);
         }
-        DataList_->MoveRecord(EditRecord_, live, true);
+        // Values only: the live record keeps its ID and status (a cleared edit record has
+        // an ID of its own).
+        DataList_->MoveRecord(EditRecord_, live, false);
         DoneEditBuf();
         if (h->PostMark == 0) h->PostMark = 1;
     }

@@ -277,4 +277,32 @@ TEST(StaticsCalc, PreviousValues) {
     EXPECT_EQ(ds.GetDataStatus(), 4);
 }
 
+// The platform's search reads records through the calculation buffer: lookups and Locate
+// work over the set's buffers.
+TEST(StaticsCalc, LocateAndLookupFields) {
+    TTestStaticSet names(nullptr);
+    FillRows(names, 4);
+    TTestStaticSet ds(nullptr);
+    AddField<TIntegerField>(ds, "REF");
+    TField* look = AddField<TStringField>(ds, "REFNAME", 20, fkLookup);
+    look->SetLookupDataSet(&names);
+    look->SetKeyFields("REF");
+    look->SetLookupKeyFields("N");
+    look->SetLookupResultField("NAME");
+    ds.Open();
+    ds.AppendRecord({Variant(3)});
+    ds.AppendRecord({Variant(9)});
+    ds.First();
+    EXPECT_EQ(look->AsString(), "R3");
+    ds.Next();
+    EXPECT_TRUE(look->IsNull());
+    EXPECT_EQ(names.FieldByName("N")->AsInteger(), 1);  // the lookup leaves the cursor
+
+    EXPECT_TRUE(names.Locate("NAME", Variant("r2"), TLocateOptions{::loCaseInsensitive}));
+    EXPECT_EQ(names.FieldByName("N")->AsInteger(), 2);
+    EXPECT_FALSE(names.Locate("NAME", Variant("R7"), TLocateOptions{}));
+    EXPECT_EQ(names.FieldByName("N")->AsInteger(), 2);
+    EXPECT_EQ(names.Lookup("N", Variant(4), "NAME"), Variant("R4"));
+}
+
 }  // namespace

@@ -500,6 +500,21 @@ TEST(StaticsEditing, WritesNeedAnEditState) {
     EXPECT_TRUE(ds.DataModified());
 }
 
+TEST(StaticsEditing, ClearedFieldsKeepTheRecordID) {
+    TTestStaticSet ds(nullptr);
+    FillRows(ds, 2);
+    Integer id = ds.GetDataID();
+    ds.Edit();
+    ds.ClearFields();
+    EXPECT_TRUE(ds.FieldByName("N")->IsNull());
+    ds.FieldByName("NAME")->SetAsString("new");
+    ds.Post();
+    EXPECT_EQ(ds.GetDataID(), id);
+    EXPECT_TRUE(ds.FieldByName("N")->IsNull());
+    EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "new");
+    EXPECT_EQ(ds.RecordCount(), 2);
+}
+
 TEST(StaticsEditing, ReadOnlyAndModifyQuery) {
     TTestStaticSet ds(nullptr);
     FillRows(ds, 1);

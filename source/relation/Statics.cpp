@@ -27,6 +27,15 @@ void TDataList::CheckDeletedRecord(Pointer Rec) {
     staticSet_->ResetRecordCaches();
 }
 
+void TDataList::DoneRelation() {
+    if (staticSet_) {
+        staticSet_->ClearDataBuffers();
+        staticSet_->RefreshMarks_.clear();
+        staticSet_->ResetRecordCaches();
+    }
+    TRelation::DoneRelation();
+}
+
 // ---- TStaticSet: life ------------------------------------------------------------------
 
 TStaticSet::TStaticSet(TComponent* AOwner)

@@ -110,6 +110,8 @@ public:
     void CheckCalcSectors() override {}
     // A freed record: buffers that show it lose it, and it leaves the refresh marks.
     void CheckDeletedRecord(Pointer Rec) override;
+    // Closing (or resetting) frees every record at once: the set's buffers let go first.
+    void DoneRelation() override;
     // Puts the cursor on Index with Status as they stand (the dataset's first and last).
     void SetCursor(Integer Index, TRelationStatus Status) {
         recordIndex_ = Index;

@@ -169,6 +169,15 @@ TEST(StaticsBookmarks, FreedRecordsLeaveNoBuffer) {
     EXPECT_EQ(ListValues(ds), (std::vector<Integer>{2, 4, 5}));
     ds.Refresh();
     EXPECT_EQ(ds.FieldByName("N")->AsInteger(), 2);
+    TBookmarkStr bm = ds.Bookmark();
+    // A reset of the list frees every record at once.
+    ds.DataList()->Reset();
+    EXPECT_EQ(WindowValues(ds, grid), (std::vector<Integer>{-1, -1, -1}));
+    EXPECT_FALSE(ds.BookmarkValid(bm.data()));
+    EXPECT_TRUE(ds.FieldByName("N")->IsNull());
+    ds.Refresh();
+    EXPECT_TRUE(ds.IsEmpty());
+    EXPECT_EQ(ds.RecordCount(), 0);
 }
 
 // ---- calculated fields --------------------------------------------------------------------

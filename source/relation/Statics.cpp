@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/zvHash.h"
-#include "data/zvDBUtils.h"
 #include "core/zvSysStr.h"
+#include "data/zvDBUtils.h"
 #include "relation/uSqlGen.h"
 
 // ---- TDataList -------------------------------------------------------------------------
@@ -72,7 +72,8 @@ void TStaticSet::SetOptions(TStaticDataOptions Value) {
             SqlGen_->SetMultiRefresh(old.Contains(sdoMultiRefresh));
         }
     }
-    if (changed(sdoMultiRefresh) && SqlGen_) SqlGen_->SetMultiRefresh(Value.Contains(sdoMultiRefresh));
+    if (changed(sdoMultiRefresh) && SqlGen_)
+        SqlGen_->SetMultiRefresh(Value.Contains(sdoMultiRefresh));
     Value >> sdoForceEditMode;
     Options_ = Value;
     if ((old.Contains(sdoCaseSensitive) != Value.Contains(sdoCaseSensitive)) ||
@@ -80,7 +81,9 @@ void TStaticSet::SetOptions(TStaticDataOptions Value) {
         InitCaseSectors();
 }
 
-void TStaticSet::SetMasterSource(TDataSource* Value) { MasterLink_->SetDataSource(Value); }
+void TStaticSet::SetMasterSource(TDataSource* Value) {
+    MasterLink_->SetDataSource(Value);
+}
 
 void TStaticSet::SetNullOrder(TNullOrder Value) {
     NullOrder_ = Value;
@@ -146,7 +149,9 @@ void TStaticSet::CheckStatusMask() {
     DataList_->SetStatusFilter(StatusMask_ == all ? 0 : StatusMask_);
 }
 
-TDataSet* TStaticSet::GetQuerySource() const { return QueryManager_ ? QueryManager_->GetSource() : nullptr; }
+TDataSet* TStaticSet::GetQuerySource() const {
+    return QueryManager_ ? QueryManager_->GetSource() : nullptr;
+}
 
 // ---- keys, names and parameters --------------------------------------------------------
 
@@ -200,7 +205,8 @@ std::vector<TField*> TStaticSet::CreateFieldList(const AnsiString& Names) const 
     return list;
 }
 
-Integer TStaticSet::CreateFieldList(const AnsiString& Names, TField** Fields, Integer Capacity) const {
+Integer TStaticSet::CreateFieldList(const AnsiString& Names, TField** Fields,
+                                    Integer Capacity) const {
     Integer n = 0, pos = 1;
     while (n < Capacity && pos <= Integer(Names.size())) {
         AnsiString name = ExtractFieldName(Names, pos);
@@ -227,14 +233,17 @@ TParam* TStaticSet::NeedParam(const AnsiString& Name, const Variant& Value, TFie
 
 void TStaticSet::AssignFields(TDataSet* Source, const AnsiString& FieldNames) {
     CheckInactive();
-    ::AssignFields(Source, this, FieldNames, TFieldCopies{fcClass, fcRequired, fcVisual, fcAnsiStr});
+    ::AssignFields(Source, this, FieldNames,
+                   TFieldCopies{fcClass, fcRequired, fcVisual, fcAnsiStr});
     if (auto* ss = dynamic_cast<TStaticSet*>(Source)) NullOrder_ = ss->NullOrder_;
     SetActive(Source->Active());
 }
 
 // ---- open and close --------------------------------------------------------------------
 
-TDataList* TStaticSet::CreateDataList() { return new TDataList(); }
+TDataList* TStaticSet::CreateDataList() {
+    return new TDataList();
+}
 
 void TStaticSet::OpenCursor(bool InfoQuery) {
     TDataSet::OpenCursor(InfoQuery);
@@ -286,7 +295,8 @@ void TStaticSet::OpenDataList() {
         for (Integer i = 0; i < FieldCount(); ++i) {
             TField* f = Fields()->Fields(i);
             auto* ss = dynamic_cast<TStaticSet*>(f->LookupDataSet());
-            if (f->FieldKind() == fkLookup && ss && ss != this && ss->GetQuerySource() == source) ss->Open();
+            if (f->FieldKind() == fkLookup && ss && ss != this && ss->GetQuerySource() == source)
+                ss->Open();
         }
 
     FieldDefs()->BeginUpdate();
@@ -383,7 +393,8 @@ void TStaticSet::FreeFieldBuffers() {
     DoneEditBuf();
 }
 
-void TStaticSet::DataConvert(const TField* Field, const void* Source, void* Dest, bool ToNative) const {
+void TStaticSet::DataConvert(const TField* Field, const void* Source, void* Dest,
+                             bool ToNative) const {
     if (Field->DataType() == ftBCD && Field->DataSize() == 8) {
         std::memcpy(Dest, Source, 8);
         return;

@@ -55,25 +55,69 @@ constexpr Integer MinStringSectorSize = 32;
 
 // The options, held in one 32-bit word: member n = bit n.
 enum TStaticDataOption : Byte {
-    sdoUseTransaction, sdoKeepDataInFile, sdoLookupAll, sdoCheckMaster, sdoForceEditMode,
-    sdoValidateFields, sdoLeaveDeletedRecords, sdoUseCalcFields, sdoForceUpdates,
-    sdoCaseSensitive, sdoAutoFetch, sdoCalcRecNoOnFilter, sdoFastString, sdoIgnoreInc, sdoSqlGen,
-    sdoAutoSql, sdoMultiRefresh, sdoDefaultFields, sdoNormNo, sdoNoOld, sdoKeepPrevValue,
-    sdoSmallint, sdoStaticFilter, sdoNativeCompare, sdoEnumOrder, sdoKeepSize
+    sdoUseTransaction,
+    sdoKeepDataInFile,
+    sdoLookupAll,
+    sdoCheckMaster,
+    sdoForceEditMode,
+    sdoValidateFields,
+    sdoLeaveDeletedRecords,
+    sdoUseCalcFields,
+    sdoForceUpdates,
+    sdoCaseSensitive,
+    sdoAutoFetch,
+    sdoCalcRecNoOnFilter,
+    sdoFastString,
+    sdoIgnoreInc,
+    sdoSqlGen,
+    sdoAutoSql,
+    sdoMultiRefresh,
+    sdoDefaultFields,
+    sdoNormNo,
+    sdoNoOld,
+    sdoKeepPrevValue,
+    sdoSmallint,
+    sdoStaticFilter,
+    sdoNativeCompare,
+    sdoEnumOrder,
+    sdoKeepSize
 };
 using TStaticDataOptions = TSet<TStaticDataOption>;
 
 // The operations reported by BeforeOperation and AfterOperation (hosts switch on the values).
 enum TRecordOperation : Byte {
-    roCancel, roOpen, roClose, roInsert, roEdit, roDelete, roRange, roPost, roScroll, roPump,
-    roApplyUpdates, roCancelUpdates, roUpdate, roFilter, roOrder, roRefresh, roRevert, roFetch,
+    roCancel,
+    roOpen,
+    roClose,
+    roInsert,
+    roEdit,
+    roDelete,
+    roRange,
+    roPost,
+    roScroll,
+    roPump,
+    roApplyUpdates,
+    roCancelUpdates,
+    roUpdate,
+    roFilter,
+    roOrder,
+    roRefresh,
+    roRevert,
+    roFetch,
     roInit
 };
 
 // The kinds of event that DisableEvents suppresses.
 enum TEventVacancy : Byte {
-    evCalcFields, evDataChanged, evDataScrolled, evNewRecord, evBeforeOperation,
-    evAfterOperation, evInternalUse, evFieldChange, evValidate
+    evCalcFields,
+    evDataChanged,
+    evDataScrolled,
+    evNewRecord,
+    evBeforeOperation,
+    evAfterOperation,
+    evInternalUse,
+    evFieldChange,
+    evValidate
 };
 constexpr Integer EventVacancyCount = Integer(evValidate) + 1;
 
@@ -86,14 +130,15 @@ using TTempFlags = TSet<TTempFlag>;
 enum : Byte { usmUnmodified = 1, usmInserted = 2, usmModified = 4, usmDeleted = 8 };
 
 using TRecordOperationEvent = std::function<void(TDataSet* DataSet, TRecordOperation Operation)>;
-using TCompareRecordsEvent = std::function<bool(TStaticSet* Sender, const void* Rec1, const void* Rec2, Integer& Res)>;
-using TCompareSectorsEvent =
-    std::function<bool(TStaticSet* Sender, TSector* Sector, const void* Rec1, const void* Rec2, Integer& Res)>;
+using TCompareRecordsEvent =
+    std::function<bool(TStaticSet* Sender, const void* Rec1, const void* Rec2, Integer& Res)>;
+using TCompareSectorsEvent = std::function<bool(TStaticSet* Sender, TSector* Sector,
+                                                const void* Rec1, const void* Rec2, Integer& Res)>;
 using TPumpRecordEvent = std::function<void(TDataSet* Sender, Integer Index, Integer Count)>;
 using TComingRecordEvent = std::function<bool(TStaticSet* Sender, TDataSet* Source)>;
 using TGenerateKeyEvent = std::function<Integer(TStaticSet* StaticSet)>;
-using TListOperationEvent =
-    std::function<void(TStaticSet* StaticSet, Pointer Item, Integer Index, TListOperation Operation)>;
+using TListOperationEvent = std::function<void(TStaticSet* StaticSet, Pointer Item, Integer Index,
+                                               TListOperation Operation)>;
 using TDataListEvent = std::function<void(TRelation* DataList)>;
 using TModifyQueryEvent = std::function<void(TObject* Sender, bool& CanModify)>;
 using TBindSectorEvent = std::function<void(TStaticSet* Sender, TField* Field, bool& Handled)>;
@@ -146,7 +191,9 @@ public:
         Pointer Record;
     };
     static TRecHeader* Header(char* Buffer) { return reinterpret_cast<TRecHeader*>(Buffer); }
-    static const TRecHeader* Header(const char* Buffer) { return reinterpret_cast<const TRecHeader*>(Buffer); }
+    static const TRecHeader* Header(const char* Buffer) {
+        return reinterpret_cast<const TRecHeader*>(Buffer);
+    }
 
     // ---- published properties
     char MacroChar() const { return MacroChar_; }
@@ -215,7 +262,9 @@ public:
     TQueryManager* GetHasManager() const { return QueryManager_; }
     // The query manager's source dataset, or nil.
     TDataSet* GetQuerySource() const;
-    bool KeepDataInFile() const { return Options_.Contains(sdoKeepDataInFile) && !FileName_.empty(); }
+    bool KeepDataInFile() const {
+        return Options_.Contains(sdoKeepDataInFile) && !FileName_.empty();
+    }
     bool LeaveDeletedRecords() const { return Options_.Contains(sdoLeaveDeletedRecords); }
     bool ForceUpdates() const { return Options_.Contains(sdoForceUpdates); }
     // OnGenerateKey, else InternalGenerateKey.
@@ -232,7 +281,8 @@ public:
     void NeedRefresh();
     void ResetFieldModified(bool Value);
     // Finds or creates the StdParams parameter and sets its value.
-    TParam* NeedParam(const AnsiString& Name, const Variant& Value, TFieldType FieldType, TParamType ParamType);
+    TParam* NeedParam(const AnsiString& Name, const Variant& Value, TFieldType FieldType,
+                      TParamType ParamType);
     // Rebuilds the order map of a TStringsField's map sector from its item order.
     void EnumChanged(TField* Field);
     // Copies Source's fields (map FieldNames) into this closed set, then takes Source's
@@ -312,7 +362,8 @@ protected:
     void InitNumberSectors();
     void InitCaseSectors();
     void CheckStatusMask();
-    void DataConvert(const TField* Field, const void* Source, void* Dest, bool ToNative) const override;
+    void DataConvert(const TField* Field, const void* Source, void* Dest,
+                     bool ToNative) const override;
     void FreeFieldBuffers() override;
     bool GetCanModify() const override;
     bool GetIsIndexField(const TField* Field) const override;
@@ -428,8 +479,8 @@ private:
     // ---- cursor state
     mutable Integer RecordCountCache_ = 0;
     mutable bool RecordCountValid_ = false;
-    Integer RecNoIndex_ = -1;     // the index the filtered-out count belongs to
-    Integer RecNoFiltered_ = 0;   // records failing the check from the first index to it
+    Integer RecNoIndex_ = -1;    // the index the filtered-out count belongs to
+    Integer RecNoFiltered_ = 0;  // records failing the check from the first index to it
     Integer LastScrolledID_ = -1;
     bool DataModified_ = false;
     Pointer EditRecord_ = nullptr;

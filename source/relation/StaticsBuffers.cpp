@@ -18,7 +18,8 @@ const char* const kNeedStaticSet = "Требуется набор типа TStat
 // Puts the relation's current-record override back when a field access ends.
 class TOverrideScope {
 public:
-    explicit TOverrideScope(TRelation* Relation) : relation_(Relation), saved_(Relation ? Relation->TempBuffer : nullptr) {}
+    explicit TOverrideScope(TRelation* Relation)
+        : relation_(Relation), saved_(Relation ? Relation->TempBuffer : nullptr) {}
     ~TOverrideScope() {
         if (relation_) relation_->TempBuffer = saved_;
     }
@@ -54,13 +55,15 @@ void TStaticSet::FreeRecordBuffer(char*& Buffer) {
 }
 
 void TStaticSet::ClearCalcFields(char* Buffer) {
-    if (Buffer && CalcFieldsSize() > 0) std::memset(Buffer + sizeof(TRecHeader), 0, size_t(CalcFieldsSize()));
+    if (Buffer && CalcFieldsSize() > 0)
+        std::memset(Buffer + sizeof(TRecHeader), 0, size_t(CalcFieldsSize()));
 }
 
 void TStaticSet::ClearBufferRecord(Pointer Record) {
     for (Integer i = 0; i <= BufferCount(); ++i)
         if (char* b = Buffers(i); b && Header(b)->Record == Record) Header(b)->Record = nullptr;
-    if (TempDSBuffer_ && Header(TempDSBuffer_)->Record == Record) Header(TempDSBuffer_)->Record = nullptr;
+    if (TempDSBuffer_ && Header(TempDSBuffer_)->Record == Record)
+        Header(TempDSBuffer_)->Record = nullptr;
 }
 
 void TStaticSet::ClearDataBuffers() {
@@ -109,7 +112,8 @@ TGetResult TStaticSet::GetRecord(char* Buffer, TGetMode GetMode, bool DoCheck) {
     if (dl->GetFiltered()) {
         if (Options_.Contains(sdoCalcRecNoOnFilter)) {
             // From the remembered count when the index is nearer to it than to the first.
-            if (RecNoIndex_ >= first && RecNoIndex_ < dl->Count() && std::abs(index - RecNoIndex_) < index - first) {
+            if (RecNoIndex_ >= first && RecNoIndex_ < dl->Count() &&
+                std::abs(index - RecNoIndex_) < index - first) {
                 if (index > RecNoIndex_)
                     RecNoFiltered_ += CountFilteredOut(RecNoIndex_ + 1, index);
                 else if (index < RecNoIndex_)
@@ -121,7 +125,8 @@ TGetResult TStaticSet::GetRecord(char* Buffer, TGetMode GetMode, bool DoCheck) {
             recNo -= RecNoFiltered_;
         } else if (Options_.Contains(sdoNormNo)) {
             Integer span = dl->GetLastIndex() - first + 1;
-            recNo = Integer(std::nearbyint(double(GetRecordCount()) / double(span) * double(recNo)));
+            recNo =
+                Integer(std::nearbyint(double(GetRecordCount()) / double(span) * double(recNo)));
         }
     }
     TRecHeader* h = Header(Buffer);
@@ -166,7 +171,9 @@ void TStaticSet::SetRecNo(Integer Value) {
                     break;
                 }
         } else if (Options_.Contains(sdoNormNo) && GetRecordCount() > 0) {
-            target = Integer(std::nearbyint(double(last - first + 1) * double(Value) / double(GetRecordCount()))) + first - 1;
+            target = Integer(std::nearbyint(double(last - first + 1) * double(Value) /
+                                            double(GetRecordCount()))) +
+                     first - 1;
         }
     }
     dl->SetRecordIndex(target);
@@ -187,19 +194,27 @@ char* TStaticSet::GetActiveRecBuf(Pointer& Record) const {
     char* buf = nullptr;
     switch (State()) {
         case dsBrowse:
-        case dsBlockRead: buf = IsEmpty() ? nullptr : ActiveBuffer(); break;
+        case dsBlockRead:
+            buf = IsEmpty() ? nullptr : ActiveBuffer();
+            break;
         case dsEdit:
         case dsInsert:
         case dsNewValue:
-        case dsOldValue: buf = ActiveBuffer(); break;
-        case dsCalcFields: buf = CalcBuffer(); break;
+        case dsOldValue:
+            buf = ActiveBuffer();
+            break;
+        case dsCalcFields:
+            buf = CalcBuffer();
+            break;
         // The key and filter buffers belong to the search and filter code of the set.
-        default: break;
+        default:
+            break;
     }
     if (!buf) return nullptr;
     if (EditRecord_ && buf == EditBuffer_ && State() != dsOldValue)
         Record = EditRecord_;
-    else if (DataList_->Count() > 0 || State() == dsInsert || State() == dsSetKey || State() == dsNewValue)
+    else if (DataList_->Count() > 0 || State() == dsInsert || State() == dsSetKey ||
+             State() == dsNewValue)
         Record = Header(buf)->Record;
     DataList_->TempBuffer = Record;
     return buf;
@@ -348,15 +363,21 @@ void TStaticSet::GetBookmarkData(char* Buffer, void* Data) const {
     std::memcpy(Data, &b, sizeof b);
 }
 
-void TStaticSet::SetBookmarkData(char* Buffer, const void* Data) { Header(Buffer)->Index = ReadBookmark(Data).Index; }
+void TStaticSet::SetBookmarkData(char* Buffer, const void* Data) {
+    Header(Buffer)->Index = ReadBookmark(Data).Index;
+}
 
-TBookmarkFlag TStaticSet::GetBookmarkFlag(char* Buffer) const { return TBookmarkFlag(Header(Buffer)->BookmarkFlag); }
+TBookmarkFlag TStaticSet::GetBookmarkFlag(char* Buffer) const {
+    return TBookmarkFlag(Header(Buffer)->BookmarkFlag);
+}
 
 void TStaticSet::SetBookmarkFlag(char* Buffer, TBookmarkFlag Value) {
     TRecHeader* h = Header(Buffer);
     h->BookmarkFlag = Value;
-    if (Value == bfBOF) h->Index = 0;
-    else if (Value == bfEOF && DataList_) h->Index = DataList_->Count() - 1;
+    if (Value == bfBOF)
+        h->Index = 0;
+    else if (Value == bfEOF && DataList_)
+        h->Index = DataList_->Count() - 1;
 }
 
 bool TStaticSet::BookmarkValid(TBookmark Bookmark) const {
@@ -382,8 +403,9 @@ Integer TStaticSet::CompareBookmarks(TBookmark Bookmark1, TBookmark Bookmark2) c
         if (!bm || !DataList_) return -1;
         TStaticBookmark b = ReadBookmark(bm);
         if (!b.Record) return -1;
-        bool inList = (DataList_->RecordIndexValid(b.Index) && DataList_->List()[b.Index] == b.Record) ||
-                      DataList_->IndexOf(b.Record) >= 0;
+        bool inList =
+            (DataList_->RecordIndexValid(b.Index) && DataList_->List()[b.Index] == b.Record) ||
+            DataList_->IndexOf(b.Record) >= 0;
         if (!inList) return -1;
         Integer id = DataList_->GetRecordID(b.Record);
         return id == b.ID ? id : -1;
@@ -402,7 +424,8 @@ void TStaticSet::InternalSetToRecord(char* Buffer) {
     const TRecHeader* h = Header(Buffer);
     Integer index = h->Index;
     // A buffer whose record moved is found by its record.
-    if (h->Record && (!DataList_->RecordIndexValid(index) || DataList_->List()[index] != h->Record)) {
+    if (h->Record &&
+        (!DataList_->RecordIndexValid(index) || DataList_->List()[index] != h->Record)) {
         Integer at = DataList_->IndexOf(h->Record);
         if (at >= 0) index = at;
     }
@@ -451,7 +474,9 @@ void TStaticSet::DoneTempBuffer(TTempFlags Flags) {
 
 // ---- value helpers ----------------------------------------------------------------------
 
-bool FieldModified(const TField* Field) { return (Field->DesignInfo() & kFlagModified) != 0; }
+bool FieldModified(const TField* Field) {
+    return (Field->DesignInfo() & kFlagModified) != 0;
+}
 
 void SetFieldModified(TField* Field, bool Value) {
     LongInt v = Field->DesignInfo();
@@ -482,7 +507,9 @@ Variant TStaticSet::BufFieldValues(Pointer Record, const std::vector<TField*>& F
     return v;
 }
 
-Variant TStaticSet::BufFieldValue(Pointer Record, TField* Field) { return BufFieldValues(Record, std::vector<TField*>{Field}); }
+Variant TStaticSet::BufFieldValue(Pointer Record, TField* Field) {
+    return BufFieldValues(Record, std::vector<TField*>{Field});
+}
 
 Variant TStaticSet::BufFieldValues(Pointer Record, const AnsiString& Names) {
     return BufFieldValues(Record, CreateFieldList(Names));
@@ -492,7 +519,8 @@ Variant TStaticSet::PrevFieldValue(TField* Field) {
     if (!DataList_ || !Field || Field->DataSet() != this || State() == dsInsert) return Null;
     if (State() == dsEdit) return Field->OldValue();
     Pointer current = GetDataBuffer();
-    if (PrevRecord_ && current && DataList_->GetRecordID(PrevRecord_) == DataList_->GetRecordID(current))
+    if (PrevRecord_ && current &&
+        DataList_->GetRecordID(PrevRecord_) == DataList_->GetRecordID(current))
         return BufFieldValue(PrevRecord_, Field);
     if (current) {
         Byte kind = DataList_->GetRecordStatus(current) & 0x0F;
@@ -590,7 +618,8 @@ void TStaticSet::DoneRecord(Pointer Record, bool Free, bool Remove) {
     }
     if (!Free) return;
     ClearBufferRecord(Record);
-    RefreshMarks_.erase(std::remove(RefreshMarks_.begin(), RefreshMarks_.end(), Record), RefreshMarks_.end());
+    RefreshMarks_.erase(std::remove(RefreshMarks_.begin(), RefreshMarks_.end(), Record),
+                        RefreshMarks_.end());
     if (Record == EditRecord_) {
         EditRecord_ = nullptr;
         EditBuffer_ = nullptr;

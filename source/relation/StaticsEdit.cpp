@@ -35,7 +35,8 @@ void TStaticSet::InternalPost() {
         Integer index = DataList_->RecordIndex();
         if (index < 0) index = 0;
         Integer at = DataList_->InsertRecord(rec, index);
-        if (!DataList_->RecordIndexValid(at) || DataList_->List()[at] != rec) at = DataList_->IndexOf(rec);
+        if (!DataList_->RecordIndexValid(at) || DataList_->List()[at] != rec)
+            at = DataList_->IndexOf(rec);
         h->PostMark = 2;
         if (Options_.Contains(sdoAutoFetch) && at >= 0)
             DataList_->SetRecordStatus(rec, Byte(DataList_->GetRecordStatus(rec) | kFetchedBit));
@@ -57,13 +58,16 @@ void TStaticSet::InternalPost() {
     ResetRecordCaches();
 }
 
-void TStaticSet::InternalCancel() { DoneEditBuf(); }
+void TStaticSet::InternalCancel() {
+    DoneEditBuf();
+}
 
 void TStaticSet::InternalDelete() {
     Pointer rec = Header(ActiveBuffer())->Record;
     if (!rec) DatabaseError(SRecordNotFound, this);
     // Left deleted records stay unless they were never stored.
-    if (!LeaveDeletedRecords() || (DataList_->GetRecordStatus(rec) & 0x0F) == usmInserted) DoneRecord(rec, true, true);
+    if (!LeaveDeletedRecords() || (DataList_->GetRecordStatus(rec) & 0x0F) == usmInserted)
+        DoneRecord(rec, true, true);
     DataModified_ = true;
     ResetRecordCaches();
 }
@@ -83,7 +87,8 @@ void TStaticSet::InternalAddRecord(const void* Buffer, bool Append) {
         Integer index = DataList_->RecordIndex();
         at = DataList_->InsertRecord(rec, index < 0 ? 0 : index);
     }
-    if (!DataList_->RecordIndexValid(at) || DataList_->List()[at] != rec) at = DataList_->IndexOf(rec);
+    if (!DataList_->RecordIndexValid(at) || DataList_->List()[at] != rec)
+        at = DataList_->IndexOf(rec);
     if (at >= 0) DataList_->SetRecordIndex(at);
     DataModified_ = true;
     ResetRecordCaches();
@@ -93,9 +98,13 @@ TUpdateStatus TStaticSet::UpdateStatus() const {
     Pointer rec = GetDataBuffer();
     if (!rec) return usUnmodified;
     switch (DataList_->GetRecordStatus(rec) & 0x0F) {
-        case usmInserted: return usInserted;
-        case usmModified: return usModified;
-        case usmDeleted: return usDeleted;
-        default: return usUnmodified;
+        case usmInserted:
+            return usInserted;
+        case usmModified:
+            return usModified;
+        case usmDeleted:
+            return usDeleted;
+        default:
+            return usUnmodified;
     }
 }

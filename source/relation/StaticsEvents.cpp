@@ -11,7 +11,8 @@ void TStaticSet::DoBeforeOperation(TRecordOperation Operation) {
 }
 
 void TStaticSet::DoAfterOperation(TRecordOperation Operation) {
-    if (Operation == roOpen || Operation == roRange || Operation == roScroll || Operation == roFilter)
+    if (Operation == roOpen || Operation == roRange || Operation == roScroll ||
+        Operation == roFilter)
         DoOnDataScrolled();
     if (AfterOperation && !EventDisabled(evAfterOperation)) AfterOperation(this, Operation);
 }

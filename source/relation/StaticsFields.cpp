@@ -33,22 +33,31 @@ void FillOrderMap(TMapSector* Sector, const TStringsField* Field) {
 
 Word ConvertSectorDataType(TFieldType FieldType, Integer Size) {
     switch (FieldType) {
-        case ftString: return Size > MinStringSectorSize ? sdtLongString : sdtString;
+        case ftString:
+            return Size > MinStringSectorSize ? sdtLongString : sdtString;
         case ftUnknown:
         case ftBytes:
         case ftFixedChar:
-        case ftReference: return sdtString;
+        case ftReference:
+            return sdtString;
         case ftSmallint:
         case ftInteger:
         case ftWord:
-        case ftAutoInc: return sdtInteger;
-        case ftBoolean: return sdtBoolean;
+        case ftAutoInc:
+            return sdtInteger;
+        case ftBoolean:
+            return sdtBoolean;
         case ftFloat:
-        case ftCurrency: return sdtFloat;
-        case ftBCD: return Size == 8 ? sdtCurrency : sdtString;
-        case ftDate: return sdtDate;
-        case ftTime: return sdtTime;
-        case ftDateTime: return sdtDateTime;
+        case ftCurrency:
+            return sdtFloat;
+        case ftBCD:
+            return Size == 8 ? sdtCurrency : sdtString;
+        case ftDate:
+            return sdtDate;
+        case ftTime:
+            return sdtTime;
+        case ftDateTime:
+            return sdtDateTime;
         case ftBlob:
         case ftMemo:
         case ftGraphic:
@@ -57,29 +66,40 @@ Word ConvertSectorDataType(TFieldType FieldType, Integer Size) {
         case ftDBaseOle:
         case ftTypedBinary:
         case ftOraBlob:
-        case ftOraClob: return sdtBlob;
-        case ftLargeint: return sdtInt64;
-        case ftVariant: return sdtVariant;
+        case ftOraClob:
+            return sdtBlob;
+        case ftLargeint:
+            return sdtInt64;
+        case ftVariant:
+            return sdtVariant;
         case ftInterface:
-        case ftIDispatch: return sdtInterface;
+        case ftIDispatch:
+            return sdtInterface;
         case ftVarBytes:
         case ftCursor:
         case ftWideString:
         case ftADT:
         case ftArray:
-        case ftDataSet: throw Exception(kUnsupportedTypes);
-        default: return sdtString;  // every type above ftIDispatch
+        case ftDataSet:
+            throw Exception(kUnsupportedTypes);
+        default:
+            return sdtString;  // every type above ftIDispatch
     }
 }
 
 TFieldClass TStaticSet::GetFieldClass(TFieldType FieldType) const {
     switch (FieldType) {
-        case ftString: return TLongStringField::StaticClass();
+        case ftString:
+            return TLongStringField::StaticClass();
         case ftSmallint:
-            return Options_.Contains(sdoSmallint) ? TSmallintField::StaticClass() : TWordBoolField::StaticClass();
-        case ftBoolean: return TBoolField::StaticClass();
-        case ftBCD: return TCurrField::StaticClass();
-        default: return TDataSet::GetFieldClass(FieldType);
+            return Options_.Contains(sdoSmallint) ? TSmallintField::StaticClass()
+                                                  : TWordBoolField::StaticClass();
+        case ftBoolean:
+            return TBoolField::StaticClass();
+        case ftBCD:
+            return TCurrField::StaticClass();
+        default:
+            return TDataSet::GetFieldClass(FieldType);
     }
 }
 
@@ -131,7 +151,8 @@ void TStaticSet::InitFieldDefsFrom(TFieldDefs* Source, const TStrings* Map) {
                     break;
                 }
         TFieldType type = sd->DataType();
-        if (type == ftInteger && TextEqual(name, "ID") && !Options_.Contains(sdoIgnoreInc)) type = ftAutoInc;
+        if (type == ftInteger && TextEqual(name, "ID") && !Options_.Contains(sdoIgnoreInc))
+            type = ftAutoInc;
         if (type == ftWideString) type = ftString;
         if (defs->IndexOf(name) >= 0) DatabaseErrorFmt(SDuplicateFieldName, {name}, this);
         defs->Add(name, type, sd->Size(), sd->Required());
@@ -150,14 +171,17 @@ void TStaticSet::InitFieldDefsFrom(TFieldDefs* Source, const TStrings* Map) {
         if (f->FieldKind() != fkData && f->FieldKind() != fkInternalCalc) continue;
         for (auto it = rest.begin(); it != rest.end(); ++it)
             if (TextEqual((*it)->Name(), f->FieldName())) {
-                if (f->DataType() == ftString && f->Size() < (*it)->Size() && !Options_.Contains(sdoKeepSize))
+                if (f->DataType() == ftString && f->Size() < (*it)->Size() &&
+                    !Options_.Contains(sdoKeepSize))
                     f->SetSize((*it)->Size());
                 rest.erase(it);
                 break;
             }
-        if (defs->IndexOf(f->FieldName()) >= 0) DatabaseErrorFmt(SDuplicateFieldName, {f->FieldName()}, this);
+        if (defs->IndexOf(f->FieldName()) >= 0)
+            DatabaseErrorFmt(SDuplicateFieldName, {f->FieldName()}, this);
         defs->Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
-        if (f->FieldKind() == fkInternalCalc) defs->Items(defs->Count() - 1)->SetInternalCalcField(true);
+        if (f->FieldKind() == fkInternalCalc)
+            defs->Items(defs->Count() - 1)->SetInternalCalcField(true);
     }
     if (Options_.Contains(sdoDefaultFields))
         for (TFieldDef* sd : rest) addMapped(sd);
@@ -172,8 +196,10 @@ void TStaticSet::CreateFields() {
             case ftADT:
             case ftArray:
             case ftReference:
-            case ftDataSet: continue;
-            default: break;
+            case ftDataSet:
+                continue;
+            default:
+                break;
         }
         if (def->Attributes().Contains(faHiddenCol) && !defs->HiddenFields()) continue;
         if (Options_.Contains(sdoDefaultFields) && TDataSet::FindField(def->Name())) continue;
@@ -194,15 +220,18 @@ void TStaticSet::BindSectors() {
         if (f->FieldKind() == fkAggregate) continue;
         if (calc && !Options_.Contains(sdoUseCalcFields)) continue;
         // A string's length (not its data size, which counts the NUL) picks the sector.
-        Word type = ConvertSectorDataType(f->DataType(), f->DataType() == ftString ? f->Size() : f->DataSize());
+        Word type = ConvertSectorDataType(f->DataType(),
+                                          f->DataType() == ftString ? f->Size() : f->DataSize());
         if (Options_.Contains(sdoFastString) && type == sdtLongString) type = sdtString;
         TClass cls = nullptr;
         auto* strings = dynamic_cast<TStringsField*>(f);
         if (strings && Options_.Contains(sdoEnumOrder)) cls = TMapSector::StaticClass();
-        TSector* s = DataList_->AddSector(f->FieldName(), calc ? Word(type | sdtCalculatedFlag) : type,
-                                          f->DataSize(), f, cls);
+        TSector* s = DataList_->AddSector(
+            f->FieldName(), calc ? Word(type | sdtCalculatedFlag) : type, f->DataSize(), f, cls);
         if (cls) {
-            strings->OnItemsChange = [this](TObject* Sender) { EnumChanged(static_cast<TField*>(Sender)); };
+            strings->OnItemsChange = [this](TObject* Sender) {
+                EnumChanged(static_cast<TField*>(Sender));
+            };
             FillOrderMap(static_cast<TMapSector*>(s), strings);
         }
     }
@@ -238,7 +267,8 @@ void TStaticSet::InitCaseSectors() {
     if (!DataList_) return;
     bool sensitive = Options_.Contains(sdoCaseSensitive);
     for (TSector* s : DataList_->SectorItems) {
-        Integer flags = NameListed(CaseFields_, s->Name) == sensitive ? Integer(NORM_IGNORECASE) : 0;
+        Integer flags =
+            NameListed(CaseFields_, s->Name) == sensitive ? Integer(NORM_IGNORECASE) : 0;
         if (Options_.Contains(sdoNativeCompare)) flags |= Integer(0x80000000u);
         s->CompareFlags = flags;
     }

@@ -226,9 +226,12 @@ TEST(StaticsCalc, FieldValuesOfAnyRecord) {
     AddField<TIntegerField>(ds, "N");
     AddField<TStringField>(ds, "NAME", 20);
     AddField<TIntegerField>(ds, "NEG", 0, fkCalculated);
-    ds.OnCalcFields = [](TDataSet* d) { d->FieldByName("NEG")->SetAsInteger(-d->FieldByName("N")->AsInteger()); };
+    ds.OnCalcFields = [](TDataSet* d) {
+        d->FieldByName("NEG")->SetAsInteger(-d->FieldByName("N")->AsInteger());
+    };
     ds.Open();
-    for (Integer i = 1; i <= 3; ++i) ds.AppendRecord({Variant(i), Variant("R" + std::to_string(i))});
+    for (Integer i = 1; i <= 3; ++i)
+        ds.AppendRecord({Variant(i), Variant("R" + std::to_string(i))});
     ds.First();
     Pointer third = ds.DataList()->RecordAt(2);
     EXPECT_EQ(ds.BufFieldValue(third, ds.FieldByName("NAME")), Variant("R3"));

@@ -8,16 +8,21 @@
 
 namespace {
 
-const char* const kOpNames[] = {"Cancel", "Open",    "Close",  "Insert", "Edit",         "Delete", "Range",
-                                "Post",   "Scroll",  "Pump",   "Apply",  "CancelUpdates", "Update", "Filter",
-                                "Order",  "Refresh", "Revert", "Fetch",  "Init"};
+const char* const kOpNames[] = {"Cancel",  "Open",          "Close",  "Insert", "Edit",
+                                "Delete",  "Range",         "Post",   "Scroll", "Pump",
+                                "Apply",   "CancelUpdates", "Update", "Filter", "Order",
+                                "Refresh", "Revert",        "Fetch",  "Init"};
 
 // Records "<op" / ">op" for the operation events and "scrolled <N>" / "changed".
 struct TEventLog {
     std::vector<std::string> Items;
     void Attach(TStaticSet& ds) {
-        ds.BeforeOperation = [this](TDataSet*, TRecordOperation op) { Items.push_back(std::string("<") + kOpNames[op]); };
-        ds.AfterOperation = [this](TDataSet*, TRecordOperation op) { Items.push_back(std::string(">") + kOpNames[op]); };
+        ds.BeforeOperation = [this](TDataSet*, TRecordOperation op) {
+            Items.push_back(std::string("<") + kOpNames[op]);
+        };
+        ds.AfterOperation = [this](TDataSet*, TRecordOperation op) {
+            Items.push_back(std::string(">") + kOpNames[op]);
+        };
         ds.OnDataScrolled = [this](TDataSet* d) {
             Items.push_back("scrolled " + std::to_string(d->FieldByName("N")->AsInteger()));
         };
@@ -69,26 +74,34 @@ TEST(StaticsEvents, OrderOfOperations) {
         {"next", [&] { ds.Next(); }, "<Scroll,scrolled 2,>Scroll"},
         {"next at the end", [&] { ds.Next(); }, "<Scroll,>Scroll"},
         {"edit", [&] { ds.Edit(); }, "<Edit,>Edit"},
-        {"post keeps the record", [&] {
+        {"post keeps the record",
+         [&] {
              ds.FieldByName("NAME")->SetAsString("c");
              ds.Post();
-         }, "<Post,changed,>Post"},
+         },
+         "<Post,changed,>Post"},
         // The new record is a record of its own for the scroll notice.
         {"insert", [&] { ds.Insert(); }, "<Insert,<Scroll,>Insert,scrolled 0,>Scroll"},
-        {"post of the insert", [&] {
+        {"post of the insert",
+         [&] {
              ds.FieldByName("N")->SetAsInteger(3);
              ds.Post();
-         }, "<Post,changed,>Post"},
-        {"cancel", [&] {
+         },
+         "<Post,changed,>Post"},
+        {"cancel",
+         [&] {
              ds.Edit();
              ds.Cancel();
-         }, "<Edit,>Edit,<Cancel,>Cancel"},
+         },
+         "<Edit,>Edit,<Cancel,>Cancel"},
         {"delete", [&] { ds.Delete(); }, "<Delete,<Scroll,changed,>Delete,scrolled 2,>Scroll"},
-        {"delete while editing cancels first", [&] {
+        {"delete while editing cancels first",
+         [&] {
              ds.Edit();
              log.Take();
              ds.Delete();
-         }, "<Cancel,>Cancel,<Delete,<Scroll,changed,>Delete,scrolled 1,>Scroll"},
+         },
+         "<Cancel,>Cancel,<Delete,<Scroll,changed,>Delete,scrolled 1,>Scroll"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -179,7 +192,7 @@ TEST(StaticsUpdate, KeepsTheCurrentRow) {
     TWindowLink grid(&src, 5);
     ds.SetOptions({sdoUseCalcFields, sdoCalcRecNoOnFilter});
     FillRows(ds, 20);
-    ds.MoveBy(9);  // N = 10 at the bottom row of 6..10
+    ds.MoveBy(9);   // N = 10 at the bottom row of 6..10
     ds.MoveBy(-3);  // N = 7 at row 1
     ASSERT_EQ(grid.ActiveRecord(), 1);
     TEventLog log;

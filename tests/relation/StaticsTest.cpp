@@ -26,9 +26,16 @@ TEST(StaticsOptions, SetterRules) {
         {"force edit mode never kept", {}, {sdoForceEditMode, sdoLookupAll}, {sdoLookupAll}, false},
         {"auto SQL brings the generator", {}, {sdoAutoSql}, {sdoAutoSql, sdoSqlGen}, true},
         {"generator alone", {}, {sdoSqlGen}, {sdoSqlGen}, true},
-        {"clearing the generator clears auto SQL", {sdoAutoSql, sdoSqlGen}, {sdoAutoSql}, {}, false},
-        {"auto SQL kept while set", {sdoAutoSql, sdoSqlGen}, {sdoAutoSql, sdoSqlGen, sdoNoOld},
-         {sdoAutoSql, sdoSqlGen, sdoNoOld}, true},
+        {"clearing the generator clears auto SQL",
+         {sdoAutoSql, sdoSqlGen},
+         {sdoAutoSql},
+         {},
+         false},
+        {"auto SQL kept while set",
+         {sdoAutoSql, sdoSqlGen},
+         {sdoAutoSql, sdoSqlGen, sdoNoOld},
+         {sdoAutoSql, sdoSqlGen, sdoNoOld},
+         true},
         {"calc fields off while closed", {sdoUseCalcFields}, {}, {}, false},
     };
     for (const Case& c : cases) {
@@ -122,16 +129,21 @@ TEST(StaticsBinding, FieldTypeToSectorType) {
         Word sector;
     };
     const Case cases[] = {
-        {ftString, 32, sdtString},     {ftString, 33, sdtLongString}, {ftUnknown, 0, sdtString},
-        {ftBytes, 4, sdtString},       {ftFixedChar, 8, sdtString},   {ftReference, 0, sdtString},
-        {ftSmallint, 2, sdtInteger},   {ftInteger, 4, sdtInteger},    {ftWord, 2, sdtInteger},
-        {ftAutoInc, 4, sdtInteger},    {ftBoolean, 2, sdtBoolean},    {ftFloat, 8, sdtFloat},
-        {ftCurrency, 8, sdtFloat},     {ftBCD, 8, sdtCurrency},       {ftBCD, 34, sdtString},
-        {ftDate, 4, sdtDate},          {ftTime, 4, sdtTime},          {ftDateTime, 8, sdtDateTime},
-        {ftBlob, 0, sdtBlob},          {ftMemo, 0, sdtBlob},          {ftGraphic, 0, sdtBlob},
-        {ftFmtMemo, 0, sdtBlob},       {ftParadoxOle, 0, sdtBlob},    {ftDBaseOle, 0, sdtBlob},
-        {ftTypedBinary, 0, sdtBlob},   {ftOraBlob, 0, sdtBlob},       {ftOraClob, 0, sdtBlob},
-        {ftLargeint, 8, sdtInt64},     {ftVariant, 16, sdtVariant},   {ftInterface, 8, sdtInterface},
+        {ftString, 32, sdtString},      {ftString, 33, sdtLongString},
+        {ftUnknown, 0, sdtString},      {ftBytes, 4, sdtString},
+        {ftFixedChar, 8, sdtString},    {ftReference, 0, sdtString},
+        {ftSmallint, 2, sdtInteger},    {ftInteger, 4, sdtInteger},
+        {ftWord, 2, sdtInteger},        {ftAutoInc, 4, sdtInteger},
+        {ftBoolean, 2, sdtBoolean},     {ftFloat, 8, sdtFloat},
+        {ftCurrency, 8, sdtFloat},      {ftBCD, 8, sdtCurrency},
+        {ftBCD, 34, sdtString},         {ftDate, 4, sdtDate},
+        {ftTime, 4, sdtTime},           {ftDateTime, 8, sdtDateTime},
+        {ftBlob, 0, sdtBlob},           {ftMemo, 0, sdtBlob},
+        {ftGraphic, 0, sdtBlob},        {ftFmtMemo, 0, sdtBlob},
+        {ftParadoxOle, 0, sdtBlob},     {ftDBaseOle, 0, sdtBlob},
+        {ftTypedBinary, 0, sdtBlob},    {ftOraBlob, 0, sdtBlob},
+        {ftOraClob, 0, sdtBlob},        {ftLargeint, 8, sdtInt64},
+        {ftVariant, 16, sdtVariant},    {ftInterface, 8, sdtInterface},
         {ftIDispatch, 8, sdtInterface}, {ftGuid, 39, sdtString},
     };
     for (const Case& c : cases) {
@@ -152,19 +164,38 @@ TEST(StaticsBinding, FieldsGetTheirSectors) {
         Word sector;  // 0: no sector
     };
     const Case cases[] = {
-        {"string 32", {}, [](TStaticSet& d) { return AddField<TStringField>(d, "F", 32); }, sdtString},
-        {"string 33", {}, [](TStaticSet& d) { return AddField<TStringField>(d, "F", 33); }, sdtLongString},
-        {"string 33, fast strings", {sdoFastString},
-         [](TStaticSet& d) { return AddField<TStringField>(d, "F", 33); }, sdtString},
-        {"currency BCD", {}, [](TStaticSet& d) { return AddField<TCurrField>(d, "F"); }, sdtCurrency},
-        {"smallint", {}, [](TStaticSet& d) { return AddField<TSmallintField>(d, "F"); }, sdtInteger},
-        {"calculated", {sdoUseCalcFields},
+        {"string 32",
+         {},
+         [](TStaticSet& d) { return AddField<TStringField>(d, "F", 32); },
+         sdtString},
+        {"string 33",
+         {},
+         [](TStaticSet& d) { return AddField<TStringField>(d, "F", 33); },
+         sdtLongString},
+        {"string 33, fast strings",
+         {sdoFastString},
+         [](TStaticSet& d) { return AddField<TStringField>(d, "F", 33); },
+         sdtString},
+        {"currency BCD",
+         {},
+         [](TStaticSet& d) { return AddField<TCurrField>(d, "F"); },
+         sdtCurrency},
+        {"smallint",
+         {},
+         [](TStaticSet& d) { return AddField<TSmallintField>(d, "F"); },
+         sdtInteger},
+        {"calculated",
+         {sdoUseCalcFields},
          [](TStaticSet& d) { return AddField<TIntegerField>(d, "F", 0, fkCalculated); },
          sdtInteger | sdtCalculatedFlag},
-        {"calculated without calculated sectors", {},
-         [](TStaticSet& d) { return AddField<TIntegerField>(d, "F", 0, fkCalculated); }, 0},
-        {"strings field ordered by its items", {sdoEnumOrder},
-         [](TStaticSet& d) { return AddField<TStringsField>(d, "F"); }, sdtInteger},
+        {"calculated without calculated sectors",
+         {},
+         [](TStaticSet& d) { return AddField<TIntegerField>(d, "F", 0, fkCalculated); },
+         0},
+        {"strings field ordered by its items",
+         {sdoEnumOrder},
+         [](TStaticSet& d) { return AddField<TStringsField>(d, "F"); },
+         sdtInteger},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,15 +323,27 @@ TEST(StaticsDefs, FromSourceDefinitions) {
     };
     const Case cases[] = {
         {"plain", {}, false, "", "ID:AutoInc:0,NAME:String:10,W:String:6,AMT:Float:0", false},
-        {"ID stays an integer", {sdoIgnoreInc}, false, "", "ID:Integer:0,NAME:String:10,W:String:6,AMT:Float:0",
+        {"ID stays an integer",
+         {sdoIgnoreInc},
+         false,
+         "",
+         "ID:Integer:0,NAME:String:10,W:String:6,AMT:Float:0",
          false},
-        {"renamed by the map", {}, false, "KEY=ID,TITLE=name",
-         "KEY:Integer:0,TITLE:String:10,W:String:6,AMT:Float:0", false},
+        {"renamed by the map",
+         {},
+         false,
+         "KEY=ID,TITLE=name",
+         "KEY:Integer:0,TITLE:String:10,W:String:6,AMT:Float:0",
+         false},
         {"two columns to one name", {}, false, "NAME=W", "", true},
         {"persistent fields widened", {}, true, "", "NAME:String:10,ID:Integer:0", false},
         {"persistent sizes kept", {sdoKeepSize}, true, "", "NAME:String:4,ID:Integer:0", false},
-        {"default fields for the rest", {sdoDefaultFields}, true, "",
-         "NAME:String:10,ID:Integer:0,W:String:6,AMT:Float:0", false},
+        {"default fields for the rest",
+         {sdoDefaultFields},
+         true,
+         "",
+         "NAME:String:10,ID:Integer:0,W:String:6,AMT:Float:0",
+         false},
     };
     TStaticSet src(nullptr);
     src.FieldDefs()->Add("ID", ftInteger);
@@ -326,7 +369,8 @@ TEST(StaticsDefs, FromSourceDefinitions) {
         for (Integer i = 0; i < ds.FieldDefs()->Count(); ++i) {
             TFieldDef* d = ds.FieldDefs()->Items(i);
             if (!got.empty()) got += ",";
-            got += d->Name() + ":" + FieldTypeNames[d->DataType()] + ":" + std::to_string(d->Size());
+            got +=
+                d->Name() + ":" + FieldTypeNames[d->DataType()] + ":" + std::to_string(d->Size());
         }
         EXPECT_EQ(got, c.expected);
         if (c.persistent) {
@@ -557,7 +601,9 @@ TEST(StaticsEditing, ValidationUnderTheOption) {
 TEST(StaticsDataList, HooksReachTheSet) {
     TTestStaticSet ds(nullptr);
     std::vector<TListOperation> ops;
-    ds.OnListOperation = [&](TStaticSet*, Pointer, Integer, TListOperation op) { ops.push_back(op); };
+    ds.OnListOperation = [&](TStaticSet*, Pointer, Integer, TListOperation op) {
+        ops.push_back(op);
+    };
     FillRows(ds, 2);
     EXPECT_EQ(ops, (std::vector<TListOperation>{loInsert, loInsert}));
     EXPECT_EQ(ds.DataList()->GetStaticSet(), &ds);
@@ -569,7 +615,9 @@ TEST(StaticsDataList, HooksReachTheSet) {
     source.Open();
     source.AppendRecord({7, "seven"});
     std::vector<AnsiString> pumped;
-    ds.OnPumpRecord = [&](TDataSet* d, Integer, Integer) { pumped.push_back(d->FieldByName("NAME")->AsString()); };
+    ds.OnPumpRecord = [&](TDataSet* d, Integer, Integer) {
+        pumped.push_back(d->FieldByName("NAME")->AsString());
+    };
     ds.DataList()->PumpData(&source);
     EXPECT_EQ(pumped, (std::vector<AnsiString>{"seven"}));
     EXPECT_EQ(ds.TempRecord(), nullptr);
@@ -580,9 +628,11 @@ TEST(StaticsDataList, HooksReachTheSet) {
 TEST(StaticsDataList, CompareSectorsAndIndexFields) {
     TTestStaticSet ds(nullptr);
     // Reverse order of N through the handler; a descending sector negates the handled result.
-    ds.OnCompareSectors = [](TStaticSet*, TSector* s, const void* r1, const void* r2, Integer& res) {
+    ds.OnCompareSectors = [](TStaticSet*, TSector* s, const void* r1, const void* r2,
+                             Integer& res) {
         if (s->Name != "N") return false;
-        Integer a = s->GetBufInteger(const_cast<void*>(r1)), b = s->GetBufInteger(const_cast<void*>(r2));
+        Integer a = s->GetBufInteger(const_cast<void*>(r1)),
+                b = s->GetBufInteger(const_cast<void*>(r2));
         res = a < b ? 1 : (a > b ? -1 : 0);
         return true;
     };

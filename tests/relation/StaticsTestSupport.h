@@ -11,11 +11,11 @@
 
 class TTestStaticSet : public TStaticSet {
 public:
-    using TStaticSet::TStaticSet;
     using TStaticSet::Buffers;
     using TStaticSet::GetIsIndexField;
     using TStaticSet::InitFieldDefsFrom;
     using TStaticSet::TempBuffer;
+    using TStaticSet::TStaticSet;
 };
 
 template <class F>
@@ -49,7 +49,8 @@ inline void FillRows(TStaticSet& ds, Integer Count) {
         AddField<TStringField>(ds, "NAME", 20);
     }
     ds.Open();
-    for (Integer i = 1; i <= Count; ++i) ds.AppendRecord({Variant(i), Variant("R" + std::to_string(i))});
+    for (Integer i = 1; i <= Count; ++i)
+        ds.AppendRecord({Variant(i), Variant("R" + std::to_string(i))});
     ds.First();
 }
 
@@ -68,6 +69,7 @@ inline std::vector<Integer> WindowValues(TTestStaticSet& ds, const TDataLink& li
 inline std::vector<Integer> ListValues(TStaticSet& ds) {
     std::vector<Integer> v;
     TSector* n = SectorOf(ds.FieldByName("N"));
-    for (Integer i = 0; i < ds.DataList()->Count(); ++i) v.push_back(n->GetBufInteger(ds.DataList()->RecordAt(i)));
+    for (Integer i = 0; i < ds.DataList()->Count(); ++i)
+        v.push_back(n->GetBufInteger(ds.DataList()->RecordAt(i)));
     return v;
 }

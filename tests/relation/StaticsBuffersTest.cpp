@@ -52,6 +52,22 @@ TEST(StaticsRecNo, UnfilteredAndBothFilteredModes) {
     }
 }
 
+TEST(StaticsRecNo, SetRecNoAtTheEdges) {
+    TTestStaticSet ds(nullptr);
+    FillRows(ds, 5);
+    for (auto [to, n] : {std::pair{5, 5}, {1, 1}, {100, 5}, {0, 1}, {-3, 1}}) {
+        SCOPED_TRACE(to);
+        ds.SetRecNo(to);
+        EXPECT_EQ(ds.FieldByName("N")->AsInteger(), n);
+        EXPECT_EQ(ds.RecNo(), n);
+    }
+    TTestStaticSet empty(nullptr);
+    FillRows(empty, 0);
+    empty.SetRecNo(3);
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_EQ(empty.RecNo(), 0);
+}
+
 TEST(StaticsRecNo, EstimateRoundsHalvesToEven) {
     TTestStaticSet ds(nullptr);
     ds.SetOptions({sdoUseCalcFields, sdoNormNo});

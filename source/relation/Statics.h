@@ -18,15 +18,20 @@
 // bookmark is honoured only while its Record is still in the data list and still carries
 // that ID, so a freed record whose address is reused never revives a stale bookmark.
 //
-// Field flag word: the DesignInfo word of each field of the set holds two flags: bit 1 =
-// modified since the last reset (FieldModified), bit 2 = the Required flag parked while a
-// post suspends it.
+// Field flag word: the DesignInfo word of each field of the set holds two flags: value 1 =
+// modified since the last reset (FieldModified), value 2 = the Required flag parked while
+// a post suspends it.
 //
-// Every freed record goes through TDataList::CheckDeletedRecord first, which clears the
-// dataset buffers that show it and drops it from the refresh marks, so no buffer keeps a
-// freed record. The set's rows are written back through the sections of its SQL script and
-// recorded in its save list by the set's script and cached-update code (the members below
-// marked so are theirs).
+// Every record the data list frees goes through TDataList::CheckDeletedRecord first, which
+// clears the dataset buffers that show it and drops it from the refresh marks; a list that
+// closes or resets clears all buffers first. So no buffer keeps a freed record. Field
+// writes outside a temporary record need one of the platform's write states.
+//
+// The rows come from the sections of the set's SQL script and are written back through
+// them, recorded in the save list under cached updates; that code is the script's and the
+// cache's (SaveList_, SQLList_, OpenFieldSource). Until it is present, opening a set whose
+// query manager has a source raises ("not implemented"); without a query source the set
+// opens from its persistent fields or its field definitions.
 //
 // Ownership: the set owns its data list (created at open, released at close), its lists,
 // buffers, master link and generator; fields are owned as the platform owns them. The unit

@@ -115,8 +115,8 @@ enum : Integer {
 };
 // Scanning search (Locate) options.
 enum : Integer {
-    loCaseInsensitive = 1,
-    loPartialKey = 2,
+    loCaseless = 1,  // texts compare without case
+    loPartial = 2,   // a text key matches the start of the value
     loForward = 4,       // start after the current record
     loBackward = 8,      // start before the current record, step backwards
     loAllRecords = 0x10, // the whole list, the filter ignored

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/classes/TypInfo.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/MaskEdit.h"
 #include "platform/os/Clipboard.h"
@@ -305,6 +306,29 @@ TEST_F(TMaskFixture, ClipboardResetAndValidation) {
     EXPECT_TRUE(e->Focused());
     EXPECT_EQ(e->EditText(), "1_-22");
     Application->OnException = nullptr;
+}
+
+TEST_F(TMaskFixture, PublishedProperties) {
+    struct Case {
+        const char* Name;
+        const char* Value;
+    };
+    const Case cases[] = {{"EditMask", "00-00;0;_"}, {"Text", "1234"},     {"MaxLength", "7"},
+                          {"CharCase", "ecUpperCase"}, {"ReadOnly", "True"}, {"AutoSelect", "False"},
+                          {"HideSelection", "False"},  {"BorderStyle", "bsNone"}};
+    for (const Case& c : cases) {
+        SetPropText(e, c.Name, c.Value);
+        EXPECT_EQ(GetPropText(e, c.Name), c.Value) << c.Name;
+    }
+    EXPECT_EQ(e->EditText(), "12-34");
+    auto* m = new TMemo(form);
+    m->SetParent(form);
+    SetPropText(m, "WordWrap", "False");
+    SetPropText(m, "ScrollBars", "ssBoth");
+    EXPECT_FALSE(m->WordWrap());
+    EXPECT_EQ(m->ScrollBars(), ssBoth);
+    EXPECT_NE(GetPropInfo(m, "Lines"), nullptr);
+    EXPECT_EQ(GetPropInfo(e, "Lines"), nullptr);
 }
 
 }  // namespace

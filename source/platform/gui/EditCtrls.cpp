@@ -6,6 +6,30 @@
 
 // ---- TCustomEdit ----
 
+namespace {
+const char* const kBorderStyleNames[] = {"bsNone", "bsSingle", "bsSizeable", "bsDialog",
+                                         "bsToolWindow", "bsSizeToolWin"};
+const char* const kCharCaseNames[] = {"ecNormal", "ecUpperCase", "ecLowerCase"};
+const char* const kScrollStyleNames[] = {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"};
+}  // namespace
+
+const TPropTable& TCustomEdit::StaticPropTable() {
+    static const TPropTable t{
+        &TWinControl::StaticPropTable(),
+        {PublishedProp<&TCustomEdit::AutoSelect, &TCustomEdit::SetAutoSelect>("AutoSelect", 1),
+         PublishedProp<&TCustomEdit::AutoSize, &TCustomEdit::SetAutoSize>("AutoSize", 1),
+         PublishedProp<&TCustomEdit::BorderStyle, &TCustomEdit::SetBorderStyle>(
+             "BorderStyle", 1, nullptr, kBorderStyleNames, 6),
+         PublishedProp<&TCustomEdit::CharCase, &TCustomEdit::SetCharCase>("CharCase", 0, nullptr,
+                                                                        kCharCaseNames, 3),
+         PublishedProp<&TCustomEdit::HideSelection, &TCustomEdit::SetHideSelection>("HideSelection", 1),
+         PublishedProp<&TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength>("MaxLength", 0),
+         PublishedProp<&TCustomEdit::OEMConvert, &TCustomEdit::SetOEMConvert>("OEMConvert", 0),
+         PublishedProp<&TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly>("ReadOnly", 0),
+         PublishedProp<&TCustomEdit::Text, &TCustomEdit::SetText>("Text")}};
+    return t;
+}
+
 TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
     controlStyle_ = TControlStyle{csClickEvents, csSetCaption, csDoubleClicks, csFixedHeight};
     width_ = 121;
@@ -265,6 +289,18 @@ bool TCustomEdit::HandleMessage(TMessage& Message) {
 }
 
 // ---- TCustomMemo ----
+
+const TPropTable& TCustomMemo::StaticPropTable() {
+    static const TPropTable t{
+        &TCustomEdit::StaticPropTable(),
+        {PublishedProp<&TCustomMemo::Lines, &TCustomMemo::SetLines>("Lines"),
+         PublishedProp<&TCustomMemo::ScrollBars, &TCustomMemo::SetScrollBars>(
+             "ScrollBars", 0, nullptr, kScrollStyleNames, 4),
+         PublishedProp<&TCustomMemo::WantReturns, &TCustomMemo::SetWantReturns>("WantReturns", 1),
+         PublishedProp<&TCustomMemo::WantTabs, &TCustomMemo::SetWantTabs>("WantTabs", 0),
+         PublishedProp<&TCustomMemo::WordWrap, &TCustomMemo::SetWordWrap>("WordWrap", 1)}};
+    return t;
+}
 
 TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomEdit(AOwner) {
     width_ = 185;

@@ -38,6 +38,7 @@ using enum TScrollStyle;
 class TCustomEdit : public TWinControl {
 public:
     ZV_COMPONENT(TCustomEdit, TWinControl)
+    ZV_PUBLISHED()
     explicit TCustomEdit(TComponent* AOwner);
     ~TCustomEdit() override;
 
@@ -148,6 +149,7 @@ private:
 class TCustomMemo : public TCustomEdit {
 public:
     ZV_COMPONENT(TCustomMemo, TCustomEdit)
+    ZV_PUBLISHED()
     explicit TCustomMemo(TComponent* AOwner);
     ~TCustomMemo() override;
 

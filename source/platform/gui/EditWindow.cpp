@@ -511,6 +511,21 @@ LRESULT Char(TEditState& s, char ch) {
     return 0;
 }
 
+// The frame: the sunken client edge, or a plain border.
+void PaintFrame(HWND wnd) {
+    const DWORD style = DWORD(GetWindowLongPtr(wnd, GWL_STYLE));
+    const DWORD ex = DWORD(GetWindowLongPtr(wnd, GWL_EXSTYLE));
+    if (!(ex & WS_EX_CLIENTEDGE) && !(style & WS_BORDER)) return;
+    RECT wr;
+    GetWindowRect(wnd, &wr);
+    RECT r{0, 0, wr.Width(), wr.Height()};
+    HDC dc = GetWindowDC(wnd);
+    if (!dc) return;
+    if (ex & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
+    else FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(wnd, dc);
+}
+
 void Paint(TEditState& s, HDC given) {
     PAINTSTRUCT ps{};
     HDC dc = given ? given : BeginPaint(s.Wnd, &ps);
@@ -573,6 +588,7 @@ void Paint(TEditState& s, HDC given) {
     }
     RestoreDC(dc, saved);
     if (!given) EndPaint(s.Wnd, &ps);
+    PaintFrame(s.Wnd);
 }
 
 LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -169,6 +169,13 @@ AnsiString FormatMaskText(const AnsiString& EditMask, const AnsiString& Value) {
 
 // ---- TCustomMaskEdit ----
 
+const TPropTable& TCustomMaskEdit::StaticPropTable() {
+    static const TPropTable t{
+        &TCustomEdit::StaticPropTable(),
+        {PublishedProp<&TCustomMaskEdit::EditMask, &TCustomMaskEdit::SetEditMask>("EditMask")}};
+    return t;
+}
+
 TCustomMaskEdit::TCustomMaskEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
 
 void TCustomMaskEdit::ParseMask() {
@@ -230,6 +237,12 @@ AnsiString TCustomMaskEdit::GetText() const {
     if (!IsMasked()) return TCustomEdit::GetText();
     AnsiString t = RemoveEditFormat(EditText());
     return maskSave_ ? AddEditFormat(t, false) : t;
+}
+
+void TCustomMaskEdit::DestroyWnd() {
+    AnsiString t = EditText();
+    TCustomEdit::DestroyWnd();
+    text_ = t;
 }
 
 void TCustomMaskEdit::SetTextImpl(const AnsiString& v) {

@@ -50,6 +50,7 @@ using TMaskState = TSet<TMaskedState>;
 class TCustomMaskEdit : public TCustomEdit {
 public:
     ZV_COMPONENT(TCustomMaskEdit, TCustomEdit)
+    ZV_PUBLISHED()
     explicit TCustomMaskEdit(TComponent* AOwner);
 
     const AnsiString& EditMask() const { return editMask_; }
@@ -67,6 +68,8 @@ public:
 
 protected:
     AnsiString GetText() const override;
+    // A new window gets the edit text back, not Text.
+    void DestroyWnd() override;
     void SetTextImpl(const AnsiString& v) override;
     bool HandleMessage(TMessage& Message) override;
     void KeyDown(Word& Key, TShiftState Shift) override;

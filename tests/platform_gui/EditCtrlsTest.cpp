@@ -601,6 +601,56 @@ TEST_F(TEditFixture, EnterSelectsAllWithAutoSelect) {
     EXPECT_EQ(m->Height(), 89);
 }
 
+// A pixel of a control's client area, from its form's surface.
+COLORREF PixelOf(TWinControl* form, TWinControl* c, POINT p) {
+    HBITMAP surface = WindowSurface(form->Handle());
+    SIZE size = GetBitmapSize(surface);
+    ClientToScreen(c->Handle(), &p);
+    RECT wr;
+    GetWindowRect(form->Handle(), &wr);
+    uint32_t v = BitmapPixels(surface)[size_t(p.Y - wr.Top) * size_t(size.cx) + size_t(p.X - wr.Left)];
+    return RGB(BYTE(v >> 16), BYTE(v >> 8), BYTE(v));
+}
+
+TEST_F(TEditFixture, SelectionShowsWhileFocusedUnlessHideSelectionIsOff) {
+    TEdit* a = Make<TEdit>(8, 8);
+    TEdit* b = Make<TEdit>(8, 40);
+    b->SetHideSelection(false);
+    for (TEdit* e : {a, b}) {
+        e->SetText("xx  xx");
+        e->SetAutoSelect(false);
+    }
+    ShowFocused(a);
+    auto highlighted = [&](TEdit* e) {
+        InvalidateRect(e->Handle(), nullptr, true);
+        PaintWindowTree(form->Handle());
+        // The middle of the selected spaces.
+        int x = (GET_X_LPARAM(SendMessage(e->Handle(), EM_POSFROMCHAR, 2, 0)) +
+                 GET_X_LPARAM(SendMessage(e->Handle(), EM_POSFROMCHAR, 4, 0))) / 2;
+        return PixelOf(form, e, {x, 3}) == GetSysColor(COLOR_HIGHLIGHT);
+    };
+    for (TEdit* e : {a, b}) {
+        e->SetSelStart(2);
+        e->SetSelLength(2);
+    }
+    EXPECT_TRUE(highlighted(a));
+    EXPECT_TRUE(highlighted(b));  // not focused, shown all the same
+    b->SetFocus();
+    EXPECT_FALSE(highlighted(a));
+    EXPECT_TRUE(highlighted(b));
+    // A password edit shows and measures its character in place of the text.
+    a->SetPasswordChar('*');
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, a->Font()->Handle());
+    int star = 0;
+    GetCharWidth32(dc, '*', '*', &star);
+    DeleteDC(dc);
+    EXPECT_EQ(GET_X_LPARAM(SendMessage(a->Handle(), EM_POSFROMCHAR, 6, 0)) -
+                  GET_X_LPARAM(SendMessage(a->Handle(), EM_POSFROMCHAR, 0, 0)),
+              6 * star);
+    EXPECT_EQ(a->Text(), "xx  xx");
+}
+
 // The looks, for a person to review: an edit with a selection, a wrapped memo and a mask
 // edit, written to artefacts/edit-controls.png beside the test run.
 TEST_F(TEditFixture, Snapshot) {
@@ -625,21 +675,10 @@ TEST_F(TEditFixture, Snapshot) {
     for (TWinControl* c : std::initializer_list<TWinControl*>{e, m, k}) InvalidateRect(c->Handle(), nullptr, true);
     PaintWindowTree(form->Handle());
     // The selection shows in the highlight colour; the rest of the edit in the window colour.
-    HBITMAP surface = WindowSurface(form->Handle());
-    SIZE size = GetBitmapSize(surface);
     const int space = (GET_X_LPARAM(SendMessage(e->Handle(), EM_POSFROMCHAR, 8, 0)) +
                        GET_X_LPARAM(SendMessage(e->Handle(), EM_POSFROMCHAR, 9, 0))) / 2;
-    POINT sel{space, 3}, rest{200, 3};
-    ClientToScreen(e->Handle(), &sel);
-    ClientToScreen(e->Handle(), &rest);
-    RECT wr;
-    GetWindowRect(form->Handle(), &wr);
-    auto pixel = [&](POINT p) {
-        uint32_t v = BitmapPixels(surface)[size_t(p.Y - wr.Top) * size_t(size.cx) + size_t(p.X - wr.Left)];
-        return RGB(BYTE(v >> 16), BYTE(v >> 8), BYTE(v));
-    };
-    EXPECT_EQ(pixel(sel), GetSysColor(COLOR_HIGHLIGHT));
-    EXPECT_EQ(pixel(rest), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(PixelOf(form, e, {space, 3}), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(PixelOf(form, e, {200, 3}), GetSysColor(COLOR_WINDOW));
     std::filesystem::create_directories("artefacts");
     EXPECT_TRUE(SaveWindowToPng(form->Handle(), "artefacts/edit-controls.png"));
     EXPECT_EQ(k->EditText(), "(495)123-____");

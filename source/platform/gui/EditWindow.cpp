@@ -89,13 +89,14 @@ void Layout(TEditState& s) {
         int at = start;
         if (s.Wraps()) {
             const int limit = FormatWidth(s);
-            while (Width(s, at, end) > limit) {
+            while (at < end) {
                 int w = 0, cut = at, lastSpace = -1;
                 while (cut < end && w + s.Advance[Byte(s.Text[size_t(cut)])] <= limit) {
                     w += s.Advance[Byte(s.Text[size_t(cut)])];
                     if (s.Text[size_t(cut)] == ' ') lastSpace = cut;
                     ++cut;
                 }
+                if (cut >= end) break;
                 // Breaks after the last space that fits, or inside a word too long for a line;
                 // the spaces after the break stay at the end of the line.
                 if (cut < end && s.Text[size_t(cut)] == ' ') {
@@ -105,7 +106,7 @@ void Layout(TEditState& s) {
                 } else if (cut == at) {
                     cut = at + 1;
                 }
-                if (cut >= end) break;
+                if (cut >= end) break;  // only spaces were left: they hang on this line
                 s.Lines.push_back({at, cut - at, cut});
                 at = cut;
             }

@@ -37,7 +37,6 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
     tabStop_ = true;
     parentColor_ = false;
     color_ = clWindow;
-    cursor_ = crIBeam;
 }
 
 TCustomEdit::~TCustomEdit() {
@@ -235,8 +234,6 @@ void TCustomEdit::Change() {
     Changed();
     if (OnChange) OnChange(this);
 }
-
-void TCustomEdit::KeyDown(Word& Key, TShiftState Shift) { TWinControl::KeyDown(Key, Shift); }
 
 void TCustomEdit::DoEnter() {
     if (autoSelect_ && !controlState_.Contains(csLButtonDown) && handle_ && !IsMultiLine()) SelectAll();

@@ -96,7 +96,6 @@ protected:
     bool HandleMessage(TMessage& Message) override;
     // The text changed (the window's EN_CHANGE; a memo's Text set too).
     virtual void Change();
-    void KeyDown(Word& Key, TShiftState Shift) override;
     void DoEnter() override;
     // Sets the height from the font when AutoSize is on (single-line edits).
     void AdjustHeight();

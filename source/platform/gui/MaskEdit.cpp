@@ -83,10 +83,8 @@ TParsedMask ParseEditMask(const AnsiString& mask) {
     return m;
 }
 
-bool IsLetter(char c) {
-    const Byte b = Byte(c);
-    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b >= 0xC0 || b == 0xA8 || b == 0xB8;
-}
+// A letter of code page 1251: a character with another case.
+bool IsLetter(char c) { return AnsiUpperChar(c) != c || AnsiLowerChar(c) != c; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -79,6 +79,7 @@ protected:
     // Whether Value (an EditText) has every required character; Pos is the first missing.
     virtual bool Validate(const AnsiString& Value, int& Pos);
     virtual void ValidateError();
+    void SetMaskState(TMaskState v) { maskState_ = v; }
     // Puts the caret on position Pos of the text with the character there selected.
     void SetCursor(int Pos);
     // Selects the character at the caret when nothing is selected.

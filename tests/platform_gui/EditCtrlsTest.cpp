@@ -596,6 +596,12 @@ TEST_F(TEditFixture, EnterSelectsAllWithAutoSelect) {
     GetTextMetrics(dc, &tm);
     ReleaseDC(nullptr, dc);
     EXPECT_EQ(a->Height(), int(tm.tmHeight) + 8);
+    // A new font: the window measures with it and the height follows.
+    const LRESULT before = SendMessage(a->Handle(), EM_POSFROMCHAR, 5, 0);
+    a->Font()->SetSize(a->Font()->Size() * 2);
+    EXPECT_GT(GET_X_LPARAM(SendMessage(a->Handle(), EM_POSFROMCHAR, 5, 0)), GET_X_LPARAM(before));
+    EXPECT_EQ(SendMessage(a->Handle(), WM_GETFONT, 0, 0), LRESULT(reinterpret_cast<intptr_t>(a->Font()->Handle())));
+    EXPECT_GT(a->Height(), int(tm.tmHeight) + 8);
     TMemo* m = Make<TMemo>(8, 80);
     m->HandleNeeded();
     EXPECT_EQ(m->Height(), 89);

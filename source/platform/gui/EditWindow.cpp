@@ -30,8 +30,7 @@ struct TEditState {
     size_t Limit = kDefaultLimit;
     bool Modified = false;
     char Password = 0;
-    HFONT Font = nullptr;
-    HDC Measure = nullptr;
+    HFONT Font = nullptr;  // the caller's (WM_SETFONT); never kept selected anywhere
     int Advance[256] = {};
     int LineHeight = 16;
     TRect Format;
@@ -216,10 +215,13 @@ void DefaultFormat(TEditState& s) {
 
 void SetFont(TEditState& s, HFONT font) {
     s.Font = font ? font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
-    SelectObject(s.Measure, s.Font);
-    GetCharWidth32(s.Measure, 0, 255, s.Advance);
+    // Measured in a DC of its own, so that the font's owner can delete it while it is ours.
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, s.Font);
+    GetCharWidth32(dc, 0, 255, s.Advance);
     TEXTMETRIC tm;
-    if (GetTextMetrics(s.Measure, &tm)) s.LineHeight = std::max(int(tm.tmHeight), 1);
+    if (GetTextMetrics(dc, &tm)) s.LineHeight = std::max(int(tm.tmHeight), 1);
+    DeleteDC(dc);
 }
 
 std::string CaseOf(const TEditState& s, std::string t) {
@@ -599,8 +601,8 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         auto* st = new TEditState;
         st->Wnd = wnd;
         st->Style = cs ? DWORD(cs->style) : DWORD(GetWindowLongPtr(wnd, GWL_STYLE));
-        st->Measure = CreateCompatibleDC(nullptr);
         SetFont(*st, nullptr);
+        Layout(*st);
         SetProp(wnd, kEditProp, st);
         return DefWindowProc(wnd, msg, wParam, lParam);
     }
@@ -616,7 +618,6 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCDESTROY: {
         RemoveProp(wnd, kEditProp);
-        DeleteDC(s.Measure);
         delete sp;
         return DefWindowProc(wnd, msg, wParam, lParam);
     }

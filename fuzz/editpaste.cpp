@@ -1,10 +1,12 @@
 // libFuzzer target: arbitrary bytes as clipboard text pasted into single- and multi-line
-// edit windows, and as an edit mask with a value through the mask routines. The first byte
-// says how many of the following bytes are the mask (the rest is the text).
+// edit windows and into a masked edit, and as an edit mask with a value through the mask
+// routines. The first byte says how many of the following bytes are the mask (the rest is
+// the text).
 #include <cstring>
 #include <string>
 
 #include "platform/gui/EditCtrls.h"
+#include "platform/gui/Forms.h"
 #include "platform/gui/MaskEdit.h"
 #include "platform/os/Clipboard.h"
 
@@ -34,6 +36,24 @@ void Paste(const std::string& text, DWORD style) {
     DestroyWindow(w);
 }
 
+// The masked edit's own paste, typed through the mask.
+void MaskedPaste(const std::string& mask) {
+    static bool forms = (InitForms(), true);
+    (void)forms;
+    auto* form = new TForm(nullptr);
+    form->SetBounds(0, 0, 200, 80);
+    auto* edit = new TMaskEdit(form);
+    edit->SetParent(form);
+    edit->SetEditMask(mask);
+    edit->SetSelStart(1);
+    edit->PasteFromClipboard();
+    edit->SetSelStart(0);
+    edit->SetSelLength(3);
+    edit->PasteFromClipboard();
+    (void)edit->Text();
+    delete form;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -59,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Paste(text, 0);
     Paste(text, ES_MULTILINE);
     Paste(text, ES_MULTILINE | ES_AUTOHSCROLL | ES_UPPERCASE);
+    MaskedPaste(mask);
     ResetClipboard();
     return 0;
 }

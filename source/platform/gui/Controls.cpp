@@ -952,6 +952,20 @@ bool TWinControl::HandleMessage(TMessage& Message) {
     case WM_GETDLGCODE:
         DefaultHandler(Message);
         return true;
+    case WM_COMMAND:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN: {
+        // A child window's notification goes back to its control as CN_ (the platform's
+        // reflection); other senders (menus, foreign windows) get the default handling.
+        TWinControl* c = FindControl(reinterpret_cast<HWND>(Message.LParam));
+        if (c && c != this) {
+            Message.Result = c->Perform(CN_BASE + Message.Msg, Message.WParam, Message.LParam);
+            return true;
+        }
+        return TControl::HandleMessage(Message);
+    }
     default:
         return TControl::HandleMessage(Message);
     }

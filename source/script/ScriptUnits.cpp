@@ -1,10 +1,12 @@
 #include "script/ScriptUnits.h"
 
 #include "script/ZARProcs.h"
+#include "script/ZarProf.h"
 
 namespace {
 const TUnitInfo kUnits[] = {
     {"ZARProcs", &ZARProcs_Init, &ZARProcs_Done},
+    {"ZarProf", &ZarProf_Init, &ZarProf_Done},
 };
 }  // namespace
 

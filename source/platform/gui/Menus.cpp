@@ -624,7 +624,11 @@ const TPropTable& TMenuItem::StaticPropTable() {
          PublishedProp<&TMenuItem::HelpContext, &TMenuItem::SetHelpContext>("HelpContext", 0),
          PublishedProp<&TMenuItem::Hint, &TMenuItem::SetHint>("Hint"),
          PublishedProp<&TMenuItem::ImageIndex, &TMenuItem::SetImageIndex>("ImageIndex", -1),
-         PublishedProp<&TMenuItem::AutoCheck, &TMenuItem::SetAutoCheck>("AutoCheck", 0)}};
+         PublishedProp<&TMenuItem::AutoCheck, &TMenuItem::SetAutoCheck>("AutoCheck", 0),
+         PublishedEvent<&TMenuItem::OnClick>("OnClick"),
+         PublishedEvent<&TMenuItem::OnMeasureItem>("OnMeasureItem"),
+         PublishedEvent<&TMenuItem::OnDrawItem>("OnDrawItem"),
+         PublishedEvent<&TMenuItem::OnAdvancedDrawItem>("OnAdvancedDrawItem")}};
     (void)kBreakNames;
     return t;
 }

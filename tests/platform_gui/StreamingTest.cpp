@@ -577,6 +577,19 @@ TEST_F(TStreamingTest, ADescendantWritesOnlyItsDifferences) {
     EXPECT_EQ(bad->FindComponent("P3"), nullptr);
     ASSERT_NE(bad->FindComponent("P1"), nullptr);
     EXPECT_FALSE(bad->FindComponent("P1")->ComponentState().Contains(csLoading));
+    // A bad reference is found before any is set: the inherited panel keeps its menu and
+    // holds no reference to the menu the failed read made and freed.
+    auto* bp1 = dynamic_cast<TStreamPanel*>(bad->FindComponent("P1"));
+    ASSERT_TRUE(bp1);
+    TPopupMenu* kept = bp1->PopupMenu();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_THROW(TextToComponent("inherited BadForm: TDerivedForm\n  inherited P1: TStreamPanel\n"
+                                 "    PopupMenu = M2\n  end\n  object M2: TPopupMenu\n  end\n"
+                                 "  object P4: TStreamPanel\n    PopupMenu = Missing\n  end\nend\n",
+                                 bad.get()),
+                 EReadError);
+    EXPECT_EQ(bp1->PopupMenu(), kept);
+    EXPECT_EQ(bad->ComponentCount(), before);
 }
 
 TEST_F(TStreamingTest, ReferencesAreFixedUpAtTheEnd) {

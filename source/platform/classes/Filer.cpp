@@ -715,7 +715,10 @@ struct TFixupState {
 };
 
 void TReader::FixupReferences() {
+    // Every name is resolved and checked before any is set, so that a bad one leaves no
+    // reference to a component the failed read frees.
     std::vector<TGlobalFixup> open;
+    std::vector<std::pair<const TFixup*, TComponent*>> found;
     for (const TFixup& f : fixups_) {
         TComponent* c = nullptr;
         size_t dot = f.Name.find('.');
@@ -734,8 +737,15 @@ void TReader::FixupReferences() {
             c = m->FindComponent(rest);
         }
         if (!c) ErrorAt(f.Line, "Component " + f.Name + " not found");
-        if (!SetReference(f.Instance, *f.Prop, c))
+        if (f.Prop->PropClass && !c->InheritsFrom(f.Prop->PropClass))
             ErrorAt(f.Line, AnsiString(SInvalidPropertyValue) + " (" + f.Prop->Name + " = " + f.Name + ")");
+        found.emplace_back(&f, c);
+    }
+    for (size_t i = 0; i < found.size(); ++i) {
+        const TFixup& f = *found[i].first;
+        if (SetReference(f.Instance, *f.Prop, found[i].second)) continue;
+        for (size_t j = 0; j < i; ++j) SetReference(found[j].first->Instance, *found[j].first->Prop, nullptr);
+        ErrorAt(f.Line, AnsiString(SInvalidPropertyValue) + " (" + f.Prop->Name + " = " + f.Name + ")");
     }
     fixups_.clear();
     if (open.empty()) return;

@@ -115,13 +115,22 @@ public:
     ZV_COMPONENT(TStreamList, TComponent)
     ZV_PUBLISHED()
     explicit TStreamList(TComponent* AOwner)
-        : TComponent(AOwner), columns_(this, TStreamColumn::StaticClass()) {}
+        : TComponent(AOwner), columns_(this, TStreamColumn::StaticClass()), extras_(this, TStreamColumn::StaticClass()) {}
     TOwnedCollection* Columns() const { return const_cast<TOwnedCollection*>(&columns_); }
     TStreamColumn* Column(int i) const { return static_cast<TStreamColumn*>(columns_.Items(i)); }
     TStreamColumn* Add() { return static_cast<TStreamColumn*>(columns_.Add()); }
+    // A second collection kept through a defined property.
+    TOwnedCollection& Extras() { return extras_; }
+    void DefineProperties(TFiler* Filer) override {
+        TComponent::DefineProperties(Filer);
+        Filer->DefineProperty(
+            "Extras", [this](TReader& r) { r.ReadCollection(&extras_); },
+            [this](TWriter& w) { w.WriteCollection(&extras_); }, extras_.Count() > 0);
+    }
 
 private:
     TOwnedCollection columns_;
+    TOwnedCollection extras_;
 };
 
 const TPropTable& TStreamList::StaticPropTable() {
@@ -271,6 +280,8 @@ TEST_F(TStreamingTest, BadTextIsRefusedAndLeavesNothing) {
         {"an unknown item property", "object F: TForm\n  object L: TStreamList\n    Columns = <\n      item\n"
          "        Nope = 1\n      end>\n  end\nend", "Property Nope does not exist on line 5"},
         {"a list for a plain property", "object F: TForm\n  Caption = <>\nend", "Value expected on line 2"},
+        {"a defined list without its opening", "object F: TForm\n  object L: TStreamList\n    Extras = item\n"
+         "  end\nend", "'<' expected on line 3"},
         {"a list for a reference", "object F: TForm\n  object P: TStreamPanel\n    PopupMenu = <>\n  end\nend",
          "Property PopupMenu is not a collection on line 3"},
         {"a missing component", "object F: TForm\n  object P: TStreamPanel\n    PopupMenu = Missing\n  end\nend",
@@ -456,9 +467,13 @@ TEST_F(TStreamingTest, CollectionsRoundTripAsItemLists) {
                 col->SetLink(target);
                 Bind(col, "OnClick", form.get(), "OpenClick");
             }
+            static_cast<TStreamColumn*>(list->Extras().Add())->SetCaption(caption);
         }
         AnsiString text = ComponentToText(form.get());
         EXPECT_EQ(text.find(c.expect) != AnsiString::npos, c.present) << c.name << "\n" << text;
+        // The defined property writes the same list, after the published ones.
+        EXPECT_EQ(text.find("    Extras = <\n      item\n"), c.items.empty() ? AnsiString::npos : text.find("end>\n") + 5)
+            << c.name << "\n" << text;
         std::unique_ptr<TMethodsForm> copy(new TMethodsForm(nullptr));
         TextToComponent(text, copy.get());
         auto* l = dynamic_cast<TStreamList*>(copy->FindComponent("List"));
@@ -472,6 +487,9 @@ TEST_F(TStreamingTest, CollectionsRoundTripAsItemLists) {
             EXPECT_EQ(l->Column(int(i))->Link(), linked ? copy->FindComponent("Target") : nullptr) << c.name;
             EXPECT_EQ(bool(l->Column(int(i))->OnClick), linked) << c.name;
         }
+        ASSERT_EQ(l->Extras().Count(), Integer(c.items.size())) << c.name;
+        for (size_t i = 0; i < c.items.size(); ++i)
+            EXPECT_EQ(static_cast<TStreamColumn*>(l->Extras().Items(Integer(i)))->Caption(), c.items[i].first) << c.name;
         EXPECT_EQ(ComponentToText(copy.get()), text) << c.name;
         // An item list read over one that has items replaces them all.
         if (!c.items.empty()) {

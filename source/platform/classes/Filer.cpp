@@ -180,11 +180,26 @@ AnsiString TWriter::CollectionText(TCollection* Value, TComponent* LookupRoot, i
     TMemoryStream m;
     TWriter w(m);
     w.root_ = LookupRoot;
-    w.WriteCollection(Value, 0, Depth);
+    w.WriteCollectionItems(Value, 0, Depth);
     return AnsiString(static_cast<const char*>(m.Memory()), size_t(m.Size()));
 }
 
-void TWriter::WriteCollection(TCollection* Value, int Level, int Depth) {
+void TWriter::WriteCollection(TCollection* Value) {
+    if (!Value || Value->Count() == 0) {
+        pending_ = "<>";
+        return;
+    }
+    // The lines of the items follow the property's own line.
+    TMemoryStream m;
+    TWriter w(m);
+    w.root_ = root_;
+    w.WriteCollectionItems(Value, level_, 0);
+    AnsiString items(static_cast<const char*>(m.Memory()), size_t(m.Size()));
+    if (!items.empty() && items.back() == '\n') items.pop_back();
+    pending_ = "<\n" + items;
+}
+
+void TWriter::WriteCollectionItems(TCollection* Value, int Level, int Depth) {
     // "Prop = <" is on the line before; the items follow, the last line closes the list.
     for (Integer i = 0; i < Value->Count(); ++i) {
         Line(Level + 1, "item");
@@ -220,16 +235,21 @@ void TWriter::WriteProperties(TPersistent* Instance, TPersistent* AAncestor,
                     Line(Level, name + " = <>");
                 } else {
                     Line(Level, name + " = <");
-                    WriteCollection(col, Level, Depth);
+                    WriteCollectionItems(col, Level, Depth);
                 }
                 continue;
             }
             auto* sub = dynamic_cast<TPersistent*>(obj);
             if (!sub || dynamic_cast<TComponent*>(sub)) {
-                // A reference to another component: its name.
-                AnsiString v = ReferenceText(dynamic_cast<TComponent*>(obj), root_);
-                AnsiString a = ReferenceText(dynamic_cast<TComponent*>(aobj), rootAncestor_);
-                if (!SameText(v, a)) Line(Level, name + " = " + (v.empty() ? AnsiString("nil") : v));
+                // A reference to another component: its name. References to the root of
+                // each side are the same reference.
+                auto* c = dynamic_cast<TComponent*>(obj);
+                auto* ac = dynamic_cast<TComponent*>(aobj);
+                AnsiString v = ReferenceText(c, root_);
+                AnsiString a = ReferenceText(ac, rootAncestor_);
+                bool same = c && c == root_ ? ac && ac == rootAncestor_
+                                            : !(ac && ac == rootAncestor_) && SameText(v, a);
+                if (!same) Line(Level, name + " = " + (v.empty() ? AnsiString("nil") : v));
                 continue;
             }
             WriteProperties(sub, dynamic_cast<TPersistent*>(aobj), name + ".", Level, Depth + 1);
@@ -508,7 +528,14 @@ const TMethodEntry* TReader::FindMethod(TComponent* Root, const AnsiString& Meth
     return result;
 }
 
-void TReader::ReadCollection(TCollection* Value, TComponent* Component) {
+void TReader::ReadCollection(TCollection* Value) {
+    TToken t = Next();
+    if (t.Kind != TToken::tkSymbol || t.Text != "<") Error("'<' expected");
+    if (!Value) Error("Collection expected");
+    ReadCollectionItems(Value, current_ ? current_ : root_);
+}
+
+void TReader::ReadCollectionItems(TCollection* Value, TComponent* Component) {
     if (depth_ > kMaxDepth) Error("Objects nested too deep");
     ++depth_;
     TScopeExit done([this] { --depth_; });
@@ -578,7 +605,7 @@ void TReader::ReadProperty(TPersistent* Instance, const AnsiString& Path, TCompo
             Next();
             auto* col = dynamic_cast<TCollection*>(ObjectProp(target, *p));
             if (!col) Error("Property " + Path + " is not a collection");
-            ReadCollection(col, Component);
+            ReadCollectionItems(col, Component);
             return;
         }
         // A reference by name, set when the whole text is read.
@@ -672,6 +699,7 @@ void TReader::ReadObject(TComponent* Instance, TComponent* Parent, bool IsRoot) 
             continue;
         }
         Next();
+        current_ = Instance;
         ReadProperty(Instance, p.Text, Instance);
     }
 }
@@ -763,6 +791,7 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
     created_.clear();
     loading_.clear();
     depth_ = 0;
+    current_ = nullptr;
     try {
         ReadObject(Root, nullptr, true);
         if (Next().Kind != TToken::tkEnd) Error("End of text expected");

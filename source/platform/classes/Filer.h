@@ -111,6 +111,8 @@ public:
     void WriteString(const AnsiString& Value);
     void WriteBoolean(bool Value);
     void WriteIdent(const AnsiString& Ident);
+    // A collection as the value of a defined property: its items as a list.
+    void WriteCollection(TCollection* Value);
 
     void DefineProperty(const AnsiString& Name, TReaderProc ReadData, TWriterProc WriteData,
                         bool HasData) override;
@@ -121,7 +123,7 @@ private:
     void WriteComponent(TComponent* Instance, TComponent* AAncestor, int Level);
     void WriteProperties(TPersistent* Instance, TPersistent* AAncestor, const AnsiString& Prefix,
                          int Level, int Depth);
-    void WriteCollection(TCollection* Value, int Level, int Depth);
+    void WriteCollectionItems(TCollection* Value, int Level, int Depth);
     AnsiString CollectionText(TCollection* Value, TComponent* LookupRoot, int Depth);
     void Line(int Level, const AnsiString& Text);
     TStream& stream_;
@@ -154,6 +156,8 @@ public:
     AnsiString ReadString();
     bool ReadBoolean();
     AnsiString ReadIdent();
+    // A list of items (a defined property's value) into the collection, replacing its items.
+    void ReadCollection(TCollection* Value);
 
     void DefineProperty(const AnsiString& Name, TReaderProc ReadData, TWriterProc WriteData,
                         bool HasData) override;
@@ -172,7 +176,7 @@ private:
     [[noreturn]] void ErrorAt(int Line, const AnsiString& Msg) const;
     void ReadObject(TComponent* Instance, TComponent* Parent, bool IsRoot);
     void ReadProperty(TPersistent* Instance, const AnsiString& Path, TComponent* Component);
-    void ReadCollection(TCollection* Value, TComponent* Component);
+    void ReadCollectionItems(TCollection* Value, TComponent* Component);
     void SetName(TComponent* Component, AnsiString Name);
     void FixupReferences();
     AnsiString ReadValueText();  // the value as text for SetPropText
@@ -189,6 +193,7 @@ private:
     std::vector<TComponent*> created_;  // in the order read
     std::vector<TComponent*> loading_;  // every component read, the root first
     int depth_ = 0;
+    TComponent* current_ = nullptr;  // the component whose properties are read
 
     AnsiString text_;
     size_t pos_ = 0;

@@ -501,6 +501,22 @@ TEST_F(TStreamingTest, CollectionsRoundTripAsItemLists) {
     }
 }
 
+TEST_F(TStreamingTest, AListReadAgainDropsTheReferencesOfItsOldItems) {
+    std::unique_ptr<TMethodsForm> form(new TMethodsForm(nullptr));
+    TextToComponent("object F: TMethodsForm\n  object L: TStreamList\n"
+                    "    Columns = <\n      item\n        Link = Target\n      end>\n"
+                    "    Columns = <\n      item\n        Caption = 'kept'\n      end\n      item\n"
+                    "        Link = Target\n      end>\n"
+                    "  end\n  object Target: TStreamPanel\n  end\nend\n",
+                    form.get());
+    auto* l = dynamic_cast<TStreamList*>(form->FindComponent("L"));
+    ASSERT_TRUE(l);
+    ASSERT_EQ(l->Columns()->Count(), 2);
+    EXPECT_EQ(l->Column(0)->Caption(), "kept");
+    EXPECT_EQ(l->Column(0)->Link(), nullptr);
+    EXPECT_EQ(l->Column(1)->Link(), form->FindComponent("Target"));
+}
+
 // The ancestor of the inheritance cases: a form with a panel, a menu with an event and a list.
 std::unique_ptr<TMethodsForm> MakeBase() {
     std::unique_ptr<TMethodsForm> form(new TMethodsForm(nullptr));

@@ -619,7 +619,7 @@ void TReader::ReadProperty(TPersistent* Instance, const AnsiString& Path, TCompo
             }
             return;
         }
-        fixups_.push_back(TFixup{target, Component, p, ref, v.Line});
+        fixups_.push_back(TFixup{target, Instance, Component, p, ref, v.Line});
         return;
     }
     AnsiString text = ReadValueText();
@@ -785,7 +785,21 @@ void TReader::FixupReferences() {
     G().Count = int(G().List.size());
 }
 
+namespace {
+// The readers at work on this thread, newest last.
+std::vector<TReader*>& ActiveReaders() {
+    static thread_local std::vector<TReader*> readers;
+    return readers;
+}
+}  // namespace
+
+void TReader::DropFixups(TPersistent* Instance) {
+    std::erase_if(fixups_, [Instance](const TFixup& f) { return f.Instance == Instance || f.Holder == Instance; });
+}
+
 TComponent* TReader::ReadRootComponent(TComponent* Root) {
+    ActiveReaders().push_back(this);
+    TScopeExit inactive([this] { std::erase(ActiveReaders(), this); });
     root_ = Root;
     fixups_.clear();
     created_.clear();
@@ -869,7 +883,9 @@ void GlobalFixupReferences() {
 }
 
 void RemoveFixups(TPersistent* Instance) {
-    if (G().Count == 0 || !Instance) return;
+    if (!Instance) return;
+    for (TReader* r : ActiveReaders()) r->DropFixups(Instance);
+    if (G().Count == 0) return;
     std::lock_guard<std::mutex> g(G().Lock);
     auto& l = G().List;
     l.erase(std::remove_if(l.begin(), l.end(),

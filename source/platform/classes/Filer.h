@@ -38,7 +38,9 @@
 // is set when that module is read (GlobalFixupReferences). Every component read is in
 // csLoading until the whole tree is read; then Loaded runs on each, the root first. Bad text
 // raises EReadError (Streams.h) with the line number; the components created by the read
-// are freed and no reference it opened is kept.
+// are freed and no reference it opened is kept (references are checked before any is set),
+// while the properties it already assigned to the root and to inherited components stay
+// as read.
 #pragma once
 
 #include <functional>
@@ -179,11 +181,16 @@ private:
     void ReadCollectionItems(TCollection* Value, TComponent* Component);
     void SetName(TComponent* Component, AnsiString Name);
     void FixupReferences();
+    // Forgets the references held by an object freed while the text is read (the items of
+    // a collection read again).
+    friend void RemoveFixups(TPersistent* Instance);
+    void DropFixups(TPersistent* Instance);
     AnsiString ReadValueText();  // the value as text for SetPropText
 
     // A component reference read, set when the whole text is read.
     struct TFixup {
         TPersistent* Instance;
+        TPersistent* Holder;    // the component or collection item whose property path it is
         TComponent* Component;  // the component read that holds Instance
         const TPropInfo* Prop;
         AnsiString Name;

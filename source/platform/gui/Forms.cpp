@@ -459,6 +459,13 @@ void TCustomForm::ControlRemoved(TWinControl* Control) {
 
 // ---- TDataModule ----
 
+const TPropTable& TDataModule::StaticPropTable() {
+    static const TPropTable t{&TComponent::StaticPropTable(),
+                              {PublishedEvent<&TDataModule::OnCreate>("OnCreate"),
+                               PublishedEvent<&TDataModule::OnDestroy>("OnDestroy")}};
+    return t;
+}
+
 TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {
     if (Screen) Screen->dataModules_.push_back(this);
 }

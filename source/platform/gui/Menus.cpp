@@ -853,6 +853,11 @@ void TMenu::GetChildren(const TGetChildProc& Proc, TComponent* Root) const {
     items_->GetChildren(Proc, Root);
 }
 
+const TPropTable& TPopupMenu::StaticPropTable() {
+    static const TPropTable t{&TMenu::StaticPropTable(), {PublishedEvent<&TPopupMenu::OnPopup>("OnPopup")}};
+    return t;
+}
+
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {
     if (!PopupList) PopupList = new TPopupList;
     PopupList->Add(this);

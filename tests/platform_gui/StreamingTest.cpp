@@ -537,7 +537,9 @@ std::unique_ptr<TMethodsForm> MakeBase() {
     p->SetPopupMenu(menu);
     auto* list = new TStreamList(form.get());
     list->SetName("List");
-    list->Add()->SetCaption("First");
+    TStreamColumn* first = list->Add();
+    first->SetCaption("First");
+    first->SetLink(form.get());  // the root: the same reference in a descendant
     return form;
 }
 
@@ -580,7 +582,8 @@ TEST_F(TStreamingTest, ADescendantWritesOnlyItsDifferences) {
         "inherited DerivedForm: TDerivedForm\n", "  Caption = 'Derived'\n", "  inherited P1: TStreamPanel\n",
         "    Left = 7\n", "    Hint = ''\n", "    PopupMenu = nil\n", "    OnClick = nil\n",
         "    object P2: TStreamPanel\n", "      OnClick = OpenClick\n",
-        "    Columns = <\n      item\n        Caption = 'First'\n      end\n      item\n        Caption = 'Second'\n      end>\n"};
+        "    Columns = <\n      item\n        Caption = 'First'\n        Link = DerivedForm\n      end\n      item\n"
+        "        Caption = 'Second'\n      end>\n"};
     for (const char* part : present) EXPECT_NE(text.find(part), AnsiString::npos) << part << "\n" << text;
     const char* const absent[] = {"Top = 6", "Width = 100", "Height = 50", "BorderStyle", "object P1", "&Open", "object Menu"};
     for (const char* part : absent) EXPECT_EQ(text.find(part), AnsiString::npos) << part << "\n" << text;

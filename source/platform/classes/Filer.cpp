@@ -180,6 +180,7 @@ AnsiString TWriter::CollectionText(TCollection* Value, TComponent* LookupRoot, i
     TMemoryStream m;
     TWriter w(m);
     w.root_ = LookupRoot;
+    w.comparing_ = true;
     w.WriteCollectionItems(Value, 0, Depth);
     return AnsiString(static_cast<const char*>(m.Memory()), size_t(m.Size()));
 }
@@ -245,7 +246,7 @@ void TWriter::WriteProperties(TPersistent* Instance, TPersistent* AAncestor,
                 // each side are the same reference.
                 auto* c = dynamic_cast<TComponent*>(obj);
                 auto* ac = dynamic_cast<TComponent*>(aobj);
-                AnsiString v = ReferenceText(c, root_);
+                AnsiString v = comparing_ && c && c == root_ ? AnsiString("(root)") : ReferenceText(c, root_);
                 AnsiString a = ReferenceText(ac, rootAncestor_);
                 bool same = c && c == root_ ? ac && ac == rootAncestor_
                                             : !(ac && ac == rootAncestor_) && SameText(v, a);

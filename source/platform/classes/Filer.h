@@ -130,6 +130,7 @@ private:
     void Line(int Level, const AnsiString& Text);
     TStream& stream_;
     TComponent* rootAncestor_ = nullptr;
+    bool comparing_ = false;  // a text only compared: a reference to the root is written as such
     int level_ = 0;
     AnsiString prefix_;   // the path of the object whose defined properties are written
     AnsiString pending_;  // the value a defined property's writer produced

@@ -411,7 +411,7 @@ bool FitsNew(const TIMDFieldRec& r) {
     return NewFieldSize(r) >= 0 && NativeDataSize(t, NewFieldSize(r)) == r.Size;
 }
 
-TField* NewField(TDataSet* ds, const TIMDFieldRec& r, const AnsiString& name, bool attrs) {
+TField* NewField(TDataSet* ds, const TIMDFieldRec& r, const AnsiString& name) {
     const TFieldType t = TFieldType(r.DataType);
     const Integer size = NewFieldSize(r);
     TFieldClass cls = ds->GetFieldClass(t);
@@ -421,7 +421,6 @@ TField* NewField(TDataSet* ds, const TIMDFieldRec& r, const AnsiString& name, bo
     try {
         f->SetFieldName(name);
         f->SetSize(size);
-        if (attrs) FieldSetAttr(f, Byte(r.Attributes & 0xFF));
         f->SetDataSet(ds);
     } catch (...) {
         delete f;
@@ -542,7 +541,7 @@ void UnPackMappedData(TStream* Stream, TDataSet* DataSet, Word Flags, const Ansi
         DataSet->Fields()->Clear();
         for (size_t i = 0; i < h.Fields.size(); ++i)
             if (!names[i].empty()) {
-                TField* f = NewField(DataSet, h.Fields[i], names[i], (Flags & imdFlagAttrs) != 0);
+                TField* f = NewField(DataSet, h.Fields[i], names[i]);
                 h.Fields[i].Field = f;
             }
     }
@@ -565,6 +564,11 @@ void UnPackMappedData(TStream* Stream, TDataSet* DataSet, Word Flags, const Ansi
             throw;
         }
     }
+    // The packet's attributes go on once the rows are in: a read-only or required field
+    // would refuse them.
+    if ((Flags & imdFlagRecreate) && (Flags & imdFlagAttrs))
+        for (const TIMDFieldRec& r : h.Fields)
+            if (r.Field) FieldSetAttr(r.Field, Byte(r.Attributes & 0xFF));
 }
 
 void UnPackMappedData(TStream* Stream, TDataSet* DataSet, bool Recreate, const AnsiString& Map) {

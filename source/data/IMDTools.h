@@ -42,8 +42,9 @@
 // Writer flags: 2 send the dataset's parameters; 4 legacy; 8 field attributes; 10h leave
 // out calculated and lookup fields (and detach OnCalcFields); 20h version '1'; 40h version
 // '2'. Reader flags: 1 rebuild the dataset's fields from the packet; 2 read the parameters
-// into the dataset's; 8 with 1, give the new fields the packet's attributes; 8000h skip
-// packet fields the dataset lacks.
+// into the dataset's; 8 with 1, give the new fields the packet's attributes (once the rows
+// are in: a read-only or required field would refuse them); 8000h skip packet fields the
+// dataset lacks.
 //
 // Map: "Name=Target, Name, *" (CommaMap/SeekMap); the writer maps dataset names to packet
 // names, the reader packet names to dataset names; an empty map keeps every field.

@@ -377,3 +377,36 @@ TEST_F(MidasFb, GetDataObject) {
     reader.Open();
     EXPECT_EQ(reader.RecordCount(), 5);
 }
+
+TEST_F(MidasFb, MidasQueryFollowsItsText) {
+    TMidasQuery q;
+    q.SetAppServer(server);
+    q.SetProviderName("Accounts");
+    TStringList text;
+    text.SetText("SELECT ID, NAME FROM ACC WHERE ID BETWEEN :LO AND :HI ORDER BY ID");
+    q.SetSQL(&text);
+    EXPECT_EQ(q.CommandText(), text.Text());  // the markers stay in the command text
+    ASSERT_EQ(q.Params()->Count(), 2);
+    q.ParamByName("LO")->SetValue(Variant(2));
+    q.ParamByName("HI")->SetValue(Variant(3));
+    EXPECT_THROW(q.ParamByName("MID"), EDatabaseError);
+    q.Open();
+    std::vector<Integer> ids;
+    for (; !q.Eof(); q.Next()) ids.push_back(q.FieldByName("ID")->AsInteger());
+    EXPECT_EQ(ids, (std::vector<Integer>{2, 3}));
+    q.Close();
+    // A new text keeps the values of the parameters it still names.
+    q.SQL()->SetText("UPDATE ACC SET NAME = :NAME WHERE ID = :HI");
+    ASSERT_EQ(q.Params()->Count(), 2);
+    EXPECT_EQ(q.ParamByName("HI")->AsInteger(), 3);
+    q.ParamByName("NAME")->SetValue(Variant("Изменён"_a));
+    q.SetCheckRowsAffected(true);
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 1);
+    EXPECT_EQ(NameOf(3), "Изменён"_a);
+    // Without ParamCheck the parameters stay as they are.
+    q.SetParamCheck(false);
+    q.SQL()->SetText("SELECT * FROM ACC WHERE ID = :OTHER");
+    EXPECT_EQ(q.Params()->Count(), 2);
+    EXPECT_EQ(q.ProviderName(), "Accounts");
+}

@@ -168,6 +168,11 @@ void TCDSExt::AddDataPacket(const Variant& Data, bool HitEOF) {
     TClientDataSet::AddDataPacket(Data, HitEOF);
 }
 
+void TCDSExt::DoExecute(Variant Params) {
+    if (VarIsEmpty(Params)) Params = Params2Var(this->Params(), {ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult});
+    TClientDataSet::DoExecute(std::move(Params));
+}
+
 // ---- TMidasQuery --------------------------------------------------------------------------
 
 TMidasQuery::TMidasQuery(TComponent* AOwner) : TCDSExt(AOwner), SQL_(new TStringList()) {

@@ -85,6 +85,8 @@ protected:
     void DoAfterPost() override;
     void DoAfterDelete() override;
     void AddDataPacket(const Variant& Data, bool HitEOF) override;
+    // Empty Params: every parameter, packed with Params2Var.
+    void DoExecute(Variant Params) override;
 
 private:
     AnsiString Suffix() const;

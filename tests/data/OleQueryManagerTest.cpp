@@ -270,20 +270,28 @@ TEST_F(OleOverMidas, HandlerAnswersCrossTheBridge) {
         const char* name;
         std::vector<TQueryAction> answers;  // one per failure; the last repeats
         bool useHandler;
+        bool serverSkips;  // the server's RunQueryHandler answers qaSkip
         bool raises;
         bool result;
         Integer calls;
     } cases[] = {
-        {"retry once, then skip", {qaRetry, qaSkip}, true, false, false, 2},
-        {"skip", {qaSkip}, true, false, false, 1},
-        {"fail", {qaFail}, true, true, false, 1},
-        {"abort", {qaAbort}, true, true, false, 1},
-        {"no handler", {}, false, true, false, 0},
+        {"retry once, then skip", {qaRetry, qaSkip}, true, false, false, false, 2},
+        {"skip", {qaSkip}, true, false, false, false, 1},
+        {"fail", {qaFail}, true, false, true, false, 1},
+        {"abort", {qaAbort}, true, false, true, false, 1},
+        {"no handler", {}, false, false, true, false, 0},
+        {"no handler, the server's fallback skips", {}, false, true, false, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Integer calls = 0;
         AnsiString message;
+        Integer fallback = 0;
+        if (c.serverSkips)
+            RunQueryHandler = [&](TDataSet*, Exception&) {
+                ++fallback;
+                return qaSkip;
+            };
         TErrorHandlerProc h;
         if (c.useHandler)
             h = [&](Exception& E) {
@@ -308,7 +316,9 @@ TEST_F(OleOverMidas, HandlerAnswersCrossTheBridge) {
                 }
             }
         }
+        RunQueryHandler = nullptr;
         EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(fallback, c.serverSkips ? 1 : 0);
         if (c.useHandler) {
             EXPECT_NE(message.find("ACC"), AnsiString::npos) << message;
         }

@@ -91,6 +91,39 @@ public:
     AnsiString LastSQL;
 };
 
+// The main-manager mark over another manager's face: every call goes to Inner.
+struct TMainFace : IMainQueryManager {
+    explicit TMainFace(IQueryManager* inner) : Inner(inner) {}
+    HRESULT QueryInterface(const TIID& iid, void** obj) override {
+        if (iid == IMainQueryManager::IID()) {
+            *obj = static_cast<IMainQueryManager*>(this);
+            return S_OK;
+        }
+        return Inner->QueryInterface(iid, obj);
+    }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+    HRESULT raw_StartTransaction(WordBool* v) override { return Inner->raw_StartTransaction(v); }
+    HRESULT raw_EndTransaction(WordBool c, WordBool* v) override { return Inner->raw_EndTransaction(c, v); }
+    HRESULT raw_InTransaction(WordBool* v) override { return Inner->raw_InTransaction(v); }
+    HRESULT raw_ProcessQueryResult(WordBool o, const WideString& s, IStream* p, IErrorHandler* h, WordBool* d) override {
+        return Inner->raw_ProcessQueryResult(o, s, p, h, d);
+    }
+    HRESULT raw_GetDataObject(IUnknown** o, Integer* k) override { return Inner->raw_GetDataObject(o, k); }
+    HRESULT raw_GenerateKey(const WideString& g, Integer* k) override { return Inner->raw_GenerateKey(g, k); }
+    HRESULT raw_Cmd(Integer c, void* p, Integer* r) override { return Inner->raw_Cmd(c, p, r); }
+    HRESULT raw_BeginUpdates(WordBool* v) override { return Inner->raw_BeginUpdates(v); }
+    HRESULT raw_EndUpdates(WordBool* v) override { return Inner->raw_EndUpdates(v); }
+    HRESULT raw_Get_UpdateError(WordBool* v) override { return Inner->raw_Get_UpdateError(v); }
+    HRESULT raw_Set_UpdateError(WordBool v) override { return Inner->raw_Set_UpdateError(v); }
+    HRESULT raw_RowsAffected(Integer* n) override { return Inner->raw_RowsAffected(n); }
+    HRESULT raw_PrepareQuery(const WideString& s, Integer* h) override { return Inner->raw_PrepareQuery(s, h); }
+    HRESULT raw_UnPrepareQuery(Integer h) override { return Inner->raw_UnPrepareQuery(h); }
+    HRESULT raw_BeginExec(Integer s, Integer h) override { return Inner->raw_BeginExec(s, h); }
+    HRESULT raw_EndExec(Integer s, Integer h) override { return Inner->raw_EndExec(s, h); }
+    IQueryManager* Inner;
+};
+
 std::vector<AnsiString> Names(TDataSet* ds) {
     std::vector<AnsiString> r;
     for (ds->First(); !ds->Eof(); ds->Next()) r.push_back(ds->FieldByName("NAME")->AsString());
@@ -208,6 +241,11 @@ TEST(OleQueryManager, Factory) {
     auto* ole = dynamic_cast<TOleQueryManager*>(q.get());
     ASSERT_TRUE(ole);
     EXPECT_EQ(ole->Server().Get(), srv.GetItf());
+    // A connection marked as the main manager is kept by that mark.
+    TMainFace main(srv.GetItf());
+    std::unique_ptr<TQueryManager> viaMain(NewOleQueryManager(Variant(static_cast<IUnknown*>(&main)), nullptr));
+    ASSERT_TRUE(viaMain);
+    EXPECT_EQ(static_cast<TOleQueryManager*>(viaMain.get())->Server().Get(), static_cast<IQueryManager*>(&main));
     // The registry asks the COM client factory first.
     std::unique_ptr<TQueryManager> viaRegistry(NewQueryManager(Variant(static_cast<IUnknown*>(srv.GetItf())), nullptr));
     EXPECT_TRUE(dynamic_cast<TOleQueryManager*>(viaRegistry.get()));

@@ -159,6 +159,19 @@ TEST(LocalConnection, ServerAndTransactions) {
     EXPECT_FALSE(lc.GetServer());
     lc.OnGetServer = [] { return ComPtr<IUnknown>(); };
     EXPECT_EQ(lc.GetServer().Get(), srv.Get());
+    // A manager that has only the connection reaches the server through its TCDS.
+    admin.ExecuteImmediate("CREATE TABLE T (ID INTEGER)");
+    admin.ExecuteImmediate("INSERT INTO T VALUES (4)");
+    TMidasQueryManager m(nullptr);
+    m.SetRemoteServer(&lc);
+    EXPECT_EQ(m.AppServer().Get(), srv.Get());
+    ASSERT_TRUE(m.OpenQuery("SELECT ID FROM T"));
+    EXPECT_EQ(m.GetSource()->FieldByName("ID")->AsInteger(), 4);
+    EXPECT_TRUE(m.StartTransaction());
+    EXPECT_TRUE(lc.InTransaction());
+    EXPECT_TRUE(m.Commit());
+    m.GetSource()->Close();
+    m.SetRemoteServer(nullptr);
     lc.Done();
     EXPECT_FALSE(lc.GetServer());
     EXPECT_FALSE(lc.OnGetServer);

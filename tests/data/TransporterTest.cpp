@@ -10,6 +10,7 @@
 #include "data/zvDBUtils.h"
 #include "platform/classes/Streams.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/DataLinks.h"
 #include "platform/db/Fields.h"
 #include "platform/db/Params.h"
 
@@ -199,4 +200,28 @@ TEST(Transporter, NoStreamRaises) {
         EXPECT_NE(e.Message().find("Передан пустой (nil) поток с данными"_a), AnsiString::npos);
     }
     EXPECT_FALSE(t.Active());
+}
+
+// With a window of several records a row is read again out of order; a repeated text still
+// takes the value of the row before it, not of the row read last.
+TEST(Transporter, RepeatReadOutOfOrder) {
+    TClientDataSet src;
+    Make(src, 5);
+    TTransporter t(nullptr, Packet(src, imdFlagV1), true);
+    TDataSource source(nullptr);
+    source.SetDataSet(&t);
+    TDataLink link;
+    link.SetBufferCount(2);
+    link.SetDataSource(&source);
+    t.First();
+    t.Next();
+    t.Next();
+    t.Next();  // the window holds rows 3 and 4; row 4 was read last
+    t.Prior();
+    EXPECT_EQ(Row(t), Expected(3));
+    t.Refresh();  // reads row 3 again
+    EXPECT_EQ(Row(t), Expected(3));
+    t.Next();
+    EXPECT_EQ(Row(t), Expected(4));
+    link.SetDataSource(nullptr);
 }

@@ -1,4 +1,4 @@
-// LocalConnection: the library's pieces on the road to a host's application server:
+// LocalConnection: the library's classes on the road to a host's application server:
 // TLocalConnection (a remote server holding an application server it was given, or asking
 // OnGetServer for one, and running transactions through the server's IDBSupport), TCDSExt
 // (the library's client dataset) with TMidasQuery (SQL text with ":name" parameters) and

@@ -437,6 +437,7 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
         (*it)->Perform(CM_ENTER, 0, 0);
         if (focusedControl_ != Control) return false;
     }
+    Perform(CM_FOCUSCHANGED, 0, LPARAM(reinterpret_cast<intptr_t>(Control)));
     return true;
 }
 

@@ -1,10 +1,12 @@
 #include "platform/gui/GuiUnits.h"
 
 #include "platform/gui/CanvasControl.h"
+#include "platform/gui/ComCtrls.h"
 
 namespace {
 const TUnitInfo kUnits[] = {
     {"Graphics", &InstallCanvasHooks, nullptr},
+    {"ComCtrls", &InitCommonControls, nullptr},
 };
 }  // namespace
 

@@ -2,6 +2,7 @@
 // keyboard and their messages.
 #include "GuiFixture.h"
 #include "platform/gui/GdiLog.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/StdCtrls.h"
 
 namespace {
@@ -121,8 +122,14 @@ TEST_F(TStdCtrls, RadioButtonsAreExclusiveWithinTheirParent) {
     // Only the checked button of a group is a tab stop.
     EXPECT_TRUE(a->TabStop());
     EXPECT_FALSE(b->TabStop());
-    // The group box's client area lies inside its frame, below the caption.
-    EXPECT_GT(g1->ClientRect().Top, 0);
+    // An aligned child of a group box keeps inside its frame, below the caption.
+    TPanel* inner = Add<TPanel>(g2, "Inner", 0, 0, 10, 10);
+    inner->SetAlign(alClient);
+    EXPECT_GT(inner->Top(), 8);
+    EXPECT_EQ(inner->Left(), 2);
+    EXPECT_EQ(inner->Left() + inner->Width(), g2->ClientWidth() - 2);
+    EXPECT_EQ(inner->Top() + inner->Height(), g2->ClientHeight() - 2);
+    // Positioned children are where they were put.
     EXPECT_EQ(a->ClientToScreen(TPoint{0, 0}).Y, g1->ClientToScreen(TPoint{0, 0}).Y + 5);
 }
 

@@ -253,6 +253,7 @@ void TCustomRadioGroup::ArrangeButtons() {
     int n = int(buttons_.size());
     if (n == 0) return;
     TRect r = GetClientRect();
+    AdjustClientRect(r);
     int cols = std::max(1, columns_);
     int rows = (n + cols - 1) / cols;
     int colWidth = (r.Width() - 6) / cols;

@@ -602,17 +602,12 @@ TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
     SetBounds(0, 0, 185, 105);
 }
 
-TRect TCustomGroupBox::GetClientRect() const {
-    // Inside the etched frame, below the caption line.
-    TRect r = TCustomControl::GetClientRect();
+void TCustomGroupBox::AdjustClientRect(TRect& Rect) {
     int h = std::max(8, int(-font_->Height()) + 3);
-    r.Top += h;
-    r.Left += 2;
-    r.Right -= 2;
-    r.Bottom -= 2;
-    if (r.Right < r.Left) r.Right = r.Left;
-    if (r.Bottom < r.Top) r.Bottom = r.Top;
-    return r;
+    Rect.Top += h;
+    Rect.Left += 2;
+    Rect.Right = std::max(Rect.Left, Rect.Right - 2);
+    Rect.Bottom = std::max(Rect.Top, Rect.Bottom - 2);
 }
 
 void TCustomGroupBox::PaintWindow(HDC DC) {

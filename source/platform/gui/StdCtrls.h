@@ -246,9 +246,10 @@ class TCustomGroupBox : public TCustomControl {
 public:
     ZV_COMPONENT(TCustomGroupBox, TCustomControl)
     explicit TCustomGroupBox(TComponent* AOwner);
-    TRect GetClientRect() const override;
 
 protected:
+    // Aligned children keep inside the frame, below the caption.
+    void AdjustClientRect(TRect& Rect) override;
     void Paint() override;
     void PaintWindow(HDC DC) override;
     bool HandleMessage(TMessage& Message) override;

@@ -199,7 +199,7 @@ void ShowTip(HWND tip, TTipState* t, int index, TPoint at) {
     n.idFrom = tool.Id;
     n.code = TTN_SHOW;
     SendNotify(tool.Owner, n);
-    if (!(tool.Flags & TTF_TRACK)) {
+    if (!tool.Tracking) {
         if (TTipState* s = TipOf(tip)) SetTimer(tip, kPopTimer, UINT(Delay(*s, TTDT_AUTOPOP)), nullptr);
     }
 }
@@ -241,7 +241,7 @@ void RelayMouse(HWND tip, UINT msg, HWND wnd, LPARAM lParam) {
     if (!t || !t->Active) return;
     if (msg == WM_MOUSELEAVE || msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN ||
         msg == WM_MBUTTONDOWN || msg == WM_MOUSEWHEEL || msg == WM_LBUTTONUP) {
-        bool track = t->Current >= 0 && (t->Tools[size_t(t->Current)].Flags & TTF_TRACK);
+        bool track = t->Current >= 0 && t->Tools[size_t(t->Current)].Tracking;
         if (!track) PopTip(tip, t);
         return;
     }
@@ -252,7 +252,8 @@ void RelayMouse(HWND tip, UINT msg, HWND wnd, LPARAM lParam) {
         if (top != GetActiveWindow()) i = -1;
     }
     if (i == t->Current && i >= 0) return;
-    if (t->Current >= 0 && !(t->Tools[size_t(t->Current)].Flags & TTF_TRACK)) PopTip(tip, t);
+    if (t->Current >= 0 && t->Tools[size_t(t->Current)].Tracking) return;  // tracking wins
+    if (t->Current >= 0) PopTip(tip, t);
     if (i < 0) {
         KillTimer(tip, kShowTimer);
         t->Pending = -1;
@@ -514,7 +515,6 @@ LRESULT ToolTipProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         int i = FindTool(*t, ti->hwnd, ti->uId);
         if (i < 0) return 0;
         TTool& tool = t->Tools[size_t(i)];
-        if (!(tool.Flags & TTF_TRACK)) return 0;
         if (wParam) {
             if (t->Current >= 0 && t->Current != i) PopTip(wnd, t);
             t->Tools[size_t(i)].Tracking = true;
@@ -527,9 +527,8 @@ LRESULT ToolTipProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case TTM_TRACKPOSITION: {
         TPoint p = LParamToPoint(lParam);
-        for (TTool& tool : t->Tools)
-            if (tool.Flags & TTF_TRACK) tool.TrackPos = p;
-        if (t->Current >= 0 && (t->Tools[size_t(t->Current)].Flags & TTF_TRACK)) {
+        for (TTool& tool : t->Tools) tool.TrackPos = p;
+        if (t->Current >= 0 && t->Tools[size_t(t->Current)].Tracking) {
             RECT r;
             GetWindowRect(wnd, &r);
             int x = p.X;

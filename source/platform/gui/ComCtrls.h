@@ -5,9 +5,10 @@
 // Tooltip control. A tooltip window keeps a table of tools, each an owner window and an id
 // (with TTF_IDISHWND the id is a window handle and the tool is that window) with flags, a
 // rectangle of the owner and a text (or LPSTR_TEXTCALLBACK: asked from the owner with
-// TTN_GETDISPINFO each time the tip shows). Tracking tools (TTF_TRACK) show when
-// TTM_TRACKACTIVATE switches them on, at the TTM_TRACKPOSITION point (centred on it with
-// TTF_CENTERTIP), and hide when it switches them off. Other tools show when the mouse rests
+// TTN_GETDISPINFO each time the tip shows). A tool's tip shows when TTM_TRACKACTIVATE
+// switches tracking on, at the TTM_TRACKPOSITION point (centred on it with TTF_CENTERTIP),
+// and hides when it switches it off; tools with TTF_TRACK show only so. Other tools also
+// show when the mouse rests
 // over them: the control watches the mouse messages of tools with TTF_SUBCLASS (or those
 // relayed with TTM_RELAYEVENT), shows the tip below the cursor once the initial delay has
 // passed (the reshow delay when a tip showed a moment ago), and hides it after the auto-pop
@@ -177,7 +178,7 @@ using enum TDTDateFormat;
 
 // The date or the time as text (the locale's short or long date format, or the long time
 // format), with an optional check box. Up and Down step the day (the second for a time),
-// Home and End... are not kept; a change calls OnChange.
+// Space switches the check box; a change calls OnChange.
 class TDateTimePicker : public TWinControl {
 public:
     ZV_COMPONENT(TDateTimePicker, TWinControl)

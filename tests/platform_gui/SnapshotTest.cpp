@@ -224,6 +224,10 @@ TEST_F(TSnapshots, PagesListViewStatusBarHeader) {
     ud->SetPosition(5);
     Shoot("pages-list");
     pc->SetActivePage(other);
+    EXPECT_TRUE(dtp->Showing());
+    EXPECT_TRUE(IsWindowVisible(dtp->Handle()));
+    EXPECT_TRUE(ud->Showing());
+    EXPECT_FALSE(lv->Showing());
     Shoot("pages-other");
 }
 

@@ -70,7 +70,7 @@ TEST_F(TStdCtrls, CheckBoxCycleAndClickEvents) {
         std::vector<TCheckBoxState> after;  // the state after each click
     } cases[] = {
         {"two states", false, {cbChecked, cbUnchecked, cbChecked}},
-        {"three states", true, {cbChecked, cbGrayed, cbUnchecked, cbChecked}},
+        {"three states", true, {cbGrayed, cbChecked, cbUnchecked, cbGrayed}},
     };
     for (const auto& c : cases) {
         TCheckBox* box = Add<TCheckBox>(form, "", 10, 10, 100, 17);
@@ -81,14 +81,16 @@ TEST_F(TStdCtrls, CheckBoxCycleAndClickEvents) {
         for (size_t i = 0; i < c.after.size(); ++i) {
             ClickAt(box, 5, 8);
             EXPECT_EQ(box->State(), c.after[i]) << c.name << " click " << i;
-            EXPECT_EQ(box->Perform(BM_GETCHECK, 0, 0), box->Checked() ? BST_CHECKED : BST_UNCHECKED);
+            EXPECT_EQ(box->Perform(BM_GETCHECK, 0, 0), LRESULT(c.after[i]));
         }
         EXPECT_EQ(clicks, int(c.after.size())) << c.name;
         // Setting the state in code clicks when it changes, not when it stays.
-        box->SetChecked(box->Checked());
+        box->SetState(box->State());
         EXPECT_EQ(clicks, int(c.after.size())) << c.name;
         box->SetChecked(!box->Checked());
         EXPECT_EQ(clicks, int(c.after.size()) + 1) << c.name;
+        box->Perform(BM_SETCHECK, BST_INDETERMINATE, 0);
+        EXPECT_EQ(box->State(), cbGrayed) << c.name;
         delete box;
     }
 }

@@ -942,6 +942,11 @@ void TCustomUpDown::Click(TUDBtnType Button) {
 
 bool TCustomUpDown::HandleMessage(TMessage& Message) {
     switch (Message.Msg) {
+    case WM_PAINT:
+    case WM_ERASEBKGND:
+        // The window class paints the arrows.
+        DefaultHandler(Message);
+        return true;
     case CN_NOTIFY: {
         auto* n = reinterpret_cast<NMUPDOWN*>(Message.LParam);
         if (n->hdr.code == UDN_DELTAPOS) {

@@ -1301,10 +1301,10 @@ void TWinControl::UpdateShowing() {
     if (handle_ && showing_ != show) {
         showing_ = show;
         Perform(CM_SHOWINGCHANGED, 0, 0);
-        if (!show) {
-            for (TControl* c : std::vector<TControl*>(controls_))
-                if (auto* w = dynamic_cast<TWinControl*>(c)) w->UpdateShowing();
-        }
+        // The children follow now that this one shows or hides (those asked above still saw
+        // it hidden when it was coming into view).
+        for (TControl* c : std::vector<TControl*>(controls_))
+            if (auto* w = dynamic_cast<TWinControl*>(c)) w->UpdateShowing();
     }
 }
 

@@ -359,10 +359,10 @@ bool TButtonControl::HandleMessage(TMessage& Message) {
         ClickButton();
         return true;
     case BM_GETCHECK:
-        Message.Result = GetChecked() ? BST_CHECKED : BST_UNCHECKED;
+        Message.Result = LRESULT(GetCheckValue());
         return true;
     case BM_SETCHECK:
-        SetCheckedImpl(Message.WParam == BST_CHECKED);
+        SetCheckValue(Message.WParam);
         return true;
     case BM_GETSTATE:
         Message.Result = (GetChecked() ? BST_CHECKED : 0) | (pressed_ ? BST_PUSHED : 0) |
@@ -504,10 +504,11 @@ void TCustomCheckBox::SetAlignment(TAlignment v) {
 }
 
 void TCustomCheckBox::Toggle() {
+    // As the platform's check box goes: checked, unchecked, grayed (when allowed), checked.
     switch (state_) {
-    case cbUnchecked: SetState(cbChecked); break;
-    case cbChecked: SetState(allowGrayed_ ? cbGrayed : cbUnchecked); break;
-    case cbGrayed: SetState(cbUnchecked); break;
+    case cbUnchecked: SetState(allowGrayed_ ? cbGrayed : cbChecked); break;
+    case cbChecked: SetState(cbUnchecked); break;
+    case cbGrayed: SetState(cbChecked); break;
     }
 }
 

@@ -150,6 +150,9 @@ public:
 protected:
     virtual bool GetChecked() const { return false; }
     virtual void SetCheckedImpl(bool) {}
+    // BM_GETCHECK and BM_SETCHECK: BST_UNCHECKED, BST_CHECKED or BST_INDETERMINATE.
+    virtual WPARAM GetCheckValue() const { return GetChecked() ? BST_CHECKED : BST_UNCHECKED; }
+    virtual void SetCheckValue(WPARAM v) { SetCheckedImpl(v == BST_CHECKED); }
     bool HandleMessage(TMessage& Message) override;
     // BN_CLICKED came back: the state changes and Click runs.
     virtual void ButtonClicked() { Click(); }
@@ -195,7 +198,7 @@ public:
     void SetState(TCheckBoxState v);
     bool Checked() const { return state_ == cbChecked; }
     void SetChecked(bool v) { SetState(v ? cbChecked : cbUnchecked); }
-    // With AllowGrayed a click goes unchecked, checked, grayed and round again.
+    // With AllowGrayed a click goes unchecked, grayed, checked and round again.
     bool AllowGrayed() const { return allowGrayed_; }
     void SetAllowGrayed(bool v) { allowGrayed_ = v; }
     // taRightJustify (the default) puts the caption right of the box.
@@ -207,6 +210,10 @@ public:
 protected:
     bool GetChecked() const override { return Checked(); }
     void SetCheckedImpl(bool v) override { SetChecked(v); }
+    WPARAM GetCheckValue() const override { return WPARAM(state_); }
+    void SetCheckValue(WPARAM v) override {
+        SetState(v == BST_CHECKED ? cbChecked : v == BST_INDETERMINATE ? cbGrayed : cbUnchecked);
+    }
     void ButtonClicked() override { Toggle(); }
     void PaintWindow(HDC DC) override;
     TCheckBoxState state_ = cbUnchecked;

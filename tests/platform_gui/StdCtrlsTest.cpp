@@ -61,6 +61,17 @@ TEST_F(TStdCtrls, ButtonClicksByMouseSpaceMessageAndDialogKeys) {
     ok->SetEnabled(false);
     Press(VK_RETURN);
     EXPECT_EQ(log, "");
+    // Accelerators: Alt+key, or the key alone from a control that takes no characters.
+    other->SetCaption("&Other");
+    cancel->SetCaption("Ca&ncel");
+    Press('O', {VK_MENU});
+    EXPECT_EQ(log, "Other;");
+    focusable->SetFocus();
+    Press('N');
+    EXPECT_EQ(log, "Other;Cancel;");
+    EXPECT_TRUE(IsAccel('o', "&Other"));
+    EXPECT_FALSE(IsAccel('&', "A&&B"));
+    EXPECT_FALSE(IsAccel('x', "No accelerator"));
 }
 
 TEST_F(TStdCtrls, CheckBoxCycleAndClickEvents) {
@@ -199,6 +210,17 @@ TEST_F(TComboFixture, DropDownChoiceByMouseAndKeys) {
     EXPECT_EQ(combo->ItemIndex(), 1);
     EXPECT_EQ(combo->Text(), "beta");
     EXPECT_EQ(log, "DropDown;CloseUp;Change;");
+    // The open list follows the mouse before the release chooses.
+    ClickCentre(combo);
+    TRect r3 = combo->ItemRect(2);
+    POINT p3{r3.Left + 5, r3.Top + 3};
+    ::ClientToScreen(combo->ListWindow(), &p3);
+    MoveTo(p3);
+    EXPECT_EQ(combo->ListIndex(), 2);
+    Down();
+    Up();
+    EXPECT_EQ(combo->ItemIndex(), 2);
+    combo->SetItemIndex(1);
     // Keys: F4 opens, Down moves the highlight, Enter chooses; Esc closes without choosing.
     log.clear();
     combo->SetFocus();

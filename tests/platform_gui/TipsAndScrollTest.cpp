@@ -268,6 +268,26 @@ TEST_F(TToolTips, HoverTipsFollowTheDelaysOnTheTestClock) {
     }
 }
 
+TEST_F(TToolTips, WithoutAlwaysTipOnlyTheActiveWindowsToolsShow) {
+    Make(0);
+    TButton* button = Add<TButton>(form, "B", 20, 20, 80, 25);
+    TOOLINFO ti = Tool(TTF_IDISHWND | TTF_SUBCLASS, uintptr_t(button->Handle()));
+    Send(TTM_ADDTOOL, 0, &ti);
+    MoveTo(button->ClientToScreen(TPoint{10, 10}));
+    Wait(500);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    MoveTo(TPoint{1000, 760});
+    TForm* other = new TForm(Application);
+    other->SetBounds(600, 500, 100, 100);
+    other->Show();
+    Application->ProcessMessages();
+    ASSERT_NE(GetActiveWindow(), form->Handle());
+    MoveTo(button->ClientToScreen(TPoint{10, 10}));
+    Wait(1000);
+    EXPECT_FALSE(IsWindowVisible(tip));
+    owner.Take();
+}
+
 TEST_F(TToolTips, CloseBoxAndLinks) {
     Make(TTS_ALWAYSTIP | TTS_CLOSE);
     std::string text = "see <a>there</a>";

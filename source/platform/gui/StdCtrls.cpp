@@ -86,6 +86,18 @@ int DrawControlText(HDC DC, TFont* Font, const AnsiString& Text, TRect R, UINT F
     return h;
 }
 
+bool IsAccel(char Key, const AnsiString& Caption) {
+    for (size_t i = 0; i + 1 < Caption.size(); ++i) {
+        if (Caption[i] != '&') continue;
+        if (Caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return AnsiUpperCase(AnsiString(1, Caption[i + 1])) == AnsiUpperCase(AnsiString(1, Key));
+    }
+    return false;
+}
+
 // ---- TCustomLabel ---------------------------------------------------------------------
 
 const TPropTable& TCustomLabel::StaticPropTable() {
@@ -208,11 +220,7 @@ void TCustomLabel::FontChanged() {
 bool TCustomLabel::HandleMessage(TMessage& Message) {
     if (Message.Msg == CM_DIALOGCHAR) {
         // The accelerator of the caption focuses FocusControl.
-        AnsiString text = Caption();
-        size_t amp = text.find('&');
-        char key = char(Message.WParam);
-        if (showAccelChar_ && focusControl_ && amp != AnsiString::npos && amp + 1 < text.size() &&
-            text[amp + 1] != '&' && AnsiUpperCase(text.substr(amp + 1, 1)) == AnsiUpperCase(AnsiString(1, key)) &&
+        if (showAccelChar_ && focusControl_ && IsAccel(char(Message.WParam), Caption()) &&
             IsEnabledChain() && focusControl_->CanFocus()) {
             focusControl_->SetFocus();
             Message.Result = 1;
@@ -357,6 +365,14 @@ bool TButtonControl::HandleMessage(TMessage& Message) {
         return true;
     case BM_CLICK:
         ClickButton();
+        return true;
+    case CM_DIALOGCHAR:
+        if (IsAccel(char(Message.WParam), Caption()) && CanFocus()) {
+            // A push button clicks; a check box or radio button takes the focus and clicks.
+            if (!dynamic_cast<TButton*>(this)) SetFocus();
+            ClickButton();
+            Message.Result = 1;
+        }
         return true;
     case BM_GETCHECK:
         Message.Result = LRESULT(GetCheckValue());
@@ -982,6 +998,22 @@ void TCustomComboBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         }
     }
     TWinControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TCustomComboBox::MouseMove(TShiftState Shift, int X, int Y) {
+    if (droppedDown_ && listWnd_) {
+        // The open list follows the mouse.
+        POINT p = ClientToScreen(TPoint{X, Y});
+        ::ScreenToClient(listWnd_, &p);
+        RECT lr;
+        ::GetClientRect(listWnd_, &lr);
+        int i = p.X >= 0 && p.Y >= 0 && p.X < lr.Right && p.Y < lr.Bottom ? ItemAtPos(TPoint(p)) : -1;
+        if (i >= 0 && i != listIndex_) {
+            listIndex_ = i;
+            InvalidateRect(listWnd_, nullptr, true);
+        }
+    }
+    TWinControl::MouseMove(Shift, X, Y);
 }
 
 void TCustomComboBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {

@@ -6,8 +6,9 @@
 // parent of a click with WM_COMMAND BN_CLICKED, which the parent control reflects back to it
 // as CN_COMMAND, where it toggles its state and calls Click (OnClick), as on the platform:
 // a click by the mouse (press and release over it), by Space, by BM_CLICK or by the form's
-// Enter and Esc (the default and the cancel button) all take that road. Setting Checked
-// or State in code calls Click too when the state changes.
+// Enter and Esc (the default and the cancel button), or the accelerator of its caption
+// (Alt+key, or the key alone when the focused control takes no characters) all take that
+// road. Setting Checked or State in code calls Click too when the state changes.
 //
 // The combo box keeps its own text and item list; its drop-down list is drawn by the combo
 // itself while DroppedDown. An owner-drawn combo (csOwnerDrawFixed) asks its parent to draw
@@ -59,6 +60,9 @@ using enum TCheckBoxState;
 // Answers the height drawn (DrawText's answer).
 int DrawControlText(HDC DC, TFont* Font, const AnsiString& Text, TRect R, UINT Flags,
                     bool Enabled);
+// Whether Key is the accelerator of a caption (the character after a single '&'), without
+// case.
+bool IsAccel(char Key, const AnsiString& Caption);
 
 // ---- labels -------------------------------------------------------------------------
 
@@ -328,6 +332,7 @@ protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(char& Key) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void SetTextImpl(const AnsiString& v) override;
     AnsiString GetText() const override { return text_; }

@@ -138,8 +138,6 @@ void TCustomLabel::Paint() {
     if (text.empty() && ComponentState().Contains(csDesigning)) text = Name();
     UINT flags = DrawTextFlags();
     if (layout_ != tlTop) {
-        TRect calc = r;
-        DrawControlText(dc, font_.get(), text, calc, flags | DT_CALCRECT, true);
         RECT m = r;
         HGDIOBJ old = SelectObject(dc, font_->Handle());
         DrawText(dc, text.c_str(), int(text.size()), &m, flags | DT_CALCRECT);

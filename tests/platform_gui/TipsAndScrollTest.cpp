@@ -104,6 +104,145 @@ TEST_F(TTips, HintWindowMeasuresShowsOnTheDesktopAndReleases) {
     EXPECT_FALSE(hint.IsHintMsg(move));
 }
 
+// A control that answers CM_HINTSHOW as a test wants.
+class THintProbe : public TCustomControl {
+public:
+    explicit THintProbe(TComponent* AOwner) : TCustomControl(AOwner) {}
+    int Asked = 0;
+    bool Refuse = false;
+    AnsiString Text;         // the text to show instead ('' keeps the hint's)
+    TRect CursorRect;        // empty: keep the control's rectangle
+    int HideTimeout = -1;    // -1: keep
+
+protected:
+    bool HandleMessage(TMessage& m) override {
+        if (m.Msg == CM_HINTSHOW) {
+            ++Asked;
+            auto* info = reinterpret_cast<THintInfo*>(m.LParam);
+            EXPECT_EQ(info->HintControl, this);
+            if (!Text.empty()) info->HintStr = Text;
+            if (CursorRect.Width() > 0) info->CursorRect = CursorRect;
+            if (HideTimeout >= 0) info->HideTimeout = HideTimeout;
+            m.Result = Refuse ? 1 : 0;
+            return true;
+        }
+        return TCustomControl::HandleMessage(m);
+    }
+};
+
+struct TAppHints : TControlsFixture {
+    THintProbe* one = nullptr;
+    THintProbe* two = nullptr;
+    void SetUp() override {
+        TControlsFixture::SetUp();
+        one = Add<THintProbe>(form, "One", 10, 10, 100, 40);
+        two = Add<THintProbe>(form, "Two", 150, 10, 100, 40);
+        one->SetHint("Short|The long part");
+        one->SetShowHint(true);
+        two->SetHint("Second");
+        two->SetShowHint(true);
+        Application->ProcessMessages();
+    }
+    static void Wait(DWORD ms) {
+        AdvanceTestClock(ms);
+        Application->ProcessMessages();
+    }
+    static AnsiString Shown() {
+        THintWindow* w = ApplicationHints().Window();
+        return w ? w->Caption() : AnsiString("(none)");
+    }
+};
+
+TEST_F(TAppHints, RestingShowsTheShortHintAndItGoesAfterThePause) {
+    MoveTo(one->ClientToScreen(TPoint{10, 10}));
+    Wait(499);
+    EXPECT_EQ(Shown(), "(none)");
+    Wait(1);
+    EXPECT_EQ(Shown(), "Short");
+    EXPECT_EQ(one->Asked, 1);
+    RECT r;
+    GetWindowRect(ApplicationHints().Window()->Handle(), &r);
+    POINT cur;
+    GetCursorPos(&cur);
+    EXPECT_EQ(r.Top, cur.Y + 20);
+    EXPECT_EQ(r.Left, cur.X);
+    // Moving inside the control keeps it; the hide pause takes it away.
+    MoveTo(one->ClientToScreen(TPoint{30, 20}));
+    Wait(2499);
+    EXPECT_EQ(Shown(), "Short");
+    Wait(1);
+    EXPECT_EQ(Shown(), "(none)");
+    Wait(3000);
+    EXPECT_EQ(Shown(), "(none)");  // not again while the mouse stays
+    // Another control: the full pause; back while it shows: the short pause.
+    MoveTo(two->ClientToScreen(TPoint{10, 10}));
+    Wait(500);
+    EXPECT_EQ(Shown(), "Second");
+    MoveTo(one->ClientToScreen(TPoint{10, 10}));
+    EXPECT_EQ(Shown(), "(none)");
+    Wait(50);
+    EXPECT_EQ(Shown(), "Short");
+    // A key takes it away.
+    Press(VK_SHIFT);
+    EXPECT_EQ(Shown(), "(none)");
+}
+
+TEST_F(TAppHints, TheControlMayRefuseReplaceOrNarrowItsHint) {
+    struct {
+        const char* name;
+        bool refuse;
+        const char* text;
+        const char* hint;
+        const char* shown;
+    } cases[] = {{"refused", true, "", "Short", "(none)"},
+                 {"replaced", false, "Whole row text", "Short", "Whole row text"},
+                 {"supplied without a hint", false, "Row", "", "Row"},
+                 {"nothing to show", false, "", "", "(none)"}};
+    for (const auto& c : cases) {
+        one->Refuse = c.refuse;
+        one->Text = c.text;
+        one->SetHint(c.hint);
+        MoveTo(form->ClientToScreen(TPoint{300, 200}));
+        Wait(10);
+        int asked = one->Asked;
+        MoveTo(one->ClientToScreen(TPoint{10, 10}));
+        Wait(500);
+        EXPECT_EQ(Shown(), c.shown) << c.name;
+        EXPECT_EQ(one->Asked, asked + 1) << c.name;  // asked even without a hint of its own
+    }
+    // A narrower rectangle: leaving it (still over the control) hides the hint and asks again.
+    one->Refuse = false;
+    one->Text = "";
+    one->SetHint("Short");
+    one->CursorRect = {0, 0, 50, 40};
+    MoveTo(form->ClientToScreen(TPoint{300, 200}));
+    Wait(10);
+    MoveTo(one->ClientToScreen(TPoint{10, 10}));
+    Wait(500);
+    EXPECT_EQ(Shown(), "Short");
+    int asked = one->Asked;
+    MoveTo(one->ClientToScreen(TPoint{70, 10}));
+    EXPECT_EQ(Shown(), "(none)");
+    Wait(50);
+    EXPECT_EQ(one->Asked, asked + 1);
+    // No hints with the application's ShowHint off.
+    ApplicationHints().CancelHint();
+    Application->SetShowHint(false);
+    MoveTo(two->ClientToScreen(TPoint{10, 10}));
+    Wait(1000);
+    EXPECT_EQ(Shown(), "(none)");
+    Application->SetShowHint(true);
+    struct {
+        const char* hint;
+        const char* shortPart;
+        const char* longPart;
+    } parts[] = {{"A|B", "A", "B"}, {"Only", "Only", "Only"}, {"|B", "", "B"}, {"A|", "A", ""}};
+    for (const auto& p : parts) {
+        EXPECT_EQ(GetShortHint(p.hint), p.shortPart) << p.hint;
+        EXPECT_EQ(GetLongHint(p.hint), p.longPart) << p.hint;
+    }
+}
+
 struct TToolTips : TControlsFixture {
     TRecorder owner;
     HWND tip = nullptr;

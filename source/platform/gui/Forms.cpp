@@ -526,6 +526,7 @@ bool TApplication::ProcessMessage(MSG& Msg) {
     }
     bool handled = false;
     if (OnMessage) OnMessage(Msg, handled);
+    if (ApplicationHintHook) ApplicationHintHook(Msg);
     if (!handled && !IsKeyMsg(Msg)) {
         if (Msg.message == CM_RELEASE) {
             if (TWinControl* c = FindControl(Msg.hwnd)) {
@@ -750,6 +751,8 @@ void InitForms() {
     if (!Screen) Screen = new TScreen(nullptr);
     if (!Application) Application = new TApplication(nullptr);
 }
+
+void (*ApplicationHintHook)(const MSG& Msg) = nullptr;
 
 void DoneForms() {
     SetSystemParametersExtension(nullptr);

@@ -2,11 +2,13 @@
 
 #include "platform/gui/CanvasControl.h"
 #include "platform/gui/ComCtrls.h"
+#include "platform/gui/HintWindow.h"
 
 namespace {
 const TUnitInfo kUnits[] = {
     {"Graphics", &InstallCanvasHooks, nullptr},
     {"ComCtrls", &InitCommonControls, nullptr},
+    {"HintWindow", &InstallApplicationHints, nullptr},
 };
 }  // namespace
 

@@ -105,3 +105,180 @@ bool THintWindow::HandleMessage(TMessage& Message) {
         return TCustomControl::HandleMessage(Message);
     }
 }
+
+// ---- the application's hint -------------------------------------------------------------
+
+AnsiString GetShortHint(const AnsiString& Hint) {
+    size_t bar = Hint.find('|');
+    return bar == AnsiString::npos ? Hint : Hint.substr(0, bar);
+}
+
+AnsiString GetLongHint(const AnsiString& Hint) {
+    size_t bar = Hint.find('|');
+    return bar == AnsiString::npos ? Hint : Hint.substr(bar + 1);
+}
+
+namespace {
+
+constexpr int kCursorMargin = 20;  // the hint shows this far below the cursor
+
+// The application's hint window: it tells the hint state when its owner frees it.
+class TApplicationHintWindow : public THintWindow {
+public:
+    explicit TApplicationHintWindow(TComponent* AOwner) : THintWindow(AOwner) {}
+    ~TApplicationHintWindow() override;
+};
+
+struct THintState {
+    TApplicationHints Settings;
+    TApplication* App = nullptr;
+    TApplicationHintWindow* Window = nullptr;
+    TControl* Control = nullptr;  // compared only, never used unless found under the mouse
+    TRect CursorRect;             // screen coordinates of the hint that shows
+    UINT_PTR ShowTimer = 0, HideTimer = 0;
+    bool Showing = false;
+};
+
+THintState& HS() {
+    static THintState state;
+    return state;
+}
+
+TApplicationHintWindow::~TApplicationHintWindow() {
+    if (HS().Window == this) HS().Window = nullptr;
+}
+
+void KillHintTimers() {
+    THintState& s = HS();
+    if (s.ShowTimer) KillTimer(nullptr, s.ShowTimer);
+    if (s.HideTimer) KillTimer(nullptr, s.HideTimer);
+    s.ShowTimer = s.HideTimer = 0;
+}
+
+void HideApplicationHint() {
+    THintState& s = HS();
+    s.Showing = false;
+    if (s.Window && s.Window->Shown()) s.Window->ReleaseHandle();
+}
+
+// The control whose hint shows for the control under the mouse: it or the nearest parent
+// with ShowHint; nil outside design-free controls.
+TControl* HintControlAt(TPoint screen) {
+    TControl* c = FindDragTarget(screen, false);
+    while (c && !c->ShowHint()) c = c->Parent();
+    if (c && c->ComponentState().Contains(csDesigning)) return nullptr;
+    return c;
+}
+
+AnsiString HintOf(TControl* c) {
+    for (; c; c = c->Parent())
+        if (!c->Hint().empty()) return c->Hint();
+    return AnsiString();
+}
+
+void ShowTimerProc(HWND, UINT, UINT_PTR, DWORD);
+void HideTimerProc(HWND, UINT, UINT_PTR, DWORD);
+
+void StartShowTimer(int ms) {
+    THintState& s = HS();
+    if (s.ShowTimer) KillTimer(nullptr, s.ShowTimer);
+    s.ShowTimer = SetTimer(nullptr, 0, UINT(std::max(ms, 1)), &ShowTimerProc);
+}
+
+void ShowTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+    THintState& s = HS();
+    if (s.ShowTimer) KillTimer(nullptr, s.ShowTimer);
+    s.ShowTimer = 0;
+    if (!Application || s.App != Application || !Application->ShowHint()) return;
+    POINT cur;
+    GetCursorPos(&cur);
+    TControl* c = HintControlAt(cur);
+    if (!c || c != s.Control) return;
+    THintInfo info;
+    info.HintControl = c;
+    info.CursorPos = c->ScreenToClient(cur);
+    info.HintPos = {cur.X, cur.Y + kCursorMargin};
+    info.HintMaxWidth = GetSystemMetrics(SM_CXSCREEN);
+    info.HintColor = s.Settings.HintColor;
+    info.CursorRect = c->ClientRect();
+    info.HideTimeout = s.Settings.HintHidePause;
+    info.HintStr = GetShortHint(HintOf(c));
+    if (c->Perform(CM_HINTSHOW, 0, LPARAM(reinterpret_cast<intptr_t>(&info))) != 0) return;
+    if (info.HintStr.empty()) return;
+    if (!s.Window) s.Window = new TApplicationHintWindow(Application);
+    s.Window->SetColor(info.HintColor);
+    TRect r = s.Window->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
+    r = {info.HintPos.X, info.HintPos.Y, info.HintPos.X + r.Width(), info.HintPos.Y + r.Height()};
+    s.Window->ActivateHintData(r, info.HintStr, info.HintData);
+    TPoint tl = c->ClientToScreen({info.CursorRect.Left, info.CursorRect.Top});
+    s.CursorRect = {tl.X, tl.Y, tl.X + info.CursorRect.Width(), tl.Y + info.CursorRect.Height()};
+    s.Showing = true;
+    if (info.HideTimeout > 0) s.HideTimer = SetTimer(nullptr, 0, UINT(info.HideTimeout), &HideTimerProc);
+    if (info.ReshowTimeout > 0) StartShowTimer(info.ReshowTimeout);
+}
+
+void HideTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+    THintState& s = HS();
+    if (s.HideTimer) KillTimer(nullptr, s.HideTimer);
+    s.HideTimer = 0;
+    // Hidden until the mouse goes to another control.
+    HideApplicationHint();
+}
+
+void HintHook(const MSG& Msg) {
+    THintState& s = HS();
+    if (s.App != Application) {
+        // A new application: the old one took its hint window along.
+        KillHintTimers();
+        s.App = Application;
+        s.Window = nullptr;
+        s.Control = nullptr;
+        s.Showing = false;
+    }
+    switch (Msg.message) {
+    case WM_KEYDOWN: case WM_SYSKEYDOWN: case WM_LBUTTONDOWN: case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_MOUSEWHEEL: case WM_NCLBUTTONDOWN:
+        s.Settings.CancelHint();
+        return;
+    case WM_MOUSEMOVE: {
+        if (!Application || !Application->ShowHint()) return;
+        POINT cur;
+        GetCursorPos(&cur);
+        bool wasShowing = s.Showing;
+        if (s.Showing && !(cur.X >= s.CursorRect.Left && cur.X < s.CursorRect.Right &&
+                           cur.Y >= s.CursorRect.Top && cur.Y < s.CursorRect.Bottom)) {
+            // Out of the hint's rectangle: the hint goes and the control's comes again.
+            KillHintTimers();
+            HideApplicationHint();
+            s.Control = nullptr;
+        }
+        TControl* c = HintControlAt(cur);
+        if (c == s.Control) return;
+        KillHintTimers();
+        HideApplicationHint();
+        s.Control = c;
+        if (c) StartShowTimer(wasShowing ? s.Settings.HintShortPause : s.Settings.HintPause);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+}  // namespace
+
+THintWindow* TApplicationHints::Window() const {
+    const THintState& s = HS();
+    return s.Showing && s.Window && s.Window->Shown() ? s.Window : nullptr;
+}
+
+void TApplicationHints::CancelHint() {
+    THintState& s = HS();
+    KillHintTimers();
+    HideApplicationHint();
+    s.Control = nullptr;
+}
+
+TApplicationHints& ApplicationHints() { return HS().Settings; }
+
+void InstallApplicationHints() { ApplicationHintHook = &HintHook; }

@@ -5,6 +5,14 @@
 // width; ActivateHint shows the text in a rectangle of the screen, moved back onto the
 // desktop when it hangs over an edge, without activating it; ReleaseHandle hides it by
 // destroying its window. Shown says whether a hint is on screen.
+//
+// The application's hint: when the mouse rests HintPause ms over a control with ShowHint
+// (and the application's ShowHint) whose Hint has a short part (the text before "|"), the
+// control is asked with CM_HINTSHOW (LParam: a THintInfo it may change; a nonzero answer
+// refuses) and the text shows in the application's hint window below the cursor, until
+// HintHidePause has passed, the mouse leaves CursorRect or a key or button is pressed.
+// Moving on to another control while a hint shows brings its hint after HintShortPause.
+// The pauses run on the window timers (the test clock in tests).
 #pragma once
 
 #include "platform/gui/Controls.h"
@@ -30,3 +38,34 @@ protected:
     void Paint() override;
     bool HandleMessage(TMessage& Message) override;
 };
+
+// What CM_HINTSHOW passes (positions of the screen, CursorRect and CursorPos in the
+// control's client coordinates).
+struct THintInfo {
+    TControl* HintControl = nullptr;
+    TPoint HintPos;
+    int HintMaxWidth = 0;
+    TColor HintColor = clInfoBk;
+    TRect CursorRect;
+    TPoint CursorPos;
+    int ReshowTimeout = 0;
+    int HideTimeout = 0;
+    AnsiString HintStr;
+    void* HintData = nullptr;
+};
+
+// The short part of a hint ("Short|Long": "Short") and the long part ("Long"; the whole
+// hint without "|").
+AnsiString GetShortHint(const AnsiString& Hint);
+AnsiString GetLongHint(const AnsiString& Hint);
+
+struct TApplicationHints {
+    int HintPause = 500, HintShortPause = 50, HintHidePause = 2500;
+    TColor HintColor = clInfoBk;
+    // The hint window while a hint shows (nil otherwise).
+    THintWindow* Window() const;
+    void CancelHint();
+};
+TApplicationHints& ApplicationHints();
+// Installs the application's hint into the pump (a unit's start).
+void InstallApplicationHints();

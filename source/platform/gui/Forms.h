@@ -309,6 +309,9 @@ void DeallocateHWnd(HWND Wnd);
 
 extern TApplication* Application;
 extern TScreen* Screen;
+// Sees every message the application's pump takes, before it is handled (the application's
+// hint follows the mouse and the keys through it; HintWindow.cpp installs it).
+extern void (*ApplicationHintHook)(const MSG& Msg);
 void InitForms();
 void DoneForms();
 

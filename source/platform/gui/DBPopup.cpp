@@ -193,7 +193,9 @@ void TDBLookupListBox::UpdateBufferCount() {
     if (!listLink_) return;
     int rows = std::max(1, (Height() - BorderSize()) / ItemHeight());
     rowCount_ = std::clamp(rows, 1, 100);
+    if (listLink_->BufferCount() == rowCount_) return;
     listLink_->SetBufferCount(rowCount_);
+    ListLinkDataChanged();
 }
 
 AnsiString TDBLookupListBox::RowText(int Row) const {

@@ -51,6 +51,11 @@ void TDlgButton::CreateParams(TCreateParams& Params) {
     if (!windowClass_.empty()) Params.WinClassName = windowClass_;
 }
 
+void TDlgButton::CreateWnd() {
+    TCustomControl::CreateWnd();
+    if (controlId_) SetWindowLongPtr(WindowHandle(), GWL_ID, controlId_);
+}
+
 void TDlgButton::SetDefault(bool v) {
     if (default_ == v) return;
     default_ = v;

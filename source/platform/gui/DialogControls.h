@@ -38,9 +38,12 @@ public:
     bool Cancel() const { return cancel_; }
     void SetCancel(bool v) { cancel_ = v; }
     void Click() override;
+    // The window's id (GWL_ID), as a dialog's buttons have.
+    void SetControlId(int v) { controlId_ = v; }
 
 protected:
     void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
     bool HandleMessage(TMessage& Message) override;
     void Paint() override;
     void KeyUp(Word& Key, TShiftState Shift) override;
@@ -50,6 +53,7 @@ private:
     bool TakesEnter();
     AnsiString windowClass_;
     TModalResult modalResult_ = mrNone;
+    int controlId_ = 0;
     bool default_ = false, cancel_ = false, pressed_ = false;
 };
 

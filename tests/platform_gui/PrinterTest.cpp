@@ -74,6 +74,17 @@ TEST_F(TPrinterTest, DocumentsAndPagesAreCaptured) {
     ASSERT_EQ(PrintedDocuments().size(), 2u);
     EXPECT_TRUE(PrintedDocuments()[1].Aborted);
     EXPECT_EQ(PrintedDocuments()[1].Pages[0].Text(), "cut short\n");
+    // Clearing the capture while a document prints keeps the pages not yet taken.
+    p->BeginDoc();
+    p->Canvas()->TextOut(0, 0, "current");
+    ClearPrintedDocuments();
+    p->NewPage();
+    p->Canvas()->TextOut(0, 0, "kept");
+    p->EndDoc();
+    ASSERT_EQ(PrintedDocuments().size(), 1u);
+    ASSERT_EQ(PrintedDocuments()[0].Pages.size(), 2u);
+    EXPECT_EQ(PrintedDocuments()[0].Pages[0].Text(), "current\n");
+    EXPECT_EQ(PrintedDocuments()[0].Pages[1].Text(), "kept\n");
     EXPECT_THROW(p->SetPrinterIndex(1), EPrinter);
     EXPECT_NO_THROW(p->SetPrinterIndex(-1));
 }

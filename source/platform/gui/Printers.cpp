@@ -77,6 +77,17 @@ void TPrinter::BeginDoc() {
     logMark_ = DrawLog().size();
 }
 
+TPrintedDocument& TPrinter::CurrentDocument() {
+    // The captured documents may have been cleared while this one prints.
+    if (Documents().empty()) {
+        TPrintedDocument doc;
+        doc.Title = title_;
+        doc.Copies = copies_;
+        Documents().push_back(doc);
+    }
+    return Documents().back();
+}
+
 void TPrinter::TakePage() {
     const std::vector<TDrawRecord>& log = DrawLog();
     if (logMark_ > log.size()) logMark_ = 0;  // the log was cleared meanwhile
@@ -84,7 +95,7 @@ void TPrinter::TakePage() {
     for (size_t i = logMark_; i < log.size(); ++i)
         if (log[i].DC == dc_) page.Records.push_back(log[i]);
     logMark_ = log.size();
-    Documents().back().Pages.push_back(std::move(page));
+    CurrentDocument().Pages.push_back(std::move(page));
 }
 
 void TPrinter::NewPage() {
@@ -105,7 +116,7 @@ void TPrinter::EndDoc() {
 void TPrinter::Abort() {
     CheckPrinting(true);
     TakePage();
-    Documents().back().Aborted = true;
+    CurrentDocument().Aborted = true;
     printing_ = false;
     aborted_ = true;
     pageNumber_ = 0;

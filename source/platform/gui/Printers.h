@@ -23,6 +23,8 @@ constexpr const char SPrinting[] = "Printing in progress";
 constexpr const char SNotPrinting[] = "Printer is not currently printing";
 constexpr const char SInvalidPrinter[] = "Printer selected is not valid";
 
+struct TPrintedDocument;
+
 enum class TPrinterOrientation { poPortrait, poLandscape };
 using enum TPrinterOrientation;
 
@@ -65,6 +67,7 @@ private:
     void CheckPrinting(bool Value) const;
     void UpdateFont();
     void TakePage();
+    TPrintedDocument& CurrentDocument();
 
     HDC dc_ = nullptr;
     std::unique_ptr<TCanvas> canvas_;

@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "GuiTestUtil.h"
+#include "platform/gui/DialogControls.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Printers.h"
 #include "platform/os/Clipboard.h"
@@ -44,6 +46,20 @@ struct TLayoutCase {
     const char* cancelButton;  // "" when none
 };
 
+// The platform's buttons of the message form by name: caption and modal result.
+struct TButtonFace {
+    const char* caption;
+    TModalResult result;
+};
+const std::map<std::string, TButtonFace> kFaces = {
+    {"Yes", {"&Yes", mrYes}},          {"No", {"&No", mrNo}},
+    {"OK", {"OK", mrOk}},              {"Cancel", {"Cancel", mrCancel}},
+    {"Abort", {"&Abort", mrAbort}},    {"Retry", {"&Retry", mrRetry}},
+    {"Ignore", {"&Ignore", mrIgnore}}, {"All", {"&All", mrAll}},
+    {"NoToAll", {"N&o to All", mrNoToAll}}, {"YesToAll", {"Yes to &All", mrYesToAll}},
+    {"Help", {"&Help", mrNone}},
+};
+
 TEST_F(TDialogs, MessageFormTypesAndButtonSets) {
     Application->SetTitle("Tarvel");
     const TLayoutCase cases[] = {
@@ -78,11 +94,19 @@ TEST_F(TDialogs, MessageFormTypesAndButtonSets) {
             buttons.push_back(b);
         }
         EXPECT_EQ(names, c.names);
-        for (TControl* b : buttons) {
-            TMsgDlgBtn kind{};
-            for (int k = 0; k <= int(mbHelp); ++k)
-                if (b->Name() == MsgDlgButtonName(TMsgDlgBtn(k))) kind = TMsgDlgBtn(k);
-            EXPECT_EQ(b->Caption(), MsgDlgButtonCaption(kind));
+        for (TControl* control : buttons) {
+            SCOPED_TRACE(control->Name());
+            auto* b = dynamic_cast<dlgctl::TDlgButton*>(control);
+            ASSERT_NE(b, nullptr);
+            const TButtonFace& face = kFaces.at(b->Name());
+            EXPECT_EQ(b->Caption(), face.caption);
+            EXPECT_EQ(b->ModalResult(), face.result);
+            EXPECT_EQ(b->Default(), b->Name() == c.defaultButton);
+            EXPECT_EQ(b->Cancel(), b->Name() == c.cancelButton);
+            // A click closes the form with the button's result (the help button's is none).
+            f->SetModalResult(-1);
+            b->Click();
+            EXPECT_EQ(f->ModalResult(), face.result);
         }
         // Layout: equal buttons in one row, centred, under the text; the text beside the icon.
         const int top = buttons.front()->Top();

@@ -9,6 +9,7 @@
 #include "core/zvSysDate.h"
 #include "core/zvSysFile.h"
 #include "demoform.h"
+#include "ledger.h"
 #include "package/Package.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
@@ -45,7 +46,9 @@ int main() {
     if (WriteDemoForm(png)) Show("form snapshot", png);
     else Show("form snapshot", "not written");
 
+    const bool ledger = RunLedger();
+
     Finalize();
     std::printf("zelvan5 unloaded (%zu units left)\n", InitializedUnits().size());
-    return 0;
+    return ledger ? 0 : 1;
 }

@@ -1,11 +1,14 @@
 // IMDTools: writer and reader of the IMD packet (layout in IMDTools.h).
 #include "data/IMDTools.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 
+#include "core/zvStm.h"
 #include "core/zvUtils.h"
 #include "data/zvDBUtils.h"
 #include "platform/classes/Streams.h"
@@ -255,6 +258,28 @@ void ReadLegacyFields(TIn& in, TIMDHeader& h, Int64 start) {
     h.Version = '-';
 }
 
+// Reads the signature, the field list and the parameter block (into Params) and leaves the
+// stream at the first row; false for a legacy packet, which has no parameters.
+bool ReadPacketHeader(TIn& in, TIMDHeader& h, TParams* params) {
+    const Int64 start = in.Pos();
+    in.Bytes(h.Signature, 4);
+    h.Version = in.Get<char>();
+    if (std::memcmp(h.Signature, kSignature, 4) != 0) {
+        in.Stream()->SetPosition(start);
+        ReadLegacyFields(in, h, start);
+        in.Stream()->SetPosition(h.FirstRow);
+        return false;
+    }
+    if (h.Version < '0' || h.Version > '2')
+        DatabaseError(Format("Не поддерживаемая версия формата IMD: получено \"%s\", поддерживается: %s"_a,
+                             {AnsiString(1, h.Version), AnsiString("0..2")}));
+    ReadCurrentFields(in, h);
+    StmReadParams(in.Stream(), params);
+    h.FirstRow = in.Pos();
+    h.EndRow = std::numeric_limits<Int64>::max();
+    return true;
+}
+
 // Dates and times are checked here: the dataset refuses a bad one only when it is set,
 // after the rows before it.
 void CheckValue(const TIMDFieldRec& r, const AnsiString& v) {
@@ -277,8 +302,11 @@ void CheckValue(const TIMDFieldRec& r, const AnsiString& v) {
     }
 }
 
-// One row into vals; false when the rows end.
-bool ReadRow(TIn& in, TIMDHeader& h, TRowValues& vals) {
+// One row: Sink(i, value, at) gets each field's value in order, at being the stream
+// position of the value (of a blob's count). Without KeepBlobs a blob's bytes are skipped
+// and its value is empty. False when the rows end.
+template <typename Sink>
+bool ReadRowTo(TIn& in, TIMDHeader& h, bool keepBlobs, Sink&& sink) {
     const size_t n = h.Fields.size(), nb = (n + 7) / 8;
     std::vector<Byte> bits(nb + 1, 0);
     if (h.Version == '-') {
@@ -298,35 +326,42 @@ bool ReadRow(TIn& in, TIMDHeader& h, TRowValues& vals) {
         if (h.Version == '2' && bits[0] != kRowStatus)
             DatabaseError(DataError(Format("ошибка чтения статуса: получено %d, ожидается %d"_a, {Integer(bits[0]), 32})));
     }
-    vals.assign(n, std::nullopt);
     for (size_t i = 0; i < n; ++i) {
         if (!(bits[1 + i / 8] & (1 << (i % 8)))) continue;
         TIMDFieldRec& r = h.Fields[i];
+        const Int64 at = in.Pos();
         if (IsBlobType(r.DataType)) {
             Int32 c = in.Get<Int32>();
             if (c < 0 || c > in.Left()) DatabaseError(DataError(Format("ошибка чтения поля \"%s\""_a, {r.Name})));
-            vals[i] = in.Text(c);
+            if (keepBlobs) {
+                sink(i, in.Text(c), at);
+            } else {
+                in.Skip(c);
+                sink(i, AnsiString(), at);
+            }
         } else if (r.DataType == ftString) {
-            Int64 at = in.Pos();
             Int32 l = in.Get<Int32>();
             const bool repeat = l == -1 && (h.Version == '1' || h.Version == '2');
             if (!repeat && (l < 0 || l >= r.Size))
                 DatabaseError(DataError(
                     Format("ошибка чтения строки\r\nпрочитанный размер: %d, допустимый размер: %d, поле: \"%s\"\r\nпозиция: %d"_a,
                            {Integer(l), r.Size - 1, r.Name, Integer(at)})));
-            if (repeat) {
-                // The first row has no previous value: it repeats an empty text.
-                vals[i] = r.Prev;
-            } else {
-                r.Prev = in.Text(l);
-                vals[i] = r.Prev;
-            }
+            // The first row has no previous value: it repeats an empty text.
+            if (!repeat) r.Prev = in.Text(l);
+            sink(i, AnsiString(r.Prev), at);
         } else {
-            vals[i] = in.Text(r.Size);
-            CheckValue(r, *vals[i]);
+            AnsiString v = in.Text(r.Size);
+            CheckValue(r, v);
+            sink(i, std::move(v), at);
         }
     }
     return true;
+}
+
+// One row into vals; false when the rows end.
+bool ReadRow(TIn& in, TIMDHeader& h, TRowValues& vals) {
+    vals.assign(h.Fields.size(), std::nullopt);
+    return ReadRowTo(in, h, true, [&](size_t i, AnsiString&& v, Int64) { vals[i] = std::move(v); });
 }
 
 void Store(TField* f, Integer type, const AnsiString& v) {
@@ -376,7 +411,7 @@ bool FitsNew(const TIMDFieldRec& r) {
     return NewFieldSize(r) >= 0 && NativeDataSize(t, NewFieldSize(r)) == r.Size;
 }
 
-TField* NewField(TDataSet* ds, const TIMDFieldRec& r, const AnsiString& name, bool attrs) {
+TField* NewField(TDataSet* ds, const TIMDFieldRec& r, const AnsiString& name) {
     const TFieldType t = TFieldType(r.DataType);
     const Integer size = NewFieldSize(r);
     TFieldClass cls = ds->GetFieldClass(t);
@@ -386,7 +421,6 @@ TField* NewField(TDataSet* ds, const TIMDFieldRec& r, const AnsiString& name, bo
     try {
         f->SetFieldName(name);
         f->SetSize(size);
-        if (attrs) FieldSetAttr(f, Byte(r.Attributes & 0xFF));
         f->SetDataSet(ds);
     } catch (...) {
         delete f;
@@ -467,25 +501,10 @@ void UnPackMappedData(TStream* Stream, TDataSet* DataSet, Word Flags, const Ansi
     // The whole packet is read first: a damaged one changes nothing.
     TIMDHeader h;
     h.Flags = Flags;
-    const Int64 start = in.Pos();
-    in.Bytes(h.Signature, 4);
-    h.Version = in.Get<char>();
     TParams read;
-    bool hasParams = false;
-    if (std::memcmp(h.Signature, kSignature, 4) != 0) {
-        Stream->SetPosition(start);
-        ReadLegacyFields(in, h, start);
-    } else {
-        if (h.Version < '0' || h.Version > '2')
-            DatabaseError(Format("Не поддерживаемая версия формата IMD: получено \"%s\", поддерживается: %s"_a,
-                                 {AnsiString(1, h.Version), AnsiString("0..2")}));
-        ReadCurrentFields(in, h);
-        StmReadParams(Stream, &read);
-        hasParams = true;
-    }
+    const bool hasParams = ReadPacketHeader(in, h, &read);
     std::vector<TRowValues> rows;
     TRowValues vals;
-    if (h.Version == '-') Stream->SetPosition(h.FirstRow);
     while (ReadRow(in, h, vals)) rows.push_back(std::move(vals));
 
     if (DataSet->Fields()->Count() == 0) Flags |= imdFlagRecreate;
@@ -522,7 +541,7 @@ void UnPackMappedData(TStream* Stream, TDataSet* DataSet, Word Flags, const Ansi
         DataSet->Fields()->Clear();
         for (size_t i = 0; i < h.Fields.size(); ++i)
             if (!names[i].empty()) {
-                TField* f = NewField(DataSet, h.Fields[i], names[i], (Flags & imdFlagAttrs) != 0);
+                TField* f = NewField(DataSet, h.Fields[i], names[i]);
                 h.Fields[i].Field = f;
             }
     }
@@ -545,6 +564,11 @@ void UnPackMappedData(TStream* Stream, TDataSet* DataSet, Word Flags, const Ansi
             throw;
         }
     }
+    // The packet's attributes go on once the rows are in: a read-only or required field
+    // would refuse them.
+    if ((Flags & imdFlagRecreate) && (Flags & imdFlagAttrs))
+        for (const TIMDFieldRec& r : h.Fields)
+            if (r.Field) FieldSetAttr(r.Field, Byte(r.Attributes & 0xFF));
 }
 
 void UnPackMappedData(TStream* Stream, TDataSet* DataSet, bool Recreate, const AnsiString& Map) {
@@ -563,4 +587,302 @@ Integer TSharedStream::Write(const void* buffer, Integer count) {
     (void)buffer;
     (void)count;
     return 0;
+}
+
+// ---- TTransporter ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr Integer kMaxRowBuffer = 1 << 26;
+
+TIMDRec* RecOf(char* Buffer) { return reinterpret_cast<TIMDRec*>(Buffer); }
+
+Integer SlotSize(const TIMDFieldRec& r) { return IsBlobType(r.DataType) ? Integer(sizeof(Int64)) : std::max(r.Size, 8); }
+
+}  // namespace
+
+TTransporter::TTransporter(TComponent* AOwner) : TDataSet(AOwner), Params_(new TParams()) {}
+
+TTransporter::TTransporter(TComponent* AOwner, TStream* Stream, bool Owns) : TTransporter(AOwner) {
+    OpenStream(Stream, Owns);
+}
+
+TTransporter::TTransporter(TComponent* AOwner, const ComPtr<IStream>& Stream) : TTransporter(AOwner) {
+    OpenStream(Stream ? new TAxStream(Stream) : nullptr, true);
+}
+
+TTransporter::~TTransporter() {
+    Destroying();
+    Close();
+    FreeStream();
+    delete Params_;
+}
+
+void TTransporter::FreeStream() {
+    if (OwnsStream_) delete Stream_;
+    Stream_ = nullptr;
+    OwnsStream_ = false;
+}
+
+void TTransporter::OpenStream(TStream* Stream, bool Owns) {
+    Close();
+    FreeStream();
+    Stream_ = Stream;
+    OwnsStream_ = Owns && Stream;
+    Open();
+}
+
+void TTransporter::SetParams(const TParams* Params) {
+    if (!Params) Params_->Clear();
+    else Params_->Assign(Params);
+}
+
+TFieldClass TTransporter::GetFieldClass(TFieldType FieldType) const {
+    switch (FieldType) {
+    case ftString:
+        return TLongStringField::StaticClass();
+    case ftBoolean:
+        return TBoolField::StaticClass();
+    case ftBCD:
+        return TCurrField::StaticClass();
+    default:
+        return TDataSet::GetFieldClass(FieldType);
+    }
+}
+
+void TTransporter::InternalInitFieldDefs() {
+    FieldDefs()->Clear();
+    for (const TIMDFieldRec& r : Header_.Fields) {
+        FieldDefs()->Add(r.Name, TFieldType(r.DataType), NewFieldSize(r), false);
+        TFieldDef* d = FieldDefs()->Items(FieldDefs()->Count() - 1);
+        TFieldAttributes a;
+        if (r.Attributes & fatReadOnly) a << faReadonly;
+        if (r.Attributes & fatFixed) a << faFixed;
+        d->SetAttributes(a);
+    }
+}
+
+void TTransporter::InternalOpen() {
+    if (!Stream_) DatabaseError("Передан пустой (nil) поток с данными"_a, this);
+    Header_ = TIMDHeader();
+    Offsets_.clear();
+    RowSize_ = 0;
+    TIn in(Stream_);
+    if (in.Left() < 9) {
+        Params_->Clear();
+    } else {
+        TParams read;
+        if (ReadPacketHeader(in, Header_, &read)) Params_->Assign(&read);
+        else Params_->Clear();
+        Int64 size = 0;
+        for (const TIMDFieldRec& r : Header_.Fields) {
+            if (!FitsNew(r)) DatabaseError(DataError(Format("неверное описание поля \"%s\""_a, {r.Name})));
+            Offsets_.push_back(Integer(size));
+            size += SlotSize(r) + 1;
+            if (size > kMaxRowBuffer) DatabaseError(DataError(Format("неверное описание поля \"%s\""_a, {r.Name})));
+        }
+        RowSize_ = Integer(size);
+    }
+    InternalInitFieldDefs();
+    DestroyFields();
+    CreateFields();
+    BindFields(true);
+    Cur_ = Header_.FirstRow;
+    Prev_ = Next_ = -1;
+    ReadEnd_ = -1;
+    Status_ = Empty() ? ssEmpty : ssBof;
+    Open_ = true;
+}
+
+void TTransporter::InternalClose() {
+    BindFields(false);
+    DestroyFields();
+    Header_ = TIMDHeader();
+    Offsets_.clear();
+    RowSize_ = 0;
+    Open_ = false;
+    FreeStream();
+}
+
+void TTransporter::InternalHandleException() {}
+
+char* TTransporter::AllocRecordBuffer() {
+    const size_t size = sizeof(TIMDRec) + size_t(RowSize_);
+    char* b = new char[size];
+    std::memset(b, 0, size);
+    TIMDRec* r = RecOf(b);
+    r->Prev = r->Next = -1;
+    r->Row = b + sizeof(TIMDRec);
+    return b;
+}
+
+void TTransporter::FreeRecordBuffer(char*& Buffer) {
+    delete[] Buffer;
+    Buffer = nullptr;
+}
+
+bool TTransporter::ReadRowAt(Int64 Pos, char* Row) {
+    const bool repeats = Header_.Version == '1' || Header_.Version == '2';
+    if (repeats && Pos != ReadEnd_) {
+        // The repeat values belong to the rows before Pos: walk to it from the first row.
+        for (TIMDFieldRec& r : Header_.Fields) r.Prev.clear();
+        ReadEnd_ = Header_.FirstRow;
+        while (ReadEnd_ < Pos)
+            if (!ReadRowAt(ReadEnd_, nullptr)) return false;
+        if (ReadEnd_ != Pos) DatabaseError(DataError("неверная позиция строки"_a));
+    }
+    Stream_->SetPosition(Pos);
+    TIn in(Stream_);
+    if (Row) std::memset(Row, 0, size_t(RowSize_));
+    const bool read = ReadRowTo(in, Header_, false, [&](size_t i, AnsiString&& v, Int64 at) {
+        if (!Row) return;
+        const TIMDFieldRec& r = Header_.Fields[i];
+        char* slot = Row + Offsets_[i];
+        if (IsBlobType(r.DataType)) std::memcpy(slot, &at, sizeof at);
+        else std::memcpy(slot, v.data(), std::min(v.size(), size_t(SlotSize(r))));
+        slot[SlotSize(r)] = 1;
+    });
+    ReadEnd_ = read ? in.Pos() : -1;
+    if (read) Next_ = in.Pos();
+    return read;
+}
+
+bool TTransporter::ReadCurRecord(TIMDRec* Rec) {
+    if (Cur_ >= Header_.EndRow) {
+        Next_ = -1;
+        return false;
+    }
+    if (Rec) {
+        Rec->Prev = Prev_;
+        Rec->Pos = Cur_;
+    }
+    if (!ReadRowAt(Cur_, Rec ? Rec->Row : nullptr)) {
+        // Past the last row nothing follows: a later read forward stays at the end, and the
+        // row before is still the last one.
+        Next_ = -1;
+        return false;
+    }
+    if (Rec) Rec->Next = Next_;
+    return true;
+}
+
+void TTransporter::ReadNextRecord(TIMDRec* Rec) {
+    if (Empty()) {
+        Status_ = ssEmpty;
+        return;
+    }
+    if (Next_ >= 0) {
+        Prev_ = Cur_;
+        Cur_ = Next_;
+    }
+    Status_ = ReadCurRecord(Rec) ? ssCurrent : ssEof;
+}
+
+void TTransporter::ReadPrevRecord(TIMDRec* Rec) {
+    if (Empty()) {
+        Status_ = ssEmpty;
+        return;
+    }
+    if (Prev_ < 0 || Prev_ < Header_.FirstRow) {
+        Status_ = ssBof;
+        return;
+    }
+    const Int64 target = Prev_;
+    Prev_ = Next_ = -1;
+    Cur_ = Header_.FirstRow;
+    while (Cur_ < target) {
+        if (!ReadCurRecord(nullptr)) break;
+        Prev_ = Cur_;
+        Cur_ = Next_;
+    }
+    if (Cur_ == target && ReadCurRecord(Rec)) {
+        Status_ = ssCurrent;
+        return;
+    }
+    InternalFirst();
+}
+
+TGetResult TTransporter::GetRecord(char* Buffer, TGetMode GetMode, bool DoCheck) {
+    TIMDRec* rec = RecOf(Buffer);
+    switch (GetMode) {
+    case gmNext:
+        ReadNextRecord(rec);
+        return Status_ == ssEof || Status_ == ssEmpty ? grEOF : grOK;
+    case gmPrior:
+        ReadPrevRecord(rec);
+        return Status_ == ssBof || Status_ == ssEmpty ? grBOF : grOK;
+    case gmCurrent:
+        if (!Empty() && ReadCurRecord(rec)) return grOK;
+        if (DoCheck) DatabaseError(SRecordNotFound, this);
+        return grError;
+    }
+    return grError;
+}
+
+void TTransporter::InternalFirst() {
+    Prev_ = Next_ = -1;
+    Cur_ = Header_.FirstRow;
+    Status_ = ssBof;
+}
+
+void TTransporter::InternalLast() {
+    do ReadNextRecord(nullptr);
+    while (Status_ == ssCurrent);
+    Status_ = ssEof;
+}
+
+void TTransporter::InternalSetToRecord(char* Buffer) {
+    const TIMDRec* rec = RecOf(Buffer);
+    Prev_ = rec->Prev;
+    Cur_ = rec->Pos;
+    Next_ = rec->Next;
+    Status_ = ssCurrent;
+}
+
+char* TTransporter::ActiveRec() const {
+    if (State() == dsCalcFields) return CalcBuffer();
+    if (!Active() || IsEmpty()) return nullptr;
+    return ActiveBuffer();
+}
+
+bool TTransporter::GetFieldData(TField* Field, void* Buffer) const {
+    const Integer no = Field->FieldNo();
+    if (no < 1 || size_t(no) > Header_.Fields.size() || Empty()) return false;
+    char* b = ActiveRec();
+    if (!b) return false;
+    const TIMDFieldRec& r = Header_.Fields[size_t(no - 1)];
+    const char* slot = RecOf(b)->Row + Offsets_[size_t(no - 1)];
+    if (!slot[SlotSize(r)]) return false;
+    if (Buffer) std::memcpy(Buffer, slot, size_t(IsBlobType(r.DataType) ? SlotSize(r) : r.Size));
+    return true;
+}
+
+void TTransporter::DataConvert(const TField* Field, const void* Source, void* Dest, bool ToNative) const {
+    if (Field->DataType() == ftBCD && Field->DataSize() == 8) {
+        std::memcpy(Dest, Source, 8);
+        return;
+    }
+    TDataSet::DataConvert(Field, Source, Dest, ToNative);
+}
+
+TStream* TTransporter::CreateBlobStream(TField* Field, TBlobStreamMode) {
+    auto* out = new TMemoryStream();
+    try {
+        Int64 at = 0;
+        if (Field && Field->IsBlob() && GetFieldData(Field, &at)) {
+            const Int64 saved = Stream_->Position();
+            TScopeExit restore([&] { Stream_->SetPosition(saved); });
+            Stream_->SetPosition(at);
+            TIn in(Stream_);
+            Int32 c = in.Get<Int32>();
+            if (c < 0 || c > in.Left()) DatabaseError(DataError(Format("ошибка чтения поля \"%s\""_a, {Field->FieldName()})));
+            AnsiString bytes = in.Text(c);
+            if (!bytes.empty()) out->WriteBuffer(bytes.data(), Integer(bytes.size()));
+        }
+        out->SetPosition(0);
+    } catch (...) {
+        delete out;
+        throw;
+    }
+    return out;
 }

@@ -42,8 +42,9 @@
 // Writer flags: 2 send the dataset's parameters; 4 legacy; 8 field attributes; 10h leave
 // out calculated and lookup fields (and detach OnCalcFields); 20h version '1'; 40h version
 // '2'. Reader flags: 1 rebuild the dataset's fields from the packet; 2 read the parameters
-// into the dataset's; 8 with 1, give the new fields the packet's attributes; 8000h skip
-// packet fields the dataset lacks.
+// into the dataset's; 8 with 1, give the new fields the packet's attributes (once the rows
+// are in: a read-only or required field would refuse them); 8000h skip packet fields the
+// dataset lacks.
 //
 // Map: "Name=Target, Name, *" (CommaMap/SeekMap); the writer maps dataset names to packet
 // names, the reader packet names to dataset names; an empty map keeps every field.
@@ -57,6 +58,7 @@
 #include <vector>
 
 #include "platform/classes/Streams.h"
+#include "platform/com/ComStream.h"
 #include "platform/db/DataSet.h"
 
 class TStream;
@@ -100,6 +102,111 @@ Integer PackData(TDataSet* DataSet, TStream* Stream);
 void UnPackMappedData(TStream* Stream, TDataSet* DataSet, Word Flags, const AnsiString& Map);
 void UnPackMappedData(TStream* Stream, TDataSet* DataSet, bool Recreate, const AnsiString& Map);
 void UnpackData(TStream* Stream, TDataSet* DataSet, bool Recreate);
+
+// TTransporter: a read-only, forward-reading dataset over the rows of an IMD packet in a
+// stream, read lazily (the stream must stay unchanged while the transporter is open).
+//
+// Record buffer: a TIMDRec (the previous row's position, -1 when not known; the row's
+// position; the next row's position, -1 when not known; the row buffer) followed by the row
+// buffer: per packet field, at the field's offset, a slot of the field's Size bytes (at
+// least 8) and a flag byte (1 = the field has a value). A blob's slot holds the stream
+// position of its Int32 byte count; a string's slot its text, zero-terminated.
+//
+// Navigation reads forward; Prior walks again from the first row up to the row before, so a
+// backward scan over n rows reads of the order of n squared rows. A packet with string
+// repeats is walked from the first row whenever a row is read out of order, so a repeat
+// always takes the value of the row before it. No bookmarks, record count -1, record
+// number 0. Field classes: ftString TLongStringField, ftBoolean TBoolField, ftBCD
+// TCurrField (the value stays a currency), other types the platform's.
+enum TStreamStatus : Byte { ssCurrent, ssBof, ssEof, ssEmpty };
+
+struct TIMDRec {
+    Int64 Prev;
+    Int64 Pos;
+    Int64 Next;
+    char* Row;
+};
+
+class TTransporter : public TDataSet {
+public:
+    ZV_COMPONENT(TTransporter, TDataSet)
+    explicit TTransporter(TComponent* AOwner);
+    TTransporter(TComponent* AOwner, TStream* Stream, bool Owns);
+    // Over a platform stream on Stream, owned by the transporter.
+    TTransporter(TComponent* AOwner, const ComPtr<IStream>& Stream);
+    ~TTransporter() override;
+
+    // Closes, takes the stream (freed on close when Owns) and opens.
+    void OpenStream(TStream* Stream, bool Owns);
+    TParams* Params() const { return Params_; }
+    // nil clears the parameters; otherwise they are assigned from Params.
+    void SetParams(const TParams* Params);
+    Int64 StartPos() const { return Header_.FirstRow; }
+    Int64 EndPos() const { return Header_.EndRow; }
+    // The four signature bytes.
+    AnsiString FormatId() const { return AnsiString(Header_.Signature, 4); }
+    // '0'..'2'; '-' for a legacy packet.
+    char Ver() const { return Header_.Version; }
+    TStreamStatus Status() const { return Status_; }
+
+    bool GetFieldData(TField* Field, void* Buffer) const override;
+    using TDataSet::GetFieldData;
+    void SetFieldData(TField*, const void*) override {}
+    using TDataSet::SetFieldData;
+    TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
+    bool BookmarkValid(TBookmark) const override { return false; }
+    Integer CompareBookmarks(TBookmark, TBookmark) const override { return 0; }
+    void SetRecNo(Integer) override {}
+    bool IsSequenced() const override { return false; }
+    TFieldClass GetFieldClass(TFieldType FieldType) const override;
+
+protected:
+    char* AllocRecordBuffer() override;
+    void FreeRecordBuffer(char*& Buffer) override;
+    TGetResult GetRecord(char* Buffer, TGetMode GetMode, bool DoCheck) override;
+    Integer GetRecordSize() const override { return Integer(sizeof(TIMDRec)) + RowSize_; }
+    bool IsCursorOpen() const override { return Open_; }
+    void InternalOpen() override;
+    void InternalClose() override;
+    void InternalInitFieldDefs() override;
+    void InternalFirst() override;
+    void InternalLast() override;
+    void InternalSetToRecord(char* Buffer) override;
+    void InternalAddRecord(const void*, bool) override {}
+    void InternalDelete() override {}
+    void InternalPost() override {}
+    void InternalHandleException() override;
+    bool GetCanModify() const override { return false; }
+    Integer GetRecordCount() const override { return -1; }
+    Integer GetRecNo() const override { return 0; }
+    TBookmarkFlag GetBookmarkFlag(char*) const override { return bfCurrent; }
+    void DataConvert(const TField* Field, const void* Source, void* Dest, bool ToNative) const override;
+
+private:
+    bool Empty() const { return Header_.FirstRow >= Header_.EndRow; }
+    char* ActiveRec() const;
+    // Reads the row at Pos into Row (nil: values not kept); false at the end byte.
+    bool ReadRowAt(Int64 Pos, char* Row);
+    bool ReadCurRecord(TIMDRec* Rec);
+    void ReadNextRecord(TIMDRec* Rec);
+    void ReadPrevRecord(TIMDRec* Rec);
+    void FreeStream();
+
+    TStream* Stream_ = nullptr;
+    bool OwnsStream_ = false;
+    bool Open_ = false;
+    TIMDHeader Header_;
+    std::vector<Integer> Offsets_;  // per packet field: its slot in the row buffer
+    Integer RowSize_ = 0;
+    Int64 Cur_ = 0;
+    Int64 Prev_ = -1;
+    Int64 Next_ = -1;
+    // Where the row after the last one read starts: the repeat values hold that row's
+    // predecessors.
+    Int64 ReadEnd_ = -1;
+    TStreamStatus Status_ = ssEmpty;
+    TParams* Params_;
+};
 
 // A read-only memory stream over memory that belongs to someone else; writing writes
 // nothing and answers 0. Keep, when given, holds the owner of the memory for as long as the

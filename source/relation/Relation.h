@@ -115,8 +115,8 @@ enum : Integer {
 };
 // Scanning search (Locate) options.
 enum : Integer {
-    loCaseInsensitive = 1,
-    loPartialKey = 2,
+    loCaseless = 1,  // texts compare without case
+    loPartial = 2,   // a text key matches the start of the value
     loForward = 4,       // start after the current record
     loBackward = 8,      // start before the current record, step backwards
     loAllRecords = 0x10, // the whole list, the filter ignored
@@ -128,7 +128,7 @@ constexpr Integer kMaxViewDepth = 255;
 // The record status bit of the static filter cache: set when the record fails the filter.
 constexpr Byte rsFilteredOut = 0x20;
 
-class TRelation : public TCheckList {
+class TRelation : public TCheckList, public IRelation {
 public:
     ZV_CLASS(TRelation, TCheckList)
     explicit TRelation(bool RefCounted = false);
@@ -444,6 +444,52 @@ public:
     bool LoadOldData(TStream* Stream, Integer ChunkSize, bool KeepIDs);
     // Bytes of one record in the file form (32-bit slots).
     Integer WireRecordSize() const;
+
+    // ---- IRelation (SectorsX.cpp) -------------------------------------------------------
+    HRESULT QueryInterface(const TIID& iid, void** obj) override;
+    uint32_t AddRef() override { return uint32_t(_AddRef()); }
+    uint32_t Release() override { return uint32_t(_Release()); }
+    int32_t SafeCallException(const TObject* exceptObject) override;
+    HRESULT raw_InitRecord(Pointer* Rec) override;
+    HRESULT raw_DoneRecord(Pointer Rec) override;
+    HRESULT raw_Get_TempBuffer(Pointer* Value) override;
+    HRESULT raw_Set_TempBuffer(Pointer Value) override;
+    HRESULT raw_Get_Item(Integer Index, Pointer* Value) override;
+    HRESULT raw_Get_Count(Integer* Value) override;
+    HRESULT raw_Insert() override;
+    HRESULT raw_Append() override;
+    HRESULT raw_Edit() override;
+    HRESULT raw_Post() override;
+    HRESULT raw_Delete() override;
+    HRESULT raw_Reset() override;
+    HRESULT raw_First() override;
+    HRESULT raw_Prior() override;
+    HRESULT raw_Next() override;
+    HRESULT raw_Last() override;
+    HRESULT raw_Locate(const WideString& Fields, const Variant& Values, Integer Options, WordBool* Found) override;
+    HRESULT raw_Bof(WordBool* Value) override;
+    HRESULT raw_Eof(WordBool* Value) override;
+    HRESULT raw_Get_RecordCount(Integer* Value) override;
+    HRESULT raw_Get_Sector(Integer Index, ISector** Value) override;
+    HRESULT raw_Get_Order(WideString* Value) override;
+    HRESULT raw_Set_Order(const WideString& Value) override;
+    HRESULT raw_SectorByName(const WideString& Name, ISector** Value) override;
+    HRESULT raw_FindSector(const WideString& Name, ISector** Value) override;
+    HRESULT raw_Get_SectorCount(Integer* Value) override;
+    HRESULT raw_Get_DataID(Integer* Value) override;
+    HRESULT raw_FindKey(const Variant& Values, WordBool* Found) override;
+    HRESULT raw_SetRange(const Variant& StartValues, const Variant& EndValues) override;
+    HRESULT raw_SetScope(const Variant& Values, Integer* Count) override;
+    HRESULT raw_ResetRange() override;
+    HRESULT raw_SaveRange() override;
+    HRESULT raw_RestoreRange() override;
+    HRESULT raw_Get_DataBuffer(Pointer* Value) override;
+    // A range from two Variant key lists: two new bound records (separate even for a
+    // scope); a refused value or too many values drops the range and raises.
+    void SetRangeVar(const Variant& StartValues, const Variant& EndValues);
+    // The first record of the whole list (the filter ignored) whose Fields match Values:
+    // Rec and Index, or nil and -1.
+    void _FindData(const AnsiString& Fields, const Variant& Values, Pointer& Rec, Integer& Index);
 
 protected:
     void CheckListOperation(Pointer Item, Integer Index, TListOperation Operation) override;

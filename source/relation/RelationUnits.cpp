@@ -3,10 +3,11 @@
 #include "relation/Parsers.h"
 
 namespace {
-// uSqlGen keeps no unit state; it is listed so that the package knows the unit.
+// uSqlGen and Statics keep no unit state; they are listed so that the package knows them.
 const TUnitInfo kUnits[] = {
     {"uSqlGen", nullptr, nullptr},
     {"Parsers", Parsers_Init, Parsers_Done},
+    {"Statics", nullptr, nullptr},
 };
 }  // namespace
 

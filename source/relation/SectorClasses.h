@@ -13,6 +13,7 @@
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/VarRec.h"
 #include "platform/variant/Variant.h"
+#include "relation/SectorsX.h"
 
 class TRelation;
 class TSector;
@@ -77,7 +78,7 @@ struct TDataCompare {
     void* Obj;
 };
 
-class TSector : public TObject {
+class TSector : public TObject, public ISector {
 public:
     static TObject* Factory(const void* relation);
     ZV_CLASS_F(TSector, TObject, &TSector::Factory)
@@ -198,6 +199,48 @@ public:
 
     // Releases an indirect value held at the slot address P (a calculation buffer slot).
     virtual void ReleaseSlot(Byte* P) { (void)P; }
+
+    // ---- ISector (SectorsX.cpp): references are counted on the relation ----------------
+    HRESULT QueryInterface(const TIID& iid, void** obj) override;
+    uint32_t AddRef() override;
+    uint32_t Release() override;
+    int32_t SafeCallException(const TObject* exceptObject) override;
+    HRESULT raw_Get_AsInteger(Integer* Value) override;
+    HRESULT raw_Set_AsInteger(Integer Value) override;
+    HRESULT raw_Get_AsFloat(double* Value) override;
+    HRESULT raw_Set_AsFloat(double Value) override;
+    HRESULT raw_Get_AsString(WideString* Value) override;
+    HRESULT raw_Set_AsString(const WideString& Value) override;
+    HRESULT raw_Get_AsBoolean(WordBool* Value) override;
+    HRESULT raw_Set_AsBoolean(WordBool Value) override;
+    HRESULT raw_Get_AsVariant(Variant* Value) override;
+    HRESULT raw_Set_AsVariant(const Variant& Value) override;
+    HRESULT raw_Get_BufInteger(Pointer Buffer, Integer* Value) override;
+    HRESULT raw_Set_BufInteger(Pointer Buffer, Integer Value) override;
+    HRESULT raw_Get_BufFloat(Pointer Buffer, double* Value) override;
+    HRESULT raw_Set_BufFloat(Pointer Buffer, double Value) override;
+    HRESULT raw_Get_BufString(Pointer Buffer, WideString* Value) override;
+    HRESULT raw_Set_BufString(Pointer Buffer, const WideString& Value) override;
+    HRESULT raw_Get_BufBoolean(Pointer Buffer, WordBool* Value) override;
+    HRESULT raw_Set_BufBoolean(Pointer Buffer, WordBool Value) override;
+    HRESULT raw_Get_BufVariant(Pointer Buffer, Variant* Value) override;
+    HRESULT raw_Set_BufVariant(Pointer Buffer, const Variant& Value) override;
+    HRESULT raw_Get_Relation(IRelation** Value) override;
+    HRESULT raw_IsNull(WordBool* Value) override;
+    HRESULT raw_Clear() override;
+    HRESULT raw_BufIsNull(Pointer Buffer, WordBool* Value) override;
+    HRESULT raw_BufClear(Pointer Buffer) override;
+    HRESULT raw_Get_Name(WideString* Value) override;
+    HRESULT raw_Get_Size(Integer* Value) override;
+    HRESULT raw_Get_DataType(Integer* Value) override;
+    HRESULT raw_LoadFromStream(IStream* Stream) override;
+    HRESULT raw_SaveToStream(IStream* Stream) override;
+    HRESULT raw_Get_AsInt64(Int64* Value) override;
+    HRESULT raw_Set_AsInt64(Int64 Value) override;
+    HRESULT raw_Get_BufInt64(Pointer Buffer, Int64* Value) override;
+    HRESULT raw_Set_BufInt64(Pointer Buffer, Int64 Value) override;
+    HRESULT raw_Get_Index(Integer* Value) override;
+    HRESULT raw_GetSectorData(Pointer Buffer, WordBool* Value) override;
 
 protected:
     friend class TRelation;

@@ -104,7 +104,7 @@ std::string_view StoredText(TSector* s, const Byte* Rec) {
 // in place; every other search sector compares through CompareDataEx.
 void TRelation::PrepareLocateKeys() {
     searchKeys_.clear();
-    if (!(searchOptions_ & loPartialKey)) return;
+    if (!(searchOptions_ & loPartial)) return;
     for (TSector* s : searchSectors_) {
         bool fast = directSlots_ && !s->IsCalculated() && s->Offset >= 0 && s->NullOrder == nulNone &&
                     (s->DataType == sdtString || s->DataType == sdtLongString) &&
@@ -115,7 +115,7 @@ void TRelation::PrepareLocateKeys() {
         }
         std::string_view key = StoredText(s, static_cast<const Byte*>(searchInUse_));
         auto folded = std::make_unique<AnsiString>(key);
-        if (searchOptions_ & loCaseInsensitive) {
+        if (searchOptions_ & loCaseless) {
             const unsigned char* up = UpperTable();
             for (char& c : *folded) c = char(up[static_cast<unsigned char>(c)]);
         }
@@ -130,7 +130,7 @@ bool TRelation::MatchLocate(Pointer Rec) {
             const AnsiString& key = *searchKeys_[i];
             if (key.empty()) continue;
             std::string_view text = StoredText(s, static_cast<const Byte*>(Rec));
-            if (searchOptions_ & loCaseInsensitive) {
+            if (searchOptions_ & loCaseless) {
                 searchScratch_.resize(text.size());
                 const unsigned char* up = UpperTable();
                 for (size_t k = 0; k < text.size(); ++k) searchScratch_[k] = char(up[static_cast<unsigned char>(text[k])]);
@@ -202,6 +202,19 @@ Integer TRelation::FindData(const std::vector<TSector*>* List, Pointer KeyRec, I
     Integer i = FindMatchIn(Options, [this](Pointer R) { return MatchKeys(R); });
     if (i >= 0) Rec = TList::List()[i];
     return i;
+}
+
+void TRelation::_FindData(const AnsiString& Fields, const Variant& Values, Pointer& Rec, Integer& Index) {
+    Rec = nullptr;
+    Index = -1;
+    CheckNotSearching();
+    TScanScope scope{this, searchSectors_, searchInUse_, searching_};
+    searching_ = true;
+    if (!InitSearch(Fields, loAllRecords)) return;
+    if (SetVarValues(&searchSectors_, Values, {aoCheckData, aoHiError, aoLoError}) == -1) return;
+    TempBuffer = nullptr;
+    Index = FindMatchIn(loAllRecords, [this](Pointer R) { return MatchKeys(R); });
+    if (Index >= 0) Rec = List()[Index];
 }
 
 bool TRelation::Search(const AnsiString& Names, TVarRecs Values) {

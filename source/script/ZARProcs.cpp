@@ -1,4 +1,5 @@
 #include "script/ZARProcs.h"
+#include "script/ZarProf.h"
 
 #include <algorithm>
 #include <cstring>
@@ -49,6 +50,7 @@ TProcessor* TProcessor::CreateOwnerless() {
 }
 
 TProcessor::~TProcessor() {
+    if (ZarProfiler) ZarProfiler->FreeProcessor(this);
     if (objects_)
         for (TObject* o : *objects_) delete o;
     if (ownsStack_) delete stack_;
@@ -304,6 +306,30 @@ bool TProcessor::InitProcess() {
     return true;
 }
 
+namespace {
+// The profiler's node of a run or a call: opened when the profiler records, and on any exit
+// the profiler goes back to the node that was current before.
+class TProfRun {
+public:
+    TProfRun(TProcessor* p, Cardinal cmd, Integer v1) {
+        if (ZarProfiler && ZarProfiler->State() == apsActive) {
+            prof_ = ZarProfiler;
+            at_ = prof_->Current();
+            prof_->NODE_BEGIN(cmd, Cardinal(v1), 0, p);
+        }
+    }
+    ~TProfRun() {
+        if (prof_) prof_->UnwindTo(at_);
+    }
+    TProfRun(const TProfRun&) = delete;
+    TProfRun& operator=(const TProfRun&) = delete;
+
+private:
+    TZarProfiler* prof_ = nullptr;
+    const TProfileNode* at_ = nullptr;
+};
+}  // namespace
+
 void TProcessor::RunCommand() {
     const Byte* p = code_.data() + ip_;
     Integer op1, op2;
@@ -344,6 +370,7 @@ void TProcessor::RunLoop() {
 
 void TProcessor::ExecCode() {
     if (CodeSize <= 4) return;
+    TProfRun prof(this, 0, MainEntry);
     ip_ = MainEntry;
     RunLoop();
 }
@@ -396,6 +423,7 @@ void TProcessor::ExecProc(Integer address, Integer paramCount) {
         st->InitFrame(0);
         *st->Push() = Variant(-26);
         ip_ = address;
+        TProfRun prof(this, cmdCall, address);
         while (ip_ >= 0 && ip_ <= CodeSize - TInstruction::Size) {
             RunCommand();
             ip_ += TInstruction::Size;
@@ -790,6 +818,15 @@ void TProcessor::DebugCommand(Integer address) {
 
 namespace {
 void DebugStep(TProcessor* p, bool& justCalled) {
+    // Only the instruction is timed: the profiler is suspended around the bookkeeping.
+    bool profiled = ZarProfiler && ZarProfiler->State() == apsActive;
+    if (profiled) ZarProfiler->PROFILE_SUSPEND();
+    struct TResume {
+        bool on;
+        ~TResume() {
+            if (on && ZarProfiler) ZarProfiler->PROFILE_RESUME();
+        }
+    } resume{profiled};
     TABLStack* st = p->GetStack();
     TABLTraceRec& r = st->TraceLast();
     TInstruction ins = TInstruction::Read(p->Code() + p->ip_);
@@ -802,7 +839,9 @@ void DebugStep(TProcessor* p, bool& justCalled) {
         justCalled = false;
     }
     if (p->OnCommandTrace) p->OnCommandTrace(p, ins);
+    if (profiled) ZarProfiler->PROFILE_RESUME();
     p->DebugCommand(st->TraceLast().Address);
+    if (profiled) ZarProfiler->PROFILE_SUSPEND();
     if (ins.Cmd == cmdCall) {
         st->TraceCmd(ins, p);
         justCalled = true;
@@ -821,6 +860,7 @@ void TProcessor::DebugCode() {
     Integer saved = st->TraceInit(this, -1, 0);
     ip_ = MainEntry;
     bool justCalled = false;
+    TProfRun prof(this, 0, MainEntry);
     try {
         while (ip_ >= 0 && ip_ <= CodeSize - TInstruction::Size) {
             DebugStep(this, justCalled);
@@ -857,6 +897,7 @@ void TProcessor::DebugProc(Integer address, Integer paramCount) {
         st->InitFrame(0);
         *st->Push() = Variant(-26);
         ip_ = address;
+        TProfRun prof(this, cmdCall, address);
         bool justCalled = true;
         while (ip_ >= 0 && ip_ <= CodeSize - TInstruction::Size) {
             DebugStep(this, justCalled);

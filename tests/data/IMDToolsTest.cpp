@@ -10,6 +10,7 @@
 #include "platform/classes/Streams.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Fields.h"
+#include "platform/db/Params.h"
 
 namespace {
 
@@ -429,4 +430,35 @@ TEST(IMDTools, BadValueAppendsNothing) {
     ds.CreateDataSet();
     EXPECT_THROW(Unpack(packet, ds, 0), EDatabaseError);
     EXPECT_EQ(ds.RecordCount(), 0);
+}
+
+// Writer flags 8 (field attributes) and 2 (the dataset's parameters), byte by byte.
+TEST(IMDTools, GoldenAttributesAndParameters) {
+    const struct {
+        const char* name;
+        Word flags;
+        std::string expected;
+    } cases[] = {
+        {"flag 8: ID required and read-only", imdFlagAttrs,
+         Bytes("54 52 4E F1 '0' 02 00  03 06 00 04 00 00 00 02 'ID'  01 00 00 15 00 00 00 04 'NAME'  00 00"
+               "  20 03 07 00 00 00 01 00 00 00 'x'  FF")},
+        {"flag 2: the parameter block", imdFlagParams,
+         Bytes("54 52 4E F1 '0'") + Bytes(kFieldsIdName) +
+             Bytes("01 00  03 01 04 00 00 00 04 'YEAR' E8 07 00 00  20 03 07 00 00 00 01 00 00 00 'x'  FF")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TClientDataSet src;
+        Make(src, {{7, "x"}});
+        src.FieldByName("ID")->SetRequired(true);
+        src.FieldByName("ID")->SetReadOnly(true);
+        src.Params()->CreateParam(ftInteger, "YEAR", ptInput)->SetValue(Variant(2024));
+        EXPECT_EQ(Hex(Pack(src, "", c.flags)), Hex(c.expected));
+        // Read back: the attributes (with flag 8) and the parameters (with flag 2) return.
+        TClientDataSet back;
+        Unpack(c.expected, back, Word(imdFlagRecreate | c.flags));
+        EXPECT_EQ(back.FieldByName("ID")->Required(), (c.flags & imdFlagAttrs) != 0);
+        EXPECT_EQ(back.Params()->Count(), (c.flags & imdFlagParams) ? 1 : 0);
+        EXPECT_EQ(Dump(back), "ID=7;NAME=x;|");
+    }
 }

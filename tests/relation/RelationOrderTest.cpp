@@ -250,9 +250,9 @@ TEST_F(OrderFixture, LocateOptions) {
     } cases[] = {
         {"exact", "a", 0, 0, 1},
         {"case differs", "A", 0, 0, -1},
-        {"without case", "A", loCaseInsensitive, 0, 1},
-        {"Cyrillic without case", "б", loCaseInsensitive, 0, 2},
-        {"partial without case", "Б", loCaseInsensitive | loPartialKey, 0, 2},
+        {"without case", "A", loCaseless, 0, 1},
+        {"Cyrillic without case", "б", loCaseless, 0, 2},
+        {"partial without case", "Б", loCaseless | loPartial, 0, 2},
         {"forward after the current", "a", loForward, 1, 3},
         {"forward from the first", "a", loForward | loFromEdge, 3, 1},
         {"backward before the current", "a", loBackward, 3, 1},
@@ -287,13 +287,13 @@ TEST(RelationLocate, PartialKeysOnLongAndFixedTexts) {
         Integer options;
         Integer index;
     } cases[] = {
-        {"long text, partial, case kept", "L", "строка", loPartialKey, 0},
-        {"long text, partial, without case", "L", "СТРОКА", loPartialKey | loCaseInsensitive, 0},
-        {"long text, partial, case differs", "L", "СТРОКА", loPartialKey, 2},
-        {"long text, partial, from the second", "L", "строк", loPartialKey | loCaseInsensitive | loForward, 2},
-        {"empty key matches a null value", "L", "", loPartialKey | loForward, 1},
-        {"fixed text", "F", "BC", loPartialKey | loCaseInsensitive, 0},
-        {"fixed text, absent", "F", "q", loPartialKey | loCaseInsensitive, -1},
+        {"long text, partial, case kept", "L", "строка", loPartial, 0},
+        {"long text, partial, without case", "L", "СТРОКА", loPartial | loCaseless, 0},
+        {"long text, partial, case differs", "L", "СТРОКА", loPartial, 2},
+        {"long text, partial, from the second", "L", "строк", loPartial | loCaseless | loForward, 2},
+        {"empty key matches a null value", "L", "", loPartial | loForward, 1},
+        {"fixed text", "F", "BC", loPartial | loCaseless, 0},
+        {"fixed text, absent", "F", "q", loPartial | loCaseless, -1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

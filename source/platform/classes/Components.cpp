@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/classes/Filer.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/ResStrings.h"
@@ -27,6 +28,7 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
+    if (state_.Contains(csFixups)) RemoveFixups(this);
     Destroying();
     RemoveFreeNotifications();
     DestroyComponents();
@@ -223,7 +225,10 @@ TCollectionItem::TCollectionItem(TCollection* Collection) {
     if (Collection) Collection->InsertItem(this, false);
 }
 
-TCollectionItem::~TCollectionItem() { SetCollection(nullptr); }
+TCollectionItem::~TCollectionItem() {
+    RemoveFixups(this);
+    SetCollection(nullptr);
+}
 
 void TCollectionItem::SetCollection(TCollection* Value) {
     if (collection_ == Value) return;

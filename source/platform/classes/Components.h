@@ -109,6 +109,7 @@ protected:
     }
 
 private:
+    friend struct TFixupState;  // the reader's csFixups (Filer.cpp)
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);
     void RemoveNotification(TComponent* AComponent);

@@ -1,5 +1,7 @@
 #include "platform/classes/Filer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -7,7 +9,9 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/ResStrings.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/StrBasics.h"
 
 namespace {
 
@@ -130,7 +134,7 @@ void TWriter::DefineProperty(const AnsiString& Name, TReaderProc, TWriterProc Wr
     if (!HasData || !WriteData) return;
     pending_.clear();
     WriteData(*this);
-    if (!pending_.empty()) Line(level_, Name + " = " + pending_);
+    if (!pending_.empty()) Line(level_, prefix_ + Name + " = " + pending_);
 }
 
 void TWriter::DefineBinaryProperty(const AnsiString& Name, TStreamProc, TStreamProc WriteData,
@@ -145,39 +149,128 @@ void TWriter::DefineBinaryProperty(const AnsiString& Name, TStreamProc, TStreamP
         hex += digits[p[i] >> 4];
         hex += digits[p[i] & 15];
     }
-    Line(level_, Name + " = " + hex + "}");
+    Line(level_, prefix_ + Name + " = " + hex + "}");
 }
 
-void TWriter::WriteProperties(TPersistent* Instance, const AnsiString& Prefix, int Level) {
+namespace {
+
+// A reference as the writer names it from LookupRoot: a component of the root (or the root
+// itself) by name, one of another named root as "Module.Name"; "" for none.
+AnsiString ReferenceText(const TComponent* c, const TComponent* LookupRoot) {
+    if (!c || c->Name().empty()) return AnsiString();
+    if (c == LookupRoot || c->Owner() == LookupRoot) return c->Name();
+    if (c->Owner() && !c->Owner()->Name().empty()) return c->Owner()->Name() + "." + c->Name();
+    return c->Name();
+}
+
+// An event as the name of its method: only a published method of LookupRoot bound to it.
+AnsiString MethodText(const TBoundMethod& m, const TComponent* LookupRoot) {
+    if (!m.Code || !LookupRoot || m.Data != LookupRoot) return AnsiString();
+    return LookupRoot->MethodName(m.Code);
+}
+
+TObject* ObjectProp(const TPersistent* Instance, const TPropInfo& p) {
+    Variant v = GetPropValue(Instance, p);
+    return v.VType() == varAny ? static_cast<TObject*>(v.Data().VAny) : nullptr;
+}
+
+}  // namespace
+
+AnsiString TWriter::CollectionText(TCollection* Value, TComponent* LookupRoot, int Depth) {
+    TMemoryStream m;
+    TWriter w(m);
+    w.root_ = LookupRoot;
+    w.comparing_ = true;
+    w.WriteCollectionItems(Value, 0, Depth);
+    return AnsiString(static_cast<const char*>(m.Memory()), size_t(m.Size()));
+}
+
+void TWriter::WriteCollection(TCollection* Value) {
+    if (!Value || Value->Count() == 0) {
+        pending_ = "<>";
+        return;
+    }
+    // The lines of the items follow the property's own line.
+    TMemoryStream m;
+    TWriter w(m);
+    w.root_ = root_;
+    w.WriteCollectionItems(Value, level_, 0);
+    AnsiString items(static_cast<const char*>(m.Memory()), size_t(m.Size()));
+    if (!items.empty() && items.back() == '\n') items.pop_back();
+    pending_ = "<\n" + items;
+}
+
+void TWriter::WriteCollectionItems(TCollection* Value, int Level, int Depth) {
+    // "Prop = <" is on the line before; the items follow, the last line closes the list.
+    for (Integer i = 0; i < Value->Count(); ++i) {
+        Line(Level + 1, "item");
+        WriteProperties(Value->Items(i), nullptr, "", Level + 2, Depth + 1);
+        Line(Level + 1, i + 1 == Value->Count() ? "end>" : "end");
+    }
+}
+
+void TWriter::WriteProperties(TPersistent* Instance, TPersistent* AAncestor,
+                              const AnsiString& Prefix, int Level, int Depth) {
+    if (Depth > kMaxDepth) throw EWriteError("Objects nested too deep");
     for (const TPropInfo* p : GetPropList(Instance)) {
         if (!p->GetText || !IsStoredProp(Instance, *p)) continue;
         if (AnsiString(p->Name) == "Name" && Prefix.empty()) continue;
-        if (p->Kind == tkClass) {
-            Variant v = GetPropValue(Instance, *p);
-            auto* obj = v.VType() == varAny ? static_cast<TObject*>(v.Data().VAny) : nullptr;
-            auto* sub = dynamic_cast<TPersistent*>(obj);
-            if (!sub || dynamic_cast<TComponent*>(sub)) {
-                // A reference to another component: its name.
-                if (auto* c = dynamic_cast<TComponent*>(obj); c && !c->Name().empty())
-                    Line(Level, Prefix + p->Name + " = " + c->Name());
-                continue;
-            }
-            WriteProperties(sub, Prefix + p->Name + ".", Level);
+        const TPropInfo* ap = AAncestor ? GetPropInfo(AAncestor, p->Name) : nullptr;
+        if (ap && ap->Kind != p->Kind) ap = nullptr;
+        const AnsiString name = Prefix + p->Name;
+        if (p->Kind == tkMethod) {
+            AnsiString v = MethodText(GetMethodProp(Instance, *p), root_);
+            AnsiString a = ap ? MethodText(GetMethodProp(AAncestor, *ap), rootAncestor_) : AnsiString();
+            if (!SameText(v, a)) Line(Level, name + " = " + (v.empty() ? AnsiString("nil") : v));
             continue;
         }
-        if (IsDefaultPropValue(Instance, *p)) continue;
+        if (p->Kind == tkClass) {
+            TObject* obj = ObjectProp(Instance, *p);
+            TObject* aobj = ap ? ObjectProp(AAncestor, *ap) : nullptr;
+            if (auto* col = dynamic_cast<TCollection*>(obj)) {
+                auto* acol = dynamic_cast<TCollection*>(aobj);
+                bool write = acol ? CollectionText(col, root_, Depth) != CollectionText(acol, rootAncestor_, Depth)
+                                  : col->Count() > 0;
+                if (!write) continue;
+                if (col->Count() == 0) {
+                    Line(Level, name + " = <>");
+                } else {
+                    Line(Level, name + " = <");
+                    WriteCollectionItems(col, Level, Depth);
+                }
+                continue;
+            }
+            auto* sub = dynamic_cast<TPersistent*>(obj);
+            if (!sub || dynamic_cast<TComponent*>(sub)) {
+                // A reference to another component: its name. References to the root of
+                // each side are the same reference.
+                auto* c = dynamic_cast<TComponent*>(obj);
+                auto* ac = dynamic_cast<TComponent*>(aobj);
+                AnsiString v = comparing_ && c && c == root_ ? AnsiString("(root)") : ReferenceText(c, root_);
+                AnsiString a = ReferenceText(ac, rootAncestor_);
+                bool same = c && c == root_ ? ac && ac == rootAncestor_
+                                            : !(ac && ac == rootAncestor_) && SameText(v, a);
+                if (!same) Line(Level, name + " = " + (v.empty() ? AnsiString("nil") : v));
+                continue;
+            }
+            WriteProperties(sub, dynamic_cast<TPersistent*>(aobj), name + ".", Level, Depth + 1);
+            continue;
+        }
+        if (ap) {
+            if (GetPropText(Instance, *p) == GetPropText(AAncestor, *ap)) continue;
+        } else if (IsDefaultPropValue(Instance, *p)) {
+            continue;
+        }
         AnsiString text = GetPropText(Instance, *p);
         AnsiString value;
         switch (p->Kind) {
         case tkInteger:
         case tkInt64:
+        case tkEnumeration:
             value = text;
             break;
         case tkFloat:
             value = FloatText(GetPropValue(Instance, *p).AsDouble());
-            break;
-        case tkEnumeration:
-            value = text;
             break;
         case tkSet:
             value = "[" + text + "]";
@@ -186,27 +279,42 @@ void TWriter::WriteProperties(TPersistent* Instance, const AnsiString& Prefix, i
             value = Quote(text);
             break;
         }
-        Line(Level, Prefix + p->Name + " = " + value);
+        Line(Level, name + " = " + value);
     }
-    if (Prefix.empty()) {
-        level_ = Level;
-        Instance->DefineProperties(this);
-    }
+    int savedLevel = level_;
+    AnsiString savedPrefix = prefix_;
+    TPersistent* savedAncestor = ancestor_;
+    level_ = Level;
+    prefix_ = Prefix;
+    ancestor_ = AAncestor;
+    TScopeExit restore([&] {
+        level_ = savedLevel;
+        prefix_ = savedPrefix;
+        ancestor_ = savedAncestor;
+    });
+    Instance->DefineProperties(this);
 }
 
-void TWriter::WriteComponent(TComponent* Instance, int Level) {
-    Line(Level, "object " + Instance->Name() + ": " + Instance->ClassName());
-    WriteProperties(Instance, "", Level + 1);
-    if (OnGetEvents)
-        for (const auto& [event, method] : OnGetEvents(Instance))
-            if (!method.empty()) Line(Level + 1, event + " = " + method);
-    Instance->GetChildren([this, Level](TComponent* c) { WriteComponent(c, Level + 1); }, root_);
+void TWriter::WriteComponent(TComponent* Instance, TComponent* AAncestor, int Level) {
+    Line(Level, (AAncestor ? "inherited " : "object ") + Instance->Name() + ": " + Instance->ClassName());
+    WriteProperties(Instance, AAncestor, "", Level + 1, 0);
+    Instance->GetChildren(
+        [this, Level](TComponent* c) {
+            // The ancestor's component of the same name and class, when there is one.
+            TComponent* a = rootAncestor_ && !c->Name().empty() ? rootAncestor_->FindComponent(c->Name()) : nullptr;
+            if (a && a->ClassType() != c->ClassType()) a = nullptr;
+            WriteComponent(c, a, Level + 1);
+        },
+        root_);
     Line(Level, "end");
 }
 
-void TWriter::WriteRootComponent(TComponent* Root) {
+void TWriter::WriteRootComponent(TComponent* Root) { WriteDescendent(Root, nullptr); }
+
+void TWriter::WriteDescendent(TComponent* Root, TComponent* AAncestor) {
     root_ = Root;
-    WriteComponent(Root, 0);
+    rootAncestor_ = AAncestor;
+    WriteComponent(Root, AAncestor, 0);
 }
 
 // ---- TReader ----
@@ -218,8 +326,10 @@ TReader::TReader(TStream& Stream) {
     if (size > 0) Stream.ReadBuffer(text_.data(), Integer(size));
 }
 
-void TReader::Error(const AnsiString& Msg) const {
-    throw EReadError(Msg + " on line " + IntToStr(peeked_ ? peek_.Line : line_));
+void TReader::Error(const AnsiString& Msg) const { ErrorAt(peeked_ ? peek_.Line : line_, Msg); }
+
+void TReader::ErrorAt(int Line, const AnsiString& Msg) const {
+    throw EReadError(Msg + " on line " + IntToStr(Line));
 }
 
 TReader::TToken TReader::Next() {
@@ -411,21 +521,50 @@ AnsiString TReader::ReadValueText() {
     Error("Value expected");
 }
 
-void TReader::ReadProperty(TComponent* Instance, const AnsiString& Path) {
+const TMethodEntry* TReader::FindMethod(TComponent* Root, const AnsiString& MethodName) {
+    const TMethodEntry* result = Root ? Root->MethodAddress(MethodName) : nullptr;
+    bool error = result == nullptr;
+    if (OnFindMethod) OnFindMethod(*this, MethodName, result, error);
+    if (error || !result) Error(AnsiString(SInvalidPropertyValue) + " (method " + MethodName + " not found)");
+    return result;
+}
+
+void TReader::ReadCollection(TCollection* Value) {
+    TToken t = Next();
+    if (t.Kind != TToken::tkSymbol || t.Text != "<") Error("'<' expected");
+    if (!Value) Error("Collection expected");
+    ReadCollectionItems(Value, current_ ? current_ : root_);
+}
+
+void TReader::ReadCollectionItems(TCollection* Value, TComponent* Component) {
+    if (depth_ > kMaxDepth) Error("Objects nested too deep");
+    ++depth_;
+    TScopeExit done([this] { --depth_; });
+    Value->BeginUpdate();
+    TScopeExit endUpdate([Value] { Value->EndUpdate(); });
+    Value->Clear();
+    for (;;) {
+        TToken t = Next();
+        if (t.Kind == TToken::tkSymbol && t.Text == ">") break;
+        if (t.Kind != TToken::tkIdent || Fold(t.Text) != "ITEM") Error("'item' expected");
+        TCollectionItem* item = nullptr;
+        try {
+            item = Value->Add();
+        } catch (const Exception& e) {
+            Error(e.Message());
+        }
+        for (;;) {
+            TToken p = Next();
+            if (p.Kind != TToken::tkIdent) Error("Property name expected");
+            if (Fold(p.Text) == "END") break;
+            ReadProperty(item, p.Text, Component);
+        }
+    }
+}
+
+void TReader::ReadProperty(TPersistent* Instance, const AnsiString& Path, TComponent* Component) {
     TToken eq = Next();
     if (eq.Kind != TToken::tkSymbol || eq.Text != "=") Error("'=' expected");
-    // A defined property first (DefineProperties decides whether it takes the name).
-    defName_ = Path;
-    defFound_ = false;
-    Instance->DefineProperties(this);
-    if (defFound_) return;
-    // Events by name.
-    if (Path.size() > 2 && (Path[0] == 'O' || Path[0] == 'o') && (Path[1] == 'n' || Path[1] == 'N') &&
-        Path.find('.') == AnsiString::npos && !GetPropInfo(Instance, Path)) {
-        AnsiString method = ReadIdent();
-        if (OnSetEvent) OnSetEvent(Instance, Path, method);
-        return;
-    }
     // Through property objects ("Font.Name").
     TPersistent* target = Instance;
     AnsiString name = Path;
@@ -435,20 +574,53 @@ void TReader::ReadProperty(TComponent* Instance, const AnsiString& Path) {
         if (depth > kMaxDepth) Error("Property path too deep");
         const TPropInfo* p = GetPropInfo(target, name.substr(0, dot));
         if (!p || p->Kind != tkClass) Error("Property " + Path + " does not exist");
-        Variant v = GetPropValue(target, *p);
-        auto* obj = v.VType() == varAny ? dynamic_cast<TPersistent*>(static_cast<TObject*>(v.Data().VAny)) : nullptr;
-        if (!obj) Error("Property " + Path + " does not exist");
+        auto* obj = dynamic_cast<TPersistent*>(ObjectProp(target, *p));
+        if (!obj || dynamic_cast<TComponent*>(obj)) Error("Property " + Path + " does not exist");
         target = obj;
         name = name.substr(dot + 1);
     }
     const TPropInfo* p = GetPropInfo(target, name);
-    if (!p) Error("Property " + Path + " does not exist");
+    if (!p) {
+        // A defined property (DefineProperties decides whether it takes the name).
+        defName_ = name;
+        defFound_ = false;
+        target->DefineProperties(this);
+        if (!defFound_) Error("Property " + Path + " does not exist");
+        defFound_ = false;
+        return;
+    }
+    if (p->Kind == tkMethod) {
+        AnsiString method = ReadIdent();
+        TBoundMethod m;
+        if (Fold(method) != "NIL") m = TBoundMethod{FindMethod(root_, method), root_};
+        try {
+            SetMethodProp(target, *p, m);
+        } catch (const Exception&) {
+            Error(AnsiString(SInvalidPropertyValue) + " (" + Path + " = " + method + ")");
+        }
+        return;
+    }
     if (p->Kind == tkClass) {
-        // A reference by name to a component of the root.
+        TToken v = Peek();
+        if (v.Kind == TToken::tkSymbol && v.Text == "<") {
+            Next();
+            auto* col = dynamic_cast<TCollection*>(ObjectProp(target, *p));
+            if (!col) Error("Property " + Path + " is not a collection");
+            ReadCollectionItems(col, Component);
+            return;
+        }
+        // A reference by name, set when the whole text is read.
         AnsiString ref = ReadIdent();
-        TComponent* c = root_ ? root_->FindComponent(ref) : nullptr;
-        if (!c) Error("Component " + ref + " not found");
-        SetPropValue(target, *p, Variant::OfAny(c));
+        if (!p->SetVariant) Error("Property " + Path + " is read-only");
+        if (Fold(ref) == "NIL") {
+            try {
+                SetPropValue(target, *p, Variant::OfAny(nullptr));
+            } catch (const Exception& e) {
+                Error(AnsiString(e.Message()) + " (" + Path + ")");
+            }
+            return;
+        }
+        fixups_.push_back(TFixup{target, Instance, Component, p, ref, v.Line});
         return;
     }
     AnsiString text = ReadValueText();
@@ -461,14 +633,28 @@ void TReader::ReadProperty(TComponent* Instance, const AnsiString& Path) {
     }
 }
 
-void TReader::ReadObject(TComponent* Instance, TComponent* Parent, bool IsRoot,
-                         std::vector<TComponent*>& Read) {
-    static thread_local int depth = 0;
-    if (depth > kMaxDepth) Error("Components nested too deep");
-    ++depth;
-    TScopeExit done([] { --depth; });
+void TReader::SetName(TComponent* Component, AnsiString Name) {
+    if (OnSetName) OnSetName(*this, Component, Name);
+    if (Component->Name() != Name) Component->SetName(Name);
+}
+
+namespace {
+// Whether c is of the class named or of a descendant of it.
+bool ClassIsNamed(TClass c, const AnsiString& Name) {
+    for (; c; c = c->Parent)
+        if (SameText(c->Name, Name)) return true;
+    return false;
+}
+}  // namespace
+
+void TReader::ReadObject(TComponent* Instance, TComponent* Parent, bool IsRoot) {
+    if (depth_ > kMaxDepth) Error("Components nested too deep");
+    ++depth_;
+    TScopeExit done([this] { --depth_; });
     TToken t = Next();
-    if (t.Kind != TToken::tkIdent || Fold(t.Text) != "OBJECT") Error("'object' expected");
+    AnsiString word = t.Kind == TToken::tkIdent ? Fold(t.Text) : AnsiString();
+    if (word != "OBJECT" && word != "INHERITED") Error("'object' expected");
+    const bool inherited = word == "INHERITED";
     AnsiString name;
     TToken n = Next();
     if (n.Kind == TToken::tkIdent) {
@@ -478,65 +664,252 @@ void TReader::ReadObject(TComponent* Instance, TComponent* Parent, bool IsRoot,
     if (n.Kind != TToken::tkSymbol || n.Text != ":") Error("':' expected");
     AnsiString className = ReadIdent();
     if (IsRoot) {
-        if (Fold(className) != Fold(Instance->ClassName())) Error("Invalid class " + className);
-        if (!name.empty() && Instance->Name() != name) Instance->SetName(name);
+        if (!ClassIsNamed(Instance->ClassType(), className)) Error("Invalid class " + className);
+        if (!name.empty() && Instance->Name() != name) SetName(Instance, name);
+    } else if (inherited) {
+        // The component the ancestor's text made, read over.
+        Instance = name.empty() ? nullptr : root_->FindComponent(name);
+        if (!Instance) Error("Ancestor for '" + name + "' not found");
+        if (!ClassIsNamed(Instance->ClassType(), className)) Error("Invalid class " + className);
+        Instance->SetParentComponent(Parent);
     } else {
         TPersistentClass cls = GetClass(className);
         if (!cls) Error("Class " + className + " not found");
         if (!ClassInheritsFrom(cls, TComponent::StaticClass())) Error("Invalid class " + className);
         Instance = CreateComponent(cls, root_);
-        Read.push_back(Instance);
-        if (!name.empty()) Instance->SetName(name);
+        created_.push_back(Instance);
+        if (!name.empty()) SetName(Instance, name);
         Instance->SetParentComponent(Parent);
     }
-    Instance->Loading();
+    // A new component is read once; the root and an inherited one may come up again.
+    if ((!IsRoot && !inherited) || std::find(loading_.begin(), loading_.end(), Instance) == loading_.end()) {
+        loading_.push_back(Instance);
+        Instance->Loading();
+    }
     for (;;) {
         TToken p = Peek();
         if (p.Kind == TToken::tkEnd) Error("'end' expected");
         if (p.Kind != TToken::tkIdent) Error("Property name expected");
-        AnsiString word = Fold(p.Text);
-        if (word == "END") {
+        AnsiString w = Fold(p.Text);
+        if (w == "END") {
             Next();
             break;
         }
-        if (word == "OBJECT") {
-            ReadObject(nullptr, Instance, false, Read);
+        if (w == "OBJECT" || w == "INHERITED") {
+            ReadObject(nullptr, Instance, false);
             continue;
         }
         Next();
-        ReadProperty(Instance, p.Text);
+        current_ = Instance;
+        ReadProperty(Instance, p.Text, Instance);
     }
+}
+
+namespace {
+
+struct TGlobalFixup {
+    TPersistent* Instance;
+    TComponent* Component;
+    const TPropInfo* Prop;
+    AnsiString Module, Name;
+};
+
+struct TGlobalFixups {
+    std::mutex Lock;
+    std::vector<TGlobalFixup> List;
+    std::vector<TFindGlobalComponent> Finders;
+    std::atomic<int> Count{0};
+};
+
+TGlobalFixups& G() {
+    static TGlobalFixups g;
+    return g;
+}
+
+// Sets a reference; false when the component does not fit the property.
+bool SetReference(TPersistent* Instance, const TPropInfo& Prop, TComponent* Value) {
+    try {
+        SetPropValue(Instance, Prop, Variant::OfAny(Value));
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+// Grants the reader the component's fixup state.
+struct TFixupState {
+    static void Set(TComponent* c, bool On) { c->SetState(csFixups, On); }
+};
+
+void TReader::FixupReferences() {
+    // Every name is resolved and checked before any is set, so that a bad one leaves no
+    // reference to a component the failed read frees.
+    std::vector<TGlobalFixup> open;
+    std::vector<std::pair<const TFixup*, TComponent*>> found;
+    for (const TFixup& f : fixups_) {
+        TComponent* c = nullptr;
+        size_t dot = f.Name.find('.');
+        if (dot == AnsiString::npos) {
+            c = SameText(f.Name, root_->Name()) ? root_ : root_->FindComponent(f.Name);
+            if (!c) c = FindGlobalComponent(f.Name);
+        } else {
+            AnsiString module = f.Name.substr(0, dot), rest = f.Name.substr(dot + 1);
+            TComponent* m = SameText(module, root_->Name()) ? root_ : root_->FindComponent(module);
+            if (!m) m = FindGlobalComponent(module);
+            if (!m) {
+                // Another module that is not there yet.
+                open.push_back(TGlobalFixup{f.Instance, f.Component, f.Prop, module, rest});
+                continue;
+            }
+            c = m->FindComponent(rest);
+        }
+        if (!c) ErrorAt(f.Line, "Component " + f.Name + " not found");
+        if (f.Prop->PropClass && !c->InheritsFrom(f.Prop->PropClass))
+            ErrorAt(f.Line, AnsiString(SInvalidPropertyValue) + " (" + f.Prop->Name + " = " + f.Name + ")");
+        found.emplace_back(&f, c);
+    }
+    for (size_t i = 0; i < found.size(); ++i) {
+        const TFixup& f = *found[i].first;
+        if (SetReference(f.Instance, *f.Prop, found[i].second)) continue;
+        for (size_t j = 0; j < i; ++j) SetReference(found[j].first->Instance, *found[j].first->Prop, nullptr);
+        ErrorAt(f.Line, AnsiString(SInvalidPropertyValue) + " (" + f.Prop->Name + " = " + f.Name + ")");
+    }
+    fixups_.clear();
+    if (open.empty()) return;
+    std::lock_guard<std::mutex> g(G().Lock);
+    for (TGlobalFixup& f : open) {
+        TFixupState::Set(f.Component, true);
+        G().List.push_back(std::move(f));
+    }
+    G().Count = int(G().List.size());
+}
+
+namespace {
+// The readers at work on this thread, newest last.
+std::vector<TReader*>& ActiveReaders() {
+    static thread_local std::vector<TReader*> readers;
+    return readers;
+}
+}  // namespace
+
+void TReader::DropFixups(TPersistent* Instance) {
+    std::erase_if(fixups_, [Instance](const TFixup& f) { return f.Instance == Instance || f.Holder == Instance; });
 }
 
 TComponent* TReader::ReadRootComponent(TComponent* Root) {
+    ActiveReaders().push_back(this);
+    TScopeExit inactive([this] { std::erase(ActiveReaders(), this); });
     root_ = Root;
-    std::vector<TComponent*> read;
+    fixups_.clear();
+    created_.clear();
+    loading_.clear();
+    depth_ = 0;
+    current_ = nullptr;
     try {
-        ReadObject(Root, nullptr, true, read);
+        ReadObject(Root, nullptr, true);
         if (Next().Kind != TToken::tkEnd) Error("End of text expected");
+        FixupReferences();
     } catch (...) {
-        for (auto it = read.rbegin(); it != read.rend(); ++it) delete *it;
-        Root->Loaded();
+        fixups_.clear();
+        for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
+            loading_.erase(std::remove(loading_.begin(), loading_.end(), *it), loading_.end());
+            delete *it;
+        }
+        created_.clear();
+        for (TComponent* c : loading_) c->Loaded();
+        loading_.clear();
         throw;
     }
-    Root->Loaded();
-    for (TComponent* c : read) c->Loaded();
+    std::vector<TComponent*> loaded;
+    loaded.swap(loading_);
+    created_.clear();
+    for (TComponent* c : loaded) c->Loaded();
+    GlobalFixupReferences();
     return Root;
 }
 
-AnsiString ComponentToText(TComponent* Root, TGetEventsProc Events) {
+// ---- references across modules ----
+
+void RegisterFindGlobalComponentProc(TFindGlobalComponent Proc) {
+    std::lock_guard<std::mutex> g(G().Lock);
+    if (std::find(G().Finders.begin(), G().Finders.end(), Proc) == G().Finders.end()) G().Finders.push_back(Proc);
+}
+
+void UnregisterFindGlobalComponentProc(TFindGlobalComponent Proc) {
+    std::lock_guard<std::mutex> g(G().Lock);
+    G().Finders.erase(std::remove(G().Finders.begin(), G().Finders.end(), Proc), G().Finders.end());
+}
+
+TComponent* FindGlobalComponent(const AnsiString& Name) {
+    std::vector<TFindGlobalComponent> finders;
+    {
+        std::lock_guard<std::mutex> g(G().Lock);
+        finders = G().Finders;
+    }
+    for (TFindGlobalComponent f : finders)
+        if (TComponent* c = f(Name)) return c;
+    return nullptr;
+}
+
+void GlobalFixupReferences() {
+    if (G().Count == 0) return;
+    std::vector<TGlobalFixup> list;
+    {
+        std::lock_guard<std::mutex> g(G().Lock);
+        list.swap(G().List);
+    }
+    std::vector<TGlobalFixup> open;
+    for (TGlobalFixup& f : list) {
+        TComponent* m = FindGlobalComponent(f.Module);
+        TComponent* c = m ? m->FindComponent(f.Name) : nullptr;
+        if (!c) {
+            open.push_back(std::move(f));
+            continue;
+        }
+        // A component that does not fit the property leaves it unset.
+        SetReference(f.Instance, *f.Prop, c);
+    }
+    std::lock_guard<std::mutex> g(G().Lock);
+    for (TGlobalFixup& f : open) G().List.push_back(std::move(f));
+    // The components with nothing open leave csFixups.
+    for (const TGlobalFixup& f : list) {
+        if (!f.Component) continue;
+        bool still = false;
+        for (const TGlobalFixup& o : G().List) still = still || o.Component == f.Component;
+        if (!still) TFixupState::Set(f.Component, false);
+    }
+    G().Count = int(G().List.size());
+}
+
+void RemoveFixups(TPersistent* Instance) {
+    if (!Instance) return;
+    for (TReader* r : ActiveReaders()) r->DropFixups(Instance);
+    if (G().Count == 0) return;
+    std::lock_guard<std::mutex> g(G().Lock);
+    auto& l = G().List;
+    l.erase(std::remove_if(l.begin(), l.end(),
+                           [Instance](const TGlobalFixup& f) {
+                               return f.Instance == Instance || f.Component == Instance;
+                           }),
+            l.end());
+    G().Count = int(l.size());
+}
+
+int GlobalFixupCount() { return G().Count; }
+
+AnsiString ComponentToText(TComponent* Root, TComponent* Ancestor) {
     TMemoryStream m;
     TWriter w(m);
-    w.OnGetEvents = std::move(Events);
-    w.WriteRootComponent(Root);
+    w.WriteDescendent(Root, Ancestor);
     return AnsiString(static_cast<const char*>(m.Memory()), size_t(m.Size()));
 }
 
-void TextToComponent(const AnsiString& Text, TComponent* Root, TSetEventProc Events) {
+void TextToComponent(const AnsiString& Text, TComponent* Root) {
     TMemoryStream m;
     if (!Text.empty()) m.WriteBuffer(Text.data(), Integer(Text.size()));
     m.SetPosition(0);
     TReader r(m);
-    r.OnSetEvent = std::move(Events);
     r.ReadRootComponent(Root);
 }

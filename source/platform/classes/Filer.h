@@ -6,21 +6,41 @@
 //   object Name: TClassName          a component; "object : TClass" when it has no name
 //     Prop = value                   a published property that is stored and not default
 //     Font.Name = 'Arial'            a property of a property's object (TPersistent)
-//     OnClick = ButtonClick          an event, as the name of its method
+//     OnClick = ButtonClick          an event, as the name of a published method of the root
+//     PopupMenu = Menu               a component of the root, by name ("Module.Name" for a
+//                                    component of another root, "nil" for none)
 //     Data = {0A1B2C}                a binary defined property (hex, any length)
+//     Items = <                      a collection: its items in order ("<>" when empty)
+//       item
+//         Caption = 'a'
+//       end>
 //     object Child: TClass ... end   the children, in GetChildren order
 //   end
+//
+// A descendant written against its ancestor (WriteDescendent) starts "inherited Name:
+// TClass", holds only the properties that differ from the ancestor's (an event or reference
+// the descendant cleared is written "nil"; a collection that differs is written whole), and
+// writes the components the ancestor has as "inherited" blocks and the new ones as "object".
 //
 // Values: integers (-12), floats with '.' (1.5, 1E-3), strings in single quotes with the
 // quote doubled and control characters as #nn ('it''s'#13#10), identifiers for
 // enumerations and Booleans (alClient, True), sets in brackets ([akLeft, akTop]).
 //
-// Reading creates each child with the root as owner, gives it its name and its parent
-// (SetParentComponent), then assigns its properties and events, then reads its children;
-// so a component's own properties and events are set before its children exist. Every
-// component read is in csLoading and csReading until the whole tree is read; then Loaded
-// runs on each, parents first. Bad text raises EReadError (Streams.h) with the line number; nothing
-// read so far is kept (the children created are freed).
+// Reading creates each "object" child with the root as owner (an "inherited" one is the
+// root's component of that name, read over), gives it its name and its parent
+// (SetParentComponent), then assigns its properties and events, then reads its children; so
+// a component's own properties and events are set before its children exist. Reading a
+// descendant's text over a root read from its ancestor's text changes only what the
+// descendant wrote. An event's method is looked up in the root's published methods
+// (FindMethod, then OnFindMethod); an unknown one raises "Invalid property value". Component
+// references are resolved when the whole text is read, so they may name components defined
+// later; "Module.Name" whose module (FindGlobalComponent) does not exist yet stays open and
+// is set when that module is read (GlobalFixupReferences). Every component read is in
+// csLoading until the whole tree is read; then Loaded runs on each, the root first. Bad text
+// raises EReadError (Streams.h) with the line number; the components created by the read
+// are freed and no reference it opened is kept (references are checked before any is set),
+// while the properties it already assigned to the root and to inherited components stay
+// as read.
 #pragma once
 
 #include <functional>
@@ -40,11 +60,27 @@ void UnRegisterClass(TPersistentClass AClass);
 TPersistentClass GetClass(const AnsiString& ClassName);   // nil when unknown
 TPersistentClass FindClass(const AnsiString& ClassName);  // EClassNotFound "Class X not found"
 
+// Modules by name, for references across roots: the procedures registered are asked in
+// turn (Forms registers Screen's forms and data modules).
+using TFindGlobalComponent = TComponent* (*)(const AnsiString& Name);
+void RegisterFindGlobalComponentProc(TFindGlobalComponent Proc);
+void UnregisterFindGlobalComponentProc(TFindGlobalComponent Proc);
+TComponent* FindGlobalComponent(const AnsiString& Name);
+// Sets the open references to other modules whose module and component now exist.
+void GlobalFixupReferences();
+// Drops the open references held by Instance (or by the component read that holds it);
+// components and collection items do it when freed.
+void RemoveFixups(TPersistent* Instance);
+// The number of open references (for checks).
+int GlobalFixupCount();
+
 class TReader;
 class TWriter;
 
 // What DefineProperties sees: the writer asks hasData and calls the write procedure; the
-// reader calls the read procedure when the name comes up.
+// reader calls the read procedure when the name comes up. While a descendant is written,
+// Ancestor is the ancestor's object that matches the one whose properties are defined (nil
+// otherwise), so hasData can compare against it.
 class TFiler {
 public:
     virtual ~TFiler() = default;
@@ -56,23 +92,20 @@ public:
     virtual void DefineBinaryProperty(const AnsiString& Name, TStreamProc ReadData,
                                       TStreamProc WriteData, bool HasData) = 0;
     TComponent* Root() const { return root_; }
+    TPersistent* Ancestor() const { return ancestor_; }
 
 protected:
     TComponent* root_ = nullptr;
+    TPersistent* ancestor_ = nullptr;
 };
-
-// Events by name: the writer asks for the method name of each event the hook lists, the
-// reader hands the names back to be bound.
-using TGetEventsProc = std::function<std::vector<std::pair<AnsiString, AnsiString>>(
-    TComponent* Instance)>;  // (event property, method name)
-using TSetEventProc = std::function<void(TComponent* Instance, const AnsiString& EventName,
-                                         const AnsiString& MethodName)>;
 
 class TWriter : public TFiler {
 public:
     explicit TWriter(TStream& Stream) : stream_(Stream) {}
     void WriteRootComponent(TComponent* Root);
-    TGetEventsProc OnGetEvents;
+    // Root written as a descendant of AAncestor (a root of Root's ancestor class read from
+    // the ancestor's text); nil writes it whole.
+    void WriteDescendent(TComponent* Root, TComponent* AAncestor);
 
     // Values of a defined property.
     void WriteInteger(Int64 Value);
@@ -80,6 +113,8 @@ public:
     void WriteString(const AnsiString& Value);
     void WriteBoolean(bool Value);
     void WriteIdent(const AnsiString& Ident);
+    // A collection as the value of a defined property: its items as a list.
+    void WriteCollection(TCollection* Value);
 
     void DefineProperty(const AnsiString& Name, TReaderProc ReadData, TWriterProc WriteData,
                         bool HasData) override;
@@ -87,26 +122,45 @@ public:
                               TStreamProc WriteData, bool HasData) override;
 
 private:
-    void WriteComponent(TComponent* Instance, int Level);
-    void WriteProperties(TPersistent* Instance, const AnsiString& Prefix, int Level);
+    void WriteComponent(TComponent* Instance, TComponent* AAncestor, int Level);
+    void WriteProperties(TPersistent* Instance, TPersistent* AAncestor, const AnsiString& Prefix,
+                         int Level, int Depth);
+    void WriteCollectionItems(TCollection* Value, int Level, int Depth);
+    AnsiString CollectionText(TCollection* Value, TComponent* LookupRoot, int Depth);
     void Line(int Level, const AnsiString& Text);
     TStream& stream_;
+    TComponent* rootAncestor_ = nullptr;
+    bool comparing_ = false;  // a text only compared: a reference to the root is written as such
     int level_ = 0;
+    AnsiString prefix_;   // the path of the object whose defined properties are written
     AnsiString pending_;  // the value a defined property's writer produced
 };
+
+// Lets a reader supply or replace the method an event names: Address is what the root
+// answered (nil when it has none) and Error whether that is a failure.
+using TFindMethodEvent = std::function<void(TReader& Reader, const AnsiString& MethodName,
+                                            const TMethodEntry*& Address, bool& Error)>;
+// Lets a reader change the name it is about to give a component.
+using TSetNameEvent = std::function<void(TReader& Reader, TComponent* Component, AnsiString& Name)>;
 
 class TReader : public TFiler {
 public:
     explicit TReader(TStream& Stream);
     // Reads the text into Root (its class must match the text's) and answers it.
     TComponent* ReadRootComponent(TComponent* Root);
-    TSetEventProc OnSetEvent;
+    TFindMethodEvent OnFindMethod;
+    TSetNameEvent OnSetName;
+    // The root's published method of that name, through OnFindMethod; EReadError "Invalid
+    // property value" when none.
+    const TMethodEntry* FindMethod(TComponent* Root, const AnsiString& MethodName);
 
     Int64 ReadInteger();
     double ReadFloat();
     AnsiString ReadString();
     bool ReadBoolean();
     AnsiString ReadIdent();
+    // A list of items (a defined property's value) into the collection, replacing its items.
+    void ReadCollection(TCollection* Value);
 
     void DefineProperty(const AnsiString& Name, TReaderProc ReadData, TWriterProc WriteData,
                         bool HasData) override;
@@ -122,10 +176,32 @@ private:
     TToken Next();
     TToken Peek();
     [[noreturn]] void Error(const AnsiString& Msg) const;
-    void ReadObject(TComponent* Instance, TComponent* Parent, bool IsRoot,
-                    std::vector<TComponent*>& Read);
-    void ReadProperty(TComponent* Instance, const AnsiString& Path);
+    [[noreturn]] void ErrorAt(int Line, const AnsiString& Msg) const;
+    void ReadObject(TComponent* Instance, TComponent* Parent, bool IsRoot);
+    void ReadProperty(TPersistent* Instance, const AnsiString& Path, TComponent* Component);
+    void ReadCollectionItems(TCollection* Value, TComponent* Component);
+    void SetName(TComponent* Component, AnsiString Name);
+    void FixupReferences();
+    // Forgets the references held by an object freed while the text is read (the items of
+    // a collection read again).
+    friend void RemoveFixups(TPersistent* Instance);
+    void DropFixups(TPersistent* Instance);
     AnsiString ReadValueText();  // the value as text for SetPropText
+
+    // A component reference read, set when the whole text is read.
+    struct TFixup {
+        TPersistent* Instance;
+        TPersistent* Holder;    // the component or collection item whose property path it is
+        TComponent* Component;  // the component read that holds Instance
+        const TPropInfo* Prop;
+        AnsiString Name;
+        int Line;
+    };
+    std::vector<TFixup> fixups_;
+    std::vector<TComponent*> created_;  // in the order read
+    std::vector<TComponent*> loading_;  // every component read, the root first
+    int depth_ = 0;
+    TComponent* current_ = nullptr;  // the component whose properties are read
 
     AnsiString text_;
     size_t pos_ = 0;
@@ -137,6 +213,7 @@ private:
     bool defFound_ = false;
 };
 
-// Writes a component tree to text and reads it back (the helpers of the two classes).
-AnsiString ComponentToText(TComponent* Root, TGetEventsProc Events = nullptr);
-void TextToComponent(const AnsiString& Text, TComponent* Root, TSetEventProc Events = nullptr);
+// Writes a component tree to text (against an ancestor when one is given) and reads it back
+// (the helpers of the two classes).
+AnsiString ComponentToText(TComponent* Root, TComponent* Ancestor = nullptr);
+void TextToComponent(const AnsiString& Text, TComponent* Root);

@@ -11,6 +11,8 @@
 #include "platform/rtl/Exceptions.h"
 
 struct TPropTable;
+struct TMethodTable;
+struct TMethodEntry;
 class TFiler;
 
 // The platform's event with only a sender.
@@ -26,6 +28,13 @@ public:
     virtual const TPropTable& PropTable() const;
     // Properties streamed beside the published ones (Filer.h); none here.
     virtual void DefineProperties(TFiler*) {}
+    // The published methods of this object's class (TypInfo.h); none here.
+    static const TMethodTable& StaticMethodTable();
+    virtual const TMethodTable& MethodTable() const;
+    // The published method of that name (without case), nil when none; and the name of a
+    // published method of this object's class ("" when it is not one).
+    const TMethodEntry* MethodAddress(const AnsiString& Name) const;
+    AnsiString MethodName(const TMethodEntry* Code) const;
 
 protected:
     virtual void AssignTo(TPersistent* Dest) const;

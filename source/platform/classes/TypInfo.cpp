@@ -12,6 +12,29 @@ const TPropTable& TPersistent::StaticPropTable() {
 
 const TPropTable& TPersistent::PropTable() const { return StaticPropTable(); }
 
+const TMethodTable& TPersistent::StaticMethodTable() {
+    static const TMethodTable table{nullptr, {}};
+    return table;
+}
+
+const TMethodTable& TPersistent::MethodTable() const { return StaticMethodTable(); }
+
+const TMethodEntry* TPersistent::MethodAddress(const AnsiString& Name) const {
+    if (Name.empty()) return nullptr;
+    for (const TMethodTable* t = &MethodTable(); t; t = t->Parent)
+        for (const TMethodEntry& m : t->Methods)
+            if (SameText(m.Name, Name)) return &m;
+    return nullptr;
+}
+
+AnsiString TPersistent::MethodName(const TMethodEntry* Code) const {
+    if (!Code) return AnsiString();
+    for (const TMethodTable* t = &MethodTable(); t; t = t->Parent)
+        for (const TMethodEntry& m : t->Methods)
+            if (&m == Code) return m.Name;
+    return AnsiString();
+}
+
 void PropertyError(const char* Msg, const AnsiString& Arg) { throw EPropertyError(Format(Msg, {Arg})); }
 
 const TPropInfo* GetPropInfo(const TPersistent* Instance, const AnsiString& PropName) {
@@ -99,11 +122,28 @@ Int64 GetOrdProp(const TPersistent* Instance, const TPropInfo& Info) {
     return Info.GetOrd(Instance);
 }
 
+TBoundMethod GetMethodProp(const TPersistent* Instance, const TPropInfo& Info) {
+    if (Info.Kind != tkMethod || !Info.GetMethod) PropertyError(SInvalidPropertyValue);
+    return Info.GetMethod(Instance);
+}
+
+void SetMethodProp(TPersistent* Instance, const TPropInfo& Info, const TBoundMethod& Value) {
+    if (Info.Kind != tkMethod || !Info.SetMethod) PropertyError(SInvalidPropertyValue);
+    if (Value.Code) {
+        // The caller casts Data to the method's class and passes the event's arguments.
+        if (!Value.Data || !Value.Data->InheritsFrom(Value.Code->Owner) || !Info.Signature ||
+            *Value.Code->Signature != *Info.Signature)
+            PropertyError(SInvalidPropertyValue);
+    }
+    Info.SetMethod(Instance, Value);
+}
+
 bool IsStoredProp(const TPersistent* Instance, const TPropInfo& Info) {
     return !Info.Stored || Info.Stored(Instance);
 }
 
 bool IsDefaultPropValue(const TPersistent* Instance, const TPropInfo& Info) {
+    if (Info.Kind == tkMethod) return Info.GetMethod(Instance).Code == nullptr;
     if (Info.GetOrd) return Info.Default != NoDefault && Info.GetOrd(Instance) == Info.Default;
     Variant v = Info.GetVariant(Instance, Info);
     switch (Info.Kind) {

@@ -1,5 +1,6 @@
 // Published properties: a table per class of the properties that component streaming and
-// state texts read and write by name.
+// state texts read and write by name; and a table per class of its published methods, the
+// targets of event properties by name.
 //
 // A class publishes with ZV_PUBLISHED() in its declaration and defines StaticPropTable()
 // in its source, listing its own properties (PublishedProp<&C::Getter, &C::Setter>(...))
@@ -12,10 +13,21 @@
 // or an ordinal; as text, numbers use the format settings. A missing property raises
 // EPropertyError "Property X does not exist", a write to a read-only one "Property is
 // read-only", a value that does not fit "Invalid property value".
+//
+// Events: an event property (PublishedEvent<&C::OnClick>, kind tkMethod) holds a
+// std::function; as a TBoundMethod it answers the published method it was bound to through
+// SetMethodProp (nil when unassigned or assigned any other callable). A class publishes
+// methods with ZV_PUBLISHED_METHODS() and StaticMethodTable() listing
+// PublishedMethod<&C::Method>("Method") and naming its parent's table. A method binds to an
+// event only when their parameter lists are the same and the object is of the method's
+// class; otherwise "Invalid property value". As text an event reads as the method's name.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "platform/classes/Persistent.h"
@@ -32,6 +44,28 @@ enum TTypeKind : Byte {
 // The "no default" mark of ordinal properties.
 constexpr Int64 NoDefault = Int64(0x80000000);
 
+// A published method: its name, its class, the type of its parameter list (typeid of
+// void(Args...)) and a caller void (*)(TObject* Self, Args...) stored untyped.
+struct TMethodEntry {
+    const char* Name;
+    TClass Owner;
+    const std::type_info* Signature;
+    void (*Call)();
+};
+
+struct TMethodTable {
+    const TMethodTable* Parent;
+    std::vector<TMethodEntry> Methods;
+};
+
+// A method pointer of an event property (the platform's TMethod, by published method): a
+// published method and the object it is called on.
+struct TBoundMethod {
+    const TMethodEntry* Code = nullptr;
+    TObject* Data = nullptr;
+    bool operator==(const TBoundMethod&) const = default;
+};
+
 struct TPropInfo {
     const char* Name;
     TTypeKind Kind;
@@ -46,6 +80,10 @@ struct TPropInfo {
     const char* const* EnumNames;              // enumerations and sets
     Integer EnumCount;
     TClass PropClass;                          // tkClass
+    // tkMethod: the bound method and the event's parameter list.
+    TBoundMethod (*GetMethod)(const TObject* Instance);
+    void (*SetMethod)(TObject* Instance, const TBoundMethod& Value);
+    const std::type_info* Signature;
 };
 
 struct TPropTable {
@@ -56,6 +94,10 @@ struct TPropTable {
 #define ZV_PUBLISHED()                            \
     static const TPropTable& StaticPropTable();   \
     const TPropTable& PropTable() const override { return StaticPropTable(); }
+
+#define ZV_PUBLISHED_METHODS()                        \
+    static const TMethodTable& StaticMethodTable();   \
+    const TMethodTable& MethodTable() const override { return StaticMethodTable(); }
 
 // The property of that name (the most derived one), or nil.
 const TPropInfo* GetPropInfo(const TPersistent* Instance, const AnsiString& PropName);
@@ -75,10 +117,13 @@ void SetPropText(TPersistent* Instance, const TPropInfo& Info, const AnsiString&
 AnsiString GetPropText(const TPersistent* Instance, const AnsiString& PropName);
 void SetPropText(TPersistent* Instance, const AnsiString& PropName, const AnsiString& Value);
 Int64 GetOrdProp(const TPersistent* Instance, const TPropInfo& Info);
+// The method an event property is bound to, and binding one (a nil Code clears the event).
+TBoundMethod GetMethodProp(const TPersistent* Instance, const TPropInfo& Info);
+void SetMethodProp(TPersistent* Instance, const TPropInfo& Info, const TBoundMethod& Value);
 // The stored test (true without one).
 bool IsStoredProp(const TPersistent* Instance, const TPropInfo& Info);
 // True when the value is the property's default: the ordinal default, 0.0 for floats, ""
-// for strings, Unassigned for Variants, nil for objects.
+// for strings, Unassigned for Variants, nil for objects and events.
 bool IsDefaultPropValue(const TPersistent* Instance, const TPropInfo& Info);
 
 // The name of an enumeration value ("" when out of range) and the value of a name without
@@ -197,7 +242,82 @@ T FromText(const AnsiString& s, const TPropInfo& info) {
     }
 }
 
+template <typename F>
+struct FieldOf;
+template <typename C, typename F>
+struct FieldOf<F C::*> {
+    using Class = C;
+    using Value = F;
+};
+template <typename F>
+struct EventSig;
+template <typename R, typename... A>
+struct EventSig<std::function<R(A...)>> {
+    using Type = R(A...);
+};
+
+// What an event holds when bound to a published method.
+template <typename Sig>
+struct MethodThunk;
+template <typename R, typename... A>
+struct MethodThunk<R(A...)> {
+    TBoundMethod Method;
+    R operator()(A... a) const {
+        return reinterpret_cast<R (*)(TObject*, A...)>(Method.Code->Call)(Method.Data, std::forward<A>(a)...);
+    }
+};
+
+template <auto M, typename T = decltype(M)>
+struct MethodCaller;
+template <auto M, typename C, typename R, typename... A>
+struct MethodCaller<M, R (C::*)(A...)> {
+    using Class = C;
+    using Sig = R(A...);
+    static R Call(TObject* Self, A... a) { return (static_cast<C*>(Self)->*M)(std::forward<A>(a)...); }
+};
+
 }  // namespace typinfo_detail
+
+// The table entry of a published method M (a member function of a TPersistent class).
+template <auto M>
+TMethodEntry PublishedMethod(const char* Name) {
+    using Caller = typinfo_detail::MethodCaller<M>;
+    return TMethodEntry{Name, Caller::Class::StaticClass(), &typeid(typename Caller::Sig),
+                        reinterpret_cast<void (*)()>(&Caller::Call)};
+}
+
+// The table entry of an event property: Field is a std::function data member.
+template <auto Field>
+TPropInfo PublishedEvent(const char* Name) {
+    using namespace typinfo_detail;
+    using C = typename FieldOf<decltype(Field)>::Class;
+    using F = typename FieldOf<decltype(Field)>::Value;
+    using Sig = typename EventSig<F>::Type;
+    TPropInfo info{};
+    info.Name = Name;
+    info.Kind = tkMethod;
+    info.Default = NoDefault;
+    info.Signature = &typeid(Sig);
+    info.GetMethod = [](const TObject* obj) {
+        const auto* thunk = (static_cast<const C*>(obj)->*Field).template target<MethodThunk<Sig>>();
+        return thunk ? thunk->Method : TBoundMethod{};
+    };
+    info.SetMethod = [](TObject* obj, const TBoundMethod& m) {
+        if (m.Code)
+            static_cast<C*>(obj)->*Field = MethodThunk<Sig>{m};
+        else
+            static_cast<C*>(obj)->*Field = nullptr;
+    };
+    info.GetVariant = [](const TObject* obj, const TPropInfo& i) {
+        TBoundMethod m = i.GetMethod(obj);
+        return m.Code ? Variant(AnsiString(m.Code->Name)) : Variant();
+    };
+    info.GetText = [](const TObject* obj, const TPropInfo& i) {
+        TBoundMethod m = i.GetMethod(obj);
+        return m.Code ? AnsiString(m.Code->Name) : AnsiString();
+    };
+    return info;
+}
 
 // The table entry of a property read by Get (a const member function) and written by Set
 // (a member function taking the value, or nullptr for a read-only property).

@@ -742,6 +742,16 @@ void TClientDataSet::EmptyDataSet() {
     Resync(TResyncMode{});
 }
 
+void TClientDataSet::DropHeldRows() {
+    if (Store_.empty()) return;
+    for (Integer i = 0; i <= BufferCount(); ++i)
+        if (Buffers(i)) Header(Buffers(i))->Row = nullptr;
+    View_.clear();
+    ById_.clear();
+    Store_.clear();
+    Cur_ = 0;
+}
+
 void TClientDataSet::FetchAll() {
     while (!HitEof_ && Remote())
         if (GetNextPacket() == 0 && !HitEof_) break;

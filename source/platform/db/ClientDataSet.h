@@ -150,6 +150,11 @@ protected:
     virtual void DoBeforeApplyUpdates(Variant& OwnerData) { if (BeforeApplyUpdates) BeforeApplyUpdates(this, OwnerData); }
     virtual void DoAfterApplyUpdates(Variant& OwnerData) { if (AfterApplyUpdates) AfterApplyUpdates(this, OwnerData); }
 
+    // Drops every row held (and its log) while fetching forward: the window's buffers keep
+    // no row, and the cursor stands on the first row a following AddDataPacket appends.
+    // Nothing when no row is held.
+    void DropHeldRows();
+
     void CloseCursor() override;
     char* AllocRecordBuffer() override;
     void FreeRecordBuffer(char*& Buffer) override;

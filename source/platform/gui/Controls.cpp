@@ -166,7 +166,16 @@ const TPropTable& TControl::StaticPropTable() {
          PublishedProp<&TControl::Cursor, &TControl::SetCursor>("Cursor", 0),
          PublishedProp<&TControl::PopupMenu, &TControl::SetPopupMenu>("PopupMenu"),
          PublishedProp<&TControl::Enabled, &TControl::SetEnabled>("Enabled", 1),
-         PublishedProp<&TControl::Visible, &TControl::SetVisible>("Visible", 1)}};
+         PublishedProp<&TControl::Visible, &TControl::SetVisible>("Visible", 1),
+         PublishedEvent<&TControl::OnClick>("OnClick"),
+         PublishedEvent<&TControl::OnDblClick>("OnDblClick"),
+         PublishedEvent<&TControl::OnResize>("OnResize"),
+         PublishedEvent<&TControl::OnMouseDown>("OnMouseDown"),
+         PublishedEvent<&TControl::OnMouseUp>("OnMouseUp"),
+         PublishedEvent<&TControl::OnMouseMove>("OnMouseMove"),
+         PublishedEvent<&TControl::OnMouseEnter>("OnMouseEnter"),
+         PublishedEvent<&TControl::OnMouseLeave>("OnMouseLeave"),
+         PublishedEvent<&TControl::OnCanResize>("OnCanResize")}};
     return t;
 }
 
@@ -612,7 +621,13 @@ const TPropTable& TWinControl::StaticPropTable() {
         {PublishedProp<&TWinControl::TabOrder, &TWinControl::SetTabOrder>("TabOrder", -1),
          PublishedProp<&TWinControl::TabStop, &TWinControl::SetTabStop>("TabStop", 0),
          PublishedProp<&TWinControl::Ctl3D, &TWinControl::SetCtl3D>("Ctl3D", 1),
-         PublishedProp<&TWinControl::ParentCtl3D, &TWinControl::SetParentCtl3D>("ParentCtl3D", 1)}};
+         PublishedProp<&TWinControl::ParentCtl3D, &TWinControl::SetParentCtl3D>("ParentCtl3D", 1),
+         PublishedEvent<&TWinControl::OnKeyDown>("OnKeyDown"),
+         PublishedEvent<&TWinControl::OnKeyUp>("OnKeyUp"),
+         PublishedEvent<&TWinControl::OnKeyPress>("OnKeyPress"),
+         PublishedEvent<&TWinControl::OnEnter>("OnEnter"),
+         PublishedEvent<&TWinControl::OnExit>("OnExit"),
+         PublishedEvent<&TWinControl::OnMouseWheel>("OnMouseWheel")}};
     return t;
 }
 
@@ -952,6 +967,20 @@ bool TWinControl::HandleMessage(TMessage& Message) {
     case WM_GETDLGCODE:
         DefaultHandler(Message);
         return true;
+    case WM_COMMAND:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN: {
+        // A child window's notification goes back to its control as CN_ (the platform's
+        // reflection); other senders (menus, foreign windows) get the default handling.
+        TWinControl* c = FindControl(reinterpret_cast<HWND>(Message.LParam));
+        if (c && c != this) {
+            Message.Result = c->Perform(CN_BASE + Message.Msg, Message.WParam, Message.LParam);
+            return true;
+        }
+        return TControl::HandleMessage(Message);
+    }
     default:
         return TControl::HandleMessage(Message);
     }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/classes/Filer.h"
 #include "platform/os/Process.h"
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/StrBasics.h"
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
@@ -43,7 +45,15 @@ const TPropTable& TCustomForm::StaticPropTable() {
              "WindowState", 0, nullptr, kWindowStateNames, 3),
          PublishedProp<&TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview>("KeyPreview", 0),
          PublishedProp<&TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch>("PixelsPerInch"),
-         PublishedProp<&TCustomForm::HelpContext, &TCustomForm::SetHelpContext>("HelpContext", 0)}};
+         PublishedProp<&TCustomForm::HelpContext, &TCustomForm::SetHelpContext>("HelpContext", 0),
+         PublishedEvent<&TCustomForm::OnCreate>("OnCreate"),
+         PublishedEvent<&TCustomForm::OnDestroy>("OnDestroy"),
+         PublishedEvent<&TCustomForm::OnShow>("OnShow"),
+         PublishedEvent<&TCustomForm::OnHide>("OnHide"),
+         PublishedEvent<&TCustomForm::OnActivate>("OnActivate"),
+         PublishedEvent<&TCustomForm::OnDeactivate>("OnDeactivate"),
+         PublishedEvent<&TCustomForm::OnClose>("OnClose"),
+         PublishedEvent<&TCustomForm::OnCloseQuery>("OnCloseQuery")}};
     return t;
 }
 
@@ -449,6 +459,13 @@ void TCustomForm::ControlRemoved(TWinControl* Control) {
 
 // ---- TDataModule ----
 
+const TPropTable& TDataModule::StaticPropTable() {
+    static const TPropTable t{&TComponent::StaticPropTable(),
+                              {PublishedEvent<&TDataModule::OnCreate>("OnCreate"),
+                               PublishedEvent<&TDataModule::OnDestroy>("OnDestroy")}};
+    return t;
+}
+
 TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {
     if (Screen) Screen->dataModules_.push_back(this);
 }
@@ -744,14 +761,28 @@ BOOL FormsParameters(UINT action, UINT, void* data, UINT) {
 
 }  // namespace
 
+namespace {
+// The modules that component references across roots name: Screen's forms and data modules.
+TComponent* FindScreenModule(const AnsiString& Name) {
+    if (!Screen || Name.empty()) return nullptr;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (SameText(Screen->Forms(i)->Name(), Name)) return Screen->Forms(i);
+    for (int i = 0; i < Screen->DataModuleCount(); ++i)
+        if (SameText(Screen->DataModules(i)->Name(), Name)) return Screen->DataModules(i);
+    return nullptr;
+}
+}  // namespace
+
 void InitForms() {
     SetSystemParametersExtension(&FormsParameters);
+    RegisterFindGlobalComponentProc(&FindScreenModule);
     if (!Screen) Screen = new TScreen(nullptr);
     if (!Application) Application = new TApplication(nullptr);
 }
 
 void DoneForms() {
     SetSystemParametersExtension(nullptr);
+    UnregisterFindGlobalComponentProc(&FindScreenModule);
     if (Application) Application->DestroyComponents();
     delete Application;
     Application = nullptr;

@@ -166,6 +166,7 @@ public:
 class TDataModule : public TComponent {
 public:
     ZV_COMPONENT(TDataModule, TComponent)
+    ZV_PUBLISHED()
     explicit TDataModule(TComponent* AOwner);
     ~TDataModule() override;
     void DoCreate();

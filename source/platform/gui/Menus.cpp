@@ -624,7 +624,11 @@ const TPropTable& TMenuItem::StaticPropTable() {
          PublishedProp<&TMenuItem::HelpContext, &TMenuItem::SetHelpContext>("HelpContext", 0),
          PublishedProp<&TMenuItem::Hint, &TMenuItem::SetHint>("Hint"),
          PublishedProp<&TMenuItem::ImageIndex, &TMenuItem::SetImageIndex>("ImageIndex", -1),
-         PublishedProp<&TMenuItem::AutoCheck, &TMenuItem::SetAutoCheck>("AutoCheck", 0)}};
+         PublishedProp<&TMenuItem::AutoCheck, &TMenuItem::SetAutoCheck>("AutoCheck", 0),
+         PublishedEvent<&TMenuItem::OnClick>("OnClick"),
+         PublishedEvent<&TMenuItem::OnMeasureItem>("OnMeasureItem"),
+         PublishedEvent<&TMenuItem::OnDrawItem>("OnDrawItem"),
+         PublishedEvent<&TMenuItem::OnAdvancedDrawItem>("OnAdvancedDrawItem")}};
     (void)kBreakNames;
     return t;
 }
@@ -847,6 +851,11 @@ bool TMenu::IsShortCut(Word Key, TShiftState Shift) {
 
 void TMenu::GetChildren(const TGetChildProc& Proc, TComponent* Root) const {
     items_->GetChildren(Proc, Root);
+}
+
+const TPropTable& TPopupMenu::StaticPropTable() {
+    static const TPropTable t{&TMenu::StaticPropTable(), {PublishedEvent<&TPopupMenu::OnPopup>("OnPopup")}};
+    return t;
 }
 
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {

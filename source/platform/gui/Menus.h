@@ -338,6 +338,7 @@ protected:
 class TPopupMenu : public TMenu {
 public:
     ZV_COMPONENT(TPopupMenu, TMenu)
+    ZV_PUBLISHED()
     explicit TPopupMenu(TComponent* AOwner);
     ~TPopupMenu() override;
     // Shows the menu at a point of the screen (TrackPopupMenu through the popup list).

@@ -463,6 +463,17 @@ int QueuedMessageCount(HWND wnd) {
     return n;
 }
 
+namespace {
+std::atomic<int> gBeeps{0};
+}  // namespace
+
+BOOL MessageBeep(UINT) {
+    ++gBeeps;
+    return true;
+}
+
+int MessageBeepCount() { return gBeeps.load(); }
+
 BOOL InvalidateRect(HWND wnd, const RECT* rect, BOOL erase) {
     TGuard g(S().Lock);
     if (!wnd) {

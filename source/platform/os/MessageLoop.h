@@ -57,6 +57,11 @@ UINT RegisterWindowMessage(const char* name);
 // Counts queued messages for a window (or all with nil); a test helper, not the platform's.
 int QueuedMessageCount(HWND wnd);
 
+// The sound of a refusal (MB_OK = 0, MB_ICONHAND = 0x10 ...): headless there is none, it
+// is counted; MessageBeepCount answers how many were asked for (a test helper).
+BOOL MessageBeep(UINT type);
+int MessageBeepCount();
+
 // Invalidation. The update area of a window is one rectangle (the union of what was
 // invalidated) in client coordinates, with a flag saying the background is to be erased.
 // Showing a window and changing its client size invalidate it whole. DefWindowProc's WM_PAINT

@@ -1,0 +1,528 @@
+// Statics: TStaticSet, the dataset that keeps all its rows in memory in a relation (its
+// data list, a TDataList), and the unit routines around it.
+//
+// The set is a TDataSet descendant that follows the platform's record-buffer protocol: a
+// dataset buffer never copies row data, it points at a relation record. One sector of the
+// data list belongs to each bound field: stored fields get stored sectors, calculated and
+// lookup fields (under sdoUseCalcFields) calculated sectors that the set fills itself.
+//
+// Dataset record buffer (AllocRecordBuffer: header plus CalcFieldsSize, zero-filled):
+//   | RecNo        | int32    | the record number shown for this buffer                    |
+//   | Record       | pointer  | the relation record shown (nil when cleared)               |
+//   | Index        | int32    | the record's index in the data list                        |
+//   | BookmarkFlag | byte     | TBookmarkFlag                                              |
+//   | PostMark     | byte     | 0; 1 after a modified record was posted from it, 2 inserted |
+//   then the calculated-field area: per calculated or lookup field, at the field's Offset,
+//   one has-data byte followed by the field's data.
+// Bookmark (BookmarkSize bytes): | Index int32 | record ID int32 | Record pointer |. A
+// bookmark is honoured only while its Record is still in the data list and still carries
+// that ID, so a freed record whose address is reused never revives a stale bookmark.
+//
+// Field flag word: the DesignInfo word of each field of the set holds two flags: value 1 =
+// modified since the last reset (FieldModified), value 2 = the Required flag parked while
+// a post suspends it.
+//
+// Every record the data list frees goes through TDataList::CheckDeletedRecord first, which
+// clears the dataset buffers that show it and drops it from the refresh marks; a list that
+// closes or resets clears all buffers first. So no buffer keeps a freed record. Field
+// writes outside a temporary record need one of the platform's write states.
+//
+// The rows come from the sections of the set's SQL script and are written back through
+// them, recorded in the save list under cached updates; that code is the script's and the
+// cache's (SaveList_, SQLList_, OpenFieldSource). Until it is present, opening a set whose
+// query manager has a source raises ("not implemented"); without a query source the set
+// opens from its persistent fields or its field definitions.
+//
+// Ownership: the set owns its data list (created at open, released at close), its lists,
+// buffers, master link and generator; fields are owned as the platform owns them. The unit
+// has no state. Everything runs on the caller's thread.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "data/QueryMan.h"
+#include "platform/db/DataLinks.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Params.h"
+#include "relation/Parsers.h"
+#include "relation/Sectors.h"
+
+class TStaticSet;
+class THash;
+class TSqlGen;
+class TFileStorage;
+class TSaveList;
+class TSQLList;
+
+// Strings longer than this get a long-string sector.
+constexpr Integer MinStringSectorSize = 32;
+
+// The options, held in one 32-bit word: member n = bit n.
+enum TStaticDataOption : Byte {
+    sdoUseTransaction,
+    sdoKeepDataInFile,
+    sdoLookupAll,
+    sdoCheckMaster,
+    sdoForceEditMode,
+    sdoValidateFields,
+    sdoLeaveDeletedRecords,
+    sdoUseCalcFields,
+    sdoForceUpdates,
+    sdoCaseSensitive,
+    sdoAutoFetch,
+    sdoCalcRecNoOnFilter,
+    sdoFastString,
+    sdoIgnoreInc,
+    sdoSqlGen,
+    sdoAutoSql,
+    sdoMultiRefresh,
+    sdoDefaultFields,
+    sdoNormNo,
+    sdoNoOld,
+    sdoKeepPrevValue,
+    sdoSmallint,
+    sdoStaticFilter,
+    sdoNativeCompare,
+    sdoEnumOrder,
+    sdoKeepSize
+};
+using TStaticDataOptions = TSet<TStaticDataOption>;
+
+// The operations reported by BeforeOperation and AfterOperation (hosts switch on the values).
+enum TRecordOperation : Byte {
+    roCancel,
+    roOpen,
+    roClose,
+    roInsert,
+    roEdit,
+    roDelete,
+    roRange,
+    roPost,
+    roScroll,
+    roPump,
+    roApplyUpdates,
+    roCancelUpdates,
+    roUpdate,
+    roFilter,
+    roOrder,
+    roRefresh,
+    roRevert,
+    roFetch,
+    roInit
+};
+
+// The kinds of event that DisableEvents suppresses.
+enum TEventVacancy : Byte {
+    evCalcFields,
+    evDataChanged,
+    evDataScrolled,
+    evNewRecord,
+    evBeforeOperation,
+    evAfterOperation,
+    evInternalUse,
+    evFieldChange,
+    evValidate
+};
+constexpr Integer EventVacancyCount = Integer(evValidate) + 1;
+
+// InitTempBuffer / DoneTempBuffer: tfReset starts (or empties) the override stack; tfCalc
+// recomputes the calculated fields into the temporary buffer.
+enum TTempFlag : Byte { tfReset, tfCalc };
+using TTempFlags = TSet<TTempFlag>;
+
+// The record status kinds the status mask of UpdateRecordTypes filters on.
+enum : Byte { usmUnmodified = 1, usmInserted = 2, usmModified = 4, usmDeleted = 8 };
+
+using TRecordOperationEvent = std::function<void(TDataSet* DataSet, TRecordOperation Operation)>;
+using TCompareRecordsEvent =
+    std::function<bool(TStaticSet* Sender, const void* Rec1, const void* Rec2, Integer& Res)>;
+using TCompareSectorsEvent = std::function<bool(TStaticSet* Sender, TSector* Sector,
+                                                const void* Rec1, const void* Rec2, Integer& Res)>;
+using TPumpRecordEvent = std::function<void(TDataSet* Sender, Integer Index, Integer Count)>;
+using TComingRecordEvent = std::function<bool(TStaticSet* Sender, TDataSet* Source)>;
+using TGenerateKeyEvent = std::function<Integer(TStaticSet* StaticSet)>;
+using TListOperationEvent = std::function<void(TStaticSet* StaticSet, Pointer Item, Integer Index,
+                                               TListOperation Operation)>;
+using TDataListEvent = std::function<void(TRelation* DataList)>;
+using TModifyQueryEvent = std::function<void(TObject* Sender, bool& CanModify)>;
+using TBindSectorEvent = std::function<void(TStaticSet* Sender, TField* Field, bool& Handled)>;
+
+// The relation that holds a static dataset's rows; usable alone (StaticSet nil).
+class TDataList : public TRelation {
+public:
+    ZV_CLASS(TDataList, TRelation)
+    TDataList() = default;
+    TStaticSet* GetStaticSet() const { return staticSet_; }
+    void SetStaticSet(TStaticSet* Value) { staticSet_ = Value; }
+
+    // The set fills calculated sectors itself.
+    void CheckCalcSectors() override {}
+    // A freed record: buffers that show it lose it, and it leaves the refresh marks.
+    void CheckDeletedRecord(Pointer Rec) override;
+    // Closing (or resetting) frees every record at once: the set's buffers let go first.
+    void DoneRelation() override;
+    // Puts the cursor on Index with Status as they stand (the dataset's first and last).
+    void SetCursor(Integer Index, TRelationStatus Status) {
+        recordIndex_ = Index;
+        status_ = Status;
+    }
+
+protected:
+    // With the set's OnListOperation that event decides instead of the relation.
+    void CheckListOperation(Pointer Item, Integer Index, TListOperation Operation) override;
+
+private:
+    TStaticSet* staticSet_ = nullptr;
+};
+
+class TStaticSet : public TDataSet {
+public:
+    ZV_COMPONENT(TStaticSet, TDataSet)
+    explicit TStaticSet(TComponent* AOwner);
+    ~TStaticSet() override;
+
+    // ---- the dataset buffer header, and the bookmark (see the unit comment)
+    struct TRecHeader {
+        Integer RecNo;
+        Pointer Record;
+        Integer Index;
+        Byte BookmarkFlag;
+        Byte PostMark;
+    };
+    struct TStaticBookmark {
+        Integer Index;
+        Integer ID;
+        Pointer Record;
+    };
+    static TRecHeader* Header(char* Buffer) { return reinterpret_cast<TRecHeader*>(Buffer); }
+    static const TRecHeader* Header(const char* Buffer) {
+        return reinterpret_cast<const TRecHeader*>(Buffer);
+    }
+
+    // ---- published properties
+    char MacroChar() const { return MacroChar_; }
+    void SetMacroChar(char Value) { MacroChar_ = Value; }
+    Integer RowsToAffect() const { return RowsToAffect_; }
+    void SetRowsToAffect(Integer Value) { RowsToAffect_ = Value; }
+    const AnsiString& MasterFields() const { return MasterLink_->FieldNames(); }
+    void SetMasterFields(const AnsiString& Value) { MasterLink_->SetFieldNames(Value); }
+    TDataSource* MasterSource() const { return MasterLink_->DataSource(); }
+    void SetMasterSource(TDataSource* Value);
+    const AnsiString& IndexFieldNames() const { return IndexFieldNames_; }
+    void SetIndexFieldNames(const AnsiString& Value) { IndexFieldNames_ = Value; }
+    const AnsiString& KeyFieldNames() const { return KeyFieldNames_; }
+    void SetKeyFieldNames(const AnsiString& Value) { KeyFieldNames_ = Value; }
+    bool Sorted() const { return Sorted_; }
+    void SetSorted(bool Value) { Sorted_ = Value; }
+    TNullOrder NullOrder() const { return NullOrder_; }
+    void SetNullOrder(TNullOrder Value);
+    const AnsiString& NumberFields() const { return NumberFields_; }
+    void SetNumberFields(const AnsiString& Value);
+    const AnsiString& CaseFields() const { return CaseFields_; }
+    void SetCaseFields(const AnsiString& Value);
+    TQueryManager* QueryManager() const { return QueryManager_; }
+    void SetQueryManager(TQueryManager* Value);
+    TStrings* SQLScript() const { return SQLScript_.get(); }
+    TStrings* FieldAliases() const { return FieldAliases_.get(); }
+    void SetFieldAliases(const TStrings* Value) { FieldAliases_->Assign(Value); }
+    TStrings* Macroses() const { return Macroses_.get(); }
+    TParams* StdParams() const { return StdParams_.get(); }
+    bool CachedUpdates() const { return CachedUpdates_; }
+    void SetCachedUpdates(bool Value) { CachedUpdates_ = Value; }
+    bool ReadOnly() const { return ReadOnly_; }
+    void SetReadOnly(bool Value) { ReadOnly_ = Value; }
+    TStaticDataOptions Options() const { return Options_; }
+    void SetOptions(TStaticDataOptions Value);
+    TMacroOptions MacroOptions() const { return MacroOptions_; }
+    void SetMacroOptions(TMacroOptions Value) { MacroOptions_ = Value; }
+    const AnsiString& FileName() const { return FileName_; }
+    void SetFileName(const AnsiString& Value) { FileName_ = Value; }
+    TFileStorage* FileStorage() const { return FileStorage_; }
+    Integer BlobPageSize() const { return BlobPageSize_; }
+    void SetBlobPageSize(Integer Value) { BlobPageSize_ = Value; }
+    Integer TableId() const { return TableId_; }
+    void SetTableId(Integer Value) { TableId_ = Value; }
+    TUpdateRecordTypes UpdateRecordTypes() const;
+    void SetUpdateRecordTypes(TUpdateRecordTypes Value);
+    // The status mask UpdateRecordTypes is held as (1 unmodified, 2 inserted, 4 modified,
+    // 8 deleted).
+    Byte StatusMask() const { return StatusMask_; }
+
+    // ---- published events (the platform's are inherited)
+    TRecordOperationEvent BeforeOperation, AfterOperation;
+    TCompareRecordsEvent OnCompareRecords;
+    TCompareSectorsEvent OnCompareSectors;
+    TPumpRecordEvent OnPumpRecord;
+    TComingRecordEvent OnComingRecord;
+    TGenerateKeyEvent OnGenerateKey;
+    TListOperationEvent OnListOperation;
+    TDataListEvent OnInternalCalc;
+    TDataSetNotifyEvent OnDataChanged, OnDataScrolled;
+    TModifyQueryEvent OnModifyQuery;
+    TBindSectorEvent OnBindSector;
+
+    // ---- the model
+    TDataList* DataList() const { return DataList_; }
+    TQueryManager* GetHasManager() const { return QueryManager_; }
+    // The query manager's source dataset, or nil.
+    TDataSet* GetQuerySource() const;
+    bool KeepDataInFile() const {
+        return Options_.Contains(sdoKeepDataInFile) && !FileName_.empty();
+    }
+    bool LeaveDeletedRecords() const { return Options_.Contains(sdoLeaveDeletedRecords); }
+    bool ForceUpdates() const { return Options_.Contains(sdoForceUpdates); }
+    // OnGenerateKey, else InternalGenerateKey.
+    Integer GenerateKey();
+    Integer KeyCounter() const { return KeyCounter_; }
+    void SetKeyCounter(Integer Value) { KeyCounter_ = Value; }
+    // The field by name (through the name hash while open), else by FieldAliases; nil.
+    TField* FindField(const AnsiString& Name) const override;
+    TField* FindFieldByAlias(const AnsiString& Name) const;
+    // The fields of a ';'-separated list (FieldByName for each).
+    std::vector<TField*> CreateFieldList(const AnsiString& Names) const;
+    // Fills up to Capacity fields of the list into Fields; answers how many.
+    Integer CreateFieldList(const AnsiString& Names, TField** Fields, Integer Capacity) const;
+    void NeedRefresh();
+    void ResetFieldModified(bool Value);
+    // Finds or creates the StdParams parameter and sets its value.
+    TParam* NeedParam(const AnsiString& Name, const Variant& Value, TFieldType FieldType,
+                      TParamType ParamType);
+    // Rebuilds the order map of a TStringsField's map sector from its item order.
+    void EnumChanged(TField* Field);
+    // Copies Source's fields (map FieldNames) into this closed set, then takes Source's
+    // Active.
+    void AssignFields(TDataSet* Source, const AnsiString& FieldNames);
+    // True when data changed since it was last saved or loaded.
+    bool DataModified() const { return DataModified_; }
+    void SetDataModified(bool Value) { DataModified_ = Value; }
+
+    // ---- record buffers and field access
+    void InitTempBuffer(Pointer Record, TTempFlags Flags);
+    void DoneTempBuffer(TTempFlags Flags);
+    // The record the temporary buffer shows, or nil.
+    Pointer TempRecord() const { return TempActive_ ? TempRecord_ : nullptr; }
+    Variant GetFieldValues(const std::vector<TField*>& Fields);
+    Variant BufFieldValue(Pointer Record, TField* Field);
+    Variant BufFieldValues(Pointer Record, const std::vector<TField*>& Fields);
+    Variant BufFieldValues(Pointer Record, const AnsiString& Names);
+    Variant PrevFieldValue(TField* Field);
+    // Takes a record out of the set (Remove) and/or frees it (Free), keeping the buffers safe.
+    void DoneRecord(Pointer Record, bool Free, bool Remove);
+    Pointer GetDataBuffer() const;
+    void SetDataBuffer(Pointer Record);
+    Byte GetDataStatus() const;
+    void SetDataStatus(Byte Status);
+    Integer GetDataID() const;
+    Integer GetRecordIndex() const;
+    void SetRecordIndex(Integer Index);
+    void SetRecNo(Integer Value) override;
+    bool BookmarkValid(TBookmark Bookmark) const override;
+    Integer CompareBookmarks(TBookmark Bookmark1, TBookmark Bookmark2) const override;
+    bool GetFieldData(TField* Field, void* Buffer) const override;
+    using TDataSet::GetFieldData;
+    void SetFieldData(TField* Field, const void* Buffer) override;
+    using TDataSet::SetFieldData;
+    TFieldClass GetFieldClass(TFieldType FieldType) const override;
+    // The sector bound to Field (nil when none).
+    TSector* FieldSector(const TField* Field) const;
+    // Resets the cached record count and record number.
+    void ResetRecordCaches();
+
+    // ---- events and the update bracket
+    void DisableEvents(std::initializer_list<TEventVacancy> Events);
+    void EnableEvents(std::initializer_list<TEventVacancy> Events);
+    bool EventDisabled(TEventVacancy Event) const { return Vacancy_[Event] != 0; }
+    Integer EventCounter(TEventVacancy Event) const { return Vacancy_[Event]; }
+    void BeginUpdate();
+    void EndUpdate();
+    Integer UpdateCount() const { return UpdateCount_; }
+    Integer LastScrolledID() const { return LastScrolledID_; }
+    void SetLastScrolledID(Integer Value) { LastScrolledID_ = Value; }
+    virtual void DoOnDataChanged();
+    virtual void DoOnDataScrolled();
+    void DoBeforeOperation(TRecordOperation Operation);
+    void DoAfterOperation(TRecordOperation Operation);
+
+    TUpdateStatus UpdateStatus() const override;
+
+protected:
+    // ---- new virtual operations
+    virtual TDataList* CreateDataList();
+    virtual void ClearDataBuffers();
+    virtual Integer InternalGenerateKey();
+
+    // ---- model and fields
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void ClearBuffers() override;
+    void OpenCursor(bool InfoQuery) override;
+    void InternalOpen() override;
+    void InternalClose() override;
+    bool IsCursorOpen() const override { return DataList_ && DataList_->Active(); }
+    void InternalInitFieldDefs() override;
+    // Rebuilds the field definitions from Source's (may be nil), renaming by Map.
+    void InitFieldDefsFrom(TFieldDefs* Source, const TStrings* Map);
+    void CreateFields() override;
+    void BindSectors();
+    void InitNumberSectors();
+    void InitCaseSectors();
+    void CheckStatusMask();
+    void DataConvert(const TField* Field, const void* Source, void* Dest,
+                     bool ToNative) const override;
+    void FreeFieldBuffers() override;
+    bool GetCanModify() const override;
+    bool GetIsIndexField(const TField* Field) const override;
+    void InternalHandleException() override {}
+    void InternalRefresh() override;
+    void DoOnNewRecord() override;
+
+    // ---- the record-buffer protocol
+    char* AllocRecordBuffer() override;
+    void FreeRecordBuffer(char*& Buffer) override;
+    Integer GetRecordSize() const override { return Integer(sizeof(TRecHeader)); }
+    TGetResult GetRecord(char* Buffer, TGetMode GetMode, bool DoCheck) override;
+    void InternalInitRecord(char* Buffer) override;
+    void ClearCalcFields(char* Buffer) override;
+    void CalculateFields(char* Buffer) override;
+    Integer GetRecordCount() const override;
+    Integer GetRecNo() const override;
+    void GetBookmarkData(char* Buffer, void* Data) const override;
+    void SetBookmarkData(char* Buffer, const void* Data) override;
+    TBookmarkFlag GetBookmarkFlag(char* Buffer) const override;
+    void SetBookmarkFlag(char* Buffer, TBookmarkFlag Value) override;
+    void InternalGotoBookmark(void* Bookmark) override;
+    void InternalSetToRecord(char* Buffer) override;
+    void InternalFirst() override;
+    void InternalLast() override;
+    // The buffer a field access reads or writes, with the relation's current-record
+    // override set to its record; nil when none resolves.
+    char* GetActiveRecBuf(Pointer& Record) const;
+    void DataListCalcSectors(TRelation* Relation);
+
+    // ---- editing: the direct path (the cached-update code records changes on it)
+    void InternalEdit() override;
+    void InternalPost() override;
+    void InternalCancel() override;
+    void InternalDelete() override;
+    void InternalAddRecord(const void* Buffer, bool Append) override;
+
+    // ---- notifications
+    void DoBeforeOpen() override;
+    void DoAfterOpen() override;
+    void DoBeforeClose() override;
+    void DoAfterClose() override;
+    void DoBeforeInsert() override;
+    void DoAfterInsert() override;
+    void DoBeforeEdit() override;
+    void DoAfterEdit() override;
+    void DoBeforeScroll() override;
+    void DoAfterScroll() override;
+    void DoBeforeCancel() override;
+    void DoAfterCancel() override;
+    void DoBeforeDelete() override;
+    void DoAfterDelete() override;
+    void DoBeforePost() override;
+    void DoAfterPost() override;
+
+private:
+    friend class TDataList;
+    friend Variant GetCacheValue(TField* Field);
+    void OpenDataList();
+    void OpenFieldSource(AnsiString& MapText);
+    void DoneEditBuf();
+    void RestoreUpdateRow(bool& Valid);
+    void ClearBufferRecord(Pointer Record);
+    void FreeFieldHash();
+    void SetFieldFlag(TField* Field, LongInt Bit, bool Value);
+    Integer CountFilteredOut(Integer From, Integer To);
+
+    // ---- properties
+    char MacroChar_ = '@';
+    Integer RowsToAffect_ = -1;
+    AnsiString IndexFieldNames_;
+    AnsiString KeyFieldNames_;
+    bool Sorted_ = false;
+    TNullOrder NullOrder_ = nulNone;
+    AnsiString NumberFields_;
+    AnsiString CaseFields_;
+    TQueryManager* QueryManager_ = nullptr;
+    std::unique_ptr<TStringList> SQLScript_;
+    std::unique_ptr<TStringList> FieldAliases_;
+    std::unique_ptr<TStringList> Macroses_;
+    std::unique_ptr<TParams> StdParams_;
+    bool CachedUpdates_ = false;
+    bool ReadOnly_ = false;
+    TStaticDataOptions Options_{sdoUseCalcFields};
+    TMacroOptions MacroOptions_{moSkipComment, moSections};
+    AnsiString FileName_;
+    TFileStorage* FileStorage_ = nullptr;
+    Integer BlobPageSize_ = 64;
+    Integer TableId_ = -1;
+    Byte StatusMask_ = usmUnmodified | usmInserted | usmModified;
+
+    // ---- the model
+    TDataList* DataList_ = nullptr;
+    TMasterDataLink* MasterLink_ = nullptr;
+    // The set's fields of the current order's key sectors, in key order: the detail fields
+    // of the master link.
+    std::vector<TField*> IndexFields_;
+    // Owned by the script, cached-update and generator code of the set; nil until it runs.
+    TSaveList* SaveList_ = nullptr;
+    TSQLList* SQLList_ = nullptr;
+    TSqlGen* SqlGen_ = nullptr;
+    // Records marked for re-reading.
+    std::vector<Pointer> RefreshMarks_;
+    mutable THash* FieldHash_ = nullptr;
+    // Sector per field number (FieldNo - 1), and per calculated field.
+    std::vector<TSector*> FieldSectors_;
+    std::vector<std::pair<TField*, TSector*>> CalcSectors_;
+    bool FieldsCreated_ = false;
+    // The query source holds the result of the first pump section, opened for the field
+    // definitions: the first fetch pumps it instead of running the section again.
+    bool FirstPumpOpen_ = false;
+
+    // ---- cursor state
+    mutable Integer RecordCountCache_ = 0;
+    mutable bool RecordCountValid_ = false;
+    Integer RecNoIndex_ = -1;    // the index the filtered-out count belongs to
+    Integer RecNoFiltered_ = 0;  // records failing the check from the first index to it
+    Integer LastScrolledID_ = -1;
+    bool DataModified_ = false;
+    Pointer EditRecord_ = nullptr;
+    char* EditBuffer_ = nullptr;
+    Pointer PrevRecord_ = nullptr;
+    Integer KeyCounter_ = 0;
+    bool Calculating_ = false;
+
+    // The temporary-record override and its stack.
+    char* TempDSBuffer_ = nullptr;
+    Pointer TempRecord_ = nullptr;
+    bool TempActive_ = false;
+    struct TTempEntry {
+        Pointer Record;
+        bool Active;
+    };
+    std::vector<TTempEntry> TempStack_;
+
+    // Event suppression counters: full Integers, so nesting never wraps.
+    Integer Vacancy_[EventVacancyCount] = {};
+    // The update bracket.
+    Integer UpdateCount_ = 0;
+    bool UpdateCalcRecNo_ = false;
+    TBookmarkStr UpdateBookmark_;
+    Integer UpdateRow_ = 0;
+};
+
+// ---- unit routines --------------------------------------------------------------------
+
+// The sector data type for a field type and data size; Exception for the unsupported types.
+Word ConvertSectorDataType(TFieldType FieldType, Integer Size);
+bool FieldModified(const TField* Field);
+void SetFieldModified(TField* Field, bool Value);
+// The value Field had in the saved copy of its set's current record; Null when none.
+Variant GetCacheValue(TField* Field);
+// Field's sector; Exception when its dataset is not a TStaticSet; nil when closed or unbound.
+TSector* SectorOf(TField* Field);
+// Msg with each {Name} replaced by the display label of DataSet's field of that name, {*} by
+// Field's; without {*}, Field becomes the last field found.
+AnsiString FieldsMsg(TDataSet* DataSet, TField*& Field, const AnsiString& Msg);

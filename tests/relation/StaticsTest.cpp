@@ -1,0 +1,666 @@
+// The static dataset: options, field binding, field definitions, keys, names and editing
+// through a buffer window.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "StaticsTestSupport.h"
+#include "platform/rtl/Locale.h"
+#include "relation/uSqlGen.h"
+
+namespace {
+
+using Opts = TStaticDataOptions;
+
+// ---- options ------------------------------------------------------------------------------
+
+TEST(StaticsOptions, SetterRules) {
+    struct Case {
+        const char* name;
+        Opts start;
+        Opts set;
+        Opts expected;
+        bool generator;
+    };
+    const Case cases[] = {
+        {"force edit mode never kept", {}, {sdoForceEditMode, sdoLookupAll}, {sdoLookupAll}, false},
+        {"auto SQL brings the generator", {}, {sdoAutoSql}, {sdoAutoSql, sdoSqlGen}, true},
+        {"generator alone", {}, {sdoSqlGen}, {sdoSqlGen}, true},
+        {"clearing the generator clears auto SQL",
+         {sdoAutoSql, sdoSqlGen},
+         {sdoAutoSql},
+         {},
+         false},
+        {"auto SQL kept while set",
+         {sdoAutoSql, sdoSqlGen},
+         {sdoAutoSql, sdoSqlGen, sdoNoOld},
+         {sdoAutoSql, sdoSqlGen, sdoNoOld},
+         true},
+        {"calc fields off while closed", {sdoUseCalcFields}, {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStaticSet ds(nullptr);
+        ds.SetOptions(c.start);
+        ds.SetOptions(c.set);
+        EXPECT_EQ(ds.Options(), c.expected);
+    }
+    // Member n is bit n of one 32-bit word.
+    EXPECT_EQ(Opts{sdoUseTransaction}.Bits(), 1u);
+    EXPECT_EQ(Opts{sdoKeepSize}.Bits(), 1u << 25);
+    EXPECT_EQ(TStaticSet(nullptr).Options(), Opts{sdoUseCalcFields});
+}
+
+TEST(StaticsOptions, GeneratorTakesTheMultiRefreshFlag) {
+    TStaticSet ds(nullptr);
+    ds.SetOptions({sdoMultiRefresh});
+    ds.SetOptions({sdoMultiRefresh, sdoSqlGen});
+    ds.SetOptions({sdoSqlGen});
+    ds.SetOptions({sdoSqlGen, sdoMultiRefresh});
+    EXPECT_TRUE(ds.Options().Contains(sdoSqlGen));
+}
+
+TEST(StaticsOptions, LayoutOptionRefusedWhileOpen) {
+    TTestStaticSet ds(nullptr);
+    FillRows(ds, 1);
+    EXPECT_THROW(ds.SetOptions({}), EDatabaseError);
+    EXPECT_TRUE(ds.Options().Contains(sdoUseCalcFields));
+    // Other options change while open; the case settings of the sectors follow.
+    TSector* name = SectorOf(ds.FieldByName("NAME"));
+    EXPECT_EQ(name->CompareFlags, Integer(NORM_IGNORECASE));
+    ds.SetOptions({sdoUseCalcFields, sdoCaseSensitive});
+    EXPECT_EQ(name->CompareFlags, 0);
+    ds.SetCaseFields("name");
+    EXPECT_EQ(name->CompareFlags, Integer(NORM_IGNORECASE));
+    ds.SetOptions({sdoUseCalcFields, sdoCaseSensitive, sdoNativeCompare});
+    EXPECT_EQ(Cardinal(name->CompareFlags), Cardinal(NORM_IGNORECASE) | 0x80000000u);
+}
+
+TEST(StaticsOptions, NumberFieldsAndNullOrder) {
+    TTestStaticSet ds(nullptr);
+    ds.SetNullOrder(nulHigh);
+    ds.SetNumberFields("name");
+    FillRows(ds, 1);
+    TSector* n = SectorOf(ds.FieldByName("N"));
+    TSector* name = SectorOf(ds.FieldByName("NAME"));
+    EXPECT_TRUE(name->NumberCompare);
+    EXPECT_FALSE(n->NumberCompare);
+    EXPECT_EQ(n->NullOrder, nulHigh);
+    EXPECT_EQ(name->NullOrder, nulNone);
+    ds.SetNumberFields("");
+    ds.SetNullOrder(nulLow);
+    EXPECT_FALSE(name->NumberCompare);
+    EXPECT_EQ(n->NullOrder, nulLow);
+}
+
+TEST(StaticsOptions, UpdateRecordTypes) {
+    TStaticSet ds(nullptr);
+    EXPECT_EQ(ds.StatusMask(), 7);
+    EXPECT_EQ(ds.UpdateRecordTypes(), (TUpdateRecordTypes{rtModified, rtInserted, rtUnmodified}));
+    ds.SetUpdateRecordTypes({rtInserted});
+    EXPECT_EQ(ds.StatusMask(), 2);
+    EXPECT_FALSE(ds.LeaveDeletedRecords());
+    ds.SetUpdateRecordTypes({rtModified, rtInserted, rtUnmodified, rtDeleted});
+    EXPECT_EQ(ds.StatusMask(), 15);
+    EXPECT_TRUE(ds.LeaveDeletedRecords());
+}
+
+TEST(StaticsOptions, StatusMaskFiltersTheList) {
+    TTestStaticSet ds(nullptr);
+    FillRows(ds, 4);
+    EXPECT_EQ(ds.DataList()->GetStatusFilter(), 0);
+    ds.Next();
+    ds.SetDataStatus(2);
+    ds.SetUpdateRecordTypes({rtInserted});
+    EXPECT_EQ(ds.DataList()->GetStatusFilter(), 2);
+    EXPECT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldByName("N")->AsInteger(), 2);
+    ds.SetUpdateRecordTypes({rtModified, rtInserted, rtUnmodified});
+    EXPECT_EQ(ds.DataList()->GetStatusFilter(), 0);
+    EXPECT_EQ(ds.RecordCount(), 4);
+}
+
+// ---- field binding -------------------------------------------------------------------------
+
+TEST(StaticsBinding, FieldTypeToSectorType) {
+    struct Case {
+        TFieldType type;
+        Integer size;
+        Word sector;
+    };
+    const Case cases[] = {
+        {ftString, 32, sdtString},      {ftString, 33, sdtLongString},
+        {ftUnknown, 0, sdtString},      {ftBytes, 4, sdtString},
+        {ftFixedChar, 8, sdtString},    {ftReference, 0, sdtString},
+        {ftSmallint, 2, sdtInteger},    {ftInteger, 4, sdtInteger},
+        {ftWord, 2, sdtInteger},        {ftAutoInc, 4, sdtInteger},
+        {ftBoolean, 2, sdtBoolean},     {ftFloat, 8, sdtFloat},
+        {ftCurrency, 8, sdtFloat},      {ftBCD, 8, sdtCurrency},
+        {ftBCD, 34, sdtString},         {ftDate, 4, sdtDate},
+        {ftTime, 4, sdtTime},           {ftDateTime, 8, sdtDateTime},
+        {ftBlob, 0, sdtBlob},           {ftMemo, 0, sdtBlob},
+        {ftGraphic, 0, sdtBlob},        {ftFmtMemo, 0, sdtBlob},
+        {ftParadoxOle, 0, sdtBlob},     {ftDBaseOle, 0, sdtBlob},
+        {ftTypedBinary, 0, sdtBlob},    {ftOraBlob, 0, sdtBlob},
+        {ftOraClob, 0, sdtBlob},        {ftLargeint, 8, sdtInt64},
+        {ftVariant, 16, sdtVariant},    {ftInterface, 8, sdtInterface},
+        {ftIDispatch, 8, sdtInterface}, {ftGuid, 39, sdtString},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FieldTypeNames[c.type]);
+        EXPECT_EQ(ConvertSectorDataType(c.type, c.size), c.sector);
+    }
+    for (TFieldType t : {ftVarBytes, ftCursor, ftWideString, ftADT, ftArray, ftDataSet}) {
+        SCOPED_TRACE(FieldTypeNames[t]);
+        EXPECT_THROW(ConvertSectorDataType(t, 0), Exception);
+    }
+}
+
+TEST(StaticsBinding, FieldsGetTheirSectors) {
+    struct Case {
+        const char* name;
+        Opts options;
+        std::function<TField*(TStaticSet&)> make;
+        Word sector;  // 0: no sector
+    };
+    const Case cases[] = {
+        {"string 32",
+         {},
+         [](TStaticSet& d) { return AddField<TStringField>(d, "F", 32); },
+         sdtString},
+        {"string 33",
+         {},
+         [](TStaticSet& d) { return AddField<TStringField>(d, "F", 33); },
+         sdtLongString},
+        {"string 33, fast strings",
+         {sdoFastString},
+         [](TStaticSet& d) { return AddField<TStringField>(d, "F", 33); },
+         sdtString},
+        {"currency BCD",
+         {},
+         [](TStaticSet& d) { return AddField<TCurrField>(d, "F"); },
+         sdtCurrency},
+        {"smallint",
+         {},
+         [](TStaticSet& d) { return AddField<TSmallintField>(d, "F"); },
+         sdtInteger},
+        {"calculated",
+         {sdoUseCalcFields},
+         [](TStaticSet& d) { return AddField<TIntegerField>(d, "F", 0, fkCalculated); },
+         sdtInteger | sdtCalculatedFlag},
+        {"calculated without calculated sectors",
+         {},
+         [](TStaticSet& d) { return AddField<TIntegerField>(d, "F", 0, fkCalculated); },
+         0},
+        {"strings field ordered by its items",
+         {sdoEnumOrder},
+         [](TStaticSet& d) { return AddField<TStringsField>(d, "F"); },
+         sdtInteger},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStaticSet ds(nullptr);
+        ds.SetOptions(c.options);
+        AddField<TIntegerField>(ds, "K");
+        TField* f = c.make(ds);
+        ds.Open();
+        TSector* s = SectorOf(f);
+        if (c.sector == 0) {
+            EXPECT_EQ(s, nullptr);
+            continue;
+        }
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->GetBaseType() | (s->Indirect ? sdtIndirectFlag : 0),
+                  c.sector & ~sdtCalculatedFlag);
+        EXPECT_EQ(s->IsCalculated(), (c.sector & sdtCalculatedFlag) != 0);
+        EXPECT_EQ(s->Data, f);
+        EXPECT_EQ(s->Name, "F");
+    }
+}
+
+TEST(StaticsBinding, BindSectorHandlerTakesOver) {
+    TStaticSet ds(nullptr);
+    TField* a = AddField<TIntegerField>(ds, "A");
+    AddField<TIntegerField>(ds, "B");
+    std::vector<AnsiString> asked;
+    ds.OnBindSector = [&](TStaticSet* s, TField* f, bool& handled) {
+        asked.push_back(f->FieldName());
+        if (f == a) {
+            s->DataList()->AddSector("A", sdtFloat, 8, f);
+            handled = true;
+        }
+    };
+    ds.Open();
+    EXPECT_EQ(asked, (std::vector<AnsiString>{"A", "B"}));
+    EXPECT_EQ(SectorOf(a)->DataType, sdtFloat);
+}
+
+TEST(StaticsBinding, CurrencyBcdRoundTripsInEightBytes) {
+    TStaticSet ds(nullptr);
+    TField* c = AddField<TCurrField>(ds, "C");
+    ds.Open();
+    EXPECT_EQ(c->DataSize(), 8);
+    ds.Append();
+    c->SetAsCurrency(Currency::FromRaw(123456789));
+    ds.Post();
+    EXPECT_EQ(c->AsCurrency().Raw(), 123456789);
+    EXPECT_EQ(SectorOf(c)->GetAsCurrency().Raw(), 123456789);
+    EXPECT_EQ(SectorOf(c)->Size, 8);
+}
+
+TEST(StaticsBinding, FieldClasses) {
+    struct Case {
+        TFieldType type;
+        Opts options;
+        TClass cls;
+    };
+    const Case cases[] = {
+        {ftString, {}, TLongStringField::StaticClass()},
+        {ftSmallint, {}, TWordBoolField::StaticClass()},
+        {ftSmallint, {sdoSmallint}, TSmallintField::StaticClass()},
+        {ftBoolean, {}, TBoolField::StaticClass()},
+        {ftBCD, {}, TCurrField::StaticClass()},
+        {ftInteger, {}, TIntegerField::StaticClass()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FieldTypeNames[c.type]);
+        TStaticSet ds(nullptr);
+        ds.SetOptions(c.options);
+        ds.FieldDefs()->Add("F", c.type, c.type == ftString ? 10 : (c.type == ftBCD ? 4 : 0));
+        ds.Open();
+        ASSERT_EQ(ds.FieldCount(), 1);
+        EXPECT_EQ(ds.Fields()->Fields(0)->ClassType(), c.cls);
+    }
+}
+
+TEST(StaticsBinding, UnsupportedTypeFailsTheOpen) {
+    TStaticSet ds(nullptr);
+    ds.FieldDefs()->Add("W", ftWideString, 10);
+    EXPECT_THROW(ds.Open(), Exception);
+    EXPECT_FALSE(ds.Active());
+    EXPECT_EQ(ds.DataList(), nullptr);
+}
+
+// ---- field definitions ---------------------------------------------------------------------
+
+TEST(StaticsDefs, OpenFromPersistentFields) {
+    TTestStaticSet ds(nullptr);
+    AddField<TStringField>(ds, "S", 5);
+    AddField<TIntegerField>(ds, "C", 0, fkCalculated);
+    AddField<TIntegerField>(ds, "I");
+    ds.FieldDefs()->Add("STALE", ftFloat);
+    ds.Open();
+    // The stale definitions are replaced by those of the persistent data fields, in order.
+    ASSERT_EQ(ds.FieldDefs()->Count(), 2);
+    EXPECT_EQ(ds.FieldDefs()->Items(0)->Name(), "S");
+    EXPECT_EQ(ds.FieldDefs()->Items(1)->Name(), "I");
+    EXPECT_EQ(ds.FieldByName("S")->FieldNo(), 1);
+    EXPECT_EQ(ds.FieldByName("I")->FieldNo(), 2);
+    EXPECT_EQ(SectorOf(ds.FieldByName("I"))->Name, "I");
+    ds.AppendRecord({Variant("abc"), Variant(), Variant(7)});
+    EXPECT_EQ(ds.FieldByName("S")->AsString(), "abc");
+    EXPECT_EQ(ds.FieldByName("I")->AsInteger(), 7);
+    ds.Close();
+    // Persistent fields stay; fields made from definitions at open go at close.
+    EXPECT_EQ(ds.FieldCount(), 3);
+    TStaticSet d2(nullptr);
+    d2.FieldDefs()->Add("X", ftInteger);
+    d2.Open();
+    EXPECT_EQ(d2.FieldCount(), 1);
+    d2.Close();
+    EXPECT_EQ(d2.FieldCount(), 0);
+}
+
+// The source's definitions (as a query result would give them) through InitFieldDefsFrom.
+TEST(StaticsDefs, FromSourceDefinitions) {
+    struct Case {
+        const char* name;
+        Opts options;
+        bool persistent;
+        const char* map;
+        const char* expected;  // name:type:size, ...
+        bool raises;
+    };
+    const Case cases[] = {
+        {"plain", {}, false, "", "ID:AutoInc:0,NAME:String:10,W:String:6,AMT:Float:0", false},
+        {"ID stays an integer",
+         {sdoIgnoreInc},
+         false,
+         "",
+         "ID:Integer:0,NAME:String:10,W:String:6,AMT:Float:0",
+         false},
+        {"renamed by the map",
+         {},
+         false,
+         "KEY=ID,TITLE=name",
+         "KEY:Integer:0,TITLE:String:10,W:String:6,AMT:Float:0",
+         false},
+        {"two columns to one name", {}, false, "NAME=W", "", true},
+        {"persistent fields widened", {}, true, "", "NAME:String:10,ID:Integer:0", false},
+        {"persistent sizes kept", {sdoKeepSize}, true, "", "NAME:String:4,ID:Integer:0", false},
+        {"default fields for the rest",
+         {sdoDefaultFields},
+         true,
+         "",
+         "NAME:String:10,ID:Integer:0,W:String:6,AMT:Float:0",
+         false},
+    };
+    TStaticSet src(nullptr);
+    src.FieldDefs()->Add("ID", ftInteger);
+    src.FieldDefs()->Add("NAME", ftString, 10);
+    src.FieldDefs()->Add("W", ftWideString, 6);
+    src.FieldDefs()->Add("AMT", ftFloat);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestStaticSet ds(nullptr);
+        ds.SetOptions(c.options);
+        if (c.persistent) {
+            AddField<TStringField>(ds, "NAME", 4);
+            AddField<TIntegerField>(ds, "ID");
+        }
+        TStringList map;
+        map.SetCommaText(c.map);
+        if (c.raises) {
+            EXPECT_THROW(ds.InitFieldDefsFrom(src.FieldDefs(), &map), EDatabaseError);
+            continue;
+        }
+        ds.InitFieldDefsFrom(src.FieldDefs(), &map);
+        AnsiString got;
+        for (Integer i = 0; i < ds.FieldDefs()->Count(); ++i) {
+            TFieldDef* d = ds.FieldDefs()->Items(i);
+            if (!got.empty()) got += ",";
+            got +=
+                d->Name() + ":" + FieldTypeNames[d->DataType()] + ":" + std::to_string(d->Size());
+        }
+        EXPECT_EQ(got, c.expected);
+        if (c.persistent) {
+            EXPECT_EQ(ds.FieldByName("NAME")->Size(), c.options.Contains(sdoKeepSize) ? 4 : 10);
+        }
+    }
+}
+
+// ---- keys and names --------------------------------------------------------------------------
+
+TEST(StaticsKeys, AutoIncFieldsGetKeys) {
+    for (bool ignore : {false, true}) {
+        SCOPED_TRACE(ignore ? "ignored" : "generated");
+        TStaticSet ds(nullptr);
+        if (ignore) ds.SetOptions({sdoUseCalcFields, sdoIgnoreInc});
+        ds.FieldDefs()->Add("ID", ftAutoInc);
+        ds.FieldDefs()->Add("S", ftString, 5);
+        ds.Open();
+        std::vector<Variant> ids;
+        for (int i = 0; i < 3; ++i) {
+            ds.Append();
+            ds.FieldByName("S")->SetAsString("x");
+            ds.Post();
+            ids.push_back(ds.FieldByName("ID")->Value());
+        }
+        if (ignore) {
+            for (const Variant& v : ids) EXPECT_TRUE(VarIsNull(v));
+            EXPECT_EQ(ds.KeyCounter(), 0);
+        } else {
+            EXPECT_EQ(ids[0].AsInteger(), 1);
+            EXPECT_EQ(ids[1].AsInteger(), 2);
+            EXPECT_EQ(ids[2].AsInteger(), 3);
+        }
+    }
+    TStaticSet ds(nullptr);
+    ds.OnGenerateKey = [](TStaticSet*) { return 42; };
+    EXPECT_EQ(ds.GenerateKey(), 42);
+    EXPECT_EQ(ds.KeyCounter(), 0);
+}
+
+TEST(StaticsKeys, FindFieldByHashAndAlias) {
+    TStaticSet ds(nullptr);
+    TField* name = AddField<TStringField>(ds, "NAME", 5);
+    ds.FieldAliases()->Add("TITLE=NAME");
+    ds.FieldAliases()->Add("LOOP=LOOP");
+    EXPECT_EQ(ds.FindField("title"), name);  // closed: the platform's search, then the aliases
+    ds.Open();
+    EXPECT_EQ(ds.FindField("name"), name);
+    EXPECT_EQ(ds.FindField("Title"), name);
+    EXPECT_EQ(ds.FindField("LOOP"), nullptr);
+    EXPECT_EQ(ds.FindField("NONE"), nullptr);
+    EXPECT_THROW(ds.FieldByName("NONE"), EDatabaseError);
+    EXPECT_EQ(ds.DataList()->Aliases.Values("TITLE"), "NAME");
+    std::vector<TField*> list = ds.CreateFieldList("title; NAME");
+    EXPECT_EQ(list, (std::vector<TField*>{name, name}));
+    EXPECT_THROW(ds.CreateFieldList("NAME;NONE"), EDatabaseError);
+    TField* two[1];
+    EXPECT_EQ(ds.CreateFieldList("NAME;NAME", two, 1), 1);
+}
+
+TEST(StaticsKeys, NeedParamAndMessages) {
+    TStaticSet ds(nullptr);
+    TParam* p = ds.NeedParam("P", Variant(5), ftInteger, ptInput);
+    EXPECT_EQ(ds.NeedParam("P", Variant(6), ftInteger, ptInput), p);
+    EXPECT_EQ(p->Value().AsInteger(), 6);
+    EXPECT_EQ(ds.StdParams()->Count(), 1);
+
+    TField* name = AddField<TStringField>(ds, "NAME", 5);
+    name->SetDisplayLabel("Имя"_z);
+    TField* other = AddField<TIntegerField>(ds, "N");
+    TField* f = other;
+    EXPECT_EQ(FieldsMsg(&ds, f, "{NAME} и {X}"_z), "Имя и X"_z);
+    EXPECT_EQ(f, name);
+    f = other;
+    EXPECT_EQ(FieldsMsg(&ds, f, "{*}: {NAME}"_z), "N: Имя"_z);
+    EXPECT_EQ(f, other);
+    EXPECT_EQ(FieldsMsg(&ds, f, "{unclosed"), "{unclosed");
+}
+
+TEST(StaticsKeys, SectorOfNeedsAStaticSet) {
+    TStaticSet other(nullptr);
+    TField* f = AddField<TIntegerField>(other, "N");
+    EXPECT_EQ(SectorOf(f), nullptr);  // closed
+    TIntegerField loose(nullptr);
+    EXPECT_THROW(SectorOf(&loose), Exception);
+}
+
+// ---- editing through a five-row window -------------------------------------------------------
+
+TEST(StaticsEditing, InsertEditDeleteThroughAFiveRowWindow) {
+    TTestStaticSet ds(nullptr);
+    TDataSource src(nullptr);
+    src.SetDataSet(&ds);
+    TWindowLink grid(&src, 5);
+    FillRows(ds, 8);
+    ASSERT_EQ(ds.BufferCount(), 5);
+    EXPECT_EQ(WindowValues(ds, grid), (std::vector<Integer>{1, 2, 3, 4, 5}));
+    ds.MoveBy(2);
+    // Insert before the third row.
+    ds.Insert();
+    EXPECT_EQ(ds.State(), dsInsert);
+    EXPECT_EQ(grid.ActiveRecord(), 2);
+    ds.FieldByName("N")->SetAsInteger(100);
+    EXPECT_EQ(ds.DataList()->Count(), 8);  // not stored before the post
+    ds.Post();
+    EXPECT_EQ(ListValues(ds), (std::vector<Integer>{1, 2, 100, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(ds.FieldByName("N")->AsInteger(), 100);
+    EXPECT_EQ(ds.RecordCount(), 9);
+    EXPECT_EQ(ds.RecNo(), 3);
+    EXPECT_EQ(WindowValues(ds, grid), (std::vector<Integer>{1, 2, 100, 3, 4}));
+
+    // Edit the record below; the list keeps the old value until the post.
+    ds.Next();
+    ds.Edit();
+    ds.FieldByName("N")->SetAsInteger(30);
+    EXPECT_EQ(ListValues(ds)[3], 3);
+    EXPECT_EQ(ds.FieldByName("N")->OldValue(), Variant(3));
+    ds.Post();
+    EXPECT_EQ(ListValues(ds)[3], 30);
+    EXPECT_EQ(WindowValues(ds, grid), (std::vector<Integer>{1, 2, 100, 30, 4}));
+
+    // A cancelled edit leaves the record.
+    ds.Edit();
+    ds.FieldByName("N")->SetAsInteger(-1);
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName("N")->AsInteger(), 30);
+    // A cancelled insert leaves nothing behind.
+    ds.Insert();
+    ds.FieldByName("N")->SetAsInteger(-2);
+    ds.Cancel();
+    EXPECT_EQ(ds.DataList()->Count(), 9);
+    EXPECT_EQ(ds.FieldByName("N")->AsInteger(), 30);
+
+    // Delete the active record: the next one takes its row.
+    ds.Delete();
+    EXPECT_EQ(ListValues(ds), (std::vector<Integer>{1, 2, 100, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(ds.FieldByName("N")->AsInteger(), 4);
+    EXPECT_EQ(ds.RecordCount(), 8);
+    EXPECT_EQ(WindowValues(ds, grid), (std::vector<Integer>{1, 2, 100, 4, 5}));
+
+    // Both ends: delete the last, append after it, delete the first.
+    ds.Last();
+    ds.Delete();
+    EXPECT_EQ(ds.FieldByName("N")->AsInteger(), 7);
+    ds.Append();
+    ds.FieldByName("N")->SetAsInteger(9);
+    ds.Post();
+    EXPECT_EQ(ListValues(ds).back(), 9);
+    EXPECT_EQ(ds.FieldByName("N")->AsInteger(), 9);
+    EXPECT_EQ(WindowValues(ds, grid), (std::vector<Integer>{4, 5, 6, 7, 9}));
+    EXPECT_EQ(grid.ActiveRecord(), 4);
+    ds.First();
+    ds.Delete();
+    EXPECT_EQ(ListValues(ds).front(), 2);
+    EXPECT_EQ(WindowValues(ds, grid), (std::vector<Integer>{2, 100, 4, 5, 6}));
+}
+
+TEST(StaticsEditing, WritesNeedAnEditState) {
+    TTestStaticSet ds(nullptr);
+    FillRows(ds, 2);
+    ds.SetDataModified(false);
+    EXPECT_THROW(ds.FieldByName("N")->SetAsInteger(5), EDatabaseError);
+    EXPECT_EQ(ds.FieldByName("N")->AsInteger(), 1);
+    EXPECT_FALSE(ds.DataModified());
+    ds.Edit();
+    ds.FieldByName("N")->SetAsInteger(5);
+    EXPECT_TRUE(FieldModified(ds.FieldByName("N")));
+    EXPECT_FALSE(FieldModified(ds.FieldByName("NAME")));
+    ds.Post();
+    EXPECT_FALSE(FieldModified(ds.FieldByName("N")));
+    EXPECT_TRUE(ds.DataModified());
+}
+
+TEST(StaticsEditing, ClearedFieldsKeepTheRecordID) {
+    TTestStaticSet ds(nullptr);
+    FillRows(ds, 2);
+    Integer id = ds.GetDataID();
+    ds.Edit();
+    ds.ClearFields();
+    EXPECT_TRUE(ds.FieldByName("N")->IsNull());
+    ds.FieldByName("NAME")->SetAsString("new");
+    ds.Post();
+    EXPECT_EQ(ds.GetDataID(), id);
+    EXPECT_TRUE(ds.FieldByName("N")->IsNull());
+    EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "new");
+    EXPECT_EQ(ds.RecordCount(), 2);
+}
+
+TEST(StaticsEditing, ReadOnlyAndModifyQuery) {
+    TTestStaticSet ds(nullptr);
+    FillRows(ds, 1);
+    ds.SetReadOnly(true);
+    EXPECT_FALSE(ds.CanModify());
+    EXPECT_THROW(ds.Edit(), EDatabaseError);
+    ds.OnModifyQuery = [](TObject*, bool& can) { can = true; };
+    EXPECT_TRUE(ds.CanModify());
+}
+
+TEST(StaticsEditing, ValidationUnderTheOption) {
+    for (bool validate : {false, true}) {
+        SCOPED_TRACE(validate ? "validated" : "not validated");
+        TTestStaticSet ds(nullptr);
+        if (validate) ds.SetOptions({sdoUseCalcFields, sdoValidateFields});
+        FillRows(ds, 1);
+        TField* n = ds.FieldByName("N");
+        Integer seen = 0;
+        n->OnValidate = [&](TField* f) {
+            seen = f->AsInteger();
+            if (seen < 0) throw EDatabaseError("negative");
+        };
+        ds.Edit();
+        n->SetAsInteger(4);
+        EXPECT_EQ(seen, validate ? 4 : 0);
+        if (validate) {
+            EXPECT_THROW(n->SetAsInteger(-1), EDatabaseError);
+            EXPECT_EQ(n->AsInteger(), 4);
+            ds.DisableEvents({evValidate});
+            n->SetAsInteger(-1);
+            EXPECT_EQ(n->AsInteger(), -1);
+            ds.EnableEvents({evValidate});
+        }
+        ds.Cancel();
+    }
+}
+
+// ---- the data list's hooks -----------------------------------------------------------------
+
+TEST(StaticsDataList, HooksReachTheSet) {
+    TTestStaticSet ds(nullptr);
+    std::vector<TListOperation> ops;
+    ds.OnListOperation = [&](TStaticSet*, Pointer, Integer, TListOperation op) {
+        ops.push_back(op);
+    };
+    FillRows(ds, 2);
+    EXPECT_EQ(ops, (std::vector<TListOperation>{loInsert, loInsert}));
+    EXPECT_EQ(ds.DataList()->GetStaticSet(), &ds);
+
+    // Pumped rows are shown to OnPumpRecord as the temporary record.
+    TRelation source;
+    source.AddSector("N", sdtInteger);
+    source.AddSector("NAME", sdtString, 21);
+    source.Open();
+    source.AppendRecord({7, "seven"});
+    std::vector<AnsiString> pumped;
+    ds.OnPumpRecord = [&](TDataSet* d, Integer, Integer) {
+        pumped.push_back(d->FieldByName("NAME")->AsString());
+    };
+    ds.DataList()->PumpData(&source);
+    EXPECT_EQ(pumped, (std::vector<AnsiString>{"seven"}));
+    EXPECT_EQ(ds.TempRecord(), nullptr);
+    ds.Refresh();
+    EXPECT_EQ(ds.RecordCount(), 3);
+}
+
+TEST(StaticsDataList, CompareSectorsAndIndexFields) {
+    TTestStaticSet ds(nullptr);
+    // Reverse order of N through the handler; a descending sector negates the handled result.
+    ds.OnCompareSectors = [](TStaticSet*, TSector* s, const void* r1, const void* r2,
+                             Integer& res) {
+        if (s->Name != "N") return false;
+        Integer a = s->GetBufInteger(const_cast<void*>(r1)),
+                b = s->GetBufInteger(const_cast<void*>(r2));
+        res = a < b ? 1 : (a > b ? -1 : 0);
+        return true;
+    };
+    FillRows(ds, 3);
+    ds.DataList()->SetOrder("N");
+    EXPECT_EQ(ListValues(ds), (std::vector<Integer>{3, 2, 1}));
+    ds.DataList()->SetOrder("-N");
+    EXPECT_EQ(ListValues(ds), (std::vector<Integer>{1, 2, 3}));
+    ds.DataList()->SetOrder("NAME");
+    EXPECT_TRUE(ds.GetIsIndexField(ds.FieldByName("NAME")));
+    EXPECT_FALSE(ds.GetIsIndexField(ds.FieldByName("N")));
+}
+
+TEST(StaticsDataList, EnumOrderFollowsTheItems) {
+    TTestStaticSet ds(nullptr);
+    ds.SetOptions({sdoUseCalcFields, sdoEnumOrder});
+    auto* kind = AddField<TStringsField>(ds, "KIND");
+    TStringList items;
+    items.SetCommaText("zero,one,two");
+    kind->SetItems(&items);
+    ds.Open();
+    auto* map = dynamic_cast<TMapSector*>(SectorOf(kind));
+    ASSERT_NE(map, nullptr);
+    // By text: one (1), two (2), zero (0).
+    EXPECT_EQ(map->OrderMap, (std::vector<Integer>{1, 2, 0}));
+    items.SetCommaText("b,a");
+    kind->SetItems(&items);
+    EXPECT_EQ(map->OrderMap, (std::vector<Integer>{1, 0}));
+}
+
+}  // namespace

@@ -307,6 +307,37 @@ TEST_F(TFileDialogs, AcceptCancelAndDefaultExtension) {
     EXPECT_THROW(DialogForm<TFontDialogForm>(other), EInvalidCast);
 }
 
+TEST_F(TFileDialogs, ANameTypedIntoTheBoxIsTheAnswer) {
+    TSaveDialog d(nullptr);
+    d.SetInitialDir(Folder());
+    d.SetFileName("first.txt");
+    Application->SetModalScript("TSaveDialog", [](TCustomForm& form) {
+        auto& f = DialogForm<TOpenDialogForm>(form);
+        EXPECT_EQ(f.NameEdit()->Text(), "first.txt");
+        EXPECT_TRUE(f.NameEdit()->Focused());
+        // As a user does: Ctrl+A, a new name, Enter (the default button).
+        auto key = [](Word vk, bool up) { keybd_event(BYTE(vk), 0, up ? KEYEVENTF_KEYUP : 0, 0); };
+        key(VK_CONTROL, false);
+        key('A', false);
+        key('A', true);
+        key(VK_CONTROL, true);
+        for (char c : std::string("TYPED")) {
+            key(Word(c), false);
+            key(Word(c), true);
+        }
+        key(VK_RETURN, false);
+        key(VK_RETURN, true);
+    });
+    ASSERT_TRUE(d.Execute());
+    EXPECT_EQ(ExtractFileName(d.FileName()), "typed");
+    // A name chosen by a script is not taken for a typed one.
+    Application->SetModalScript("TSaveDialog", [](TCustomForm& form) {
+        DialogForm<TOpenDialogForm>(form).Choose("chosen.txt");
+    });
+    ASSERT_TRUE(d.Execute());
+    EXPECT_EQ(d.FileName(), Folder() + "/chosen.txt");
+}
+
 TEST_F(TFileDialogs, RefusedAnswersKeepTheDialogOpen) {
     Touch("there.txt");
     TOpenDialog d(nullptr);

@@ -125,6 +125,7 @@ bool TOpenDialog::Execute() {
     if (dir.empty() || !DirectoryExists(dir)) dir = initialDir_;
     if (dir.empty() || !DirectoryExists(dir)) dir = GetCurrentDir();
     form.Folder = dir;
+    form.ShowFolder();
     if (!fileName_.empty()) form.FileNames = {ExtractFileName(fileName_)};
     form.FilterIndex = filterIndex_;
     form.ReadOnly = options_.Contains(ofReadOnly);
@@ -148,6 +149,7 @@ bool TOpenDialog::Execute() {
 
 bool TOpenDialog::CanAccept(TCommonDialogForm& Form) {
     auto& f = static_cast<TOpenDialogForm&>(Form);
+    f.TakeTypedName();
     accepted_.clear();
     if (f.FileNames.empty() || f.FileNames.front().empty()) {
         f.SetRefusal("No file name was given");
@@ -196,7 +198,21 @@ bool TOpenDialog::CanAccept(TCommonDialogForm& Form) {
 
 TOpenDialogForm::TOpenDialogForm(TOpenDialog* Dialog, const AnsiString& Caption)
     : TCommonDialogForm(Dialog, Caption) {
-    ShowAnswer(Dialog->FileName());
+    AnswerText()->SetHeight(20);
+    auto* edit = new TEdit(this);
+    edit->SetName("FileNameEdit");
+    edit->SetParent(this);
+    edit->SetBounds(8, 32, 344, 21);
+    edit->SetText(ExtractFileName(Dialog->FileName()));
+    edit->SetModified(false);
+    nameEdit_ = edit;
+    SetActiveControlDirect(edit);
+}
+
+void TOpenDialogForm::TakeTypedName() {
+    if (!nameEdit_->Modified()) return;
+    FileNames = {Trim(nameEdit_->Text())};
+    nameEdit_->SetModified(false);
 }
 
 std::vector<TFileFilter> TOpenDialogForm::Filters() const {
@@ -239,7 +255,8 @@ void TOpenDialogForm::Choose(const std::vector<AnsiString>& Names) {
     FileNames = Names;
     AnsiString shown;
     for (const AnsiString& n : Names) shown += (shown.empty() ? "" : " ") + n;
-    ShowAnswer(shown);
+    nameEdit_->SetText(shown);
+    nameEdit_->SetModified(false);
     Accept();
 }
 

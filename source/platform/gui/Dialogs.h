@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/classes/Strings.h"
+#include "platform/gui/EditCtrls.h"
 #include "platform/gui/Forms.h"
 
 class TCommonDialog;
@@ -43,6 +44,7 @@ public:
 protected:
     // Shows the answer being given in the form's text line.
     void ShowAnswer(const AnsiString& Text);
+    TControl* AnswerText() const { return answerText_; }
 
 private:
     TCommonDialog* dialog_;
@@ -168,6 +170,15 @@ public:
     // Picks the file(s) and accepts.
     void Choose(const AnsiString& Name);
     void Choose(const std::vector<AnsiString>& Names);
+    // The file-name box: a name typed there (on a display) is the answer when OK closes.
+    TCustomEdit* NameEdit() const { return nameEdit_; }
+    // Takes a typed name into FileNames (the dialog does it as OK closes).
+    void TakeTypedName();
+    // Shows Folder in the form's text line.
+    void ShowFolder() { ShowAnswer(Folder); }
+
+private:
+    TCustomEdit* nameEdit_ = nullptr;
 };
 
 enum class TFontDialogDevice { fdScreen, fdPrinter, fdBoth };

@@ -338,6 +338,51 @@ TEST_F(TFileDialogs, ANameTypedIntoTheBoxIsTheAnswer) {
     EXPECT_EQ(d.FileName(), Folder() + "/chosen.txt");
 }
 
+TEST_F(TFileDialogs, TheDialogAsksBeforeReplacingOrCreating) {
+    Touch("there.txt");
+    struct {
+        const char* name;
+        bool save;
+        TOpenOptions options;
+        const char* file;
+        const char* answer;  // the message form's button; nullptr: no question comes
+        bool accepted;
+    } cases[] = {
+        {"replace: yes", true, {ofOverwritePrompt}, "there.txt", "Yes", true},
+        {"replace: no", true, {ofOverwritePrompt}, "there.txt", "No", false},
+        {"a new file is not asked about", true, {ofOverwritePrompt}, "new.txt", nullptr, true},
+        {"an open dialog does not ask to replace", false, {ofOverwritePrompt}, "there.txt", nullptr, true},
+        {"create: yes", false, {ofCreatePrompt, ofFileMustExist}, "new.txt", "Yes", true},
+        {"create: no", false, {ofCreatePrompt}, "new.txt", "No", false},
+        {"an existing file is not asked about", false, {ofCreatePrompt}, "there.txt", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TOpenDialog> d(c.save ? new TSaveDialog(nullptr) : new TOpenDialog(nullptr));
+        d->SetInitialDir(Folder());
+        d->SetOptions(c.options);
+        AnsiString question;
+        Application->SetModalScript(d->ClassName(), [&](TCustomForm& form) {
+            DialogForm<TOpenDialogForm>(form).Choose(c.file);
+        });
+        Application->SetModalScript("TMessageForm", [&](TCustomForm& m) {
+            question = Child(&m, "Message")->Caption();
+            if (c.answer) Child(&m, c.answer)->Click();
+        });
+        if (c.accepted) {
+            EXPECT_TRUE(d->Execute());
+            EXPECT_EQ(d->FileName(), Folder() + "/" + c.file);
+        } else {
+            EXPECT_THROW(d->Execute(), EInvalidOperation);
+        }
+        EXPECT_EQ(!question.empty(), c.answer != nullptr);
+        if (c.answer) {
+            EXPECT_NE(question.find(Folder() + "/" + c.file), AnsiString::npos);
+        }
+        Application->ClearModalScripts();
+    }
+}
+
 TEST_F(TFileDialogs, RefusedAnswersKeepTheDialogOpen) {
     Touch("there.txt");
     TOpenDialog d(nullptr);

@@ -169,9 +169,23 @@ bool TOpenDialog::CanAccept(TCommonDialogForm& Form) {
             f.SetRefusal("The path does not exist: " + full);
             return false;
         }
-        if (options_.Contains(ofFileMustExist) && !FileExists(full)) {
+        // The system's dialog asks before it creates or replaces a file; No keeps it open.
+        if (options_.Contains(ofCreatePrompt) && !FileExists(full)) {
+            if (MessageDlg(full + "\r\n" + "Этот файл не существует.\r\nСоздать его?"_a,
+                           mtConfirmation, {mbYes, mbNo}, 0) != mrYes) {
+                f.SetRefusal("The file is not to be created: " + full);
+                return false;
+            }
+        } else if (options_.Contains(ofFileMustExist) && !FileExists(full)) {
             f.SetRefusal("The file does not exist: " + full);
             return false;
+        }
+        if (IsSave() && options_.Contains(ofOverwritePrompt) && FileExists(full)) {
+            if (MessageDlg(full + " уже существует.\r\nЗаменить его?"_a, mtWarning,
+                           {mbYes, mbNo}, 0) != mrYes) {
+                f.SetRefusal("The file is not to be replaced: " + full);
+                return false;
+            }
         }
         names.push_back(full);
     }

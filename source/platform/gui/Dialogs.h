@@ -3,13 +3,15 @@
 // A common dialog's Execute shows the system's dialog modally and answers whether the user
 // accepted it; only then does the dialog take the answer (file names, font, print range).
 // Here the system's dialog is a stand-in form (TCommonDialogForm and its kinds) holding the
-// answer being given: on a display the user accepts or cancels it, headless the modal
-// script answers it like any form, found by the dialog component's Name, then by the
-// dialog's class name ("TOpenDialog", "TSaveDialog", "TFontDialog", "TPrintDialog"), then
-// the catch-all. A script sets the stand-in's fields and accepts (mrOk) or cancels. An
-// answer the system's dialog would refuse (a missing file, a size out of range, a page
-// range the dialog does not offer) keeps the dialog open, so headless the modal loop then
-// reports that no answer comes.
+// answer being given: on a display the user accepts or cancels it (and may type a file
+// name); headless the modal script answers it like any form, found by the dialog
+// component's Name, then by the dialog's class name ("TOpenDialog", "TSaveDialog",
+// "TFontDialog", "TPrintDialog"), then the catch-all. A script sets the stand-in's fields
+// and accepts (mrOk) or cancels. An answer the system's dialog would refuse (a missing
+// file, a size out of range, a page range the dialog does not offer) keeps the dialog
+// open, so headless the modal loop then reports that no answer comes. The questions the
+// system's dialog asks (replace an existing file with ofOverwritePrompt in a save dialog,
+// create a missing one with ofCreatePrompt) are message dialogs; No keeps it open.
 //
 // CreateMessageDialog builds the platform's message form: a TMessageForm with the icon
 // "Image" (none for mtCustom), the label "Message" and one button per member of Buttons,
@@ -133,6 +135,8 @@ public:
 protected:
     // The title of the system's dialog when Title is empty.
     virtual AnsiString DefaultTitle() const;
+    // A save dialog asks before it replaces a file (ofOverwritePrompt).
+    virtual bool IsSave() const { return false; }
     bool CanAccept(TCommonDialogForm& Form) override;
 
 private:
@@ -150,6 +154,7 @@ public:
 
 protected:
     AnsiString DefaultTitle() const override;
+    bool IsSave() const override { return true; }
 };
 
 // The answer of an open or save dialog.

@@ -662,7 +662,7 @@ void TApplication::ClearModalScripts() {
 }
 
 bool TApplication::RunModalScript(TCustomForm& Form) {
-    const AnsiString keys[] = {FoldName(Form.Name()), FoldName(Form.ClassName()), AnsiString()};
+    const AnsiString keys[] = {FoldName(Form.Name()), FoldName(Form.ScriptClassName()), AnsiString()};
     for (int i = 0; i < 3; ++i) {
         if (i == 0 && keys[0].empty()) continue;
         auto it = scripts_.find(keys[i]);

@@ -16,7 +16,7 @@ import sys
 
 # Each layer and the layers it stands on directly. The libraries in CMakeLists.txt link in
 # the same order: zv_platform holds rtl to com, zv_platform_db db and server,
-# zv_platform_gui gui.
+# zv_platform_gui gui (on the data-access classes for its lookup list).
 STANDS_ON = {
     "platform/rtl": [],
     "platform/os": ["platform/rtl"],
@@ -25,7 +25,7 @@ STANDS_ON = {
     "platform/com": ["platform/classes"],
     "platform/db": ["platform/com"],
     "platform/server": ["platform/db"],
-    "platform/gui": ["platform/com"],
+    "platform/gui": ["platform/db"],
     "core": ["platform/com"],
     "data": ["core", "platform/db"],
     "relation": ["data"],

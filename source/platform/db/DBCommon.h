@@ -77,7 +77,6 @@ enum TParamType : Byte { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult }
 enum TFieldAttribute : Byte { faHiddenCol, faReadonly, faRequired, faLink, faUnNamed, faFixed };
 using TFieldAttributes = TSet<TFieldAttribute>;
 
-enum TAlignment : Byte { taLeftJustify, taRightJustify, taCenter };
 
 // A bookmark: BookmarkSize bytes that GetBookmark allocates and the caller frees with
 // FreeBookmark. TBookmarkStr is the same bytes held in a string (the Bookmark property).

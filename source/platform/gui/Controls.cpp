@@ -885,7 +885,17 @@ bool TWinControl::HandleMessage(TMessage& Message) {
         return true;
     case CM_DIALOGKEY:
     case CM_DIALOGCHAR:
+    case CM_FOCUSCHANGED:
         Broadcast(Message);
+        return true;
+    case CN_CHAR:
+    case CN_SYSCHAR:
+        // A character the control does not take may be a dialog character (an accelerator).
+        Message.Result = 0;
+        if (!ComponentState().Contains(csDesigning) &&
+            (Message.Msg == CN_SYSCHAR || (Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) == 0))
+            if (TCustomForm* form = GetParentForm(this))
+                Message.Result = form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam) != 0;
         return true;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -971,12 +981,35 @@ bool TWinControl::HandleMessage(TMessage& Message) {
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN: {
-        // A child window's notification goes back to its control as CN_ (the platform's
-        // reflection); other senders (menus, foreign windows) get the default handling.
-        TWinControl* c = FindControl(reinterpret_cast<HWND>(Message.LParam));
-        if (c && c != this) {
-            Message.Result = c->Perform(CN_BASE + Message.Msg, Message.WParam, Message.LParam);
+    case WM_CTLCOLORBTN:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_NOTIFY:
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+        // A child control's notification goes back to that control as CN_ (the platform's
+        // reflection: the control answers its own notifications); other senders (menus,
+        // foreign windows) get the default handling.
+        HWND from = nullptr;
+        if (Message.Msg == WM_DRAWITEM) {
+            auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam);
+            if (dis->CtlType != ODT_MENU) from = dis->hwndItem;
+        } else if (Message.Msg == WM_MEASUREITEM) {
+            auto* mis = reinterpret_cast<const MEASUREITEMSTRUCT*>(Message.LParam);
+            if (mis->CtlType != ODT_MENU)
+                for (TControl* c : controls_) {
+                    auto* w = dynamic_cast<TWinControl*>(c);
+                    if (w && w->handle_ && GetWindowLongPtr(w->handle_, GWL_ID) == intptr_t(mis->CtlID))
+                        from = w->handle_;
+                }
+        } else if (Message.Msg == WM_NOTIFY) {
+            from = reinterpret_cast<const NMHDR*>(Message.LParam)->hwndFrom;
+        } else {
+            from = reinterpret_cast<HWND>(Message.LParam);
+        }
+        TWinControl* child = from && from != handle_ ? FindControl(from) : nullptr;
+        if (child) {
+            Message.Result = child->Perform(CN_BASE + Message.Msg, Message.WParam, Message.LParam);
             return true;
         }
         return TControl::HandleMessage(Message);
@@ -1287,10 +1320,10 @@ void TWinControl::UpdateShowing() {
     if (handle_ && showing_ != show) {
         showing_ = show;
         Perform(CM_SHOWINGCHANGED, 0, 0);
-        if (!show) {
-            for (TControl* c : std::vector<TControl*>(controls_))
-                if (auto* w = dynamic_cast<TWinControl*>(c)) w->UpdateShowing();
-        }
+        // The children follow now that this one shows or hides (those asked above still saw
+        // it hidden when it was coming into view).
+        for (TControl* c : std::vector<TControl*>(controls_))
+            if (auto* w = dynamic_cast<TWinControl*>(c)) w->UpdateShowing();
     }
 }
 

@@ -447,6 +447,7 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
         (*it)->Perform(CM_ENTER, 0, 0);
         if (focusedControl_ != Control) return false;
     }
+    Perform(CM_FOCUSCHANGED, 0, LPARAM(reinterpret_cast<intptr_t>(Control)));
     return true;
 }
 
@@ -542,6 +543,7 @@ bool TApplication::ProcessMessage(MSG& Msg) {
     }
     bool handled = false;
     if (OnMessage) OnMessage(Msg, handled);
+    if (ApplicationHintHook) ApplicationHintHook(Msg);
     if (!handled && !IsKeyMsg(Msg)) {
         if (Msg.message == CM_RELEASE) {
             if (TWinControl* c = FindControl(Msg.hwnd)) {
@@ -660,7 +662,7 @@ void TApplication::ClearModalScripts() {
 }
 
 bool TApplication::RunModalScript(TCustomForm& Form) {
-    const AnsiString keys[] = {FoldName(Form.Name()), FoldName(Form.ClassName()), AnsiString()};
+    const AnsiString keys[] = {FoldName(Form.Name()), FoldName(Form.ScriptClassName()), AnsiString()};
     for (int i = 0; i < 3; ++i) {
         if (i == 0 && keys[0].empty()) continue;
         auto it = scripts_.find(keys[i]);
@@ -779,6 +781,8 @@ void InitForms() {
     if (!Screen) Screen = new TScreen(nullptr);
     if (!Application) Application = new TApplication(nullptr);
 }
+
+void (*ApplicationHintHook)(const MSG& Msg) = nullptr;
 
 void DoneForms() {
     SetSystemParametersExtension(nullptr);

@@ -127,6 +127,9 @@ public:
     void GetChildren(const TGetChildProc& Proc, TComponent* Root) const override;
     // Runs OnCreate (the constructor of a descendant calls it when its controls exist).
     void DoCreate();
+    // The class name modal scripts know the form by (the stand-in of a system dialog
+    // answers its dialog component's class).
+    virtual AnsiString ScriptClassName() const { return ClassName(); }
 
 protected:
     void CreateParams(TCreateParams& Params) override;
@@ -309,6 +312,9 @@ void DeallocateHWnd(HWND Wnd);
 
 extern TApplication* Application;
 extern TScreen* Screen;
+// Sees every message the application's pump takes, before it is handled (the application's
+// hint follows the mouse and the keys through it; HintWindow.cpp installs it).
+extern void (*ApplicationHintHook)(const MSG& Msg);
 void InitForms();
 void DoneForms();
 

@@ -231,7 +231,9 @@ TCanvas::TCanvas() : font_(std::make_unique<TFont>()), pen_(std::make_unique<TPe
 TCanvas::~TCanvas() { DeselectHandles(); }
 
 HDC TCanvas::Handle() {
-    RequiredState(csHandleValid);
+    // As on the platform, the DC handed out has the canvas's font, pen and brush selected:
+    // callers draw on it directly (DrawText, ExtTextOut) in the canvas's objects.
+    RequiredState(csHandleValid | csFontValid | csPenValid | csBrushValid);
     return dc_;
 }
 

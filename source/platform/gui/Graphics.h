@@ -217,7 +217,7 @@ public:
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
-    // Asks CreateHandle for a DC when none is set.
+    // Asks CreateHandle for a DC when none is set; the DC has the font, pen and brush selected.
     HDC Handle();
     // Uses a DC the canvas does not own (nil lets go of it).
     void SetHandle(HDC dc);

@@ -207,7 +207,8 @@ using TMenuMeasureItemEvent = std::function<void(TObject* Sender, TCanvas* ACanv
 using TMenuDrawItemEvent = std::function<void(TObject* Sender, TCanvas* ACanvas, TRect ARect,
                                               bool Selected)>;
 enum class TOwnerDrawStateItem { odSelected, odGrayed, odDisabled, odChecked, odFocused,
-                                 odDefault, odHotLight, odInactive, odNoAccel };
+                                 odDefault, odHotLight, odInactive, odNoAccel, odNoFocusRect,
+                                 odReserved1, odReserved2, odComboBoxEdit };
 using enum TOwnerDrawStateItem;
 using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
 using TAdvancedMenuDrawItemEvent = std::function<void(TObject* Sender, TCanvas* ACanvas,

@@ -220,7 +220,20 @@ void MouseMessage(UINT msg, int wheel) {
     }
     if (GetCapture() != wnd)
         SendMessage(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(int(hit), int(msg)));
-    if (hit != HTCLIENT && GetCapture() != wnd) return;  // the frame has no client messages here
+    if (hit != HTCLIENT && GetCapture() != wnd) {
+        // The frame has no client messages here; a press on a scroll bar is the window's.
+        if (msg == WM_LBUTTONDOWN && (hit == HTVSCROLL || hit == HTHSCROLL)) {
+            MSG m;
+            m.hwnd = wnd;
+            m.message = WM_NCLBUTTONDOWN;
+            m.wParam = WPARAM(hit);
+            m.lParam = PointToLParam(screen);
+            m.time = Now();
+            m.pt = screen;
+            QueueInput(m);
+        }
+        return;
+    }
     UINT out = msg;
     {
         TGuard g(S().Lock);

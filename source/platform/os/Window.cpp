@@ -553,6 +553,10 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             SendMessage(wnd, WM_SIZE, kind, MAKELPARAM(client.cx, client.cy));
         return 0;
     }
+    case WM_NCLBUTTONDOWN:
+        if (wParam == WPARAM(HTVSCROLL) || wParam == WPARAM(HTHSCROLL))
+            ScrollBarPress(wnd, LRESULT(wParam), LParamToPoint(lParam));
+        return 0;
     case WM_PAINT:
         ValidateRect(wnd, nullptr);
         return 0;

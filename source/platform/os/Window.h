@@ -198,3 +198,37 @@ AnsiString GetWindowTextOf(HWND wnd);
 // The id of the thread that created the window (0 for an unknown handle); the process id
 // goes to processId when it is not nil.
 DWORD GetWindowThreadProcessId(HWND wnd, DWORD* processId);
+
+// Window scroll bars (WS_HSCROLL and WS_VSCROLL): a range, a page, a position and, while the
+// thumb is dragged, a track position. SetScrollInfo keeps the page within the range and the
+// position within [Min, Max - max(Page - 1, 0)] and answers the position; a bar whose range
+// is not needed (Max <= Min, or the page covers the range) is removed from the window, unless
+// SIF_DISABLENOSCROLL asks to keep it disabled, and a needed one is added, so the client area
+// follows (WM_SIZE). A press on a bar (WM_NCLBUTTONDOWN) sends WM_VSCROLL or WM_HSCROLL to the
+// window: SB_LINEUP/SB_LINEDOWN on the arrows (16 pixels at each end), SB_PAGEUP/SB_PAGEDOWN
+// before and after the thumb, then SB_ENDSCROLL. Redraw asks nothing more here: the frame is
+// not painted.
+constexpr int SB_HORZ = 0, SB_VERT = 1, SB_CTL = 2, SB_BOTH = 3;
+constexpr UINT SIF_RANGE = 0x0001, SIF_PAGE = 0x0002, SIF_POS = 0x0004,
+               SIF_DISABLENOSCROLL = 0x0008, SIF_TRACKPOS = 0x0010,
+               SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+struct SCROLLINFO {
+    UINT cbSize = sizeof(SCROLLINFO);
+    UINT fMask = 0;
+    int nMin = 0, nMax = 0;
+    UINT nPage = 0;
+    int nPos = 0, nTrackPos = 0;
+};
+int SetScrollInfo(HWND wnd, int bar, const SCROLLINFO* info, BOOL redraw);
+// Fills the parts fMask asks for; the track position is the position unless the thumb is
+// being dragged. False for an unknown window, another bar or a bad record.
+BOOL GetScrollInfo(HWND wnd, int bar, SCROLLINFO* info);
+BOOL ShowScrollBar(HWND wnd, int bar, BOOL show);
+int GetScrollPos(HWND wnd, int bar);
+int SetScrollPos(HWND wnd, int bar, int pos, BOOL redraw);  // answers the old position
+BOOL GetScrollRange(HWND wnd, int bar, int* minPos, int* maxPos);
+BOOL SetScrollRange(HWND wnd, int bar, int minPos, int maxPos, BOOL redraw);
+// A test helper, not the platform's: drags the thumb of a bar to pos as the user does
+// (SB_THUMBTRACK, SB_THUMBPOSITION with the track position, then SB_ENDSCROLL; the
+// position itself is the window's to set).
+void DragScrollThumb(HWND wnd, int bar, int pos);

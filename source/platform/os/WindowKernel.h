@@ -15,6 +15,12 @@
 
 namespace zv_kernel {
 
+// The state of one of a window's scroll bars.
+struct TScrollBar {
+    int Min = 0, Max = 0, Page = 0, Pos = 0, TrackPos = 0;
+    bool Tracking = false, Set = false, Disabled = false;
+};
+
 struct TWindow {
     AnsiString ClassName, Title, ClassKey, TitleKey;
     DWORD Style = 0, ExStyle = 0;
@@ -33,6 +39,7 @@ struct TWindow {
     DWORD ThreadId = 0;
     std::shared_ptr<TWindowHandler> Handler;  // shared, so a call survives a change
     std::map<AnsiString, void*> Props;        // by folded name
+    TScrollBar HBar, VBar;
 };
 
 struct TWndClass {
@@ -103,5 +110,7 @@ bool IsSelfOrBelow(HWND root, HWND wnd, bool childrenOnly);
 // Drops the queue entries and timers of a window being destroyed.
 void ForgetWindowMessages(HWND wnd);
 DWORD Now();
+// A left press on a window's scroll bar (hit is HTVSCROLL or HTHSCROLL).
+void ScrollBarPress(HWND wnd, LRESULT hit, TPoint screen);
 
 }  // namespace zv_kernel

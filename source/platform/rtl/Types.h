@@ -40,5 +40,8 @@ using PChar = const char*;
 constexpr Integer MaxInt = 0x7FFFFFFF;
 constexpr Int64 MaxInt64 = INT64_MAX;
 
+// The horizontal alignment of a text in a field or a control, with the platform's ordinals.
+enum TAlignment : Byte { taLeftJustify, taRightJustify, taCenter };
+
 // A Delphi-style 1-based string position: 0 means "not found".
 inline size_t StrIndex0(Integer pos) { return pos > 0 ? size_t(pos - 1) : 0; }

@@ -10,6 +10,7 @@
 #include "GuiTestUtil.h"
 #include "platform/gui/DialogControls.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/gui/Printers.h"
 #include "platform/os/Clipboard.h"
 #include "platform/os/FileSys.h"
@@ -96,7 +97,7 @@ TEST_F(TDialogs, MessageFormTypesAndButtonSets) {
         EXPECT_EQ(names, c.names);
         for (TControl* control : buttons) {
             SCOPED_TRACE(control->Name());
-            auto* b = dynamic_cast<dlgctl::TDlgButton*>(control);
+            auto* b = dynamic_cast<TButton*>(control);
             ASSERT_NE(b, nullptr);
             const TButtonFace& face = kFaces.at(b->Name());
             EXPECT_EQ(b->Caption(), face.caption);

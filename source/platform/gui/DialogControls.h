@@ -1,5 +1,6 @@
-// The small controls the built-in dialogs are made of (the message form, the stand-ins of the
-// system's dialogs): a static text, a push button and a 32 x 32 icon. They behave as the
+// The small controls of the stand-ins for the system's own dialogs (the folder browser's
+// "#32770" window with its "Button" children) and the message form's 32 x 32 icon: a static
+// text, a push button and the icon. They behave as the
 // platform's: a button's click sets its form's ModalResult; Enter clicks the focused button
 // (else the default one), Esc the cancel one; Space clicks the focused button.
 //

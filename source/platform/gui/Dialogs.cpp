@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gui/DialogControls.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/gui/GdiObjects.h"
 #include "platform/gui/Printers.h"
 #include "platform/os/Clipboard.h"
@@ -24,20 +25,21 @@ TCommonDialogForm::TCommonDialogForm(TCommonDialog* Dialog, const AnsiString& Ca
     SetCaption(Caption);
     SetClientWidth(360);
     SetClientHeight(96);
-    auto* text = new TDlgStaticText(this);
+    auto* text = new TLabel(this);
     text->SetName("Answer");
+    text->SetAutoSize(false);
     text->SetWordWrap(true);
     text->SetParent(this);
     text->SetBounds(8, 8, 344, 44);
     answerText_ = text;
-    auto* ok = new TDlgButton(this);
+    auto* ok = new TButton(this);
     ok->SetName("OK");
     ok->SetParent(this);
     ok->SetCaption("OK");
     ok->SetModalResult(mrOk);
     ok->SetDefault(true);
     ok->SetBounds(196, 62, 75, 25);
-    auto* cancel = new TDlgButton(this);
+    auto* cancel = new TButton(this);
     cancel->SetName("Cancel");
     cancel->SetParent(this);
     cancel->SetCaption("Отмена"_a);
@@ -433,7 +435,7 @@ AnsiString TMessageForm::GetFormText() const {
     const AnsiString divider = AnsiString(27, '-') + "\r\n";
     AnsiString buttons;
     for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* b = dynamic_cast<TDlgButton*>(Components(i))) buttons += b->Caption() + "   ";
+        if (auto* b = dynamic_cast<TButton*>(Components(i))) buttons += b->Caption() + "   ";
     buttons.erase(std::remove(buttons.begin(), buttons.end(), '&'), buttons.end());
     auto* message = dynamic_cast<TControl*>(FindComponent("Message"));
     return divider + Caption() + "\r\n" + divider + (message ? message->Caption() : AnsiString()) +
@@ -511,7 +513,7 @@ TMessageForm* CreateMessageDialog(const AnsiString& Msg, TMsgDlgType DlgType,
         image->SetParent(form.get());
         image->SetBounds(horzMargin, vertMargin, 32, 32);
     }
-    auto* message = new TDlgStaticText(form.get());
+    auto* message = new TLabel(form.get());
     message->SetName("Message");
     message->SetParent(form.get());
     message->SetWordWrap(true);
@@ -528,7 +530,7 @@ TMessageForm* CreateMessageDialog(const AnsiString& Msg, TMsgDlgType DlgType,
     int x = (form->ClientWidth() - groupWidth) / 2;
     for (TMsgDlgBtn b : kAllButtons) {
         if (!Buttons.Contains(b)) continue;
-        auto* button = new TDlgButton(form.get());
+        auto* button = new TButton(form.get());
         button->SetName(MsgDlgButtonName(b));
         button->SetParent(form.get());
         button->SetCaption(MsgDlgButtonCaption(b));

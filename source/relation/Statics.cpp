@@ -81,10 +81,6 @@ void TStaticSet::SetOptions(TStaticDataOptions Value) {
         InitCaseSectors();
 }
 
-void TStaticSet::SetMasterSource(TDataSource* Value) {
-    MasterLink_->SetDataSource(Value);
-}
-
 void TStaticSet::SetNullOrder(TNullOrder Value) {
     NullOrder_ = Value;
     InitNumberSectors();
@@ -250,6 +246,8 @@ void TStaticSet::OpenCursor(bool InfoQuery) {
     if (InfoQuery) return;
     // The rows: stored data and the script's pump sections are loaded by the storage and
     // script code of the set; the cursor then starts on the first record.
+    CheckDataListOrder();
+    CheckDataListFilter();
     DataList_->First();
     SetDataModified(false);
     if (DataList_->Count() > 0) Resync(TResyncMode{});
@@ -346,6 +344,7 @@ void TStaticSet::InternalClose() {
     // buffers are the storage and cached-update code's; the data goes with the list here.
     SetDataModified(false);
     DoneEditBuf();
+    DoneNavBuffers();
     if (PrevRecord_ && DataList_) DataList_->DoneTempRecord(PrevRecord_);
     PrevRecord_ = nullptr;
     TempStack_.clear();

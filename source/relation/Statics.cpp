@@ -45,6 +45,9 @@ TStaticSet::TStaticSet(TComponent* AOwner)
       Macroses_(std::make_unique<TStringList>()),
       StdParams_(std::make_unique<TParams>(this)) {
     MasterLink_ = new TMasterDataLink(this);
+    FieldAliases_->OnChange = [this](TObject*) {
+        if (DataList_) DataList_->Aliases.Assign(FieldAliases_.get());
+    };
 }
 
 TStaticSet::~TStaticSet() {
@@ -107,6 +110,7 @@ void TStaticSet::Notification(TComponent* AComponent, TOperation Operation) {
     TDataSet::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
     if (AComponent == QueryManager_) QueryManager_ = nullptr;
+    ForgetBatchManager(AComponent);
     if (AComponent == MasterLink_->DataSource()) MasterLink_->SetDataSource(nullptr);
 }
 

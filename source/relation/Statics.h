@@ -450,6 +450,40 @@ private:
 
 public:
 
+    // ---- row enumerators, value lists, provider support and detached batches (StaticsEnum.cpp)
+    // Nil while closed; a filter text that does not compile raises.
+    ComPtr<IEnumPointer> NewRowsEnum(Integer Status, const AnsiString& Filter);
+    Variant ListRows(const std::vector<AnsiString>& Names,
+                     const std::vector<TAggregation>& Aggregations, IEnumPointer* Rows);
+    Variant ListValues(const std::vector<AnsiString>& Names,
+                       const std::vector<TAggregation>& Aggregations, Integer Status,
+                       const AnsiString& Filter);
+    Integer FillValues(const std::vector<AnsiString>& Names, TVarRecs Values, Integer Status,
+                       const AnsiString& Filter);
+    // The list record the active buffer edits in dsEdit, else nil.
+    Pointer EditSourceRecord() const;
+    void PSEndTransaction(bool Commit) override;
+    TParams* PSGetParams() override { return StdParams_.get(); }
+    bool PSInTransaction() const override;
+    void PSSetParams(TParams* AParams) override;
+    void PSStartTransaction() override;
+    // A detached batch keeps the query manager it took off the set: the set watches it, so
+    // a manager freed meanwhile is known. Ref is the manager's address as the batch state
+    // holds it; TakeBatchManager answers the manager (nil for Ref 0) and raises when it was
+    // freed or never held.
+    void HoldBatchManager(TQueryManager* Manager);
+    TQueryManager* TakeBatchManager(Int64 Ref);
+
+private:
+    void ForgetBatchManager(TComponent* Component);
+    struct TBatchHold {
+        Int64 Ref;
+        TQueryManager* Manager;  // nil once freed
+    };
+    std::vector<TBatchHold> BatchHolds_;
+
+public:
+
 protected:
     // ---- new virtual operations
     virtual TDataList* CreateDataList();

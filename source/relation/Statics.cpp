@@ -344,8 +344,8 @@ void TStaticSet::OpenDataList() {
 }
 
 void TStaticSet::InternalClose() {
-    // Saving modified data to its file and freeing the save list, delta set and range
-    // buffers are the storage and cached-update code's; the data goes with the list here.
+    // Saving modified data to its file and freeing the save list and delta set are the
+    // storage and cached-update code's; the data goes with the list here.
     SetDataModified(false);
     DoneEditBuf();
     DoneNavBuffers();

@@ -483,10 +483,20 @@ void TStaticSet::MasterDisabled() {
 }
 
 void TStaticSet::CheckMasterRange() {
-    if (!Active() || !DataList_ || !MasterLink_->Active()) return;
+    if (!DataList_ || !MasterLink_->Active()) return;
     const std::vector<TField*>& master = MasterLink_->Fields();
     if (master.empty()) return;
     size_t n = std::min(master.size(), IndexFields_.size());
+    if (!Active()) {
+        // Opening: the range goes to the data list directly; the cursor starts inside it.
+        if (!IsCursorOpen() || n == 0) return;
+        std::vector<Variant> values;
+        for (size_t i = 0; i < n; ++i) values.push_back(master[i]->AsVariant());
+        Variant keys = VarArrayOf(values);
+        DataList_->SetRangeVar(keys, keys);
+        ResetRecordCaches();
+        return;
+    }
     if (Options_.Contains(sdoCheckMaster) && DataList_->IsRanged()) {
         bool same = true;
         for (size_t i = 0; i < n && same; ++i)

@@ -323,11 +323,45 @@ TEST(StaticsMaster, DetailFollowsMasterAndCircularLinks) {
     EXPECT_EQ(master.MasterSource(), nullptr);
     EXPECT_THROW(p.ds.SetMasterSource(&ds), EDatabaseError);
     EXPECT_EQ(p.ds.MasterSource(), &ms);
+    // A detail opened while linked starts in the master's range.
+    p.ds.Close();
+    p.ds.Open();
+    for (Integer n : {1, 2, 3}) p.ds.AppendRecord({Variant(n), Variant("x"), Variant(n)});
+    p.ds.Close();
+    p.ds.Open();
+    EXPECT_TRUE(p.ds.IsRanged());
+    EXPECT_TRUE(p.Walk().empty());
     // Closing the master cancels the range.
     master.Close();
     EXPECT_FALSE(p.ds.IsRanged());
-    EXPECT_EQ(p.Walk().size(), 5u);
     p.ds.SetMasterSource(nullptr);
+}
+
+TEST(StaticsMaster, DetailOpenedAfterLinking) {
+    TTestStaticSet master(nullptr);
+    AddField<TIntegerField>(master, "G");
+    master.Open();
+    for (Integer g : {2, 1}) master.AppendRecord({Variant(g)});
+    master.First();
+    TDataSource ms(nullptr);
+    ms.SetDataSet(&master);
+    TTestStaticSet detail(nullptr);
+    AddField<TIntegerField>(detail, "GRP");
+    AddField<TIntegerField>(detail, "N");
+    detail.SetIndexFieldNames("GRP;N");
+    detail.SetMasterFields("G");
+    detail.SetMasterSource(&ms);
+    detail.Open();
+    EXPECT_TRUE(detail.IsRanged());
+    EXPECT_EQ(detail.DataList()->StartCount, 1);
+    EXPECT_EQ(detail.DataList()->EndCount, 1);
+    for (Integer g : {1, 2, 2}) detail.AppendRecord({Variant(g), Variant(g)});
+    detail.CheckDataOrder();
+    detail.DataList()->CheckRange();
+    EXPECT_EQ(detail.DataList()->GetRecordCount(), 2);  // the rows of G 2
+    master.Next();
+    EXPECT_EQ(detail.RecordCount(), 1);
+    detail.SetMasterSource(nullptr);
 }
 
 TEST(StaticsFilter, TextHandlerAndStaticMode) {

@@ -1,10 +1,11 @@
 // Statics: row enumerators over the data list that also see the record being edited,
 // value lists and mass assignment, the field aliases, provider support, the dataset
 // adapter and its detached batches.
+#include "relation/StaticsEnum.h"
+
 #include <algorithm>
 
 #include "platform/rtl/CodePage.h"
-#include "relation/StaticsEnum.h"
 
 namespace {
 
@@ -66,8 +67,7 @@ ComPtr<IEnumPointer> TStaticSet::NewRowsEnum(Integer Status, const AnsiString& F
 }
 
 Variant TStaticSet::ListRows(const std::vector<AnsiString>& Names,
-                             const std::vector<TAggregation>& Aggregations,
-                             IEnumPointer* Rows) {
+                             const std::vector<TAggregation>& Aggregations, IEnumPointer* Rows) {
     if (!Active() || !DataList_) return Null;
     return DataList_->ListValues(Names, Aggregations, Rows);
 }
@@ -161,7 +161,9 @@ TSSUtil* TSSUtil::Instance() {
     return &adapter;
 }
 
-TClass TSSUtil::DSClass() const { return TStaticSet::StaticClass(); }
+TClass TSSUtil::DSClass() const {
+    return TStaticSet::StaticClass();
+}
 
 bool TSSUtil::CachedUpdates(TDataSet* DataSet) const {
     return static_cast<TStaticSet*>(DataSet)->CachedUpdates();
@@ -208,6 +210,10 @@ void TSSUtil::EndBatch(TDataSet* DataSet, const Variant& State) const {
     set->SetQueryManager(set->TakeBatchManager(VarArrayGet(State, {low + 2}).AsInt64()));
 }
 
-void Statics_Init() { RegisterDSUtil(TSSUtil::Instance()); }
+void Statics_Init() {
+    RegisterDSUtil(TSSUtil::Instance());
+}
 
-void Statics_Done() { UnRegisterDSUtil(TSSUtil::Instance()); }
+void Statics_Done() {
+    UnRegisterDSUtil(TSSUtil::Instance());
+}

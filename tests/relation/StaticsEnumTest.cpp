@@ -245,7 +245,8 @@ TEST(StaticsAdapter, BatchesDetachAndRestore) {
         EXPECT_EQ(VarArrayHighBound(state, 1) - VarArrayLowBound(state, 1), 2);
         EXPECT_FALSE(r.ds.CachedUpdates());
         EXPECT_EQ(r.ds.QueryManager(), nullptr);
-        EXPECT_EQ(r.ds.Options(), (TStaticDataOptions{sdoUseCalcFields, sdoLookupAll, sdoIgnoreInc}));
+        EXPECT_EQ(r.ds.Options(),
+                  (TStaticDataOptions{sdoUseCalcFields, sdoLookupAll, sdoIgnoreInc}));
         if (c.freeManager) {
             delete m;
             EXPECT_THROW(u->EndBatch(&r.ds, state), Exception);
@@ -302,9 +303,8 @@ TEST(StaticsServices, GridAndViewChecklist) {
     ds.GotoBookmark(&b);
     EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "10");
     // OnFilterRecord filters.
-    ds.SetOnFilterRecord([](TDataSet* d, bool& accept) {
-        accept = d->FieldByName("NAME")->AsString().size() < 3;
-    });
+    ds.SetOnFilterRecord(
+        [](TDataSet* d, bool& accept) { accept = d->FieldByName("NAME")->AsString().size() < 3; });
     ds.SetFiltered(true);
     EXPECT_EQ(ds.RecordCount(), 3);
     // The update status of the current record.

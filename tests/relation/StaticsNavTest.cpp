@@ -146,6 +146,10 @@ TEST(StaticsKeys, KeySearches) {
     EXPECT_FALSE(p.ds.IsIndexFields("GRP;NAME"));
     EXPECT_TRUE(p.ds.CanUseIndex("GRP;N", "GRP"));
     EXPECT_FALSE(p.ds.CanUseIndex("GRP;N", "N"));
+    // An unknown name raises and keeps the order in force.
+    EXPECT_ANY_THROW(p.ds.SetIndexFieldNames("GRP;NOSUCH"));
+    EXPECT_EQ(p.ds.IndexFieldNames(), "GRP;N");
+    EXPECT_EQ(p.ds.IndexFields().size(), 2u);
 
     struct Case {
         const char* name;

@@ -130,7 +130,8 @@ void TStaticSet::PushView() {
 
 void TStaticSet::PopView() {
     if (!Active() || !DataList_ || !DataList_->PopView()) return;
-    TSetView view{};
+    // A view pushed on the data list directly kept nothing of the set's.
+    TSetView view{OnFilterRecord(), nullptr, Filtered()};
     if (!Views_.empty()) {
         view = std::move(Views_.back());
         Views_.pop_back();

@@ -637,6 +637,11 @@ TEST(StaticsNavClosed, SearchesOnAClosedSetFindNothing) {
     EXPECT_EQ(ds.GetPushCount(), 0);
     EXPECT_THROW(ds.SetKey(), EDatabaseError);
     // Properties are kept while closed and take effect at open.
+    ds.SetFilter("N = 1");
+    ds.SetFiltered(true);
+    ds.ResetView({vlFilter});
+    EXPECT_FALSE(ds.Filtered());
+    EXPECT_EQ(ds.Filter(), "");
     ds.SetIndexFieldNames("N");
     ds.SetFilter("N > 1");
     ds.SetFiltered(true);

@@ -45,6 +45,9 @@ TStaticSet::TStaticSet(TComponent* AOwner)
       Macroses_(std::make_unique<TStringList>()),
       StdParams_(std::make_unique<TParams>(this)) {
     MasterLink_ = new TMasterDataLink(this);
+    FieldAliases_->OnChange = [this](TObject*) {
+        if (DataList_) DataList_->Aliases.Assign(FieldAliases_.get());
+    };
 }
 
 TStaticSet::~TStaticSet() {
@@ -81,10 +84,6 @@ void TStaticSet::SetOptions(TStaticDataOptions Value) {
         InitCaseSectors();
 }
 
-void TStaticSet::SetMasterSource(TDataSource* Value) {
-    MasterLink_->SetDataSource(Value);
-}
-
 void TStaticSet::SetNullOrder(TNullOrder Value) {
     NullOrder_ = Value;
     InitNumberSectors();
@@ -111,6 +110,7 @@ void TStaticSet::Notification(TComponent* AComponent, TOperation Operation) {
     TDataSet::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
     if (AComponent == QueryManager_) QueryManager_ = nullptr;
+    ForgetBatchManager(AComponent);
     if (AComponent == MasterLink_->DataSource()) MasterLink_->SetDataSource(nullptr);
 }
 
@@ -250,6 +250,8 @@ void TStaticSet::OpenCursor(bool InfoQuery) {
     if (InfoQuery) return;
     // The rows: stored data and the script's pump sections are loaded by the storage and
     // script code of the set; the cursor then starts on the first record.
+    CheckDataListOrder();
+    CheckDataListFilter();
     DataList_->First();
     SetDataModified(false);
     if (DataList_->Count() > 0) Resync(TResyncMode{});
@@ -342,10 +344,11 @@ void TStaticSet::OpenDataList() {
 }
 
 void TStaticSet::InternalClose() {
-    // Saving modified data to its file and freeing the save list, delta set and range
-    // buffers are the storage and cached-update code's; the data goes with the list here.
+    // Saving modified data to its file and freeing the save list and delta set are the
+    // storage and cached-update code's; the data goes with the list here.
     SetDataModified(false);
     DoneEditBuf();
+    DoneNavBuffers();
     if (PrevRecord_ && DataList_) DataList_->DoneTempRecord(PrevRecord_);
     PrevRecord_ = nullptr;
     TempStack_.clear();

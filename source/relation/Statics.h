@@ -209,12 +209,13 @@ public:
     void SetMasterFields(const AnsiString& Value) { MasterLink_->SetFieldNames(Value); }
     TDataSource* MasterSource() const { return MasterLink_->DataSource(); }
     void SetMasterSource(TDataSource* Value);
-    const AnsiString& IndexFieldNames() const { return IndexFieldNames_; }
-    void SetIndexFieldNames(const AnsiString& Value) { IndexFieldNames_ = Value; }
+    // The stored text while closed or Sorted, else the data list's current order.
+    AnsiString IndexFieldNames() const;
+    void SetIndexFieldNames(const AnsiString& Value);
     const AnsiString& KeyFieldNames() const { return KeyFieldNames_; }
     void SetKeyFieldNames(const AnsiString& Value) { KeyFieldNames_ = Value; }
     bool Sorted() const { return Sorted_; }
-    void SetSorted(bool Value) { Sorted_ = Value; }
+    void SetSorted(bool Value);
     TNullOrder NullOrder() const { return NullOrder_; }
     void SetNullOrder(TNullOrder Value);
     const AnsiString& NumberFields() const { return NumberFields_; }
@@ -225,7 +226,7 @@ public:
     void SetQueryManager(TQueryManager* Value);
     TStrings* SQLScript() const { return SQLScript_.get(); }
     TStrings* FieldAliases() const { return FieldAliases_.get(); }
-    void SetFieldAliases(const TStrings* Value) { FieldAliases_->Assign(Value); }
+    void SetFieldAliases(const TStrings* Value);
     TStrings* Macroses() const { return Macroses_.get(); }
     TParams* StdParams() const { return StdParams_.get(); }
     bool CachedUpdates() const { return CachedUpdates_; }
@@ -345,6 +346,143 @@ public:
     void DoAfterOperation(TRecordOperation Operation);
 
     TUpdateStatus UpdateStatus() const override;
+
+    // ---- navigation, search, ranges, views, filters and master links (StaticsNav*.cpp)
+    // Order.
+    void CheckDataOrder();
+    void CheckDataListOrder();
+    void UpdateIndexFields();
+    const std::vector<TField*>& IndexFields() const { return IndexFields_; }
+    bool IsIndexFields(const AnsiString& Names) const;
+    bool CanUseIndex(const AnsiString& IndexNames, const AnsiString& Names) const;
+    void SortRange(const AnsiString& Names);
+    // Search. Flags are the data list's scanning flags; the option bits loCaseInsensitive
+    // 1 and loPartialKey 2.
+    static Integer GetLocateOptions(TLocateOptions Options);
+    bool Locate(const AnsiString& Names, const Variant& Values, TLocateOptions Options) override;
+    bool LocateEx(const AnsiString& Names, const Variant& Values, Integer Flags);
+    bool AdvLocate(const AnsiString& Names, const Variant& Values, TLocateOptions Options);
+    bool LocateNext(const AnsiString& Names, const Variant& Values, TLocateOptions Options);
+    Integer LocateIndex(const AnsiString& Names, const Variant& Values, Integer Skip,
+                        Integer Flags);
+    Integer LocateIndex(const AnsiString& Names, const Variant& Values, Integer Flags) {
+        return LocateIndex(Names, Values, -1, Flags);
+    }
+    Variant Lookup(const AnsiString& Names, const Variant& Values,
+                   const AnsiString& ResultFields) override;
+    bool FindRecord(bool Restart, bool GoForward) override;
+    bool Search(const AnsiString& Names, TVarRecs Values);
+    bool FindKey(TVarRecs Values);
+    bool FindKeyVar(const Variant& Value);
+    Integer FindKeyIndex(TVarRecs Values);
+    Integer SearchBuffer(const AnsiString& Names, TVarRecs Values, Pointer& Record);
+    Integer FindKeyBuffer(TVarRecs Values, Pointer& Record);
+    Integer FindFilterIndex(const AnsiString& FilterText, Integer Flags);
+    void SetKey();
+    bool GotoKey();
+    void GotoNearest();
+    void InitKeyBuffer(char*& Buffer, bool WithRecord);
+    void DoneKeyBuffer(char*& Buffer, bool WithRecord);
+    // Ranges and the master link.
+    void SetRangeStart();
+    void SetRangeEnd();
+    void ApplyRange();
+    void CancelRange();
+    void SetRange(TVarRecs StartValues, TVarRecs EndValues);
+    Integer SetScope(TVarRecs Values);
+    bool IsRanged() const { return DataList_ && DataList_->IsRanged(); }
+    virtual void CheckMasterRange();
+    void MasterChanged();
+    void MasterDisabled();
+    TDataSource* GetDataSource() const override { return MasterLink_->DataSource(); }
+    // Filter.
+    void SetFilterText(const AnsiString& Value) override;
+    void SetFiltered(bool Value) override;
+    void SetOnFilterRecord(TFilterRecordEvent Value) override;
+    void CheckDataFilter();
+    void CheckDataListFilter();
+    void UpdateFilter(bool On);
+    bool FilterRecord(Pointer Record);
+    // Views and positioning.
+    void PushView();
+    void PopView();
+    Integer GetPushCount() const { return DataList_ ? DataList_->ViewDepth() : 0; }
+    void ResetView(TViewLimits Limits);
+    void SetViewLock(bool Lock);
+    bool ViewLocked() const { return ViewLocked_; }
+    void Synchronize();
+    bool ResyncToBookmark(const TBookmarkStr& Bookmark);
+    void ResyncToRecord(char* Buffer);
+    void GotoNearBookmark(const TBookmarkStr& Bookmark);
+    bool NextRow(AnsiString& Cursor);
+    bool CanCalc(const TField* Field) const;
+    // Data.
+    void Clear();
+    void ClearHide();
+    void Reset();
+    void ResetRecordsId();
+    void Reopen();
+
+private:
+    // Scrolls to the data list's current record (scroll events, exact and centred).
+    void ScrollToCursor();
+    // Frees the key, range and filter buffers and drops held temporary states (at close).
+    void DoneNavBuffers();
+    void EnterSetKey();
+    void LeaveSetKey();
+    TDataSetState KeyState_ = dsInactive;  // the state dsSetKey was entered from
+    bool KeyStateHeld_ = false;
+    char* KeyBuffer_ = nullptr;       // the buffer field writes reach in dsSetKey
+    char* SearchKeyBuffer_ = nullptr;  // SetKey's
+    char* RangeStartBuffer_ = nullptr;
+    char* RangeEndBuffer_ = nullptr;
+    Integer RangeStartCount_ = 0;
+    Integer RangeEndCount_ = 0;
+    char* FilterBuffer_ = nullptr;     // the buffer of dsFilter
+    bool ViewLocked_ = false;
+    TDataSetState ViewLockState_ = dsInactive;
+    struct TSetView {
+        TFilterRecordEvent OnFilterRecord;
+        Pointer Record;
+        bool Filtered;
+    };
+    std::vector<TSetView> Views_;
+
+public:
+
+    // ---- row enumerators, value lists, provider support and detached batches (StaticsEnum.cpp)
+    // Nil while closed; a filter text that does not compile raises.
+    ComPtr<IEnumPointer> NewRowsEnum(Integer Status, const AnsiString& Filter);
+    Variant ListRows(const std::vector<AnsiString>& Names,
+                     const std::vector<TAggregation>& Aggregations, IEnumPointer* Rows);
+    Variant ListValues(const std::vector<AnsiString>& Names,
+                       const std::vector<TAggregation>& Aggregations, Integer Status,
+                       const AnsiString& Filter);
+    Integer FillValues(const std::vector<AnsiString>& Names, TVarRecs Values, Integer Status,
+                       const AnsiString& Filter);
+    // The list record the active buffer edits in dsEdit, else nil.
+    Pointer EditSourceRecord() const;
+    void PSEndTransaction(bool Commit) override;
+    TParams* PSGetParams() override { return StdParams_.get(); }
+    bool PSInTransaction() const override;
+    void PSSetParams(TParams* AParams) override;
+    void PSStartTransaction() override;
+    // A detached batch keeps the query manager it took off the set: the set watches it, so
+    // a manager freed meanwhile is known. Ref is the manager's address as the batch state
+    // holds it; TakeBatchManager answers the manager (nil for Ref 0) and raises when it was
+    // freed or never held.
+    void HoldBatchManager(TQueryManager* Manager);
+    TQueryManager* TakeBatchManager(Int64 Ref);
+
+private:
+    void ForgetBatchManager(TComponent* Component);
+    struct TBatchHold {
+        Int64 Ref;
+        TQueryManager* Manager;  // nil once freed
+    };
+    std::vector<TBatchHold> BatchHolds_;
+
+public:
 
 protected:
     // ---- new virtual operations

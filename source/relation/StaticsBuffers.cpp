@@ -206,7 +206,12 @@ char* TStaticSet::GetActiveRecBuf(Pointer& Record) const {
         case dsCalcFields:
             buf = CalcBuffer();
             break;
-        // The key and filter buffers belong to the search and filter code of the set.
+        case dsSetKey:
+            buf = KeyBuffer_;
+            break;
+        case dsFilter:
+            buf = FilterBuffer_;
+            break;
         default:
             break;
     }

@@ -346,6 +346,36 @@ public:
 
     TUpdateStatus UpdateStatus() const override;
 
+    // ==== group maps ====================================================================
+    // Groups Source's rows into the set by the group map Map (nil Source: GroupSelfData).
+    void GroupData(TDataSet* Source, const AnsiString& Map);
+    // Recomputes sectors of the set's own records by Map.
+    void GroupSelfData(const AnsiString& Map);
+    // The identifier binding and evaluation of group-map expressions (and of a pump map's
+    // filter) over the source being grouped: "dest.X" is sector X of the record being
+    // filled, "X.text" the edit text of source field X, any other name source field X.
+    void ExpGroupBind(TValRec& Value, const AnsiString& Name);
+    void ExpGroupEval(TValRec& Value);
+    // The dataset a grouping reads (nil outside one).
+    TDataSet* GroupSource() const { return GroupSource_; }
+
+protected:
+    // Seam onto the cached-update code: Record's save-list entry takes UpdateStatus
+    // (ChangeUpdateStatus). Without a save list there is nothing to record: raises.
+    virtual void GroupChangeUpdateStatus(Pointer Record, TUpdateStatus Status);
+    // "CLEAR": a pending edit is cancelled, the save-list entries of changed records go
+    // (GroupDropChanges), the data list drops every record, the caches reset.
+    void GroupClearData();
+    // Seam onto the cached-update code: deletes the save-list entries of records whose
+    // status is not 1 (nothing without a save list).
+    virtual void GroupDropChanges();
+
+private:
+    TDataSet* GroupSource_ = nullptr;
+
+public:
+    // ==== end of group maps =============================================================
+
 protected:
     // ---- new virtual operations
     virtual TDataList* CreateDataList();
@@ -526,3 +556,9 @@ TSector* SectorOf(TField* Field);
 // Msg with each {Name} replaced by the display label of DataSet's field of that name, {*} by
 // Field's; without {*}, Field becomes the last field found.
 AnsiString FieldsMsg(TDataSet* DataSet, TField*& Field, const AnsiString& Msg);
+
+// ==== group maps: unit routine ==========================================================
+// The next item of a group map from the 1-based Pos, trimmed; Pos moves past its ";". A ";"
+// inside an apostrophe- or double-quote-delimited part does not end the item. An open quote
+// at the end raises Exception "ExtractGroupMap: Незаконченная строка".
+AnsiString ExtractGroupMap(const AnsiString& Text, Integer& Pos);

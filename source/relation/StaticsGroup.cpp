@@ -273,6 +273,8 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
         return;
     }
     if (!Active() || !DataList_ || !Source->Active()) return;
+    // Grouping into the source itself would read the records it adds.
+    if (Source == this) DatabaseError(SCircularDataLink, this);
     CheckBrowseMode();
     GroupSource_ = Source;
     TScopeExit clearSource([this] { GroupSource_ = nullptr; });

@@ -150,6 +150,9 @@ TEST(StaticsGroup, DefaultListAndFilter) {
     ds.GroupData(&src, "KEYS=K; K=K; DEFAULT=0; FILTER=G > 5");
     EXPECT_EQ(ds.DataList()->GetFilter(), "G > 5");
     EXPECT_EQ(ds.RecordCount(), 1);
+    // A set does not group into itself.
+    EXPECT_THROW(ds.GroupData(&ds, "KEYS=*; G=G"), EDatabaseError);
+    EXPECT_EQ(ds.DataList()->Count(), 2);
 }
 
 TEST(StaticsGroup, ManyNewKeysEndInKeyOrder) {
@@ -241,8 +244,10 @@ TEST(StaticsGroup, UpdateStatusGoesToTheSaveList) {
     public:
         using TTestStaticSet::TTestStaticSet;
         std::vector<std::pair<std::string, Integer>> Calls;
+        Integer Drops = 0;
 
     protected:
+        void GroupDropChanges() override { ++Drops; }
         void GroupChangeUpdateStatus(Pointer Record, TUpdateStatus Status) override {
             TSector* k = DataList()->SectorByName("K");
             Calls.emplace_back(k->GetBufString(Record), Integer(Status));
@@ -275,7 +280,24 @@ TEST(StaticsGroup, UpdateStatusGoesToTheSaveList) {
         ds.SetCachedUpdates(false);
         ds.GroupData(&src, AnsiString("KEYS=K; S=SUM(G); $updatestatus=") + c.value);
         EXPECT_TRUE(ds.Calls.empty());
+        EXPECT_EQ(ds.Drops, 0);
     }
+    // CLEAR goes through the set: the save list drops its changes, the buffers let go of
+    // the records, and the set shows the new groups.
+    TTestStaticSet src(nullptr);
+    TStatusSet ds(nullptr);
+    FillSource(src, kRows);
+    OpenTarget(ds, {"S"});
+    for (const char* k : {"p", "q", "r"}) ds.AppendRecord({Variant(k)});
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName("K")->AsString(), "r");
+    ds.GroupData(&src, "CLEAR=1; KEYS=K; S=SUM(G)");
+    EXPECT_EQ(ds.Drops, 1);
+    EXPECT_EQ(ds.RecordCount(), 2);
+    ds.First();
+    EXPECT_EQ(ds.FieldByName("K")->AsString(), "a");
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName("S")->AsInteger(), 7);
 }
 
 TEST(StaticsGroup, SelfData) {

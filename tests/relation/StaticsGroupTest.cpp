@@ -84,7 +84,8 @@ TEST(StaticsGroup, AggregatesPerKey) {
         {"expression", "KEYS=K; S=SUM(G * 10)", "S", {"a=140", "b=70"}},
         // A plain value: the last row's value; a null clears it.
         {"plain value follows the last row", "KEYS=K; S=V", "S", {"a=6", "b=20"}},
-        {"plain null clears", "KEYS=K; S=G - G + V", "S", {"a=6", "b=20"}},
+        // a: 1, 2, then the null row clears it; later rows are not updated.
+        {"plain null clears", "KEYS=K; UPDATE=G < 5; S=V", "S", {"a=null", "b=10"}},
         {"dest reads the record being filled", "KEYS=K; C=COUNT(*); S=dest.C * 100", "S",
          {"a=400", "b=200"}},
         {"text suffix", "KEYS=K; LST=LIST(NAME.text, \"\")", "LST", {"a=xXzx", "b=yy"}},

@@ -52,6 +52,10 @@ TStaticSet::TStaticSet(TComponent* AOwner)
 
 TStaticSet::~TStaticSet() {
     Destroying();
+    try {
+        SetFileStorage(nullptr);
+    } catch (...) {
+    }
     Close();
     delete MasterLink_;
     delete SqlGen_;
@@ -111,6 +115,7 @@ void TStaticSet::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation != opRemove) return;
     if (AComponent == QueryManager_) QueryManager_ = nullptr;
     ForgetBatchManager(AComponent);
+    if (AComponent == FileStorage_) FileStorage_ = nullptr;
     if (AComponent == MasterLink_->DataSource()) MasterLink_->SetDataSource(nullptr);
 }
 
@@ -248,8 +253,9 @@ TDataList* TStaticSet::CreateDataList() {
 void TStaticSet::OpenCursor(bool InfoQuery) {
     TDataSet::OpenCursor(InfoQuery);
     if (InfoQuery) return;
-    // The rows: stored data and the script's pump sections are loaded by the storage and
-    // script code of the set; the cursor then starts on the first record.
+    // The rows: stored data, then the script's pump sections (the script code's), the order
+    // and the filter; the cursor then starts on the first record.
+    LoadStoredData();
     CheckDataListOrder();
     CheckDataListFilter();
     DataList_->First();
@@ -284,6 +290,10 @@ void TStaticSet::OpenDataList() {
         DoneTempBuffer({});
     };
     DataList_->OnCalcSectors = [this](TRelation* r) { DataListCalcSectors(r); };
+    DataList_->OnGetInformation = [this](TRelation*, std::vector<Byte>& Block) { SaveInformation(Block); };
+    DataList_->OnSetInformation = [this](TRelation*, const Byte* Block, Integer Size) {
+        LoadInformation(Block, Size);
+    };
     if (OnCompareSectors)
         DataList_->OnCompareSectors = [this](TSector* s, const void* r1, const void* r2) {
             Integer res = 0;
@@ -344,8 +354,9 @@ void TStaticSet::OpenDataList() {
 }
 
 void TStaticSet::InternalClose() {
-    // Saving modified data to its file and freeing the save list and delta set are the
-    // storage and cached-update code's; the data goes with the list here.
+    // Modified data is saved to its storage or file; freeing the save list and the delta
+    // set is the cached-update code's; the data goes with the list here.
+    SaveStoredData();
     SetDataModified(false);
     DoneEditBuf();
     DoneNavBuffers();

@@ -41,6 +41,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/WinUtils.h"
 #include "data/QueryMan.h"
 #include "platform/db/DataLinks.h"
 #include "platform/db/DataSet.h"
@@ -483,6 +484,95 @@ private:
     std::vector<TBatchHold> BatchHolds_;
 
 public:
+    // ==== group maps ====================================================================
+    // Groups Source's rows into the set by the group map Map (nil Source: GroupSelfData).
+    void GroupData(TDataSet* Source, const AnsiString& Map);
+    // Recomputes sectors of the set's own records by Map.
+    void GroupSelfData(const AnsiString& Map);
+    // The identifier binding and evaluation of group-map expressions (and of a pump map's
+    // filter) over the source being grouped: "dest.X" is sector X of the record being
+    // filled, "X.text" the edit text of source field X, any other name source field X.
+    void ExpGroupBind(TValRec& Value, const AnsiString& Name);
+    void ExpGroupEval(TValRec& Value);
+    // The dataset a grouping reads (nil outside one).
+    TDataSet* GroupSource() const { return GroupSource_; }
+
+protected:
+    // Seam onto the cached-update code: Record's save-list entry takes UpdateStatus
+    // (ChangeUpdateStatus). Without a save list there is nothing to record: raises.
+    virtual void GroupChangeUpdateStatus(Pointer Record, TUpdateStatus Status);
+    // "CLEAR": a pending edit is cancelled, the save-list entries of changed records go
+    // (GroupDropChanges), the data list drops every record, the caches reset.
+    void GroupClearData();
+    // Seam onto the cached-update code: deletes the save-list entries of records whose
+    // status is not 1 (nothing without a save list).
+    virtual void GroupDropChanges();
+
+private:
+    TDataSet* GroupSource_ = nullptr;
+
+public:
+    // ==== end of group maps =============================================================
+
+    // ==== streams and file storage ======================================================
+    // The set stream: the data list in the relation format, its information block (key
+    // counter, updates-pending flag, current record ID: 3 x int32); with changes and
+    // pending updates, then the cache list (int32 "KeyID", "Index", "Status", "Skip") and
+    // the old values (the stored sectors; one Pocket record per entry). A stream starting
+    // with the int32 0x00717E25 is the legacy relation form.
+    virtual void SaveToStream(TStream* Stream, bool WithChanges);
+    // Reads everything into temporaries first: the set's rows and cached changes are
+    // replaced only when the whole stream read; a damaged stream raises and changes nothing.
+    virtual void LoadFromStream(TStream* Stream, bool WithChanges);
+    void SaveToFile(const AnsiString& FileName);
+    // Nothing when the file does not exist.
+    void LoadFromFile(const AnsiString& FileName);
+    // The information hooks of the data list (12 bytes; a shorter block read is ignored).
+    void SaveInformation(std::vector<Byte>& Block);
+    void LoadInformation(const Byte* Block, Integer Size);
+    // FileName when not empty, else Name: the set's stream in a file storage.
+    AnsiString GetIdentName() const;
+    TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
+    // Copies the whole BLOB value into Stream (nothing for a nil field or stream).
+    void SaveBlobToStream(TField* Field, TStream* Stream);
+    // Leaves the old storage (RemoveStaticSet) and joins the new one (InsertStaticSet).
+    void SetFileStorage(TFileStorage* Value);
+
+    // One save-list entry as the stream reads and writes it.
+    struct TStreamChange {
+        Integer KeyID = 0;
+        Pointer Buffer = nullptr;  // the data record; nil for a deletion taken out of the list
+        Integer Index = 0;
+        Byte Status = 0;           // 2 inserted, 4 modified, 8 deleted
+        Pointer Pocket = nullptr;  // the record's former values (a data-list record)
+        bool Skip = false;
+    };
+
+protected:
+    // Seams onto the cached-update code. StreamChanges: the save-list entries in KeyID order
+    // (their Pockets stay theirs). AddStreamChange: appends an entry, which takes Pocket.
+    // CancelStreamChanges: all cached changes are cancelled (CancelUpdates). Without a save
+    // list there are no entries, appending raises, cancelling does nothing.
+    virtual std::vector<TStreamChange> StreamChanges();
+    virtual void AddStreamChange(const TStreamChange& Change);
+    virtual void CancelStreamChanges();
+    // Whether loaded changes have a save list to go to.
+    virtual bool StreamSaveListReady() const { return SaveList_ != nullptr; }
+    // The stored data at open (the file storage, else FileName under KeepDataInFile), and
+    // the save at close when modified.
+    void LoadStoredData();
+    void SaveStoredData();
+
+private:
+    friend class TFileStorage;
+    friend class TStaticBlobStream;
+    // Data modified or updates pending.
+    bool StoredModified();
+    // A loaded information block's key counter, pending flag and current record ID.
+    bool StreamPending_ = false;
+
+public:
+    // ==== end of streams and file storage ===============================================
 
 protected:
     // ---- new virtual operations
@@ -664,3 +754,67 @@ TSector* SectorOf(TField* Field);
 // Msg with each {Name} replaced by the display label of DataSet's field of that name, {*} by
 // Field's; without {*}, Field becomes the last field found.
 AnsiString FieldsMsg(TDataSet* DataSet, TField*& Field, const AnsiString& Msg);
+
+// ==== streams and file storage: the BLOB stream and the file storage ====================
+
+// A stream over one BLOB field's value in the record it was opened on. Every operation
+// checks that the set is still on that record (else raises the not-in-edit-mode text);
+// Close checks it once more and reports a modified value as a field change. The destructor
+// closes without raising.
+class TStaticBlobStream : public TStream {
+public:
+    ZV_CLASS(TStaticBlobStream, TStream)
+    TStaticBlobStream(TBlobField* Field, TBlobStreamMode Mode);
+    ~TStaticBlobStream() override;
+    void SetSize(Int64 NewSize) override;
+    Integer Read(void* Buffer, Integer Count) override;
+    Integer Write(const void* Buffer, Integer Count) override;
+    Int64 Seek(Int64 Offset, Word Origin) override;
+    // Ends the stream: the record check, then the field-change notice when modified.
+    void Close();
+    bool Opened() const { return Opened_; }
+
+private:
+    void CheckCurrentRecord() const;
+    void CheckEditMode() const;
+    TBlobField* Field_;
+    TStaticSet* DataSet_;
+    Integer RecordID_ = -1;
+    std::unique_ptr<TStream> Inner_;
+    TBlobStreamMode Mode_;
+    bool Opened_ = false;
+    bool Modified_ = false;
+};
+
+// A structured-storage file whose named streams hold static sets (one per ident name).
+class TFileStorage : public TCustomFileStorage {
+public:
+    ZV_COMPONENT(TFileStorage, TCustomFileStorage)
+    explicit TFileStorage(TComponent* AOwner) : TCustomFileStorage(AOwner) {}
+    ~TFileStorage() override;
+    void InsertStaticSet(TStaticSet* Set);
+    void RemoveStaticSet(TStaticSet* Set);
+    void LoadStaticSet(TStaticSet* Set, const AnsiString& Name);
+    void SaveStaticSet(TStaticSet* Set, const AnsiString& Name);
+    void LoadData();
+    void SaveData();
+    void ClearData();
+    bool IsModified() const;
+    // Opening: an active set is only unmarked (True); else it is marked and opened (False).
+    // Not Opening: a set the storage opened is closed (False); else True.
+    bool CheckActive(TStaticSet* Set, bool Opening);
+    Integer SetCount() const { return Integer(Sets_.size()); }
+    TStaticSet* Sets(Integer Index) const { return Sets_.at(size_t(Index)); }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    std::vector<TStaticSet*> Sets_;
+};
+
+// ==== group maps: unit routine ==========================================================
+// The next item of a group map from the 1-based Pos, trimmed; Pos moves past its ";". A ";"
+// inside an apostrophe- or double-quote-delimited part does not end the item. An open quote
+// at the end raises Exception "ExtractGroupMap: Незаконченная строка".
+AnsiString ExtractGroupMap(const AnsiString& Text, Integer& Pos);

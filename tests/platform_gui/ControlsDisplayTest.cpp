@@ -1,0 +1,149 @@
+// The standard controls and a message dialog on a real display (Xvfb): a click through XTest
+// (xdotool) checks a check box and presses a button, and what the server shows is the
+// form's surface with every control painted; a message form shows the same way. The case
+// starts itself again under xvfb-run; without xvfb-run or xdotool it fails, saying which
+// package is missing. The X screen has the layer's screen size, so a centred form is on it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/gui/Buttons.h"
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/WindowDC.h"
+#include "platform/gui/XDisplay.h"
+
+namespace {
+
+std::string SelfPath() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+void Pump(HWND form) {
+    PumpXDisplay();
+    Application->ProcessMessages();
+    PaintWindowTree(form);
+    SyncXDisplay();
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until the server shows exactly the window's surface.
+bool ServerShows(HWND wnd, Clock::time_point deadline) {
+    HBITMAP surface = WindowSurface(wnd);
+    const SIZE size = GetBitmapSize(surface);
+    while (Clock::now() < deadline) {
+        Pump(wnd);
+        HBITMAP shot = CaptureXWindow(wnd);
+        bool same = shot && GetBitmapSize(shot) == size &&
+                    std::memcmp(BitmapPixels(shot), BitmapPixels(surface), size_t(size.cx) * size_t(size.cy) * 4) == 0;
+        if (shot) DeleteObject(shot);
+        if (same) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Clicks the middle of a control through the X server.
+void ClickOn(TControl* c) {
+    TPoint p = c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2});
+    std::string cmd = "xdotool mousemove " + std::to_string(p.X) + " " + std::to_string(p.Y) + " click 1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "xdotool failed (package xdotool)";
+}
+
+void InnerRun() {
+    ASSERT_TRUE(OpenXDisplay(nullptr)) << "no X display";
+    InitForms();
+    auto* form = new TForm(Application);
+    form->SetBounds(20, 20, 360, 260);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(8, 8, 340, 40);
+    panel->SetCaption("Панель"_a);
+    auto* label = new TLabel(form);
+    label->SetParent(form);
+    label->SetBounds(8, 56, 120, 16);
+    label->SetCaption("Метка"_a);
+    auto* check = new TCheckBox(form);
+    check->SetParent(form);
+    check->SetBounds(8, 80, 140, 20);
+    check->SetCaption("Флажок"_a);
+    auto* radio = new TRadioButton(form);
+    radio->SetParent(form);
+    radio->SetBounds(8, 104, 140, 20);
+    radio->SetCaption("Выбор"_a);
+    auto* combo = new TComboBox(form);
+    combo->SetParent(form);
+    combo->SetBounds(160, 80, 150, 21);
+    combo->Items()->Add("Один"_a);
+    combo->Items()->Add("Два"_a);
+    combo->SetItemIndex(1);
+    int clicks = 0;
+    auto* button = new TButton(form);
+    button->SetParent(form);
+    button->SetBounds(160, 112, 90, 25);
+    button->SetCaption("Кнопка"_a);
+    button->OnClick = [&clicks](TObject*) { ++clicks; };
+    auto* bit = new TBitBtn(form);
+    bit->SetParent(form);
+    bit->SetBounds(256, 112, 90, 25);
+    bit->SetKind(bkOK);
+    auto* status = new TStatusBar(form);
+    status->SetParent(form);
+    status->SetSimplePanel(true);
+    status->SetSimpleText("Готово"_a);
+    form->Show();
+    Pump(form->Handle());
+    ASSERT_NE(XWindowOf(form->Handle()), 0u);
+
+    auto deadline = Clock::now() + std::chrono::seconds(15);
+    ClickOn(check);
+    while (!check->Checked() && Clock::now() < deadline) {
+        Pump(form->Handle());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(check->Checked());
+    ClickOn(button);
+    while (clicks == 0 && Clock::now() < deadline) {
+        Pump(form->Handle());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(ServerShows(form->Handle(), deadline)) << "the server never showed the form's surface";
+
+    std::unique_ptr<TMessageForm> dialog(CreateMessageDialog("Сохранить изменения?"_a, mtConfirmation,
+                                                             {mbYes, mbNo, mbCancel}));
+    dialog->Show();
+    Pump(dialog->Handle());
+    deadline = Clock::now() + std::chrono::seconds(15);
+    ASSERT_NE(XWindowOf(dialog->Handle()), 0u);
+    EXPECT_TRUE(ServerShows(dialog->Handle(), deadline)) << "the server never showed the message form";
+    dialog.reset();
+    DoneForms();
+    SyncXDisplay();
+    CloseXDisplay();
+}
+
+TEST(ControlsDisplay, ControlsAndAMessageFormUnderXvfb) {
+    if (std::getenv("ZV_XCTRL_INNER")) {
+        InnerRun();
+        return;
+    }
+    ASSERT_EQ(access("/usr/bin/xvfb-run", X_OK), 0) << "xvfb-run is missing (package xvfb)";
+    ASSERT_EQ(std::system("command -v xdotool > /dev/null"), 0) << "xdotool is missing (package xdotool)";
+    std::string cmd = "ZV_XCTRL_INNER=1 /usr/bin/xvfb-run -a -s '-screen 0 1024x768x24' '" + SelfPath() +
+                      "' --gtest_filter=ControlsDisplay.ControlsAndAMessageFormUnderXvfb --gtest_brief=1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+}  // namespace

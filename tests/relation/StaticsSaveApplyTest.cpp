@@ -410,3 +410,49 @@ TEST(StaticsApply, LostConnectionMidApplyChangesNothing) {
     EXPECT_EQ(Table(db2), kApplied);
     EXPECT_EQ(State(f->ds), "1=X/1;3=R3/1;9=R9/1|");
 }
+
+namespace {
+// Re-reading a written record gives it the server's form of its name.
+class TRepumpSet : public TFbStaticSet {
+public:
+    using TFbStaticSet::TFbStaticSet;
+
+protected:
+    bool RepumpWrittenRecord(Pointer Record) override {
+        TSector* name = SectorOf(FieldByName("NAME"));
+        name->SetBufString(Record, name->GetBufString(Record) + "!");
+        return true;
+    }
+};
+}  // namespace
+
+TEST(StaticsApply, RereadRecordsGoBackOnARollback) {
+    TTempDir dir;
+    TFbConnectParams cp;
+    cp.Database = dir.File("repump.fdb");
+    TFbDatabase db;
+    db.Create(cp);
+    db.ExecuteImmediate("create table T (N integer not null primary key, NAME varchar(20))");
+    db.ExecuteImmediate("insert into T (N, NAME) values (1, 'R1')");
+    db.ExecuteImmediate("insert into T (N, NAME) values (2, 'R2')");
+    TFbManager qm(&db);
+    TRepumpSet ds(nullptr);
+    ds.SetQueryManager(&qm);
+    TStaticDataOptions o = ds.Options();
+    o << sdoUseTransaction;
+    ds.SetOptions(o);
+    FillRows(ds, 2);
+    ds.SetCachedUpdates(true);
+    qm.SourceOn = true;
+    EditName(ds, 1, "X");
+    EditName(ds, 2, "Y");
+    {
+        TFailStatement fail(2);  // after record 1 was written and re-read
+        EXPECT_THROW(ds.ApplyUpdates(true), EStatementFault);
+    }
+    EXPECT_EQ(State(ds), "1=X/4;2=Y/4|4:1;4:2");
+    EXPECT_EQ(Table(db), "1=R1;2=R2");
+    EXPECT_EQ(ds.ApplyUpdates(true), 0);
+    EXPECT_EQ(State(ds), "1=X!/1;2=Y!/1|");
+    EXPECT_EQ(Table(db), "1=X;2=Y");
+}

@@ -128,7 +128,20 @@ void TStaticSet::InternalAddRecord(const void* Buffer, bool Append) {
         at = DataList_->IndexOf(rec);
     if (at >= 0) DataList_->SetRecordIndex(at);
     ResetRecordCaches();
-    SaveUpdatedData(rec, usmInserted);
+    try {
+        SaveUpdatedData(rec, usmInserted);
+    } catch (...) {
+        // A record that could not be recorded or written leaves the list again; it goes
+        // with the insert's buffers.
+        if (DataList_->IndexOf(rec) >= 0) {
+            DataList_->LockListOperation();
+            DataList_->Extract(rec);
+            DataList_->UnlockListOperation();
+        }
+        EditRecord_ = rec;
+        ResetRecordCaches();
+        throw;
+    }
 }
 
 TUpdateStatus TStaticSet::UpdateStatus() const {

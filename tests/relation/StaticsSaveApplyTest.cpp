@@ -385,6 +385,21 @@ TEST(StaticsApply, ForcedPostWritesAtOnceAndFailsLoudly) {
     EXPECT_EQ(State(f.ds), "1=F/1;2=R2/1;3=R3/1|");
 }
 
+TEST(StaticsApply, ForcedWritesOfWholeRecords) {
+    TApplyFixture f(false);
+    f.ds.SetCachedUpdates(false);
+    TStaticDataOptions o = f.ds.Options();
+    o << sdoForceUpdates;
+    f.ds.SetOptions(o);
+    f.ds.AppendRecord({Variant(4), Variant("R4")});
+    EXPECT_EQ(Table(f.db), "1=R1;2=R2;3=R3;4=R4");
+    // A duplicate key: the engine refuses it and the record does not stay as if stored.
+    EXPECT_THROW(f.ds.AppendRecord({Variant(2), Variant("again")}), EFbError);
+    EXPECT_EQ(f.ds.State(), dsBrowse);
+    EXPECT_EQ(State(f.ds), "1=R1/1;2=R2/1;3=R3/1;4=R4/1|");
+    EXPECT_EQ(Table(f.db), "1=R1;2=R2;3=R3;4=R4");
+}
+
 TEST(StaticsApply, LostConnectionMidApplyChangesNothing) {
     TFbTestServer server;
     auto f = std::make_unique<TApplyFixture>(true, server);

@@ -7,6 +7,7 @@
 #include "core/zvHash.h"
 #include "core/zvSysStr.h"
 #include "data/zvDBUtils.h"
+#include "relation/StaticsSave.h"
 #include "relation/uSqlGen.h"
 
 // ---- TDataList -------------------------------------------------------------------------
@@ -22,6 +23,7 @@ void TDataList::CheckListOperation(Pointer Item, Integer Index, TListOperation O
 void TDataList::CheckDeletedRecord(Pointer Rec) {
     if (!staticSet_ || !Rec) return;
     staticSet_->ClearBufferRecord(Rec);
+    staticSet_->DropSaveEntry(Rec);
     auto& marks = staticSet_->RefreshMarks_;
     marks.erase(std::remove(marks.begin(), marks.end(), Rec), marks.end());
     staticSet_->ResetRecordCaches();
@@ -30,6 +32,7 @@ void TDataList::CheckDeletedRecord(Pointer Rec) {
 void TDataList::DoneRelation() {
     if (staticSet_) {
         staticSet_->ClearDataBuffers();
+        if (staticSet_->SaveList_) staticSet_->SaveList_->Clear();
         staticSet_->RefreshMarks_.clear();
         staticSet_->ResetRecordCaches();
     }
@@ -336,6 +339,7 @@ void TStaticSet::OpenDataList() {
     InitCaseSectors();
     SetBookmarkSize(Integer(sizeof(TStaticBookmark)));
     DataList_->Open();
+    OpenSaveList();
     // The sector of each bound field: stored ones by field number, calculated ones by field.
     FieldSectors_.assign(size_t(FieldDefs()->Count()), nullptr);
     CalcSectors_.clear();
@@ -369,6 +373,7 @@ void TStaticSet::InternalClose() {
     RefreshMarks_.clear();
     FieldSectors_.clear();
     CalcSectors_.clear();
+    CloseSaveList();
     // No buffer is left to clear: the records go without the set's bookkeeping.
     if (DataList_) DataList_->SetStaticSet(nullptr);
     delete DataList_;

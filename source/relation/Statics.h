@@ -149,6 +149,31 @@ using TDataListEvent = std::function<void(TRelation* DataList)>;
 using TModifyQueryEvent = std::function<void(TObject* Sender, bool& CanModify)>;
 using TBindSectorEvent = std::function<void(TStaticSet* Sender, TField* Field, bool& Handled)>;
 
+// ---- cached updates: section kinds, scopes and events of the save list ---------------------
+
+// The kinds of section of the set's SQL script.
+enum TSwapDataStatus : Byte {
+    swPumpData,
+    swInsertData,
+    swModifyData,
+    swDeleteData,
+    swRefreshData,
+    swGroupData,
+    swSelectData,
+    swRepumpData,
+    swMapData
+};
+// Which cached changes CancelUpdates and RollBackCache restore.
+enum TRecordScope : Byte { rsAll, rsRange, rsView, rsCurrent };
+using TSQLErrorEvent = std::function<void(TStaticSet* Sender, Exception* E, TSwapDataStatus Status,
+                                          Integer Index, TQueryAction& Action)>;
+// Status 2 inserted, 4 modified, 8 deleted; the data are relation records.
+using TUpdateDataEvent =
+    std::function<void(TStaticSet* Sender, Integer Status, Pointer OldData, Pointer NewData)>;
+using TDataRestoreEvent = std::function<void(TStaticSet* Sender, Integer Status, Pointer Data)>;
+class TStaticDeltaSet;
+// ---- end of cached updates: section kinds, scopes and events ---------------------------------
+
 // The relation that holds a static dataset's rows; usable alone (StaticSet nil).
 class TDataList : public TRelation {
 public:
@@ -739,6 +764,94 @@ private:
     bool UpdateCalcRecNo_ = false;
     TBookmarkStr UpdateBookmark_;
     Integer UpdateRow_ = 0;
+    // ---- cached updates: posting, the save list, applying and cancelling -------------------
+    // Changes go to the save list while CachedUpdates is on (else they are written at once
+    // under sdoForceUpdates, or stay in memory). ApplyUpdates writes the entries through the
+    // [InsertData], [ModifyData] and [DeleteData] sections. Under sdoUseTransaction it runs in
+    // a transaction of the query manager, and any failure there (a failed statement, a lost
+    // connection, a row changed by another user under qaFail, an abort) rolls it back and
+    // leaves the save list, its Skip marks, the records and their statuses exactly as before
+    // the call. Outside a transaction each written entry is committed at once, so a failure
+    // keeps the entries not yet written. After a statement affected another number of rows
+    // than its section expects, OnSQLError answers: qaSkip marks the entry skipped (it stays,
+    // and ApplyUpdates counts it), qaFail raises "Запись изменена другим пользователем",
+    // qaAbort and qaRetry abort silently (the apply is not retried). An entry is applied with
+    // its Skip mark cleared, so a skipped entry written by a later apply is committed.
+public:
+    // A Post inside a Post of the same set runs the platform's post; its failure passes on.
+    void Post() override;
+    bool UpdatesPending() const;
+    bool GetIsModified() const { return DataModified_ || UpdatesPending(); }
+    Integer ChangeCount(Integer Mask) const;
+    bool GetRecordSkiped() const;
+    void SetUpdateStatus(TUpdateStatus UpdateStatus);
+    void ChangeUpdateStatus(Pointer Record, TUpdateStatus UpdateStatus);
+    // Writes the low four bits of Record's status, keeping the others.
+    void SetUpdateStatus(Pointer Record, Byte Status);
+    // Answers the number of entries skipped.
+    Integer ApplyUpdates(bool Commit);
+    bool CommitCache(bool All);
+    void CommitUpdates();
+    void CancelUpdates() { CancelUpdates(rsAll); }
+    Integer CancelUpdates(TRecordScope Scope);
+    bool RevertRecord() { return CancelUpdates(rsCurrent) == 1; }
+    Integer RollBackCache(TRecordScope Scope);
+    void StartTransaction();
+    void Commit();
+    void RollBack();
+    void NeedEdit();
+    void NeedPost();
+    void ForcePost();
+    void ForceDelete();
+    // Nil while closed; Current shows only the record being edited or inserted.
+    TStaticDeltaSet* DeltaSet(bool Current);
+    TSaveList* SaveList() const { return SaveList_; }
+    Integer SkipCount() const { return SkipCount_; }
+
+    TSQLErrorEvent OnSQLError;
+    TUpdateDataEvent OnCheckUpdate, OnDataApplied;
+    TDataSetNotifyEvent OnCacheApplied;
+    TDataRestoreEvent OnDataRestore;
+
+protected:
+    void CheckRequiredFields() override;
+    virtual void SaveUpdatedData(Pointer Record, Integer Status);
+    virtual void CacheUpdatedData(Pointer Record, Integer Status, Integer Index);
+    void ApplyCache(bool InTransaction);
+    void ApplyData(Integer Status, Pointer NewData, Pointer OldData);
+    void RollBackInCache();
+    // The result of running the sections of one kind for one record.
+    struct TSectionRun {
+        Integer Index = -1;       // the index of the last section run within its kind
+        bool RowsDiffer = false;  // a statement affected another number of rows than expected
+    };
+    // Runs the sections of Kind (swInsertData, swModifyData, swDeleteData) with Record's
+    // values for the macros. The script's section runner fills it in; without one it raises.
+    virtual TSectionRun RunUpdateSections(TSwapDataStatus Kind, Pointer Record);
+    // Re-reads a written record through the [RepumpData] sections; answers whether the
+    // script has them. Without a section runner nothing is re-read.
+    virtual bool RepumpWrittenRecord(Pointer Record);
+
+private:
+    friend class TSaveList;
+    void OpenSaveList();
+    void CloseSaveList();
+    void DropSaveEntry(Pointer Record);
+    Pointer AddSaveEntry(Pointer Live, Integer Status, Integer Index);
+    void CommitEntry(Pointer Entry);
+    void RestoreEntry(Pointer Entry);
+    // Reports loChange for Record to the list-operation handlers.
+    void ReportChanged(Pointer Record);
+    Integer SkipCount_ = 0;
+    bool OwnTransaction_ = false;
+    Integer EditCounter_ = 0;
+    bool Posting_ = false;
+    bool Repumped_ = false;
+    TStaticDeltaSet* DeltaSet_ = nullptr;
+    // Records re-read during an apply in a transaction, with their values before, so that
+    // a rollback puts them back.
+    std::vector<std::pair<Pointer, Pointer>>* ApplyUndo_ = nullptr;
+    // ---- end of cached updates ------------------------------------------------------------
 };
 
 // ---- unit routines --------------------------------------------------------------------

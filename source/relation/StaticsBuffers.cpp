@@ -7,6 +7,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "relation/Statics.h"
+#include "relation/StaticsSave.h"
 
 namespace {
 
@@ -538,7 +539,10 @@ Variant GetCacheValue(TField* Field) {
     auto* ss = Field ? dynamic_cast<TStaticSet*>(Field->DataSet()) : nullptr;
     // Without a save list there is no saved copy of any record.
     if (!ss || Field->FieldKind() != fkData || !ss->SaveList_) return Null;
-    return Null;
+    Pointer rec = ss->GetDataBuffer();
+    Pointer e = rec ? ss->SaveList_->EntryOf(ss->DataList_->GetRecordID(rec)) : nullptr;
+    Pointer pocket = e ? ss->SaveList_->Pocket(e) : nullptr;
+    return pocket ? ss->BufFieldValue(pocket, Field) : Null;
 }
 
 TSector* SectorOf(TField* Field) {

@@ -79,7 +79,7 @@ TEST(StaticsEvents, OrderOfOperations) {
              ds.FieldByName("NAME")->SetAsString("c");
              ds.Post();
          },
-         "<Post,changed,>Post"},
+         "<Post,<Update,>Update,changed,>Post"},
         // The new record is a record of its own for the scroll notice.
         {"insert", [&] { ds.Insert(); }, "<Insert,<Scroll,>Insert,scrolled 0,>Scroll"},
         {"post of the insert",
@@ -87,21 +87,21 @@ TEST(StaticsEvents, OrderOfOperations) {
              ds.FieldByName("N")->SetAsInteger(3);
              ds.Post();
          },
-         "<Post,changed,>Post"},
+         "<Post,<Update,>Update,changed,>Post"},
         {"cancel",
          [&] {
              ds.Edit();
              ds.Cancel();
          },
          "<Edit,>Edit,<Cancel,>Cancel"},
-        {"delete", [&] { ds.Delete(); }, "<Delete,<Scroll,changed,>Delete,scrolled 2,>Scroll"},
+        {"delete", [&] { ds.Delete(); }, "<Delete,<Scroll,<Update,>Update,changed,>Delete,scrolled 2,>Scroll"},
         {"delete while editing cancels first",
          [&] {
              ds.Edit();
              log.Take();
              ds.Delete();
          },
-         "<Cancel,>Cancel,<Delete,<Scroll,changed,>Delete,scrolled 1,>Scroll"},
+         "<Cancel,>Cancel,<Delete,<Scroll,<Update,>Update,changed,>Delete,scrolled 1,>Scroll"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);

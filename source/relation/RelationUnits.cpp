@@ -1,13 +1,14 @@
 #include "relation/RelationUnits.h"
 
 #include "relation/Parsers.h"
+#include "relation/Statics.h"
 
 namespace {
-// uSqlGen and Statics keep no unit state; they are listed so that the package knows them.
+// uSqlGen keeps no unit state; it is listed so that the package knows it.
 const TUnitInfo kUnits[] = {
     {"uSqlGen", nullptr, nullptr},
     {"Parsers", Parsers_Init, Parsers_Done},
-    {"Statics", nullptr, nullptr},
+    {"Statics", Statics_Init, Statics_Done},
 };
 }  // namespace
 

@@ -45,12 +45,14 @@ TStaticSet::TStaticSet(TComponent* AOwner)
       Macroses_(std::make_unique<TStringList>()),
       StdParams_(std::make_unique<TParams>(this)) {
     MasterLink_ = new TMasterDataLink(this);
+    SQLScript_->OnChange = [this](TObject* Sender) { SQLScriptChange(Sender); };
 }
 
 TStaticSet::~TStaticSet() {
     Destroying();
     Close();
     delete MasterLink_;
+    DoneSQLList();
     delete SqlGen_;
     FreeFieldHash();
 }

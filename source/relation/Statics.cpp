@@ -250,8 +250,14 @@ TDataList* TStaticSet::CreateDataList() {
 void TStaticSet::OpenCursor(bool InfoQuery) {
     TDataSet::OpenCursor(InfoQuery);
     if (InfoQuery) return;
-    // The rows: stored data and the script's pump sections are loaded by the storage and
-    // script code of the set; the cursor then starts on the first record.
+    // The rows: stored data is the storage code's; the script's pump sections run here. The
+    // cursor then starts on the first record.
+    try {
+        FetchData();
+    } catch (...) {
+        CloseCursor();
+        throw;
+    }
     DataList_->First();
     SetDataModified(false);
     if (DataList_->Count() > 0) Resync(TResyncMode{});

@@ -278,6 +278,36 @@ void Statics_Init();
 void Statics_Done();
 // ---- end of SQL script and section runs ---------------------------------------------------
 
+// ---- fetching, pumping and re-pumping rows --------------------------------------------------
+//
+// A pump copies the rows of a source dataset into relation records through a pump list that
+// pairs each stored sector with a source field: pairs of the same layout are copied as raw
+// bytes, others through a Variant or text. Records a refresh frees (rows the server no
+// longer returns) go through the data list's CheckDeletedRecord first; a refresh never
+// touches a record that is a pending insert (status 2): the server cannot know it.
+
+enum TPumpKind : Byte { pkValue, pkSetData, pkBlob, pkRaw, pkRaw2 };
+enum TAggrListKind : Byte { alkSimple, alkUnique };
+
+struct TPumpInfo {
+    Integer Offset = 0;  // the sector's data position; the has-data byte follows
+    Integer Size = 0;
+    std::vector<char> Buffer;  // the work buffer of truncated and long strings
+    TField* Field = nullptr;
+    TSector* Sector = nullptr;
+    // Grouping's own parts (group maps).
+    std::unique_ptr<TExpressionList> Expression;
+    AnsiString Delimiter;
+    TAggrListKind ListKind = alkSimple;
+    TAggregation Aggregation = agNone;
+    bool Converted = false;
+    bool Truncate = false;
+    bool Transliterate = false;
+    TPumpKind Kind = pkValue;
+};
+using TPumpList = std::vector<std::unique_ptr<TPumpInfo>>;
+// ---- end of fetching, pumping and re-pumping rows -------------------------------------------
+
 // The relation that holds a static dataset's rows; usable alone (StaticSet nil).
 class TDataList : public TRelation {
 public:
@@ -721,6 +751,65 @@ private:
     // The section being run (its prepared-parameter list gets the bindings while preparing).
     TSQLRec* RunRec_ = nullptr;
     // ---- end of SQL script and section runs ---------------------------------------------
+
+    // ---- fetching, pumping and re-pumping rows ----------------------------------------------
+public:
+    // Runs the [PumpData] sections with the pump as the query source's open hook, then sorts.
+    void FetchData();
+    // The open hook while fetching: the running section's [GroupData], else its [MapData].
+    void PumpQueryData(TDataSet* Source);
+    // Count -1: every row from the first; else up to Count rows from Source's current row.
+    // UpdateStatus (1 modified, 2 inserted, 3 deleted) enters the rows in the save list under
+    // cached updates. Pumping the set into itself raises.
+    void PumpMappedData(TDataSet* Source, const TStrings* Map, Integer Count, Integer UpdateStatus);
+    void PumpMappedData(TDataSet* Source, const AnsiString& Map, Integer Count, Integer UpdateStatus);
+    void PumpData(TDataSet* Source, Integer UpdateStatus) { PumpMappedData(Source, nullptr, -1, UpdateStatus); }
+    // The pump list of Source's fields for the stored sectors (Map may be changed: a first
+    // "$default=0" line is taken out). The caller frees it with DonePumpList.
+    TPumpList* InitPumpList(TDataSet* Source, TStrings* Map);
+    void DonePumpList(TPumpList* List) { delete List; }
+    // Fills Record from the source's current row.
+    virtual void PumpRawRecord(Pointer Record, const TPumpList& List);
+    void PumpRawItem(Pointer Record, TPumpInfo& Info);
+    // Completes a record once through [RefreshData] (sdoAutoFetch); true when it did.
+    bool FetchRecord(Pointer Record);
+    void FetchQueryData(TDataSet* Source);
+    // Reads a written record again through [RepumpData].
+    void RepumpRecord(Pointer Record);
+    // All false: the active buffer again from its record; true: the records again from the
+    // server (the marked ones in batches under sdoMultiRefresh, else the active one).
+    void RefreshRecord(bool All);
+    void RefreshQueryData(TDataSet* Source);
+    void MultiRefreshQueryData(TDataSet* Source);
+    // Adds (Mark) or removes the active record in the refresh marks; answers their number.
+    Integer RefreshMark(bool Mark);
+    void ClearRefreshList() { RefreshMarks_.clear(); }
+    Integer RefreshMarkCount() const { return Integer(RefreshMarks_.size()); }
+    // Keeps the current record in the relation's order after its values changed.
+    void AjustCurrentRecord();
+    // The dataset being pumped, while a pump runs.
+    TDataSet* PumpSource() const { return PumpSource_; }
+
+protected:
+    // Grouping a result by a group map; the group-map code of the set supplies it.
+    virtual void GroupData(TDataSet* Source, const AnsiString& Map);
+    // Enters a pumped record in the save list with status 2, 4 or 8; the cached-update code
+    // supplies it.
+    virtual void WriteRecordCache(Pointer Record, Byte Status);
+    // Drops the save-list entry of a record read again; true when there was one.
+    virtual bool DropRecordCache(Pointer Record) {
+        (void)Record;
+        return false;
+    }
+
+private:
+    void SingleRefresh();
+    void MarkedRefresh();
+    void SetPumpedStatus(Pointer Record, bool Fetched);
+    TDataSet* PumpSource_ = nullptr;
+    Pointer PumpRecord_ = nullptr;
+    std::vector<Pointer> BatchList_;
+    // ---- end of fetching, pumping and re-pumping rows ---------------------------------------
 };
 
 // ---- unit routines --------------------------------------------------------------------

@@ -163,6 +163,8 @@ void TStaticSet::PumpMappedData(TDataSet* Source, const TStrings* Map, Integer C
     DataList_->LockListOperation();
     ResetRecordCaches();
     try {
+        // An open count pumps from the first row, also when the map's "$count" limits it.
+        const bool fromFirst = Count == -1;
         enum { smNone, smWrite, smOwn } mode = UpdateStatus != 0 && CachedUpdates_ ? smWrite : smNone;
         std::unique_ptr<TRecordTest> test;
         if (Map) {
@@ -191,10 +193,8 @@ void TStaticSet::PumpMappedData(TDataSet* Source, const TStrings* Map, Integer C
                 };
             }
         }
-        if (Count == -1) {
-            Source->First();
-            Count = MaxInt;
-        }
+        if (fromFirst) Source->First();
+        if (Count == -1) Count = MaxInt;
         Integer n = 0;
         while (!Source->Eof() && Count > 0) {
             --Count;

@@ -169,14 +169,3 @@ private:
     Integer handle_ = 0;
     std::map<Integer, AnsiString> prepared_;
 };
-
-// A throwaway embedded database in a temp folder.
-struct TFbTestDb {
-    TTempDir Dir;
-    TFbDatabase Db;
-    explicit TFbTestDb(const char* File) {
-        TFbConnectParams cp;
-        cp.Database = Dir.File(File);
-        Db.Create(cp);
-    }
-};

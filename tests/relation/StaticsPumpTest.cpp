@@ -2,7 +2,7 @@
 // pairings, the field map's items, completing, re-pumping and refreshing records.
 #include <gtest/gtest.h>
 
-#include "relation/StaticsFbSupport.h"
+#include "relation/StaticsFbDb.h"
 #include "relation/StaticsTestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "relation/StaticsFbSupport.h"
+#include "relation/StaticsFbDb.h"
 #include "relation/StaticsTestSupport.h"
 #include "relation/uSqlGen.h"
 

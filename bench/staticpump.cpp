@@ -2,7 +2,9 @@
 //   staticpump_1e6/zv        a TStaticSet opened on a seven-column query of 1e6 rows (integer,
 //                            integer, double, numeric, short and long strings, date): the
 //                            query source reads the rows, the set pumps them into its records;
-//   staticpump_1e6/fbclient  the same query read with TFbStatement into a std::vector of rows.
+//   staticpump_1e6/fbclient  the same query read with TFbStatement into a std::vector of rows;
+//   staticpump_1e6/source    the query source alone (the rows read into its typed columns),
+//                            so that zv minus source is the set's own pumping.
 // The set's counters give the bytes of one record and of its long-string buffer.
 // Names "<case>/zv" and "<case>/<peer>" feed bench/ratios.py.
 #include <benchmark/benchmark.h>
@@ -34,7 +36,7 @@ struct TBenchDb {
             "S VARCHAR(10), L VARCHAR(60), D DATE)");
         db.ExecuteImmediate("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(kRows) +
                             ") DO BEGIN INSERT INTO T VALUES (:I, MOD(:I, 977), :I / 7.0, :I * 1.25, 'n' || :I, "
-                            "'a longer text of row number ' || :I, DATEADD(MOD(:I, 10000) DAY TO DATE '2000-01-01'); "
+                            "'a longer text of row number ' || :I, DATEADD(MOD(:I, 10000) DAY TO DATE '2000-01-01')); "
                             "I = I + 1; END END");
     }
     ~TBenchDb() {
@@ -63,6 +65,18 @@ void PumpRaw(benchmark::State& state) {
         tr.Commit();
         if (rows.size() != size_t(kRows)) state.SkipWithError("row count");
         benchmark::DoNotOptimize(rows.data());
+    }
+}
+
+void ReadSource(benchmark::State& state) {
+    TFbDatabase db;
+    db.Open(Db().params);
+    TFbTestManager qm(db);
+    for (auto _ : state) {
+        if (!qm.OpenQuery(kQuery) || qm.GetSource()->RecordCount() != kRows) state.SkipWithError("row count");
+        state.PauseTiming();
+        qm.GetSource()->Close();
+        state.ResumeTiming();
     }
 }
 
@@ -95,6 +109,7 @@ void PumpSet(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(PumpSet)->Name("staticpump_1e6/zv")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ReadSource)->Name("staticpump_1e6/source")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PumpRaw)->Name("staticpump_1e6/fbclient")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

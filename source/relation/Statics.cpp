@@ -51,6 +51,7 @@ TStaticSet::TStaticSet(TComponent* AOwner)
     FieldAliases_->OnChange = [this](TObject*) {
         if (DataList_) DataList_->Aliases.Assign(FieldAliases_.get());
     };
+    SQLScript_->OnChange = [this](TObject* Sender) { SQLScriptChange(Sender); };
 }
 
 TStaticSet::~TStaticSet() {
@@ -61,6 +62,7 @@ TStaticSet::~TStaticSet() {
     }
     Close();
     delete MasterLink_;
+    DoneSQLList();
     delete SqlGen_;
     FreeFieldHash();
 }
@@ -256,9 +258,15 @@ TDataList* TStaticSet::CreateDataList() {
 void TStaticSet::OpenCursor(bool InfoQuery) {
     TDataSet::OpenCursor(InfoQuery);
     if (InfoQuery) return;
-    // The rows: stored data, then the script's pump sections (the script code's), the order
-    // and the filter; the cursor then starts on the first record.
-    LoadStoredData();
+    // The rows: stored data, then the script's pump sections, the order and the filter; the
+    // cursor then starts on the first record.
+    try {
+        LoadStoredData();
+        FetchData();
+    } catch (...) {
+        CloseCursor();
+        throw;
+    }
     CheckDataListOrder();
     CheckDataListFilter();
     DataList_->First();

@@ -28,14 +28,13 @@
 // writes outside a temporary record need one of the platform's write states.
 //
 // The rows come from the sections of the set's SQL script and are written back through
-// them, recorded in the save list under cached updates; that code is the script's and the
-// cache's (SaveList_, SQLList_, OpenFieldSource). Until it is present, opening a set whose
-// query manager has a source raises ("not implemented"); without a query source the set
-// opens from its persistent fields or its field definitions.
+// them, recorded in the save list under cached updates (SaveList_, the cache's). With a
+// query source the field definitions come from the first [PumpData] section's result;
+// without one the set opens from its persistent fields or its field definitions.
 //
 // Ownership: the set owns its data list (created at open, released at close), its lists,
 // buffers, master link and generator; fields are owned as the platform owns them. The unit
-// has no state. Everything runs on the caller's thread.
+// state is the performance statistics (below). Everything runs on the caller's thread.
 #pragma once
 
 #include <memory>
@@ -47,6 +46,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Params.h"
 #include "relation/Parsers.h"
+#include "data/zvDBUtils.h"
 #include "relation/Sectors.h"
 
 class TStaticSet;
@@ -149,9 +149,26 @@ using TDataListEvent = std::function<void(TRelation* DataList)>;
 using TModifyQueryEvent = std::function<void(TObject* Sender, bool& CanModify)>;
 using TBindSectorEvent = std::function<void(TStaticSet* Sender, TField* Field, bool& Handled)>;
 
-// ---- cached updates: section kinds, scopes and events of the save list ---------------------
+// ---- SQL script and section runs ----------------------------------------------------------
+//
+// The SQL script is a text of sections: "[" ident "]", optionally "$R n" (the rows the
+// statements of the following bodies must affect), then one or more "{" body "}"; inside a
+// body "/* */" comments and quoted strings may hold braces. The set keeps it parsed as the
+// section list (TSQLList). Reading SQLScript rebuilds the text from the section list, so text
+// outside the bodies (comments, other "$" directives) is not kept.
+//
+// Macro values: names of fields, "EQ_"/"EQT_"/"OLD_"/"MAS_" forms and StdParams go into the
+// statement as bound parameters ("?" through the query manager) or, where a section asks
+// for text, as SQL literals (FieldToSQL: numbers as numbers, everything else quoted); the
+// "_MultiID" list holds integer IDs only. Macroses values and OnGetSQLParameter answers are
+// the host's own SQL fragments and are pasted as they stand, by design: a host must never
+// put outside input into them.
+//
+// Performance statistics (unit state): with the components ini's [statics] perf not 0,
+// every section run is timed per key; with bit value 2 the table is appended to
+// "Zelvan.log" in the application's folder when the unit unloads.
 
-// The kinds of section of the set's SQL script.
+// The kinds of section, in the order of their idents.
 enum TSwapDataStatus : Byte {
     swPumpData,
     swInsertData,
@@ -163,6 +180,128 @@ enum TSwapDataStatus : Byte {
     swRepumpData,
     swMapData
 };
+constexpr Integer SwapDataCount = Integer(swMapData) + 1;
+extern const char* const SwapDataIdents[SwapDataCount];
+// The update status of the execution bracket, and the generator's statement kind (TSQLKind).
+extern const TUpdateStatus Swap2UpdateStatus[SwapDataCount];
+extern const Byte Swap2SqlKind[SwapDataCount];
+
+// Which record a bound value is read from: the current one, the relation's stored one, or
+// the save list's copy.
+enum TNeedOld : Byte { neoNone, neoOld, neoCache };
+enum TEqOp : Byte { eqNone, eqEQ, eqEQT };
+enum TParamAccept : Byte { paIgnore, paAccept, paDefault };
+
+struct TPreparedParamRec {
+    AnsiString Name;  // "OLD_" in front for a previous value
+    const TPersistent* Source = nullptr;
+    Smallint Count = 1;  // 2 for a time range
+    TNeedOld OldMode = neoNone;
+};
+using TPreparedList = std::vector<TPreparedParamRec>;
+
+struct TSQLRec {
+    AnsiString Ident;
+    Integer RowsToAffect = -1;
+    AnsiString Text;
+    Integer Handle = 0;  // the query manager's prepared handle; 0 = not prepared
+    std::unique_ptr<TPreparedList> Params;
+    bool OwnRows = false;
+};
+
+// The sections in script order, plus the spare record of generated statements.
+class TSQLList {
+public:
+    Integer Count() const { return Integer(items_.size()); }
+    TSQLRec* Items(Integer Index) const { return items_.at(size_t(Index)).get(); }
+    TSQLRec* AddRecord();
+    // A new record of Ident after the (Pos-1)-th section of Ident (Pos > 0 and present), at
+    // the end when that one is missing, at the front for Pos <= 0; answers its index.
+    Integer InsRecord(const AnsiString& Ident, Integer Pos);
+    TSQLRec* IdentRec(const AnsiString& Ident, Integer N) const;
+    Integer IdentIndex(const AnsiString& Ident, Integer N) const;
+    Integer IdentCount(const AnsiString& Ident) const;
+    // The next section of Ident from list position Pos (advanced past it); it becomes current.
+    TSQLRec* NextRec(Integer& Pos, const AnsiString& Ident);
+    // Takes the record out (the caller unprepares it first).
+    void Delete(Integer Index) { items_.erase(items_.begin() + Index); }
+    void Clear() { items_.clear(); current_ = nullptr; }
+    TSQLRec* Current() const { return current_; }
+    void SetCurrent(TSQLRec* Value) { current_ = Value; }
+    TSQLRec& Spare() { return spare_; }
+
+private:
+    std::vector<std::unique_ptr<TSQLRec>> items_;
+    TSQLRec* current_ = nullptr;
+    TSQLRec spare_;
+};
+
+// What OnGetSQLParameter is asked and answers.
+struct TParamInfo {
+    AnsiString Name;
+    AnsiString Value;
+    Integer Index = 0;
+    TSwapDataStatus Status = swPumpData;
+    TSQLParamType ParamType = sptSimple;
+    TParamAccept Accept = paIgnore;
+};
+
+using TGetSQLParameterEvent = std::function<void(TStaticSet* Sender, TParamInfo* Info)>;
+using TProcessSectionEvent = std::function<bool(TStaticSet* Sender, TSwapDataStatus Status,
+                                                Integer Index, AnsiString& Text, Pointer Buffer)>;
+
+// One line of the performance statistics.
+struct TSSPerf {
+    AnsiString Ident;
+    Integer HitCount = 0;
+    Integer Parse = 0;  // ms
+    Integer Run = 0;    // ms
+};
+// The statistics flag: bit value 1 times section runs, 2 writes the log block at unit end.
+extern Integer SSPerfFlag;
+const std::vector<TSSPerf>& SSPerfRecords();
+void SSPerfClear();
+// Appends the statistics block to FileName; failures are ignored.
+void SSPerfWriteLog(const AnsiString& FileName);
+// Sets QueryManager of every TStaticSet directly owned by Owner (nothing for nil).
+void LinkStaticSets(TComponent* Owner, TQueryManager* Manager);
+// The unit's start and end: the dataset adapter of TStaticSet (TSSUtil, StaticsEnum.h) is
+// registered and the statistics flag read; the end writes the statistics block.
+void Statics_Init();
+void Statics_Done();
+// ---- end of SQL script and section runs ---------------------------------------------------
+
+// ---- fetching, pumping and re-pumping rows --------------------------------------------------
+//
+// A pump copies the rows of a source dataset into relation records through a pump list that
+// pairs each stored sector with a source field: pairs of the same layout are copied as raw
+// bytes, others through a Variant or text. Records a refresh frees (rows the server no
+// longer returns) go through the data list's CheckDeletedRecord first; a refresh never
+// touches a record that is a pending insert (status 2): the server cannot know it.
+
+enum TPumpKind : Byte { pkValue, pkSetData, pkBlob, pkRaw, pkRaw2 };
+enum TAggrListKind : Byte { alkSimple, alkUnique };
+
+struct TPumpInfo {
+    Integer Offset = 0;  // the sector's data position; the has-data byte follows
+    Integer Size = 0;
+    std::vector<char> Buffer;  // the work buffer of truncated and long strings
+    TField* Field = nullptr;
+    TSector* Sector = nullptr;
+    // Grouping's own parts (group maps).
+    std::unique_ptr<TExpressionList> Expression;
+    AnsiString Delimiter;
+    TAggrListKind ListKind = alkSimple;
+    TAggregation Aggregation = agNone;
+    bool Converted = false;
+    bool Truncate = false;
+    bool Transliterate = false;
+    TPumpKind Kind = pkValue;
+};
+using TPumpList = std::vector<std::unique_ptr<TPumpInfo>>;
+// ---- end of fetching, pumping and re-pumping rows -------------------------------------------
+
+// ---- cached updates: scopes and events of the save list ------------------------------------
 // Which cached changes CancelUpdates and RollBackCache restore.
 enum TRecordScope : Byte { rsAll, rsRange, rsView, rsCurrent };
 using TSQLErrorEvent = std::function<void(TStaticSet* Sender, Exception* E, TSwapDataStatus Status,
@@ -230,7 +369,8 @@ public:
     char MacroChar() const { return MacroChar_; }
     void SetMacroChar(char Value) { MacroChar_ = Value; }
     Integer RowsToAffect() const { return RowsToAffect_; }
-    void SetRowsToAffect(Integer Value) { RowsToAffect_ = Value; }
+    // Also the count of every section without its own "$R".
+    void SetRowsToAffect(Integer Value);
     const AnsiString& MasterFields() const { return MasterLink_->FieldNames(); }
     void SetMasterFields(const AnsiString& Value) { MasterLink_->SetFieldNames(Value); }
     TDataSource* MasterSource() const { return MasterLink_->DataSource(); }
@@ -250,7 +390,8 @@ public:
     void SetCaseFields(const AnsiString& Value);
     TQueryManager* QueryManager() const { return QueryManager_; }
     void SetQueryManager(TQueryManager* Value);
-    TStrings* SQLScript() const { return SQLScript_.get(); }
+    // Rebuilt from the section list on every read (see the script format above).
+    TStrings* SQLScript() const;
     TStrings* FieldAliases() const { return FieldAliases_.get(); }
     void SetFieldAliases(const TStrings* Value);
     TStrings* Macroses() const { return Macroses_.get(); }
@@ -852,6 +993,142 @@ private:
     // a rollback puts them back.
     std::vector<std::pair<Pointer, Pointer>>* ApplyUndo_ = nullptr;
     // ---- end of cached updates ------------------------------------------------------------
+
+    // ---- SQL script and section runs ----------------------------------------------------
+public:
+    TGetSQLParameterEvent OnGetSQLParameter;
+    TProcessSectionEvent OnProcessSection;
+
+    // The parsed script (created on first use).
+    TSQLList* SQLList();
+    // Parses SQLScript into the section list; SaveSQLScript writes the list back as text.
+    void LoadSQLScript();
+    void SaveSQLScript() const;
+    AnsiString GetSQL(TSwapDataStatus Status, Integer Index);
+    Integer GetSQLCount(TSwapDataStatus Status);
+    AnsiString GetInfo(const AnsiString& Ident, Integer Index);
+    void SetInfo(const AnsiString& Ident, Integer Index, const AnsiString& Text);
+    void SetSQL(TSwapDataStatus Status, Integer Index, const AnsiString& Text) {
+        SetInfo(SwapDataIdents[Status], Index, Text);
+    }
+    Integer SQLInsert(TSwapDataStatus Status, Integer Pos, const AnsiString& Text);
+    Integer SQLDelete(TSwapDataStatus Status, Integer Index);
+    // The section's text macro-substituted while the running kind is Status.
+    AnsiString LookupSql(TSwapDataStatus Status, Integer Index);
+    // The macro names of GetSQL(Status, Index) in order; into Strings, else a new list.
+    TStrings* ScanMacroParams(TSwapDataStatus Status, Integer Index, TStrings* Strings);
+    // nil clears the macro list.
+    void SetMacroses(const TStrings* Value);
+    AnsiString GetMacro(const AnsiString& Name) const;
+    void SetMacro(const AnsiString& Name, const AnsiString& Value);
+    bool CanProcessSection(TSwapDataStatus Status, Integer Index, AnsiString& Text, Pointer Buffer);
+    // Runs every section of a kind; Buffer (a relation record) feeds the macros.
+    void ProcessSQLIdent(TSwapDataStatus Status, Pointer Buffer, bool NeedResult);
+    // Sends one text; the affected rows when CheckRows, else -1 (-1 when nothing was sent).
+    Integer ProcessSQLQuery(bool NeedResult, const AnsiString& Text, bool CheckRows, Pointer Buffer);
+    TQueryAction SQLErrorHandler(Exception& E);
+    void Prepare(TSwapDataStatus Status, Integer Index);
+    void UnPrepare(TSwapDataStatus Status, Integer Index);
+    // The expanded text of section (Flags and 0xFF) without running it; without 0x20000 the
+    // parameters appear as ":name"; Flags and 0xF0000 join the annotation flags.
+    void PrepareSQL(TSwapDataStatus Status, Integer Flags, AnsiString& Text);
+    void GetPreparedSQLValue(const TPreparedParamRec& Param);
+    // The macro resolver of the section texts.
+    AnsiString GetSQLValue(const AnsiString& Name, TSQLParamType ParamType);
+    // Set when the last ProcessSQLIdent had a statement affect another number of rows.
+    bool RowsDiffer() const { return RowsDiffer_; }
+    TSwapDataStatus RunningStatus() const { return RunStatus_; }
+    Integer RunningIndex() const { return RunIndex_; }
+    TSqlGen* SqlGen() const { return SqlGen_; }
+
+protected:
+    // The save list's copy of Record (the cached-update code answers it); nil when none.
+    virtual Pointer SaveListCopy(Pointer Record) { (void)Record; return nullptr; }
+
+private:
+    void RunSection(TSQLRec* Rec, Pointer Buffer, bool NeedResult);
+    void RunSectionText(TSQLRec* Rec, Pointer Buffer, bool NeedResult);
+    void CheckAutoSql(TSwapDataStatus Status, Pointer Buffer, bool NeedResult);
+    AnsiString ExpandText(const AnsiString& Text);
+    AnsiString BindParam(const TPersistent* Source, AnsiString Name, TNeedOld Old, Integer Count);
+    void UnPrepareRec(TSQLRec* Rec);
+    void DoneSQLList();
+    void SQLScriptChange(TObject* Sender);
+    AnsiString PerfKey(const TSQLRec* Rec) const;
+    void PerfAdd(const TSQLRec* Rec, Integer ParseMs, Integer RunMs, bool Hit);
+
+    TSwapDataStatus RunStatus_ = swPumpData;
+    Integer RunIndex_ = 0;
+    bool RowsDiffer_ = false;
+    bool Preparing_ = false;
+    Integer AnnotFlags_ = 0;
+    bool SavingScript_ = false;
+    // The expanded text of the last section run (the generator's select).
+    AnsiString LastExpanded_;
+    // The query source's open hook is this set's pump while it is set.
+    bool SourceHookOwned_ = false;
+    // The section being run (its prepared-parameter list gets the bindings while preparing).
+    TSQLRec* RunRec_ = nullptr;
+    // ---- end of SQL script and section runs ---------------------------------------------
+
+    // ---- fetching, pumping and re-pumping rows ----------------------------------------------
+public:
+    // Runs the [PumpData] sections with the pump as the query source's open hook, then sorts.
+    void FetchData();
+    // The open hook while fetching: the running section's [GroupData], else its [MapData].
+    void PumpQueryData(TDataSet* Source);
+    // Count -1: every row from the first; else up to Count rows from Source's current row.
+    // UpdateStatus (1 modified, 2 inserted, 3 deleted) enters the rows in the save list under
+    // cached updates. Pumping the set into itself raises.
+    void PumpMappedData(TDataSet* Source, const TStrings* Map, Integer Count, Integer UpdateStatus);
+    void PumpMappedData(TDataSet* Source, const AnsiString& Map, Integer Count, Integer UpdateStatus);
+    void PumpData(TDataSet* Source, Integer UpdateStatus) { PumpMappedData(Source, nullptr, -1, UpdateStatus); }
+    // The pump list of Source's fields for the stored sectors (Map may be changed: a first
+    // "$default=0" line is taken out). The caller frees it with DonePumpList.
+    TPumpList* InitPumpList(TDataSet* Source, TStrings* Map);
+    void DonePumpList(TPumpList* List) { delete List; }
+    // Fills Record from the source's current row.
+    virtual void PumpRawRecord(Pointer Record, const TPumpList& List);
+    void PumpRawItem(Pointer Record, TPumpInfo& Info);
+    // Completes a record once through [RefreshData] (sdoAutoFetch); true when it did.
+    bool FetchRecord(Pointer Record);
+    void FetchQueryData(TDataSet* Source);
+    // Reads a written record again through [RepumpData].
+    void RepumpRecord(Pointer Record);
+    // All false: the active buffer again from its record; true: the records again from the
+    // server (the marked ones in batches under sdoMultiRefresh, else the active one).
+    void RefreshRecord(bool All);
+    void RefreshQueryData(TDataSet* Source);
+    void MultiRefreshQueryData(TDataSet* Source);
+    // Adds (Mark) or removes the active record in the refresh marks; answers their number.
+    Integer RefreshMark(bool Mark);
+    void ClearRefreshList() { RefreshMarks_.clear(); }
+    Integer RefreshMarkCount() const { return Integer(RefreshMarks_.size()); }
+    // Keeps the current record in the relation's order after its values changed.
+    void AjustCurrentRecord();
+    // The dataset being pumped, while a pump runs.
+    TDataSet* PumpSource() const { return PumpSource_; }
+
+protected:
+    // Grouping a result by a group map; the group-map code of the set supplies it.
+    virtual void GroupData(TDataSet* Source, const AnsiString& Map);
+    // Enters a pumped record in the save list with status 2, 4 or 8; the cached-update code
+    // supplies it.
+    virtual void WriteRecordCache(Pointer Record, Byte Status);
+    // Drops the save-list entry of a record read again; true when there was one.
+    virtual bool DropRecordCache(Pointer Record) {
+        (void)Record;
+        return false;
+    }
+
+private:
+    void SingleRefresh();
+    void MarkedRefresh();
+    void SetPumpedStatus(Pointer Record, bool Fetched);
+    TDataSet* PumpSource_ = nullptr;
+    Pointer PumpRecord_ = nullptr;
+    std::vector<Pointer> BatchList_;
+    // ---- end of fetching, pumping and re-pumping rows ---------------------------------------
 };
 
 // ---- unit routines --------------------------------------------------------------------

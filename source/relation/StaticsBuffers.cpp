@@ -130,6 +130,7 @@ TGetResult TStaticSet::GetRecord(char* Buffer, TGetMode GetMode, bool DoCheck) {
                 Integer(std::nearbyint(double(GetRecordCount()) / double(span) * double(recNo)));
         }
     }
+    if (Options_.Contains(sdoAutoFetch)) FetchRecord(dl->RecordAt(index));
     TRecHeader* h = Header(Buffer);
     h->RecNo = recNo;
     h->Index = index;

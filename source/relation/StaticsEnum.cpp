@@ -210,10 +210,3 @@ void TSSUtil::EndBatch(TDataSet* DataSet, const Variant& State) const {
     set->SetQueryManager(set->TakeBatchManager(VarArrayGet(State, {low + 2}).AsInt64()));
 }
 
-void Statics_Init() {
-    RegisterDSUtil(TSSUtil::Instance());
-}
-
-void Statics_Done() {
-    UnRegisterDSUtil(TSSUtil::Instance());
-}

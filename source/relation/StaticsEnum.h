@@ -51,6 +51,3 @@ protected:
     TSSUtil() = default;
 };
 
-// The unit's start and end: TSSUtil is registered and unregistered.
-void Statics_Init();
-void Statics_Done();

@@ -132,13 +132,6 @@ void TStaticSet::InternalInitFieldDefs() {
     source->AfterOpen = std::move(hook);
 }
 
-// Runs the first [PumpData] section on the query source and gives the first [MapData]
-// section's substituted text; the section runner is the script code's.
-void TStaticSet::OpenFieldSource(AnsiString& MapText) {
-    (void)MapText;
-    throw ECNotImpl(this, "OpenFieldSource");
-}
-
 void TStaticSet::InitFieldDefsFrom(TFieldDefs* Source, const TStrings* Map) {
     TFieldDefs* defs = FieldDefs();
     defs->Clear();

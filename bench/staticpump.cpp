@@ -1,0 +1,115 @@
+// Rows into a static dataset from the embedded engine, beside the client library alone:
+//   staticpump_1e6/zv        a TStaticSet opened on a seven-column query of 1e6 rows (integer,
+//                            integer, double, numeric, short and long strings, date): the
+//                            query source reads the rows, the set pumps them into its records;
+//   staticpump_1e6/fbclient  the same query read with TFbStatement into a std::vector of rows;
+//   staticpump_1e6/source    the query source alone (the rows read into its typed columns),
+//                            so that zv minus source is the set's own pumping.
+// The set's counters give the bytes of one record and of its long-string buffer.
+// Names "<case>/zv" and "<case>/<peer>" feed bench/ratios.py.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "relation/StaticsFbSupport.h"
+
+namespace {
+
+constexpr int kRows = 1000000;
+const char kQuery[] = "SELECT ID, Q, F, C, S, L, D FROM T ORDER BY ID";
+
+struct TBenchDb {
+    std::filesystem::path dir;
+    TFbConnectParams params;
+    TBenchDb() {
+        dir = std::filesystem::temp_directory_path() / ("zv-bench-staticpump-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        params.Database = (dir / "bench.fdb").string();
+        TFbDatabase db;
+        db.Create(params, 16384);
+        db.ExecuteImmediate(
+            "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, Q INTEGER, F DOUBLE PRECISION, C NUMERIC(18,2), "
+            "S VARCHAR(10), L VARCHAR(60), D DATE)");
+        db.ExecuteImmediate("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(kRows) +
+                            ") DO BEGIN INSERT INTO T VALUES (:I, MOD(:I, 977), :I / 7.0, :I * 1.25, 'n' || :I, "
+                            "'a longer text of row number ' || :I, DATEADD(MOD(:I, 10000) DAY TO DATE '2000-01-01')); "
+                            "I = I + 1; END END");
+    }
+    ~TBenchDb() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+TBenchDb& Db() {
+    static TBenchDb db;
+    return db;
+}
+
+void PumpRaw(benchmark::State& state) {
+    TFbDatabase db;
+    db.Open(Db().params);
+    for (auto _ : state) {
+        std::vector<std::vector<Variant>> rows;
+        rows.reserve(kRows);
+        TFbTransaction tr(db, true);
+        TFbStatement st(db);
+        st.Prepare(tr, kQuery);
+        st.Execute(tr);
+        std::vector<Variant> row;
+        while (st.Fetch(row)) rows.push_back(std::move(row));
+        tr.Commit();
+        if (rows.size() != size_t(kRows)) state.SkipWithError("row count");
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
+void ReadSource(benchmark::State& state) {
+    TFbDatabase db;
+    db.Open(Db().params);
+    TFbTestManager qm(db);
+    for (auto _ : state) {
+        if (!qm.OpenQuery(kQuery) || qm.GetSource()->RecordCount() != kRows) state.SkipWithError("row count");
+        state.PauseTiming();
+        qm.GetSource()->Close();
+        state.ResumeTiming();
+    }
+}
+
+void PumpSet(benchmark::State& state) {
+    TFbDatabase db;
+    db.Open(Db().params);
+    TFbTestManager qm(db);
+    Integer recordBytes = 0;
+    double longBytes = 0;
+    for (auto _ : state) {
+        TStaticSet ss(nullptr);
+        ss.SetQueryManager(&qm);
+        ss.SQLScript()->SetText(AnsiString("[PumpData]{") + kQuery + "}");
+        ss.Open();
+        if (ss.RecordCount() != kRows) state.SkipWithError("row count");
+        state.PauseTiming();
+        recordBytes = ss.DataList()->RecordSize();
+        TSector* l = SectorOf(ss.FieldByName("L"));
+        Int64 total = 0;
+        for (Integer i = 0; i < ss.DataList()->Count(); i += 1000)
+            total += Int64(l->GetBufString(ss.DataList()->RecordAt(i)).size()) + 5;  // length, text, NUL
+        longBytes = double(total) / double((ss.DataList()->Count() + 999) / 1000);
+        ss.Close();
+        state.ResumeTiming();
+    }
+    state.counters["record_bytes"] = recordBytes;
+    state.counters["long_string_bytes"] = longBytes;
+}
+
+}  // namespace
+
+BENCHMARK(PumpSet)->Name("staticpump_1e6/zv")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ReadSource)->Name("staticpump_1e6/source")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PumpRaw)->Name("staticpump_1e6/fbclient")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

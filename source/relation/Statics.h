@@ -1043,7 +1043,7 @@ public:
 
 protected:
     // The save list's copy of Record (the cached-update code answers it); nil when none.
-    virtual Pointer SaveListCopy(Pointer Record) { (void)Record; return nullptr; }
+    virtual Pointer SaveListCopy(Pointer Record);
 
 private:
     void RunSection(TSQLRec* Rec, Pointer Buffer, bool NeedResult);
@@ -1110,16 +1110,11 @@ public:
     TDataSet* PumpSource() const { return PumpSource_; }
 
 protected:
-    // Grouping a result by a group map; the group-map code of the set supplies it.
-    virtual void GroupData(TDataSet* Source, const AnsiString& Map);
-    // Enters a pumped record in the save list with status 2, 4 or 8; the cached-update code
-    // supplies it.
+    // Enters a pumped record in the save list with status 2, 4 or 8 (nothing without a save
+    // list).
     virtual void WriteRecordCache(Pointer Record, Byte Status);
     // Drops the save-list entry of a record read again; true when there was one.
-    virtual bool DropRecordCache(Pointer Record) {
-        (void)Record;
-        return false;
-    }
+    virtual bool DropRecordCache(Pointer Record);
 
 private:
     void SingleRefresh();

@@ -8,20 +8,22 @@
 
 namespace {
 const char* const kRecordChanged = "Запись изменена другим пользователем"_z;
-const char* const kNoSectionRunner = "Разделы записи изменений не подключены"_z;
 }  // namespace
 
 // ---- the section hooks -----------------------------------------------------------------------
 
 TStaticSet::TSectionRun TStaticSet::RunUpdateSections(TSwapDataStatus Kind, Pointer Record) {
-    (void)Kind;
-    (void)Record;
-    throw Exception(kNoSectionRunner);
+    ProcessSQLIdent(Kind, Record, false);
+    TSectionRun run;
+    run.Index = RunIndex_ - 1;
+    run.RowsDiffer = RowsDiffer();
+    return run;
 }
 
 bool TStaticSet::RepumpWrittenRecord(Pointer Record) {
-    (void)Record;
-    return false;
+    if (GetSQLCount(swRepumpData) == 0) return false;
+    RepumpRecord(Record);
+    return true;
 }
 
 // ---- transactions ----------------------------------------------------------------------------

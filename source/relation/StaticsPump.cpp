@@ -119,14 +119,6 @@ void TStaticSet::PumpQueryData(TDataSet* Source) {
     PumpMappedData(Source, &map, -1, 0);
 }
 
-void TStaticSet::GroupData(TDataSet*, const AnsiString&) {
-    throw ECNotImpl(this, "GroupData");
-}
-
-void TStaticSet::WriteRecordCache(Pointer, Byte) {
-    throw ECNotImpl(this, "WriteRecordCache");
-}
-
 // ---- pumping ------------------------------------------------------------------------------
 
 void TStaticSet::PumpMappedData(TDataSet* Source, const AnsiString& Map, Integer Count,

@@ -491,3 +491,25 @@ TStream* TStaticDeltaSet::CreateBlobStream(TField* Field, TBlobStreamMode) {
     }
     return st;
 }
+
+// ---- the pump's and the macros' view of the save list -------------------------------------
+
+void TStaticSet::WriteRecordCache(Pointer Record, Byte Status) {
+    if (!SaveList_ || !Record || SaveList_->EntryOf(DataList_->GetRecordID(Record))) return;
+    Integer index = DataList_->IndexOf(Record);
+    if (index >= 0) AddSaveEntry(Record, Status, index);
+}
+
+bool TStaticSet::DropRecordCache(Pointer Record) {
+    if (!SaveList_ || !Record) return false;
+    Pointer e = SaveList_->EntryOf(DataList_->GetRecordID(Record));
+    if (!e) return false;
+    SaveList_->DeleteEntry(e);
+    return true;
+}
+
+Pointer TStaticSet::SaveListCopy(Pointer Record) {
+    if (!SaveList_ || !Record) return nullptr;
+    Pointer e = SaveList_->EntryOf(DataList_->GetRecordID(Record));
+    return e ? SaveList_->Pocket(e) : nullptr;
+}

@@ -272,7 +272,7 @@ TEST_F(TFbRunFixture, ErrorHandlerAndProcessSection) {
     ss.SetQueryManager(Qm.get());
     ss.SQLScript()->SetText("[InsertData]{insert into T values (1, 'dup')}{insert into T values (3, @NAME)}");
     std::vector<Integer> asked;
-    ss.OnSQLError = [&](TStaticSet*, Exception&, TSwapDataStatus S, Integer Index, TQueryAction& A) {
+    ss.OnSQLError = [&](TStaticSet*, Exception*, TSwapDataStatus S, Integer Index, TQueryAction& A) {
         EXPECT_EQ(S, swInsertData);
         asked.push_back(Index);
         A = qaSkip;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "relation/StaticsEnum.h"
 #include "relation/StaticsFbDb.h"
 #include "relation/StaticsTestSupport.h"
 #include "relation/uSqlGen.h"

@@ -345,7 +345,7 @@ struct TVariable {
     Integer Addr = 0;
     Integer VarType = 0;
     Integer TypeId = 0;
-    TParamList* Params = nullptr;
+    std::shared_ptr<TParamList> Params;
     TVarOptions Options;
 };
 

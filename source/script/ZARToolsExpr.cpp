@@ -353,7 +353,7 @@ bool TABLCompiler::ImplementBinaryOperation(TVariable& left, TVariable& right, I
 
 bool TABLCompiler::CompileSetLiteral(TVariable& out) {
     Next();  // "["
-    auto* list = new TParamList;
+    auto list = std::make_shared<TParamList>();
     out = TVariable();
     out.Params = list;
     Integer i = 0;

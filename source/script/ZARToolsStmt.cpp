@@ -8,6 +8,13 @@
 #include "script/ZARTools.h"
 
 namespace {
+// An initial value in the declared Variant type (the platform's conversion: a text that is
+// no number is an error).
+Variant InitCast(const Variant& v, Integer vt) {
+    if (vt == varDispatch || vt == varUnknown || vt == varAny) return VCast(v, vt);
+    return VarAsType(v, TVarType(vt));
+}
+
 bool IsOp(const TLexeme& l, const char* text) { return l.Kind == lkOperator && l.Text == text; }
 
 TLexemes Plus(TLexemes s, std::initializer_list<TLexemeKind> more) {
@@ -233,7 +240,7 @@ void TABLCompiler::CompileVars(bool header) {
         if (hasValue && vt != 0 && value.VType() != vt) {
             try {
                 Variant v = value;
-                value = VCast(v, vt);
+                value = InitCast(v, vt);
             } catch (const Exception& e) {
                 RaiseFmtError(_errVarInitType, {names.front().Text, vt, e.Message()});
                 hasValue = false;
@@ -340,7 +347,7 @@ bool TABLCompiler::CompileProcParams(Integer scope, std::vector<TZarParamRow>& p
                 return false;
             }
             try {
-                if (vt != 0 && value.VType() != vt) value = VCast(Variant(value), vt);
+                if (vt != 0 && value.VType() != vt) value = InitCast(Variant(value), vt);
             } catch (const Exception& e) {
                 RaiseFmtError(_errVarInitType, {group.front().Text, vt, e.Message()});
                 return false;

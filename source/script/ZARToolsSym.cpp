@@ -342,10 +342,8 @@ void TABLCompiler::DoneVar(TVariable& v) {
         v.Options >> voTemp;
     }
     if (v.Params) {
-        TParamList* p = v.Params;
-        v.Params = nullptr;
+        std::shared_ptr<TParamList> p = std::move(v.Params);
         for (Integer i = 0; i < p->ActCount(); ++i) DoneVar(p->GetVarRef(i));
-        delete p;
     }
 }
 

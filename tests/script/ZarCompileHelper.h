@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/classes/Streams.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
 #include "script/ZARProcs.h"

@@ -161,3 +161,94 @@ INSTANTIATE_TEST_SUITE_P(Programs, ZarCompileRun, ::testing::ValuesIn(kRuns),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
+
+namespace {
+
+// A small program's listing: the pool, the function with its frame, the main block.
+TEST(ZarCompileListing, Golden) {
+    TZarRun r = ZarRun(
+        "P: integer;\n"
+        "var n: integer = 2;\n"
+        "function Twice(x: integer): integer;\n"
+        "begin\n"
+        "  Result := x * 2\n"
+        "end;\n"
+        "begin\n"
+        "  if n > 1 then P := Twice(n) else P := 0\n"
+        "end.",
+        "Eng", false);
+    AnsiString all;
+    for (const AnsiString& l : r.Listing) all += l + "\n";
+    EXPECT_EQ(all,
+        "var P: Int32 = 0\n"
+        "var $0009: Int16[] = (3)\n"
+        "var $000A: Int32 = 2\n"
+        "var n: Int32 = 2\n"
+        "var $000C: Int32 = 1\n"
+        "var $000D: Int32 = 0\n"
+        "@Twice\n"
+        "00003  InitVars 2, $0009\n"
+        "00004  Move S[-2], S[2]\n"
+        "00005  Mul S[2], $000A\n"
+        "00004  Move S[2], S[1]\n"
+        "00005  Move S[1], Res\n"
+        "00005  Ret 2\n"
+        "@Start\n"
+        "00007  Move @n, AX\n"
+        "00007  Cmp AX, $000C\n"
+        "00007  FlagToVar AX, GT\n"
+        "00007  CmpOrdinalInt AX, 0\n"
+        "00007  JE @IfElse\n"
+        "00007  PushVar @n, -1\n"
+        "00007  Call @Twice, 1\n"
+        "00007  PopVar @n\n"
+        "00007  Move Res, AX\n"
+        "00007  Move AX, @P\n"
+        "00007  Jump @IfEnd\n"
+        "@IfElse\n"
+        "00007  Move $000D, @P\n"
+        "@IfEnd\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The image written to a file, loaded into a new processor and run; the main parameters
+// and the result type come with it.
+TEST(ZarCompileImage, SaveLoadRun) {
+    TTempDir dir;
+    const AnsiString file = (dir.Path() / "calc.zar").string();
+    TABLCompiler c(nullptr);
+    c.OnCompileMessage = [](TObject*, TCompileMessageKind k, const AnsiString& m, const TLexeme&) {
+        ADD_FAILURE() << "EWH"[k] << ": " << Utf8Of(m);
+    };
+    c.CompileText(
+        "language Eng; Calc(A: integer; B: integer = 2): float;\n"
+        "begin Calc := A / B end.");
+    ASSERT_EQ(c.GetMainParamCount(), 2);
+    EXPECT_EQ(c.GetMainParamName(0), "A");
+    EXPECT_EQ(c.GetMainParamName(1), "B");
+    EXPECT_EQ(c.GetMainParamType(1), varInteger);
+    EXPECT_EQ(c.MainResultType(), varDouble);
+    c.SaveToFile(file);
+
+    TFileStream f(file, fmOpenRead);
+    TProcessor p(nullptr);
+    p.SetCode(&f);
+    ASSERT_EQ(p.GetMainParamCount(), 2);
+    EXPECT_EQ(p.GetMainParamCountLow(), 1);  // B has a default
+    p.SetMainParam(0, Variant(7));
+    Variant result;
+    p.OnEndProcess = [&](TProcessor* q) { q->GetMainResult(result); };
+    p.Execute();
+    EXPECT_EQ(result.VType(), varDouble);
+    EXPECT_DOUBLE_EQ(result.AsDouble(), 3.5);
+
+    // ExtractCode hands the image over and leaves the compiler's Code empty.
+    std::unique_ptr<TMemoryStream> image = c.ExtractCode();
+    EXPECT_GT(image->Size(), 24);
+    EXPECT_EQ(c.Code()->Size(), 0);
+}
+
+}  // namespace

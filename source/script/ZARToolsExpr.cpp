@@ -669,10 +669,10 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
         const AnsiString name = parser_->Current.Text;
         e.Link.Name = name;
         e.Link.ObjectType = objectType;
-        Next();
         if (first) {
             e.Kind = DefineIdentifier(name, e.Link, e.Args, e.Operand, e.Item);
             if (e.Kind == idError) return false;
+            Next();
             if (name == "%") {
                 // The with-object: the member after it binds in the innermost object that
                 // knows it.
@@ -686,7 +686,6 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
                     return false;
                 }
                 const AnsiString member = parser_->Current.Text;
-                Next();
                 bool bound = false;
                 for (size_t w = WithStack.size(); w-- > 0 && !bound;) {
                     TChainElem m;
@@ -706,6 +705,7 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
                     RaiseFmtError(_SUnknownIdentifier, {member});
                     return false;
                 }
+                Next();
             }
         } else {
             auto addParam = [&e](Integer vt) { e.Args.MapParam(vt); };
@@ -722,6 +722,7 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
                 RaiseFmtError(_errNonStatic, {name});
                 return false;
             }
+            Next();
         }
         BindObjectType = e.Link.ObjectType;
         BindAddress = e.Link.Address;

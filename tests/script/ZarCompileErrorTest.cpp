@@ -12,7 +12,7 @@ struct TErrorCase {
 
 const TErrorCase kErrors[] = {
     {"ValueMissing", "var x: integer; begin x := ; end", "E:Значение отсутствует@27-28 | H:Объявленная глобальная переменная \"x\" нигде не используется@4-5"},
-    {"UnknownIdentifier", "begin y := 1 end", "E:Неизвестный идентификатор \"y\"@8-10"},
+    {"UnknownIdentifier", "begin y := 1 end", "E:Неизвестный идентификатор \"y\"@6-7"},
     {"VarRedeclared", "var x: integer; var x: string; begin end", "E:Идентификатор \"x\" уже определен@29-30 | H:Объявленная глобальная переменная \"x\" нигде не используется@4-5"},
     {"ConstRedeclared", "const A = 1; A = 2; begin end", "E:Константа с именем \"A\" уже определена в текущем модуле@18-19"},
     {"ForwardDiffers",
@@ -39,7 +39,7 @@ const TErrorCase kErrors[] = {
      "E:Неверное число параметров. Должно быть 1@91-94 | H:Объявленная глобальная переменная \"x\" нигде не используется@60-61"},
     {"VariableWithArguments", "var x: integer; begin x := x(1) end", "E:Переменная не должна иметь параметров@32-35"},
     {"StatementStart", "begin then end", "E:Неверный идентификатор \"then\"@6-10"},
-    {"WithObjectMissing", "begin .x := 1 end", "E:Объект не найден@6-7"},
+    {"WithObjectMissing", "begin .x := 1 end", "E:Объект не найден@6-6"},
     {"InitValueType", "var x: integer = 'abc'; begin end", "E:Ошибка инициализации переменной \"x\" значением типа 3: Could not convert variant of type (String) into type (Integer)@22-23 | H:Объявленная глобальная переменная \"x\" нигде не используется@4-5"},
     {"CastArguments", "var x: integer; begin x := integer(1, 2) end", "E:Неверное число параметров@41-44 | H:Объявленная глобальная переменная \"x\" нигде не используется@4-5"},
     {"AddressUnknown", "var x: integer; begin x := @nothing end", "E:Невозможно получить адрес переменной \"nothing\"@27-35 | H:Объявленная глобальная переменная \"x\" нигде не используется@4-5"},

@@ -7,6 +7,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/Numbers.h"
+#include "relation/Sectors.h"
 #include "script/ZARTools.h"
 
 // ---- argument lists -----------------------------------------------------------------------
@@ -357,55 +358,117 @@ void TABLCompiler::ForceTempVar(TVariable& v) {
 
 // ---- function tables ----------------------------------------------------------------------
 
+// The functions are ordered by name: the key is the upper-case name, compared ordinally,
+// beside the name as written. The parameters are ordered by the function's scope number,
+// equal keys keeping their insertion order.
 struct TZarFuncTables::TImpl {
-    std::vector<TZarFuncRow> Funcs;  // by upper-case name
-    std::vector<AnsiString> Keys;
-    std::vector<TZarParamRow> Params;  // by Bind, then insertion
+    TRelation Funcs, Params;
+    TSector *Key, *Name, *Label, *Type, *Bind, *Line, *Start, *Forward, *Local, *End;
+    TSector *PBind, *PType, *PValue, *PLocVarID;
+
+    TImpl() {
+        Key = Funcs.AddSector("Key", sdtLongString);
+        Key->CompareFlags = Integer(0x80000000u);
+        Name = Funcs.AddSector("Name", sdtLongString);
+        Label = Funcs.AddSector("Label", sdtInteger);
+        Type = Funcs.AddSector("Type", sdtInt64);
+        Bind = Funcs.AddSector("Bind", sdtInteger);
+        Line = Funcs.AddSector("Line", sdtInteger);
+        Start = Funcs.AddSector("Start", sdtInteger);
+        Forward = Funcs.AddSector("Forward", sdtBoolean);
+        Local = Funcs.AddSector("Local", sdtBoolean);
+        End = Funcs.AddSector("End", sdtInteger);
+        Funcs.Open();
+        Funcs.SetOrder("Key");
+        PBind = Params.AddSector("Bind", sdtInteger);
+        PType = Params.AddSector("Type", sdtInt64);
+        PValue = Params.AddSector("Value", sdtInteger);
+        PLocVarID = Params.AddSector("LocVarID", sdtInteger);
+        Params.Open();
+        Params.SetOrder("Bind");
+    }
+    TZarFuncRow Row() {
+        TZarFuncRow r;
+        r.Name = Name->GetAsString();
+        r.Label = Label->GetAsInteger();
+        r.Type = Type->GetAsInt64();
+        r.Bind = Bind->GetAsInteger();
+        r.Line = Line->GetAsInteger();
+        r.Start = Start->GetAsInteger();
+        r.Forward = Forward->GetAsBoolean();
+        r.Local = Local->GetAsBoolean();
+        r.End = End->GetAsInteger();
+        return r;
+    }
+    void Put(const TZarFuncRow& r) {
+        Key->SetAsString(AnsiUpperCase(r.Name));
+        Name->SetAsString(r.Name);
+        Label->SetAsInteger(r.Label);
+        Type->SetAsInt64(r.Type);
+        Bind->SetAsInteger(r.Bind);
+        Line->SetAsInteger(r.Line);
+        Start->SetAsInteger(r.Start);
+        Forward->SetAsBoolean(r.Forward);
+        Local->SetAsBoolean(r.Local);
+        End->SetAsInteger(r.End);
+    }
 };
 
 TZarFuncTables::TZarFuncTables() : impl_(std::make_unique<TImpl>()) {}
 TZarFuncTables::~TZarFuncTables() = default;
 
 void TZarFuncTables::Clear() {
-    impl_->Funcs.clear();
-    impl_->Keys.clear();
-    impl_->Params.clear();
+    impl_->Funcs.Clear(true);
+    impl_->Params.Clear(true);
 }
 
 bool TZarFuncTables::FindFunc(const AnsiString& name, TZarFuncRow& row) const {
-    AnsiString key = AnsiUpperCase(name);
-    auto it = std::lower_bound(impl_->Keys.begin(), impl_->Keys.end(), key);
-    if (it == impl_->Keys.end() || *it != key) return false;
-    row = impl_->Funcs[size_t(it - impl_->Keys.begin())];
+    if (impl_->Funcs.Count() == 0) return false;
+    if (!impl_->Funcs.FindKey({AnsiUpperCase(name)})) return false;
+    row = impl_->Row();
     return true;
 }
 
 void TZarFuncTables::PutFunc(const TZarFuncRow& row) {
-    AnsiString key = AnsiUpperCase(row.Name);
-    auto it = std::lower_bound(impl_->Keys.begin(), impl_->Keys.end(), key);
-    size_t i = size_t(it - impl_->Keys.begin());
-    if (it != impl_->Keys.end() && *it == key) {
-        impl_->Funcs[i] = row;
-        return;
-    }
-    impl_->Keys.insert(it, key);
-    impl_->Funcs.insert(impl_->Funcs.begin() + Integer(i), row);
+    TRelation& f = impl_->Funcs;
+    if (f.Count() > 0 && f.FindKey({AnsiUpperCase(row.Name)})) f.Edit();
+    else f.Append();
+    impl_->Put(row);
+    f.Post();
 }
 
 void TZarFuncTables::AddParam(const TZarParamRow& row) {
-    auto it = std::upper_bound(impl_->Params.begin(), impl_->Params.end(), row.Bind,
-                               [](Integer b, const TZarParamRow& r) { return b < r.Bind; });
-    impl_->Params.insert(it, row);
+    TRelation& p = impl_->Params;
+    p.Append();
+    impl_->PBind->SetAsInteger(row.Bind);
+    impl_->PType->SetAsInt64(row.Type);
+    impl_->PValue->SetAsInteger(row.Value);
+    impl_->PLocVarID->SetAsInteger(row.LocVarID);
+    p.Post();
 }
 
 std::vector<TZarParamRow> TZarFuncTables::Params(Integer bind) const {
     std::vector<TZarParamRow> r;
-    for (const TZarParamRow& p : impl_->Params)
-        if (p.Bind == bind) r.push_back(p);
+    TRelation& p = impl_->Params;
+    if (p.Count() == 0 || !p.FindKey({bind})) return r;
+    for (Integer i = p.RecordIndex(); i < p.Count(); ++i) {
+        p.SetRecordIndex(i);
+        if (impl_->PBind->GetAsInteger() != bind) break;
+        r.push_back({bind, impl_->PType->GetAsInt64(), impl_->PValue->GetAsInteger(),
+                     impl_->PLocVarID->GetAsInteger()});
+    }
     return r;
 }
 
-std::vector<TZarFuncRow> TZarFuncTables::Funcs() const { return impl_->Funcs; }
+std::vector<TZarFuncRow> TZarFuncTables::Funcs() const {
+    std::vector<TZarFuncRow> r;
+    TRelation& f = impl_->Funcs;
+    for (Integer i = 0; i < f.Count(); ++i) {
+        f.SetRecordIndex(i);
+        r.push_back(impl_->Row());
+    }
+    return r;
+}
 
 // ---- standard procedures and host binding -------------------------------------------------
 

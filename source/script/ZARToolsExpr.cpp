@@ -659,6 +659,12 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
         return r;
     };
 
+    // A deprecated or obsolete member is reported at its name.
+    auto flagWarnings = [this](const TABLLink& link) {
+        if (link.Flags & lnkDeprecated) Warning(_warnDeprecated);
+        if (link.Flags & lnkObsolete) Warning(_warnObsolete);
+    };
+
     for (bool first = true;; first = false) {
         if (!IsIdentLexeme()) {
             dropObject();
@@ -672,6 +678,7 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
         if (first) {
             e.Kind = DefineIdentifier(name, e.Link, e.Args, e.Operand, e.Item);
             if (e.Kind == idError) return false;
+            flagWarnings(e.Link);
             Next();
             if (name == "%") {
                 // The with-object: the member after it binds in the innermost object that
@@ -705,6 +712,7 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
                     RaiseFmtError(_SUnknownIdentifier, {member});
                     return false;
                 }
+                flagWarnings(e.Link);
                 Next();
             }
         } else {
@@ -722,13 +730,12 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
                 RaiseFmtError(_errNonStatic, {name});
                 return false;
             }
+            flagWarnings(e.Link);
             Next();
         }
         BindObjectType = e.Link.ObjectType;
         BindAddress = e.Link.Address;
-        if (e.Link.Flags & lnkDeprecated) Warning(_warnDeprecated);
         if (e.Link.Flags & lnkObsolete) {
-            Warning(_warnObsolete);
             // The whole chain is dropped.
             Integer depth = 0;
             while (!parser_->AtEnd) {

@@ -343,9 +343,12 @@ bool TABLCompiler::CompileProcParams(Integer scope, std::vector<TZarParamRow>& p
         Integer slot = 0;
         if (hasValue) {
             if (group.size() != 1) {
+                // A default belongs to a group of one name; the declaration goes on without it.
                 RaiseFmtError(_SInvalidIdentifier, {AnsiString("=")});
-                return false;
+                hasValue = false;
             }
+        }
+        if (hasValue) {
             try {
                 if (vt != 0 && value.VType() != vt) value = InitCast(Variant(value), vt);
             } catch (const Exception& e) {

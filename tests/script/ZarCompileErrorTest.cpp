@@ -51,6 +51,15 @@ const TErrorCase kErrors[] = {
     {"UnusedGlobal", "var x, y: integer; begin y := 1 end", "H:Объявленная глобальная переменная \"x\" нигде не используется@4-5"},
     {"UnusedLocal", "function F(a: integer): integer; var t: integer; begin Result := a end; begin end", "H:Объявленная в функции \"F\" локальная переменная \"t\" нигде не используется@37-38"},
     {"DuplicateName", "function F: integer; begin Result := 1 end; var F: integer; begin F := 1 end", "W:В модуле объявлена функция и переменная с одинаковым именем \"F\"@58-59"},
+    {"LastErrorOutsideExcept", "var s: string; begin s := LastError end", "W:Текущий контекст ошибки не определен, т.к. вызов находится вне блока обработки ошибки \"неудача\"@26-35"},
+    {"RaiseOutsideExcept", "begin raise end", "W:Текущий контекст ошибки не определен, т.к. вызов находится вне блока обработки ошибки \"неудача\"@12-15"},
+    {"UnusedParamHint", "function F(a: integer): integer; begin Result := 1 end; begin end", "H:Объявленная в функции \"F\" локальная переменная \"a\" нигде не используется@11-12"},
+    {"UnusedParamSwitchedOff",
+     "/$U-$/ function F(a: integer): integer; begin Result := 1 end; begin end", ""},
+    {"WarningsSwitchedOff", "/$W-$/ var x: integer; begin x := '1' + 1 end", ""},
+    {"ObsoleteDeprecated", "var o: oleobject; begin ReleaseOleObject(o) end", "W:Данный вызов не рекомендуется использовать (deprecated)@24-40"},
+    {"GroupDefaultInFunction", "function F(a, b: integer = 1): integer; begin Result := 1 end; begin end", "E:Неверный идентификатор \"=\"@28-29 | H:Объявленная в функции \"F\" локальная переменная \"a\" нигде не используется@11-12 | H:Объявленная в функции \"F\" локальная переменная \"b\" нигде не используется@14-15"},
+    {"NumberTooBadForFloat", "var x: float; begin x := $ end", "E:Строка \"$\" не является числом@25-26 | H:Объявленная глобальная переменная \"x\" нигде не используется@4-5"},
 };
 
 class ZarCompileErrors : public ::testing::TestWithParam<TErrorCase> {};
@@ -63,5 +72,52 @@ TEST_P(ZarCompileErrors, Messages) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, ZarCompileErrors, ::testing::ValuesIn(kErrors),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// Nesting is bounded: 150 brackets or blocks compile, 300 give one clear error and no crash.
+TEST(ZarCompileNesting, Bounded) {
+    struct TCase {
+        const char* Name;
+        const char* Open;
+        const char* Middle;
+        const char* Close;
+    } cases[] = {
+        {"brackets", "(", "1", ")"},
+        {"blocks", "begin ", "x := 1", " end"},
+        {"ifs", "if 1 then ", "x := 1", ""},
+    };
+    for (const TCase& c : cases) {
+        for (int depth : {150, 300}) {
+            SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(depth));
+            std::string text = "var x: integer; begin x := 0; ";
+            std::string inner;
+            for (int i = 0; i < depth; ++i) inner += c.Open;
+            inner += std::string(c.Open) == "(" ? std::string("x := ") + c.Middle : c.Middle;
+            if (std::string(c.Open) == "(") inner = "x := " + std::string(depth, '(') + "1";
+            for (int i = 0; i < depth; ++i) inner += c.Close;
+            text += inner + " end";
+            TZarRun r = ZarRun(text.c_str(), "Eng", false);
+            if (depth == 150) {
+                EXPECT_EQ(r.Messages, "");
+                EXPECT_TRUE(r.Linked);
+            } else {
+                EXPECT_NE(r.Messages.find(AnsiString(ZARMsgTooDeep)), AnsiString::npos)
+                    << Utf8Of(r.Messages);
+            }
+        }
+    }
+}
+
+// The Russian vocabulary gives the same texts, with its own words in the lexeme lists.
+TEST(ZarCompileRus, Messages) {
+    TZarRun r = ZarRun("переменные х: Целое; начало х := у; попытка х := 1 конец конец", "Rus",
+                       false);
+    EXPECT_EQ(r.Messages,
+              AnsiFromUtf8("E:Неизвестный идентификатор \"у\"@33-34 | E:Отсутствует "
+                           "идентификатор(ы):  \"обязательно\" \"неудача\"@51-56"));
+}
 
 }  // namespace

@@ -539,7 +539,11 @@ using TGetAddressEvent =
 using TIncludeTextEvent = std::function<AnsiString(TObject* Sender, const AnsiString& Name)>;
 
 // The compiler component. It owns the parser of the text being compiled (nil between
-// compiles). The reporting path below is complete; the grammar builds on it.
+// compiles), the code list, the constant pool, the symbol table, the function tables and
+// the linker. CompileText parses the whole program into the code list and links it; every
+// error, warning and hint goes through DoOnCompileError. A compile goes on after an error
+// the events report without raising; nesting of expressions, statements and includes is
+// bounded, each with a compile error.
 class TABLCompiler : public TComponent {
 public:
     ZV_COMPONENT(TABLCompiler, TComponent)
@@ -612,6 +616,11 @@ public:
     AnsiString GetMainParamName(Integer i) const { return linker_.GetMainParamName(i); }
     Integer GetMainParamType(Integer i) const { return linker_.GetMainParamType(i); }
     Integer MainResultType() const { return linker_.MainResultType(); }
+    // The program text of BuildZARCode in the compiler's words (the parser's set during a
+    // compile, else the main set).
+    AnsiString BuildCode(const AnsiString& text, const AnsiString& name, bool assign) const {
+        return BuildZARCode(&CurrentTokens(), name, text, assign);
+    }
 
     // Host constants (line -1) and source constants.
     void AddConst(const AnsiString& name, const Variant& value) { AddConst(name, value, -1); }

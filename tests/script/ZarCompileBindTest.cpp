@@ -15,10 +15,21 @@ struct THost {
     std::vector<TABLLink> Asked;
 
     void Attach(TABLCompiler& c) {
+        // Also a module "Mod" (static, module 1) with the type "Mod.Item" (65537).
         c.OnGetTypeInfo = [](TObject*, TZarTypeInfo& info) {
-            if (!AnsiSameText(info.Name, "Counter") || info.Scope != -1) return false;
-            info.Descriptor = 8 | (Int64(atObject) << 32);
-            return true;
+            if (info.Scope == -1 && AnsiSameText(info.Name, "Counter")) {
+                info.Descriptor = 8 | (Int64(atObject) << 32);
+                return true;
+            }
+            if (info.Scope == -1 && AnsiSameText(info.Name, "Mod")) {
+                info.Descriptor = 0x10000 | ZARStaticType;
+                return true;
+            }
+            if (info.Scope == 0x10000 && AnsiSameText(info.Name, "Item")) {
+                info.Descriptor = 0x10001 | (Int64(atObject) << 32);
+                return true;
+            }
+            return false;
         };
         c.OnBindIdentifier = [this](TObject*, TABLLink& link, const TAddParamProc& add) {
             Asked.push_back(link);
@@ -115,6 +126,28 @@ TEST(ZarCompileHost, MemberBindsThroughItsType) {
     EXPECT_EQ(r.Messages, AnsiFromUtf8("E:Неизвестный идентификатор \"StrLen\""));
     ASSERT_FALSE(host.Asked.empty());
     EXPECT_EQ(host.Asked.back().ObjectType, 8);
+}
+
+// Types: a module only before "."; a "." only after a module; a type of a module.
+TEST(ZarCompileHost, TypeNames) {
+    struct TCase {
+        const char* Source;
+        const char* Messages;
+    } cases[] = {
+        {"var x: Mod.Item; begin x := x end", ""},
+        {"var x: Mod; begin end", "E:Типизация статическим типом Mod невозможна"},
+        {"var x: Counter.Item; begin end",
+         "E:Использование . возможно только в статическом контексте"},
+        {"var x: Mod.Nothing; begin end", "E:Неизвестный тип \"Nothing\""},
+        {"var x: integer; begin x := integer('12') + 1 end",
+         "W:Опасное приведение типов (строка как целое)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Source);
+        THost host;
+        TZarRun r = HostRun(host, c.Source);
+        EXPECT_EQ(r.Messages, AnsiFromUtf8(c.Messages));
+    }
 }
 
 TEST(ZarCompileHost, LateBindingWritesTheName) {

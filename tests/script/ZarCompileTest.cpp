@@ -252,3 +252,16 @@ TEST(ZarCompileImage, SaveLoadRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// BuildCode wraps an expression into a program whose result is the expression.
+TEST(ZarCompileBuildCode, ExpressionProgram) {
+    TABLCompiler c(nullptr);
+    AnsiString text = c.BuildCode("2 + 3 * 4", "Calc", true);
+    TZarRun r = ZarRun(Utf8Of(text).c_str(), nullptr);
+    EXPECT_EQ(r.Messages, "");
+    EXPECT_EQ(ZarText(r.Result), "14");
+}
+
+}  // namespace

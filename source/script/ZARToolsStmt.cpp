@@ -688,11 +688,21 @@ void TABLCompiler::CompileAssignment(TLexemes stop) {
     const TLexemes ends = Plus(stop, {lkTermination});
     TParserState start;
     parser_->SaveState(start);
-    // Messages of the lexemes read ahead come when they are read again.
-    TParseMsgProc sink = std::move(parser_->OnMessage);
-    parser_->OnMessage = [](const AnsiString&, TCompileMessageKind, const TLexeme&) {};
     while (!parser_->IsEnd(ends) && parser_->Current.Kind != lkAssignment) Next();
-    parser_->OnMessage = std::move(sink);
+    // The lexemes read again below were reported when they were first read.
+    auto quiet = [this](const std::function<bool()>& pass) {
+        TParseMsgProc sink = std::move(parser_->OnMessage);
+        parser_->OnMessage = [](const AnsiString&, TCompileMessageKind, const TLexeme&) {};
+        bool ok;
+        try {
+            ok = pass();
+        } catch (...) {
+            parser_->OnMessage = std::move(sink);
+            throw;
+        }
+        parser_->OnMessage = std::move(sink);
+        return ok;
+    };
     if (parser_->Current.Kind == lkAssignment) {
         Next();
         if (parser_->IsEnd(ends)) {
@@ -707,27 +717,33 @@ void TABLCompiler::CompileAssignment(TLexemes stop) {
         TParserState end;
         parser_->SaveState(end);
         parser_->RestoreState(start);
-        sink = std::move(parser_->OnMessage);
-        parser_->OnMessage = [](const AnsiString&, TCompileMessageKind, const TLexeme&) {};
         TVariable target = StubVar();
-        bool ok = CompileIdentifier(target, rdAssignment, &value);
-        parser_->OnMessage = std::move(sink);
+        bool ok = quiet([&] { return CompileIdentifier(target, rdAssignment, &value); });
         if (ok && parser_->Current.Kind != lkAssignment)
             RaiseFmtError(_SInvalidIdentifier, {parser_->Current.Text});
         parser_->RestoreState(end);
         DoneVar(value);
         return;
     }
+    TParserState end;
+    parser_->SaveState(end);
     parser_->RestoreState(start);
     TVariable out = StubVar();
-    if (!CompileIdentifier(out, rdNone)) {
-        SkipTo(ends);
+    bool ok = quiet([&] { return CompileIdentifier(out, rdNone); });
+    if (!ok) {
+        quiet([&] {
+            SkipTo(ends);
+            return true;
+        });
         return;
     }
     DoneVar(out);
     if (!parser_->IsEnd(ends)) {
         RaiseFmtError(_SExpectedIdentifiers, {GetLexemesList({lkTermination})});
-        SkipTo(ends);
+        quiet([&] {
+            SkipTo(ends);
+            return true;
+        });
     }
 }
 

@@ -59,6 +59,8 @@ const TErrorCase kErrors[] = {
     {"WarningsSwitchedOff", "/$W-$/ var x: integer; begin x := '1' + 1 end", ""},
     {"ObsoleteDeprecated", "var o: oleobject; begin ReleaseOleObject(o) end", "W:Данный вызов не рекомендуется использовать (deprecated)@24-40"},
     {"GroupDefaultInFunction", "function F(a, b: integer = 1): integer; begin Result := 1 end; begin end", "E:Неверный идентификатор \"=\"@28-29 | H:Объявленная в функции \"F\" локальная переменная \"a\" нигде не используется@11-12 | H:Объявленная в функции \"F\" локальная переменная \"b\" нигде не используется@14-15"},
+    {"IllegalCharacterLeft", "var x: integer; begin x ? := 1 end", "E:Недопустимый символ \"?\"@24-25 | E:Неверный идентификатор \"\"@24-25"},
+    {"IllegalCharacterRight", "var x: integer; begin x := ? 1 end", "E:Недопустимый символ \"?\"@27-28 | E:Неверный идентификатор \"\"@27-28 | H:Объявленная глобальная переменная \"x\" нигде не используется@4-5"},
     {"NumberTooBadForFloat", "var x: float; begin x := $ end", "E:Строка \"$\" не является числом@25-26 | H:Объявленная глобальная переменная \"x\" нигде не используется@4-5"},
 };
 

@@ -265,3 +265,39 @@ TEST(ZarCompileBuildCode, ExpressionProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program header's texts, the main block's line, the set in force at the end.
+TEST(ZarCompileHeader, Texts) {
+    TABLCompiler c(nullptr);
+    c.OnCompileMessage = [](TObject*, TCompileMessageKind k, const AnsiString& m, const TLexeme&) {
+        ADD_FAILURE() << "EWH"[k] << ": " << Utf8Of(m);
+    };
+    bool before = false, after = false;
+    c.OnBeforeCompile = [&](TObject*) { before = true; };
+    c.OnAfterCompile = [&](TObject*) { after = before; };
+    c.CompileText("language Eng; Version 'v1.2';\nCalc: integer;\nTag7;\n\nbegin\nCalc := 1\nend.\nlanguage Rus;");
+    EXPECT_EQ(c.VersionText, "v1.2");
+    EXPECT_EQ(c.ProgramName, "Calc");
+    EXPECT_EQ(c.ProgramTag, "Tag7");
+    EXPECT_EQ(c.MainLine, 4);
+    EXPECT_TRUE(after);
+    ASSERT_NE(c.LastTokens, nullptr);
+    EXPECT_EQ(c.LastTokens->Name, "Rus");
+    EXPECT_EQ(c.Parser(), nullptr);
+}
+
+// An error the event raises stops the compile; the after-compile event still runs and
+// nothing is linked.
+TEST(ZarCompileHeader, RaisingEventStops) {
+    TABLCompiler c(nullptr);
+    Integer afterCount = 0;
+    c.OnAfterCompile = [&](TObject*) { ++afterCount; };
+    EXPECT_THROW(c.CompileText("language Eng; begin y := 1 end"), EZARCompileError);
+    EXPECT_EQ(afterCount, 1);
+    EXPECT_EQ(c.Code()->Size(), 0);
+    EXPECT_EQ(c.Parser(), nullptr);
+}
+
+}  // namespace

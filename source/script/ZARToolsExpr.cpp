@@ -762,6 +762,31 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
                 return false;
             }
         }
+        // Arguments after a variable of an object type go to its default property.
+        if ((e.Kind == idGlobalVar || e.Kind == idLocalVar) && e.HasArgs && e.Item) {
+            const Integer typeNumber = ZarTypeNumber(e.Item->Type);
+            if (typeNumber == atOleObject || typeNumber >= 8) {
+                TChainElem d;
+                d.Link.ObjectType = typeNumber;
+                TParamList declared;
+                auto addParam = [&declared](Integer vt) { declared.MapParam(vt); };
+                d.Kind = BindIdentifier(d.Link, addParam);
+                if (d.Kind == idError) {
+                    for (Integer i = 0; i < e.Args.ActCount(); ++i) DoneVar(e.Args.GetVarRef(i));
+                    dropObject();
+                    RaiseError(_SHasnotDefaultProp);
+                    return false;
+                }
+                dropObject();
+                object = e.Operand;
+                hasObject = true;
+                d.Args = std::move(e.Args);
+                d.HasArgs = true;
+                e = std::move(d);
+                BindObjectType = e.Link.ObjectType;
+                BindAddress = e.Link.Address;
+            }
+        }
         if (parser_->Current.Kind == lkDot) {
             // The element must yield the object of the next one.
             TVariable next;

@@ -47,6 +47,13 @@ struct THost {
                 add(varInteger);
                 return idExtProc;
             }
+            if (link.ObjectType == 8 && link.Name.empty()) {
+                link.Address = 202;
+                link.Type = atInteger;
+                link.Flags = 0x0101;
+                add(varInteger);
+                return idExtProc;
+            }
             if (link.ObjectType == -1 && AnsiSameText(link.Name, "Log")) {
                 link.ObjectType = 0;
                 link.Address = 100;
@@ -62,6 +69,7 @@ struct THost {
         p.OnGetExternalResult = [this](TProcessor* q, Integer index, Integer, Word) {
             if (index == 200) q->Set_IntResult(Value);
             else if (index == 201) q->Set_IntResult(q->Get_IntParam(0) + q->Get_IntParam(1));
+            else if (index == 202) q->Set_IntResult(q->Get_IntParam(0) * 10);
             else if (index == 100) Logged.push_back(AnsiOf(q->Get_StrParam(0)));
         };
         p.OnSetExternalResult = [this](TProcessor* q, Integer index, Integer, Word) {
@@ -104,6 +112,16 @@ TEST(ZarCompileHost, MembersAndGlobals) {
     EXPECT_EQ(VarToStr(r.Result), "16");
     ASSERT_EQ(host.Logged.size(), 1u);
     EXPECT_EQ(host.Logged[0], "done");
+}
+
+// Arguments after an object variable call its type's default property.
+TEST(ZarCompileHost, DefaultProperty) {
+    THost host;
+    TZarRun r = HostRun(host, "P: integer; var c: Counter; begin P := c(4) + 1 end");
+    EXPECT_EQ(r.Messages, "");
+    EXPECT_EQ(ZarText(r.Result), "41");
+    r = HostRun(host, "P: integer; var x: integer; begin P := x(4) end");
+    EXPECT_EQ(r.Messages, AnsiFromUtf8("E:Переменная не должна иметь параметров"));
 }
 
 TEST(ZarCompileHost, WithObject) {

@@ -15,13 +15,13 @@ struct THost {
     std::vector<TABLLink> Asked;
 
     void Attach(TABLCompiler& c) {
-        // Also a module "Mod" (static, module 1) with the type "Mod.Item" (65537).
+        // Also a module "Lib" (static, module 1) with the type "Lib.Item" (65537).
         c.OnGetTypeInfo = [](TObject*, TZarTypeInfo& info) {
             if (info.Scope == -1 && AnsiSameText(info.Name, "Counter")) {
                 info.Descriptor = 8 | (Int64(atObject) << 32);
                 return true;
             }
-            if (info.Scope == -1 && AnsiSameText(info.Name, "Mod")) {
+            if (info.Scope == -1 && AnsiSameText(info.Name, "Lib")) {
                 info.Descriptor = 0x10000 | ZARStaticType;
                 return true;
             }
@@ -47,6 +47,18 @@ struct THost {
                 add(varInteger);
                 return idExtProc;
             }
+            if (link.ObjectType == 0x10000 && AnsiSameText(link.Name, "Twice")) {
+                link.Address = 300;
+                link.Type = atInteger;
+                link.Flags = 0x0101 | lnkStatic;
+                add(varInteger);
+                return idExtProc;
+            }
+            if (link.ObjectType == 0x10000 && AnsiSameText(link.Name, "Plain")) {
+                link.Address = 301;
+                link.Flags = 0;
+                return idExtProc;
+            }
             if (link.ObjectType == 8 && link.Name.empty()) {
                 link.Address = 202;
                 link.Type = atInteger;
@@ -70,6 +82,7 @@ struct THost {
             if (index == 200) q->Set_IntResult(Value);
             else if (index == 201) q->Set_IntResult(q->Get_IntParam(0) + q->Get_IntParam(1));
             else if (index == 202) q->Set_IntResult(q->Get_IntParam(0) * 10);
+            else if (index == 300) q->Set_IntResult(q->Get_IntParam(0) * 2);
             else if (index == 100) Logged.push_back(AnsiOf(q->Get_StrParam(0)));
         };
         p.OnSetExternalResult = [this](TProcessor* q, Integer index, Integer, Word) {
@@ -124,6 +137,17 @@ TEST(ZarCompileHost, DefaultProperty) {
     EXPECT_EQ(r.Messages, AnsiFromUtf8("E:Переменная не должна иметь параметров"));
 }
 
+// A module name opens a static context: only static members follow it.
+TEST(ZarCompileHost, StaticMembers) {
+    THost host;
+    TZarRun r = HostRun(host, "P: integer; begin P := Lib.Twice(21) end");
+    EXPECT_EQ(r.Messages, "");
+    EXPECT_EQ(ZarText(r.Result), "42");
+    r = HostRun(host, "P: integer; begin Lib.Plain end");
+    EXPECT_EQ(r.Messages,
+              AnsiFromUtf8("E:Использование Plain невозможно в статическом контексте"));
+}
+
 TEST(ZarCompileHost, WithObject) {
     THost host;
     TZarRun r = HostRun(host, "var c: Counter; begin with c do begin .Value := 2; .Value := .Value * 3 end end");
@@ -152,11 +176,11 @@ TEST(ZarCompileHost, TypeNames) {
         const char* Source;
         const char* Messages;
     } cases[] = {
-        {"var x: Mod.Item; begin x := x end", ""},
-        {"var x: Mod; begin end", "E:Типизация статическим типом Mod невозможна"},
+        {"var x: Lib.Item; begin x := x end", ""},
+        {"var x: Lib; begin end", "E:Типизация статическим типом Lib невозможна"},
         {"var x: Counter.Item; begin end",
          "E:Использование . возможно только в статическом контексте"},
-        {"var x: Mod.Nothing; begin end", "E:Неизвестный тип \"Nothing\""},
+        {"var x: Lib.Nothing; begin end", "E:Неизвестный тип \"Nothing\""},
         {"var x: integer; begin x := integer('12') + 1 end",
          "W:Опасное приведение типов (строка как целое)"},
     };

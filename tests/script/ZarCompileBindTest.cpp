@@ -11,6 +11,7 @@ namespace {
 // procedure Log (100) of one text argument.
 struct THost {
     Integer Value = 0;
+    Integer OldCalls = 0;
     std::vector<AnsiString> Logged;
     std::vector<TABLLink> Asked;
 
@@ -59,6 +60,11 @@ struct THost {
                 link.Flags = 0;
                 return idExtProc;
             }
+            if (link.ObjectType == 8 && AnsiSameText(link.Name, "Old")) {
+                link.Address = 203;
+                link.Flags = 0x00FF | lnkObsolete;
+                return idExtProc;
+            }
             if (link.ObjectType == 8 && link.Name.empty()) {
                 link.Address = 202;
                 link.Type = atInteger;
@@ -82,6 +88,7 @@ struct THost {
             if (index == 200) q->Set_IntResult(Value);
             else if (index == 201) q->Set_IntResult(q->Get_IntParam(0) + q->Get_IntParam(1));
             else if (index == 202) q->Set_IntResult(q->Get_IntParam(0) * 10);
+            else if (index == 203) ++OldCalls;
             else if (index == 300) q->Set_IntResult(q->Get_IntParam(0) * 2);
             else if (index == 100) Logged.push_back(AnsiOf(q->Get_StrParam(0)));
         };
@@ -135,6 +142,16 @@ TEST(ZarCompileHost, DefaultProperty) {
     EXPECT_EQ(ZarText(r.Result), "41");
     r = HostRun(host, "P: integer; var x: integer; begin P := x(4) end");
     EXPECT_EQ(r.Messages, AnsiFromUtf8("E:Переменная не должна иметь параметров"));
+}
+
+// An obsolete member is dropped with its arguments, with a warning.
+TEST(ZarCompileHost, ObsoleteDropped) {
+    THost host;
+    TZarRun r = HostRun(host, "P: integer; var c: Counter; begin c.Old(P, (1 + 2)); P := 5 end");
+    EXPECT_EQ(r.Messages,
+              AnsiFromUtf8("W:Данный вызов устарел и будет проигнорирован (obsolete)"));
+    EXPECT_EQ(host.OldCalls, 0);
+    EXPECT_EQ(ZarText(r.Result), "5");
 }
 
 // A module name opens a static context: only static members follow it.

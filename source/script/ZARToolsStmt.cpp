@@ -775,7 +775,10 @@ void TABLCompiler::CompileIfElse(TLexemes stop) {
     const Integer elseLabel = code_.GetNextLabel("IfElse");
     code_.WriteLabelCommand(cmdJE, elseLabel);
     DoneVar(cond);
-    if (!NeedLexeme(lkThen)) return;
+    if (!NeedLexeme(lkThen)) {
+        code_.WriteLabel(elseLabel, lbOther);
+        return;
+    }
     Next();
     CompileStatement(Plus(stop, {lkTermination, lkElse}));
     if (parser_->Current.Kind == lkElse) {
@@ -903,6 +906,14 @@ void TABLCompiler::CompileCase(TLexemes stop) {
     }
     Next();
     const Integer end = code_.GetNextLabel("");
+    // After an error the statement is passed over to its end; every label made is placed.
+    auto bail = [&](std::initializer_list<Integer> labels) {
+        for (Integer l : labels) code_.WriteLabel(l, lbOther);
+        code_.WriteLabel(end, lbOther);
+        DoneVar(sel);
+        SkipTo({lkRBlock});
+        if (!parser_->AtEnd) Next();
+    };
     auto label = [&](TVariable& v, TLexemes ends) -> bool {
         v = StubVar();
         if (!CompileExpression(ends, v)) return false;
@@ -920,9 +931,7 @@ void TABLCompiler::CompileCase(TLexemes stop) {
             TVariable lo, hi;
             if (!label(lo, {lkParamBreak, lkColon, lkDiap})) {
                 DoneVar(lo);
-                DoneVar(sel);
-                SkipTo({lkRBlock});
-                if (!parser_->AtEnd) Next();
+                bail({body, next});
                 return;
             }
             bool range = parser_->Current.Kind == lkDiap;
@@ -931,9 +940,7 @@ void TABLCompiler::CompileCase(TLexemes stop) {
                 if (!label(hi, {lkParamBreak, lkColon})) {
                     DoneVar(lo);
                     DoneVar(hi);
-                    DoneVar(sel);
-                    SkipTo({lkRBlock});
-                    if (!parser_->AtEnd) Next();
+                    bail({body, next});
                     return;
                 }
             }
@@ -957,9 +964,7 @@ void TABLCompiler::CompileCase(TLexemes stop) {
         }
         code_.WriteLabel(body, lbOther);
         if (!NeedLexeme(lkColon)) {
-            DoneVar(sel);
-            SkipTo({lkRBlock});
-            if (!parser_->AtEnd) Next();
+            bail({next});
             return;
         }
         Next();

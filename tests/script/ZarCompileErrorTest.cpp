@@ -61,6 +61,8 @@ const TErrorCase kErrors[] = {
     {"GroupDefaultInFunction", "function F(a, b: integer = 1): integer; begin Result := 1 end; begin end", "E:Неверный идентификатор \"=\"@28-29 | H:Объявленная в функции \"F\" локальная переменная \"a\" нигде не используется@11-12 | H:Объявленная в функции \"F\" локальная переменная \"b\" нигде не используется@14-15"},
     {"IllegalCharacterLeft", "var x: integer; begin x ? := 1 end", "E:Недопустимый символ \"?\"@24-25 | E:Неверный идентификатор \"\"@24-25"},
     {"IllegalCharacterRight", "var x: integer; begin x := ? 1 end", "E:Недопустимый символ \"?\"@27-28 | E:Неверный идентификатор \"\"@27-28 | H:Объявленная глобальная переменная \"x\" нигде не используется@4-5"},
+    {"IfWithoutThen", "var x: integer; begin if x x := 1 end", "E:Операция отсутствует@27-28"},
+    {"CaseWithoutColon", "var x: integer; begin case x of 1 x := 2 end end", "E:Операция отсутствует@34-35"},
     {"NumberTooBadForFloat", "var x: float; begin x := $ end", "E:Строка \"$\" не является числом@25-26 | H:Объявленная глобальная переменная \"x\" нигде не используется@4-5"},
 };
 
@@ -70,6 +72,8 @@ TEST_P(ZarCompileErrors, Messages) {
     const TErrorCase& c = GetParam();
     TZarRun r = ZarRun(c.Source, "Eng", false);
     EXPECT_EQ(r.Messages, AnsiFromUtf8(c.Messages));
+    // A statement left after an error leaves no label unplaced for the link to report.
+    EXPECT_EQ(r.Messages.find(AnsiFromUtf8("Ошибка компилятора")), AnsiString::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ZarCompileErrors, ::testing::ValuesIn(kErrors),

@@ -511,8 +511,12 @@ void TABLCompiler::CompileProc() {
     while (parser_->Current.Kind == lkVar) CompileVars(false);
     if (parser_->Current.Kind != lkLBlock) {
         RaiseFmtError(_SInvalidIdentifier, {parser_->Current.Text});
+        // Calls already compiled reach an empty function.
+        code_.WriteLabel(row.Label, lbProc);
+        code_.WriteCommand(cmdRet, 0);
         restore();
         SkipTo({lkTermination});
+        if (!parser_->AtEnd) Next();
         return;
     }
     row.Start = parser_->Current.Line;

@@ -63,6 +63,9 @@ const TErrorCase kErrors[] = {
     {"IllegalCharacterRight", "var x: integer; begin x := ? 1 end", "E:Недопустимый символ \"?\"@27-28 | E:Неверный идентификатор \"\"@27-28 | H:Объявленная глобальная переменная \"x\" нигде не используется@4-5"},
     {"IfWithoutThen", "var x: integer; begin if x x := 1 end", "E:Операция отсутствует@27-28"},
     {"CaseWithoutColon", "var x: integer; begin case x of 1 x := 2 end end", "E:Операция отсутствует@34-35"},
+    {"FunctionBodyMissing",
+     "function F(a: integer): integer; x; function G: integer; begin Result := F(1) end; begin end",
+     "E:Неверный идентификатор \"x\"@33-34"},
     {"NumberTooBadForFloat", "var x: float; begin x := $ end", "E:Строка \"$\" не является числом@25-26 | H:Объявленная глобальная переменная \"x\" нигде не используется@4-5"},
 };
 

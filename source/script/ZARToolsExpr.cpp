@@ -8,26 +8,48 @@ namespace zt = zartools;
 
 namespace {
 
-bool IsText(Integer t) { return t == varOleStr || t == varString; }
-bool IsObjectType(Integer t) { return t == 0 || t == varDispatch || t == varUnknown || t == varAny; }
+bool IsText(Integer t) {
+    return t == varOleStr || t == varString;
+}
+bool IsObjectType(Integer t) {
+    return t == 0 || t == varDispatch || t == varUnknown || t == varAny;
+}
 
 // The value class of a Variant type for the unsafe-cast warning: 0 none, 1 integer, 2 float,
 // 3 text, 4 object.
 Integer CastClass(Integer t) {
     switch (t) {
-        case 2: case 3: case 11: case 17: return 1;
-        case 4: case 5: case 6: case 7: return 2;
-        case 8: case 256: return 3;
-        case 9: case 13: case 257: return 4;
-        default: return 0;
+        case 2:
+        case 3:
+        case 11:
+        case 17:
+            return 1;
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            return 2;
+        case 8:
+        case 256:
+            return 3;
+        case 9:
+        case 13:
+        case 257:
+            return 4;
+        default:
+            return 0;
     }
 }
 const char* ClassWord(Integer c) {
     switch (c) {
-        case 1: return ZARCastClassInteger;
-        case 2: return ZARCastClassFloat;
-        case 3: return ZARCastClassText;
-        default: return ZARCastClassObject;
+        case 1:
+            return ZARCastClassInteger;
+        case 2:
+            return ZARCastClassFloat;
+        case 3:
+            return ZARCastClassText;
+        default:
+            return ZARCastClassObject;
     }
 }
 
@@ -46,7 +68,9 @@ bool IsPlainVar(const TVariable& v) {
 }
 }  // namespace
 
-bool TABLCompiler::Next() { return !parser_->NextLexeme(); }
+bool TABLCompiler::Next() {
+    return !parser_->NextLexeme();
+}
 
 bool TABLCompiler::IsIdentLexeme() const {
     return parser_->Current.Kind == lkSymbol || parser_->Current.Kind == lkReturn;
@@ -154,8 +178,7 @@ bool TABLCompiler::ProcessExpression(TLexemes stop, Integer minPriority, TVariab
         if (priority <= minPriority) break;
         if (!implied) Next();
         // The left operand is read before the right one runs (a call there may change it).
-        if (!out.Options.Contains(voTemp) && !out.Options.Contains(voReadOnly))
-            ForceTempVar(out);
+        if (!out.Options.Contains(voTemp) && !out.Options.Contains(voReadOnly)) ForceTempVar(out);
         TVariable right = StubVar();
         if (!ProcessExpression(stop, priority, right)) {
             DoneVar(right);
@@ -221,15 +244,19 @@ bool TABLCompiler::ProcessOperand(TLexemes stop, TVariable& out, bool& wasConst)
             wasConst = true;
             return true;
         }
-        case lkLArray: return CompileSetLiteral(out);
+        case lkLArray:
+            return CompileSetLiteral(out);
         case lkReturn:
             if (DefineIdentifierKind(c.Text) == idError) {
                 RaiseFmtError(_SInvalidIdentifier, {c.Text});
                 return false;
             }
             return CompileIdentifier(out, rdResulting);
-        case lkSymbol: return CompileIdent(out);
-        default: RaiseFmtError(_SInvalidIdentifier, {c.Text}); return false;
+        case lkSymbol:
+            return CompileIdent(out);
+        default:
+            RaiseFmtError(_SInvalidIdentifier, {c.Text});
+            return false;
     }
 }
 
@@ -250,8 +277,11 @@ bool TABLCompiler::ImplementUnaryOperations(TVariable& v, const std::vector<Inte
     }
     for (size_t i = ops.size(); i-- > 0;) {
         switch (ops[i]) {
-            case zt::opAdd: break;
-            case zt::opSub: code_.WriteLVarCommand(cmdMulOrdinal, v.Addr, -1); break;
+            case zt::opAdd:
+                break;
+            case zt::opSub:
+                code_.WriteLVarCommand(cmdMulOrdinal, v.Addr, -1);
+                break;
             case zt::opLogNot:
                 code_.WriteCode(crInstruction, cmdNotLog, v.Addr, opkSlot, 0, opkNone);
                 v.VarType = varInteger;
@@ -260,7 +290,9 @@ bool TABLCompiler::ImplementUnaryOperations(TVariable& v, const std::vector<Inte
                 code_.WriteCode(crInstruction, cmdNot, v.Addr, opkSlot, 0, opkNone);
                 v.VarType = varInteger;
                 break;
-            default: RaiseFmtError(_SInvalidUnaryOperation, {t.Operations[ops[i]].Text}); return false;
+            default:
+                RaiseFmtError(_SInvalidUnaryOperation, {t.Operations[ops[i]].Text});
+                return false;
         }
     }
     v.TypeId = zarcommon::Vt2At(v.VarType);
@@ -292,13 +324,26 @@ bool TABLCompiler::ImplementBinaryOperation(TVariable& left, TVariable& right, I
     const Integer common = left.VarType;
     Integer cond = -1;
     switch (op) {
-        case zt::opEQ: cond = 0; break;
-        case zt::opNEQ: cond = 1; break;
-        case zt::opGT: cond = 2; break;
-        case zt::opLT: cond = 3; break;
-        case zt::opGE: cond = 4; break;
-        case zt::opLE: cond = 5; break;
-        default: break;
+        case zt::opEQ:
+            cond = 0;
+            break;
+        case zt::opNEQ:
+            cond = 1;
+            break;
+        case zt::opGT:
+            cond = 2;
+            break;
+        case zt::opLT:
+            cond = 3;
+            break;
+        case zt::opGE:
+            cond = 4;
+            break;
+        case zt::opLE:
+            cond = 5;
+            break;
+        default:
+            break;
     }
     if (cond >= 0) {
         code_.WriteVarCommand(cmdCmp, left.Addr, right.Addr);
@@ -310,31 +355,56 @@ bool TABLCompiler::ImplementBinaryOperation(TVariable& left, TVariable& right, I
     Byte cmd = 0;
     auto logic = [&]() -> Byte {
         switch (op) {
-            case zt::opLogAnd: case zt::opAnd: return cmdAnd;
-            case zt::opLogOr: case zt::opOr: return cmdOr;
-            case zt::opLogXor: return cmdXor;
-            case zt::opAdd: return cmdAdd;
-            case zt::opSub: return cmdSub;
-            case zt::opMul: return cmdMul;
-            default: return 0;
+            case zt::opLogAnd:
+            case zt::opAnd:
+                return cmdAnd;
+            case zt::opLogOr:
+            case zt::opOr:
+                return cmdOr;
+            case zt::opLogXor:
+                return cmdXor;
+            case zt::opAdd:
+                return cmdAdd;
+            case zt::opSub:
+                return cmdSub;
+            case zt::opMul:
+                return cmdMul;
+            default:
+                return 0;
         }
     };
     if (common == varInteger) {
         cmd = logic();
         if (!cmd) switch (op) {
-                case zt::opMod: cmd = cmdMod; break;
-                case zt::opIntDiv: cmd = cmdDiv; break;
-                case zt::opShl: cmd = cmdShl; break;
-                case zt::opShr: cmd = cmdShr; break;
-                default: break;
+                case zt::opMod:
+                    cmd = cmdMod;
+                    break;
+                case zt::opIntDiv:
+                    cmd = cmdDiv;
+                    break;
+                case zt::opShl:
+                    cmd = cmdShl;
+                    break;
+                case zt::opShr:
+                    cmd = cmdShr;
+                    break;
+                default:
+                    break;
             }
     } else if (common == varDouble) {
         cmd = logic();
         if (!cmd) switch (op) {
-                case zt::opDiv: cmd = cmdFrac; break;
-                case zt::opMod: cmd = cmdModFlt; break;
-                case zt::opIntDiv: cmd = cmdDivFlt; break;
-                default: break;
+                case zt::opDiv:
+                    cmd = cmdFrac;
+                    break;
+                case zt::opMod:
+                    cmd = cmdModFlt;
+                    break;
+                case zt::opIntDiv:
+                    cmd = cmdDivFlt;
+                    break;
+                default:
+                    break;
             }
     } else if (IsText(common)) {
         if (op == zt::opAdd) cmd = cmdAdd;
@@ -545,9 +615,8 @@ TABLIdent TABLCompiler::DefineIdentifierKind(const AnsiString& name) {
     return idError;
 }
 
-TABLIdent TABLCompiler::DefineIdentifier(const AnsiString& name, TABLLink& link,
-                                         TParamList& args, TVariable& operand,
-                                         TABLVarRec*& item) {
+TABLIdent TABLCompiler::DefineIdentifier(const AnsiString& name, TABLLink& link, TParamList& args,
+                                         TVariable& operand, TABLVarRec*& item) {
     item = nullptr;
     if (name == "%") {
         if (WithStack.empty()) {
@@ -613,7 +682,7 @@ struct TABLCompiler::TChainElem {
 
 bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
                                      const TVariable* value) {
-    TVariable object;      // the object of the current member
+    TVariable object;  // the object of the current member
     bool hasObject = false;
     bool staticContext = false;
     Integer objectType = -1;
@@ -740,11 +809,13 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
             Integer depth = 0;
             while (!parser_->AtEnd) {
                 TLexemeKind k = parser_->Current.Kind;
-                if (k == lkLBracket || k == lkLArray) ++depth;
+                if (k == lkLBracket || k == lkLArray)
+                    ++depth;
                 else if (k == lkRBracket || k == lkRArray) {
                     if (depth == 0) break;
                     --depth;
-                } else if (depth == 0 && k != lkDot && k != lkSymbol) break;
+                } else if (depth == 0 && k != lkDot && k != lkSymbol)
+                    break;
                 Next();
             }
             dropObject();
@@ -793,7 +864,9 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
             Int64 type = 0;
             bool isStatic = false;
             switch (e.Kind) {
-                case idConst: case idGlobalVar: case idLocalVar:
+                case idConst:
+                case idGlobalVar:
+                case idLocalVar:
                     if (e.HasArgs) {
                         dropObject();
                         RaiseError(_SVarMustNotHasParams);
@@ -836,7 +909,9 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
                         return false;
                     }
                     break;
-                default: InternalError(10); return false;
+                default:
+                    InternalError(10);
+                    return false;
             }
             dropObject();
             if (!isStatic && !IsObjectType(next.VarType)) {
@@ -903,8 +978,7 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
                 PushVars(e.Args);
                 if (e.Link.ObjectType != 0 && !(e.Link.Flags & lnkStatic) && hasObject)
                     code_.WriteSetObj(object.Addr, object.Options.Contains(voTemp));
-                Integer op1 =
-                    Integer((uint32_t(n) << 24) | (uint32_t(e.Link.Address) & 0xFFFFFF));
+                Integer op1 = Integer((uint32_t(n) << 24) | (uint32_t(e.Link.Address) & 0xFFFFFF));
                 code_.WriteCode(crInstruction, cmdSet_Result, op1, opkInteger, e.Link.ObjectType,
                                 opkInteger);
                 PopVars(e.Args);
@@ -914,7 +988,9 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
             }
         } else {
             switch (e.Kind) {
-                case idConst: case idGlobalVar: case idLocalVar:
+                case idConst:
+                case idGlobalVar:
+                case idLocalVar:
                     if (e.HasArgs) {
                         RaiseError(_SVarMustNotHasParams);
                         ok = false;
@@ -930,7 +1006,8 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
                     ok = zarCall(e);
                     if (ok && direction == rdResulting) {
                         out = resultTemp(e.Link.Type == ZARNoResultType ? 0 : e.Link.Type);
-                        if (e.Link.Type != ZARNoResultType) code_.WriteVarCommand(cmdMove, 0, out.Addr);
+                        if (e.Link.Type != ZARNoResultType)
+                            code_.WriteVarCommand(cmdMove, 0, out.Addr);
                     }
                     break;
                 case idExtProc:
@@ -959,7 +1036,10 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
                         out.TypeId = ZarTypeNumber(e.Link.Type);
                     }
                     break;
-                default: InternalError(10); ok = false; break;
+                default:
+                    InternalError(10);
+                    ok = false;
+                    break;
             }
         }
         if (hasIndex) DoneVar(index);

@@ -15,7 +15,9 @@ Variant InitCast(const Variant& v, Integer vt) {
     return VarAsType(v, TVarType(vt));
 }
 
-bool IsOp(const TLexeme& l, const char* text) { return l.Kind == lkOperator && l.Text == text; }
+bool IsOp(const TLexeme& l, const char* text) {
+    return l.Kind == lkOperator && l.Text == text;
+}
 
 TLexemes Plus(TLexemes s, std::initializer_list<TLexemeKind> more) {
     for (TLexemeKind k : more) s << k;
@@ -24,16 +26,26 @@ TLexemes Plus(TLexemes s, std::initializer_list<TLexemeKind> more) {
 
 // Applies a binary operator of a constant expression to two values.
 bool ApplyConstOp(Variant& left, const Variant& right, const AnsiString& op) {
-    if (op == "+") VarOp(left, right, opAdd);
-    else if (op == "-") VarOp(left, right, opSubtract);
-    else if (op == "*") VarOp(left, right, opMultiply);
-    else if (op == "/") left = Variant(left.AsDouble() / right.AsDouble());
-    else if (op == "<") left = Variant(VarCompare(left, right, opCmpLT));
-    else if (op == ">") left = Variant(VarCompare(left, right, opCmpGT));
-    else if (op == "<>") left = Variant(VarCompare(left, right, opCmpNE));
-    else if (op == "<<") VarOp(left, right, opShiftLeft);
-    else if (op == ">>") VarOp(left, right, opShiftRight);
-    else return false;
+    if (op == "+")
+        VarOp(left, right, opAdd);
+    else if (op == "-")
+        VarOp(left, right, opSubtract);
+    else if (op == "*")
+        VarOp(left, right, opMultiply);
+    else if (op == "/")
+        left = Variant(left.AsDouble() / right.AsDouble());
+    else if (op == "<")
+        left = Variant(VarCompare(left, right, opCmpLT));
+    else if (op == ">")
+        left = Variant(VarCompare(left, right, opCmpGT));
+    else if (op == "<>")
+        left = Variant(VarCompare(left, right, opCmpNE));
+    else if (op == "<<")
+        VarOp(left, right, opShiftLeft);
+    else if (op == ">>")
+        VarOp(left, right, opShiftRight);
+    else
+        return false;
     return true;
 }
 }  // namespace
@@ -46,7 +58,8 @@ void TABLCompiler::SkipTo(TLexemes stop) {
 
 void TABLCompiler::GlobalCompile() {
     const TABLTokens* t = parser_->Tokens;
-    if (parser_->Current.Kind == lkSymbol && AnsiSameText(parser_->Current.Text, t->Words[wdVersion]) &&
+    if (parser_->Current.Kind == lkSymbol &&
+        AnsiSameText(parser_->Current.Text, t->Words[wdVersion]) &&
         parser_->Next.Kind == lkString) {
         Next();
         VersionText = parser_->Current.Text;
@@ -75,8 +88,10 @@ void TABLCompiler::GlobalCompile() {
                 r.Type = type;
                 r.Line = nameAt.Line;
                 r.At = nameAt;
-                if (symbols_.FindLocal(0, ProgramName)) RaiseFmtError(_SIdentifierRedeclared, {ProgramName});
-                else UseItem(symbols_.Add(r));
+                if (symbols_.FindLocal(0, ProgramName))
+                    RaiseFmtError(_SIdentifierRedeclared, {ProgramName});
+                else
+                    UseItem(symbols_.Add(r));
             }
         }
         if (NeedLexeme(lkTermination)) Next();
@@ -88,11 +103,20 @@ void TABLCompiler::GlobalCompile() {
     }
     for (;;) {
         switch (parser_->Current.Kind) {
-            case lkVar: CompileVars(false); continue;
-            case lkConst: CompileConst(); continue;
-            case lkProc: CompileProc(); continue;
-            case lkInclude: CompileInclude(); continue;
-            default: break;
+            case lkVar:
+                CompileVars(false);
+                continue;
+            case lkConst:
+                CompileConst();
+                continue;
+            case lkProc:
+                CompileProc();
+                continue;
+            case lkInclude:
+                CompileInclude();
+                continue;
+            default:
+                break;
         }
         if (parser_->AtEnd || parser_->Current.Kind == lkLBlock) break;
         RaiseFmtError(_SInvalidIdentifier, {parser_->Current.Text});
@@ -537,8 +561,10 @@ void TABLCompiler::CompileProc() {
     row.End = parser_->Previous.Line;
     funcs_.PutFunc(row);
     ReportUnusedLocals(info);
-    if (parser_->Current.Kind == lkTermination) Next();
-    else if (!parser_->AtEnd) NeedLexeme(lkTermination);
+    if (parser_->Current.Kind == lkTermination)
+        Next();
+    else if (!parser_->AtEnd)
+        NeedLexeme(lkTermination);
     restore();
 }
 
@@ -637,7 +663,8 @@ void TABLCompiler::CompileBlock(TLexemes stop) {
         if (parser_->Current.Kind == lkTermination) {
             Next();
         } else if (!parser_->IsEnd(stop)) {
-            if (parser_->Current.StartPos == before && parser_->Current.Kind == kind) Next();
+            if (parser_->Current.StartPos == before && parser_->Current.Kind == kind)
+                Next();
             else {
                 RaiseFmtError(_SExpectedIdentifiers, {GetLexemesList({lkTermination})});
                 SkipTo(Plus(stop, {lkTermination}));
@@ -657,25 +684,46 @@ void TABLCompiler::CompileStatement(TLexemes stop) {
     } leave{this};
     const TLexeme& c = parser_->Current;
     switch (c.Kind) {
-        case lkSymbol: CompileAssignment(stop); return;
-        case lkReturn:
-            if (DefineIdentifierKind(c.Text) != idError) CompileAssignment(stop);
-            else CompileReturn(stop);
+        case lkSymbol:
+            CompileAssignment(stop);
             return;
-        case lkTermination: return;
+        case lkReturn:
+            if (DefineIdentifierKind(c.Text) != idError)
+                CompileAssignment(stop);
+            else
+                CompileReturn(stop);
+            return;
+        case lkTermination:
+            return;
         case lkLBlock:
             Next();
             CompileBlock({lkRBlock});
             if (NeedLexeme(lkRBlock)) Next();
             return;
-        case lkTry: CompileTry(stop); return;
-        case lkIF: CompileIfElse(stop); return;
-        case lkWhile: CompileWhile(stop); return;
-        case lkFor: CompileFor(stop); return;
-        case lkCase: CompileCase(stop); return;
-        case lkWith: CompileWith(stop); return;
-        case lkRaise: CompileRaise(stop); return;
-        case lkBreak: CompileBreak(); return;
+        case lkTry:
+            CompileTry(stop);
+            return;
+        case lkIF:
+            CompileIfElse(stop);
+            return;
+        case lkWhile:
+            CompileWhile(stop);
+            return;
+        case lkFor:
+            CompileFor(stop);
+            return;
+        case lkCase:
+            CompileCase(stop);
+            return;
+        case lkWith:
+            CompileWith(stop);
+            return;
+        case lkRaise:
+            CompileRaise(stop);
+            return;
+        case lkBreak:
+            CompileBreak();
+            return;
         case lkFinally:
         case lkExcept:
             RaiseFmtError(_SExpectedIdentifiers, {GetLexemesList({lkTry})});
@@ -921,11 +969,14 @@ void TABLCompiler::CompileCase(TLexemes stop) {
     auto label = [&](TVariable& v, TLexemes ends) -> bool {
         v = StubVar();
         if (!CompileExpression(ends, v)) return false;
-        if (sel.VarType != 0) CastVar(v, sel.VarType, {coTemp});
-        else CastVar(sel, v.VarType, {});
+        if (sel.VarType != 0)
+            CastVar(v, sel.VarType, {coTemp});
+        else
+            CastVar(sel, v.VarType, {});
         return true;
     };
-    while (!parser_->AtEnd && parser_->Current.Kind != lkRBlock && parser_->Current.Kind != lkElse) {
+    while (!parser_->AtEnd && parser_->Current.Kind != lkRBlock &&
+           parser_->Current.Kind != lkElse) {
         if (parser_->Current.Kind == lkTermination) {
             Next();
             continue;
@@ -1089,9 +1140,12 @@ void TABLCompiler::CompileRaise(TLexemes stop) {
 }
 
 void TABLCompiler::CompileBreak() {
-    if (breakLabel_ < 0) RaiseError(_SNotInCircleBlock);
-    else if (breakForbidden_) RaiseError(_SCantUseBreakInTryBlock);
-    else code_.WriteLabelCommand(cmdJump, breakLabel_);
+    if (breakLabel_ < 0)
+        RaiseError(_SNotInCircleBlock);
+    else if (breakForbidden_)
+        RaiseError(_SCantUseBreakInTryBlock);
+    else
+        code_.WriteLabelCommand(cmdJump, breakLabel_);
     Next();
 }
 
@@ -1106,11 +1160,14 @@ void TABLCompiler::CompileReturn(TLexemes stop) {
             while (!parser_->AtEnd) {
                 TLexemeKind k = parser_->Current.Kind;
                 Next();
-                if (k == lkLBracket) ++depth;
-                else if (k == lkRBracket && --depth == 0) break;
+                if (k == lkLBracket)
+                    ++depth;
+                else if (k == lkRBracket && --depth == 0)
+                    break;
             }
         } else {
-            if (TABLVarRec* r = symbols_.FindLocal(scope_, CurrentTokens().Words[wdResult])) r->Used = 1;
+            if (TABLVarRec* r = symbols_.FindLocal(scope_, CurrentTokens().Words[wdResult]))
+                r->Used = 1;
             Next();
             TVariable dest = *proc_->ResultVar;
             if (!CompileExpression({lkRBracket}, dest)) return;

@@ -56,8 +56,10 @@ Integer TABLItemList::LowerBound(Integer scope, const AnsiString& key) const {
         Integer mid = (lo + hi) / 2;
         const TABLVarRec& r = *items_[size_t(mid)];
         bool less = r.Scope < scope || (r.Scope == scope && keys_[size_t(mid)] < key);
-        if (less) lo = mid + 1;
-        else hi = mid;
+        if (less)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo;
 }
@@ -231,7 +233,9 @@ Variant TABLCompiler::ConstValue(const TABLVarRec* item) const {
     return GetValue(item->InitValue);
 }
 
-Integer TABLCompiler::AddNoNameConst(const Variant& value) { return pool_.NewConst(value) + 8; }
+Integer TABLCompiler::AddNoNameConst(const Variant& value) {
+    return pool_.NewConst(value) + 8;
+}
 
 void TABLCompiler::AddConst(const AnsiString& name, const Variant& value, Integer line) {
     if (TABLVarRec* old = symbols_.FindLocal(0, name)) {
@@ -338,8 +342,10 @@ TVariable TABLCompiler::BindTempVar(Integer varType) {
 
 void TABLCompiler::DoneVar(TVariable& v) {
     if (v.Options.Contains(voTemp)) {
-        if (v.Addr >= 1 && v.Addr <= 4) regsUsed_ = Byte(regsUsed_ & ~(1 << (v.Addr - 1)));
-        else if (v.Addr < 0) proc_->UnLockVar(v.Addr + StackOperandBias);
+        if (v.Addr >= 1 && v.Addr <= 4)
+            regsUsed_ = Byte(regsUsed_ & ~(1 << (v.Addr - 1)));
+        else if (v.Addr < 0)
+            proc_->UnLockVar(v.Addr + StackOperandBias);
         v.Options >> voTemp;
     }
     if (v.Params) {
@@ -431,8 +437,10 @@ bool TZarFuncTables::FindFunc(const AnsiString& name, TZarFuncRow& row) const {
 
 void TZarFuncTables::PutFunc(const TZarFuncRow& row) {
     TRelation& f = impl_->Funcs;
-    if (f.Count() > 0 && f.FindKey({AnsiUpperCase(row.Name)})) f.Edit();
-    else f.Append();
+    if (f.Count() > 0 && f.FindKey({AnsiUpperCase(row.Name)}))
+        f.Edit();
+    else
+        f.Append();
     impl_->Put(row);
     f.Post();
 }
@@ -482,23 +490,37 @@ struct TStdSig {
 };
 constexpr Integer S = varString, I = varInteger, F = varDouble, O = 0;
 const TStdSig kStdSigs[ZARStdProcCount] = {
-    {{S, S, I}, 3, 2, 3, atInteger, false},     {{S}, 1, 1, 1, atInteger, false},
-    {{S}, 1, 1, 1, atString, false},            {{S, S, I}, 3, 1, 3, atInteger, false},
-    {{I}, 1, 1, 1, atString, false},            {{S, I}, 2, 1, 2, atInteger, false},
-    {{S, I, I}, 3, 2, 3, atString, false},      {{F}, 1, 1, 1, atString, false},
-    {{S, F}, 2, 1, 2, atFloat, false},          {{I, I, I}, 3, 3, 3, atFloat, false},
+    {{S, S, I}, 3, 2, 3, atInteger, false},
+    {{S}, 1, 1, 1, atInteger, false},
+    {{S}, 1, 1, 1, atString, false},
+    {{S, S, I}, 3, 1, 3, atInteger, false},
+    {{I}, 1, 1, 1, atString, false},
+    {{S, I}, 2, 1, 2, atInteger, false},
+    {{S, I, I}, 3, 2, 3, atString, false},
+    {{F}, 1, 1, 1, atString, false},
+    {{S, F}, 2, 1, 2, atFloat, false},
+    {{I, I, I}, 3, 3, 3, atFloat, false},
     {{F, I, I, I}, 4, 2, 4, ZARNoResultType, false},
     {{I, I, I}, 3, 3, 3, atFloat, false},
     {{F, I, I, I}, 4, 4, 4, ZARNoResultType, false},
-    {{}, 0, 0, 0, atFloat, false},              {{F}, 1, 1, 1, atString, false},
-    {{S}, 1, 1, 1, atFloat, false},             {{F}, 1, 1, 1, atString, false},
-    {{S}, 1, 1, 1, atFloat, false},             {{F}, 1, 1, 1, atFloat, false},
-    {{}, 0, 0, 0, ZARNoResultType, false},      {{S, S}, 2, 1, 2, atOleObject, false},
-    {{0x101}, 1, 1, 1, ZARNoResultType, true},  {{S, F}, 2, 2, 2, atString, false},
-    {{S, F}, 2, 2, 2, atString, false},         {{}, 0, 0, 0, atString, false},
-    {{S}, 1, 1, 1, atString, false},            {{O, O, I}, 3, 2, 3, atInteger, false},
-    {{}, 0, 0, 0, atInteger, false},            {{F}, 1, 1, 1, atInteger, false},
-    {{O, I}, 2, 1, 2, atInteger, false},        {{O, F}, 2, 1, 2, atFloat, false},
+    {{}, 0, 0, 0, atFloat, false},
+    {{F}, 1, 1, 1, atString, false},
+    {{S}, 1, 1, 1, atFloat, false},
+    {{F}, 1, 1, 1, atString, false},
+    {{S}, 1, 1, 1, atFloat, false},
+    {{F}, 1, 1, 1, atFloat, false},
+    {{}, 0, 0, 0, ZARNoResultType, false},
+    {{S, S}, 2, 1, 2, atOleObject, false},
+    {{0x101}, 1, 1, 1, ZARNoResultType, true},
+    {{S, F}, 2, 2, 2, atString, false},
+    {{S, F}, 2, 2, 2, atString, false},
+    {{}, 0, 0, 0, atString, false},
+    {{S}, 1, 1, 1, atString, false},
+    {{O, O, I}, 3, 2, 3, atInteger, false},
+    {{}, 0, 0, 0, atInteger, false},
+    {{F}, 1, 1, 1, atInteger, false},
+    {{O, I}, 2, 1, 2, atInteger, false},
+    {{O, F}, 2, 1, 2, atFloat, false},
 };
 }  // namespace
 

@@ -85,12 +85,18 @@ struct THost {
     }
     void Attach(TProcessor& p) {
         p.OnGetExternalResult = [this](TProcessor* q, Integer index, Integer, Word) {
-            if (index == 200) q->Set_IntResult(Value);
-            else if (index == 201) q->Set_IntResult(q->Get_IntParam(0) + q->Get_IntParam(1));
-            else if (index == 202) q->Set_IntResult(q->Get_IntParam(0) * 10);
-            else if (index == 203) ++OldCalls;
-            else if (index == 300) q->Set_IntResult(q->Get_IntParam(0) * 2);
-            else if (index == 100) Logged.push_back(AnsiOf(q->Get_StrParam(0)));
+            if (index == 200)
+                q->Set_IntResult(Value);
+            else if (index == 201)
+                q->Set_IntResult(q->Get_IntParam(0) + q->Get_IntParam(1));
+            else if (index == 202)
+                q->Set_IntResult(q->Get_IntParam(0) * 10);
+            else if (index == 203)
+                ++OldCalls;
+            else if (index == 300)
+                q->Set_IntResult(q->Get_IntParam(0) * 2);
+            else if (index == 100)
+                Logged.push_back(AnsiOf(q->Get_StrParam(0)));
         };
         p.OnSetExternalResult = [this](TProcessor* q, Integer index, Integer, Word) {
             if (index == 200) Value = q->Get_IntResult();
@@ -148,8 +154,7 @@ TEST(ZarCompileHost, DefaultProperty) {
 TEST(ZarCompileHost, ObsoleteDropped) {
     THost host;
     TZarRun r = HostRun(host, "P: integer; var c: Counter; begin c.Old(P, (1 + 2)); P := 5 end");
-    EXPECT_EQ(r.Messages,
-              AnsiFromUtf8("W:Данный вызов устарел и будет проигнорирован (obsolete)"));
+    EXPECT_EQ(r.Messages, AnsiFromUtf8("W:Данный вызов устарел и будет проигнорирован (obsolete)"));
     EXPECT_EQ(host.OldCalls, 0);
     EXPECT_EQ(ZarText(r.Result), "5");
 }
@@ -161,13 +166,13 @@ TEST(ZarCompileHost, StaticMembers) {
     EXPECT_EQ(r.Messages, "");
     EXPECT_EQ(ZarText(r.Result), "42");
     r = HostRun(host, "P: integer; begin Lib.Plain end");
-    EXPECT_EQ(r.Messages,
-              AnsiFromUtf8("E:Использование Plain невозможно в статическом контексте"));
+    EXPECT_EQ(r.Messages, AnsiFromUtf8("E:Использование Plain невозможно в статическом контексте"));
 }
 
 TEST(ZarCompileHost, WithObject) {
     THost host;
-    TZarRun r = HostRun(host, "var c: Counter; begin with c do begin .Value := 2; .Value := .Value * 3 end end");
+    TZarRun r = HostRun(
+        host, "var c: Counter; begin with c do begin .Value := 2; .Value := .Value * 3 end end");
     EXPECT_EQ(r.Messages, "");
     EXPECT_EQ(host.Value, 6);
 }
@@ -244,8 +249,8 @@ TEST(ZarCompileHost, LateBindingWritesTheName) {
 }
 
 TEST(ZarCompileHost, AddressOfAFunction) {
-    TZarRun r = ZarRun(
-        "P: integer; function F: integer; begin Result := 42 end; begin P := @F end");
+    TZarRun r =
+        ZarRun("P: integer; function F: integer; begin Result := 42 end; begin P := @F end");
     EXPECT_EQ(r.Messages, "");
     EXPECT_EQ(r.Result.AsInteger() % TInstruction::Size, 0);
     EXPECT_GE(r.Result.AsInteger(), 0);
@@ -268,7 +273,8 @@ const TIncludeCase kIncludes[] = {
     {"ErrorAfterInclude", "P: integer; include 'a'; begin P := Q end",
      "E:Неизвестный идентификатор \"Q\"@36-37", "0"},
     {"SelfInclude", "P: integer; include 'self'; begin P := 1 end",
-     "E:Ошибка во включенном тексте: Ошибка включения файла \"self\": текст включает сам себя@12-27",
+     "E:Ошибка во включенном тексте: Ошибка включения файла \"self\": текст включает сам "
+     "себя@12-27",
      "1"},
     {"TooDeep", "P: integer; include 'd0'; begin P := 1 end",
      "E:Ошибка во включенном тексте: Ошибка включения файла \"d16\": слишком глубокая вложенность "
@@ -283,14 +289,11 @@ class ZarCompileInclude : public ::testing::TestWithParam<TIncludeCase> {};
 TEST_P(ZarCompileInclude, Mapping) {
     const TIncludeCase& ic = GetParam();
     std::map<AnsiString, AnsiString> texts = {
-        {"a", "const A1 = 1; B1 = 2;"},
-        {"n1", "include 'n2'; const N1 = 3;"},
-        {"n2", "const N2 = 7;"},
-        {"bad", "const X = Zz;"},
+        {"a", "const A1 = 1; B1 = 2;"}, {"n1", "include 'n2'; const N1 = 3;"},
+        {"n2", "const N2 = 7;"},        {"bad", "const X = Zz;"},
         {"self", "include 'self';"},
     };
-    for (int i = 0; i < 40; ++i)
-        texts["d" + IntToStr(i)] = "include 'd" + IntToStr(i + 1) + "';";
+    for (int i = 0; i < 40; ++i) texts["d" + IntToStr(i)] = "include 'd" + IntToStr(i + 1) + "';";
     TZarRun r = ZarRun(ic.Source, "Eng", true, [&](TABLCompiler& c) {
         c.OnIncludeText = [&](TObject*, const AnsiString& name) -> AnsiString {
             auto it = texts.find(name);

@@ -14,8 +14,8 @@
 struct TZarRun {
     // Every message as "E|W|H:text@start-end", joined by " | ".
     AnsiString Messages;
-    Variant Result;          // the program result, read at the end of the run
-    AnsiString RunError;     // the message of an error the run raised
+    Variant Result;       // the program result, read at the end of the run
+    AnsiString RunError;  // the message of an error the run raised
     std::vector<AnsiString> Listing;
     bool Linked = false;
 };
@@ -50,12 +50,13 @@ inline TZarRun ZarRun(const char* utf8, const char* language = "Eng", bool run =
                              const TLexeme& l) {
         if (!out.Messages.empty()) out.Messages += " | ";
         out.Messages += "EWH"[k];
-        out.Messages += ":" + m + "@" + IntToStr(l.StartPos - shift) + "-" +
-                        IntToStr(l.EndPos - shift);
+        out.Messages +=
+            ":" + m + "@" + IntToStr(l.StartPos - shift) + "-" + IntToStr(l.EndPos - shift);
     };
     if (setup) setup(c);
     c.CompileText(prefix + AnsiFromUtf8(utf8));
-    for (Integer i = 0; i < c.Listing()->Count(); ++i) out.Listing.push_back(c.Listing()->Strings(i));
+    for (Integer i = 0; i < c.Listing()->Count(); ++i)
+        out.Listing.push_back(c.Listing()->Strings(i));
     out.Linked = c.Code()->Size() > 0;
     if (!run || !out.Linked) return out;
     TProcessor p(nullptr);

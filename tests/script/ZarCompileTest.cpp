@@ -14,7 +14,8 @@ struct TRunCase {
 };
 
 const TRunCase kRuns[] = {
-    {"Sum", "Eng", "P: integer; var x: integer; begin x := 2 + 3; P := x end.", "5", varInteger, ""},
+    {"Sum", "Eng", "P: integer; var x: integer; begin x := 2 + 3; P := x end.", "5", varInteger,
+     ""},
     {"Precedence", "Eng", "P: integer; begin P := 1 + 2 * 3 end", "7", varInteger, ""},
     {"PrecedenceLeft", "Eng", "P: integer; begin P := 2 * 3 + 1 end", "7", varInteger, ""},
     {"LeftAssoc", "Eng", "P: integer; begin P := 8 - 3 - 2 end", "3", varInteger, ""},
@@ -50,31 +51,33 @@ const TRunCase kRuns[] = {
      varInteger, ""},
     {"VarInit", "Eng", "P: string; var s: string = 'a' + 'b'; begin P := s end", "ab", varString,
      ""},
-    {"IfElse", "Eng", "P: integer; begin if 1 > 2 then P := 1 else P := 2 end", "2", varInteger, ""},
-    {"IfNoElse", "Eng", "P: integer; begin P := 5; if 0 then P := 1 end", "5", varInteger, ""},
-    {"While", "Eng",
-     "P: integer; var i: integer; begin while i < 10 do i := i + 3; P := i end", "12", varInteger,
+    {"IfElse", "Eng", "P: integer; begin if 1 > 2 then P := 1 else P := 2 end", "2", varInteger,
      ""},
+    {"IfNoElse", "Eng", "P: integer; begin P := 5; if 0 then P := 1 end", "5", varInteger, ""},
+    {"While", "Eng", "P: integer; var i: integer; begin while i < 10 do i := i + 3; P := i end",
+     "12", varInteger, ""},
     {"WhileBreak", "Eng",
      "P: integer; var i: integer; begin while 1 do begin i := i + 1; if i = 4 then break end; P := "
      "i end",
      "4", varInteger, ""},
     {"ForTo", "Eng",
-     "P: integer; var i, n: integer; begin for i := 1 to 10 do n := n + i * i; P := n * 100 + i end",
+     "P: integer; var i, n: integer; begin for i := 1 to 10 do n := n + i * i; P := n * 100 + i "
+     "end",
      "38511", varInteger, ""},
     {"ForDownto", "Eng",
      "P: string; var i: integer; s: string; begin for i := 3 downto 1 do s := s + IntToStr(i); P "
      ":= s end",
      "321", varString, ""},
     {"ForNever", "Eng",
-     "P: integer; var i, n: integer; begin for i := 1 to 0 do n := n + 1; P := n * 100 + i end", "1",
-     varInteger, ""},
+     "P: integer; var i, n: integer; begin for i := 1 to 0 do n := n + 1; P := n * 100 + i end",
+     "1", varInteger, ""},
     {"ForLimitOnce", "Eng",
      "P: integer; var i, n: integer = 3; begin for i := 1 to n do n := n + 1; P := n end", "6",
      varInteger, ""},
     // The limit 2.5 is cast to an integer in a copy: the pool constant 2.5 keeps its value.
     {"ForLimitConstantKept", "Eng",
-     "P: float; var i, n: integer; begin for i := 1 to 2.5 do n := n + 1; P := n * 10 + 2.5 * 2 end",
+     "P: float; var i, n: integer; begin for i := 1 to 2.5 do n := n + 1; P := n * 10 + 2.5 * 2 "
+     "end",
      "25", varDouble, "W:Опасное приведение типов (дробное как целое)@53-55"},
     {"Case", "Eng",
      "P: string; var n: integer = 12; begin case n of 1, 2: P := 'low'; 10..15: P := 'mid' else P "
@@ -103,7 +106,8 @@ const TRunCase kRuns[] = {
      ":= F(2) + F(1, 2) end",
      "5", varDouble, ""},
     {"LocalsAndReturn", "Eng",
-     "P: integer; function F(a: integer): integer; var t: integer = 10; begin t := t + a; return(t); "
+     "P: integer; function F(a: integer): integer; var t: integer = 10; begin t := t + a; "
+     "return(t); "
      "Result := 0 end; begin P := F(5) end",
      "15", varInteger, ""},
     {"ArgumentsComeBack", "Eng",
@@ -138,8 +142,8 @@ const TRunCase kRuns[] = {
      "конец.",
      "14", varInteger, ""},
     {"RusTry", "Rus",
-     "Р: Строка; начало попытка ошибка('сбой') неудача Р := ПоследняяОшибка конец конец",
-     "сбой", varString, ""},
+     "Р: Строка; начало попытка ошибка('сбой') неудача Р := ПоследняяОшибка конец конец", "сбой",
+     varString, ""},
     {"RusOperators", "Rus", "Р: Целое; начало Р := (7 ЦЕЛ 2) * 10 + (7 ОСТ 2) + (НЕ 0) * 100 конец",
      "131", varInteger, ""},
 };
@@ -180,34 +184,34 @@ TEST(ZarCompileListing, Golden) {
     AnsiString all;
     for (const AnsiString& l : r.Listing) all += l + "\n";
     EXPECT_EQ(all,
-        "var P: Int32 = 0\n"
-        "var $0009: Int16[] = (3)\n"
-        "var $000A: Int32 = 2\n"
-        "var n: Int32 = 2\n"
-        "var $000C: Int32 = 1\n"
-        "var $000D: Int32 = 0\n"
-        "@Twice\n"
-        "00003  InitVars 2, $0009\n"
-        "00004  Move S[-2], S[2]\n"
-        "00005  Mul S[2], $000A\n"
-        "00004  Move S[2], S[1]\n"
-        "00005  Move S[1], Res\n"
-        "00005  Ret 2\n"
-        "@Start\n"
-        "00007  Move @n, AX\n"
-        "00007  Cmp AX, $000C\n"
-        "00007  FlagToVar AX, GT\n"
-        "00007  CmpOrdinalInt AX, 0\n"
-        "00007  JE @IfElse\n"
-        "00007  PushVar @n, -1\n"
-        "00007  Call @Twice, 1\n"
-        "00007  PopVar @n\n"
-        "00007  Move Res, AX\n"
-        "00007  Move AX, @P\n"
-        "00007  Jump @IfEnd\n"
-        "@IfElse\n"
-        "00007  Move $000D, @P\n"
-        "@IfEnd\n");
+              "var P: Int32 = 0\n"
+              "var $0009: Int16[] = (3)\n"
+              "var $000A: Int32 = 2\n"
+              "var n: Int32 = 2\n"
+              "var $000C: Int32 = 1\n"
+              "var $000D: Int32 = 0\n"
+              "@Twice\n"
+              "00003  InitVars 2, $0009\n"
+              "00004  Move S[-2], S[2]\n"
+              "00005  Mul S[2], $000A\n"
+              "00004  Move S[2], S[1]\n"
+              "00005  Move S[1], Res\n"
+              "00005  Ret 2\n"
+              "@Start\n"
+              "00007  Move @n, AX\n"
+              "00007  Cmp AX, $000C\n"
+              "00007  FlagToVar AX, GT\n"
+              "00007  CmpOrdinalInt AX, 0\n"
+              "00007  JE @IfElse\n"
+              "00007  PushVar @n, -1\n"
+              "00007  Call @Twice, 1\n"
+              "00007  PopVar @n\n"
+              "00007  Move Res, AX\n"
+              "00007  Move AX, @P\n"
+              "00007  Jump @IfEnd\n"
+              "@IfElse\n"
+              "00007  Move $000D, @P\n"
+              "@IfEnd\n");
 }
 
 }  // namespace
@@ -277,7 +281,9 @@ TEST(ZarCompileHeader, Texts) {
     bool before = false, after = false;
     c.OnBeforeCompile = [&](TObject*) { before = true; };
     c.OnAfterCompile = [&](TObject*) { after = before; };
-    c.CompileText("language Eng; Version 'v1.2';\nCalc: integer;\nTag7;\n\nbegin\nCalc := 1\nend.\nlanguage Rus;");
+    c.CompileText(
+        "language Eng; Version 'v1.2';\nCalc: integer;\nTag7;\n\nbegin\nCalc := 1\nend.\nlanguage "
+        "Rus;");
     EXPECT_EQ(c.VersionText, "v1.2");
     EXPECT_EQ(c.ProgramName, "Calc");
     EXPECT_EQ(c.ProgramTag, "Tag7");

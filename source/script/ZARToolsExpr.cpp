@@ -307,6 +307,7 @@ bool TABLCompiler::ImplementBinaryOperation(TVariable& left, TVariable& right, I
         return false;
     }
     ForceTempVar(left);
+    const Integer rightType = right.VarType;
     if (op == zt::opIn) return CompileIn(left, right);
     if (right.Params) {
         RaiseFmtError(_SInvalidBinaryOperation, {text});
@@ -414,6 +415,8 @@ bool TABLCompiler::ImplementBinaryOperation(TVariable& left, TVariable& right, I
         cmd = logic();
     }
     if (!cmd) {
+        // Late-bound code leaves an operation of a text and an open value to the run.
+        if (LateBinding && IsText(common) && rightType == 0) return true;
         RaiseFmtError(_SInvalidBinaryOperation, {text});
         return false;
     }

@@ -248,6 +248,22 @@ TEST(ZarCompileHost, LateBindingWritesTheName) {
     EXPECT_EQ(c.Code()->Size(), 0);  // not linked
 }
 
+// Late-bound code lets a text operation on an open value pass; without late binding it is
+// an error.
+TEST(ZarCompileHost, LateBindingTextOperation) {
+    for (bool late : {false, true}) {
+        SCOPED_TRACE(late);
+        TABLCompiler c(nullptr);
+        c.LateBinding = late;
+        AnsiString messages;
+        c.OnCompileMessage = [&](TObject*, TCompileMessageKind k, const AnsiString& m,
+                                 const TLexeme&) { messages += AnsiString(1, "EWH"[k]) + ":" + m; };
+        c.CompileText("language Eng; var s: string; v: void; begin s := s - v end");
+        EXPECT_EQ(messages,
+                  late ? AnsiString() : AnsiFromUtf8("E:Неверная двуместная операция \"-\""));
+    }
+}
+
 TEST(ZarCompileHost, AddressOfAFunction) {
     TZarRun r =
         ZarRun("P: integer; function F: integer; begin Result := 42 end; begin P := @F end");

@@ -31,6 +31,7 @@
 #include "platform/rtl/ResStrings.h"
 #include "platform/rtl/Sets.h"
 #include "platform/rtl/VarRec.h"
+#include "script/ZARLink.h"
 
 // A compile error raised as an exception: by a parser without a message sink, and by the
 // compiler when no message event is assigned.
@@ -344,7 +345,7 @@ struct TVariable {
     Integer Addr = 0;
     Integer VarType = 0;
     Integer TypeId = 0;
-    TParamList* Params = nullptr;
+    std::shared_ptr<TParamList> Params;
     TVarOptions Options;
 };
 
@@ -354,8 +355,195 @@ using TCompileMessageEvent = std::function<void(TObject* Sender, TCompileMessage
                                                 const AnsiString& ErrorMsg, const TLexeme& Lexeme)>;
 using TStringFuncEvent = std::function<bool(TObject* Sender, const AnsiString& Name)>;
 
+// ---- compiler: operands, symbols, links and types -----------------------------------------
+
+// Compile-time texts of the compiler that are not resources.
+inline constexpr const char* ZARMsgTooDeep = "Слишком глубокая вложенность конструкций"_z;
+inline constexpr const char* ZARMsgSelfInclude = "текст включает сам себя"_z;
+inline constexpr const char* ZARMsgIncludeDepth = "слишком глубокая вложенность включений"_z;
+
+// What a name binds to.
+enum TABLIdent : Byte { idError, idConst, idGlobalVar, idLocalVar, idZarProc, idExtProc, idType };
+// How the last element of an identifier chain is used.
+enum TResultDirection { rdNone, rdAssignment, rdResulting };
+enum TCastOption { coIntToDoubleAlowed, coIntToStringAlowed, coTemp };
+using TCastOptions = TSet<TCastOption>;
+
+// The 64-bit type descriptor: the low 32 bits a type number (0..6 the script types, 7 the
+// innermost with-object, 8 and above host types), the high 32 bits the host's: the low 16
+// the base script type, bit 17 a static type (a module name).
+constexpr Int64 ZARNoResultType = 0xFFFF;
+constexpr Int64 ZARStaticType = Int64(0x20000) << 32;
+inline Integer ZarTypeNumber(Int64 descriptor) { return Integer(uint32_t(uint64_t(descriptor))); }
+inline bool ZarIsStatic(Int64 descriptor) { return (descriptor & ZARStaticType) != 0; }
+
+// Link flags: the argument range (high byte the minimum, low byte the maximum), writable,
+// static member, obsolete, deprecated.
+enum : Integer {
+    lnkArgMask = 0xFFFF, lnkWritable = 0x10000, lnkStatic = 0x20000, lnkObsolete = 0x1000000,
+    lnkDeprecated = 0x2000000
+};
+
+// The binding request and answer.
+struct TABLLink {
+    AnsiString Name;
+    Integer ObjectType = -1;  // the type looked in; -1 a name that is no member; 5 automation
+    Int64 Type = 0;           // the result's descriptor
+    Integer Address = 0;      // function label, procedure index, member number, or name slot
+    Integer Flags = 0;
+};
+
+enum TZarTypeFlag { atfBaseType };
+using TZarTypeFlags = TSet<TZarTypeFlag>;
+
+// Type information asked of the host.
+struct TZarTypeInfo {
+    Int64 Descriptor = 0;  // answer
+    AnsiString Name;       // question or answer
+    Integer Base = 0;      // answer
+    Integer Scope = -1;    // question: -1 at top level, else the module's type number
+    TZarTypeFlags Flags;   // question
+};
+
+// An argument list: the operands given and the declared Variant types of the positions.
+class TParamList {
+public:
+    void SetParam(Integer index, const TVariable& v);
+    TVariable GetParam(Integer index) const;
+    void MapParam(Integer varType) { types_.push_back(varType); }
+    void MapDefParam(Integer varType, const TVariable& v);
+    Integer DeclCount() const { return Integer(types_.size()); }
+    Integer ActCount() const { return Integer(params_.size()); }
+    Integer GetValType(Integer index) const;
+    TVariable& GetVarRef(Integer index) { return params_[size_t(index)]; }
+    void Clear();
+    // Positions given in the source (an absent argument is not "given").
+    std::vector<bool> Given;
+
+private:
+    std::vector<TVariable> params_;
+    std::vector<Integer> types_;
+};
+
+// A symbol: a constant, a global variable, a local, a parameter or a function result.
+struct TABLVarRec {
+    AnsiString Name;
+    Integer Scope = 0;
+    Integer Address = 0;
+    Integer Line = 0;
+    Byte Kind = 0;  // 1 constant, 2 global variable, 3 local
+    Byte Used = 0;
+    Byte MainRole = 0;
+    Int64 Type = 0;
+    Integer InitValue = 0;
+    // Where the name was declared (for the unused-name hints).
+    TLexeme At;
+    bool IsParam = false;
+    bool IsResult = false;
+};
+
+// The symbol table: by scope, then name without case while compiling; by scope, then
+// address once sorted for the link.
+class TABLItemList : public TZarLinkSymbols {
+public:
+    TABLVarRec* FindLocal(Integer scope, const AnsiString& name) const;
+    // That scope, then the global scope.
+    TABLVarRec* FindBy(Integer scope, const AnsiString& name) const;
+    TABLVarRec* Add(const TABLVarRec& rec);
+    void Remove(TABLVarRec* rec);
+    void Clear() { items_.clear(); byPosition_ = false; }
+    Integer ItemCount() const { return Integer(items_.size()); }
+    TABLVarRec* Item(Integer i) const { return items_[size_t(i)].get(); }
+
+    void SortByPosition() override;
+    Integer Count() const override { return ItemCount(); }
+    void Get(Integer index, TZarLinkSymbol& symbol) const override;
+
+private:
+    Integer LowerBound(Integer scope, const AnsiString& key) const;
+    std::vector<std::unique_ptr<TABLVarRec>> items_;
+    std::vector<AnsiString> keys_;  // the upper-case names, parallel to items_
+    bool byPosition_ = false;
+};
+
+// A row of the function table (ordered by name) and of the parameter table (by Bind).
+struct TZarFuncRow {
+    AnsiString Name;
+    Integer Label = -1;
+    Int64 Type = ZARNoResultType;
+    Integer Bind = 0;
+    Integer Line = 0;
+    Integer Start = 0;
+    bool Forward = false;
+    bool Local = false;
+    Integer End = 0;
+};
+struct TZarParamRow {
+    Integer Bind = 0;
+    Int64 Type = 0;
+    Integer Value = 0;     // the pool slot of the default, 0 none
+    Integer LocVarID = 0;  // the parameter's address
+};
+
+// The two function tables on ordered relations.
+class TZarFuncTables {
+public:
+    TZarFuncTables();
+    ~TZarFuncTables();
+    TZarFuncTables(const TZarFuncTables&) = delete;
+    TZarFuncTables& operator=(const TZarFuncTables&) = delete;
+    void Clear();
+    // False when the name is not in the table.
+    bool FindFunc(const AnsiString& name, TZarFuncRow& row) const;
+    // Inserts or replaces the row of that name.
+    void PutFunc(const TZarFuncRow& row);
+    void AddParam(const TZarParamRow& row);
+    // The parameters of a function, in declaration order.
+    std::vector<TZarParamRow> Params(Integer bind) const;
+    // The rows, by name.
+    std::vector<TZarFuncRow> Funcs() const;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> impl_;
+};
+
+// The compile state of one function (the main program's too), innermost first.
+struct TProcInfo {
+    TProcInfo* Next = nullptr;
+    Integer Base = 0;  // 0 the main program, 1 a function
+    TZarProcCode Code;
+    Integer DeclaredCount = 0;
+    std::vector<bool> TempCells;
+    TVariable* ResultVar = nullptr;
+    AnsiString Name;
+    Integer Scope = 0;
+    bool RetUsed = false;
+
+    Integer LocalCount() const { return DeclaredCount + Integer(TempCells.size()); }
+    Integer LockVar();
+    void UnLockVar(Integer cell);
+    void DeclareVar(Word varType) {
+        Code.LocalTypes.push_back(varType);
+        ++DeclaredCount;
+    }
+};
+
+class TABLCompiler;
+using TAddParamProc = std::function<void(Integer varType)>;
+using TBindIdentifierEvent =
+    std::function<TABLIdent(TObject* Sender, TABLLink& Link, const TAddParamProc& AddParam)>;
+using TGetTypeInfoEvent = std::function<bool(TObject* Sender, TZarTypeInfo& Info)>;
+using TGetAddressEvent =
+    std::function<bool(TObject* Sender, const AnsiString& Name, Integer& Address)>;
+using TIncludeTextEvent = std::function<AnsiString(TObject* Sender, const AnsiString& Name)>;
+
 // The compiler component. It owns the parser of the text being compiled (nil between
-// compiles). The reporting path below is complete; the grammar builds on it.
+// compiles), the code list, the constant pool, the symbol table, the function tables and
+// the linker. CompileText parses the whole program into the code list and links it; every
+// error, warning and hint goes through DoOnCompileError. A compile goes on after an error
+// the events report without raising; nesting of expressions, statements and includes is
+// bounded, each with a compile error.
 class TABLCompiler : public TComponent {
 public:
     ZV_COMPONENT(TABLCompiler, TComponent)
@@ -396,6 +584,63 @@ public:
     // The parser's define hook: OnPredefine, and the names ZAR20 and ZAR30.
     bool ParserPredefine(const AnsiString& name);
 
+    // ---- the compiler proper --------------------------------------------------------------
+    TGetTypeInfoEvent OnGetTypeInfo;
+    TBindIdentifierEvent OnBindIdentifier;
+    TNotifyEvent OnBeforeCompile;
+    TNotifyEvent OnAfterCompile;
+    TIncludeTextEvent OnIncludeText;
+    TGetAddressEvent OnGetAddress;
+    TLinkInstructionEvent& OnLinkInstruction() { return linker_.OnLinkInstruction; }
+
+    AnsiString ProgramName, ProgramTag, VersionText;
+    Integer MainLine = 0;
+    bool LateBinding = false;
+    bool NoStdProcs = false;
+    const TABLTokens* LastTokens = nullptr;
+    Integer BindObjectType = -1;
+    Integer BindAddress = -1;
+
+    // The whole compile: parse, link (unless LateBinding), OnAfterCompile. Empty text: nothing.
+    void CompileText(const AnsiString& text);
+    void Initialize();
+    void Finalize();
+
+    // The image and listing of the last link.
+    TMemoryStream* Code() const { return linker_.Code(); }
+    TStringList* Listing() { return linker_.Listing(); }
+    void GlobalLink() { linker_.GlobalLink(); }
+    void SaveToFile(const AnsiString& fileName) const { linker_.SaveToFile(fileName); }
+    std::unique_ptr<TMemoryStream> ExtractCode() { return linker_.ExtractCode(); }
+    Integer GetMainParamCount() const { return linker_.GetMainParamCount(); }
+    AnsiString GetMainParamName(Integer i) const { return linker_.GetMainParamName(i); }
+    Integer GetMainParamType(Integer i) const { return linker_.GetMainParamType(i); }
+    Integer MainResultType() const { return linker_.MainResultType(); }
+    // The program text of BuildZARCode in the compiler's words (the parser's set during a
+    // compile, else the main set).
+    AnsiString BuildCode(const AnsiString& text, const AnsiString& name, bool assign) const {
+        return BuildZARCode(&CurrentTokens(), name, text, assign);
+    }
+
+    // Host constants (line -1) and source constants.
+    void AddConst(const AnsiString& name, const Variant& value) { AddConst(name, value, -1); }
+    void AddConst(const AnsiString& name, const Variant& value, Integer line);
+    Integer AddNoNameConst(const Variant& value);
+    // Places a constant or global in the pool on first use; marks the symbol used.
+    Integer UseItem(TABLVarRec* item);
+
+    // Standard procedures: fills the link and the argument types; idError when unknown.
+    TABLIdent BindStdFunc(TABLLink& link, const TAddParamProc& addParam);
+    // Host members (late binding, OnBindIdentifier).
+    virtual TABLIdent BindIdentifier(TABLLink& link, const TAddParamProc& addParam);
+    // One type name: the script types at top level, else OnGetTypeInfo.
+    virtual bool DoBindObjType(const AnsiString& name, Int64& descriptor, Integer scope);
+
+    TABLItemList& Symbols() { return symbols_; }
+    TZarFuncTables& Functions() { return funcs_; }
+    TZarCodeList& CodeList() { return code_; }
+    TVarList& Pool() { return pool_; }
+
 protected:
     // A new parser on text with ParserPredefine as define hook (the previous one is freed);
     // an error at the very start of the text raises here.
@@ -415,8 +660,100 @@ protected:
 private:
     const TABLTokens& CurrentTokens() const;
 
+    // ---- compiler state (see the compiler's units) ----
+    struct TChainElem;
+    void InitCompilerParts();
+    // declarations and statements
+    void GlobalCompile();
+    void CompileVars(bool header);
+    bool ReadVarList(std::vector<TLexeme>& names, Int64& type, Variant& value, bool& hasValue,
+                     TLexemes stop);
+    bool ReadVarValue(Variant& value);
+    void CompileConst();
+    void CompileProc();
+    bool CompileProcParams(Integer scope, std::vector<TZarParamRow>& params,
+                           std::vector<TLexeme>& names);
+    void CompileInclude();
+    void CompileMainBlock();
+    void CompileBlock(TLexemes stop);
+    void CompileStatement(TLexemes stop);
+    void CompileAssignment(TLexemes stop);
+    void CompileIfElse(TLexemes stop);
+    void CompileWhile(TLexemes stop);
+    void CompileFor(TLexemes stop);
+    void CompileCase(TLexemes stop);
+    void CompileWith(TLexemes stop);
+    void CompileTry(TLexemes stop);
+    void CompileRaise(TLexemes stop);
+    void CompileBreak();
+    void CompileReturn(TLexemes stop);
+    void CompileAfterEnd();
+    void ReportUnusedLocals(TProcInfo& proc);
+    void SkipTo(TLexemes stop);
+    bool Next();
+    bool IsIdentLexeme() const;
+    // expressions and binding
+    bool CompileExpression(TLexemes stop, TVariable& dest);
+    bool ProcessExpression(TLexemes stop, Integer minPriority, TVariable& out);
+    bool ProcessUnary(TLexemes stop, TVariable& out, bool& wasConst);
+    bool ProcessOperand(TLexemes stop, TVariable& out, bool& wasConst);
+    bool IsOperatorLexeme(const TLexeme& l, Integer& op) const;
+    bool ImplementUnaryOperations(TVariable& v, const std::vector<Integer>& ops);
+    bool ImplementBinaryOperation(TVariable& left, TVariable& right, Integer op);
+    bool CompileIn(TVariable& left, TVariable& set);
+    bool CompileSetLiteral(TVariable& out);
+    void CastVar(TVariable& v, Integer varType, TCastOptions options);
+    void CheckCast(Integer target, Integer source);
+    void MoveVar(const TVariable& source, const TVariable& dest, bool noWarning = false);
+    bool CompileParameters(TLexemeKind closing, TParamList& args);
+    void PushVars(TParamList& args);
+    void PopVars(TParamList& args);
+    bool CompileIdent(TVariable& out);
+    bool CompileIdentifier(TVariable& out, TResultDirection direction,
+                           const TVariable* value = nullptr);
+    TABLIdent DefineIdentifier(const AnsiString& name, TABLLink& link, TParamList& args,
+                               TVariable& operand, TABLVarRec*& item);
+    TABLIdent DefineIdentifierKind(const AnsiString& name);
+    bool CompileZarType(Int64& descriptor);
+    bool StrToNum(const AnsiString& text, Variant& value);
+    Variant ConstValue(const TABLVarRec* item) const;
+    // temporaries
+    TVariable BindTempVar(Integer varType);
+    void DoneVar(TVariable& v);
+    void ForceTempVar(TVariable& v);
+    TVariable StubVar() const;
+    Integer NewValue(const Variant& v);
+    Variant GetValue(Integer address) const;
+    void CheckNameHint(const AnsiString& name, const char* sortGen);
+    bool EnterNesting();
+    void LeaveNesting() { --nesting_; }
+
     bool optimization_ = true;
     std::unique_ptr<TParser> parser_;
+
+    TVarList pool_;
+    TZarCodeList code_{&pool_};
+    TABLItemList symbols_;
+    TZarLinker linker_{code_, symbols_, pool_};
+    TZarFuncTables funcs_;
+    std::vector<Variant> values_;
+    TProcInfo mainProc_;
+    TProcInfo* proc_ = nullptr;
+    Integer scope_ = 0;
+    Integer scopeCounter_ = 0;
+    Integer breakLabel_ = -1;
+    bool breakForbidden_ = false;
+    bool outsideExcept_ = true;
+    Integer exceptDepthBlock_ = -1;
+    Byte regsUsed_ = 0;  // AX..DX in use (all taken inside functions)
+    Integer nesting_ = 0;
+    bool firstVarSeen_ = false;
+    struct TOpenInclude {
+        AnsiString Name;
+        Integer End;
+    };
+    std::vector<TOpenInclude> includes_;
+    Integer includeCount_ = 0;
 };
 
 // Registers the built-in "Eng" set as main (ZARTools) and then "Rus" as main (ZARRuss);

@@ -13,7 +13,7 @@ const TPropTable& TABLCompiler::StaticPropTable() {
     return table;
 }
 
-TABLCompiler::TABLCompiler(TComponent* AOwner) : TComponent(AOwner) {}
+TABLCompiler::TABLCompiler(TComponent* AOwner) : TComponent(AOwner) { InitCompilerParts(); }
 
 TABLCompiler::~TABLCompiler() = default;
 

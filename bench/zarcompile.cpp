@@ -1,0 +1,85 @@
+// The script compiler against Lua 5.4's loader: one generated program of 5,000 lines
+// (assignments, calls of a script function, conditions, string joins) compiled and linked,
+// beside luaL_loadbuffer of the same program in Lua. The ratio is printed at the end.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include "package/Package.h"
+#include "script/ZARTools.h"
+
+namespace {
+
+constexpr int kLines = 5000;
+
+struct TInit {
+    TInit() { Initialize(); }
+} gInit;
+
+std::string ZarProgram() {
+    std::string t =
+        "language Eng;\nvar x, y: integer; s: string;\n"
+        "function F(a: integer): integer; begin Result := a + 1 end;\nbegin\n";
+    for (int i = 0; i < kLines; ++i)
+        t += "  x := x + F(" + std::to_string(i) +
+             ") * 2; if x > 10 then y := y - 1 else s := s + 'a';\n";
+    return t + "end.";
+}
+
+std::string LuaProgram() {
+    std::string t = "local x, y, s = 0, 0, ''\nlocal function F(a) return a + 1 end\n";
+    for (int i = 0; i < kLines; ++i)
+        t += "x = x + F(" + std::to_string(i) +
+             ") * 2; if x > 10 then y = y - 1 else s = s .. 'a' end\n";
+    return t;
+}
+
+double zarSeconds = 0, luaSeconds = 0;
+
+void Compile_zv(benchmark::State& state) {
+    const AnsiString text = ZarProgram();
+    for (auto _ : state) {
+        auto a = std::chrono::steady_clock::now();
+        TABLCompiler c(nullptr);
+        c.OnCompileMessage = [](TObject*, TCompileMessageKind k, const AnsiString& m,
+                                const TLexeme&) {
+            if (k == cmdError) throw Exception(m);
+        };
+        c.CompileText(text);
+        if (c.Code()->Size() == 0) state.SkipWithError("nothing linked");
+        zarSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+    }
+}
+
+void Compile_lua(benchmark::State& state) {
+    const std::string text = LuaProgram();
+    for (auto _ : state) {
+        auto a = std::chrono::steady_clock::now();
+        lua_State* L = luaL_newstate();
+        if (luaL_loadbuffer(L, text.data(), text.size(), "p") != LUA_OK)
+            state.SkipWithError("lua load failed");
+        lua_close(L);
+        luaSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+    }
+}
+
+BENCHMARK(Compile_zv)->Name("ZAR_Compile5000/zv")->Unit(benchmark::kMillisecond);
+BENCHMARK(Compile_lua)->Name("ZAR_Compile5000/lua")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (luaSeconds > 0) std::printf("compile ratio zv/lua: %.2f\n", zarSeconds / luaSeconds);
+    return 0;
+}

@@ -1,0 +1,604 @@
+// TABLCompiler: symbols, constants and the value list, temporaries, the function tables,
+// the standard procedures' signatures, type names and the order of a compile.
+#include <algorithm>
+#include <charconv>
+
+#include "core/zvSysStr.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Locale.h"
+#include "platform/rtl/Numbers.h"
+#include "relation/Sectors.h"
+#include "script/ZARTools.h"
+
+// ---- argument lists -----------------------------------------------------------------------
+
+void TParamList::SetParam(Integer index, const TVariable& v) {
+    if (index < 0) return;
+    if (size_t(index) >= params_.size()) {
+        params_.resize(size_t(index) + 1);
+        Given.resize(size_t(index) + 1, false);
+    }
+    TVariable& p = params_[size_t(index)];
+    p = v;
+    if (p.VarType == 0) p.VarType = GetValType(index);
+    Given[size_t(index)] = true;
+}
+
+TVariable TParamList::GetParam(Integer index) const {
+    return index >= 0 && size_t(index) < params_.size() ? params_[size_t(index)] : TVariable();
+}
+
+void TParamList::MapDefParam(Integer varType, const TVariable& v) {
+    Integer index = Integer(types_.size());
+    types_.push_back(varType);
+    if (size_t(index) >= params_.size()) {
+        params_.resize(size_t(index) + 1);
+        Given.resize(size_t(index) + 1, false);
+    }
+    params_[size_t(index)] = v;
+}
+
+Integer TParamList::GetValType(Integer index) const {
+    return index >= 0 && size_t(index) < types_.size() ? types_[size_t(index)] : 0;
+}
+
+void TParamList::Clear() {
+    params_.clear();
+    types_.clear();
+    Given.clear();
+}
+
+// ---- the symbol table ---------------------------------------------------------------------
+
+Integer TABLItemList::LowerBound(Integer scope, const AnsiString& key) const {
+    Integer lo = 0, hi = ItemCount();
+    while (lo < hi) {
+        Integer mid = (lo + hi) / 2;
+        const TABLVarRec& r = *items_[size_t(mid)];
+        bool less = r.Scope < scope || (r.Scope == scope && keys_[size_t(mid)] < key);
+        if (less)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+TABLVarRec* TABLItemList::FindLocal(Integer scope, const AnsiString& name) const {
+    if (byPosition_) return nullptr;
+    AnsiString key = AnsiUpperCase(name);
+    Integer i = LowerBound(scope, key);
+    if (i < ItemCount() && items_[size_t(i)]->Scope == scope && keys_[size_t(i)] == key)
+        return items_[size_t(i)].get();
+    return nullptr;
+}
+
+TABLVarRec* TABLItemList::FindBy(Integer scope, const AnsiString& name) const {
+    if (TABLVarRec* r = FindLocal(scope, name)) return r;
+    return scope != 0 ? FindLocal(0, name) : nullptr;
+}
+
+TABLVarRec* TABLItemList::Add(const TABLVarRec& rec) {
+    AnsiString key = AnsiUpperCase(rec.Name);
+    Integer i = LowerBound(rec.Scope, key);
+    items_.insert(items_.begin() + i, std::make_unique<TABLVarRec>(rec));
+    keys_.insert(keys_.begin() + i, key);
+    return items_[size_t(i)].get();
+}
+
+void TABLItemList::Remove(TABLVarRec* rec) {
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].get() == rec) {
+            items_.erase(items_.begin() + Integer(i));
+            keys_.erase(keys_.begin() + Integer(i));
+            return;
+        }
+}
+
+void TABLItemList::SortByPosition() {
+    std::vector<size_t> order(items_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+        const TABLVarRec& x = *items_[a];
+        const TABLVarRec& y = *items_[b];
+        return x.Scope != y.Scope ? x.Scope < y.Scope : x.Address < y.Address;
+    });
+    std::vector<std::unique_ptr<TABLVarRec>> items;
+    std::vector<AnsiString> keys;
+    for (size_t i : order) {
+        items.push_back(std::move(items_[i]));
+        keys.push_back(std::move(keys_[i]));
+    }
+    items_ = std::move(items);
+    keys_ = std::move(keys);
+    byPosition_ = true;
+}
+
+void TABLItemList::Get(Integer index, TZarLinkSymbol& symbol) const {
+    const TABLVarRec& r = *items_[size_t(index)];
+    symbol.Name = r.Name;
+    symbol.Scope = r.Scope;
+    symbol.Address = r.Address;
+    symbol.Kind = r.Kind;
+    symbol.MainRole = r.MainRole;
+    symbol.Type = r.Type;
+    symbol.HasInitValue = r.InitValue != 0;
+}
+
+// ---- compile state of a function ----------------------------------------------------------
+
+Integer TProcInfo::LockVar() {
+    size_t bit = 0;
+    while (bit < TempCells.size() && TempCells[bit]) ++bit;
+    if (bit == TempCells.size()) TempCells.push_back(false);
+    TempCells[bit] = true;
+    return Integer(bit) + DeclaredCount + Base;
+}
+
+void TProcInfo::UnLockVar(Integer cell) {
+    Integer bit = cell - DeclaredCount - Base;
+    if (bit >= 0 && size_t(bit) < TempCells.size()) TempCells[size_t(bit)] = false;
+}
+
+// ---- the component's parts ----------------------------------------------------------------
+
+void TABLCompiler::InitCompilerParts() {
+    code_.OnGetLine = [this] { return parser_ ? parser_->GetLineNumber() : 0; };
+    code_.OnInternalError = [this](Integer, const AnsiString& text) { RaiseError(text); };
+    linker_.Sender = this;
+}
+
+void TABLCompiler::Initialize() {
+    symbols_.Clear();
+    funcs_.Clear();
+    code_.Clear();
+    values_.clear();
+    pool_.Reset();
+    linker_.Listing()->Clear();
+    linker_.ClearMainParams();
+    mainProc_ = TProcInfo();
+    proc_ = &mainProc_;
+    code_.Proc = &mainProc_.Code;
+    scope_ = 0;
+    scopeCounter_ = 0;
+    breakLabel_ = -1;
+    breakForbidden_ = false;
+    outsideExcept_ = true;
+    exceptDepthBlock_ = -1;
+    regsUsed_ = 0;
+    nesting_ = 0;
+    firstVarSeen_ = false;
+    includes_.clear();
+    includeCount_ = 0;
+    WithStack.clear();
+    WithTypes.clear();
+    IncludeStart = IncludeLength = IncludedLength = 0;
+    ProgramName.clear();
+    ProgramTag.clear();
+    VersionText.clear();
+    MainLine = 0;
+    BindObjectType = -1;
+    BindAddress = -1;
+    ErrorAtEnd = false;
+}
+
+void TABLCompiler::Finalize() {
+    regsUsed_ = 0;
+    if (proc_) proc_->TempCells.clear();
+}
+
+void TABLCompiler::CompileText(const AnsiString& text) {
+    if (text.empty()) return;
+    OpenParser(text);
+    Initialize();
+    ConnectParser();
+    auto finish = [this] {
+        if (OnAfterCompile) OnAfterCompile(this);
+        Finalize();
+        LastTokens = parser_ ? parser_->Tokens : nullptr;
+        CloseParser();
+        code_.Proc = nullptr;
+        proc_ = nullptr;
+    };
+    try {
+        if (OnBeforeCompile) OnBeforeCompile(this);
+        GlobalCompile();
+        if (!LateBinding) linker_.GlobalLink();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+// ---- values and constants -----------------------------------------------------------------
+
+Integer TABLCompiler::NewValue(const Variant& v) {
+    values_.push_back(v);
+    return -Integer(values_.size());
+}
+
+Variant TABLCompiler::GetValue(Integer address) const {
+    if (address < 0) {
+        size_t i = size_t(-address - 1);
+        return i < values_.size() ? values_[i] : Variant();
+    }
+    if (address < 8) return Variant();
+    return pool_.GetVar(address - 8);
+}
+
+Variant TABLCompiler::ConstValue(const TABLVarRec* item) const {
+    if (item->Address < 0) return GetValue(item->Address);
+    if (item->Address >= 8) return GetValue(item->Address);
+    return GetValue(item->InitValue);
+}
+
+Integer TABLCompiler::AddNoNameConst(const Variant& value) {
+    return pool_.NewConst(value) + 8;
+}
+
+void TABLCompiler::AddConst(const AnsiString& name, const Variant& value, Integer line) {
+    if (TABLVarRec* old = symbols_.FindLocal(0, name)) {
+        if (old->Line >= 0 && line >= 0) {
+            RaiseFmtError(_ErrMsgConstRedeclared, {name});
+            return;
+        }
+        if (old->Address >= 8) {
+            if (line >= 0) Warning(Format(_WarnMsgLocalConstConflict, {name, name}));
+            return;
+        }
+        old->Kind = 1;
+        old->Address = NewValue(value);
+        old->InitValue = old->Address;
+        old->Line = line;
+        return;
+    }
+    TABLVarRec r;
+    r.Name = name;
+    r.Kind = 1;
+    r.Line = line;
+    r.Address = NewValue(value);
+    r.InitValue = r.Address;
+    if (parser_) r.At = parser_->Current;
+    symbols_.Add(r);
+}
+
+Integer TABLCompiler::UseItem(TABLVarRec* item) {
+    item->Used = 1;
+    if (item->Kind == 3) return item->Address;
+    if (item->Address >= 8) return item->Address;
+    if (item->Kind == 1) {
+        item->Address = AddNoNameConst(GetValue(item->Address));
+    } else if (item->InitValue < 0) {
+        item->Address = pool_.NewVarVal(GetValue(item->InitValue)) + 8;
+    } else {
+        item->Address = pool_.NewVar(Word(zarcommon::At2Vt(item->Type))) + 8;
+    }
+    return item->Address;
+}
+
+bool TABLCompiler::StrToNum(const AnsiString& text, Variant& value) {
+    Integer n;
+    if (!text.empty() && text.find('.') == AnsiString::npos && TryStrToInt(text, n)) {
+        value = Variant(n);
+        return true;
+    }
+    if (!text.empty() && text[0] == '$') {
+        Int64 big;
+        if (TryStrToInt64(text, big)) {
+            value = Variant(double(big));
+            return true;
+        }
+    } else {
+        double d = 0;
+        const char* b = text.data();
+        auto [end, ec] = std::from_chars(b, b + text.size(), d);
+        if (ec == std::errc() && end == b + text.size()) {
+            value = Variant(d);
+            return true;
+        }
+    }
+    RaiseFmtError(_SInvalidNumber, {text});
+    return false;
+}
+
+void TABLCompiler::CheckNameHint(const AnsiString& name, const char* sortGen) {
+    if (BadIdTest(name) != 0)
+        DoOnCompileError(Format(_WarnMsgMultilingualIdentifier, {AnsiString(sortGen), name}),
+                         cmdHint, parser_->Current);
+}
+
+bool TABLCompiler::EnterNesting() {
+    if (nesting_ >= 200) {
+        RaiseError(ZARMsgTooDeep);
+        return false;
+    }
+    ++nesting_;
+    return true;
+}
+
+// ---- temporaries --------------------------------------------------------------------------
+
+TVariable TABLCompiler::StubVar() const {
+    TVariable v;
+    v.Options = {voStub};
+    return v;
+}
+
+TVariable TABLCompiler::BindTempVar(Integer varType) {
+    TVariable v;
+    v.VarType = varType;
+    v.TypeId = zarcommon::Vt2At(varType);
+    v.Options = {voTemp};
+    for (Integer r = 0; r < 4; ++r)
+        if (!(regsUsed_ & (1 << r))) {
+            regsUsed_ = Byte(regsUsed_ | (1 << r));
+            v.Addr = r + 1;
+            return v;
+        }
+    v.Addr = proc_->LockVar() - StackOperandBias;
+    return v;
+}
+
+void TABLCompiler::DoneVar(TVariable& v) {
+    if (v.Options.Contains(voTemp)) {
+        if (v.Addr >= 1 && v.Addr <= 4)
+            regsUsed_ = Byte(regsUsed_ & ~(1 << (v.Addr - 1)));
+        else if (v.Addr < 0)
+            proc_->UnLockVar(v.Addr + StackOperandBias);
+        v.Options >> voTemp;
+    }
+    if (v.Params) {
+        std::shared_ptr<TParamList> p = std::move(v.Params);
+        for (Integer i = 0; i < p->ActCount(); ++i) DoneVar(p->GetVarRef(i));
+    }
+}
+
+void TABLCompiler::ForceTempVar(TVariable& v) {
+    if (v.Options.Contains(voTemp) || v.Options.Contains(voStub)) return;
+    TVariable t = BindTempVar(v.VarType);
+    t.TypeId = v.TypeId;
+    code_.WriteVarCommand(cmdMove, v.Addr, t.Addr);
+    v = t;
+}
+
+// ---- function tables ----------------------------------------------------------------------
+
+// The functions are ordered by name: the key is the upper-case name, compared ordinally,
+// beside the name as written. The parameters are ordered by the function's scope number,
+// equal keys keeping their insertion order.
+struct TZarFuncTables::TImpl {
+    TRelation Funcs, Params;
+    TSector *Key, *Name, *Label, *Type, *Bind, *Line, *Start, *Forward, *Local, *End;
+    TSector *PBind, *PType, *PValue, *PLocVarID;
+
+    TImpl() {
+        Key = Funcs.AddSector("Key", sdtLongString);
+        Key->CompareFlags = Integer(0x80000000u);
+        Name = Funcs.AddSector("Name", sdtLongString);
+        Label = Funcs.AddSector("Label", sdtInteger);
+        Type = Funcs.AddSector("Type", sdtInt64);
+        Bind = Funcs.AddSector("Bind", sdtInteger);
+        Line = Funcs.AddSector("Line", sdtInteger);
+        Start = Funcs.AddSector("Start", sdtInteger);
+        Forward = Funcs.AddSector("Forward", sdtBoolean);
+        Local = Funcs.AddSector("Local", sdtBoolean);
+        End = Funcs.AddSector("End", sdtInteger);
+        Funcs.Open();
+        Funcs.SetOrder("Key");
+        PBind = Params.AddSector("Bind", sdtInteger);
+        PType = Params.AddSector("Type", sdtInt64);
+        PValue = Params.AddSector("Value", sdtInteger);
+        PLocVarID = Params.AddSector("LocVarID", sdtInteger);
+        Params.Open();
+        Params.SetOrder("Bind");
+    }
+    TZarFuncRow Row() {
+        TZarFuncRow r;
+        r.Name = Name->GetAsString();
+        r.Label = Label->GetAsInteger();
+        r.Type = Type->GetAsInt64();
+        r.Bind = Bind->GetAsInteger();
+        r.Line = Line->GetAsInteger();
+        r.Start = Start->GetAsInteger();
+        r.Forward = Forward->GetAsBoolean();
+        r.Local = Local->GetAsBoolean();
+        r.End = End->GetAsInteger();
+        return r;
+    }
+    void Put(const TZarFuncRow& r) {
+        Key->SetAsString(AnsiUpperCase(r.Name));
+        Name->SetAsString(r.Name);
+        Label->SetAsInteger(r.Label);
+        Type->SetAsInt64(r.Type);
+        Bind->SetAsInteger(r.Bind);
+        Line->SetAsInteger(r.Line);
+        Start->SetAsInteger(r.Start);
+        Forward->SetAsBoolean(r.Forward);
+        Local->SetAsBoolean(r.Local);
+        End->SetAsInteger(r.End);
+    }
+};
+
+TZarFuncTables::TZarFuncTables() : impl_(std::make_unique<TImpl>()) {}
+TZarFuncTables::~TZarFuncTables() = default;
+
+void TZarFuncTables::Clear() {
+    impl_->Funcs.Clear(true);
+    impl_->Params.Clear(true);
+}
+
+bool TZarFuncTables::FindFunc(const AnsiString& name, TZarFuncRow& row) const {
+    if (impl_->Funcs.Count() == 0) return false;
+    if (!impl_->Funcs.FindKey({AnsiUpperCase(name)})) return false;
+    row = impl_->Row();
+    return true;
+}
+
+void TZarFuncTables::PutFunc(const TZarFuncRow& row) {
+    TRelation& f = impl_->Funcs;
+    if (f.Count() > 0 && f.FindKey({AnsiUpperCase(row.Name)}))
+        f.Edit();
+    else
+        f.Append();
+    impl_->Put(row);
+    f.Post();
+}
+
+void TZarFuncTables::AddParam(const TZarParamRow& row) {
+    TRelation& p = impl_->Params;
+    p.Append();
+    impl_->PBind->SetAsInteger(row.Bind);
+    impl_->PType->SetAsInt64(row.Type);
+    impl_->PValue->SetAsInteger(row.Value);
+    impl_->PLocVarID->SetAsInteger(row.LocVarID);
+    p.Post();
+}
+
+std::vector<TZarParamRow> TZarFuncTables::Params(Integer bind) const {
+    std::vector<TZarParamRow> r;
+    TRelation& p = impl_->Params;
+    if (p.Count() == 0 || !p.FindKey({bind})) return r;
+    for (Integer i = p.RecordIndex(); i < p.Count(); ++i) {
+        p.SetRecordIndex(i);
+        if (impl_->PBind->GetAsInteger() != bind) break;
+        r.push_back({bind, impl_->PType->GetAsInt64(), impl_->PValue->GetAsInteger(),
+                     impl_->PLocVarID->GetAsInteger()});
+    }
+    return r;
+}
+
+std::vector<TZarFuncRow> TZarFuncTables::Funcs() const {
+    std::vector<TZarFuncRow> r;
+    TRelation& f = impl_->Funcs;
+    for (Integer i = 0; i < f.Count(); ++i) {
+        f.SetRecordIndex(i);
+        r.push_back(impl_->Row());
+    }
+    return r;
+}
+
+// ---- standard procedures and host binding -------------------------------------------------
+
+namespace {
+struct TStdSig {
+    Integer Params[4];
+    Integer Count;
+    Integer Min, Max;
+    Int64 Result;
+    bool Deprecated;
+};
+constexpr Integer S = varString, I = varInteger, F = varDouble, O = 0;
+const TStdSig kStdSigs[ZARStdProcCount] = {
+    {{S, S, I}, 3, 2, 3, atInteger, false},
+    {{S}, 1, 1, 1, atInteger, false},
+    {{S}, 1, 1, 1, atString, false},
+    {{S, S, I}, 3, 1, 3, atInteger, false},
+    {{I}, 1, 1, 1, atString, false},
+    {{S, I}, 2, 1, 2, atInteger, false},
+    {{S, I, I}, 3, 2, 3, atString, false},
+    {{F}, 1, 1, 1, atString, false},
+    {{S, F}, 2, 1, 2, atFloat, false},
+    {{I, I, I}, 3, 3, 3, atFloat, false},
+    {{F, I, I, I}, 4, 2, 4, ZARNoResultType, false},
+    {{I, I, I}, 3, 3, 3, atFloat, false},
+    {{F, I, I, I}, 4, 4, 4, ZARNoResultType, false},
+    {{}, 0, 0, 0, atFloat, false},
+    {{F}, 1, 1, 1, atString, false},
+    {{S}, 1, 1, 1, atFloat, false},
+    {{F}, 1, 1, 1, atString, false},
+    {{S}, 1, 1, 1, atFloat, false},
+    {{F}, 1, 1, 1, atFloat, false},
+    {{}, 0, 0, 0, ZARNoResultType, false},
+    {{S, S}, 2, 1, 2, atOleObject, false},
+    {{0x101}, 1, 1, 1, ZARNoResultType, true},
+    {{S, F}, 2, 2, 2, atString, false},
+    {{S, F}, 2, 2, 2, atString, false},
+    {{}, 0, 0, 0, atString, false},
+    {{S}, 1, 1, 1, atString, false},
+    {{O, O, I}, 3, 2, 3, atInteger, false},
+    {{}, 0, 0, 0, atInteger, false},
+    {{F}, 1, 1, 1, atInteger, false},
+    {{O, I}, 2, 1, 2, atInteger, false},
+    {{O, F}, 2, 1, 2, atFloat, false},
+};
+}  // namespace
+
+TABLIdent TABLCompiler::BindStdFunc(TABLLink& link, const TAddParamProc& addParam) {
+    const TABLTokens& t = CurrentTokens();
+    for (Integer i = 0; i < ZARStdProcCount; ++i) {
+        if (!AnsiSameText(t.StdProcs[i], link.Name)) continue;
+        const TStdSig& s = kStdSigs[i];
+        link.Address = i;
+        link.ObjectType = 0;
+        link.Type = s.Result;
+        link.Flags = (s.Min << 8) | s.Max | (s.Deprecated ? lnkDeprecated : 0);
+        for (Integer k = 0; k < s.Count; ++k)
+            if (addParam) addParam(s.Params[k]);
+        if (i == 24 && outsideExcept_) Warning(_WarnLastErrorIsUndefined);
+        return idExtProc;
+    }
+    return idError;
+}
+
+TABLIdent TABLCompiler::BindIdentifier(TABLLink& link, const TAddParamProc& addParam) {
+    if (LateBinding || link.ObjectType == 5) {
+        link.Address = AddNoNameConst(Variant(link.Name));
+        link.Type = 0;
+        link.Flags = lnkWritable | 0x00FF;
+        return idExtProc;
+    }
+    if (!OnBindIdentifier) return idError;
+    return OnBindIdentifier(this, link, addParam);
+}
+
+bool TABLCompiler::DoBindObjType(const AnsiString& name, Int64& descriptor, Integer scope) {
+    if (scope == -1) {
+        const TABLTokens& t = CurrentTokens();
+        for (Integer i = 0; i < ZARTypeNameCount; ++i)
+            if (AnsiSameText(t.TypeNames[i], name)) {
+                descriptor = i;
+                return true;
+            }
+    }
+    if (!OnGetTypeInfo) return false;
+    TZarTypeInfo info;
+    info.Name = name;
+    info.Scope = scope;
+    info.Flags = {atfBaseType};
+    if (!OnGetTypeInfo(this, info)) return false;
+    descriptor = info.Descriptor;
+    if (ZarTypeNumber(descriptor) == 7 && (uint64_t(descriptor) >> 32) == 0) {
+        RaiseFmtError(_SObjTypeIndexReserved, {7, name});
+        return false;
+    }
+    return true;
+}
+
+bool TABLCompiler::CompileZarType(Int64& descriptor) {
+    Integer scope = -1;
+    for (;;) {
+        if (!IsIdentLexeme()) {
+            NeedLexeme(lkSymbol);
+            return false;
+        }
+        AnsiString name = parser_->Current.Text;
+        if (!DoBindObjType(name, descriptor, scope)) {
+            RaiseFmtError(_SUnknownType, {name});
+            return false;
+        }
+        Next();
+        if (parser_->Current.Kind != lkDot) break;
+        if (!ZarIsStatic(descriptor)) {
+            RaiseFmtError(_errNeedStatic, {AnsiString(".")});
+            return false;
+        }
+        scope = ZarTypeNumber(descriptor);
+        Next();
+    }
+    if (ZarIsStatic(descriptor)) {
+        RaiseFmtError(_errStaticCast, {parser_->Previous.Text});
+        return false;
+    }
+    return true;
+}

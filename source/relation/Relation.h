@@ -67,6 +67,9 @@ using TRecordCompare = TMethod<Integer(const void* Rec1, const void* Rec2)>;
 
 class TExpressionList;
 struct TValRec;
+namespace sectors_detail {
+struct TKeyPlan;
+}
 
 // The 12-byte label before each section of a relation file.
 struct TSectionLabel {
@@ -123,6 +126,8 @@ enum : Integer {
     loFromEdge = 0x20,   // with loForward / loBackward: start at the range's first / last record
     loNullExact = 0x40   // a null key matches only a null value (non-text sectors without NullOrder)
 };
+// How many records ahead a walk over the list starts loading.
+constexpr Integer kWalkAhead = 16;
 // The deepest view stack.
 constexpr Integer kMaxViewDepth = 255;
 // The record status bit of the static filter cache: set when the record fails the filter.
@@ -261,9 +266,13 @@ public:
         CheckModified();
         // The common step onto the next record of the range, as MoveBy(1) takes it.
         Integer from = recordIndex_, to = from + 1;
-        if (to >= GetFirstIndex() && to <= GetLastIndex()) {
+        Integer last = GetLastIndex();
+        if (to >= GetFirstIndex() && to <= last) {
             recordIndex_ = to;
             status_ = lsCurrent;
+            // A walk in key order reads records scattered over the heap: the one a few steps
+            // ahead starts loading now.
+            if (to + kWalkAhead <= last) __builtin_prefetch(List()[to + kWalkAhead]);
             bool visible = CheckRecord(List()[to]);
             if (!visible) status_ = lsDisabled;
             CheckCalcSectors();
@@ -551,6 +560,7 @@ protected:
     void SortByKeys(Integer L, Integer R);
     void LayoutCalcSectors();
     bool SortByEntries(Integer L, Integer R);
+    void BuildKeyPlan(sectors_detail::TKeyPlan& Plan, Integer N, bool WithId);
     bool FindIndexIn(Pointer Rec, Integer& Index, Integer Flags, const TRecordCompare& Compare);
     Integer FindMatchIn(Integer Options, const TRecordFilter& Match);
     void FilterChanged();

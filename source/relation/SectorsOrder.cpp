@@ -108,7 +108,7 @@ Integer TRelation::CompareEndRecords(const void* Rec1, const void* Rec2) {
 
 // ---- sorting -----------------------------------------------------------------------------
 
-namespace {
+namespace sectors_detail {
 // A key of the compiled compare: the slot and the raw compare a stored key sector uses, so
 // that a sort compares without the sector's virtual calls. Keys it cannot compile (calculated,
 // an overridden compare, an external compare) keep their sector's compare.
@@ -127,9 +127,35 @@ inline Integer Cmp3(T a, T b) {
     return (a > b) - (a < b);
 }
 
+// The steps of a plan: the first few in place, so that a search builds its plan without
+// allocating.
+class TKeySteps {
+public:
+    void push_back(const TKeyStep& Step) {
+        if (n_ < kFixed) fixed_[n_] = Step;
+        else {
+            if (more_.empty()) more_.assign(fixed_, fixed_ + kFixed);
+            more_.push_back(Step);
+        }
+        ++n_;
+    }
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    const TKeyStep* begin() const { return n_ > kFixed ? more_.data() : fixed_; }
+    const TKeyStep* end() const { return begin() + n_; }
+    const TKeyStep& operator[](size_t i) const { return begin()[i]; }
+
+private:
+    static constexpr size_t kFixed = 4;
+    TKeyStep fixed_[kFixed];
+    std::vector<TKeyStep> more_;
+    size_t n_ = 0;
+};
+
 struct TKeyPlan {
-    std::vector<TKeyStep> steps;
+    TKeySteps steps;
     Integer idOfs = -1;  // -1: the relation's own CompareRecordId
+    bool withId = true;  // false: records equal on the steps compare equal
     TRelation* rel = nullptr;
 
     Integer Compare(const void* Rec1, const void* Rec2) const {
@@ -171,10 +197,18 @@ struct TKeyPlan {
             }
             if (r) return r;
         }
+        if (!withId) return 0;
         if (idOfs < 0) return rel->CompareRecordId(Rec1, Rec2);
         return Cmp3(sectors_detail::At<Integer>(a + idOfs), sectors_detail::At<Integer>(b + idOfs));
     }
 };
+}  // namespace sectors_detail
+
+using sectors_detail::TKeyPlan;
+using sectors_detail::TKeyStep;
+using sectors_detail::Cmp3;
+
+namespace {
 
 // The first key as an unsigned number in the key's order (a double's -0 taken as 0).
 inline uint64_t OrderedKey(const TKeyStep& k, const Byte* rec) {
@@ -275,6 +309,32 @@ const void* BaseCompareIdEntry() {
 }
 }  // namespace
 
+// The compiled compare of the first N keys (and the record ID when WithId), as CompareRecords
+// and CompareLeading compare them.
+void TRelation::BuildKeyPlan(TKeyPlan& Plan, Integer N, bool WithId) {
+    Plan.rel = this;
+    Plan.withId = WithId;
+    if (sectors_detail::VtableEntry(this, &TRelation::CompareRecordId) == BaseCompareIdEntry()) Plan.idOfs = idOffset_;
+    Integer n = std::min<Integer>(N, Integer(Keys.size()));
+    for (Integer i = 0; i < n; ++i) {
+        TSector* k = Keys[size_t(i)];
+        TKeyStep st{TKeyStep::kSector, k->NullOrder, k->Desc, k->Offset, k->SlotSize, k->DataCompare, k};
+        bool raw = directSlots_ && !k->calculated_ && k->Offset >= 0 && k->SectorCompare == &TSector::Compare &&
+                   sectors_detail::VtableEntry(k, &TSector::CompareData) == BaseCompareDataEntry();
+        if (raw) {
+            auto code = k->DataCompare.Code;
+            st.kind = code == &CmpPIntObj       ? TKeyStep::kInt
+                      : code == &CmpPIntDescObj ? TKeyStep::kIntDesc
+                      : code == &CmpPDblObj     ? TKeyStep::kDouble
+                      : code == &CmpPDblDescObj ? TKeyStep::kDoubleDesc
+                                                : TKeyStep::kCode;
+            if (k->DataType == sdtString && !k->NumberCompare && k->ClassType() == TStrSector::StaticClass())
+                st.kind = TKeyStep::kChars;
+        }
+        Plan.steps.push_back(st);
+    }
+}
+
 Byte* TRelation::SortBufferEntry(const void* Rec) {
     if (sortEntryCount_ == 0) return nullptr;
     Byte* base = sortBuffer_.data();
@@ -317,24 +377,7 @@ void TRelation::SortByKeys(Integer L, Integer R) {
     bool buffered = keyBytes > 0 && !indirectKey && keyBytes * n < kSortBufferMaxBytes;
     if (!buffered) {
         TKeyPlan plan;
-        plan.rel = this;
-        if (sectors_detail::VtableEntry(this, &TRelation::CompareRecordId) == BaseCompareIdEntry()) plan.idOfs = idOffset_;
-        for (TSector* k : Keys) {
-            TKeyStep st{TKeyStep::kSector, k->NullOrder, k->Desc, k->Offset, k->SlotSize, k->DataCompare, k};
-            bool raw = directSlots_ && !k->calculated_ && k->Offset >= 0 && k->SectorCompare == &TSector::Compare &&
-                       sectors_detail::VtableEntry(k, &TSector::CompareData) == BaseCompareDataEntry();
-            if (raw) {
-                auto code = k->DataCompare.Code;
-                st.kind = code == &CmpPIntObj       ? TKeyStep::kInt
-                          : code == &CmpPIntDescObj ? TKeyStep::kIntDesc
-                          : code == &CmpPDblObj     ? TKeyStep::kDouble
-                          : code == &CmpPDblDescObj ? TKeyStep::kDoubleDesc
-                                                    : TKeyStep::kCode;
-                if (k->DataType == sdtString && !k->NumberCompare && k->ClassType() == TStrSector::StaticClass())
-                    st.kind = TKeyStep::kChars;
-            }
-            plan.steps.push_back(st);
-        }
+        BuildKeyPlan(plan, Integer(Keys.size()), true);
         if (!plan.steps.empty() && plan.idOfs >= 0 && plan.steps[0].nulls == nulNone && plan.steps[0].kind <= TKeyStep::kDoubleDesc) {
             SortByNumberKey(list + L, n, plan);
             return;
@@ -623,6 +666,37 @@ bool TRelation::FindIndexIn(Pointer Rec, Integer& Index, Integer Flags, const TR
     Pointer* list = List();
     // The leftmost record not below Rec.
     Integer a = lo, b = hi + 1;
+    // The relation's own compares run compiled; a caller's compare as it is.
+    Integer keys = -1;
+    bool withId = false;
+    if (cmp.Data == this) {
+        if (cmp == TRecordCompare::Of<&TRelation::SearchRecords>(this)) keys = SearchCount;
+        else if (cmp == TRecordCompare::Of<&TRelation::CompareStartRecords>(this)) keys = StartCount;
+        else if (cmp == TRecordCompare::Of<&TRelation::CompareEndRecords>(this)) keys = EndCount;
+        else if (cmp == TRecordCompare::Of<&TRelation::CompareRecords>(this)) keys = Integer(Keys.size()), withId = true;
+    }
+    if (keys >= 0) {
+        TKeyPlan plan;
+        BuildKeyPlan(plan, keys, withId);
+        while (a < b) {
+            Integer mid = a + (b - a) / 2;
+            // While this record compares, the records of both places the next step may probe
+            // and the list slots of the four places after them load.
+            Integer l = a + (mid - a) / 2, r = mid + 1 + (b - mid - 1) / 2;
+            __builtin_prefetch(list[l]);
+            if (r < b) __builtin_prefetch(list[r]);
+            __builtin_prefetch(&list[a + (l - a) / 2]);
+            __builtin_prefetch(&list[std::min(l + 1 + (mid - l - 1) / 2, hi)]);
+            __builtin_prefetch(&list[std::min(mid + 1 + (r - mid - 1) / 2, hi)]);
+            __builtin_prefetch(&list[std::min(r + 1 + (b - r - 1) / 2, hi)]);
+            if (plan.Compare(list[mid], Rec) < 0) a = mid + 1;
+            else b = mid;
+        }
+        Index = a;
+        bool found = a <= hi && plan.Compare(list[a], Rec) == 0;
+        if (found && (!whole || (Flags & (sfLastEqual | sfFirstEqual)))) found = CheckNearIndex(Rec, Index, Flags, cmp);
+        return found;
+    }
     while (a < b) {
         Integer mid = a + (b - a) / 2;
         if (cmp(list[mid], Rec) < 0) a = mid + 1;

@@ -253,44 +253,49 @@ void SortByNumberKey(Pointer* List, Integer N, const TKeyPlan& Plan) {
 }
 
 // Sorts records whose first key is a short fixed text: entries carry a copy of the text (with
-// a zero after it), so the compares read contiguous memory; equal texts fall back to the plan.
+// a zero after it) and move by value, so the compares read contiguous memory; equal texts fall
+// back to the plan.
 constexpr Integer kInlineTextMax = 64;
-void SortByTextKey(Pointer* List, Integer N, const TKeyPlan& Plan) {
+template <size_t Cap>
+void SortTextEntries(Pointer* List, Integer N, const TKeyPlan& Plan) {
     // Entry: the record, its ID, a second integer key (when there is one), the text and a zero.
+    struct TEntry {
+        Pointer rec;
+        Integer id;
+        Integer key2;
+        char text[Cap];
+    };
     const TKeyStep& k = Plan.steps[0];
     bool second = Plan.idOfs >= 0 && Plan.steps.size() >= 2 && Plan.steps[1].nulls == nulNone &&
                   (Plan.steps[1].kind == TKeyStep::kInt || Plan.steps[1].kind == TKeyStep::kIntDesc);
     bool whole = second ? Plan.steps.size() == 2 : Plan.idOfs >= 0 && Plan.steps.size() == 1;
-    constexpr size_t kText = sizeof(Pointer) + 8;
-    size_t stride = kText + size_t(k.slot) + 1;
-    std::vector<Byte> block(size_t(N) * stride);
-    std::vector<Byte*> e(static_cast<size_t>(N));
+    std::vector<TEntry> e(static_cast<size_t>(N));
     for (Integer i = 0; i < N; ++i) {
-        Byte* p = block.data() + size_t(i) * stride;
+        TEntry& x = e[size_t(i)];
         const Byte* rec = static_cast<const Byte*>(List[i]);
-        std::memcpy(p, &List[i], sizeof(Pointer));
-        Integer id = Plan.idOfs >= 0 ? sectors_detail::At<Integer>(rec + Plan.idOfs) : 0;
-        Integer key2 = second ? sectors_detail::At<Integer>(rec + Plan.steps[1].ofs) : 0;
-        std::memcpy(p + sizeof(Pointer), &id, 4);
-        std::memcpy(p + sizeof(Pointer) + 4, &key2, 4);
-        std::memcpy(p + kText, rec + k.ofs, size_t(k.slot));
-        p[kText + size_t(k.slot)] = 0;
-        e[size_t(i)] = p;
+        x.rec = List[i];
+        x.id = Plan.idOfs >= 0 ? sectors_detail::At<Integer>(rec + Plan.idOfs) : 0;
+        x.key2 = second ? sectors_detail::At<Integer>(rec + Plan.steps[1].ofs) : 0;
+        std::memcpy(x.text, rec + k.ofs, size_t(k.slot));
+        x.text[k.slot] = 0;
     }
     Integer flags = k.sector->CompareFlags;
     bool desc = k.desc, desc2 = second && Plan.steps[1].kind == TKeyStep::kIntDesc;
-    std::sort(e.begin(), e.end(), [&](const Byte* a, const Byte* b) {
-        Integer r = ::CmpChars(reinterpret_cast<const char*>(a + kText), reinterpret_cast<const char*>(b + kText), -1, -1,
-                               flags);
+    std::sort(e.begin(), e.end(), [&](const TEntry& a, const TEntry& b) {
+        Integer r = ::CmpChars(a.text, b.text, -1, -1, flags);
         if (r) return desc ? r > 0 : r < 0;
-        if (second) {
-            Integer x = sectors_detail::At<Integer>(a + sizeof(Pointer) + 4), y = sectors_detail::At<Integer>(b + sizeof(Pointer) + 4);
-            if (x != y) return desc2 ? x > y : x < y;
-        }
-        if (whole) return sectors_detail::At<Integer>(a + sizeof(Pointer)) < sectors_detail::At<Integer>(b + sizeof(Pointer));
-        return Plan.Compare(sectors_detail::At<Pointer>(a), sectors_detail::At<Pointer>(b)) < 0;
+        if (second && a.key2 != b.key2) return desc2 ? a.key2 > b.key2 : a.key2 < b.key2;
+        if (whole) return a.id < b.id;
+        return Plan.Compare(a.rec, b.rec) < 0;
     });
-    for (Integer i = 0; i < N; ++i) List[i] = sectors_detail::At<Pointer>(e[size_t(i)]);
+    for (Integer i = 0; i < N; ++i) List[i] = e[size_t(i)].rec;
+}
+
+void SortByTextKey(Pointer* List, Integer N, const TKeyPlan& Plan) {
+    Integer slot = Plan.steps[0].slot;
+    if (slot < 24) SortTextEntries<24>(List, N, Plan);
+    else if (slot < 40) SortTextEntries<40>(List, N, Plan);
+    else SortTextEntries<kInlineTextMax + 8>(List, N, Plan);
 }
 
 const void* BaseCompareDataEntry() {
@@ -487,8 +492,45 @@ bool TRelation::SortByEntries(Integer L, Integer R) {
         }
         return Cmp3(sectors_detail::At<Integer>(ra + idOfs), sectors_detail::At<Integer>(rb + idOfs));
     };
-    std::sort(e.begin(), e.end(), [&compare](const Byte* a, const Byte* b) { return compare(a, b) < 0; });
     Pointer* list = List();
+    if (!steps.empty() && steps[0].nulls == nulNone) {
+        // The first key as an unsigned number in its order and the ID sort by value, so that
+        // most compares read neither the entry nor the record.
+        struct TKeyed {
+            uint64_t key;
+            Integer id;
+            const Byte* entry;
+        };
+        const TStep& k = steps[0];
+        std::vector<TKeyed> keyed(static_cast<size_t>(n));
+        for (Integer i = 0; i < n; ++i) {
+            const Byte* ea = e[size_t(i)];
+            const Byte* ra = sectors_detail::At<const Byte*>(ea);
+            const Byte* p = (k.entry ? ea + sizeof(Pointer) : ra) + k.ofs;
+            bool zero = k.entry && !(p[k.slot] & ssPresent);
+            uint64_t u;
+            if (k.kind == 0) {
+                u = uint64_t(uint32_t(zero ? 0 : sectors_detail::At<Integer>(p)) ^ 0x80000000u);
+            } else if (k.kind == 2) {
+                u = uint64_t(zero ? 0 : sectors_detail::At<Int64>(p)) ^ (uint64_t(1) << 63);
+            } else {
+                double d = zero ? 0.0 : sectors_detail::At<double>(p);
+                if (d == 0) d = 0;
+                std::memcpy(&u, &d, 8);
+                u = (u >> 63) ? ~u : (u | (uint64_t(1) << 63));
+            }
+            keyed[size_t(i)] = {k.desc ? ~u : u, sectors_detail::At<Integer>(ra + idOfs), ea};
+        }
+        bool single = steps.size() == 1;
+        std::sort(keyed.begin(), keyed.end(), [&compare, single](const TKeyed& a, const TKeyed& b) {
+            if (a.key != b.key) return a.key < b.key;
+            if (single) return a.id < b.id;
+            return compare(a.entry, b.entry) < 0;
+        });
+        for (Integer i = 0; i < n; ++i) list[L + i] = sectors_detail::At<Pointer>(keyed[size_t(i)].entry);
+        return true;
+    }
+    std::sort(e.begin(), e.end(), [&compare](const Byte* a, const Byte* b) { return compare(a, b) < 0; });
     for (Integer i = 0; i < n; ++i) list[L + i] = sectors_detail::At<Pointer>(e[size_t(i)]);
     return true;
 }

@@ -328,6 +328,9 @@ void TRelation::ReadConstData(Integer FixedSize, Integer SectionSize, Integer Fl
     // A memory stream that holds every record is read in place (unless handlers run per record).
     const Byte* image = OnPumpRecord || OnListOperation ? nullptr : MemoryAt(Stream, start + FixedSize, Int64(count) * stored);
     std::vector<Byte> buf(image ? 0 : static_cast<size_t>(stored));
+    // The list grows once for the records present, not step by step.
+    if (image && !CloneSource && Capacity() - Count() < count && Int64(Count()) + count <= MaxInt)
+        SetCapacity(Count() + count);
     for (Integer r = 0; r < count; ++r) {
         const Byte* in;
         if (image) {

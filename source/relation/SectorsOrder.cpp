@@ -720,18 +720,39 @@ bool TRelation::FindIndexIn(Pointer Rec, Integer& Index, Integer Flags, const TR
     if (keys >= 0) {
         TKeyPlan plan;
         BuildKeyPlan(plan, keys, withId);
+        // A first key that is a number read straight from its slot compares inline; the
+        // whole plan decides only between records equal on it.
+        const TKeyStep* first = plan.steps.empty() ? nullptr : &plan.steps[0];
+        Integer kind = first && first->nulls == nulNone && first->kind <= TKeyStep::kDoubleDesc ? first->kind : -1;
+        const Byte* key = static_cast<const Byte*>(Rec) + (first ? first->ofs : 0);
+        Integer ikey = kind == TKeyStep::kInt || kind == TKeyStep::kIntDesc ? sectors_detail::At<Integer>(key) : 0;
+        double dkey = kind == TKeyStep::kDouble || kind == TKeyStep::kDoubleDesc ? sectors_detail::At<double>(key) : 0;
+        Integer ofs = first ? first->ofs : 0;
+        auto below = [&](const void* R) {
+            Integer r;
+            const Byte* p = static_cast<const Byte*>(R) + ofs;
+            switch (kind) {
+                case TKeyStep::kInt: r = Cmp3(sectors_detail::At<Integer>(p), ikey); break;
+                case TKeyStep::kIntDesc: r = Cmp3(ikey, sectors_detail::At<Integer>(p)); break;
+                case TKeyStep::kDouble: r = Cmp3(sectors_detail::At<double>(p), dkey); break;
+                case TKeyStep::kDoubleDesc: r = Cmp3(dkey, sectors_detail::At<double>(p)); break;
+                default: r = 0; break;
+            }
+            if (r == 0) r = plan.Compare(R, Rec);
+            return r < 0;
+        };
         while (a < b) {
-            Integer mid = a + (b - a) / 2;
+            Integer mid = a + ((b - a) >> 1);
             // While this record compares, the records of both places the next step may probe
             // and the list slots of the four places after them load.
-            Integer l = a + (mid - a) / 2, r = mid + 1 + (b - mid - 1) / 2;
+            Integer l = a + ((mid - a) >> 1), r = mid + 1 + ((b - mid - 1) >> 1);
             __builtin_prefetch(list[l]);
             if (r < b) __builtin_prefetch(list[r]);
-            __builtin_prefetch(&list[a + (l - a) / 2]);
-            __builtin_prefetch(&list[std::min(l + 1 + (mid - l - 1) / 2, hi)]);
-            __builtin_prefetch(&list[std::min(mid + 1 + (r - mid - 1) / 2, hi)]);
-            __builtin_prefetch(&list[std::min(r + 1 + (b - r - 1) / 2, hi)]);
-            if (plan.Compare(list[mid], Rec) < 0) a = mid + 1;
+            __builtin_prefetch(&list[a + ((l - a) >> 1)]);
+            __builtin_prefetch(&list[std::min(l + 1 + ((mid - l - 1) >> 1), hi)]);
+            __builtin_prefetch(&list[std::min(mid + 1 + ((r - mid - 1) >> 1), hi)]);
+            __builtin_prefetch(&list[std::min(r + 1 + ((b - r - 1) >> 1), hi)]);
+            if (below(list[mid])) a = mid + 1;
             else b = mid;
         }
         Index = a;

@@ -273,7 +273,7 @@ public:
             // A walk in key order reads records scattered over the heap: the one a few steps
             // ahead starts loading now.
             if (to + kWalkAhead <= last) __builtin_prefetch(List()[to + kWalkAhead]);
-            bool visible = CheckRecord(List()[to]);
+            bool visible = PassesUnchecked() || CheckRecord(List()[to]);
             if (!visible) status_ = lsDisabled;
             CheckCalcSectors();
             if (visible) return;
@@ -579,6 +579,10 @@ private:
     bool KeepsValueAccess() const;
     // None of the value-access slots is overridden: sectors may reach slots directly.
     bool directSlots_ = false;
+    // This class keeps TRelation's CheckRecord (set by InitRelation).
+    bool keepsCheckRecord_ = false;
+    // Every record passes CheckRecord: it is TRelation's and no filter is set.
+    bool PassesUnchecked() const { return keepsCheckRecord_ && !GetFiltered() && !filterCacheValid_; }
     void ForgetRecord(Pointer Rec);
     // Removes the record at Index from the list (reporting loRemove) without freeing it.
     void TakeRecord(Integer Index);

@@ -124,6 +124,7 @@ void TRelation::InitRelation() {
     }
     calcCurrent_ = calcMain_;
     directSlots_ = KeepsValueAccess();
+    keepsCheckRecord_ = sectors_detail::VtableEntry(this, &TRelation::CheckRecord) == sectors_detail::BaseCheckRecordEntry();
     active_ = true;
     TempBuffer = nullptr;
     SetRecordIndex(0);

@@ -579,6 +579,8 @@ private:
     bool KeepsValueAccess() const;
     // None of the value-access slots is overridden: sectors may reach slots directly.
     bool directSlots_ = false;
+    // Set while LoadData empties the relation: the list keeps its array for the records to come.
+    bool keepListCapacity_ = false;
     // This class keeps TRelation's CheckRecord (set by InitRelation).
     bool keepsCheckRecord_ = false;
     // Every record passes CheckRecord: it is TRelation's and no filter is set.

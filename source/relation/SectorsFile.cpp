@@ -416,7 +416,16 @@ void TRelation::ReadVarData(Integer FixedSize, Integer SectionSize, TStream* Str
 
 bool TRelation::LoadData(TStream* Stream, Integer Flags) {
     if (!active_ || !Stream) return false;
-    Reset();
+    {
+        // The list's array stays for the records to be read: freeing it after the records
+        // would make the heap sort through every block they left.
+        struct TKeep {
+            bool& flag;
+            ~TKeep() { flag = false; }
+        } keep{keepListCapacity_};
+        keepListCapacity_ = true;
+        Reset();
+    }
     Integer header[5];
     if (Stream->Read(header, 4) != 4 || header[0] != kMagic) return false;
     if (Stream->Read(header + 1, 16) != 16) return false;

@@ -176,7 +176,8 @@ void TRelation::DoneRelation() {
                 TList::Put(i, nullptr);
                 DoneRecord(rec);
             }
-            TList::Clear();
+            if (keepListCapacity_) TList::SetCount(0);
+            else TList::Clear();
         }
     }
     if (TRelation* source = CloneSource) {

@@ -539,7 +539,6 @@ protected:
     Integer searchOptions_ = 0;
     // Per search sector of a partial Locate: the key folded once (nil entries: no fast path).
     std::vector<std::unique_ptr<AnsiString>> searchKeys_;
-    AnsiString searchScratch_;
     void PrepareLocateKeys();
     bool searching_ = false;     // a search that uses the search record runs
     bool rangeSaved_ = false;    // the range records belong to a saved view

@@ -312,6 +312,18 @@ const void* BaseCompareIdEntry() {
     }();
     return entry;
 }
+const void* BaseGetIdEntry() {
+    static const void* entry = [] {
+        TRelation probe;
+        return sectors_detail::VtableEntry(&probe, &TRelation::GetRecordID);
+    }();
+    return entry;
+}
+// Whether R compares record IDs as TRelation does, on the raw ID bytes of the record.
+bool RawIdCompare(const TRelation* R) {
+    return sectors_detail::VtableEntry(R, &TRelation::CompareRecordId) == BaseCompareIdEntry() &&
+           sectors_detail::VtableEntry(R, &TRelation::GetRecordID) == BaseGetIdEntry();
+}
 }  // namespace
 
 // The compiled compare of the first N keys (and the record ID when WithId), as CompareRecords
@@ -319,7 +331,7 @@ const void* BaseCompareIdEntry() {
 void TRelation::BuildKeyPlan(TKeyPlan& Plan, Integer N, bool WithId) {
     Plan.rel = this;
     Plan.withId = WithId;
-    if (sectors_detail::VtableEntry(this, &TRelation::CompareRecordId) == BaseCompareIdEntry()) Plan.idOfs = idOffset_;
+    if (RawIdCompare(this)) Plan.idOfs = idOffset_;
     Integer n = std::min<Integer>(N, Integer(Keys.size()));
     for (Integer i = 0; i < n; ++i) {
         TSector* k = Keys[size_t(i)];
@@ -451,7 +463,7 @@ bool TRelation::SortByEntries(Integer L, Integer R) {
         Integer ofs;
         Integer slot;
     };
-    if (!directSlots_ || sectors_detail::VtableEntry(this, &TRelation::CompareRecordId) != BaseCompareIdEntry()) return false;
+    if (!directSlots_ || !RawIdCompare(this)) return false;
     std::vector<TStep> steps;
     for (TSector* k : Keys) {
         if (k->SectorCompare != &TSector::Compare || k->ClassType() != TSector::StaticClass()) return false;

@@ -218,8 +218,17 @@ inline void AddRow(std::vector<TDirectAggr>& Aggrs, const Byte* Rec) {
 }
 
 // Adds the items' values of the list records [From, To) to the accumulator, in list order.
+// Nil items are no rows (an enumerator skips them); Nils says whether there are any.
 template <typename TAcc, typename TRead>
-TAcc SumSlots(Pointer const* List, Integer From, Integer To, const TDirectAggr& A, TAcc Acc, TRead Read) {
+TAcc SumSlots(Pointer const* List, Integer From, Integer To, const TDirectAggr& A, TAcc Acc, bool Nils, TRead Read) {
+    if (Nils) {
+        for (Integer i = From; i < To; ++i)
+            if (List[i]) {
+                const Byte* p = static_cast<const Byte*>(List[i]) + A.ofs;
+                Acc += (p[A.slot] & ssPresent) ? Read(p) : decltype(Read(p))(0);
+            }
+        return Acc;
+    }
     for (Integer i = From; i < To; ++i) {
         const Byte* p = static_cast<const Byte*>(List[i]) + A.ofs;
         Acc += (p[A.slot] & ssPresent) ? Read(p) : decltype(Read(p))(0);
@@ -228,23 +237,29 @@ TAcc SumSlots(Pointer const* List, Integer From, Integer To, const TDirectAggr& 
 }
 
 // Adds the list records [From, To) block by block: each accumulator stays in a register
-// over a block whose records stay in the cache for the next item.
-void AddRows(std::vector<TDirectAggr>& Aggrs, Pointer const* List, Integer From, Integer To) {
+// over a block whose records stay in the cache for the next item. Returns the rows added.
+Integer AddRows(std::vector<TDirectAggr>& Aggrs, Pointer const* List, Integer From, Integer To) {
     constexpr Integer kBlock = 512;
+    Integer rows = 0;
     for (Integer b = From; b < To; b += kBlock) {
         Integer e = To - b > kBlock ? b + kBlock : To;
+        Integer present = 0;
+        for (Integer i = b; i < e; ++i) present += List[i] != nullptr;
+        rows += present;
+        bool nils = present != e - b;
         for (TDirectAggr& a : Aggrs) {
             if (a.aggregation == agCount) continue;
             if (a.dataType == sdtFloat)
-                a.accum = SumSlots(List, b, e, a, a.accum, [](const Byte* p) { return sectors_detail::At<double>(p); });
+                a.accum = SumSlots(List, b, e, a, a.accum, nils, [](const Byte* p) { return sectors_detail::At<double>(p); });
             else if (a.dataType == sdtInt64)
-                a.accum = SumSlots(List, b, e, a, a.accum, [](const Byte* p) { return double(sectors_detail::At<Int64>(p)); });
+                a.accum = SumSlots(List, b, e, a, a.accum, nils, [](const Byte* p) { return double(sectors_detail::At<Int64>(p)); });
             else if (a.size == 4)
-                a.isum = SumSlots(List, b, e, a, a.isum, [](const Byte* p) { return Int64(sectors_detail::At<Integer>(p)); });
+                a.isum = SumSlots(List, b, e, a, a.isum, nils, [](const Byte* p) { return Int64(sectors_detail::At<Integer>(p)); });
             else
-                a.isum = SumSlots(List, b, e, a, a.isum, [&a](const Byte* p) { return Int64(sectors_detail::RawInt(p, a.size)); });
+                a.isum = SumSlots(List, b, e, a, a.isum, nils, [&a](const Byte* p) { return Int64(sectors_detail::RawInt(p, a.size)); });
         }
     }
+    return rows;
 }
 
 // Integer values: every partial sum of fewer than 2^31 values below 2^31 is an integer
@@ -291,9 +306,8 @@ Variant TRelation::ListValues(const std::vector<AnsiString>& Names, const std::v
         // The range's records, none of them filtered out: nothing runs per record.
         Integer first = std::max<Integer>(GetFirstIndex(), 0), last = std::min<Integer>(GetLastIndex(), Count() - 1);
         if (first <= last) {
-            AddRows(direct, List(), first, last + 1);
+            rows = AddRows(direct, List(), first, last + 1);
             TakeIntegerSums(direct);
-            rows = last - first + 1;
         }
     } else {
         ComPtr<IEnumPointer> own;

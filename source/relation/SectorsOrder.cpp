@@ -740,7 +740,10 @@ bool TRelation::FindIndexIn(Pointer Rec, Integer& Index, Integer Flags, const TR
         Integer ikey = kind == TKeyStep::kInt || kind == TKeyStep::kIntDesc ? sectors_detail::At<Integer>(key) : 0;
         double dkey = kind == TKeyStep::kDouble || kind == TKeyStep::kDoubleDesc ? sectors_detail::At<double>(key) : 0;
         Integer ofs = first ? first->ofs : 0;
+        // A nil list item compares as the relation's own compare takes it.
+        auto compare = [&](const void* R) { return R ? plan.Compare(R, Rec) : cmp(R, Rec); };
         auto below = [&](const void* R) {
+            if (!R) return cmp(R, Rec) < 0;
             Integer r;
             const Byte* p = static_cast<const Byte*>(R) + ofs;
             switch (kind) {
@@ -768,7 +771,7 @@ bool TRelation::FindIndexIn(Pointer Rec, Integer& Index, Integer Flags, const TR
             else b = mid;
         }
         Index = a;
-        bool found = a <= hi && plan.Compare(list[a], Rec) == 0;
+        bool found = a <= hi && compare(list[a]) == 0;
         if (found && (!whole || (Flags & (sfLastEqual | sfFirstEqual)))) found = CheckNearIndex(Rec, Index, Flags, cmp);
         return found;
     }

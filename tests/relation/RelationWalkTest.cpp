@@ -98,6 +98,26 @@ TEST(RelationWalks, OverriddenCheckAndGettersAreAsked) {
     }
 }
 
+TEST(RelationWalks, NilListItemsAreNoRows) {
+    TRelation rel;
+    TSector* n = rel.AddSector("N", sdtInteger);
+    rel.Open();
+    for (int v = 1; v <= 3; ++v) {
+        Pointer rec = rel.InitRecord();
+        n->SetBufInteger(rec, v);
+        rel.TList::Add(rec);
+        rel.TList::Add(nullptr);
+    }
+    EXPECT_EQ(Enumerated(rel, n, 0), (std::vector<int>{1, 2, 3}));
+    Variant direct = rel.ListValues({"N", "N"}, {agSum, agCount}, nullptr);
+    EXPECT_EQ(VarToStr(VarArrayGet(direct, {0})), "6");
+    EXPECT_EQ(VarToStr(VarArrayGet(direct, {1})), "3");
+    ComPtr<IEnumPointer> e = rel.NewRowsEnum(0, nullptr, "");
+    Variant walked = rel.ListValues({"N", "N"}, {agSum, agCount}, e.Get());
+    EXPECT_EQ(VarToStr(VarArrayGet(walked, {0})), "6");
+    EXPECT_EQ(VarToStr(VarArrayGet(walked, {1})), "3");
+}
+
 TEST(RelationWalks, SumsKeepTheirPrecision) {
     struct Case {
         const char* name;

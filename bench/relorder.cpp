@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -22,8 +23,13 @@
 
 namespace {
 
-constexpr int kRecords = 1000000;
-constexpr int kLookups = 100000;
+// ZV_BENCH_RECORDS overrides the record count (a smaller one for instruction counts).
+const int kRecords = [] {
+    const char* e = std::getenv("ZV_BENCH_RECORDS");
+    int n = e ? std::atoi(e) : 0;
+    return n > 0 ? n : 1000000;
+}();
+const int kLookups = std::min(kRecords / 10, 100000);
 constexpr Integer kFlags = Integer(NORM_IGNORECASE);
 
 struct Row {
@@ -290,7 +296,7 @@ void Range_zv(benchmark::State& state) {
         benchmark::DoNotOptimize(n);
     }
     r.rel.ResetRange();
-    PerRecord(state, 10000);
+    PerRecord(state, kRecords / 100.0);
 }
 void Range_vector(benchmark::State& state) {
     std::vector<Row> v = Rows();
@@ -302,9 +308,9 @@ void Range_vector(benchmark::State& state) {
         for (auto it = a; it != b; ++it) n += it->i;
         benchmark::DoNotOptimize(n);
     }
-    PerRecord(state, 10000);
+    PerRecord(state, kRecords / 100.0);
 }
-void Range_sqlite(benchmark::State& s) { Sql_query(s, "SELECT i FROM t WHERE i BETWEEN 1000000 AND 1020000", 10000); }
+void Range_sqlite(benchmark::State& s) { Sql_query(s, "SELECT i FROM t WHERE i BETWEEN 1000000 AND 1020000", kRecords / 100.0); }
 
 // A partial key without case that no record holds (no record has the letter \xC6): a full scan.
 const char* const kPartial = "\xE0\xC6\xE2";

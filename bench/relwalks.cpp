@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -14,7 +15,12 @@
 
 namespace {
 
-constexpr int kRecords = 1000000;
+// ZV_BENCH_RECORDS overrides the record count (a smaller one for instruction counts).
+const int kRecords = [] {
+    const char* e = std::getenv("ZV_BENCH_RECORDS");
+    int n = e ? std::atoi(e) : 0;
+    return n > 0 ? n : 1000000;
+}();
 
 struct Row {
     Integer a;

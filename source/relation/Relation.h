@@ -67,6 +67,9 @@ using TRecordCompare = TMethod<Integer(const void* Rec1, const void* Rec2)>;
 
 class TExpressionList;
 struct TValRec;
+namespace sectors_detail {
+struct TKeyPlan;
+}
 
 // The 12-byte label before each section of a relation file.
 struct TSectionLabel {
@@ -123,6 +126,8 @@ enum : Integer {
     loFromEdge = 0x20,   // with loForward / loBackward: start at the range's first / last record
     loNullExact = 0x40   // a null key matches only a null value (non-text sectors without NullOrder)
 };
+// How many records ahead a walk over the list starts loading.
+constexpr Integer kWalkAhead = 16;
 // The deepest view stack.
 constexpr Integer kMaxViewDepth = 255;
 // The record status bit of the static filter cache: set when the record fails the filter.
@@ -261,10 +266,14 @@ public:
         CheckModified();
         // The common step onto the next record of the range, as MoveBy(1) takes it.
         Integer from = recordIndex_, to = from + 1;
-        if (to >= GetFirstIndex() && to <= GetLastIndex()) {
+        Integer last = GetLastIndex();
+        if (to >= GetFirstIndex() && to <= last) {
             recordIndex_ = to;
             status_ = lsCurrent;
-            bool visible = CheckRecord(List()[to]);
+            // A walk in key order reads records scattered over the heap: the one a few steps
+            // ahead starts loading now.
+            if (to + kWalkAhead <= last) __builtin_prefetch(List()[to + kWalkAhead]);
+            bool visible = PassesUnchecked() || CheckRecord(List()[to]);
             if (!visible) status_ = lsDisabled;
             CheckCalcSectors();
             if (visible) return;
@@ -530,7 +539,6 @@ protected:
     Integer searchOptions_ = 0;
     // Per search sector of a partial Locate: the key folded once (nil entries: no fast path).
     std::vector<std::unique_ptr<AnsiString>> searchKeys_;
-    AnsiString searchScratch_;
     void PrepareLocateKeys();
     bool searching_ = false;     // a search that uses the search record runs
     bool rangeSaved_ = false;    // the range records belong to a saved view
@@ -551,6 +559,7 @@ protected:
     void SortByKeys(Integer L, Integer R);
     void LayoutCalcSectors();
     bool SortByEntries(Integer L, Integer R);
+    void BuildKeyPlan(sectors_detail::TKeyPlan& Plan, Integer N, bool WithId);
     bool FindIndexIn(Pointer Rec, Integer& Index, Integer Flags, const TRecordCompare& Compare);
     Integer FindMatchIn(Integer Options, const TRecordFilter& Match);
     void FilterChanged();
@@ -569,6 +578,12 @@ private:
     bool KeepsValueAccess() const;
     // None of the value-access slots is overridden: sectors may reach slots directly.
     bool directSlots_ = false;
+    // Set while LoadData empties the relation: the list keeps its array for the records to come.
+    bool keepListCapacity_ = false;
+    // This class keeps TRelation's CheckRecord (set by InitRelation).
+    bool keepsCheckRecord_ = false;
+    // Every record passes CheckRecord: it is TRelation's and no filter is set.
+    bool PassesUnchecked() const { return keepsCheckRecord_ && !GetFiltered() && !filterCacheValid_; }
     void ForgetRecord(Pointer Rec);
     // Removes the record at Index from the list (reporting loRemove) without freeing it.
     void TakeRecord(Integer Index);

@@ -251,17 +251,49 @@ AnsiString TSector::GetBufString(Pointer Rec) {
     TTempBufferScope s(Relation, Rec);
     return GetAsString();
 }
+namespace {
+[[gnu::noinline]] const void* ComputeBaseGetter(bool Float) {
+    TSector probe(nullptr);
+    return Float ? sectors_detail::VtableEntry(&probe, &TSector::GetAsFloat)
+                 : sectors_detail::VtableEntry(&probe, &TSector::GetAsInteger);
+}
+inline const void* BaseGetAsIntegerEntry() {
+    static const void* const entry = ComputeBaseGetter(false);
+    return entry;
+}
+inline const void* BaseGetAsFloatEntry() {
+    static const void* const entry = ComputeBaseGetter(true);
+    return entry;
+}
+template <typename T, T (TSector::*Getter)()>
+[[gnu::noinline]] T GetOnBuffer(TSector* Sector, Pointer Rec) {
+    TTempBufferScope s(Sector->Relation, Rec);
+    return (Sector->*Getter)();
+}
+}  // namespace
+
 Integer TSector::GetBufInteger(Pointer Rec) {
-    TTempBufferScope s(Relation, Rec);
-    return GetAsInteger();
+    // A stored integer whose reads nothing overrides: the slot of Rec, as GetAsInteger reads it.
+    if (Rec && DataType == sdtInteger && Offset >= 0 && directData_ && Relation->directSlots_ &&
+        sectors_detail::VtableEntry(this, &TSector::GetAsInteger) == BaseGetAsIntegerEntry()) {
+        const Byte* p = static_cast<const Byte*>(Rec) + Offset;
+        return (p[SlotSize] & ssPresent) ? sectors_detail::RawInt(p, Size) : 0;
+    }
+    return GetOnBuffer<Integer, &TSector::GetAsInteger>(this, Rec);
 }
 Int64 TSector::GetBufInt64(Pointer Rec) {
     TTempBufferScope s(Relation, Rec);
     return GetAsInt64();
 }
 double TSector::GetBufFloat(Pointer Rec) {
-    TTempBufferScope s(Relation, Rec);
-    return GetAsFloat();
+    // A stored number whose reads nothing overrides: the slot of Rec, as GetAsFloat reads it.
+    if (Rec && (DataType == sdtInteger || DataType == sdtFloat) && Offset >= 0 && directData_ &&
+        Relation->directSlots_ && sectors_detail::VtableEntry(this, &TSector::GetAsFloat) == BaseGetAsFloatEntry()) {
+        const Byte* p = static_cast<const Byte*>(Rec) + Offset;
+        if (!(p[SlotSize] & ssPresent)) return 0;
+        return DataType == sdtFloat ? sectors_detail::At<double>(p) : double(sectors_detail::RawInt(p, Size));
+    }
+    return GetOnBuffer<double, &TSector::GetAsFloat>(this, Rec);
 }
 Currency TSector::GetBufCurrency(Pointer Rec) {
     TTempBufferScope s(Relation, Rec);

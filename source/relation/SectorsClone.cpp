@@ -5,6 +5,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "relation/Sectors.h"
+#include "relation/SectorsInline.h"
 
 namespace {
 const char* const kCloneNotOpen = "Источник копии отношения не открыт"_z;
@@ -150,6 +151,7 @@ void TRelation::InitCloneLayout() {
     }
     calcCurrent_ = calcMain_;
     directSlots_ = KeepsValueAccess();
+    keepsCheckRecord_ = sectors_detail::VtableEntry(this, &TRelation::CheckRecord) == sectors_detail::BaseCheckRecordEntry();
     active_ = true;
     TempBuffer = nullptr;
     SetToIndex(src);

@@ -120,6 +120,13 @@ TSectionLabel FindSection(TStream* S, Integer Id) {
     }
 }
 
+// The bytes [At, At + N) of a memory stream that holds them all; nil for another stream.
+const Byte* MemoryAt(TStream* S, Int64 At, Int64 N) {
+    auto* m = dynamic_cast<TCustomMemoryStream*>(S);
+    if (!m || !m->Memory() || At < 0 || N < 0 || At > m->Size() || N > m->Size() - At) return nullptr;
+    return static_cast<const Byte*>(m->Memory()) + At;
+}
+
 }  // namespace
 
 // Adds a filled record (reporting loInsert); -1 when a handler took it out again. A record
@@ -229,15 +236,32 @@ void TRelation::SaveData(TStream* Stream) {
         }
     }
     WriteLabel(Stream, varBytes, sidVarData, 0);
+    // The values go out in blocks too; a value longer than a block goes on its own.
+    block.clear();
     for (Integer r = 0; r < Count(); ++r) {
         const Byte* rec = static_cast<const Byte*>(List()[r]);
         for (TSector* s : longs) {
             Pointer h = handleOf(rec, s);
             Integer n = h ? LongBufLength(h) : 0;
-            WriteInt(Stream, n);
-            if (n > 0) Stream->WriteBuffer(h, n);
+            size_t at = block.size();
+            if (n > (1 << 16)) {
+                block.resize(at + 4);
+                std::memcpy(block.data() + at, &n, 4);
+                Stream->WriteBuffer(block.data(), Integer(block.size()));
+                Stream->WriteBuffer(h, n);
+                block.clear();
+                continue;
+            }
+            block.resize(at + 4 + size_t(std::max(n, 0)));
+            std::memcpy(block.data() + at, &n, 4);
+            if (n > 0) std::memcpy(block.data() + at + 4, h, size_t(n));
+            if (block.size() >= (1u << 16)) {
+                Stream->WriteBuffer(block.data(), Integer(block.size()));
+                block.clear();
+            }
         }
     }
+    if (!block.empty()) Stream->WriteBuffer(block.data(), Integer(block.size()));
 }
 
 void TRelation::SaveToFile(const AnsiString& FileName) {
@@ -301,11 +325,21 @@ void TRelation::ReadConstData(Integer FixedSize, Integer SectionSize, Integer Fl
     if (count < 0 || stored != wire || Int64(count) * stored > Int64(SectionSize) - FixedSize) Damaged("ConstData");
     Stream->SetPosition(start + FixedSize);
     bool keep = (Flags & 1) != 0;
-    std::vector<Byte> buf(static_cast<size_t>(stored));
+    // A memory stream that holds every record is read in place (unless handlers run per record).
+    const Byte* image = OnPumpRecord || OnListOperation ? nullptr : MemoryAt(Stream, start + FixedSize, Int64(count) * stored);
+    std::vector<Byte> buf(image ? 0 : static_cast<size_t>(stored));
+    // The list grows once for the records present, not step by step.
+    if (image && !CloneSource && Capacity() - Count() < count && Int64(Count()) + count <= MaxInt)
+        SetCapacity(Count() + count);
     for (Integer r = 0; r < count; ++r) {
-        Stream->ReadBuffer(buf.data(), stored);
+        const Byte* in;
+        if (image) {
+            in = image + size_t(r) * size_t(stored);
+        } else {
+            Stream->ReadBuffer(buf.data(), stored);
+            in = buf.data();
+        }
         Byte* rec = static_cast<Byte*>(keep ? InitTempRecord() : InitRecord());
-        const Byte* in = buf.data();
         for (Integer i = 0; i < sectorCount_; ++i) {
             TSector* s = SectorItems[size_t(i)];
             Byte* slot = rec + s->Offset;
@@ -348,6 +382,23 @@ void TRelation::ReadVarData(Integer FixedSize, Integer SectionSize, TStream* Str
         }
     } reset{this};
     moving_ = true;
+    if (const Byte* image = FixedSize >= 0 ? MemoryAt(Stream, start, SectionSize) : nullptr) {
+        // A memory stream that holds the section: the values are taken in place.
+        Int64 at = FixedSize;
+        for (Integer r = 0; r < Count(); ++r) {
+            TempBuffer = List()[r];
+            for (TSector* s : longs) {
+                if (SectionSize - at < 4) Damaged("VarData");
+                Integer len = sectors_detail::At<Integer>(image + at);
+                at += 4;
+                if (len < 0 || len > SectionSize - at) Damaged("VarData");
+                s->InitData(len ? image + at : nullptr, len);
+                at += len;
+            }
+        }
+        Stream->SetPosition(end);
+        return;
+    }
     std::vector<Byte> value;
     for (Integer r = 0; r < Count(); ++r) {
         TempBuffer = List()[r];
@@ -365,7 +416,16 @@ void TRelation::ReadVarData(Integer FixedSize, Integer SectionSize, TStream* Str
 
 bool TRelation::LoadData(TStream* Stream, Integer Flags) {
     if (!active_ || !Stream) return false;
-    Reset();
+    {
+        // The list's array stays for the records to be read: freeing it after the records
+        // would make the heap sort through every block they left.
+        struct TKeep {
+            bool& flag;
+            ~TKeep() { flag = false; }
+        } keep{keepListCapacity_};
+        keepListCapacity_ = true;
+        Reset();
+    }
     Integer header[5];
     if (Stream->Read(header, 4) != 4 || header[0] != kMagic) return false;
     if (Stream->Read(header + 1, 16) != 16) return false;

@@ -105,6 +105,24 @@ inline Byte* TRelation::PresentSlot(Integer AOffset, Integer ASize) {
     return p && (p[ASize] & ssPresent) ? p : nullptr;
 }
 
+// ---- walks ------------------------------------------------------------------------------
+
+namespace sectors_detail {
+// TRelation's own vtable entry of CheckRecord.
+const void* ComputeBaseCheckRecord();
+inline const void* BaseCheckRecordEntry() {
+    static const void* const entry = ComputeBaseCheckRecord();
+    return entry;
+}
+
+// Whether every list record passes Relation's CheckRecord, so that a walk need not call it:
+// its class keeps TRelation's and no filter (status mask, expression, OnFilter, cache) is set.
+inline bool PassesEveryRecord(TRelation* Relation) {
+    return !Relation->GetFiltered() && !Relation->FilterCacheValid() &&
+           VtableEntry(Relation, &TRelation::CheckRecord) == BaseCheckRecordEntry();
+}
+}  // namespace sectors_detail
+
 // ---- the sector's hot paths ------------------------------------------------------------
 
 // The common case inline: a stored sector read from TempBuffer or the cursor's list record.

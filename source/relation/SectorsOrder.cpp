@@ -108,7 +108,7 @@ Integer TRelation::CompareEndRecords(const void* Rec1, const void* Rec2) {
 
 // ---- sorting -----------------------------------------------------------------------------
 
-namespace {
+namespace sectors_detail {
 // A key of the compiled compare: the slot and the raw compare a stored key sector uses, so
 // that a sort compares without the sector's virtual calls. Keys it cannot compile (calculated,
 // an overridden compare, an external compare) keep their sector's compare.
@@ -127,9 +127,35 @@ inline Integer Cmp3(T a, T b) {
     return (a > b) - (a < b);
 }
 
+// The steps of a plan: the first few in place, so that a search builds its plan without
+// allocating.
+class TKeySteps {
+public:
+    void push_back(const TKeyStep& Step) {
+        if (n_ < kFixed) fixed_[n_] = Step;
+        else {
+            if (more_.empty()) more_.assign(fixed_, fixed_ + kFixed);
+            more_.push_back(Step);
+        }
+        ++n_;
+    }
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    const TKeyStep* begin() const { return n_ > kFixed ? more_.data() : fixed_; }
+    const TKeyStep* end() const { return begin() + n_; }
+    const TKeyStep& operator[](size_t i) const { return begin()[i]; }
+
+private:
+    static constexpr size_t kFixed = 4;
+    TKeyStep fixed_[kFixed];
+    std::vector<TKeyStep> more_;
+    size_t n_ = 0;
+};
+
 struct TKeyPlan {
-    std::vector<TKeyStep> steps;
+    TKeySteps steps;
     Integer idOfs = -1;  // -1: the relation's own CompareRecordId
+    bool withId = true;  // false: records equal on the steps compare equal
     TRelation* rel = nullptr;
 
     Integer Compare(const void* Rec1, const void* Rec2) const {
@@ -171,10 +197,18 @@ struct TKeyPlan {
             }
             if (r) return r;
         }
+        if (!withId) return 0;
         if (idOfs < 0) return rel->CompareRecordId(Rec1, Rec2);
         return Cmp3(sectors_detail::At<Integer>(a + idOfs), sectors_detail::At<Integer>(b + idOfs));
     }
 };
+}  // namespace sectors_detail
+
+using sectors_detail::TKeyPlan;
+using sectors_detail::TKeyStep;
+using sectors_detail::Cmp3;
+
+namespace {
 
 // The first key as an unsigned number in the key's order (a double's -0 taken as 0).
 inline uint64_t OrderedKey(const TKeyStep& k, const Byte* rec) {
@@ -219,44 +253,49 @@ void SortByNumberKey(Pointer* List, Integer N, const TKeyPlan& Plan) {
 }
 
 // Sorts records whose first key is a short fixed text: entries carry a copy of the text (with
-// a zero after it), so the compares read contiguous memory; equal texts fall back to the plan.
+// a zero after it) and move by value, so the compares read contiguous memory; equal texts fall
+// back to the plan.
 constexpr Integer kInlineTextMax = 64;
-void SortByTextKey(Pointer* List, Integer N, const TKeyPlan& Plan) {
+template <size_t Cap>
+void SortTextEntries(Pointer* List, Integer N, const TKeyPlan& Plan) {
     // Entry: the record, its ID, a second integer key (when there is one), the text and a zero.
+    struct TEntry {
+        Pointer rec;
+        Integer id;
+        Integer key2;
+        char text[Cap];
+    };
     const TKeyStep& k = Plan.steps[0];
     bool second = Plan.idOfs >= 0 && Plan.steps.size() >= 2 && Plan.steps[1].nulls == nulNone &&
                   (Plan.steps[1].kind == TKeyStep::kInt || Plan.steps[1].kind == TKeyStep::kIntDesc);
     bool whole = second ? Plan.steps.size() == 2 : Plan.idOfs >= 0 && Plan.steps.size() == 1;
-    constexpr size_t kText = sizeof(Pointer) + 8;
-    size_t stride = kText + size_t(k.slot) + 1;
-    std::vector<Byte> block(size_t(N) * stride);
-    std::vector<Byte*> e(static_cast<size_t>(N));
+    std::vector<TEntry> e(static_cast<size_t>(N));
     for (Integer i = 0; i < N; ++i) {
-        Byte* p = block.data() + size_t(i) * stride;
+        TEntry& x = e[size_t(i)];
         const Byte* rec = static_cast<const Byte*>(List[i]);
-        std::memcpy(p, &List[i], sizeof(Pointer));
-        Integer id = Plan.idOfs >= 0 ? sectors_detail::At<Integer>(rec + Plan.idOfs) : 0;
-        Integer key2 = second ? sectors_detail::At<Integer>(rec + Plan.steps[1].ofs) : 0;
-        std::memcpy(p + sizeof(Pointer), &id, 4);
-        std::memcpy(p + sizeof(Pointer) + 4, &key2, 4);
-        std::memcpy(p + kText, rec + k.ofs, size_t(k.slot));
-        p[kText + size_t(k.slot)] = 0;
-        e[size_t(i)] = p;
+        x.rec = List[i];
+        x.id = Plan.idOfs >= 0 ? sectors_detail::At<Integer>(rec + Plan.idOfs) : 0;
+        x.key2 = second ? sectors_detail::At<Integer>(rec + Plan.steps[1].ofs) : 0;
+        std::memcpy(x.text, rec + k.ofs, size_t(k.slot));
+        x.text[k.slot] = 0;
     }
     Integer flags = k.sector->CompareFlags;
     bool desc = k.desc, desc2 = second && Plan.steps[1].kind == TKeyStep::kIntDesc;
-    std::sort(e.begin(), e.end(), [&](const Byte* a, const Byte* b) {
-        Integer r = ::CmpChars(reinterpret_cast<const char*>(a + kText), reinterpret_cast<const char*>(b + kText), -1, -1,
-                               flags);
+    std::sort(e.begin(), e.end(), [&](const TEntry& a, const TEntry& b) {
+        Integer r = ::CmpChars(a.text, b.text, -1, -1, flags);
         if (r) return desc ? r > 0 : r < 0;
-        if (second) {
-            Integer x = sectors_detail::At<Integer>(a + sizeof(Pointer) + 4), y = sectors_detail::At<Integer>(b + sizeof(Pointer) + 4);
-            if (x != y) return desc2 ? x > y : x < y;
-        }
-        if (whole) return sectors_detail::At<Integer>(a + sizeof(Pointer)) < sectors_detail::At<Integer>(b + sizeof(Pointer));
-        return Plan.Compare(sectors_detail::At<Pointer>(a), sectors_detail::At<Pointer>(b)) < 0;
+        if (second && a.key2 != b.key2) return desc2 ? a.key2 > b.key2 : a.key2 < b.key2;
+        if (whole) return a.id < b.id;
+        return Plan.Compare(a.rec, b.rec) < 0;
     });
-    for (Integer i = 0; i < N; ++i) List[i] = sectors_detail::At<Pointer>(e[size_t(i)]);
+    for (Integer i = 0; i < N; ++i) List[i] = e[size_t(i)].rec;
+}
+
+void SortByTextKey(Pointer* List, Integer N, const TKeyPlan& Plan) {
+    Integer slot = Plan.steps[0].slot;
+    if (slot < 24) SortTextEntries<24>(List, N, Plan);
+    else if (slot < 40) SortTextEntries<40>(List, N, Plan);
+    else SortTextEntries<kInlineTextMax + 8>(List, N, Plan);
 }
 
 const void* BaseCompareDataEntry() {
@@ -273,7 +312,45 @@ const void* BaseCompareIdEntry() {
     }();
     return entry;
 }
+const void* BaseGetIdEntry() {
+    static const void* entry = [] {
+        TRelation probe;
+        return sectors_detail::VtableEntry(&probe, &TRelation::GetRecordID);
+    }();
+    return entry;
+}
+// Whether R compares record IDs as TRelation does, on the raw ID bytes of the record.
+bool RawIdCompare(const TRelation* R) {
+    return sectors_detail::VtableEntry(R, &TRelation::CompareRecordId) == BaseCompareIdEntry() &&
+           sectors_detail::VtableEntry(R, &TRelation::GetRecordID) == BaseGetIdEntry();
+}
 }  // namespace
+
+// The compiled compare of the first N keys (and the record ID when WithId), as CompareRecords
+// and CompareLeading compare them.
+void TRelation::BuildKeyPlan(TKeyPlan& Plan, Integer N, bool WithId) {
+    Plan.rel = this;
+    Plan.withId = WithId;
+    if (RawIdCompare(this)) Plan.idOfs = idOffset_;
+    Integer n = std::min<Integer>(N, Integer(Keys.size()));
+    for (Integer i = 0; i < n; ++i) {
+        TSector* k = Keys[size_t(i)];
+        TKeyStep st{TKeyStep::kSector, k->NullOrder, k->Desc, k->Offset, k->SlotSize, k->DataCompare, k};
+        bool raw = directSlots_ && !k->calculated_ && k->Offset >= 0 && k->SectorCompare == &TSector::Compare &&
+                   sectors_detail::VtableEntry(k, &TSector::CompareData) == BaseCompareDataEntry();
+        if (raw) {
+            auto code = k->DataCompare.Code;
+            st.kind = code == &CmpPIntObj       ? TKeyStep::kInt
+                      : code == &CmpPIntDescObj ? TKeyStep::kIntDesc
+                      : code == &CmpPDblObj     ? TKeyStep::kDouble
+                      : code == &CmpPDblDescObj ? TKeyStep::kDoubleDesc
+                                                : TKeyStep::kCode;
+            if (k->DataType == sdtString && !k->NumberCompare && k->ClassType() == TStrSector::StaticClass())
+                st.kind = TKeyStep::kChars;
+        }
+        Plan.steps.push_back(st);
+    }
+}
 
 Byte* TRelation::SortBufferEntry(const void* Rec) {
     if (sortEntryCount_ == 0) return nullptr;
@@ -317,24 +394,7 @@ void TRelation::SortByKeys(Integer L, Integer R) {
     bool buffered = keyBytes > 0 && !indirectKey && keyBytes * n < kSortBufferMaxBytes;
     if (!buffered) {
         TKeyPlan plan;
-        plan.rel = this;
-        if (sectors_detail::VtableEntry(this, &TRelation::CompareRecordId) == BaseCompareIdEntry()) plan.idOfs = idOffset_;
-        for (TSector* k : Keys) {
-            TKeyStep st{TKeyStep::kSector, k->NullOrder, k->Desc, k->Offset, k->SlotSize, k->DataCompare, k};
-            bool raw = directSlots_ && !k->calculated_ && k->Offset >= 0 && k->SectorCompare == &TSector::Compare &&
-                       sectors_detail::VtableEntry(k, &TSector::CompareData) == BaseCompareDataEntry();
-            if (raw) {
-                auto code = k->DataCompare.Code;
-                st.kind = code == &CmpPIntObj       ? TKeyStep::kInt
-                          : code == &CmpPIntDescObj ? TKeyStep::kIntDesc
-                          : code == &CmpPDblObj     ? TKeyStep::kDouble
-                          : code == &CmpPDblDescObj ? TKeyStep::kDoubleDesc
-                                                    : TKeyStep::kCode;
-                if (k->DataType == sdtString && !k->NumberCompare && k->ClassType() == TStrSector::StaticClass())
-                    st.kind = TKeyStep::kChars;
-            }
-            plan.steps.push_back(st);
-        }
+        BuildKeyPlan(plan, Integer(Keys.size()), true);
         if (!plan.steps.empty() && plan.idOfs >= 0 && plan.steps[0].nulls == nulNone && plan.steps[0].kind <= TKeyStep::kDoubleDesc) {
             SortByNumberKey(list + L, n, plan);
             return;
@@ -403,7 +463,7 @@ bool TRelation::SortByEntries(Integer L, Integer R) {
         Integer ofs;
         Integer slot;
     };
-    if (!directSlots_ || sectors_detail::VtableEntry(this, &TRelation::CompareRecordId) != BaseCompareIdEntry()) return false;
+    if (!directSlots_ || !RawIdCompare(this)) return false;
     std::vector<TStep> steps;
     for (TSector* k : Keys) {
         if (k->SectorCompare != &TSector::Compare || k->ClassType() != TSector::StaticClass()) return false;
@@ -444,8 +504,45 @@ bool TRelation::SortByEntries(Integer L, Integer R) {
         }
         return Cmp3(sectors_detail::At<Integer>(ra + idOfs), sectors_detail::At<Integer>(rb + idOfs));
     };
-    std::sort(e.begin(), e.end(), [&compare](const Byte* a, const Byte* b) { return compare(a, b) < 0; });
     Pointer* list = List();
+    if (!steps.empty() && steps[0].nulls == nulNone) {
+        // The first key as an unsigned number in its order and the ID sort by value, so that
+        // most compares read neither the entry nor the record.
+        struct TKeyed {
+            uint64_t key;
+            Integer id;
+            const Byte* entry;
+        };
+        const TStep& k = steps[0];
+        std::vector<TKeyed> keyed(static_cast<size_t>(n));
+        for (Integer i = 0; i < n; ++i) {
+            const Byte* ea = e[size_t(i)];
+            const Byte* ra = sectors_detail::At<const Byte*>(ea);
+            const Byte* p = (k.entry ? ea + sizeof(Pointer) : ra) + k.ofs;
+            bool zero = k.entry && !(p[k.slot] & ssPresent);
+            uint64_t u;
+            if (k.kind == 0) {
+                u = uint64_t(uint32_t(zero ? 0 : sectors_detail::At<Integer>(p)) ^ 0x80000000u);
+            } else if (k.kind == 2) {
+                u = uint64_t(zero ? 0 : sectors_detail::At<Int64>(p)) ^ (uint64_t(1) << 63);
+            } else {
+                double d = zero ? 0.0 : sectors_detail::At<double>(p);
+                if (d == 0) d = 0;
+                std::memcpy(&u, &d, 8);
+                u = (u >> 63) ? ~u : (u | (uint64_t(1) << 63));
+            }
+            keyed[size_t(i)] = {k.desc ? ~u : u, sectors_detail::At<Integer>(ra + idOfs), ea};
+        }
+        bool single = steps.size() == 1;
+        std::sort(keyed.begin(), keyed.end(), [&compare, single](const TKeyed& a, const TKeyed& b) {
+            if (a.key != b.key) return a.key < b.key;
+            if (single) return a.id < b.id;
+            return compare(a.entry, b.entry) < 0;
+        });
+        for (Integer i = 0; i < n; ++i) list[L + i] = sectors_detail::At<Pointer>(keyed[size_t(i)].entry);
+        return true;
+    }
+    std::sort(e.begin(), e.end(), [&compare](const Byte* a, const Byte* b) { return compare(a, b) < 0; });
     for (Integer i = 0; i < n; ++i) list[L + i] = sectors_detail::At<Pointer>(e[size_t(i)]);
     return true;
 }
@@ -623,6 +720,61 @@ bool TRelation::FindIndexIn(Pointer Rec, Integer& Index, Integer Flags, const TR
     Pointer* list = List();
     // The leftmost record not below Rec.
     Integer a = lo, b = hi + 1;
+    // The relation's own compares run compiled; a caller's compare as it is.
+    Integer keys = -1;
+    bool withId = false;
+    if (cmp.Data == this) {
+        if (cmp == TRecordCompare::Of<&TRelation::SearchRecords>(this)) keys = SearchCount;
+        else if (cmp == TRecordCompare::Of<&TRelation::CompareStartRecords>(this)) keys = StartCount;
+        else if (cmp == TRecordCompare::Of<&TRelation::CompareEndRecords>(this)) keys = EndCount;
+        else if (cmp == TRecordCompare::Of<&TRelation::CompareRecords>(this)) keys = Integer(Keys.size()), withId = true;
+    }
+    if (keys >= 0) {
+        TKeyPlan plan;
+        BuildKeyPlan(plan, keys, withId);
+        // A first key that is a number read straight from its slot compares inline; the
+        // whole plan decides only between records equal on it.
+        const TKeyStep* first = plan.steps.empty() ? nullptr : &plan.steps[0];
+        Integer kind = first && first->nulls == nulNone && first->kind <= TKeyStep::kDoubleDesc ? first->kind : -1;
+        const Byte* key = static_cast<const Byte*>(Rec) + (first ? first->ofs : 0);
+        Integer ikey = kind == TKeyStep::kInt || kind == TKeyStep::kIntDesc ? sectors_detail::At<Integer>(key) : 0;
+        double dkey = kind == TKeyStep::kDouble || kind == TKeyStep::kDoubleDesc ? sectors_detail::At<double>(key) : 0;
+        Integer ofs = first ? first->ofs : 0;
+        // A nil list item compares as the relation's own compare takes it.
+        auto compare = [&](const void* R) { return R ? plan.Compare(R, Rec) : cmp(R, Rec); };
+        auto below = [&](const void* R) {
+            if (!R) return cmp(R, Rec) < 0;
+            Integer r;
+            const Byte* p = static_cast<const Byte*>(R) + ofs;
+            switch (kind) {
+                case TKeyStep::kInt: r = Cmp3(sectors_detail::At<Integer>(p), ikey); break;
+                case TKeyStep::kIntDesc: r = Cmp3(ikey, sectors_detail::At<Integer>(p)); break;
+                case TKeyStep::kDouble: r = Cmp3(sectors_detail::At<double>(p), dkey); break;
+                case TKeyStep::kDoubleDesc: r = Cmp3(dkey, sectors_detail::At<double>(p)); break;
+                default: r = 0; break;
+            }
+            if (r == 0) r = plan.Compare(R, Rec);
+            return r < 0;
+        };
+        while (a < b) {
+            Integer mid = a + ((b - a) >> 1);
+            // While this record compares, the records of both places the next step may probe
+            // and the list slots of the four places after them load.
+            Integer l = a + ((mid - a) >> 1), r = mid + 1 + ((b - mid - 1) >> 1);
+            __builtin_prefetch(list[l]);
+            if (r < b) __builtin_prefetch(list[r]);
+            __builtin_prefetch(&list[a + ((l - a) >> 1)]);
+            __builtin_prefetch(&list[std::min(l + 1 + ((mid - l - 1) >> 1), hi)]);
+            __builtin_prefetch(&list[std::min(mid + 1 + ((r - mid - 1) >> 1), hi)]);
+            __builtin_prefetch(&list[std::min(r + 1 + ((b - r - 1) >> 1), hi)]);
+            if (below(list[mid])) a = mid + 1;
+            else b = mid;
+        }
+        Index = a;
+        bool found = a <= hi && compare(list[a]) == 0;
+        if (found && (!whole || (Flags & (sfLastEqual | sfFirstEqual)))) found = CheckNearIndex(Rec, Index, Flags, cmp);
+        return found;
+    }
     while (a < b) {
         Integer mid = a + (b - a) / 2;
         if (cmp(list[mid], Rec) < 0) a = mid + 1;

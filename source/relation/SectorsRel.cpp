@@ -124,6 +124,7 @@ void TRelation::InitRelation() {
     }
     calcCurrent_ = calcMain_;
     directSlots_ = KeepsValueAccess();
+    keepsCheckRecord_ = sectors_detail::VtableEntry(this, &TRelation::CheckRecord) == sectors_detail::BaseCheckRecordEntry();
     active_ = true;
     TempBuffer = nullptr;
     SetRecordIndex(0);
@@ -175,7 +176,8 @@ void TRelation::DoneRelation() {
                 TList::Put(i, nullptr);
                 DoneRecord(rec);
             }
-            TList::Clear();
+            if (keepListCapacity_) TList::SetCount(0);
+            else TList::Clear();
         }
     }
     if (TRelation* source = CloneSource) {

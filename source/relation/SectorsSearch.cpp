@@ -131,10 +131,20 @@ bool TRelation::MatchLocate(Pointer Rec) {
             if (key.empty()) continue;
             std::string_view text = StoredText(s, static_cast<const Byte*>(Rec));
             if (searchOptions_ & loCaseless) {
-                searchScratch_.resize(text.size());
+                // The folded key somewhere in the text folded as it is read.
                 const unsigned char* up = UpperTable();
-                for (size_t k = 0; k < text.size(); ++k) searchScratch_[k] = char(up[static_cast<unsigned char>(text[k])]);
-                text = searchScratch_;
+                const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+                const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+                size_t n = text.size(), m = key.size();
+                bool found = false;
+                for (size_t p = 0; !found && p + m <= n; ++p) {
+                    if (up[t[p]] != k[0]) continue;
+                    size_t j = 1;
+                    while (j < m && up[t[p + j]] == k[j]) ++j;
+                    found = j == m;
+                }
+                if (!found) return false;
+                continue;
             }
             if (text.find(key) == std::string_view::npos) return false;
             continue;

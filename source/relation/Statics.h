@@ -523,15 +523,8 @@ public:
     TDataSet* GroupSource() const { return GroupSource_; }
 
 protected:
-    // Seam onto the cached-update code: Record's save-list entry takes UpdateStatus
-    // (ChangeUpdateStatus). Without a save list there is nothing to record: raises.
+    // Record's save-list entry takes Status (ChangeUpdateStatus).
     virtual void GroupChangeUpdateStatus(Pointer Record, TUpdateStatus Status);
-    // "CLEAR": a pending edit is cancelled, the save-list entries of changed records go
-    // (GroupDropChanges), the data list drops every record, the caches reset.
-    void GroupClearData();
-    // Seam onto the cached-update code: deletes the save-list entries of records whose
-    // status is not 1 (nothing without a save list).
-    virtual void GroupDropChanges();
 
 private:
     TDataSet* GroupSource_ = nullptr;
@@ -587,6 +580,9 @@ protected:
     // the save at close when modified.
     void LoadStoredData();
     void SaveStoredData();
+    // Saves the set to its file storage under the ident name when the storage has a file
+    // name; answers whether it did.
+    bool SaveToFileStorage();
 
 private:
     friend class TFileStorage;

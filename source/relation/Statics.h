@@ -567,10 +567,12 @@ public:
     };
 
 protected:
-    // Seams onto the cached-update code. StreamChanges: the save-list entries in KeyID order
-    // (their Pockets stay theirs). AddStreamChange: appends an entry, which takes Pocket.
-    // CancelStreamChanges: all cached changes are cancelled (CancelUpdates). Without a save
-    // list there are no entries, appending raises, cancelling does nothing.
+    // The save list as the stream sees it. StreamChanges: the save-list entries in KeyID
+    // order (their Pockets stay theirs). AddStreamChange: appends an entry, which takes
+    // Pocket (freed when the entry cannot be made); the record gets the entry's status.
+    // CancelStreamChanges: all cached changes are cancelled (CancelUpdates), and entries
+    // left by a set whose cached updates are off are dropped. Without a save list there are
+    // no entries and appending raises.
     virtual std::vector<TStreamChange> StreamChanges();
     virtual void AddStreamChange(const TStreamChange& Change);
     virtual void CancelStreamChanges();

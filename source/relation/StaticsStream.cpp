@@ -496,6 +496,8 @@ void TFileStorage::ClearData() {
     for (TStaticSet* set : Sets_) {
         if (!set->Active()) continue;
         if (set->State() == dsEdit || set->State() == dsInsert) set->Cancel();
+        // As a reset of the data list: the cached changes go too, deletions included.
+        if (set->SaveList()) set->SaveList()->Clear();
         set->DataList()->Clear();
         set->ResetRecordCaches();
         set->Refresh();

@@ -290,6 +290,19 @@ TEST(StaticsWire, CommitAndForcedWritesSaveTheStorage) {
     EXPECT_EQ(stored(), (std::vector<std::string>{"1:first"}));
     ds.Close();
     EXPECT_EQ(stored(), (std::vector<std::string>{"1:later"}));
+
+    // The storage's ClearData takes the cached changes with the rows, deletions included.
+    ds.Open();
+    ds.SetCachedUpdates(true);
+    ds.AppendRecord({Variant(2), Variant("two")});
+    ASSERT_TRUE(GoTo(ds, 1));
+    ds.Delete();
+    ASSERT_EQ(ds.ChangeCount(-1), 2);
+    storage.ClearData();
+    EXPECT_FALSE(ds.UpdatesPending());
+    EXPECT_EQ(ds.RecordCount(), 0);
+    ds.CancelUpdates();
+    EXPECT_EQ(ds.RecordCount(), 0);
 }
 
 // ---- the dataset adapter ---------------------------------------------------------------------

@@ -664,15 +664,8 @@ public:
     TDataSet* GroupSource() const { return GroupSource_; }
 
 protected:
-    // Seam onto the cached-update code: Record's save-list entry takes UpdateStatus
-    // (ChangeUpdateStatus). Without a save list there is nothing to record: raises.
+    // Record's save-list entry takes Status (ChangeUpdateStatus).
     virtual void GroupChangeUpdateStatus(Pointer Record, TUpdateStatus Status);
-    // "CLEAR": a pending edit is cancelled, the save-list entries of changed records go
-    // (GroupDropChanges), the data list drops every record, the caches reset.
-    void GroupClearData();
-    // Seam onto the cached-update code: deletes the save-list entries of records whose
-    // status is not 1 (nothing without a save list).
-    virtual void GroupDropChanges();
 
 private:
     TDataSet* GroupSource_ = nullptr;
@@ -715,10 +708,12 @@ public:
     };
 
 protected:
-    // Seams onto the cached-update code. StreamChanges: the save-list entries in KeyID order
-    // (their Pockets stay theirs). AddStreamChange: appends an entry, which takes Pocket.
-    // CancelStreamChanges: all cached changes are cancelled (CancelUpdates). Without a save
-    // list there are no entries, appending raises, cancelling does nothing.
+    // The save list as the stream sees it. StreamChanges: the save-list entries in KeyID
+    // order (their Pockets stay theirs). AddStreamChange: appends an entry, which takes
+    // Pocket (freed when the entry cannot be made); the record gets the entry's status.
+    // CancelStreamChanges: all cached changes are cancelled (CancelUpdates), and entries
+    // left by a set whose cached updates are off are dropped. Without a save list there are
+    // no entries and appending raises.
     virtual std::vector<TStreamChange> StreamChanges();
     virtual void AddStreamChange(const TStreamChange& Change);
     virtual void CancelStreamChanges();
@@ -728,6 +723,9 @@ protected:
     // the save at close when modified.
     void LoadStoredData();
     void SaveStoredData();
+    // Saves the set to its file storage under the ident name when the storage has a file
+    // name; answers whether it did.
+    bool SaveToFileStorage();
 
 private:
     friend class TFileStorage;

@@ -210,7 +210,7 @@ void TStaticSet::CommitUpdates() {
     CommitCache(true);
     // The visible records depend on the statuses: the window is read again.
     Resync(TResyncMode{});
-    if (KeepDataInFile()) DataList_->SaveToFile(FileName_);
+    if (!SaveToFileStorage() && KeepDataInFile()) DataList_->SaveToFile(FileName_);
     DoOnDataScrolled();
     DoAfterOperation(roApplyUpdates);
 }

@@ -165,6 +165,27 @@ TClass TSSUtil::DSClass() const {
     return TStaticSet::StaticClass();
 }
 
+Integer TSSUtil::ApplyUpdates(TDataSet* DataSet, Integer MaxErrors) const {
+    (void)MaxErrors;
+    return static_cast<TStaticSet*>(DataSet)->ApplyUpdates(false);
+}
+
+void TSSUtil::CommitUpdates(TDataSet* DataSet) const {
+    static_cast<TStaticSet*>(DataSet)->CommitUpdates();
+}
+
+void TSSUtil::CancelUpdates(TDataSet* DataSet) const {
+    static_cast<TStaticSet*>(DataSet)->CancelUpdates();
+}
+
+void TSSUtil::RevertRecord(TDataSet* DataSet) const {
+    static_cast<TStaticSet*>(DataSet)->RevertRecord();
+}
+
+bool TSSUtil::UpdatesPending(TDataSet* DataSet) const {
+    return static_cast<TStaticSet*>(DataSet)->UpdatesPending();
+}
+
 bool TSSUtil::CachedUpdates(TDataSet* DataSet) const {
     return static_cast<TStaticSet*>(DataSet)->CachedUpdates();
 }

@@ -28,13 +28,19 @@ private:
     TStaticSet* Set() const;
 };
 
-// The adapter of TStaticSet. The cached-update operations and the command text stay the
-// base adapter's until the set has them.
+// The adapter of TStaticSet: the cached-update operations are the set's own (ApplyUpdates
+// without a commit of the caller's transaction; MaxErrors is not used). The command text
+// stays the base adapter's.
 class TSSUtil : public TDSUtil {
 public:
     ZV_CLASS(TSSUtil, TDSUtil)
     static TSSUtil* Instance();
     TClass DSClass() const override;
+    Integer ApplyUpdates(TDataSet* DataSet, Integer MaxErrors) const override;
+    void CommitUpdates(TDataSet* DataSet) const override;
+    void CancelUpdates(TDataSet* DataSet) const override;
+    void RevertRecord(TDataSet* DataSet) const override;
+    bool UpdatesPending(TDataSet* DataSet) const override;
     bool CachedUpdates(TDataSet* DataSet) const override;
     TUpdateRecordTypes GetUpdateRecordTypes(TDataSet* DataSet) const override;
     void SetUpdateRecordTypes(TDataSet* DataSet, TUpdateRecordTypes Value) const override;

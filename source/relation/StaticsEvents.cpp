@@ -122,6 +122,7 @@ void TStaticSet::DoAfterDelete() {
     ResetFieldModified(false);
     DoOnDataChanged();
     DoAfterOperation(roDelete);
+    if (ForceUpdates()) SaveToFileStorage();
 }
 
 void TStaticSet::DoBeforePost() {
@@ -144,6 +145,7 @@ void TStaticSet::DoAfterPost() {
     DoOnDataChanged();
     DoAfterOperation(roPost);
     ResetFieldModified(false);
+    if (ForceUpdates()) SaveToFileStorage();
 }
 
 // ---- the update bracket -------------------------------------------------------------------

@@ -247,22 +247,10 @@ void TStaticSet::ExpGroupEval(TValRec& Value) {
     }
 }
 
-// ---- seams onto the cached-update code ------------------------------------------------------
+// ---- the save list ---------------------------------------------------------------------------
 
 void TStaticSet::GroupChangeUpdateStatus(Pointer Record, TUpdateStatus Status) {
-    (void)Record;
-    (void)Status;
-    throw Exception("TStaticSet.GroupData: \"$updatestatus\" needs the save list");
-}
-
-void TStaticSet::GroupDropChanges() {}
-
-void TStaticSet::GroupClearData() {
-    if (!DataList_) return;
-    if (State() == dsEdit || State() == dsInsert) Cancel();
-    GroupDropChanges();
-    DataList_->Clear();
-    ResetRecordCaches();
+    ChangeUpdateStatus(Record, Status);
 }
 
 // ---- GroupData -----------------------------------------------------------------------------
@@ -309,7 +297,7 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
                 if (c == ',') keyText += ';';
                 else if (c != ' ' && c != '\t') keyText += c;
         } else if (TextEqual(name, "CLEAR")) {
-            GroupClearData();
+            Clear();
         } else if (TextEqual(name, "ORDER")) {
         } else if (TextEqual(name, "FILTER")) {
             DataList_->SetFilter(value);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/rtl/CodePage.h"
-#include "relation/Statics.h"
+#include "relation/StaticsSave.h"
 
 namespace {
 
@@ -286,6 +286,12 @@ bool TStaticSet::CanCalc(const TField* Field) const {
 void TStaticSet::Clear() {
     if (!Active() || !DataList_) return;
     Cancel();
+    // The entries of the changed records go with them; a deletion whose record already left
+    // the data list stays pending.
+    for (Integer i = 0; i < DataList_->Count() && UpdatesPending(); ++i) {
+        Pointer rec = DataList_->RecordAt(i);
+        if ((DataList_->GetRecordStatus(rec) & 0x0F) != usmUnmodified) DropSaveEntry(rec);
+    }
     DataList_->Clear();
     DataList_->CheckRange();
     ResetRecordCaches();
@@ -299,8 +305,12 @@ void TStaticSet::ClearHide() {
     Integer first = DataList_->GetFirstIndex(), last = DataList_->GetLastIndex();
     std::vector<char> keep(size_t(DataList_->Count()), 0);
     for (Integer i = first; i <= last; ++i) keep[size_t(i)] = DataList_->CheckIndex(i) ? 1 : 0;
-    for (Integer i = DataList_->Count() - 1; i >= 0; --i)
-        if (i < Integer(keep.size()) && !keep[size_t(i)]) DataList_->DeleteRecord(i);
+    for (Integer i = DataList_->Count() - 1; i >= 0; --i) {
+        if (i >= Integer(keep.size()) || keep[size_t(i)]) continue;
+        Pointer rec = DataList_->RecordAt(i);
+        if ((DataList_->GetRecordStatus(rec) & 0x0F) != usmUnmodified) DropSaveEntry(rec);
+        DataList_->DeleteRecord(i);
+    }
     DataList_->CheckRange();
     Pointer rec = nullptr;
     Integer at = DataList_->FindIDBuffer(id, rec);
@@ -317,6 +327,7 @@ void TStaticSet::Reset() {
     DoneKeyBuffer(RangeStartBuffer_, true);
     DoneKeyBuffer(RangeEndBuffer_, true);
     Views_.clear();
+    if (SaveList_) SaveList_->Clear();
     DataList_->Reset();
     ResetRecordCaches();
     RecordCountCache_ = 0;
@@ -328,8 +339,8 @@ void TStaticSet::Reset() {
 void TStaticSet::ResetRecordsId() {
     if (!Active() || !DataList_) return;
     CheckBrowseMode();
-    // The save list refers to records by their IDs: while it exists nothing is renumbered.
-    if (DataModified_ || SaveList_) throw Exception(kChangesPending);
+    // The save list refers to records by their IDs: with entries nothing is renumbered.
+    if (DataModified_ || UpdatesPending()) throw Exception(kChangesPending);
     DataList_->ResetRecordsId();
 }
 

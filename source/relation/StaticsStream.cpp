@@ -9,7 +9,7 @@
 #include "platform/os/FileSys.h"
 #include "platform/rtl/ResStrings.h"
 #include "platform/rtl/ScopeExit.h"
-#include "relation/Statics.h"
+#include "relation/StaticsSave.h"
 
 namespace {
 
@@ -91,18 +91,52 @@ AnsiString TStaticSet::GetIdentName() const {
     return FileName_.empty() ? Name() : FileName_;
 }
 
-// ---- seams onto the cached-update code -----------------------------------------------------
+// ---- the save list -------------------------------------------------------------------------
 
 std::vector<TStaticSet::TStreamChange> TStaticSet::StreamChanges() {
-    return {};
+    std::vector<TStreamChange> r;
+    if (!SaveList_) return r;
+    r.reserve(size_t(SaveList_->Count()));
+    for (Integer i = 0; i < SaveList_->Count(); ++i) {
+        Pointer e = SaveList_->RecordAt(i);
+        TStreamChange c;
+        c.KeyID = SaveList_->KeyID(e);
+        c.Buffer = SaveList_->Buffer(e);
+        c.Index = SaveList_->Index(e);
+        c.Status = Byte(SaveList_->Status(e));
+        c.Pocket = SaveList_->Pocket(e);
+        c.Skip = SaveList_->Skip(e);
+        r.push_back(c);
+    }
+    return r;
 }
 
 void TStaticSet::AddStreamChange(const TStreamChange& Change) {
-    (void)Change;
-    throw Exception(kNoSaveList);
+    if (!SaveList_) {
+        if (Change.Pocket && DataList_) DataList_->DoneRecord(Change.Pocket);
+        throw Exception(kNoSaveList);
+    }
+    Pointer e;
+    try {
+        e = SaveList_->AddEntry(Change.KeyID);
+    } catch (...) {
+        DataList_->DoneRecord(Change.Pocket);
+        throw;
+    }
+    SaveList_->SetBuffer(e, Change.Buffer);
+    SaveList_->SetIndex(e, Change.Index);
+    SaveList_->SetStatus(e, Change.Status);
+    SaveList_->SetPocket(e, Change.Pocket);
+    SaveList_->SetSkip(e, Change.Skip);
+    if (Change.Buffer) SetUpdateStatus(Change.Buffer, Change.Status);
 }
 
-void TStaticSet::CancelStreamChanges() {}
+void TStaticSet::CancelStreamChanges() {
+    CancelUpdates();
+    // Entries that cancelling leaves (cached updates off meanwhile) go too: the rows they
+    // belong to are replaced.
+    if (SaveList_) SaveList_->Clear();
+}
 
 // ---- saving --------------------------------------------------------------------------------
 
@@ -261,13 +295,16 @@ void TStaticSet::LoadStoredData() {
         LoadFromFile(FileName_);
 }
 
+bool TStaticSet::SaveToFileStorage() {
+    if (!FileStorage_ || FileStorage_->FileName().empty()) return false;
+    FileStorage_->SaveStaticSet(this, GetIdentName());
+    return true;
+}
+
 void TStaticSet::SaveStoredData() {
     if (ComponentState().Contains(csDesigning) || !IsCursorOpen() || !StoredModified()) return;
     try {
-        if (FileStorage_ && !FileStorage_->FileName().empty())
-            FileStorage_->SaveStaticSet(this, GetIdentName());
-        else if (KeepDataInFile())
-            SaveToFile(FileName_);
+        if (!SaveToFileStorage() && KeepDataInFile()) SaveToFile(FileName_);
     } catch (...) {
         // A set being destroyed cannot report the failure.
         if (!ComponentState().Contains(csDestroying)) throw;
@@ -459,6 +496,8 @@ void TFileStorage::ClearData() {
     for (TStaticSet* set : Sets_) {
         if (!set->Active()) continue;
         if (set->State() == dsEdit || set->State() == dsInsert) set->Cancel();
+        // As a reset of the data list: the cached changes go too, deletions included.
+        if (set->SaveList()) set->SaveList()->Clear();
         set->DataList()->Clear();
         set->ResetRecordCaches();
         set->Refresh();

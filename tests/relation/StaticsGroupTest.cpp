@@ -245,10 +245,8 @@ TEST(StaticsGroup, UpdateStatusGoesToTheSaveList) {
     public:
         using TTestStaticSet::TTestStaticSet;
         std::vector<std::pair<std::string, Integer>> Calls;
-        Integer Drops = 0;
 
     protected:
-        void GroupDropChanges() override { ++Drops; }
         void GroupChangeUpdateStatus(Pointer Record, TUpdateStatus Status) override {
             TSector* k = DataList()->SectorByName("K");
             Calls.emplace_back(k->GetBufString(Record), Integer(Status));
@@ -281,10 +279,9 @@ TEST(StaticsGroup, UpdateStatusGoesToTheSaveList) {
         ds.SetCachedUpdates(false);
         ds.GroupData(&src, AnsiString("KEYS=K; S=SUM(G); $updatestatus=") + c.value);
         EXPECT_TRUE(ds.Calls.empty());
-        EXPECT_EQ(ds.Drops, 0);
     }
-    // CLEAR goes through the set: the save list drops its changes, the buffers let go of
-    // the records, and the set shows the new groups.
+    // CLEAR goes through the set's Clear: the buffers let go of the records, and the set
+    // shows the new groups.
     TTestStaticSet src(nullptr);
     TStatusSet ds(nullptr);
     FillSource(src, kRows);
@@ -293,7 +290,6 @@ TEST(StaticsGroup, UpdateStatusGoesToTheSaveList) {
     ds.Last();
     EXPECT_EQ(ds.FieldByName("K")->AsString(), "r");
     ds.GroupData(&src, "CLEAR=1; KEYS=K; S=SUM(G)");
-    EXPECT_EQ(ds.Drops, 1);
     EXPECT_EQ(ds.RecordCount(), 2);
     ds.First();
     EXPECT_EQ(ds.FieldByName("K")->AsString(), "a");

@@ -400,17 +400,30 @@ TEST(StaticsStream, DamagedStreamsLoseNothing) {
     EXPECT_EQ(ds.RecordCount(), 1);
 }
 
-TEST(StaticsStream, ChangesNeedASaveList) {
-    // A plain set has no save list: a stream with changes loads nothing and says why.
+TEST(StaticsStream, ChangesGoToTheSaveList) {
+    // A plain set: the changes become its save-list entries, with their Pockets.
     TTestStaticSet ds(nullptr);
     OpenLayout(ds);
+    ds.SetCachedUpdates(true);
     ds.AppendRecord({Variant(7)});
     std::unique_ptr<TMemoryStream> m(StreamOf(WithChanges()));
-    EXPECT_THROW(ds.LoadFromStream(m.get(), true), Exception);
-    EXPECT_EQ(ds.RecordCount(), 1);
+    ds.LoadFromStream(m.get(), true);
+    EXPECT_EQ(ds.ChangeCount(-1), 3);
+    EXPECT_EQ(ds.ChangeCount(usmInserted | usmModified | usmDeleted), 3);
+    ds.First();
+    EXPECT_EQ(ds.UpdateStatus(), usInserted);
+    ds.Next();
+    EXPECT_EQ(ds.UpdateStatus(), usModified);
+    EXPECT_TRUE(ds.GetRecordSkiped());
+    EXPECT_EQ(GetCacheValue(ds.FieldByName("NAME")).AsString(), "before");
+    // Cancelling: the insert goes, the modification and the deletion come back.
+    ds.CancelUpdates();
+    EXPECT_FALSE(ds.UpdatesPending());
+    EXPECT_EQ(Dump(ds), (std::vector<std::string>{"12:2:before:old memo", "13:3:same:memo", "14:4:gone:-"}));
     m->SetPosition(0);
     ds.LoadFromStream(m.get(), false);
     EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_FALSE(ds.UpdatesPending());
 }
 
 TEST(StaticsStream, FilesAndIdentName) {

@@ -78,6 +78,33 @@ inline bool ApplyFast(Variant* a, const Variant& bv, TVarOp op) {
             x.VDouble = q;
             return true;
         }
+        // Beyond Int32 the sum, difference or product is an Int64.
+        if (op <= opMultiply) {
+            Int64 a = x.VInteger, b = y.VInteger;
+            x.VType = varInt64;
+            x.VInt64 = op == opAdd ? a + b : op == opSubtract ? a - b : a * b;
+            return true;
+        }
+    } else if ((x.VType == varInt64 || x.VType == varInteger) &&
+               (y.VType == varInt64 || y.VType == varInteger)) {
+        // One Int64 operand: Int64 arithmetic; an overflow raises in the Variant operation.
+        Int64 a = x.VType == varInt64 ? x.VInt64 : x.VInteger;
+        Int64 b = y.VType == varInt64 ? y.VInt64 : y.VInteger;
+        Int64 r;
+        bool ok;
+        switch (op) {
+            case opAdd: ok = !__builtin_add_overflow(a, b, &r); break;
+            case opSubtract: ok = !__builtin_sub_overflow(a, b, &r); break;
+            case opMultiply: ok = !__builtin_mul_overflow(a, b, &r); break;
+            case opAnd: r = a & b; ok = true; break;
+            case opOr: r = a | b; ok = true; break;
+            case opXor: r = a ^ b; ok = true; break;
+            default: ok = false; break;
+        }
+        if (!ok) return false;
+        x.VType = varInt64;
+        x.VInt64 = r;
+        return true;
     } else if ((x.VType == varDouble || y.VType == varDouble) && op <= opDivide) {
         double l, r, res;
         if (NumOf(x, l) && NumOf(y, r) && FloatFast(l, r, op, res)) {

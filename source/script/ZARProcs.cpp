@@ -10,7 +10,6 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
-#include "platform/rtl/ScopeExit.h"
 
 TMessageBoxProc ZARMessageBox;
 
@@ -514,11 +513,15 @@ void AnswerHostCall(TABLStack* st, Word& paramCount, Integer callCount, F answer
     Integer old = st->ReBase(2);
     Word oldCount = paramCount;
     paramCount = Word(callCount);
-    TScopeExit restore([&] {
+    try {
+        answer();
+    } catch (...) {
         st->Base = old;
         paramCount = oldCount;
-    });
-    answer();
+        throw;
+    }
+    st->Base = old;
+    paramCount = oldCount;
 }
 }  // namespace
 

@@ -180,7 +180,7 @@ void TProcessor::DispInvoke(Integer index, Integer paramCount, Integer callType)
         bool put = callType == 4;
         Integer argCount = paramCount + (put ? 1 : 0);
         // Calls with few arguments keep them on the machine stack.
-        constexpr Integer kInline = 8;
+        constexpr Integer kInline = 4;
         Variant inlineArgs[kInline];
         bool inlineRef[kInline];
         std::vector<Variant> heapArgs;

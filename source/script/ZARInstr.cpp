@@ -5,6 +5,7 @@
 // whose result is the one the Variant operation gives.
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "platform/rtl/ResStrings.h"
 #include "script/ZARProcs.h"
@@ -60,33 +61,67 @@ inline bool NumOf(const TVarData& d, double& x) {
     return true;
 }
 
+// a := a op b for Int32 and Double operands, in place; false when the operands take the
+// Variant operation (the result there is the same).
+inline bool ApplyFast(Variant* a, const Variant& bv, TVarOp op) {
+    TVarData& x = a->Data();
+    const TVarData& y = bv.Data();
+    if (x.VType == varInteger && y.VType == varInteger) {
+        Integer r;
+        if (IntFast(x.VInteger, y.VInteger, op, r)) {
+            x.VInteger = r;
+            return true;
+        }
+        if (op == opDivide && y.VInteger != 0) {
+            double q = double(x.VInteger) / double(y.VInteger);
+            x.VType = varDouble;
+            x.VDouble = q;
+            return true;
+        }
+        // Beyond Int32 the sum, difference or product is an Int64.
+        if (op <= opMultiply) {
+            Int64 a = x.VInteger, b = y.VInteger;
+            x.VType = varInt64;
+            x.VInt64 = op == opAdd ? a + b : op == opSubtract ? a - b : a * b;
+            return true;
+        }
+    } else if ((x.VType == varInt64 || x.VType == varInteger) &&
+               (y.VType == varInt64 || y.VType == varInteger)) {
+        // One Int64 operand: Int64 arithmetic; an overflow raises in the Variant operation.
+        Int64 a = x.VType == varInt64 ? x.VInt64 : x.VInteger;
+        Int64 b = y.VType == varInt64 ? y.VInt64 : y.VInteger;
+        Int64 r;
+        bool ok;
+        switch (op) {
+            case opAdd: ok = !__builtin_add_overflow(a, b, &r); break;
+            case opSubtract: ok = !__builtin_sub_overflow(a, b, &r); break;
+            case opMultiply: ok = !__builtin_mul_overflow(a, b, &r); break;
+            case opAnd: r = a & b; ok = true; break;
+            case opOr: r = a | b; ok = true; break;
+            case opXor: r = a ^ b; ok = true; break;
+            default: ok = false; break;
+        }
+        if (!ok) return false;
+        x.VType = varInt64;
+        x.VInt64 = r;
+        return true;
+    } else if ((x.VType == varDouble || y.VType == varDouble) && op <= opDivide) {
+        double l, r, res;
+        if (NumOf(x, l) && NumOf(y, r) && FloatFast(l, r, op, res)) {
+            x.VType = varDouble;
+            x.VDouble = res;
+            return true;
+        }
+    }
+    return false;
+}
+
 // a := a op b in the location of a.
 void Apply(TProcessor* p, Integer op1, const Variant* b, TVarOp op) {
     const Variant& bv = b ? *b : kEmpty;
     Variant* a = p->Loc(op1);
     if (a) {
-        TVarData& x = a->Data();
-        const TVarData& y = bv.Data();
-        if (x.VType == varInteger && y.VType == varInteger) {
-            Integer r;
-            if (IntFast(x.VInteger, y.VInteger, op, r)) {
-                x.VInteger = r;
-                return;
-            }
-            if (op == opDivide && y.VInteger != 0) {
-                double q = double(x.VInteger) / double(y.VInteger);
-                x.VType = varDouble;
-                x.VDouble = q;
-                return;
-            }
-        } else if ((x.VType == varDouble || y.VType == varDouble) && op <= opDivide) {
-            double l, r, res;
-            if (NumOf(x, l) && NumOf(y, r) && FloatFast(l, r, op, res)) {
-                x.VType = varDouble;
-                x.VDouble = res;
-                return;
-            }
-        }
+        if (ApplyFast(a, bv, op)) return;
         if (a == b) {
             Variant c(bv);
             VarOp(*a, c, op);
@@ -329,16 +364,204 @@ void CMD_TypeOfVariable(TProcessor* p, Integer, Integer op2) {
     p->PutData(0, Variant(Integer(Read(p, op2).VType())));
 }
 
+#define ZAR_HANDLERS                                                                          \
+    CMD_StopProcess, CMD_NOP, CMD_InitFrame, CMD_DoneFrame, CMD_InitVars, CMD_DoneVars,       \
+        CMD_SetObj, CMD_Cast, CMD_SetOrdinalInt, CMD_SetOrdinalFlt, CMD_CmpOrdinalInt,        \
+        CMD_CmpOrdinalFlt, CMD_AddOrdinal, CMD_SubOrdinal, CMD_MulOrdinal, CMD_DivOrdinalInt, \
+        CMD_DivOrdinalFlt, CMD_ChGet, CMD_ChSet, CMD_Move, CMD_Xcng, CMD_Push, CMD_Pop,       \
+        CMD_Shl, CMD_Shr, CMD_PushVar, CMD_PopVar, CMD_Cmp, CMD_JL, CMD_JG, CMD_JE, CMD_JNE,  \
+        CMD_Jump, CMD_Call, CMD_Return, CMD_NOP, CMD_Get_Result, CMD_Set_Result,              \
+        CMD_FlagToVar, CMD_Add, CMD_Sub, CMD_Mul, CMD_FracInt, CMD_Frac, CMD_Mod, CMD_ModFlt, \
+        CMD_Div, CMD_DivFlt, CMD_And, CMD_Or, CMD_Xor, CMD_Not, CMD_NotLog,                   \
+        CMD_SafeExceptPoint, CMD_ExceptionAction, CMD_NOP, CMD_TypeOfVariable, CMD_NOP
+
+// The handlers as built; the run loop takes its inline paths only for an opcode whose entry
+// in Commands is still this one.
+const TCommandProc kBuiltin[cmdCount] = {ZAR_HANDLERS};
+
+// ---- inline paths of the run loop -------------------------------------------------------
+// Each does what its handler does for the common case (Int32 and Double values, cells that
+// hold nothing but their data word) and answers false, having changed nothing, otherwise.
+
+inline bool FastBin(TProcessor* p, Integer op1, Integer op2, TVarOp op) {
+    Variant* a = p->Loc(op1);
+    const Variant* b = p->Loc(op2);
+    return a && b && ApplyFast(a, *b, op);
+}
+
+inline bool FastImm(TProcessor* p, Integer op1, Integer imm, TVarOp op) {
+    Variant* a = p->Loc(op1);
+    Integer r;
+    if (!a || a->VType() != varInteger || !IntFast(a->Data().VInteger, imm, op, r)) return false;
+    a->Data().VInteger = r;
+    return true;
+}
+
+inline bool FastMove(TProcessor* p, Integer op1, Integer op2) {
+    Variant* a = p->Loc(op1);
+    Variant* b = p->Loc(op2);
+    if (!a || !b || !VarBitsOnly(a->VType()) || !VarBitsOnly(b->VType())) return false;
+    b->Data() = a->Data();
+    return true;
+}
+
+inline bool FastPush(TProcessor* p, TABLStack* st, Integer op1) {
+    const Variant* src = p->Loc(op1);
+    if (!src || !VarBitsOnly(src->VType()) || st->Top + 2 > st->CellCount) return false;
+    Variant* cell = st->IndexRef(st->Top + 1);
+    if (!VarBitsOnly(cell->VType())) return false;
+    cell->Data() = src->Data();
+    ++st->Top;
+    return true;
+}
+
+inline bool FastDoneVars(TABLStack* st, Integer n) {
+    if (n <= 0) return true;
+    Integer newTop = st->Top - n;
+    if (newTop < st->Base - 1 || newTop < -1 || st->Top >= st->CellCount) return false;
+    for (Integer i = st->Top; i > newTop; --i)
+        if (!VarBitsOnly(st->IndexRef(i)->VType())) return false;
+    for (Integer i = st->Top; i > newTop; --i) {
+        TVarData& d = st->IndexRef(i)->Data();
+        d.VType = varEmpty;
+        d.VInt64 = 0;
+    }
+    st->Top = newTop;
+    return true;
+}
+
+// The frame link cell and the return position, as InitFrame(0) and the push of CMD_Call.
+inline bool FastCall(TABLStack* st, Integer ip) {
+    if (st->Top + 3 > st->CellCount) return false;
+    Variant* link = st->IndexRef(st->Top + 1);
+    Variant* ret = st->IndexRef(st->Top + 2);
+    if (!VarBitsOnly(link->VType()) || !VarBitsOnly(ret->VType())) return false;
+    TVarData& l = link->Data();
+    l = TVarData{};
+    l.VType = varCurrency;
+    l.VLongs[0] = st->Base;
+    l.VLongs[1] = st->Top;
+    TVarData& r = ret->Data();
+    r = TVarData{};
+    r.VType = varInteger;
+    r.VInteger = ip;
+    st->Top += 2;
+    st->Base = st->Top;
+    return true;
+}
+
+// CMD_Return: the locals dropped, the return position popped, the caller's frame back.
+inline bool FastReturn(TABLStack* st, Integer n, Integer& ip) {
+    if (st->TraceCount > 0 || st->Top >= st->CellCount) return false;
+    Integer newTop = n > 0 ? st->Top - n : st->Top;
+    if (newTop < st->Base - 1 || newTop < 0 || st->Base < 1 || st->Base > st->CellCount) return false;
+    for (Integer i = st->Top; i > newTop; --i)
+        if (!VarBitsOnly(st->IndexRef(i)->VType())) return false;
+    const TVarData& r = st->IndexRef(newTop)->Data();
+    const TVarData& l = st->IndexRef(st->Base - 1)->Data();
+    if (r.VType != varInteger || r.VInteger % TInstruction::Size != 0 || l.VType != varCurrency)
+        return false;
+    ip = r.VInteger;
+    for (Integer i = st->Top; i >= newTop; --i) {
+        TVarData& d = st->IndexRef(i)->Data();
+        d.VType = varEmpty;
+        d.VInt64 = 0;
+    }
+    st->Base = l.VLongs[0];
+    st->Top = l.VLongs[1];
+    return true;
+}
+
 }  // namespace
 
-TCommandProc Commands[cmdCount] = {
-    CMD_StopProcess, CMD_NOP, CMD_InitFrame, CMD_DoneFrame, CMD_InitVars, CMD_DoneVars,
-    CMD_SetObj, CMD_Cast, CMD_SetOrdinalInt, CMD_SetOrdinalFlt, CMD_CmpOrdinalInt,
-    CMD_CmpOrdinalFlt, CMD_AddOrdinal, CMD_SubOrdinal, CMD_MulOrdinal, CMD_DivOrdinalInt,
-    CMD_DivOrdinalFlt, CMD_ChGet, CMD_ChSet, CMD_Move, CMD_Xcng, CMD_Push, CMD_Pop, CMD_Shl,
-    CMD_Shr, CMD_PushVar, CMD_PopVar, CMD_Cmp, CMD_JL, CMD_JG, CMD_JE, CMD_JNE, CMD_Jump,
-    CMD_Call, CMD_Return, CMD_NOP, CMD_Get_Result, CMD_Set_Result, CMD_FlagToVar, CMD_Add,
-    CMD_Sub, CMD_Mul, CMD_FracInt, CMD_Frac, CMD_Mod, CMD_ModFlt, CMD_Div, CMD_DivFlt, CMD_And,
-    CMD_Or, CMD_Xor, CMD_Not, CMD_NotLog, CMD_SafeExceptPoint, CMD_ExceptionAction, CMD_NOP,
-    CMD_TypeOfVariable, CMD_NOP,
-};
+TCommandProc Commands[cmdCount] = {ZAR_HANDLERS};
+
+// The run loop dispatches in place (RunCommand is the same step for callers outside): the
+// code cannot change under it, since SetCode is refused while a run or a call is active.
+// Jump and call targets were checked on the 13-byte grid when the image was loaded. The
+// position lives in a register while inline paths run and is stored before any handler.
+void TProcessor::RunLoop() {
+    const Byte* code = code_.data();
+    const Integer last = CodeSize - TInstruction::Size;
+    if (Stop && ip_ >= 0 && ip_ <= last) {
+        // A stopped run goes on by one instruction.
+        RunCommand();
+        ip_ += TInstruction::Size;
+        return;
+    }
+    Integer ip = ip_;
+    while (ip >= 0 && ip <= last) {
+        const Byte* at = code + ip;
+        const Byte c = at[0];
+        Integer op1, op2;
+        std::memcpy(&op1, at + 1, 4);
+        std::memcpy(&op2, at + 5, 4);
+        if (Commands[c] == kBuiltin[c]) {
+            bool done = false;
+            switch (c) {
+                case cmdNOP: case cmdInterrupt: case cmdCheckVarOffset: case cmdNOP4:
+                    done = true;
+                    break;
+                case cmdMove: done = FastMove(this, op1, op2); break;
+                case cmdAdd: done = FastBin(this, op1, op2, opAdd); break;
+                case cmdSub: done = FastBin(this, op1, op2, opSubtract); break;
+                case cmdMul: done = FastBin(this, op1, op2, opMultiply); break;
+                case cmdFrac: done = FastBin(this, op1, op2, opDivide); break;
+                case cmdMod: done = FastBin(this, op1, op2, opModulus); break;
+                case cmdDiv: done = FastBin(this, op1, op2, opIntDivide); break;
+                case cmdAnd: done = FastBin(this, op1, op2, opAnd); break;
+                case cmdOr: done = FastBin(this, op1, op2, opOr); break;
+                case cmdXor: done = FastBin(this, op1, op2, opXor); break;
+                case cmdAddOrdinal: done = FastImm(this, op1, op2, opAdd); break;
+                case cmdSubOrdinal: done = FastImm(this, op1, op2, opSubtract); break;
+                case cmdMulOrdinal: done = FastImm(this, op1, op2, opMultiply); break;
+                case cmdCmpOrdinalInt: {
+                    const Variant* a = Loc(op1);
+                    if (a && a->VType() == varInteger) {
+                        Integer x = a->Data().VInteger;
+                        Condition = x < op2 ? -1 : x > op2 ? 1 : 0;
+                        done = true;
+                    }
+                    break;
+                }
+                case cmdJL: if (Condition < 0) ip = op1 - TInstruction::Size; done = true; break;
+                case cmdJG: if (Condition > 0) ip = op1 - TInstruction::Size; done = true; break;
+                case cmdJE: if (Condition == 0) ip = op1 - TInstruction::Size; done = true; break;
+                case cmdJNE: if (Condition != 0) ip = op1 - TInstruction::Size; done = true; break;
+                case cmdJump: ip = op1 - TInstruction::Size; done = true; break;
+                case cmdPushVar:
+                    done = op2 == -1 && stack_ && FastPush(this, stack_, op1);
+                    break;
+                case cmdDoneVars: done = stack_ && FastDoneVars(stack_, op1); break;
+                case cmdInitVars:
+                    if (op2 <= 0 && stack_ && op1 >= 0 && stack_->Top + op1 + 1 <= stack_->CellCount) {
+                        stack_->Top += op1;
+                        done = true;
+                    }
+                    break;
+                case cmdCall:
+                    if (stack_ && FastCall(stack_, ip)) {
+                        ip = op1 - TInstruction::Size;
+                        done = true;
+                    }
+                    break;
+                case cmdRet: done = stack_ && FastReturn(stack_, op1, ip); break;
+                default: break;
+            }
+            if (done) {
+                ip += TInstruction::Size;
+                continue;
+            }
+        }
+        ip_ = ip;
+        try {
+            Commands[c](this, op1, op2);
+        } catch (const Exception& e) {
+            HandleError(e);
+        }
+        ip = ip_ + TInstruction::Size;
+        if (Stop) break;
+    }
+    ip_ = ip;
+}
+

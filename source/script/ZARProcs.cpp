@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "core/zvErr.h"
 #include "core/zvStm.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
-#include "platform/rtl/ScopeExit.h"
 
 TMessageBoxProc ZARMessageBox;
 
@@ -169,8 +169,37 @@ void TProcessor::ValidateImage(const std::vector<Byte>& code, Integer mainEntry,
     }
 }
 
+// The state SetCode leaves for the image it loaded last, when the stream holds exactly those
+// bytes; false (nothing changed) otherwise. A processor class of its own may read the pool
+// its way, so only the base classes take this path.
+bool TProcessor::ReloadSame(TStream* stream) {
+    if (image_.empty() || (typeid(*this) != typeid(TProcessor) && typeid(*this) != typeid(TABLProcessor)))
+        return false;
+    if (stream->Size() != Int64(image_.size())) return false;
+    imageRead_.resize(image_.size());
+    stream->SetPosition(0);
+    if (stream->Read(imageRead_.data(), Integer(imageRead_.size())) != Integer(imageRead_.size()) ||
+        std::memcmp(imageRead_.data(), image_.data(), image_.size()) != 0)
+        return false;
+    if (Data.size() < 8) Data.resize(8);
+    Data.resize(pristine_.size());
+    for (size_t i = 8; i < pristine_.size(); ++i) AssignVar(Data[i], pristine_[i]);
+    if (SaveInitialVars) InitialData = Data;
+    else InitialData.clear();
+    Entries = imageEntries_;
+    resultEntry_ = imageResult_;
+    CodeSize = Integer(code_.size());
+    MainEntry = imageMain_;
+    Integer poolOfs;
+    std::memcpy(&poolOfs, image_.data() + 20, 4);
+    stream->SetPosition(poolOfs);
+    return true;
+}
+
 void TProcessor::SetCode(TStream* stream) {
     if (InProcess || Nested) return;
+    if (ReloadSame(stream)) return;
+    image_.clear();
     stream->SetPosition(0);
     Byte raw[24];
     if (stream->Read(raw, 24) < 24) {
@@ -236,6 +265,16 @@ void TProcessor::SetCode(TStream* stream) {
     code_ = std::move(code);
     CodeSize = Integer(code_.size());
     MainEntry = h.MainEntry;
+    // Kept for loading the same image again (the whole stream, as compared then).
+    imageEntries_ = Entries;
+    imageResult_ = resultEntry_;
+    imageMain_ = MainEntry;
+    if (total <= Int64(TABLStack::MaxCells) * 64) {
+        image_.resize(size_t(total));
+        stream->SetPosition(0);
+        if (stream->Read(image_.data(), Integer(total)) != Integer(total)) image_.clear();
+        stream->SetPosition(h.PoolOfs);
+    }
 }
 
 void TProcessor::LoadVars(TStream* stream) { ::LoadVars(stream, poolLoad_); }
@@ -348,26 +387,6 @@ void TProcessor::HandleError(const Exception& e) {
     ExceptionAction(2, 1);
 }
 
-// The run loop dispatches in place (RunCommand is the same step for callers outside): the
-// code cannot change under it, since SetCode is refused while a run or a call is active.
-void TProcessor::RunLoop() {
-    const Byte* code = code_.data();
-    const Integer last = CodeSize - TInstruction::Size;
-    while (ip_ >= 0 && ip_ <= last) {
-        const Byte* p = code + ip_;
-        Integer op1, op2;
-        std::memcpy(&op1, p + 1, 4);
-        std::memcpy(&op2, p + 5, 4);
-        try {
-            Commands[p[0]](this, op1, op2);
-        } catch (const Exception& e) {
-            HandleError(e);
-        }
-        ip_ += TInstruction::Size;
-        if (Stop) break;
-    }
-}
-
 void TProcessor::ExecCode() {
     if (CodeSize <= 4) return;
     TProfRun prof(this, 0, MainEntry);
@@ -418,17 +437,14 @@ void TProcessor::ExecProc(Integer address, Integer paramCount) {
         st->LoadState(saved);
         ip_ = savedIp;
         Nested = savedNested;
+        if (!InProcess && !Nested) lateSites_.reset();
     };
     try {
         st->InitFrame(0);
         *st->Push() = Variant(-26);
         ip_ = address;
         TProfRun prof(this, cmdCall, address);
-        while (ip_ >= 0 && ip_ <= CodeSize - TInstruction::Size) {
-            RunCommand();
-            ip_ += TInstruction::Size;
-            if (ip_ < 0 || Stop) break;
-        }
+        RunLoop();
     } catch (...) {
         restore();
         throw;
@@ -461,15 +477,28 @@ bool TProcessor::DoneProcess(bool clearAll) {
         for (TObject* o : objs) delete o;
     }
     if (clearAll) {
-        for (Variant& v : Data) v.Clear();
+        for (Variant& v : Data) {
+            if (VarBitsOnly(v.VType())) {
+                v.Data().VType = varEmpty;
+                v.Data().VInt64 = 0;
+            } else {
+                v.Clear();
+            }
+        }
         // The next run starts from the image's values: the saved copy, or the pool as loaded.
-        if (!InitialData.empty()) Data.clear();
-        else Data = pristine_;
+        if (!InitialData.empty()) {
+            Data.clear();
+        } else if (Data.size() == pristine_.size()) {
+            for (size_t i = 0; i < Data.size(); ++i) AssignVar(Data[i], pristine_[i]);
+        } else {
+            Data = pristine_;
+        }
     } else {
         for (size_t i = 0; i < 8 && i < Data.size(); ++i) Data[i].Clear();
     }
     Obj.Kind = orkUnassigned;
     Obj.Value.Clear();
+    lateSites_.reset();
     Finishing = false;
     if (pending) pending->Raise();
     return true;
@@ -484,11 +513,15 @@ void AnswerHostCall(TABLStack* st, Word& paramCount, Integer callCount, F answer
     Integer old = st->ReBase(2);
     Word oldCount = paramCount;
     paramCount = Word(callCount);
-    TScopeExit restore([&] {
+    try {
+        answer();
+    } catch (...) {
         st->Base = old;
         paramCount = oldCount;
-    });
-    answer();
+        throw;
+    }
+    st->Base = old;
+    paramCount = oldCount;
 }
 }  // namespace
 

@@ -439,7 +439,29 @@ private:
     void HandleError(const Exception& e);
     void ValidateImage(const std::vector<Byte>& code, Integer mainEntry, Integer dataCount);
 
+    bool ReloadSame(TStream* stream);
+    DISPID LateMemberId(IDispatch* disp, const AnsiString& name);
+
+    // The member ids late-bound calls found, by call instruction (direct-mapped). An id
+    // stays valid while its object lives, so an entry holds the object; entries are dropped
+    // when the run ends.
+    struct TLateSite {
+        Integer Ip = -1;
+        ComPtr<IDispatch> Disp;
+        AnsiString Name;
+        DISPID Id = DISPID_UNKNOWN;
+    };
+    static constexpr Integer kLateSites = 16;
+    std::unique_ptr<TLateSite[]> lateSites_;
+
     std::vector<Byte> code_;
+    // The last image SetCode accepted, byte for byte, with what was read from it: loading the
+    // same bytes again restores the state without reading and checking them once more.
+    std::vector<Byte> image_;
+    std::vector<Byte> imageRead_;
+    std::vector<TABLEntryRec> imageEntries_;
+    Integer imageResult_ = -1;
+    Integer imageMain_ = 0;
     std::vector<Variant> poolLoad_;  // LoadVars' target while SetCode reads the pool
     std::vector<Variant> pristine_;  // the data array as loaded, registers Empty
     std::unique_ptr<TABLTryStack> tryStack_;

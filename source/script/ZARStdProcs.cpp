@@ -180,7 +180,7 @@ void TProcessor::DispInvoke(Integer index, Integer paramCount, Integer callType)
         bool put = callType == 4;
         Integer argCount = paramCount + (put ? 1 : 0);
         // Calls with few arguments keep them on the machine stack.
-        constexpr Integer kInline = 8;
+        constexpr Integer kInline = 4;
         Variant inlineArgs[kInline];
         bool inlineRef[kInline];
         std::vector<Variant> heapArgs;
@@ -203,12 +203,51 @@ void TProcessor::DispInvoke(Integer index, Integer paramCount, Integer callType)
             byRef[paramCount] = false;
         }
         WORD flags = put ? DISPATCH_PROPERTYPUT : WORD(DISPATCH_METHOD | DISPATCH_PROPERTYGET);
-        Variant r = DispatchInvoke(target.Get(), name, flags, std::span<Variant>(args, size_t(argCount)),
-                                   std::span<const bool>(byRef, size_t(argCount)));
+        DISPID id = LateMemberId(target.Get(), name);
+        // The parameter block: arguments last first, each by reference; a put's value by
+        // value, named DISPID_PROPERTYPUT.
+        Variant inlineRg[kInline];
+        std::vector<Variant> heapRg;
+        Variant* rg = inlineRg;
+        if (argCount > kInline) {
+            heapRg.resize(size_t(argCount));
+            rg = heapRg.data();
+        }
+        for (Integer i = 0; i < argCount; ++i) {
+            Variant& slot = rg[argCount - 1 - i];
+            if (byRef[i]) slot = Variant::OfByRef(varVariant, &args[i]);
+            else slot = args[i];
+        }
+        DISPID putId = DISPID_PROPERTYPUT;
+        DISPPARAMS params;
+        params.rgvarg = argCount ? rg : nullptr;
+        params.cArgs = UINT(argCount);
+        params.rgdispidNamedArgs = put && argCount > 0 ? &putId : nullptr;
+        params.cNamedArgs = put && argCount > 0 ? 1 : 0;
+        Variant r;
+        EXCEPINFO excep;
+        UINT argErr = 0;
+        HRESULT hr = target->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
+                                    put ? nullptr : &r, &excep, &argErr);
+        if (Failed(hr)) DispatchError(hr, excep);
         for (Integer i = 0; i < paramCount; ++i) SetParam(i, args[i]);
         if (!put) SetVarResult(r);
     } catch (Exception& e) {
         e.SetMessage(ContextPrefix() + e.Message());
         throw;
     }
+}
+
+DISPID TProcessor::LateMemberId(IDispatch* disp, const AnsiString& name) {
+    if (!lateSites_) lateSites_ = std::make_unique<TLateSite[]>(size_t(kLateSites));
+    TLateSite& site = lateSites_[size_t((ip_ / TInstruction::Size) % kLateSites)];
+    if (site.Ip == ip_ && site.Disp.Get() == disp && site.Name == name) return site.Id;
+    WideString wide = WideOf(name);
+    DISPID id = DISPID_UNKNOWN;
+    OleCheck(disp->GetIDsOfNames(IID_NULL, &wide, 1, LOCALE_USER_DEFAULT, &id));
+    site.Ip = ip_;
+    site.Disp = ComPtr<IDispatch>(disp);
+    site.Name = name;
+    site.Id = id;
+    return id;
 }

@@ -224,6 +224,79 @@ TEST_F(Machine, TwoOperandFamilies) {
     }
 }
 
+// Int64 operands and Int32 results beyond Int32 take the direct path in the run loop and in
+// the handlers; both give what the Variant operation gives, also when it raises. The pool
+// holds no Int64, so an operand is made at run time as the product of Int32 factors. Each
+// case runs on slots and on stack cells.
+TEST_F(Machine, WideIntegerArithmetic) {
+    struct Case {
+        const char* Name;
+        Byte Cmd;
+        TVarOp Op;
+        std::vector<Integer> A, B;  // factors
+        bool Raises;
+    } cases[] = {
+        {"int64 + int", cmdAdd, opAdd, {50000, 100000}, {7}, false},
+        {"int + int64", cmdAdd, opAdd, {7}, {50000, 100000}, false},
+        {"int64 - int64", cmdSub, opSubtract, {50000, 100000}, {50001, 100000}, false},
+        {"int64 * int", cmdMul, opMultiply, {50000, 100000}, {-3}, false},
+        {"int sub overflow", cmdSub, opSubtract, {INT32_MIN}, {1}, false},
+        {"int mul overflow", cmdMul, opMultiply, {65536}, {65536}, false},
+        {"int add overflow", cmdAdd, opAdd, {INT32_MAX}, {INT32_MAX}, false},
+        {"int64 and", cmdAnd, opAnd, {65536, 65536, 3}, {-1}, false},
+        {"int64 or", cmdOr, opOr, {65536, 65536}, {1}, false},
+        {"int64 xor", cmdXor, opXor, {65536, 65536}, {65536, 65536}, false},
+        {"int64 add overflow", cmdAdd, opAdd, {1 << 30, 1 << 30, 4}, {1 << 30, 1 << 30, 4}, true},
+        {"int64 sub overflow", cmdSub, opSubtract, {-(1 << 30), 1 << 30, 8}, {1}, true},
+        {"int64 mul overflow", cmdMul, opMultiply, {1 << 30, 1 << 30}, {1 << 30}, true},
+    };
+    auto product = [](const std::vector<Integer>& f) {
+        Variant v(f[0]);
+        for (size_t k = 1; k < f.size(); ++k) VarOp(v, Variant(f[k]), opMultiply);
+        return v;
+    };
+    for (const Case& c : cases) {
+        Variant want = product(c.A);
+        bool raises = false;
+        try {
+            VarOp(want, product(c.B), c.Op);
+        } catch (const Exception&) {
+            raises = true;
+        }
+        ASSERT_EQ(raises, c.Raises) << c.Name;
+        for (bool onStack : {false, true}) {
+            TZarAsm a;
+            Integer x = a.Slot(Variant(c.A[0])), y = a.Slot(Variant(c.B[0])), out = a.Slot(Variant());
+            std::vector<Integer> fa, fb;
+            for (size_t k = 1; k < c.A.size(); ++k) fa.push_back(a.Slot(Variant(c.A[k])));
+            for (size_t k = 1; k < c.B.size(); ++k) fb.push_back(a.Slot(Variant(c.B[k])));
+            a.Main();
+            for (Integer f : fa) a.Op(cmdMul, x, f);
+            for (Integer f : fb) a.Op(cmdMul, y, f);
+            if (onStack) {
+                a.Op(cmdPushVar, x, y);  // cell 0 = x, cell 1 = y
+                a.Op(c.Cmd, Cell(0), Cell(1));
+                a.Op(cmdMove, Cell(0), out);
+            } else {
+                a.Op(c.Cmd, x, y);
+                a.Op(cmdMove, x, out);
+            }
+            TProcessor p(nullptr);
+            LoadImage(p, a.Build());
+            p.KeepVars = true;
+            if (raises) {
+                EXPECT_THROW(p.Execute(), Exception) << c.Name << " stack " << onStack;
+                continue;
+            }
+            p.Execute();
+            Variant r;
+            p.GetData(out, r);
+            EXPECT_EQ(r.VType(), want.VType()) << c.Name << " stack " << onStack;
+            EXPECT_TRUE(VarSameValue(r, want)) << c.Name << " stack " << onStack << " got " << VarToStr(r);
+        }
+    }
+}
+
 TEST_F(Machine, ZeroDivisorsRaise) {
     struct Case {
         const char* Name;
@@ -541,6 +614,55 @@ TEST_F(Machine, SecondRunStartsFromTheLoadedValues) {
     EXPECT_EQ(v.AsInteger(), 12);
 }
 
+// Loading the same bytes again gives the state of a first load (pool values, entries, the
+// main entry); other bytes of the same length are read and checked anew.
+TEST_F(Machine, ReloadingAnImage) {
+    Integer g = A.Slot(Variant(10)), p0 = A.Slot(Variant()), r = A.Slot(Variant());
+    A.Entry(p0, varInteger, 0);
+    A.Entry(r, varInteger, 2);
+    A.Main();
+    A.Op(cmdAddOrdinal, g, 1);
+    A.Op(cmdMove, p0, r);
+    A.Op(cmdAdd, r, g);
+    const std::string image = A.Build();
+    Integer poolOfs;
+    std::memcpy(&poolOfs, image.data() + 20, 4);
+    TMemoryStream s;
+    s.WriteBuffer(image.data(), Integer(image.size()));
+    for (Integer run = 1; run <= 3; ++run) {
+        P.SetCode(&s);
+        EXPECT_EQ(s.Position(), Int64(poolOfs)) << run;  // where a first load leaves it
+        ASSERT_EQ(P.GetMainParamCount(), 1) << run;
+        EXPECT_EQ(P.GetMainResultType(), varInteger) << run;
+        P.PutData(g, Variant(1000));  // changed by the host before the reload
+        P.SetCode(&s);
+        EXPECT_EQ(D(g).AsInteger(), 10) << run;
+        P.SetMainParam(0, Variant(run));
+        Variant res;
+        P.OnEndProcess = [&](TProcessor* q) { q->GetMainResult(res); };
+        P.Execute();
+        EXPECT_EQ(res.AsInteger(), run + 11) << run;
+        EXPECT_EQ(P.GetMainParamCount(), 0) << run;  // the run's end drops the entries
+    }
+    // The same length, another pool value: read anew.
+    std::string other = image;
+    size_t at = other.rfind(std::string("\x0A\0\0\0", 4));
+    ASSERT_NE(at, std::string::npos);
+    other[at] = 20;
+    TMemoryStream s2;
+    s2.WriteBuffer(other.data(), Integer(other.size()));
+    P.SetCode(&s2);
+    EXPECT_EQ(D(g).AsInteger(), 20);
+    // A damaged copy of the same length is still refused, and the loaded image stays.
+    std::string bad = image;
+    bad[0] = 'X';
+    TMemoryStream s3;
+    s3.WriteBuffer(bad.data(), Integer(bad.size()));
+    EXPECT_THROW(P.SetCode(&s3), Exception);
+    EXPECT_TRUE(P.GetIsReady());
+    EXPECT_EQ(D(g).AsInteger(), 20);
+}
+
 TEST_F(Machine, MainParametersAndResult) {
     Integer a = A.Slot(Variant()), b = A.Slot(Variant(2)), r = A.Slot(Variant());
     A.Entry(a, varInteger, 0);
@@ -636,6 +758,55 @@ namespace {
 
 // A host answer that calls a script function which makes its own external call still sees
 // its own arguments afterwards.
+// Late-bound calls from one call instruction on two objects whose member of the same name
+// has different ids: each call reaches its own object's member, and the run's end gives the
+// objects' references back.
+class TIdObject : public TDispatchObject {
+public:
+    ZV_CLASS(TIdObject, TDispatchObject)
+    TIdObject(DISPID incId, Integer delta) {
+        AddMember("Other", incId == 1 ? 2 : 1, [](TDispCall&) { return Variant(-1); });
+        AddMember("Inc", incId, [delta](TDispCall& c) { return Variant(c.Arg(0).AsInteger() + delta); });
+    }
+};
+
+TEST_F(Machine, LateCallsOnObjectsOfDifferentIds) {
+    Integer r1 = A.Slot(Variant()), r2 = A.Slot(Variant()), r3 = A.Slot(Variant());
+    Integer name = A.Slot(Variant("inc")), o1 = A.Slot(Variant()), o2 = A.Slot(Variant());
+    Integer arg = A.Slot(Variant(5));
+    Integer sub = A.NewLabel();
+    A.Main();
+    A.Op(cmdSetObj, o1, 0);
+    A.OpL(cmdCall, sub, 0);
+    A.Op(cmdMove, rRes, r1);
+    A.Op(cmdSetObj, o2, 0);
+    A.OpL(cmdCall, sub, 0);
+    A.Op(cmdMove, rRes, r2);
+    A.Op(cmdSetObj, o1, 0);
+    A.OpL(cmdCall, sub, 0);
+    A.Op(cmdMove, rRes, r3);
+    A.Op(cmdStopProcess);
+    A.Here(sub);
+    A.Op(cmdPushVar, arg, -1);
+    A.Op(cmdGet_Result, (1 << 24) + name, 5);
+    A.Op(cmdDoneVars, 1);
+    A.Op(cmdRet, 0);
+    auto* a = new TIdObject(1, 1);
+    auto* b = new TIdObject(2, 100);
+    ComPtr<IDispatch> da(a), db(b);
+    Load();
+    P.PutData(o1, Variant::OfDispatch(da.Get()));
+    P.PutData(o2, Variant::OfDispatch(db.Get()));
+    const Integer refsA = a->RefCount(), refsB = b->RefCount();
+    P.KeepVars = true;
+    P.Execute();
+    EXPECT_EQ(D(r1).AsInteger(), 6);
+    EXPECT_EQ(D(r2).AsInteger(), 105);
+    EXPECT_EQ(D(r3).AsInteger(), 6);
+    EXPECT_EQ(a->RefCount(), refsA);
+    EXPECT_EQ(b->RefCount(), refsB);
+}
+
 TEST(MachineNested, ArgumentsSurviveANestedExternalCall) {
     TZarAsm a;
     Integer x = a.Slot(Variant(1)), y = a.Slot(Variant(2)), z = a.Slot(Variant(3));

@@ -174,9 +174,10 @@ HRESULT TDispatchObject::Invoke(DISPID member, const TIID&, LCID, WORD flags, DI
         byPos[size_t(id)] = v;
     }
     // A gap left by named arguments is an omitted parameter, as the platform passes it.
-    std::vector<Variant> omitted(byPos.size());
+    std::vector<Variant> omitted;
     for (size_t i = 0; i < byPos.size(); ++i)
         if (!byPos[i]) {
+            if (omitted.empty()) omitted.resize(byPos.size());
             omitted[i] = Variant::OfError(DISP_E_PARAMNOTFOUND);
             byPos[i] = &omitted[i];
         }

@@ -380,36 +380,33 @@ void TStaticSet::NeedPost() {
     }
 }
 
-void TStaticSet::ForcePost() {
-    TStaticDataOptions saved = Options_;
-    bool cached = CachedUpdates_;
-    Options_ << sdoForceUpdates;
-    CachedUpdates_ = false;
+namespace {
+// Runs Op with the change written at once (sdoForceUpdates on, cached updates off), then
+// puts both back whichever way Op ends.
+template <typename F>
+void Forced(TStaticDataOptions& Options, bool& Cached, F Op) {
+    TStaticDataOptions saved = Options;
+    bool cached = Cached;
+    Options << sdoForceUpdates;
+    Cached = false;
     try {
-        Post();
+        Op();
     } catch (...) {
-        Options_ = saved;
-        CachedUpdates_ = cached;
+        Options = saved;
+        Cached = cached;
         throw;
     }
-    Options_ = saved;
-    CachedUpdates_ = cached;
+    Options = saved;
+    Cached = cached;
+}
+}  // namespace
+
+void TStaticSet::ForcePost() {
+    Forced(Options_, CachedUpdates_, [this] { Post(); });
 }
 
 void TStaticSet::ForceDelete() {
-    TStaticDataOptions saved = Options_;
-    bool cached = CachedUpdates_;
-    Options_ << sdoForceUpdates;
-    CachedUpdates_ = false;
-    try {
-        Delete();
-    } catch (...) {
-        Options_ = saved;
-        CachedUpdates_ = cached;
-        throw;
-    }
-    Options_ = saved;
-    CachedUpdates_ = cached;
+    Forced(Options_, CachedUpdates_, [this] { Delete(); });
 }
 
 // ---- the delta set -------------------------------------------------------------------------

@@ -4,55 +4,20 @@
 // starts itself again under xvfb-run; without xvfb-run or xdotool it fails, saying which
 // package is missing. The X screen has the layer's screen size, so a centred form is on it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <thread>
+#include <memory>
+
 
 #include "platform/gui/Buttons.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
-#include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
-#include "platform/gui/WindowDC.h"
-#include "platform/gui/XDisplay.h"
+#include "platform_gui/XDisplayRun.h"
 
 namespace {
 
-std::string SelfPath() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-}
-
-void Pump(HWND form) {
-    PumpXDisplay();
-    Application->ProcessMessages();
-    PaintWindowTree(form);
-    SyncXDisplay();
-}
-
-using Clock = std::chrono::steady_clock;
-
-// Waits until the server shows exactly the window's surface.
-bool ServerShows(HWND wnd, Clock::time_point deadline) {
-    HBITMAP surface = WindowSurface(wnd);
-    const SIZE size = GetBitmapSize(surface);
-    while (Clock::now() < deadline) {
-        Pump(wnd);
-        HBITMAP shot = CaptureXWindow(wnd);
-        bool same = shot && GetBitmapSize(shot) == size &&
-                    std::memcmp(BitmapPixels(shot), BitmapPixels(surface), size_t(size.cx) * size_t(size.cy) * 4) == 0;
-        if (shot) DeleteObject(shot);
-        if (same) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
+using namespace xdisplay_test;
 
 // Clicks the middle of a control through the X server.
 void ClickOn(TControl* c) {
@@ -135,15 +100,7 @@ void InnerRun() {
 }
 
 TEST(ControlsDisplay, ControlsAndAMessageFormUnderXvfb) {
-    if (std::getenv("ZV_XCTRL_INNER")) {
-        InnerRun();
-        return;
-    }
-    ASSERT_EQ(access("/usr/bin/xvfb-run", X_OK), 0) << "xvfb-run is missing (package xvfb)";
-    ASSERT_EQ(std::system("command -v xdotool > /dev/null"), 0) << "xdotool is missing (package xdotool)";
-    std::string cmd = "ZV_XCTRL_INNER=1 /usr/bin/xvfb-run -a -s '-screen 0 1024x768x24' '" + SelfPath() +
-                      "' --gtest_filter=ControlsDisplay.ControlsAndAMessageFormUnderXvfb --gtest_brief=1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    if (InsideXvfb("ZV_XCTRL_INNER", "ControlsDisplay.ControlsAndAMessageFormUnderXvfb", "1024x768x24")) InnerRun();
 }
 
 }  // namespace

@@ -3,34 +3,18 @@
 // the mask edit painted. The case starts itself again under xvfb-run; without xvfb-run or
 // xdotool it fails, saying which package is missing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 #include <thread>
 
 #include "platform/gui/EditCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/MaskEdit.h"
-#include "platform/gui/WindowDC.h"
-#include "platform/gui/XDisplay.h"
+#include "platform_gui/XDisplayRun.h"
 
 namespace {
 
-std::string SelfPath() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-}
-
-void Pump(HWND form) {
-    PumpXDisplay();
-    Application->ProcessMessages();
-    PaintWindowTree(form);
-    SyncXDisplay();
-}
+using namespace xdisplay_test;
 
 void InnerRun() {
     ASSERT_TRUE(OpenXDisplay(nullptr)) << "no X display";
@@ -60,36 +44,14 @@ void InnerRun() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(edit->Text(), "abc");
-    HBITMAP shot = nullptr;
-    HBITMAP surface = WindowSurface(form->Handle());
-    const SIZE size = GetBitmapSize(surface);
-    while (std::chrono::steady_clock::now() < deadline) {
-        Pump(form->Handle());
-        shot = CaptureXWindow(form->Handle());
-        if (shot && GetBitmapSize(shot) == size &&
-            std::memcmp(BitmapPixels(shot), BitmapPixels(surface), size_t(size.cx) * size_t(size.cy) * 4) == 0)
-            break;
-        if (shot) DeleteObject(shot);
-        shot = nullptr;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_NE(shot, nullptr) << "the server never showed the form's surface";
-    DeleteObject(shot);
+    EXPECT_TRUE(ServerShows(form->Handle(), deadline)) << "the server never showed the form's surface";
     DoneForms();
     SyncXDisplay();
     CloseXDisplay();
 }
 
 TEST(EditDisplay, EditsUnderXvfb) {
-    if (std::getenv("ZV_XEDIT_INNER")) {
-        InnerRun();
-        return;
-    }
-    ASSERT_EQ(access("/usr/bin/xvfb-run", X_OK), 0) << "xvfb-run is missing (package xvfb)";
-    ASSERT_EQ(std::system("command -v xdotool > /dev/null"), 0) << "xdotool is missing (package xdotool)";
-    std::string cmd = "ZV_XEDIT_INNER=1 /usr/bin/xvfb-run -a -s '-screen 0 640x480x24' '" + SelfPath() +
-                      "' --gtest_filter=EditDisplay.EditsUnderXvfb --gtest_brief=1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    if (InsideXvfb("ZV_XEDIT_INNER", "EditDisplay.EditsUnderXvfb", "640x480x24")) InnerRun();
 }
 
 }  // namespace

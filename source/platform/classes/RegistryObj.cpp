@@ -73,14 +73,18 @@ bool TRegistry::HasSubKeys() {
            keys > 0;
 }
 
-void TRegistry::GetValueNames(TStrings* lines) {
+namespace {
+// Fills lines with the names an enumeration gives (value or subkey names of one key), growing
+// the name buffer while an entry does not fit.
+template <typename Enum>
+void EnumNames(TStrings* lines, Enum next) {
     lines->BeginUpdate();
     lines->Clear();
     std::vector<char> name(256);
     DWORD i = 0;
     for (;;) {
         DWORD size = DWORD(name.size());
-        DWORD rc = RegEnumValue(CurrentKey(), i, name.data(), &size, nullptr, nullptr, nullptr, nullptr);
+        DWORD rc = next(i, name.data(), &size);
         if (rc == ERROR_MORE_DATA && name.size() < (1u << 20)) {
             name.resize(name.size() * 2);
             continue;
@@ -90,6 +94,13 @@ void TRegistry::GetValueNames(TStrings* lines) {
         ++i;
     }
     lines->EndUpdate();
+}
+}  // namespace
+
+void TRegistry::GetValueNames(TStrings* lines) {
+    EnumNames(lines, [this](DWORD i, char* name, DWORD* size) {
+        return RegEnumValue(CurrentKey(), i, name, size, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 bool TRegistry::ValueExists(const AnsiString& name) {
@@ -226,22 +237,9 @@ bool TRegistry::DeleteKey(const AnsiString& key) {
 }
 
 void TRegistry::GetKeyNames(TStrings* lines) {
-    lines->BeginUpdate();
-    lines->Clear();
-    std::vector<char> name(256);
-    DWORD i = 0;
-    for (;;) {
-        DWORD size = DWORD(name.size());
-        DWORD rc = RegEnumKeyEx(CurrentKey(), i, name.data(), &size, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_MORE_DATA && name.size() < (1u << 20)) {
-            name.resize(name.size() * 2);
-            continue;
-        }
-        if (rc != ERROR_SUCCESS) break;
-        lines->Add(AnsiString(name.data(), size));
-        ++i;
-    }
-    lines->EndUpdate();
+    EnumNames(lines, [this](DWORD i, char* name, DWORD* size) {
+        return RegEnumKeyEx(CurrentKey(), i, name, size, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 bool RegDeleteKey(TRegistry* registry, const AnsiString& key) {

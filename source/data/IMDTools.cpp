@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <optional>
+#include <string_view>
 
 #include "core/zvStm.h"
 #include "core/zvUtils.h"
@@ -39,6 +39,7 @@ bool IsBlobType(Integer t) { return (t >= ftBlob && t <= ftTypedBinary) || t == 
 
 AnsiString DataError(const AnsiString& detail) { return "Неверные данные в потоке IMD: "_a + detail; }
 [[noreturn]] void BadLegacy() { DatabaseError("Некорректный формат пакета IMD"_a); }
+[[noreturn]] [[gnu::noinline]] void EndOfStream() { DatabaseError(DataError("неожиданный конец потока"_a)); }
 
 // ---- writing --------------------------------------------------------------------------------
 
@@ -105,6 +106,72 @@ void WriteValue(TDataSet* ds, TOut& o, bool repeats, TStream* s) {
         f->GetData(buf.data());
         s->WriteBuffer(buf.data(), o.Size);
     }
+}
+
+// One row's bytes, reused from row to row.
+class TRowBuf {
+public:
+    void Clear() { n_ = 0; }
+    // Makes room for k more bytes and answers where they go.
+    char* Grow(size_t k) {
+        if (n_ + k > b_.size()) b_.resize(std::max(b_.size() * 2, n_ + k));
+        char* p = b_.data() + n_;
+        n_ += k;
+        return p;
+    }
+    void Drop(size_t k) { n_ -= k; }
+    void Add(const void* p, size_t k) {
+        if (k) std::memcpy(Grow(k), p, k);
+    }
+    char* Data() { return b_.data(); }
+    size_t Size() const { return n_; }
+
+private:
+    std::vector<char> b_;
+    size_t n_ = 0;
+};
+
+template <typename T>
+void Append(TRowBuf& row, T v) {
+    row.Add(&v, sizeof v);
+}
+
+// Appends the field's value to the row in the current format; false when the field is null.
+bool AppendValue(TOut& o, bool repeats, TRowBuf& row) {
+    TField* f = o.Field;
+    if (f->IsBlob()) {
+        if (f->IsNull()) return false;
+        AnsiString b = BlobBytes(f);
+        Append<Int32>(row, Int32(b.size()));
+        row.Add(b.data(), b.size());
+    } else if (o.DataType == ftString) {
+        AnsiString v;
+        if (f->ClassType() == TStringField::StaticClass()) {
+            if (!static_cast<TStringField*>(f)->GetValue(v)) return false;
+        } else {
+            if (f->IsNull()) return false;
+            v = f->AsString();
+        }
+        if (repeats && o.HasPrev && Integer(v.size()) > kRepeatMin && v == o.Prev) {
+            Append<Int32>(row, -1);
+            return true;
+        }
+        Append<Int32>(row, Int32(v.size()));
+        row.Add(v.data(), v.size());
+        o.Prev = std::move(v);
+        o.HasPrev = true;
+    } else if (o.DataType == ftBCD) {
+        if (f->IsNull()) return false;
+        Append<Int64>(row, f->AsCurrency().Raw());
+    } else {
+        // The native bytes go straight into the row, with one spare byte for the field.
+        if (!f->GetData(row.Grow(size_t(o.Size) + 1))) {
+            row.Drop(size_t(o.Size) + 1);
+            return false;
+        }
+        row.Drop(1);
+    }
+    return true;
 }
 
 Integer PackLegacy(TDataSet* ds, TStream* s, const TStrings* map) {
@@ -194,13 +261,63 @@ public:
         S_->Seek(n, soFromCurrent);
     }
     TStream* Stream() { return S_; }
+    // A string field's value in the previous row.
+    void SetPrev(TIMDFieldRec& r, size_t, AnsiString&& v) { r.Prev = std::move(v); }
+    AnsiString Prev(const TIMDFieldRec& r, size_t) { return r.Prev; }
 
 private:
     TStream* S_;
     Int64 End_;
 };
 
-using TRowValues = std::vector<std::optional<AnsiString>>;
+// The same reads over bytes in memory, which stood at stream position Start; values are
+// views of the bytes.
+class TBlock {
+public:
+    TBlock(const char* p, Int64 n, Int64 start, size_t fields) : P_(p), N_(n), Start_(start), Prevs_(fields) {}
+    Int64 Left() const { return N_ - Off_; }
+    Int64 Pos() const { return Start_ + Off_; }
+    Int64 Used() const { return Off_; }
+    void Need(Int64 n) const {
+        if (n < 0 || n > Left()) EndOfStream();
+    }
+    void Bytes(void* p, Integer n) {
+        Need(n);
+        if (n) std::memcpy(p, P_ + Off_, size_t(n));
+        Off_ += n;
+    }
+    std::string_view Text(Int64 n) {
+        Need(n);
+        std::string_view r(P_ + Off_, size_t(n));
+        Off_ += n;
+        return r;
+    }
+    template <typename T>
+    T Get() {
+        T v{};
+        Bytes(&v, Integer(sizeof v));
+        return v;
+    }
+    void Skip(Int64 n) {
+        Need(n);
+        Off_ += n;
+    }
+    void SetPrev(TIMDFieldRec&, size_t i, std::string_view v) { Prevs_[i] = v; }
+    std::string_view Prev(const TIMDFieldRec&, size_t i) const { return Prevs_[i]; }
+
+private:
+    const char* P_;
+    Int64 N_;
+    Int64 Start_;
+    Int64 Off_ = 0;
+    std::vector<std::string_view> Prevs_;
+};
+
+// Where a row's value lies in the block (At -1: the field is null).
+struct TCell {
+    Int64 At = -1;
+    Int64 Len = 0;
+};
 
 void CheckFieldRec(const TIMDFieldRec& r) {
     const Integer t = r.DataType;
@@ -282,18 +399,18 @@ bool ReadPacketHeader(TIn& in, TIMDHeader& h, TParams* params) {
 
 // Dates and times are checked here: the dataset refuses a bad one only when it is set,
 // after the rows before it.
-void CheckValue(const TIMDFieldRec& r, const AnsiString& v) {
+void CheckValue(const TIMDFieldRec& r, const char* v) {
     if (r.DataType != ftDate && r.DataType != ftTime && r.DataType != ftDateTime) return;
     TTimeStamp ts{0, DateDelta};
     try {
         if (r.DataType == ftDate) {
-            std::memcpy(&ts.Date, v.data(), 4);
+            std::memcpy(&ts.Date, v, 4);
             if (ts.Date < 1 || ts.Date > MaxNativeDay) throw EConvertError("");
         } else if (r.DataType == ftTime) {
-            std::memcpy(&ts.Time, v.data(), 4);
+            std::memcpy(&ts.Time, v, 4);
         } else {
             double ms;
-            std::memcpy(&ms, v.data(), 8);
+            std::memcpy(&ms, v, 8);
             ts = NativeMSecsToTimeStamp(ms);
         }
         TimeStampToDateTime(ts);
@@ -305,24 +422,27 @@ void CheckValue(const TIMDFieldRec& r, const AnsiString& v) {
 // One row: Sink(i, value, at) gets each field's value in order, at being the stream
 // position of the value (of a blob's count). Without KeepBlobs a blob's bytes are skipped
 // and its value is empty. False when the rows end.
-template <typename Sink>
-bool ReadRowTo(TIn& in, TIMDHeader& h, bool keepBlobs, Sink&& sink) {
+template <typename In, typename Sink>
+bool ReadRowTo(In& in, TIMDHeader& h, bool keepBlobs, Sink&& sink) {
     const size_t n = h.Fields.size(), nb = (n + 7) / 8;
-    std::vector<Byte> bits(nb + 1, 0);
+    Byte small[64] = {};
+    std::vector<Byte> big;
+    if (nb + 1 > sizeof small) big.assign(nb + 1, 0);
+    Byte* const bits = big.empty() ? small : big.data();
     if (h.Version == '-') {
         if (in.Pos() >= h.EndRow) return false;
         if (Int64(nb) > h.EndRow - in.Pos()) BadLegacy();
-        in.Bytes(bits.data() + 1, Integer(nb));
+        in.Bytes(bits + 1, Integer(nb));
     } else {
         if (in.Left() <= 0) DatabaseError(DataError("неожиданный конец потока"_a));
-        bits[0] = in.Get<Byte>();
+        bits[0] = in.template Get<Byte>();
         if (bits[0] == kEnd) {
             h.EndRow = in.Pos();
             return false;
         }
         if (in.Left() < Int64(nb))
             DatabaseError(DataError(Format("ошибка чтения статуса: получено %d, ожидается %d"_a, {Integer(bits[0]), 255})));
-        in.Bytes(bits.data() + 1, Integer(nb));
+        in.Bytes(bits + 1, Integer(nb));
         if (h.Version == '2' && bits[0] != kRowStatus)
             DatabaseError(DataError(Format("ошибка чтения статуса: получено %d, ожидается %d"_a, {Integer(bits[0]), 32})));
     }
@@ -331,51 +451,66 @@ bool ReadRowTo(TIn& in, TIMDHeader& h, bool keepBlobs, Sink&& sink) {
         TIMDFieldRec& r = h.Fields[i];
         const Int64 at = in.Pos();
         if (IsBlobType(r.DataType)) {
-            Int32 c = in.Get<Int32>();
+            Int32 c = in.template Get<Int32>();
             if (c < 0 || c > in.Left()) DatabaseError(DataError(Format("ошибка чтения поля \"%s\""_a, {r.Name})));
             if (keepBlobs) {
                 sink(i, in.Text(c), at);
             } else {
                 in.Skip(c);
-                sink(i, AnsiString(), at);
+                sink(i, decltype(in.Text(0))(), at);
             }
         } else if (r.DataType == ftString) {
-            Int32 l = in.Get<Int32>();
+            Int32 l = in.template Get<Int32>();
             const bool repeat = l == -1 && (h.Version == '1' || h.Version == '2');
             if (!repeat && (l < 0 || l >= r.Size))
                 DatabaseError(DataError(
                     Format("ошибка чтения строки\r\nпрочитанный размер: %d, допустимый размер: %d, поле: \"%s\"\r\nпозиция: %d"_a,
                            {Integer(l), r.Size - 1, r.Name, Integer(at)})));
             // The first row has no previous value: it repeats an empty text.
-            if (!repeat) r.Prev = in.Text(l);
-            sink(i, AnsiString(r.Prev), at);
+            if (!repeat) in.SetPrev(r, i, in.Text(l));
+            sink(i, in.Prev(r, i), at);
         } else {
-            AnsiString v = in.Text(r.Size);
-            CheckValue(r, v);
+            auto v = in.Text(r.Size);
+            CheckValue(r, v.data());
             sink(i, std::move(v), at);
         }
     }
     return true;
 }
 
-// One row into vals; false when the rows end.
-bool ReadRow(TIn& in, TIMDHeader& h, TRowValues& vals) {
-    vals.assign(h.Fields.size(), std::nullopt);
-    return ReadRowTo(in, h, true, [&](size_t i, AnsiString&& v, Int64) { vals[i] = std::move(v); });
+// The rows: per row one cell per packet field, at the end of cells; Place(value) answers
+// where the value's bytes are kept. Answers the number of rows.
+template <typename In, typename Place>
+size_t ReadRows(In& in, TIMDHeader& h, std::vector<TCell>& cells, Place&& place) {
+    const size_t n = h.Fields.size();
+    size_t rows = 0;
+    for (;;) {
+        const size_t first = cells.size();
+        cells.resize(first + n);
+        if (!ReadRowTo(in, h, true, [&](size_t i, auto&& v, Int64) {
+                TCell& c = cells[first + i];
+                c.At = place(v);
+                c.Len = Int64(v.size());
+            })) {
+            cells.resize(first);
+            return rows;
+        }
+        ++rows;
+    }
 }
 
-void Store(TField* f, Integer type, const AnsiString& v) {
+void Store(TField* f, Integer type, const char* v, size_t size) {
     if (f->IsBlob()) {
         std::unique_ptr<TStream> bs(f->DataSet()->CreateBlobStream(f, bmWrite));
-        if (!v.empty()) bs->WriteBuffer(v.data(), Integer(v.size()));
+        if (size) bs->WriteBuffer(v, Integer(size));
     } else if (type == ftString) {
-        f->SetAsString(v);
+        f->SetAsString(AnsiString(v, size));
     } else if (type == ftBCD) {
         Int64 raw;
-        std::memcpy(&raw, v.data(), 8);
+        std::memcpy(&raw, v, 8);
         f->SetAsCurrency(Currency::FromRaw(raw));
     } else {
-        f->SetData(v.data());
+        f->SetData(v);
     }
 }
 
@@ -473,14 +608,16 @@ Integer PackMappedData(TDataSet* DataSet, TStream* Stream, const AnsiString& Map
     Integer rows = 0;
     if (DataSet->Active()) {
         const size_t nb = (out.size() + 7) / 8;
+        TRowBuf row;
         for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
-            std::vector<Byte> bits(nb + 1, 0);
-            bits[0] = kRowStatus;
+            // The status and the bitmap first; a value's bit is set once it is known.
+            row.Clear();
+            char* head = row.Grow(1 + nb);
+            head[0] = char(kRowStatus);
+            std::memset(head + 1, 0, nb);
             for (size_t i = 0; i < out.size(); ++i)
-                if (!out[i].Field->IsNull()) bits[1 + i / 8] |= Byte(1 << (i % 8));
-            Stream->WriteBuffer(bits.data(), Integer(bits.size()));
-            for (TOut& o : out)
-                if (!o.Field->IsNull()) WriteValue(DataSet, o, repeats, Stream);
+                if (AppendValue(out[i], repeats, row)) row.Data()[1 + i / 8] |= char(1 << (i % 8));
+            Stream->WriteBuffer(row.Data(), Integer(row.Size()));
             ++rows;
         }
     }
@@ -503,9 +640,35 @@ void UnPackMappedData(TStream* Stream, TDataSet* DataSet, Word Flags, const Ansi
     h.Flags = Flags;
     TParams read;
     const bool hasParams = ReadPacketHeader(in, h, &read);
-    std::vector<TRowValues> rows;
-    TRowValues vals;
-    while (ReadRow(in, h, vals)) rows.push_back(std::move(vals));
+    // The values are kept as places in Bytes, a copy of the rows' bytes that the dataset's
+    // handlers cannot change. A memory stream's rows are read from its memory.
+    AnsiString bytes;
+    std::vector<TCell> cells;
+    size_t rowCount = 0;
+    auto* ms = dynamic_cast<TCustomMemoryStream*>(Stream);
+    if (ms && ms->Memory()) {
+        const Int64 start = in.Pos(), size = Stream->Size();
+        const char* mem = static_cast<const char*>(ms->Memory()) + std::clamp<Int64>(start, 0, size);
+        TBlock block(mem, std::max<Int64>(size - start, 0), start, h.Fields.size());
+        try {
+            rowCount = ReadRows(block, h, cells, [&](std::string_view v) {
+                // A repeat in the first row is an empty text with no bytes.
+                return v.data() ? Int64(v.data() - mem) : Int64(0);
+            });
+        } catch (...) {
+            Stream->SetPosition(start + block.Used());
+            throw;
+        }
+        Stream->SetPosition(start + block.Used());
+        bytes.assign(mem, size_t(block.Used()));
+    } else {
+        rowCount = ReadRows(in, h, cells, [&](const AnsiString& v) {
+            const Int64 at = Int64(bytes.size());
+            bytes += v;
+            return at;
+        });
+    }
+    const char* const base = bytes.data();
 
     if (DataSet->Fields()->Count() == 0) Flags |= imdFlagRecreate;
     std::vector<AnsiString> names;
@@ -553,11 +716,14 @@ void UnPackMappedData(TStream* Stream, TDataSet* DataSet, Word Flags, const Ansi
         if (auto* cds = dynamic_cast<TClientDataSet*>(DataSet); cds && cds->ProviderName().empty()) cds->CreateDataSet();
         else DataSet->Open();
     }
-    for (const TRowValues& row : rows) {
+    const size_t n = h.Fields.size();
+    for (size_t k = 0; k < rowCount; ++k) {
+        const TCell* row = cells.data() + k * n;
         DataSet->Append();
         try {
-            for (size_t i = 0; i < h.Fields.size(); ++i)
-                if (h.Fields[i].Field && row[i]) Store(h.Fields[i].Field, h.Fields[i].DataType, *row[i]);
+            for (size_t i = 0; i < n; ++i)
+                if (h.Fields[i].Field && row[i].At >= 0)
+                    Store(h.Fields[i].Field, h.Fields[i].DataType, base + row[i].At, size_t(row[i].Len));
             DataSet->Post();
         } catch (...) {
             DataSet->Cancel();

@@ -462,3 +462,46 @@ TEST(IMDTools, GoldenAttributesAndParameters) {
         EXPECT_EQ(Dump(back), "ID=7;NAME=x;|");
     }
 }
+
+// A memory stream's rows are read from its memory, any other stream's through Read: both
+// read the same rows, stop after the end byte (or the last legacy row) and refuse the same
+// damaged packets without touching the dataset.
+TEST(IMDTools, MemoryAndOtherStreamsReadAlike) {
+    TClientDataSet src;
+    src.FieldDefs()->Add("I", ftInteger);
+    src.FieldDefs()->Add("S", ftString, 20);
+    src.FieldDefs()->Add("M", ftMemo);
+    src.FieldDefs()->Add("D", ftDate);
+    src.CreateDataSet();
+    src.AppendRecord({Variant(1), Variant("одинаковый текст"_a), Variant(std::string("a\0b", 3)), Variant(TVarNullTag{})});
+    src.AppendRecord({Variant(2), Variant("одинаковый текст"_a), Variant(TVarNullTag{}), Variant::OfDate(TDateTime(45000))});
+    src.AppendRecord({Variant(TVarNullTag{}), Variant(""), Variant("m"), Variant::OfDate(TDateTime(2))});
+    const std::string tail = "tail";
+    for (Word flags : {Word(0), imdFlagV1, imdFlagV2, imdFlagLegacy}) {
+        SCOPED_TRACE(flags);
+        const std::string packet = Pack(src, "", flags);
+        for (bool memory : {true, false}) {
+            SCOPED_TRACE(memory ? "memory stream" : "string stream");
+            auto read = [&](const std::string& bytes, TDataSet& ds, Word readFlags) {
+                std::unique_ptr<TStream> s;
+                if (memory) s = std::make_unique<TMemoryStream>();
+                else s = std::make_unique<TStringStream>();
+                s->WriteBuffer(bytes.data(), Integer(bytes.size()));
+                s->SetPosition(0);
+                UnPackMappedData(s.get(), &ds, readFlags, "");
+                return s->Position();
+            };
+            TClientDataSet dst;
+            EXPECT_EQ(read(packet + tail, dst, imdFlagRecreate), Int64(packet.size()));
+            EXPECT_EQ(Dump(dst), Dump(src));
+            if (flags == imdFlagLegacy) continue;  // a legacy packet's rows end where its header says
+            for (size_t n : {size_t(0), packet.size() / 2, packet.size() - 1}) {
+                SCOPED_TRACE(n);
+                TClientDataSet kept;
+                Make(kept, {{42, "kept"}});
+                EXPECT_THROW(read(packet.substr(0, n), kept, imdFlagRecreate), Exception);
+                EXPECT_EQ(Dump(kept), "ID=42;NAME=kept;|");
+            }
+        }
+    }
+}

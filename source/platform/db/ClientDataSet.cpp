@@ -68,9 +68,9 @@ void Normalize(TFieldType t, Variant& v) {
 }
 
 void ToNative(const TField* f, const Variant& v, void* buf) {
-    const Integer size = f->DataSize();
     switch (f->DataType()) {
     case ftString: case ftFixedChar: case ftGuid: {
+        const Integer size = f->DataSize();
         const AnsiString* p = v.StrPtr();
         AnsiString tmp;
         if (!p) { tmp = v.AsString(); p = &tmp; }
@@ -80,6 +80,7 @@ void ToNative(const TField* f, const Variant& v, void* buf) {
         break;
     }
     case ftWideString: {
+        const Integer size = f->DataSize();
         WideString w = v.AsWideString();
         size_t n = std::min(w.size(), size_t(size / 2 > 0 ? size / 2 - 1 : 0));
         std::memcpy(buf, w.data(), n * 2);
@@ -101,12 +102,14 @@ void ToNative(const TField* f, const Variant& v, void* buf) {
         break;
     }
     case ftBytes: {
+        const Integer size = f->DataSize();
         AnsiString s = BytesText(v);
         std::memset(buf, 0, size_t(size));
         std::memcpy(buf, s.data(), std::min(s.size(), size_t(size)));
         break;
     }
     case ftVarBytes: {
+        const Integer size = f->DataSize();
         AnsiString s = BytesText(v);
         uint16_t n = uint16_t(std::min(s.size(), size_t(size > 2 ? size - 2 : 0)));
         std::memcpy(buf, &n, 2);
@@ -125,12 +128,14 @@ void ToNative(const TField* f, const Variant& v, void* buf) {
 }
 
 Variant FromNative(const TField* f, const void* buf) {
-    const Integer size = f->DataSize();
     const char* b = static_cast<const char*>(buf);
     switch (f->DataType()) {
-    case ftString: case ftFixedChar: case ftGuid:
+    case ftString: case ftFixedChar: case ftGuid: {
+        const Integer size = f->DataSize();
         return Variant(AnsiString(b, strnlen(b, size_t(size > 0 ? size : 0))));
+    }
     case ftWideString: {
+        const Integer size = f->DataSize();
         WideString w;
         for (Integer i = 0; i + 1 < size; i += 2) {
             char16_t c;
@@ -162,8 +167,9 @@ Variant FromNative(const TField* f, const void* buf) {
         }
         return Variant::OfDate(TimeStampToDateTime(ts));
     }
-    case ftBytes: return Variant(AnsiString(b, size_t(size)));
+    case ftBytes: return Variant(AnsiString(b, size_t(f->DataSize())));
     case ftVarBytes: {
+        const Integer size = f->DataSize();
         uint16_t n;
         std::memcpy(&n, b, 2);
         n = uint16_t(std::min<Integer>(n, size - 2));
@@ -920,9 +926,16 @@ void TClientDataSet::InternalPost() {
         const TRow* before = RowById(h->Id);
         at = before && before->ViewPos >= 0 ? before->ViewPos : std::max(Cur_, 0);
     }
-    TRow* r = NewRow(h->Rec);
+    // The values move into the row: the buffer is read again from the row once posted.
+    TRow* r = NewRow(std::move(h->Rec));
+    h->Rec.clear();
     r->Status = LogChanges_ ? usInserted : usUnmodified;
-    PlaceInView(r, at);
+    try {
+        PlaceInView(r, at);
+    } catch (...) {
+        h->Rec = r->Cur;
+        throw;
+    }
     Cur_ = r->ViewPos;
 }
 

@@ -279,10 +279,21 @@ void TStaticSet::SaveSQLScript() const {
     AnsiString out;
     for (const AnsiString& id : idents) {
         out += "[" + id + "]";
+        // A "$R" count holds for the bodies after it until the next ident; a section without
+        // its own count after one with a count starts the ident again, so that reading the
+        // text back does not give it the count before it.
+        bool counted = false;
         for (Integer i = 0; i < SQLList_->Count(); ++i) {
             const TSQLRec* r = SQLList_->Items(i);
             if (!TextEqual(r->Ident, id)) continue;
-            if (r->OwnRows) out += "\r\n$R " + IntToStr(r->RowsToAffect);
+            if (!r->OwnRows && counted) {
+                out += "\r\n\r\n[" + id + "]";
+                counted = false;
+            }
+            if (r->OwnRows) {
+                out += "\r\n$R " + IntToStr(r->RowsToAffect);
+                counted = true;
+            }
             out += "\r\n{" + r->Text + "}";
         }
         out += "\r\n\r\n";

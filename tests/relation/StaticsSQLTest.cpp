@@ -36,6 +36,10 @@ const TScriptCase kScriptCases[] = {
      "[PumpData]\r\n{a}\r\n\r\n"},
     {"text outside bodies is not kept", "-- header\r\n[PumpData] comment {a} tail", "[PumpData]\r\n{a}\r\n\r\n"},
     {"an empty script", "", ""},
+    {"a body without its own count after one with a count starts its ident again",
+     "[ModifyData]{m0}$R 1{m1}[ModifyData]{m2}",
+     "[ModifyData]\r\n{m0}\r\n$R 1\r\n{m1}\r\n\r\n[ModifyData]\r\n{m2}\r\n\r\n"},
+    {"a $R that is no number after a count", "[]$R0{}$R{}", "[]\r\n$R 0\r\n{}\r\n\r\n[]\r\n{}\r\n\r\n"},
 };
 
 TEST(StaticsScript, ParsesAndWritesTheGoldenText) {
@@ -44,10 +48,13 @@ TEST(StaticsScript, ParsesAndWritesTheGoldenText) {
         TStaticSet ss(nullptr);
         ss.SQLScript()->SetText(c.Script);
         EXPECT_EQ(ss.SQLScript()->Text(), c.Written);
-        // Written text parses to the same list.
+        // Written text parses to the same list, with the same own counts.
         TStaticSet again(nullptr);
         again.SQLScript()->SetText(ss.SQLScript()->Text());
         EXPECT_EQ(again.SQLScript()->Text(), ss.SQLScript()->Text());
+        ASSERT_EQ(again.SQLList()->Count(), ss.SQLList()->Count());
+        for (Integer i = 0; i < ss.SQLList()->Count(); ++i)
+            EXPECT_EQ(again.SQLList()->Items(i)->OwnRows, ss.SQLList()->Items(i)->OwnRows) << i;
     }
 }
 

@@ -118,3 +118,15 @@ void TFbTestServer::Kill() {
 std::string TFbTestServer::DatabaseName(const std::string& file) const {
     return "127.0.0.1/" + std::to_string(port_) + ":" + root_ + "/" + file;
 }
+
+std::vector<std::vector<Variant>> FbRows(TFbDatabase& Db, const AnsiString& Sql, const std::vector<Variant>& Args) {
+    TFbTransaction tr(Db, true);
+    TFbStatement st(Db);
+    st.Prepare(tr, Sql);
+    st.Execute(tr, Args);
+    std::vector<std::vector<Variant>> rows;
+    std::vector<Variant> row;
+    while (st.Fetch(row)) rows.push_back(row);
+    tr.Commit();
+    return rows;
+}

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/os/ChildProcess.h"
+#include "platform/server/FbClient.h"
 
 class TFbTestServer {
 public:
@@ -31,3 +33,7 @@ private:
     int port_ = 0;
     PROCESS_INFORMATION pi_;
 };
+
+// Every row of sql (with its "?" arguments), read in a read-only transaction of its own.
+std::vector<std::vector<Variant>> FbRows(TFbDatabase& Db, const AnsiString& Sql,
+                                         const std::vector<Variant>& Args = {});

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/FbServer.h"
+
 #include "core/zvSysFile.h"
 #include "data/LocalConnection.h"
 #include "data/MidasQMan.h"
@@ -30,17 +32,7 @@ protected:
     }
     void TearDown() override { AppSetFlags(savedFlags_); }
 
-    std::vector<std::vector<Variant>> Query(const AnsiString& sql) {
-        TFbTransaction tr(admin_, true);
-        TFbStatement st(admin_);
-        st.Prepare(tr, sql);
-        st.Execute(tr);
-        std::vector<std::vector<Variant>> rows;
-        std::vector<Variant> row;
-        while (st.Fetch(row)) rows.push_back(row);
-        tr.Commit();
-        return rows;
-    }
+    std::vector<std::vector<Variant>> Query(const AnsiString& sql) { return FbRows(admin_, sql); }
     AnsiString NameOf(Integer id) {
         auto rows = Query("SELECT NAME FROM ACC WHERE ID = " + std::to_string(id));
         return rows.empty() ? AnsiString("<none>") : rows[0][0].AsString();

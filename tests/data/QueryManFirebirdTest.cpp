@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/FbServer.h"
 #include "data/QueryMan.h"
 #include "data/zvDBUtils.h"
 #include "platform/server/FbClient.h"
@@ -67,17 +68,7 @@ private:
     TParams params_;
 };
 
-std::vector<std::vector<Variant>> Rows(TFbDatabase& db, const AnsiString& sql) {
-    TFbTransaction tr(db, true);
-    TFbStatement st(db);
-    st.Prepare(tr, sql);
-    st.Execute(tr);
-    std::vector<std::vector<Variant>> rows;
-    std::vector<Variant> row;
-    while (st.Fetch(row)) rows.push_back(row);
-    tr.Commit();
-    return rows;
-}
+std::vector<std::vector<Variant>> Rows(TFbDatabase& db, const AnsiString& sql) { return FbRows(db, sql); }
 
 AnsiString Names(TFbDatabase& db) {
     AnsiString out;

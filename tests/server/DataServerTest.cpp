@@ -54,17 +54,7 @@ protected:
         admin_.ExecuteImmediate("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(n) +
                                 ") DO BEGIN INSERT INTO T VALUES (:I, 'N' || :I, :I * 1.5); I = I + 1; END END");
     }
-    std::vector<std::vector<Variant>> Query(const AnsiString& sql) {
-        TFbTransaction tr(admin_, true);
-        TFbStatement st(admin_);
-        st.Prepare(tr, sql);
-        st.Execute(tr);
-        std::vector<std::vector<Variant>> rows;
-        std::vector<Variant> row;
-        while (st.Fetch(row)) rows.push_back(row);
-        tr.Commit();
-        return rows;
-    }
+    std::vector<std::vector<Variant>> Query(const AnsiString& sql) { return FbRows(admin_, sql); }
     std::string Names() {
         std::string r;
         for (auto& row : Query("SELECT ID, NAME FROM T ORDER BY ID")) {

@@ -31,15 +31,7 @@ protected:
     static inline int serial_ = 0;
     // Runs sql in a transaction of its own and gives every row.
     std::vector<std::vector<Variant>> Query(const AnsiString& sql, const std::vector<Variant>& args = {}) {
-        TFbTransaction tr(db_, true);
-        TFbStatement st(db_);
-        st.Prepare(tr, sql);
-        st.Execute(tr, args);
-        std::vector<std::vector<Variant>> rows;
-        std::vector<Variant> row;
-        while (st.Fetch(row)) rows.push_back(row);
-        tr.Commit();
-        return rows;
+        return FbRows(db_, sql, args);
     }
     Int64 Exec(TFbTransaction& tr, const AnsiString& sql, const std::vector<Variant>& args = {}) {
         TFbStatement st(db_);

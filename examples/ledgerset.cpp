@@ -71,8 +71,8 @@ void PrintTable(TQueryManager& qm, const AnsiString& title) {
 const char* const kAccountsScript =
     "[PumpData]\r\n{SELECT ID, NAME, BALANCE FROM ACCOUNTS ORDER BY ID}\r\n"
     "[InsertData]\r\n$R 1\r\n{INSERT INTO ACCOUNTS (ID, NAME, BALANCE) VALUES (~ID, ~NAME, ~BALANCE)}\r\n"
-    "[ModifyData]\r\n$R 1\r\n{UPDATE ACCOUNTS SET NAME = ~NAME, BALANCE = ~BALANCE WHERE ID = ~ID}\r\n"
-    "[DeleteData]\r\n$R 1\r\n{DELETE FROM ACCOUNTS WHERE ID = ~ID}\r\n"
+    "[ModifyData]\r\n$R 1\r\n{UPDATE ACCOUNTS SET NAME = ~NAME, BALANCE = ~BALANCE WHERE ID = ~OLD_ID}\r\n"
+    "[DeleteData]\r\n$R 1\r\n{DELETE FROM ACCOUNTS WHERE ID = ~OLD_ID}\r\n"
     "[RefreshData]\r\n{SELECT ID, NAME, BALANCE FROM ACCOUNTS WHERE ID = ~ID}\r\n";
 
 const char* const kPostingsScript =

@@ -146,6 +146,7 @@ void RunLedgerSets(TQueryManager& qm, const std::string& folder) {
     // 6. The debit turnover per account, grouped while pumping ([GroupData]).
     TStaticSet turnover(nullptr);
     turnover.SetName("Turnover");
+    turnover.SetIndexFieldNames("ACCOUNT");
     AddField<TIntegerField>(turnover, "ACCOUNT");
     AddField<TFloatField>(turnover, "TOTAL");
     AddField<TIntegerField>(turnover, "POSTINGS");

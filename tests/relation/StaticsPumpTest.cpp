@@ -84,6 +84,7 @@ TEST_F(TPumpFixture, GroupSectionGroupsAtOpen) {
     ss.SQLScript()->SetText(
         "[PumpData]{select N, ID from P where N is not null}"
         "[GroupData]{KEYS=N; N=N; CNT=COUNT(*); TOTAL=SUM(ID)}");
+    ss.SetIndexFieldNames("N");
     ss.Open();
     EXPECT_TRUE(ss.Active());
     std::vector<std::string> rows;

@@ -80,8 +80,8 @@ const char* const kPostingsScript =
     "[MapData]\r\n{FROM_ACC=CREDIT\r\nTO_ACC=DEBIT}\r\n";
 
 const char* const kTurnoverScript =
-    "[PumpData]\r\n{SELECT DEBIT, AMOUNT FROM POSTINGS}\r\n"
-    "[GroupData]\r\n{KEYS=ACCOUNT; ACCOUNT=DEBIT; TOTAL=SUM(AMOUNT); POSTINGS=COUNT(*)}\r\n";
+    "[PumpData]\r\n{SELECT DEBIT AS ACC, AMOUNT FROM POSTINGS UNION ALL SELECT CREDIT, -AMOUNT FROM POSTINGS}\r\n"
+    "[GroupData]\r\n{KEYS=ACCOUNT; ACCOUNT=ACC; TOTAL=SUM(AMOUNT); POSTINGS=COUNT(*)}\r\n";
 
 }  // namespace
 
@@ -143,7 +143,7 @@ void RunLedgerSets(TQueryManager& qm, const std::string& folder) {
     postings.Open();
     PrintSet(postings, "opened Postings, CREDIT/DEBIT mapped by [MapData]:");
 
-    // 6. The debit turnover per account, grouped while pumping ([GroupData]).
+    // 6. The net movement per account, grouped while pumping ([GroupData]).
     TStaticSet turnover(nullptr);
     turnover.SetName("Turnover");
     turnover.SetIndexFieldNames("ACCOUNT");
@@ -153,7 +153,7 @@ void RunLedgerSets(TQueryManager& qm, const std::string& folder) {
     turnover.SetQueryManager(&qm);
     turnover.SQLScript()->SetText(kTurnoverScript);
     turnover.Open();
-    PrintSet(turnover, "opened Turnover, postings summed per debit account by [GroupData]:");
+    PrintSet(turnover, "opened Turnover, net movement per account (debit +, credit -) by [GroupData]:");
 
     // 7. The sets saved to one compound file, then read back by fresh sets.
     const AnsiString file = folder + "/ledger.stg";

@@ -4,6 +4,7 @@
 // manager runs a parameterised query and, inside a transaction, a posting with the balance
 // updates; a second posting is rolled back.
 #include "ledger.h"
+#include "ledgerset.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -102,6 +103,8 @@ bool RunLedger() {
                         {ds->FieldByName("ID")->AsInteger(), ds->FieldByName("CREDIT_NAME")->AsString(),
                          ds->FieldByName("DEBIT_NAME")->AsString(), Extended(ds->FieldByName("AMOUNT")->AsFloat())}));
         qm->GetSource()->Close();
+
+        RunLedgerSets(*qm, dir.string());
     } catch (const Exception& e) {
         std::printf("  ledger failed: %s\n", Utf8Of(e.Message()).c_str());
         ok = false;

@@ -1033,6 +1033,8 @@ public:
     void GetPreparedSQLValue(const TPreparedParamRec& Param);
     // The macro resolver of the section texts.
     AnsiString GetSQLValue(const AnsiString& Name, TSQLParamType ParamType);
+    // The record an OLD_ name reads its previous values from.
+    Pointer OldValueRecord() const;
     // Set when the last ProcessSQLIdent had a statement affect another number of rows.
     bool RowsDiffer() const { return RowsDiffer_; }
     TSwapDataStatus RunningStatus() const { return RunStatus_; }

@@ -260,10 +260,11 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
         GroupSelfData(Map);
         return;
     }
-    if (!Active() || !DataList_ || !Source->Active()) return;
+    // A [GroupData] section groups while the set opens, before it is Active.
+    if (!IsCursorOpen() || !DataList_ || !Source->Active()) return;
     // Grouping into the source itself would read the records it adds.
     if (Source == this) DatabaseError(SCircularDataLink, this);
-    CheckBrowseMode();
+    if (Active()) CheckBrowseMode();
     GroupSource_ = Source;
     TScopeExit clearSource([this] { GroupSource_ = nullptr; });
 

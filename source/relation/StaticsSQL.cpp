@@ -563,6 +563,13 @@ AnsiString TStaticSet::BindParam(const TPersistent* Source, AnsiString Name, TNe
     return t;
 }
 
+// The record whose previous values an OLD_ name reads: the one a section runs for (shown
+// in the temporary buffer, as its other names read it), else the active record.
+Pointer TStaticSet::OldValueRecord() const {
+    if (Pointer rec = TempRecord()) return rec;
+    return ActiveBuffer() ? Header(ActiveBuffer())->Record : nullptr;
+}
+
 AnsiString TStaticSet::GetSQLValue(const AnsiString& Name, TSQLParamType ParamType) {
     if (Name.empty()) return AnsiString();
     TParamInfo info;
@@ -611,8 +618,8 @@ AnsiString TStaticSet::GetSQLValue(const AnsiString& Name, TSQLParamType ParamTy
     if (field) {
         // The record the value is read from.
         Pointer rec = nullptr;
-        if (field->DataSet() == this && old != neoNone && ActiveBuffer()) {
-            rec = Header(ActiveBuffer())->Record;
+        if (field->DataSet() == this && old != neoNone) {
+            rec = OldValueRecord();
             if (old == neoCache && rec)
                 if (Pointer copy = SaveListCopy(rec)) rec = copy;
         }
@@ -741,8 +748,8 @@ void TStaticSet::UnPrepare(TSwapDataStatus Status, Integer Index) {
 void TStaticSet::GetPreparedSQLValue(const TPreparedParamRec& Param) {
     if (!QueryManager_) return;
     Pointer rec = nullptr;
-    if (Param.OldMode != neoNone && ActiveBuffer()) {
-        rec = Header(ActiveBuffer())->Record;
+    if (Param.OldMode != neoNone) {
+        rec = OldValueRecord();
         if (Param.OldMode == neoCache && rec)
             if (Pointer copy = SaveListCopy(rec)) rec = copy;
     }

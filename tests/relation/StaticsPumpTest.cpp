@@ -74,6 +74,26 @@ TEST_F(TPumpFixture, OpenFetchesEveryPumpSectionWithDefaultFields) {
     EXPECT_EQ(ss.FieldByName("ID")->AsInteger(), 5);
 }
 
+// A [GroupData] section groups the pumped rows while the set opens.
+TEST_F(TPumpFixture, GroupSectionGroupsAtOpen) {
+    TTestStaticSet ss(nullptr);
+    AddField<TIntegerField>(ss, "N");
+    AddField<TIntegerField>(ss, "CNT");
+    AddField<TIntegerField>(ss, "TOTAL");
+    ss.SetQueryManager(Qm.get());
+    ss.SQLScript()->SetText(
+        "[PumpData]{select N, ID from P where N is not null}"
+        "[GroupData]{KEYS=N; N=N; CNT=COUNT(*); TOTAL=SUM(ID)}");
+    ss.SetIndexFieldNames("N");
+    ss.Open();
+    EXPECT_TRUE(ss.Active());
+    std::vector<std::string> rows;
+    for (ss.First(); !ss.Eof(); ss.Next())
+        rows.push_back(ss.FieldByName("N")->AsString() + ":" + ss.FieldByName("CNT")->AsString() + ":" +
+                       ss.FieldByName("TOTAL")->AsString());
+    EXPECT_EQ(rows, (std::vector<std::string>{"3:1:3", "4:1:4", "5:2:6"}));
+}
+
 // Persistent fields of other types and sizes than the source's.
 struct TPairSet : TTestStaticSet {
     TPairSet() : TTestStaticSet(nullptr) {

@@ -275,6 +275,45 @@ TEST_F(TFbRunFixture, InjectionThroughValuesStaysData) {
     EXPECT_EQ(Names(), "one,x' or 1=1 --");
 }
 
+// Applying cached updates: an OLD_ name reads the record being written, not the active one
+// (here the last appended row), in expanded and in prepared sections.
+TEST_F(TFbRunFixture, OldNamesReadTheRecordBeingApplied) {
+    for (bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared ? "prepared" : "expanded");
+        Fb.Db.ExecuteImmediate("delete from T");
+        Fb.Db.ExecuteImmediate("insert into T values (1, 'one')");
+        Fb.Db.ExecuteImmediate("insert into T values (2, 'two')");
+        TTestStaticSet ss(nullptr);
+        ss.SetOptions(ss.Options() << sdoIgnoreInc);
+        ss.SetQueryManager(Qm.get());
+        ss.SetCachedUpdates(true);
+        ss.SQLScript()->SetText(
+            "[PumpData]{select ID, NAME from T order by ID}"
+            "[InsertData]$R 1{insert into T (ID, NAME) values (~ID, ~NAME)}"
+            "[ModifyData]$R 1{update T set ID = ~ID, NAME = ~NAME where ID = ~OLD_ID}"
+            "[DeleteData]$R 1{delete from T where ID = ~OLD_ID}");
+        ss.Open();
+        if (prepared) {
+            ss.Prepare(swModifyData, -1);
+            ss.Prepare(swDeleteData, -1);
+        }
+        ASSERT_TRUE(ss.Locate("ID", Variant(2), {}));
+        ss.Delete();
+        ASSERT_TRUE(ss.Locate("ID", Variant(1), {}));
+        ss.Edit();
+        ss.FieldByName("ID")->SetAsInteger(7);
+        ss.FieldByName("NAME")->SetAsString("seven");
+        ss.Post();
+        ss.Append();
+        ss.FieldByName("ID")->SetAsInteger(9);
+        ss.FieldByName("NAME")->SetAsString("nine");
+        ss.Post();
+        EXPECT_EQ(ss.ApplyUpdates(true), 0);
+        EXPECT_EQ(Names(), "seven,nine");
+        EXPECT_EQ(ss.ChangeCount(-1), 0);
+    }
+}
+
 TEST_F(TFbRunFixture, ErrorHandlerAndProcessSection) {
     TOwnRowsSet ss;
     ss.SetQueryManager(Qm.get());

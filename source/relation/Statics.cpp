@@ -249,6 +249,17 @@ void TStaticSet::AssignFields(TDataSet* Source, const AnsiString& FieldNames) {
     SetActive(Source->Active());
 }
 
+void TStaticSet::Assign(const TPersistent* Source) {
+    if (auto* ds = dynamic_cast<const TDataSet*>(Source)) {
+        // Copying the rows walks the source's cursor.
+        auto* src = const_cast<TDataSet*>(ds);
+        AssignFields(src, "");
+        PumpData(src, 0);
+        return;
+    }
+    TDataSet::Assign(Source);
+}
+
 // ---- open and close --------------------------------------------------------------------
 
 TDataList* TStaticSet::CreateDataList() {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "StaticsTestSupport.h"
+#include "platform/db/ClientDataSet.h"
 #include "platform/rtl/Locale.h"
 #include "relation/uSqlGen.h"
 
@@ -377,6 +378,77 @@ TEST(StaticsDefs, FromSourceDefinitions) {
             EXPECT_EQ(ds.FieldByName("NAME")->Size(), c.options.Contains(sdoKeepSize) ? 4 : 10);
         }
     }
+}
+
+// Assign from a dataset copies its fields and rows; the copied rows are stored, unchanged rows.
+TEST(StaticsDefs, AssignFromADataSet) {
+    struct Case {
+        const char* name;
+        bool fromStatic;  // a static set with a pending change instead of a client dataset
+        Integer rows;
+    };
+    const Case cases[] = {
+        {"client dataset", false, 3},
+        {"empty client dataset", false, 0},
+        {"static set with a pending edit", true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TClientDataSet cds(nullptr);
+        TTestStaticSet sds(nullptr);
+        TDataSet* src = &cds;
+        if (c.fromStatic) {
+            AddField<TIntegerField>(sds, "ID");
+            AddField<TStringField>(sds, "NAME", 20);
+            sds.SetCachedUpdates(true);
+            sds.Open();
+            for (Integer i = 1; i <= c.rows; ++i) sds.AppendRecord({Variant(i), Variant("N" + IntToStr(i))});
+            sds.CommitUpdates();
+            sds.First();
+            sds.Next();
+            sds.Edit();
+            sds.FieldByName("NAME")->SetAsString("M2");
+            sds.Post();
+            ASSERT_EQ(sds.UpdateStatus(), usModified);
+            src = &sds;
+        } else {
+            cds.FieldDefs()->Add("ID", ftInteger);
+            cds.FieldDefs()->Add("NAME", ftString, 20);
+            cds.CreateDataSet();
+            for (Integer i = 1; i <= c.rows; ++i) cds.AppendRecord({Variant(i), Variant("N" + IntToStr(i))});
+        }
+        TTestStaticSet ds(nullptr);
+        ds.SetCachedUpdates(true);
+        ds.Assign(src);
+        ASSERT_TRUE(ds.Active());
+        ASSERT_EQ(ds.FieldCount(), 2);
+        EXPECT_EQ(ds.FieldByName("ID")->DataType(), ftInteger);
+        EXPECT_EQ(ds.FieldByName("NAME")->Size(), 20);
+        EXPECT_EQ(ds.RecordCount(), c.rows);
+        EXPECT_FALSE(ds.UpdatesPending());
+        Integer n = 0;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            ++n;
+            EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), n);
+            EXPECT_EQ(ds.FieldByName("NAME")->AsString(), (c.fromStatic && n == 2 ? "M" : "N") + IntToStr(n));
+            EXPECT_EQ(ds.UpdateStatus(), usUnmodified);
+        }
+        EXPECT_EQ(n, c.rows);
+    }
+}
+
+TEST(StaticsDefs, AssignFromOtherObjectsAndWhileOpen) {
+    TTestStaticSet ds(nullptr);
+    TStringList list;
+    EXPECT_THROW(ds.Assign(&list), EConvertError);
+    TClientDataSet cds(nullptr);
+    cds.FieldDefs()->Add("ID", ftInteger);
+    cds.CreateDataSet();
+    cds.AppendRecord({Variant(7)});
+    ds.Assign(&cds);
+    // An open set keeps its rows: the fields can only be taken while it is closed.
+    EXPECT_THROW(ds.Assign(&cds), EDatabaseError);
+    EXPECT_EQ(ds.RecordCount(), 1);
 }
 
 // ---- keys and names --------------------------------------------------------------------------

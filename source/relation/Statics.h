@@ -749,6 +749,8 @@ protected:
     virtual Integer InternalGenerateKey();
 
     // ---- model and fields
+    // "StdParams": the standard parameters as a collection.
+    void DefineProperties(TFiler* Filer) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void ClearBuffers() override;
     void OpenCursor(bool InfoQuery) override;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "StaticsTestSupport.h"
+#include "platform/classes/Filer.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/rtl/Locale.h"
 #include "relation/uSqlGen.h"
@@ -449,6 +450,48 @@ TEST(StaticsDefs, AssignFromOtherObjectsAndWhileOpen) {
     // An open set keeps its rows: the fields can only be taken while it is closed.
     EXPECT_THROW(ds.Assign(&cds), EDatabaseError);
     EXPECT_EQ(ds.RecordCount(), 1);
+}
+
+// The standard parameters travel in the component text as the "StdParams" collection.
+TEST(StaticsDefs, StdParamsStreamAsACollection) {
+    TTestStaticSet src(nullptr);
+    src.SetName("Src");
+    src.NeedParam("DOC_ID", Variant(42), ftInteger, ptInput);
+    src.NeedParam("TITLE", Variant(AnsiString("Счёт №1"_z)), ftString, ptInputOutput);
+    src.NeedParam("DUE", Null, ftDate, ptInput);
+    const AnsiString text = ComponentToText(&src);
+    EXPECT_NE(text.find("StdParams = <"), AnsiString::npos) << text;
+    EXPECT_NE(text.find("Name = 'DOC_ID'"), AnsiString::npos) << text;
+    EXPECT_NE(text.find("DataType = ftInteger"), AnsiString::npos) << text;
+    EXPECT_NE(text.find("ParamType = ptInputOutput"), AnsiString::npos) << text;
+
+    TTestStaticSet dst(nullptr);
+    TextToComponent(text, &dst);
+    ASSERT_EQ(dst.StdParams()->Count(), 3);
+    const TParam* a = dst.StdParams()->Items(0);
+    EXPECT_EQ(a->Name(), "DOC_ID");
+    EXPECT_EQ(a->DataType(), ftInteger);
+    EXPECT_EQ(a->ParamType(), ptInput);
+    EXPECT_EQ(a->AsInteger(), 42);
+    const TParam* b = dst.StdParams()->Items(1);
+    EXPECT_EQ(b->Name(), "TITLE");
+    EXPECT_EQ(b->DataType(), ftString);
+    EXPECT_EQ(b->ParamType(), ptInputOutput);
+    EXPECT_EQ(b->AsString(), AnsiString("Счёт №1"_z));
+    const TParam* c = dst.StdParams()->Items(2);
+    EXPECT_EQ(c->DataType(), ftDate);
+    EXPECT_TRUE(c->IsNull());
+
+    // Without parameters nothing is written; against an equal ancestor neither.
+    TTestStaticSet empty(nullptr);
+    empty.SetName("Empty");
+    EXPECT_EQ(ComponentToText(&empty).find("StdParams"), AnsiString::npos);
+    TTestStaticSet same(nullptr);
+    same.SetName("Src");
+    same.StdParams()->Assign(src.StdParams());
+    EXPECT_EQ(ComponentToText(&same, &src).find("StdParams"), AnsiString::npos);
+    same.StdParams()->Items(0)->SetAsInteger(43);
+    EXPECT_NE(ComponentToText(&same, &src).find("StdParams"), AnsiString::npos);
 }
 
 // ---- keys and names --------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "core/zvHash.h"
 #include "core/zvSysStr.h"
 #include "data/zvDBUtils.h"
+#include "platform/classes/Filer.h"
 #include "relation/StaticsSave.h"
 #include "relation/uSqlGen.h"
 
@@ -113,6 +114,16 @@ void TStaticSet::SetQueryManager(TQueryManager* Value) {
     if (QueryManager_) QueryManager_->RemoveFreeNotification(this);
     QueryManager_ = Value;
     if (Value) Value->FreeNotification(this);
+}
+
+void TStaticSet::DefineProperties(TFiler* Filer) {
+    TDataSet::DefineProperties(Filer);
+    // Written when it differs from the ancestor's, or without an ancestor when it has items.
+    auto* ancestor = dynamic_cast<TStaticSet*>(Filer->Ancestor());
+    const bool hasData = ancestor ? !StdParams_->IsEqual(ancestor->StdParams_.get()) : StdParams_->Count() > 0;
+    Filer->DefineProperty(
+        "StdParams", [this](TReader& Reader) { Reader.ReadCollection(StdParams_.get()); },
+        [this](TWriter& Writer) { Writer.WriteCollection(StdParams_.get()); }, hasData);
 }
 
 void TStaticSet::Notification(TComponent* AComponent, TOperation Operation) {
@@ -247,6 +258,17 @@ void TStaticSet::AssignFields(TDataSet* Source, const AnsiString& FieldNames) {
                    TFieldCopies{fcClass, fcRequired, fcVisual, fcAnsiStr});
     if (auto* ss = dynamic_cast<TStaticSet*>(Source)) NullOrder_ = ss->NullOrder_;
     SetActive(Source->Active());
+}
+
+void TStaticSet::Assign(const TPersistent* Source) {
+    if (auto* ds = dynamic_cast<const TDataSet*>(Source)) {
+        // Copying the rows walks the source's cursor.
+        auto* src = const_cast<TDataSet*>(ds);
+        AssignFields(src, "");
+        PumpData(src, 0);
+        return;
+    }
+    TDataSet::Assign(Source);
 }
 
 // ---- open and close --------------------------------------------------------------------

@@ -461,6 +461,8 @@ public:
     // Copies Source's fields (map FieldNames) into this closed set, then takes Source's
     // Active.
     void AssignFields(TDataSet* Source, const AnsiString& FieldNames);
+    // From a dataset: its fields, then all its rows as stored (unmodified) records.
+    void Assign(const TPersistent* Source) override;
     // True when data changed since it was last saved or loaded.
     bool DataModified() const { return DataModified_; }
     void SetDataModified(bool Value) { DataModified_ = Value; }
@@ -518,6 +520,8 @@ public:
     // Order.
     void CheckDataOrder();
     void CheckDataListOrder();
+    // The order of a Sorted set: the compare event when it answers, else the relation's.
+    Integer SortedCompare(const void* Rec1, const void* Rec2);
     void UpdateIndexFields();
     const std::vector<TField*>& IndexFields() const { return IndexFields_; }
     bool IsIndexFields(const AnsiString& Names) const;
@@ -745,6 +749,8 @@ protected:
     virtual Integer InternalGenerateKey();
 
     // ---- model and fields
+    // "StdParams": the standard parameters as a collection.
+    void DefineProperties(TFiler* Filer) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void ClearBuffers() override;
     void OpenCursor(bool InfoQuery) override;

@@ -63,9 +63,12 @@ void TStaticSet::InternalPost() {
             throw;
         }
         at = DataList_->IndexOf(rec);
+        if (at >= 0) {
+            DataList_->SetRecordIndex(at);
+            AjustCurrentRecord();
+        }
         if (Options_.Contains(sdoAutoFetch) && at >= 0)
             DataList_->SetRecordStatus(rec, Byte(DataList_->GetRecordStatus(rec) | kFetchedBit));
-        if (at >= 0) DataList_->SetRecordIndex(at);
     } else {
         Pointer live = h->Record;
         if (!live || !EditRecord_) DatabaseError(SRecordNotFound, this);
@@ -84,6 +87,12 @@ void TStaticSet::InternalPost() {
         DataList_->MoveRecord(EditRecord_, live, false);
         DoneEditBuf();
         if (h->PostMark == 0) h->PostMark = 1;
+        // Writing the record may have moved it (a re-read keeps it in order).
+        if (!DataList_->RecordIndexValid(at) || DataList_->RecordAt(at) != live) at = DataList_->IndexOf(live);
+        if (at >= 0) {
+            DataList_->SetRecordIndex(at);
+            AjustCurrentRecord();
+        }
     }
     DataModified_ = true;
     ResetRecordCaches();

@@ -56,11 +56,7 @@ void TStaticSet::CheckDataListOrder() {
     if (!DataList_) return;
     if (Sorted_) {
         DataList_->SetOrder(AnsiString());
-        auto compare = [this](const void* Rec1, const void* Rec2) -> Integer {
-            Integer res = 0;
-            if (OnCompareRecords && OnCompareRecords(this, Rec1, Rec2, res)) return res;
-            return DataList_->CompareRecords(Rec1, Rec2);
-        };
+        auto compare = [this](const void* Rec1, const void* Rec2) { return SortedCompare(Rec1, Rec2); };
         DataList_->SortRecords(TRecordCompare::OfCallable(compare));
         UpdateIndexFields();
     } else {
@@ -69,6 +65,12 @@ void TStaticSet::CheckDataListOrder() {
         CheckMasterRange();
     }
     ResetRecordCaches();
+}
+
+Integer TStaticSet::SortedCompare(const void* Rec1, const void* Rec2) {
+    Integer res = 0;
+    if (OnCompareRecords && OnCompareRecords(this, Rec1, Rec2, res)) return res;
+    return DataList_->CompareRecords(Rec1, Rec2);
 }
 
 void TStaticSet::UpdateIndexFields() {

@@ -465,8 +465,12 @@ Integer TStaticSet::RefreshMark(bool Mark) {
 
 void TStaticSet::AjustCurrentRecord() {
     if (!DataList_) return;
-    if (!IndexFieldNames_.empty() || Sorted_)
+    if (Sorted_) {
+        auto compare = [this](const void* Rec1, const void* Rec2) { return SortedCompare(Rec1, Rec2); };
+        DataList_->AjustCurrentRecord(TRecordCompare::OfCallable(compare));
+    } else if (!IndexFieldNames_.empty()) {
         DataList_->AjustCurrentRecord(TRecordCompare::Of<&TRelation::CompareRecords>(DataList_));
+    }
 }
 
 void TStaticSet::RefreshRecord(bool All) {

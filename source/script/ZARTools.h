@@ -442,6 +442,11 @@ struct TABLVarRec {
     bool IsResult = false;
 };
 
+// The symbol table's two orders: scope, then name without case (AnsiCompareText); scope,
+// then address.
+Integer ZARCmpItem(const TABLVarRec& a, const TABLVarRec& b);
+Integer ZARCmpItemPos(const TABLVarRec& a, const TABLVarRec& b);
+
 // The symbol table: by scope, then name without case while compiling; by scope, then
 // address once sorted for the link.
 class TABLItemList : public TZarLinkSymbols {
@@ -460,9 +465,9 @@ public:
     void Get(Integer index, TZarLinkSymbol& symbol) const override;
 
 private:
-    Integer LowerBound(Integer scope, const AnsiString& key) const;
+    // The first item not below (scope, name) by ZARCmpItem; cmp gets that item's compare.
+    Integer LowerBound(const TABLVarRec& probe, Integer& cmp) const;
     std::vector<std::unique_ptr<TABLVarRec>> items_;
-    std::vector<AnsiString> keys_;  // the upper-case names, parallel to items_
     bool byPosition_ = false;
 };
 

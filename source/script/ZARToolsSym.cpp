@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/zvSysConv.h"
 #include "core/zvSysStr.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
@@ -50,27 +51,41 @@ void TParamList::Clear() {
 
 // ---- the symbol table ---------------------------------------------------------------------
 
-Integer TABLItemList::LowerBound(Integer scope, const AnsiString& key) const {
+Integer ZARCmpItem(const TABLVarRec& a, const TABLVarRec& b) {
+    Integer c = CompareInteger(a.Scope, b.Scope);
+    return c != 0 ? c : AnsiCompareText(a.Name, b.Name);
+}
+
+Integer ZARCmpItemPos(const TABLVarRec& a, const TABLVarRec& b) {
+    Integer c = CompareInteger(a.Scope, b.Scope);
+    return c != 0 ? c : CompareInteger(a.Address, b.Address);
+}
+
+Integer TABLItemList::LowerBound(const TABLVarRec& probe, Integer& cmp) const {
     Integer lo = 0, hi = ItemCount();
+    cmp = 1;
     while (lo < hi) {
         Integer mid = (lo + hi) / 2;
-        const TABLVarRec& r = *items_[size_t(mid)];
-        bool less = r.Scope < scope || (r.Scope == scope && keys_[size_t(mid)] < key);
-        if (less)
+        Integer c = ZARCmpItem(*items_[size_t(mid)], probe);
+        if (c < 0) {
             lo = mid + 1;
-        else
+        } else {
             hi = mid;
+            cmp = c;
+        }
     }
+    if (lo == ItemCount()) cmp = 1;
     return lo;
 }
 
 TABLVarRec* TABLItemList::FindLocal(Integer scope, const AnsiString& name) const {
     if (byPosition_) return nullptr;
-    AnsiString key = AnsiUpperCase(name);
-    Integer i = LowerBound(scope, key);
-    if (i < ItemCount() && items_[size_t(i)]->Scope == scope && keys_[size_t(i)] == key)
-        return items_[size_t(i)].get();
-    return nullptr;
+    TABLVarRec probe;
+    probe.Scope = scope;
+    probe.Name = name;
+    Integer cmp;
+    Integer i = LowerBound(probe, cmp);
+    return i < ItemCount() && cmp == 0 ? items_[size_t(i)].get() : nullptr;
 }
 
 TABLVarRec* TABLItemList::FindBy(Integer scope, const AnsiString& name) const {
@@ -79,10 +94,9 @@ TABLVarRec* TABLItemList::FindBy(Integer scope, const AnsiString& name) const {
 }
 
 TABLVarRec* TABLItemList::Add(const TABLVarRec& rec) {
-    AnsiString key = AnsiUpperCase(rec.Name);
-    Integer i = LowerBound(rec.Scope, key);
+    Integer cmp;
+    Integer i = LowerBound(rec, cmp);
     items_.insert(items_.begin() + i, std::make_unique<TABLVarRec>(rec));
-    keys_.insert(keys_.begin() + i, key);
     return items_[size_t(i)].get();
 }
 
@@ -90,27 +104,15 @@ void TABLItemList::Remove(TABLVarRec* rec) {
     for (size_t i = 0; i < items_.size(); ++i)
         if (items_[i].get() == rec) {
             items_.erase(items_.begin() + Integer(i));
-            keys_.erase(keys_.begin() + Integer(i));
             return;
         }
 }
 
 void TABLItemList::SortByPosition() {
-    std::vector<size_t> order(items_.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
-        const TABLVarRec& x = *items_[a];
-        const TABLVarRec& y = *items_[b];
-        return x.Scope != y.Scope ? x.Scope < y.Scope : x.Address < y.Address;
-    });
-    std::vector<std::unique_ptr<TABLVarRec>> items;
-    std::vector<AnsiString> keys;
-    for (size_t i : order) {
-        items.push_back(std::move(items_[i]));
-        keys.push_back(std::move(keys_[i]));
-    }
-    items_ = std::move(items);
-    keys_ = std::move(keys);
+    std::stable_sort(items_.begin(), items_.end(),
+                     [](const std::unique_ptr<TABLVarRec>& a, const std::unique_ptr<TABLVarRec>& b) {
+                         return ZARCmpItemPos(*a, *b) < 0;
+                     });
     byPosition_ = true;
 }
 

@@ -2,6 +2,7 @@
 // link, the filter, views, positioning and trimming.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "StaticsTestSupport.h"
@@ -288,6 +289,61 @@ TEST(StaticsOrder, SortedByCompareEventAndSortRange) {
     p.ds.SetRange({2}, {3});
     p.ds.SortRange("N");
     EXPECT_EQ(p.Walk(), (V{1, 3, 5}));
+}
+
+// A posted record moves to its place in the order and stays the current one.
+TEST(StaticsOrder, PostedRecordKeepsItsPlace) {
+    struct TCase {
+        const char* Name;
+        bool Insert;   // insert a new record instead of editing the one with N = 3
+        Integer NewN;
+        V Order;
+        bool Descending;  // ordered by the compare event instead of IndexFieldNames
+    };
+    const TCase cases[] = {
+        {"edit to the end", false, 10, {1, 2, 4, 5, 10}, false},
+        {"edit to the front", false, 0, {0, 1, 2, 4, 5}, false},
+        {"edit in place", false, 3, {1, 2, 3, 4, 5}, false},
+        {"edit between", false, 6, {1, 2, 4, 5, 6}, false},
+        {"insert at the end", true, 6, {1, 2, 3, 4, 5, 6}, false},
+        {"insert in the middle", true, -1, {-1, 1, 2, 3, 4, 5}, false},
+        {"sorted edit to the front", false, 9, {9, 5, 4, 2, 1}, true},
+        {"sorted insert at the end", true, 0, {5, 4, 3, 2, 1, 0}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPeople p;
+        TSector* n = SectorOf(p.ds.FieldByName("N"));
+        if (c.Descending) {
+            p.ds.OnCompareRecords = [n](TStaticSet*, const void* a, const void* b, Integer& res) {
+                res = n->GetBufInteger(const_cast<void*>(b)) - n->GetBufInteger(const_cast<void*>(a));
+                return true;
+            };
+            p.ds.SetSorted(true);
+        } else {
+            p.ds.SetIndexFieldNames("N");
+        }
+        p.ds.First();
+        while (p.N() != 3) p.ds.Next();
+        if (c.Insert) p.ds.Insert(); else p.ds.Edit();
+        p.ds.FieldByName("N")->SetAsInteger(c.NewN);
+        p.ds.FieldByName("NAME")->SetAsString("X");
+        p.ds.Post();
+        EXPECT_EQ(p.N(), c.NewN);
+        EXPECT_EQ(p.ds.FieldByName("NAME")->AsString(), "X");
+        // The cursor's neighbours are those of the new place.
+        const auto at = std::find(c.Order.begin(), c.Order.end(), c.NewN) - c.Order.begin();
+        p.ds.Next();
+        if (at + 1 < Integer(c.Order.size()))
+            EXPECT_EQ(p.N(), c.Order[at + 1]);
+        else
+            EXPECT_TRUE(p.ds.Eof());
+        EXPECT_EQ(p.Walk(), c.Order);
+        // The data list itself holds the order.
+        V list;
+        for (Integer i = 0; i < p.ds.DataList()->Count(); ++i) list.push_back(n->GetBufInteger(p.ds.DataList()->RecordAt(i)));
+        EXPECT_EQ(list, c.Order);
+    }
 }
 
 TEST(StaticsMaster, DetailFollowsMasterAndCircularLinks) {

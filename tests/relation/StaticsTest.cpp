@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "StaticsTestSupport.h"
+#include "platform/classes/Filer.h"
+#include "platform/db/ClientDataSet.h"
 #include "platform/rtl/Locale.h"
 #include "relation/uSqlGen.h"
 
@@ -377,6 +379,119 @@ TEST(StaticsDefs, FromSourceDefinitions) {
             EXPECT_EQ(ds.FieldByName("NAME")->Size(), c.options.Contains(sdoKeepSize) ? 4 : 10);
         }
     }
+}
+
+// Assign from a dataset copies its fields and rows; the copied rows are stored, unchanged rows.
+TEST(StaticsDefs, AssignFromADataSet) {
+    struct Case {
+        const char* name;
+        bool fromStatic;  // a static set with a pending change instead of a client dataset
+        Integer rows;
+    };
+    const Case cases[] = {
+        {"client dataset", false, 3},
+        {"empty client dataset", false, 0},
+        {"static set with a pending edit", true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TClientDataSet cds(nullptr);
+        TTestStaticSet sds(nullptr);
+        TDataSet* src = &cds;
+        if (c.fromStatic) {
+            AddField<TIntegerField>(sds, "ID");
+            AddField<TStringField>(sds, "NAME", 20);
+            sds.SetCachedUpdates(true);
+            sds.Open();
+            for (Integer i = 1; i <= c.rows; ++i) sds.AppendRecord({Variant(i), Variant("N" + IntToStr(i))});
+            sds.CommitUpdates();
+            sds.First();
+            sds.Next();
+            sds.Edit();
+            sds.FieldByName("NAME")->SetAsString("M2");
+            sds.Post();
+            ASSERT_EQ(sds.UpdateStatus(), usModified);
+            src = &sds;
+        } else {
+            cds.FieldDefs()->Add("ID", ftInteger);
+            cds.FieldDefs()->Add("NAME", ftString, 20);
+            cds.CreateDataSet();
+            for (Integer i = 1; i <= c.rows; ++i) cds.AppendRecord({Variant(i), Variant("N" + IntToStr(i))});
+        }
+        TTestStaticSet ds(nullptr);
+        ds.SetCachedUpdates(true);
+        ds.Assign(src);
+        ASSERT_TRUE(ds.Active());
+        ASSERT_EQ(ds.FieldCount(), 2);
+        EXPECT_EQ(ds.FieldByName("ID")->DataType(), ftInteger);
+        EXPECT_EQ(ds.FieldByName("NAME")->Size(), 20);
+        EXPECT_EQ(ds.RecordCount(), c.rows);
+        EXPECT_FALSE(ds.UpdatesPending());
+        Integer n = 0;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            ++n;
+            EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), n);
+            EXPECT_EQ(ds.FieldByName("NAME")->AsString(), (c.fromStatic && n == 2 ? "M" : "N") + IntToStr(n));
+            EXPECT_EQ(ds.UpdateStatus(), usUnmodified);
+        }
+        EXPECT_EQ(n, c.rows);
+    }
+}
+
+TEST(StaticsDefs, AssignFromOtherObjectsAndWhileOpen) {
+    TTestStaticSet ds(nullptr);
+    TStringList list;
+    EXPECT_THROW(ds.Assign(&list), EConvertError);
+    TClientDataSet cds(nullptr);
+    cds.FieldDefs()->Add("ID", ftInteger);
+    cds.CreateDataSet();
+    cds.AppendRecord({Variant(7)});
+    ds.Assign(&cds);
+    // An open set keeps its rows: the fields can only be taken while it is closed.
+    EXPECT_THROW(ds.Assign(&cds), EDatabaseError);
+    EXPECT_EQ(ds.RecordCount(), 1);
+}
+
+// The standard parameters travel in the component text as the "StdParams" collection.
+TEST(StaticsDefs, StdParamsStreamAsACollection) {
+    TTestStaticSet src(nullptr);
+    src.SetName("Src");
+    src.NeedParam("DOC_ID", Variant(42), ftInteger, ptInput);
+    src.NeedParam("TITLE", Variant(AnsiString("Счёт №1"_z)), ftString, ptInputOutput);
+    src.NeedParam("DUE", Null, ftDate, ptInput);
+    const AnsiString text = ComponentToText(&src);
+    EXPECT_NE(text.find("StdParams = <"), AnsiString::npos) << text;
+    EXPECT_NE(text.find("Name = 'DOC_ID'"), AnsiString::npos) << text;
+    EXPECT_NE(text.find("DataType = ftInteger"), AnsiString::npos) << text;
+    EXPECT_NE(text.find("ParamType = ptInputOutput"), AnsiString::npos) << text;
+
+    TTestStaticSet dst(nullptr);
+    TextToComponent(text, &dst);
+    ASSERT_EQ(dst.StdParams()->Count(), 3);
+    const TParam* a = dst.StdParams()->Items(0);
+    EXPECT_EQ(a->Name(), "DOC_ID");
+    EXPECT_EQ(a->DataType(), ftInteger);
+    EXPECT_EQ(a->ParamType(), ptInput);
+    EXPECT_EQ(a->AsInteger(), 42);
+    const TParam* b = dst.StdParams()->Items(1);
+    EXPECT_EQ(b->Name(), "TITLE");
+    EXPECT_EQ(b->DataType(), ftString);
+    EXPECT_EQ(b->ParamType(), ptInputOutput);
+    EXPECT_EQ(b->AsString(), AnsiString("Счёт №1"_z));
+    const TParam* c = dst.StdParams()->Items(2);
+    EXPECT_EQ(c->DataType(), ftDate);
+    EXPECT_TRUE(c->IsNull());
+
+    // Without parameters nothing is written; against an equal ancestor neither.
+    TTestStaticSet empty(nullptr);
+    empty.SetName("Empty");
+    EXPECT_EQ(ComponentToText(&empty).find("StdParams"), AnsiString::npos);
+    TTestStaticSet same(nullptr);
+    same.SetName("Src");
+    same.StdParams()->Assign(src.StdParams());
+    EXPECT_EQ(ComponentToText(&same, &src).find("StdParams"), AnsiString::npos);
+    same.StdParams()->Items(0)->SetAsInteger(43);
+    EXPECT_NE(ComponentToText(&same, &src).find("StdParams"), AnsiString::npos);
 }
 
 // ---- keys and names --------------------------------------------------------------------------

@@ -332,4 +332,56 @@ TEST(ZarTokens, CheckParamCount) {
             << c.Count << " in " << c.Min << ".." << c.Max;
 }
 
+// The symbol table's comparers and the lookups built on them: scope decides before the name
+// or the address; names compare without case, Cyrillic included.
+TEST(ZarSymbols, ComparersAndLookups) {
+    auto rec = [](Integer scope, const char* name, Integer address) {
+        TABLVarRec r;
+        r.Scope = scope;
+        r.Name = A(name);
+        r.Address = address;
+        return r;
+    };
+    struct Case {
+        const char* Name;
+        TABLVarRec L, R;
+        Integer Item, ItemPos;  // signs of ZARCmpItem and ZARCmpItemPos
+    } cases[] = {
+        {"scope before name", rec(0, "Я", 9), rec(1, "А", 1), -1, -1},
+        {"scope before address", rec(2, "А", 1), rec(1, "Я", 9), 1, 1},
+        {"same name in another case", rec(1, "сумма", 3), rec(1, "СУММА", 3), 0, 0},
+        {"name, then address", rec(1, "Б", 2), rec(1, "а", 5), 1, -1},
+        {"equal address", rec(1, "x", 4), rec(1, "y", 4), -1, 0},
+    };
+    auto sign = [](Integer v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(sign(ZARCmpItem(c.L, c.R)), c.Item);
+        EXPECT_EQ(sign(ZARCmpItem(c.R, c.L)), -c.Item);
+        EXPECT_EQ(sign(ZARCmpItemPos(c.L, c.R)), c.ItemPos);
+    }
+
+    TABLItemList list;
+    list.Add(rec(0, "Итог", 30));
+    list.Add(rec(1, "итог", 12));
+    list.Add(rec(1, "Альфа", 11));
+    list.Add(rec(0, "Бета", 10));
+    list.Add(rec(2, "Яблоко", 13));
+    ASSERT_EQ(list.ItemCount(), 5);
+    for (Integer i = 1; i < list.ItemCount(); ++i) EXPECT_LT(ZARCmpItem(*list.Item(i - 1), *list.Item(i)), 0) << i;
+    EXPECT_EQ(list.FindLocal(1, A("ИТОГ"))->Address, 12);
+    EXPECT_EQ(list.FindLocal(0, A("итог"))->Address, 30);
+    EXPECT_EQ(list.FindLocal(1, A("Бета")), nullptr);
+    EXPECT_EQ(list.FindBy(1, A("бета"))->Address, 10);
+    EXPECT_EQ(list.FindBy(2, A("ЯБЛОКО"))->Address, 13);
+    EXPECT_EQ(list.FindBy(0, A("Яблоко")), nullptr);
+    EXPECT_EQ(list.FindLocal(3, A("Альфа")), nullptr);
+    list.SortByPosition();
+    std::vector<Integer> order;
+    for (Integer i = 0; i < list.ItemCount(); ++i) order.push_back(list.Item(i)->Address);
+    EXPECT_EQ(order, (std::vector<Integer>{10, 30, 11, 12, 13}));
+    // Names are no longer searched once the table is in link order.
+    EXPECT_EQ(list.FindLocal(0, A("Бета")), nullptr);
+}
+
 }  // namespace

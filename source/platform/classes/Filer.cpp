@@ -214,7 +214,8 @@ void TWriter::WriteProperties(TPersistent* Instance, TPersistent* AAncestor,
     if (Depth > kMaxDepth) throw EWriteError("Objects nested too deep");
     for (const TPropInfo* p : GetPropList(Instance)) {
         if (!p->GetText || !IsStoredProp(Instance, *p)) continue;
-        if (AnsiString(p->Name) == "Name" && Prefix.empty()) continue;
+        // A component's name heads its object; a collection item's is a property like others.
+        if (AnsiString(p->Name) == "Name" && Prefix.empty() && dynamic_cast<TComponent*>(Instance)) continue;
         const TPropInfo* ap = AAncestor ? GetPropInfo(AAncestor, p->Name) : nullptr;
         if (ap && ap->Kind != p->Kind) ap = nullptr;
         const AnsiString name = Prefix + p->Name;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/classes/TypInfo.h"
 #include "platform/db/DataSet.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
@@ -116,6 +117,37 @@ void TParam::AssignFieldValue(const TField* Field, const Variant& Value) {
 }
 
 void TParam::Clear() { Data_ = Null; }
+
+namespace {
+// The streamed names of the field types ("ftString"...).
+const char* const* StreamedFieldTypeNames() {
+    static const auto names = [] {
+        static AnsiString texts[FieldTypeCount];
+        static const char* ptrs[FieldTypeCount];
+        for (Integer i = 0; i < FieldTypeCount; ++i) {
+            texts[i] = AnsiString("ft") + FieldTypeNames[i];
+            ptrs[i] = texts[i].c_str();
+        }
+        return ptrs;
+    }();
+    return names;
+}
+const char* const kParamTypeNames[] = {"ptUnknown", "ptInput", "ptOutput", "ptInputOutput", "ptResult"};
+}  // namespace
+
+const TPropTable& TParam::StaticPropTable() {
+    static const TPropTable t{
+        &TCollectionItem::StaticPropTable(),
+        {PublishedProp<&TParam::DataType, &TParam::SetDataType>("DataType", ftUnknown, nullptr,
+                                                                StreamedFieldTypeNames(), FieldTypeCount),
+         PublishedProp<&TParam::Name, &TParam::SetName>("Name"),
+         PublishedProp<&TParam::ParamType, &TParam::SetParamType>("ParamType", ptUnknown, nullptr, kParamTypeNames,
+                                                                  Integer(std::size(kParamTypeNames))),
+         // A null value has no text form: it is left out and reads back unassigned.
+         PublishedProp<&TParam::Value, &TParam::SetValue>(
+             "Value", NoDefault, [](const TObject* p) { return !static_cast<const TParam*>(p)->IsNull(); })}};
+    return t;
+}
 
 void TParam::SetDataType(TFieldType Value) {
     DataType_ = Value;

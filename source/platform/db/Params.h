@@ -33,6 +33,8 @@ class TParams;
 class TParam : public TCollectionItem {
 public:
     ZV_COLLECTION_ITEM(TParam, TCollectionItem)
+    // Streamed: DataType, Name, ParamType and Value (the value as its text).
+    ZV_PUBLISHED()
     explicit TParam(TCollection* ACollection);
     TParam(TParams* AParams, TParamType AParamType);
 

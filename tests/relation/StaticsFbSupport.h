@@ -32,6 +32,8 @@ public:
     }
     AnsiString Sql;
     std::vector<Variant> Args;
+    // When set, every field opened gets the Origin "<OriginTable>.<field name>".
+    AnsiString OriginTable;
 
 protected:
     void InternalOpen() override {
@@ -57,6 +59,11 @@ protected:
         }
         tr.Commit();
         TArrayDataSet::InternalOpen();
+        if (!OriginTable.empty())
+            for (Integer i = 0; i < FieldCount(); ++i) {
+                TField* f = Fields()->Fields(i);
+                f->SetOrigin(OriginTable + "." + f->FieldName());
+            }
     }
 
 private:

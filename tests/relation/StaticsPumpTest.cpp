@@ -75,6 +75,48 @@ TEST_F(TPumpFixture, OpenFetchesEveryPumpSectionWithDefaultFields) {
 }
 
 // A [GroupData] section groups the pumped rows while the set opens.
+// Opening with a query source: a lookup set reading through the same source opens first,
+// and the set's own fields take the Origin of the source's fields.
+TEST_F(TPumpFixture, OpenTakesOriginsAndOpensLookupSetsFirst) {
+    static_cast<TFbSourceSet*>(Qm->GetSource())->OriginTable = "P";
+    TTestStaticSet others(nullptr);
+    others.SetQueryManager(Qm.get());
+    others.SQLScript()->SetText("[PumpData]{select ID, OTHER from P order by ID}");
+    TTestStaticSet ss(nullptr);
+    ss.SetQueryManager(Qm.get());
+    ss.SQLScript()->SetText("[PumpData]{select ID, S from P where ID <= 3 order by ID}");
+    AddField<TIntegerField>(ss, "ID");
+    AddField<TStringField>(ss, "S", 10);
+    TField* look = AddField<TStringField>(ss, "OTHERNAME", 10, fkLookup);
+    look->SetLookupDataSet(&others);
+    look->SetKeyFields("ID");
+    look->SetLookupKeyFields("ID");
+    look->SetLookupResultField("OTHER");
+    ASSERT_FALSE(others.Active());
+    ss.Open();
+    EXPECT_TRUE(others.Active());
+    EXPECT_EQ(others.RecordCount(), 5);
+    EXPECT_EQ(ss.FieldByName("ID")->Origin(), "P.ID");
+    EXPECT_EQ(ss.FieldByName("S")->Origin(), "P.S");
+    EXPECT_EQ(look->Origin(), "");
+    ASSERT_EQ(ss.RecordCount(), 3);
+    ss.Last();
+    EXPECT_EQ(look->AsString(), "o3");
+    // A lookup set on another source is left alone.
+    TTestStaticSet elsewhere(nullptr);
+    TTestStaticSet ss2(nullptr);
+    ss2.SetQueryManager(Qm.get());
+    ss2.SQLScript()->SetText("[PumpData]{select ID from P where ID = 1}");
+    AddField<TIntegerField>(ss2, "ID");
+    TField* look2 = AddField<TStringField>(ss2, "X", 10, fkLookup);
+    look2->SetLookupDataSet(&elsewhere);
+    look2->SetKeyFields("ID");
+    look2->SetLookupKeyFields("ID");
+    look2->SetLookupResultField("ID");
+    EXPECT_THROW(ss2.Open(), Exception);
+    EXPECT_FALSE(elsewhere.Active());
+}
+
 TEST_F(TPumpFixture, GroupSectionGroupsAtOpen) {
     TTestStaticSet ss(nullptr);
     AddField<TIntegerField>(ss, "N");

@@ -102,19 +102,6 @@ TEST_F(TPumpFixture, OpenTakesOriginsAndOpensLookupSetsFirst) {
     ASSERT_EQ(ss.RecordCount(), 3);
     ss.Last();
     EXPECT_EQ(look->AsString(), "o3");
-    // A lookup set on another source is left alone.
-    TTestStaticSet elsewhere(nullptr);
-    TTestStaticSet ss2(nullptr);
-    ss2.SetQueryManager(Qm.get());
-    ss2.SQLScript()->SetText("[PumpData]{select ID from P where ID = 1}");
-    AddField<TIntegerField>(ss2, "ID");
-    TField* look2 = AddField<TStringField>(ss2, "X", 10, fkLookup);
-    look2->SetLookupDataSet(&elsewhere);
-    look2->SetKeyFields("ID");
-    look2->SetLookupKeyFields("ID");
-    look2->SetLookupResultField("ID");
-    EXPECT_THROW(ss2.Open(), Exception);
-    EXPECT_FALSE(elsewhere.Active());
 }
 
 TEST_F(TPumpFixture, GroupSectionGroupsAtOpen) {

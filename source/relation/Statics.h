@@ -321,6 +321,15 @@ public:
     TStaticSet* GetStaticSet() const { return staticSet_; }
     void SetStaticSet(TStaticSet* Value) { staticSet_ = Value; }
 
+    // The list index of Rec, or -1: Hint when Rec stands there, else the last index (where
+    // appended records are), else a scan of the list.
+    Integer FindRecordIndex(Pointer Rec, Integer Hint) {
+        if (RecordIndexValid(Hint) && List()[Hint] == Rec) return Hint;
+        const Integer last = Count() - 1;
+        if (last >= 0 && List()[last] == Rec) return last;
+        return IndexOf(Rec);
+    }
+
     // The set fills calculated sectors itself.
     void CheckCalcSectors() override {}
     // A freed record: buffers that show it lose it, and it leaves the refresh marks.

@@ -88,7 +88,7 @@ void TStaticSet::InternalPost() {
         DoneEditBuf();
         if (h->PostMark == 0) h->PostMark = 1;
         // Writing the record may have moved it (a re-read keeps it in order).
-        if (!DataList_->RecordIndexValid(at) || DataList_->RecordAt(at) != live) at = DataList_->IndexOf(live);
+        at = DataList_->FindRecordIndex(live, at);
         if (at >= 0) {
             DataList_->SetRecordIndex(at);
             AjustCurrentRecord();
@@ -108,7 +108,7 @@ void TStaticSet::InternalDelete() {
     Pointer rec = Header(ActiveBuffer())->Record;
     if (!rec) DatabaseError(SRecordNotFound, this);
     Integer at = Header(ActiveBuffer())->Index;
-    if (!DataList_->RecordIndexValid(at) || DataList_->RecordAt(at) != rec) at = DataList_->IndexOf(rec);
+    at = DataList_->FindRecordIndex(rec, at);
     if (at >= 0) DataList_->SetRecordIndex(at);
     SaveUpdatedData(rec, usmDeleted);
     // Left deleted records stay unless they were never stored.

@@ -325,7 +325,7 @@ void TStaticSet::ChangeUpdateStatus(Pointer Record, TUpdateStatus UpdateStatus) 
         return;
     }
     if (UpdateStatus == usUnmodified) return;
-    Integer index = DataList_->IndexOf(Record);
+    Integer index = DataList_->FindRecordIndex(Record, DataList_->RecordIndex());
     if (index >= 0) AddSaveEntry(Record, kStatus[UpdateStatus], index);
 }
 
@@ -493,7 +493,8 @@ TStream* TStaticDeltaSet::CreateBlobStream(TField* Field, TBlobStreamMode) {
 
 void TStaticSet::WriteRecordCache(Pointer Record, Byte Status) {
     if (!SaveList_ || !Record || SaveList_->EntryOf(DataList_->GetRecordID(Record))) return;
-    Integer index = DataList_->IndexOf(Record);
+    // A pumped record was just appended: no scan of the list per row.
+    Integer index = DataList_->FindRecordIndex(Record, DataList_->RecordIndex());
     if (index >= 0) AddSaveEntry(Record, Status, index);
 }
 

@@ -426,6 +426,10 @@ public:
     // The instruction loop's position, exposed to the handlers.
     Integer ip_ = 0;
 
+protected:
+    // Where LoadVars puts the pool values it reads; SetCode appends them to the registers.
+    std::vector<Variant>& PoolLoad() { return poolLoad_; }
+
 private:
     static Variant OleVariant(const Variant& v);
     Variant ParamOf(Integer i) { Variant v; GetParam(i, v); return v; }

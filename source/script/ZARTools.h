@@ -605,6 +605,9 @@ public:
     const TABLTokens* LastTokens = nullptr;
     Integer BindObjectType = -1;
     Integer BindAddress = -1;
+    // The scope of the function being compiled (0: the program's); kept after a compile
+    // that stopped.
+    Integer CurrentScope() const { return scope_; }
 
     // The whole compile: parse, link (unless LateBinding), OnAfterCompile. Empty text: nothing.
     void CompileText(const AnsiString& text);

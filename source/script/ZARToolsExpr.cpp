@@ -929,6 +929,8 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
                 return false;
             }
             objectType = objectType == 5 || next.VarType == varDispatch ? 5 : typeNumber;
+            // A text that stops after the "." still tells the type its member belongs to.
+            BindObjectType = objectType;
             staticContext = isStatic;
             if (!isStatic) {
                 object = next;

@@ -754,7 +754,8 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
             Next();
             if (name == "%") {
                 // The with-object: the member after it binds in the innermost object that
-                // knows it.
+                // knows it. Until one is bound the chain stands in the with context (7).
+                BindObjectType = 7;
                 if (parser_->Current.Kind != lkDot) {
                     out = e.Operand;
                     return true;

@@ -10,10 +10,16 @@
 
 namespace {
 
-std::vector<AnsiString> LinesOf(const TStrings& s) {
+// Lines joined by LF, so that a failure shows a line diff.
+AnsiString Joined(const std::vector<AnsiString>& lines) {
+    AnsiString r;
+    for (const AnsiString& line : lines) r += line + "\n";
+    return r;
+}
+AnsiString LinesOf(const TStrings& s) {
     std::vector<AnsiString> r;
     for (Integer i = 0; i < s.Count(); ++i) r.push_back(s.Strings(i));
-    return r;
+    return Joined(r);
 }
 
 // Makes a vocabulary main for one test and puts the previous main set back.
@@ -209,8 +215,8 @@ TEST(QuickCPUHelp, FmtResult) {
 // ---- lists over a declared model ----------------------------------------------------------
 
 // Module "Sys" (0): a type Документ (8) with the alias Док and the members Номер and Найти,
-// global members Сообщить and Время, a constant Макс; module "Бух" (1): a type Счет
-// (0x10008) with base Документ, a global Проводка and a constant Ставка.
+// a type Счет (9) with base Документ, global members Сообщить and Время, a constant Макс;
+// module "Бух" (1): a type Журнал (0x10008), a global Проводка and a constant Ставка.
 void DeclareModel(TQuickCPU& q) {
     q.AddModule("Sys", 0);
     q.AddConst("Макс"_a, Variant(10));
@@ -223,14 +229,16 @@ void DeclareModel(TQuickCPU& q) {
     q.AddParam("Код"_a, 1);
     q.AddParam("Имя"_a, 3);
     q.AddType("Док"_a, 8, 0, 41);
+    q.AddType("Счет"_a, 9, 8, -1);
+    q.AddIdent("Сальдо"_a, 50, 2, 0);
     q.AddModule("Бух"_a, 1);
     q.AddConst("Ставка"_a, Variant(20));
     q.AddIdent("Проводка"_a, 5, 1, 0x0303);
     q.AddParam("Дебет"_a, 3);
     q.AddParam("Кредит"_a, 3);
     q.AddParam("Сумма"_a, 2);
-    q.AddType("Счет"_a, 8, 8, -1);
-    q.AddIdent("Сальдо"_a, 50, 2, 0);
+    q.AddType("Журнал"_a, 8, atObject, -1);
+    q.AddIdent("Строк"_a, 1, 1, 0);
 }
 
 const char* const kRusBaseTypes[] = {"БезТипа",       "Целое",    "Дробное", "Строка",
@@ -243,13 +251,13 @@ TEST(QuickCPUHelp, ListTypesAndConsts) {
     TStringList s;
     q.ListTypes(&s);
     // Last module first, named types then aliases, then the script types.
-    std::vector<AnsiString> expected = {"Счет"_a, "Документ"_a, "Док"_a};
+    std::vector<AnsiString> expected = {"Журнал"_a, "Документ"_a, "Счет"_a, "Док"_a};
     for (const char* t : kRusBaseTypes) expected.push_back(AnsiFromUtf8(t));
-    EXPECT_EQ(LinesOf(s), expected);
+    EXPECT_EQ(LinesOf(s), Joined(expected));
 
     s.Clear();
     q.ListConsts(&s);
-    EXPECT_EQ(LinesOf(s), (std::vector<AnsiString>{"Ставка"_a, "Макс"_a}));
+    EXPECT_EQ(LinesOf(s), Joined({"Ставка"_a, "Макс"_a}));
 }
 
 TEST(QuickCPUHelp, ListTypeMembers) {
@@ -257,9 +265,9 @@ TEST(QuickCPUHelp, ListTypeMembers) {
     TMainTokens main("Rus");
     DeclareModel(q);
     TStringList s;
-    // A type and its base type in turn; the full id and the translated local id agree.
-    q.ListTypeMembers(0x10008, &s, {});
-    EXPECT_EQ(LinesOf(s), (std::vector<AnsiString>{"Сальдо: Дробное"_a,
+    // A type and its base type in turn.
+    q.ListTypeMembers(9, &s, {});
+    EXPECT_EQ(LinesOf(s), Joined({"Сальдо: Дробное"_a,
                                                    "Найти(Код: Целое; Имя: Строка): Документ"_a,
                                                    "Номер:= Целое"_a}));
     ASSERT_EQ(s.Count(), 3);
@@ -267,13 +275,16 @@ TEST(QuickCPUHelp, ListTypeMembers) {
 
     s.Clear();
     q.ListTypeMembers(8, &s, {pfNames});
-    EXPECT_EQ(LinesOf(s), (std::vector<AnsiString>{"Найти"_a, "Номер"_a}));
+    EXPECT_EQ(LinesOf(s), Joined({"Найти"_a, "Номер"_a}));
+    s.Clear();
+    q.ListTypeMembers(0x10008, &s, {});
+    EXPECT_EQ(LinesOf(s), Joined({"Строк: Целое"_a}));
 
     // -1: the globals of every module, last module first.
     s.Clear();
     q.ListTypeMembers(-1, &s, {});
     EXPECT_EQ(LinesOf(s),
-              (std::vector<AnsiString>{"Проводка(Дебет, Кредит: Строка; Сумма: Дробное): Целое"_a,
+              Joined({"Проводка(Дебет, Кредит: Строка; Сумма: Дробное): Целое"_a,
                                        "Время: Дробное"_a, "Сообщить(Текст: Строка)"_a}));
 
     // 0: module 0's globals, then the standard procedures.
@@ -301,7 +312,7 @@ TEST(QuickCPUHelp, ListTypeMembersCyclicBase) {
     q.AddIdent("InB", 41, 0, 0);
     TStringList s;
     q.ListTypeMembers(8, &s, {pfNames});
-    EXPECT_EQ(LinesOf(s), (std::vector<AnsiString>{"InA", "InB"}));
+    EXPECT_EQ(LinesOf(s), Joined({"InA", "InB"}));
 }
 
 // ---- completion at the end of a text ------------------------------------------------------
@@ -321,45 +332,63 @@ protected:
 TEST_F(QuickCPUEditor, DropDownTypesAfterColon) {
     TStringList s;
     s.Add("old");
-    EXPECT_EQ(q.GenerateDropDown("var x: "_a, ":", &s), -1);
+    EXPECT_EQ(q.GenerateDropDown("переменные x: "_a, ":", &s), -1);
     EXPECT_EQ(LinesOf(s),
-              (std::vector<AnsiString>{"БезТипа"_a, "ВнешнийОбъект"_a, "Док"_a, "Документ"_a,
-                                       "Дробное"_a, "Интерфейс"_a, "Объект"_a, "Строка"_a,
-                                       "Счет"_a, "Целое"_a}));
+              Joined({"БезТипа"_a, "ВнешнийОбъект"_a, "Док"_a, "Документ"_a,
+                                       "Дробное"_a, "Журнал"_a, "Интерфейс"_a, "Объект"_a,
+                                       "Строка"_a, "Счет"_a, "Целое"_a}));
 }
 
 TEST_F(QuickCPUEditor, DropDownMembersAfterDot) {
     TStringList s;
     // A variable of a host type: its members and those of its base type.
-    EXPECT_EQ(q.GenerateDropDown("var с: Счет;\r\nbegin с."_a, ".", &s), 0x10008);
-    EXPECT_EQ(LinesOf(s), (std::vector<AnsiString>{"Сальдо: Дробное"_a,
+    EXPECT_EQ(q.GenerateDropDown("переменные с: Счет;\r\nначало с."_a, ".", &s), 9);
+    EXPECT_EQ(LinesOf(s), Joined({"Сальдо: Дробное"_a,
                                                    "Найти(Код: Целое; Имя: Строка): Документ"_a,
                                                    "Номер:= Целое"_a}));
     // A member's result of a host type.
-    EXPECT_EQ(q.GenerateDropDown("var д: Документ;\r\nbegin д.Найти(1, 'a')."_a, ".", &s), 8);
+    EXPECT_EQ(q.GenerateDropDown("переменные д: Документ;\r\nначало д.Найти(1, 'a')."_a, ".", &s), 8);
     EXPECT_EQ(s.Count(), 2);
     // A module name: its globals, and for module 0 the standard procedures once.
-    EXPECT_EQ(q.GenerateDropDown("begin Бух."_a, ".", &s), 0x10000);
-    EXPECT_EQ(LinesOf(s), (std::vector<AnsiString>{
+    EXPECT_EQ(q.GenerateDropDown("начало Бух."_a, ".", &s), 0x10000);
+    EXPECT_EQ(LinesOf(s), Joined({
                               "Проводка(Дебет, Кредит: Строка; Сумма: Дробное): Целое"_a}));
-    EXPECT_EQ(q.GenerateDropDown("begin Sys."_a, ".", &s), 0);
+    EXPECT_EQ(q.GenerateDropDown("начало Sys."_a, ".", &s), 0);
     ASSERT_EQ(s.Count(), 2 + 31);
     EXPECT_EQ(s.Strings(0), "Время: Дробное"_a);
     EXPECT_EQ(s.IndexOf(q.StdProcPrompt(0)), 2);
+}
+
+// A dot inside with blocks: the members of every with-object, the innermost first, each
+// with its base types.
+TEST_F(QuickCPUEditor, DropDownWithContext) {
+    const AnsiString text =
+        "переменные д: Счет; ж: Журнал;\r\n"
+        "начало для д делать для ж делать ."_a;
+    TStringList s;
+    EXPECT_EQ(q.GenerateDropDown(text, ".", &s), 7);
+    EXPECT_EQ(LinesOf(s), Joined({"Строк: Целое"_a, "Сальдо: Дробное"_a,
+                                  "Найти(Код: Целое; Имя: Строка): Документ"_a,
+                                  "Номер:= Целое"_a}));
+    // The with context lists the full form whatever the format asked.
+    s.Clear();
+    q.ListTypeMembers(7, &s, {pfNames});
+    EXPECT_EQ(s.Count(), 4);
+    EXPECT_EQ(s.Strings(0), "Строк: Целое"_a);
 }
 
 // Without a type after the dot (another key, a complete text, an error before the end) the
 // list holds the standard procedures, the globals and the script's own names.
 TEST_F(QuickCPUEditor, DropDownNamesInScope) {
     const AnsiString text =
-        "const К = 1;\r\n"
-        "var ч: Целое;\r\n"
-        "function Первая(а: Строка): Целое;\r\n"
-        "var скрытая: Целое;\r\n"
-        "begin Результат := 1 end;\r\n"
-        "function Вторая(п: Строка): Дробное;\r\n"
-        "var л: Строка;\r\n"
-        "begin Результат := "_a;
+        "константы К = 1;\r\n"
+        "переменные ч: Целое;\r\n"
+        "функция Альфа(а: Строка): Целое;\r\n"
+        "переменные скрытая: Целое;\r\n"
+        "начало Результат := 1 конец;\r\n"
+        "функция Бета(п: Строка): Дробное;\r\n"
+        "переменные л: Строка;\r\n"
+        "начало Результат := "_a;
     std::vector<AnsiString> expected;
     for (Integer i = 0; i < 31; ++i) expected.push_back(q.StdProcPrompt(i));
     expected.insert(expected.end(),
@@ -368,7 +397,7 @@ TEST_F(QuickCPUEditor, DropDownNamesInScope) {
     const std::vector<AnsiString> globals = {"ч: Целое"_a};
     // The function being compiled: its parameter, local and result (by name).
     const std::vector<AnsiString> locals = {"л: Строка"_a, "п: Строка"_a, "Результат: Дробное"_a};
-    const std::vector<AnsiString> functions = {"Вторая"_a, "Первая"_a};
+    const std::vector<AnsiString> functions = {"Альфа"_a, "Бета"_a};
 
     struct {
         const char* Name;
@@ -388,7 +417,7 @@ TEST_F(QuickCPUEditor, DropDownNamesInScope) {
         want.insert(want.end(), globals.begin(), globals.end());
         want.insert(want.end(), locals.begin(), locals.end());
         want.insert(want.end(), functions.begin(), functions.end());
-        EXPECT_EQ(LinesOf(s), want) << c.Name;
+        EXPECT_EQ(LinesOf(s), Joined(want)) << c.Name;
     }
 }
 
@@ -398,12 +427,13 @@ TEST_F(QuickCPUEditor, ParamsHint) {
         const char* Text;
         const char* Expected;
     } cases[] = {
-        {"member call", "var д: Документ;\r\nbegin д.Найти(", "Код: Целое; Имя: Строка"},
-        {"after an argument", "var д: Документ;\r\nbegin д.Найти(1, ", "Код: Целое; Имя: Строка"},
-        {"global call", "begin Проводка('a', ", "Дебет, Кредит: Строка; Сумма: Дробное"},
-        {"no parameters", "begin Время(", ""},
-        {"complete text", "var д: Документ;\r\nbegin д.Найти(1, 'a') end.", ""},
-        {"error before the end", "begin д.Найти( end.", ""},
+        {"member call", "переменные д: Документ;\r\nначало д.Найти(", "Код: Целое; Имя: Строка"},
+        {"after an argument", "переменные д: Документ;\r\nначало д.Найти(1, ",
+         "Код: Целое; Имя: Строка"},
+        {"global call", "начало Проводка('a', ", "Дебет, Кредит: Строка; Сумма: Дробное"},
+        {"no parameters", "начало Время(", ""},
+        {"complete text", "переменные д: Документ;\r\nначало д.Номер := 1 конец.", ""},
+        {"error before the end", "начало д.Найти( конец.", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(q.GenerateParamsHint(AnsiFromUtf8(c.Text)), AnsiFromUtf8(c.Expected)) << c.Name;
@@ -525,16 +555,16 @@ TEST_F(QuickCPUHelpText, Golden) {
     EXPECT_TRUE(q.GenerateHelp("  \r\n"));
     EXPECT_TRUE(q.HelpGenerated);
     EXPECT_FALSE(q.HelpMode);
-    EXPECT_EQ(out, expected);
+    EXPECT_EQ(Joined(out), Joined(expected));
     // The hook is gone: a later compile writes nothing.
     out.clear();
-    q.CompileText("begin end.", true);
+    q.CompileText(q.Compiler()->BuildCode("", "", false), true);
     EXPECT_TRUE(out.empty());
 }
 
 TEST_F(QuickCPUHelpText, TextWithErrorsAndRefusal) {
     // A text with errors still gives the help of the declarations.
-    EXPECT_TRUE(q.GenerateHelp("begin x := ; end."));
+    EXPECT_TRUE(q.GenerateHelp("начало x := ; конец."_a));
     EXPECT_FALSE(out.empty());
     EXPECT_EQ(out.front(), "Sys");
     // The host may refuse: nothing is written.

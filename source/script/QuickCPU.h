@@ -75,6 +75,7 @@ public:
     // ---- the template ----
     // The template: its whole text (every line ended by CR LF) is a Format pattern whose
     // "%s" receives the text to compile ("%%" for a literal "%"). Empty: no template.
+    // (Inside the class this name hides the platform's Format routine: write ::Format.)
     TStrings* Format() const { return format_.get(); }
     // A copy of Value; nil empties the template.
     void SetFormat(TStrings* Value);

@@ -295,6 +295,12 @@ TEST(QuickCPUHelp, ListTypeMembers) {
     EXPECT_EQ(s.Strings(1), "Сообщить"_a);
     EXPECT_EQ(s.Strings(2), q.StdProcPrompt(0));
 
+    // A local id the host translates lists the type it stands for.
+    q.TransTypes()->Add(0x10008);
+    s.Clear();
+    q.ListTypeMembers(8, &s, {pfNames});
+    EXPECT_EQ(LinesOf(s), Joined({"Строк"_a}));
+
     // Undeclared types list nothing.
     s.Clear();
     q.ListTypeMembers(0x20008, &s, {});
@@ -475,6 +481,7 @@ void DeclareHelpModel(TQuickCPU& q) {
     q.AddParam("Дебет"_a, 3);
     q.AddParam("Кредит"_a, 3);
     q.AddParam("Сумма"_a, 2);
+    q.AddComment("Дебет\nи кредит"_a);
 }
 
 class QuickCPUHelpText : public ::testing::Test {
@@ -546,6 +553,8 @@ TEST_F(QuickCPUHelpText, Golden) {
         "Константы", "---------", "  Счет = \"60\"", "",
         "Функции и объекты", "-----------------", "",
         "",
+        "  /* Дебет\n"
+        "     и кредит */\r\n"
         "  Проводка(Дебет, Кредит: Строка; Сумма: Дробное): Целое;",
         "",
     };

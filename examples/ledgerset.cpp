@@ -3,6 +3,7 @@
 // postings come in through a field map, the turnover is grouped from the postings; the sets
 // are saved to a file storage and read back by fresh sets.
 #include "ledgerset.h"
+#include "ledgerscript.h"
 
 #include <cstdio>
 #include <vector>
@@ -188,4 +189,7 @@ void RunLedgerSets(TQueryManager& qm, const std::string& folder) {
     PrintSet(grouped, "reopened Turnover from the file storage:");
     again.SetFileStorage(nullptr);
     grouped.SetFileStorage(nullptr);
+
+    // 8. A script over the sets: the balances from the postings, checked against Turnover.
+    RunLedgerScript(accounts, postings, turnover);
 }

@@ -62,8 +62,12 @@ const THelpEntry kHelp[ZARStdProcCount] = {
 };
 
 // Type ids ride in a string list's object slots.
-TObject* TypeObject(Integer type) { return reinterpret_cast<TObject*>(intptr_t(type)); }
-Integer ObjectType(TObject* object) { return Integer(reinterpret_cast<intptr_t>(object)); }
+TObject* TypeObject(Integer type) {
+    return reinterpret_cast<TObject*>(intptr_t(type));
+}
+Integer ObjectType(TObject* object) {
+    return Integer(reinterpret_cast<intptr_t>(object));
+}
 
 // The parameter list text: a name whose type equals the next one's is followed by ", ";
 // otherwise the type follows (": type", "; " before the next name) or, with pfNames, only
@@ -156,7 +160,8 @@ void TQuickCPU::ListTypes(TStrings* Strings) const {
         const TABLUnitDef* unit = Units()->Get(u);
         for (Integer i = 0; i < unit->Count(); ++i)
             if (!unit->Get(i)->Name.empty()) Strings->Add(unit->Get(i)->Name);
-        for (Integer i = 0; i < unit->Aliases.Count(); ++i) Strings->Add(unit->Aliases.Get(i)->Name);
+        for (Integer i = 0; i < unit->Aliases.Count(); ++i)
+            Strings->Add(unit->Aliases.Get(i)->Name);
     }
     if (const TABLTokens* tokens = GetZARTokens())
         for (Integer i = 0; i < ZARTypeNameCount; ++i) Strings->Add(tokens->TypeNames[i]);
@@ -167,7 +172,8 @@ void TQuickCPU::ListTypeMembers(Integer T, TStrings* Strings, TABLHelpFmts Fmt) 
         for (Integer i = 0; i < type.Count(); ++i) {
             TABLMemberDef* m = type.Get(i);
             AnsiString line = m->Name;
-            if (!fmt.Contains(pfNames)) line += FmtParams(m->Params, {pfBrace}) + FmtResult(m->Type, m->Flags);
+            if (!fmt.Contains(pfNames))
+                line += FmtParams(m->Params, {pfBrace}) + FmtResult(m->Type, m->Flags);
             Strings->AddObject(line, reinterpret_cast<TObject*>(m));
         }
     };
@@ -309,7 +315,8 @@ void TQuickCPU::TextCompiled(TObject* Sender) {
         OutHelpText("Функции и объекты"_a);
         OutHelpText("-----------------");
         if (unit->Id == 0)
-            for (Integer i = 0; i < ZARStdProcCount; ++i) OutHelpText("  " + StdProcPrompt(i) + ";");
+            for (Integer i = 0; i < ZARStdProcCount; ++i)
+                OutHelpText("  " + StdProcPrompt(i) + ";");
         OutHelpText(AnsiString());
 
         for (Integer t = 0; t < unit->Count(); ++t) {
@@ -343,10 +350,12 @@ void TQuickCPU::TextCompiled(TObject* Sender) {
                                     {line, m->Name, FmtParams(m->Params, {pfNames, pfBrace})});
                     continue;
                 }
-                if (!m->Comment.empty()) lines.push_back("  /* " + IndentComment(m->Comment) + " */");
-                AnsiString line =
-                    "  " + m->Name + FmtParams(m->Params, {pfBrace}) + FmtResult(m->Type, m->Flags) + ";";
-                if (type->DefaultProp != -1 && m->Value == type->DefaultProp) line += " поумолчанию;"_a;
+                if (!m->Comment.empty())
+                    lines.push_back("  /* " + IndentComment(m->Comment) + " */");
+                AnsiString line = "  " + m->Name + FmtParams(m->Params, {pfBrace}) +
+                                  FmtResult(m->Type, m->Flags) + ";";
+                if (type->DefaultProp != -1 && m->Value == type->DefaultProp)
+                    line += " поумолчанию;"_a;
                 lineOfId[m->Value] = lines.size();
                 lines.push_back(line);
             }

@@ -177,7 +177,9 @@ TEST(QuickCPUHelp, FmtParams) {
         {"no runs", {{"a", 1}, {"b", 2}, {"c", 1}}, {pfBrace}, "(a: Целое; b: Дробное; c: Целое)"},
         {"names", {{"a", 1}, {"b", 1}, {"c", 3}}, {pfNames}, "a, b, c"},
         {"names braced", {{"a", 1}, {"b", 2}}, {pfNames, pfBrace}, "(a, b)"},
-        {"void and host types", {{"v", 0}, {"d", 8}, {"x", 0x10009}}, {},
+        {"void and host types",
+         {{"v", 0}, {"d", 8}, {"x", 0x10009}},
+         {},
          "v: БезТипа; d: Документ; x: НеизвестныйТип"},
     };
     for (const TFmtCase& c : cases) {
@@ -209,7 +211,8 @@ TEST(QuickCPUHelp, FmtResult) {
         {0x10009, 0, ": НеизвестныйТип"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(q.FmtResult(c.Type, c.Flags), AnsiFromUtf8(c.Expected)) << c.Type << "/" << c.Flags;
+        EXPECT_EQ(q.FmtResult(c.Type, c.Flags), AnsiFromUtf8(c.Expected))
+            << c.Type << "/" << c.Flags;
 }
 
 // ---- lists over a declared model ----------------------------------------------------------
@@ -241,8 +244,8 @@ void DeclareModel(TQuickCPU& q) {
     q.AddIdent("Строк"_a, 1, 1, 0);
 }
 
-const char* const kRusBaseTypes[] = {"БезТипа",       "Целое",    "Дробное", "Строка",
-                                     "Объект",        "ВнешнийОбъект", "Интерфейс"};
+const char* const kRusBaseTypes[] = {"БезТипа", "Целое",         "Дробное",  "Строка",
+                                     "Объект",  "ВнешнийОбъект", "Интерфейс"};
 
 TEST(QuickCPUHelp, ListTypesAndConsts) {
     TQuickCPU q(nullptr);
@@ -267,9 +270,8 @@ TEST(QuickCPUHelp, ListTypeMembers) {
     TStringList s;
     // A type and its base type in turn.
     q.ListTypeMembers(9, &s, {});
-    EXPECT_EQ(LinesOf(s), Joined({"Сальдо: Дробное"_a,
-                                                   "Найти(Код: Целое; Имя: Строка): Документ"_a,
-                                                   "Номер:= Целое"_a}));
+    EXPECT_EQ(LinesOf(s), Joined({"Сальдо: Дробное"_a, "Найти(Код: Целое; Имя: Строка): Документ"_a,
+                                  "Номер:= Целое"_a}));
     ASSERT_EQ(s.Count(), 3);
     EXPECT_EQ(reinterpret_cast<TABLMemberDef*>(s.Objects(1)), q.FindMember(8, 42));
 
@@ -283,9 +285,8 @@ TEST(QuickCPUHelp, ListTypeMembers) {
     // -1: the globals of every module, last module first.
     s.Clear();
     q.ListTypeMembers(-1, &s, {});
-    EXPECT_EQ(LinesOf(s),
-              Joined({"Проводка(Дебет, Кредит: Строка; Сумма: Дробное): Целое"_a,
-                                       "Время: Дробное"_a, "Сообщить(Текст: Строка)"_a}));
+    EXPECT_EQ(LinesOf(s), Joined({"Проводка(Дебет, Кредит: Строка; Сумма: Дробное): Целое"_a,
+                                  "Время: Дробное"_a, "Сообщить(Текст: Строка)"_a}));
 
     // 0: module 0's globals, then the standard procedures.
     s.Clear();
@@ -340,25 +341,23 @@ TEST_F(QuickCPUEditor, DropDownTypesAfterColon) {
     s.Add("old");
     EXPECT_EQ(q.GenerateDropDown("переменные x: "_a, ":", &s), -1);
     EXPECT_EQ(LinesOf(s),
-              Joined({"БезТипа"_a, "ВнешнийОбъект"_a, "Док"_a, "Документ"_a,
-                                       "Дробное"_a, "Журнал"_a, "Интерфейс"_a, "Объект"_a,
-                                       "Строка"_a, "Счет"_a, "Целое"_a}));
+              Joined({"БезТипа"_a, "ВнешнийОбъект"_a, "Док"_a, "Документ"_a, "Дробное"_a,
+                      "Журнал"_a, "Интерфейс"_a, "Объект"_a, "Строка"_a, "Счет"_a, "Целое"_a}));
 }
 
 TEST_F(QuickCPUEditor, DropDownMembersAfterDot) {
     TStringList s;
     // A variable of a host type: its members and those of its base type.
     EXPECT_EQ(q.GenerateDropDown("переменные с: Счет;\r\nначало с."_a, ".", &s), 9);
-    EXPECT_EQ(LinesOf(s), Joined({"Сальдо: Дробное"_a,
-                                                   "Найти(Код: Целое; Имя: Строка): Документ"_a,
-                                                   "Номер:= Целое"_a}));
+    EXPECT_EQ(LinesOf(s), Joined({"Сальдо: Дробное"_a, "Найти(Код: Целое; Имя: Строка): Документ"_a,
+                                  "Номер:= Целое"_a}));
     // A member's result of a host type.
-    EXPECT_EQ(q.GenerateDropDown("переменные д: Документ;\r\nначало д.Найти(1, 'a')."_a, ".", &s), 8);
+    EXPECT_EQ(q.GenerateDropDown("переменные д: Документ;\r\nначало д.Найти(1, 'a')."_a, ".", &s),
+              8);
     EXPECT_EQ(s.Count(), 2);
     // A module name: its globals, and for module 0 the standard procedures once.
     EXPECT_EQ(q.GenerateDropDown("начало Бух."_a, ".", &s), 0x10000);
-    EXPECT_EQ(LinesOf(s), Joined({
-                              "Проводка(Дебет, Кредит: Строка; Сумма: Дробное): Целое"_a}));
+    EXPECT_EQ(LinesOf(s), Joined({"Проводка(Дебет, Кредит: Строка; Сумма: Дробное): Целое"_a}));
     EXPECT_EQ(q.GenerateDropDown("начало Sys."_a, ".", &s), 0);
     ASSERT_EQ(s.Count(), 2 + 31);
     EXPECT_EQ(s.Strings(0), "Время: Дробное"_a);
@@ -373,9 +372,9 @@ TEST_F(QuickCPUEditor, DropDownWithContext) {
         "начало для д делать для ж делать ."_a;
     TStringList s;
     EXPECT_EQ(q.GenerateDropDown(text, ".", &s), 7);
-    EXPECT_EQ(LinesOf(s), Joined({"Строк: Целое"_a, "Сальдо: Дробное"_a,
-                                  "Найти(Код: Целое; Имя: Строка): Документ"_a,
-                                  "Номер:= Целое"_a}));
+    EXPECT_EQ(LinesOf(s),
+              Joined({"Строк: Целое"_a, "Сальдо: Дробное"_a,
+                      "Найти(Код: Целое; Имя: Строка): Документ"_a, "Номер:= Целое"_a}));
     // The with context lists the full form whatever the format asked.
     s.Clear();
     q.ListTypeMembers(7, &s, {pfNames});
@@ -397,9 +396,8 @@ TEST_F(QuickCPUEditor, DropDownNamesInScope) {
         "начало Результат := "_a;
     std::vector<AnsiString> expected;
     for (Integer i = 0; i < 31; ++i) expected.push_back(q.StdProcPrompt(i));
-    expected.insert(expected.end(),
-                    {"Проводка(Дебет, Кредит: Строка; Сумма: Дробное): Целое"_a,
-                     "Время: Дробное"_a, "Сообщить(Текст: Строка)"_a});
+    expected.insert(expected.end(), {"Проводка(Дебет, Кредит: Строка; Сумма: Дробное): Целое"_a,
+                                     "Время: Дробное"_a, "Сообщить(Текст: Строка)"_a});
     const std::vector<AnsiString> globals = {"ч: Целое"_a};
     // The function being compiled: its parameter, local and result (by name).
     const std::vector<AnsiString> locals = {"л: Строка"_a, "п: Строка"_a, "Результат: Дробное"_a};
@@ -500,9 +498,16 @@ protected:
 
 TEST_F(QuickCPUHelpText, Golden) {
     std::vector<const char*> utf8 = {
-        "Sys", "---", "",
-        "Константы", "---------", "  Имя = \"абв\"", "  Макс = 10", "",
-        "Функции и объекты", "-----------------",
+        "Sys",
+        "---",
+        "",
+        "Константы",
+        "---------",
+        "  Имя = \"абв\"",
+        "  Макс = 10",
+        "",
+        "Функции и объекты",
+        "-----------------",
         "  Позиция(Подстрока, Стр: Строка; [От]: Целое): Целое;",
         "  Длина(Стр: Строка): Целое;",
         "  Прописные(Стр: Строка): Строка;",
@@ -549,9 +554,16 @@ TEST_F(QuickCPUHelpText, Golden) {
         "  Найти(Код: Целое; Имя: Строка): Документ;\r\n"
         "  Номер:= Целое; поумолчанию;",
         "",
-        "Бух", "---", "",
-        "Константы", "---------", "  Счет = \"60\"", "",
-        "Функции и объекты", "-----------------", "",
+        "Бух",
+        "---",
+        "",
+        "Константы",
+        "---------",
+        "  Счет = \"60\"",
+        "",
+        "Функции и объекты",
+        "-----------------",
+        "",
         "",
         "  /* Дебет\n"
         "     и кредит */\r\n"

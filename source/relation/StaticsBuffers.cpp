@@ -95,7 +95,10 @@ TGetResult TStaticSet::GetRecord(char* Buffer, TGetMode GetMode, bool DoCheck) {
     TGetResult result;
     switch (GetMode) {
         case gmNext:
-            dl->MoveBy(1);
+            // Next is MoveBy(1) with the common step inline; it would also post an edit of the
+            // data list's own, which a scroll of the set leaves alone.
+            if (dl->EditRecord()) dl->MoveBy(1);
+            else dl->Next();
             result = dl->Status() == lsEmpty || dl->Eof() ? grEOF : grOK;
             break;
         case gmPrior:
@@ -236,6 +239,15 @@ bool TStaticSet::GetFieldData(TField* Field, void* Buffer) const {
     if (Field->FieldNo() >= 1) {
         TSector* s = FieldSector(Field);
         if (!s) return false;
+        // A stored value of the plain sector class in a plain data list: what GetSectorData
+        // reads, straight from the slot.
+        if (s->Offset >= 0 && s->ClassType() == TSector::StaticClass() &&
+            DataList_->ClassType() == TDataList::StaticClass()) {
+            const Byte* p = static_cast<const Byte*>(rec) + s->Offset;
+            bool present = (p[s->SlotSize] & ssPresent) != 0;
+            if (present && Buffer) std::memcpy(Buffer, p, size_t(s->SlotSize));
+            return present;
+        }
         if (!Buffer || Field->IsBlob()) return s->GetData(nullptr);
         if (s->DataType == sdtLongString) {
             // The text with its NUL, cut to the field's buffer when a stored one is longer.

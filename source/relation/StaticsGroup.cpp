@@ -409,6 +409,28 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
         return false;
     };
     std::set<Pointer, decltype(keyLess)> newGroups(keyLess);
+    // The new groups also by the bytes of their stored key slots: a row whose keys hold the
+    // same bytes finds its group without the ordered search. A hit is confirmed by the key
+    // compare; a miss (other bytes of an equal key, or a clash) takes the ordered search.
+    bool byBytes = grouped && !order.empty();
+    for (TSector* k : order)
+        if (k->Offset < 0 || k->Indirect || k->IsCalculated()) byBytes = false;
+    auto keyBytesHash = [&order](Pointer Rec) {
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](Byte b) {
+            h ^= b;
+            h *= 1099511628211ull;
+        };
+        for (TSector* k : order) {
+            const Byte* p = static_cast<const Byte*>(Rec) + k->Offset;
+            bool present = (p[k->SlotSize] & ssPresent) != 0;
+            mix(present ? 1 : 0);
+            if (present)
+                for (Integer i = 0; i < k->SlotSize; ++i) mix(p[i]);
+        }
+        return h;
+    };
+    std::unordered_map<uint64_t, Pointer> freshByBytes;
     std::vector<Byte> work;
     Integer filled = 0;
 
@@ -495,6 +517,7 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
         fill(rec, true);
         // Indexed once its keys are filled from the row.
         if (grouped && !order.empty()) newGroups.insert(rec);
+        if (byBytes) freshByBytes.emplace(keyBytesHash(rec), rec);
     };
     auto updateGroup = [&](Pointer rec) {
         if (updateExp) {
@@ -527,14 +550,17 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
             if (util) util->EndBatch(Source, batch);
         });
         std::vector<Byte> keyWork;
+        std::vector<TGroupEntry*> keyEntries;
+        for (TSector* k : order) keyEntries.push_back(links[k]);
         for (Source->First(); !Source->Eof(); Source->Next()) {
             if (!grouped) {
                 newGroup(nullptr);
                 continue;
             }
             rel->TempBuffer = search;
-            for (TSector* k : order) {
-                TGroupEntry* e = links[k];
+            for (size_t ki = 0; ki < order.size(); ++ki) {
+                TSector* k = order[ki];
+                TGroupEntry* e = keyEntries[ki];
                 if (e->Field) {
                     CopyFieldValue(e->Field, k, e->Raw, keyWork);
                     continue;
@@ -555,14 +581,23 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
             Pointer* list = rel->List();
             Pointer* lo = std::lower_bound(list, list + oldCount, search, keyLess);
             Pointer* hi = std::upper_bound(lo, list + oldCount, search, keyLess);
-            auto fresh = newGroups.find(search);
-            if (lo == hi && fresh == newGroups.end()) {
+            Pointer fresh = nullptr;
+            if (byBytes) {
+                auto hit = freshByBytes.find(keyBytesHash(search));
+                if (hit != freshByBytes.end() && !keyLess(search, hit->second) && !keyLess(hit->second, search))
+                    fresh = hit->second;
+            }
+            if (!fresh) {
+                auto found = newGroups.find(search);
+                if (found != newGroups.end()) fresh = *found;
+            }
+            if (lo == hi && !fresh) {
                 newGroup(search);
                 continue;
             }
             Integer from = Integer(lo - list), to = Integer(hi - list);
             for (Integer i = from; i < to; ++i) updateGroup(rel->RecordAt(i));
-            if (fresh != newGroups.end()) updateGroup(*fresh);
+            if (fresh) updateGroup(fresh);
         }
     }
     DoAfterOperation(roPump);

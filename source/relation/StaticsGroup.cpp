@@ -176,6 +176,48 @@ TAggregation ParseAggregate(const AnsiString& Text, AnsiString& Arg) {
     return agNone;
 }
 
+// Records by a 64-bit hash, in one open-addressed table (the first record of a hash stays).
+class TBytesIndex {
+public:
+    Pointer Find(uint64_t Hash) const {
+        if (slots_.empty()) return nullptr;
+        for (size_t i = size_t(Hash) & mask_;; i = (i + 1) & mask_) {
+            const TSlot& s = slots_[i];
+            if (!s.Rec) return nullptr;
+            if (s.Hash == Hash) return s.Rec;
+        }
+    }
+    void Add(uint64_t Hash, Pointer Rec) {
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        for (size_t i = size_t(Hash) & mask_;; i = (i + 1) & mask_) {
+            TSlot& s = slots_[i];
+            if (s.Rec && s.Hash == Hash) return;
+            if (!s.Rec) {
+                s = {Hash, Rec};
+                ++count_;
+                return;
+            }
+        }
+    }
+
+private:
+    struct TSlot {
+        uint64_t Hash = 0;
+        Pointer Rec = nullptr;
+    };
+    void Grow() {
+        std::vector<TSlot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, TSlot{});
+        mask_ = slots_.size() - 1;
+        count_ = 0;
+        for (const TSlot& s : old)
+            if (s.Rec) Add(s.Hash, s.Rec);
+    }
+    std::vector<TSlot> slots_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
+
 bool ValueIsOne(TExpressionList* Exp, const TExpEvent& Eval) {
     const TValRec* v = Exp->Evaluate(Eval);
     return v && v->ValType != vtNull && v->Number == 1;
@@ -430,7 +472,7 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
         }
         return h;
     };
-    std::unordered_map<uint64_t, Pointer> freshByBytes;
+    TBytesIndex freshByBytes;
     std::vector<Byte> work;
     Integer filled = 0;
 
@@ -517,7 +559,7 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
         fill(rec, true);
         // Indexed once its keys are filled from the row.
         if (grouped && !order.empty()) newGroups.insert(rec);
-        if (byBytes) freshByBytes.emplace(keyBytesHash(rec), rec);
+        if (byBytes) freshByBytes.Add(keyBytesHash(rec), rec);
     };
     auto updateGroup = [&](Pointer rec) {
         if (updateExp) {
@@ -583,9 +625,8 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
             Pointer* hi = std::upper_bound(lo, list + oldCount, search, keyLess);
             Pointer fresh = nullptr;
             if (byBytes) {
-                auto hit = freshByBytes.find(keyBytesHash(search));
-                if (hit != freshByBytes.end() && !keyLess(search, hit->second) && !keyLess(hit->second, search))
-                    fresh = hit->second;
+                Pointer hit = freshByBytes.Find(keyBytesHash(search));
+                if (hit && !keyLess(search, hit) && !keyLess(hit, search)) fresh = hit;
             }
             if (!fresh) {
                 auto found = newGroups.find(search);

@@ -237,17 +237,18 @@ bool TStaticSet::GetFieldData(TField* Field, void* Buffer) const {
     char* buf = GetActiveRecBuf(rec);
     if (!buf || !rec) return false;
     if (Field->FieldNo() >= 1) {
-        TSector* s = FieldSector(Field);
-        if (!s) return false;
         // A stored value of the plain sector class in a plain data list: what GetSectorData
         // reads, straight from the slot.
-        if (s->Offset >= 0 && s->ClassType() == TSector::StaticClass() &&
-            DataList_->ClassType() == TDataList::StaticClass()) {
+        size_t no = size_t(Field->FieldNo() - 1);
+        if (no < DirectSectors_.size() && DirectSectors_[no] && Field->DataSet() == this) {
+            const TSector* s = DirectSectors_[no];
             const Byte* p = static_cast<const Byte*>(rec) + s->Offset;
             bool present = (p[s->SlotSize] & ssPresent) != 0;
             if (present && Buffer) std::memcpy(Buffer, p, size_t(s->SlotSize));
             return present;
         }
+        TSector* s = FieldSector(Field);
+        if (!s) return false;
         if (!Buffer || Field->IsBlob()) return s->GetData(nullptr);
         if (s->DataType == sdtLongString) {
             // The text with its NUL, cut to the field's buffer when a stored one is longer.

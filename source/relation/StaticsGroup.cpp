@@ -62,6 +62,8 @@ struct TGroupEntry {
     bool Unique = false;
     // The field's native form is the sector's slot: copied raw.
     bool Raw = false;
+    // A key copied raw: the row's value is already in the search record.
+    bool FromSearch = false;
     // AVG without a COUNT entry: the values folded into each record so far.
     std::unordered_map<Pointer, Integer> AvgCounts;
 };
@@ -530,9 +532,22 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
                 default: s->AggrVal(e->Aggregation, v); break;
             }
         }
-        for (TGroupEntry* e : copyList) CopyFieldValue(e->Field, e->Sector, e->Raw, work);
+        auto copy = [&](TGroupEntry* e) {
+            if (!e->FromSearch) {
+                CopyFieldValue(e->Field, e->Sector, e->Raw, work);
+                return;
+            }
+            // The same bytes CopyFieldValue would write: the search record got them from this row.
+            TSector* k = e->Sector;
+            work.resize(std::max(work.size(), size_t(k->SlotSize) + 1));
+            rel->TempBuffer = search;
+            bool present = k->GetData(work.data());
+            rel->TempBuffer = rec;
+            k->SetData(present ? work.data() : nullptr);
+        };
+        for (TGroupEntry* e : copyList) copy(e);
         if (!defaultExp || ValueIsOne(defaultExp.get(), eval))
-            for (TGroupEntry* e : defaultList) CopyFieldValue(e->Field, e->Sector, e->Raw, work);
+            for (TGroupEntry* e : defaultList) copy(e);
         ++filled;
         rel->TempBuffer = nullptr;
         if (OnPumpRecord) {
@@ -593,7 +608,11 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
         });
         std::vector<Byte> keyWork;
         std::vector<TGroupEntry*> keyEntries;
-        for (TSector* k : order) keyEntries.push_back(links[k]);
+        if (grouped)
+            for (TSector* k : order) keyEntries.push_back(links[k]);
+        for (TGroupEntry* e : keyEntries)
+            e->FromSearch = e->Field && e->Raw && e->Aggregation == agNone && !e->Expression && !e->Sector->Indirect &&
+                            !e->Sector->IsCalculated();
         for (Source->First(); !Source->Eof(); Source->Next()) {
             if (!grouped) {
                 newGroup(nullptr);

@@ -240,11 +240,11 @@ bool TStaticSet::GetFieldData(TField* Field, void* Buffer) const {
         // A stored value of the plain sector class in a plain data list: what GetSectorData
         // reads, straight from the slot.
         size_t no = size_t(Field->FieldNo() - 1);
-        if (no < DirectSectors_.size() && DirectSectors_[no] && Field->DataSet() == this) {
-            const TSector* s = DirectSectors_[no];
-            const Byte* p = static_cast<const Byte*>(rec) + s->Offset;
-            bool present = (p[s->SlotSize] & ssPresent) != 0;
-            if (present && Buffer) std::memcpy(Buffer, p, size_t(s->SlotSize));
+        const TSector* direct = no < DirectSectors_.size() ? DirectSectors_[no] : nullptr;
+        if (direct && direct->Offset >= 0 && Field->DataSet() == this) {
+            const Byte* p = static_cast<const Byte*>(rec) + direct->Offset;
+            bool present = (p[direct->SlotSize] & ssPresent) != 0;
+            if (present && Buffer) std::memcpy(Buffer, p, size_t(direct->SlotSize));
             return present;
         }
         TSector* s = FieldSector(Field);

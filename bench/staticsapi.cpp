@@ -913,7 +913,8 @@ int main(int argc, char** argv) {
     struct TRatio : benchmark::ConsoleReporter {
         void ReportRuns(const std::vector<Run>& runs) override {
             for (const Run& r : runs) {
-                if (r.error_occurred) continue;
+                // With repetitions the median stands for the case.
+                if (r.error_occurred || (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")) continue;
                 std::string name = r.run_name.str();
                 size_t slash = name.rfind('/');
                 if (slash != std::string::npos)

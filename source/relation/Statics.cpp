@@ -381,6 +381,11 @@ void TStaticSet::OpenDataList() {
         else if (f->FieldNo() >= 1 && size_t(f->FieldNo()) <= FieldSectors_.size())
             FieldSectors_[size_t(f->FieldNo() - 1)] = s;
     }
+    DirectSectors_.assign(FieldSectors_.size(), nullptr);
+    if (DataList_->ClassType() == TDataList::StaticClass())
+        for (size_t i = 0; i < FieldSectors_.size(); ++i)
+            if (TSector* s = FieldSectors_[i]; s && s->Offset >= 0 && s->ClassType() == TSector::StaticClass())
+                DirectSectors_[i] = s;
     ResetRecordCaches();
     LastScrolledID_ = -1;
     TempDSBuffer_ = AllocRecordBuffer();
@@ -402,6 +407,7 @@ void TStaticSet::InternalClose() {
     if (TempDSBuffer_) FreeRecordBuffer(TempDSBuffer_);
     RefreshMarks_.clear();
     FieldSectors_.clear();
+    DirectSectors_.clear();
     CalcSectors_.clear();
     CloseSaveList();
     // No buffer is left to clear: the records go without the set's bookkeeping.

@@ -95,7 +95,10 @@ TGetResult TStaticSet::GetRecord(char* Buffer, TGetMode GetMode, bool DoCheck) {
     TGetResult result;
     switch (GetMode) {
         case gmNext:
-            dl->MoveBy(1);
+            // Next is MoveBy(1) with the common step inline; it would also post an edit of the
+            // data list's own, which a scroll of the set leaves alone.
+            if (dl->EditRecord()) dl->MoveBy(1);
+            else dl->Next();
             result = dl->Status() == lsEmpty || dl->Eof() ? grEOF : grOK;
             break;
         case gmPrior:
@@ -234,6 +237,16 @@ bool TStaticSet::GetFieldData(TField* Field, void* Buffer) const {
     char* buf = GetActiveRecBuf(rec);
     if (!buf || !rec) return false;
     if (Field->FieldNo() >= 1) {
+        // A stored value of the plain sector class in a plain data list: what GetSectorData
+        // reads, straight from the slot.
+        size_t no = size_t(Field->FieldNo() - 1);
+        const TSector* direct = no < DirectSectors_.size() ? DirectSectors_[no] : nullptr;
+        if (direct && direct->Offset >= 0 && Field->DataSet() == this) {
+            const Byte* p = static_cast<const Byte*>(rec) + direct->Offset;
+            bool present = (p[direct->SlotSize] & ssPresent) != 0;
+            if (present && Buffer) std::memcpy(Buffer, p, size_t(direct->SlotSize));
+            return present;
+        }
         TSector* s = FieldSector(Field);
         if (!s) return false;
         if (!Buffer || Field->IsBlob()) return s->GetData(nullptr);

@@ -62,6 +62,8 @@ struct TGroupEntry {
     bool Unique = false;
     // The field's native form is the sector's slot: copied raw.
     bool Raw = false;
+    // A key copied raw: the row's value is already in the search record.
+    bool FromSearch = false;
     // AVG without a COUNT entry: the values folded into each record so far.
     std::unordered_map<Pointer, Integer> AvgCounts;
 };
@@ -175,6 +177,48 @@ TAggregation ParseAggregate(const AnsiString& Text, AnsiString& Arg) {
     Arg = Text;
     return agNone;
 }
+
+// Records by a 64-bit hash, in one open-addressed table (the first record of a hash stays).
+class TBytesIndex {
+public:
+    Pointer Find(uint64_t Hash) const {
+        if (slots_.empty()) return nullptr;
+        for (size_t i = size_t(Hash) & mask_;; i = (i + 1) & mask_) {
+            const TSlot& s = slots_[i];
+            if (!s.Rec) return nullptr;
+            if (s.Hash == Hash) return s.Rec;
+        }
+    }
+    void Add(uint64_t Hash, Pointer Rec) {
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        for (size_t i = size_t(Hash) & mask_;; i = (i + 1) & mask_) {
+            TSlot& s = slots_[i];
+            if (s.Rec && s.Hash == Hash) return;
+            if (!s.Rec) {
+                s = {Hash, Rec};
+                ++count_;
+                return;
+            }
+        }
+    }
+
+private:
+    struct TSlot {
+        uint64_t Hash = 0;
+        Pointer Rec = nullptr;
+    };
+    void Grow() {
+        std::vector<TSlot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, TSlot{});
+        mask_ = slots_.size() - 1;
+        count_ = 0;
+        for (const TSlot& s : old)
+            if (s.Rec) Add(s.Hash, s.Rec);
+    }
+    std::vector<TSlot> slots_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
 
 bool ValueIsOne(TExpressionList* Exp, const TExpEvent& Eval) {
     const TValRec* v = Exp->Evaluate(Eval);
@@ -409,6 +453,28 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
         return false;
     };
     std::set<Pointer, decltype(keyLess)> newGroups(keyLess);
+    // The new groups also by the bytes of their stored key slots: a row whose keys hold the
+    // same bytes finds its group without the ordered search. A hit is confirmed by the key
+    // compare; a miss (other bytes of an equal key, or a clash) takes the ordered search.
+    bool byBytes = grouped && !order.empty();
+    for (TSector* k : order)
+        if (k->Offset < 0 || k->Indirect || k->IsCalculated()) byBytes = false;
+    auto keyBytesHash = [&order](Pointer Rec) {
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](Byte b) {
+            h ^= b;
+            h *= 1099511628211ull;
+        };
+        for (TSector* k : order) {
+            const Byte* p = static_cast<const Byte*>(Rec) + k->Offset;
+            bool present = (p[k->SlotSize] & ssPresent) != 0;
+            mix(present ? 1 : 0);
+            if (present)
+                for (Integer i = 0; i < k->SlotSize; ++i) mix(p[i]);
+        }
+        return h;
+    };
+    TBytesIndex freshByBytes;
     std::vector<Byte> work;
     Integer filled = 0;
 
@@ -466,9 +532,22 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
                 default: s->AggrVal(e->Aggregation, v); break;
             }
         }
-        for (TGroupEntry* e : copyList) CopyFieldValue(e->Field, e->Sector, e->Raw, work);
+        auto copy = [&](TGroupEntry* e) {
+            if (!e->FromSearch) {
+                CopyFieldValue(e->Field, e->Sector, e->Raw, work);
+                return;
+            }
+            // The same bytes CopyFieldValue would write: the search record got them from this row.
+            TSector* k = e->Sector;
+            work.resize(std::max(work.size(), size_t(k->SlotSize) + 1));
+            rel->TempBuffer = search;
+            bool present = k->GetData(work.data());
+            rel->TempBuffer = rec;
+            k->SetData(present ? work.data() : nullptr);
+        };
+        for (TGroupEntry* e : copyList) copy(e);
         if (!defaultExp || ValueIsOne(defaultExp.get(), eval))
-            for (TGroupEntry* e : defaultList) CopyFieldValue(e->Field, e->Sector, e->Raw, work);
+            for (TGroupEntry* e : defaultList) copy(e);
         ++filled;
         rel->TempBuffer = nullptr;
         if (OnPumpRecord) {
@@ -495,6 +574,7 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
         fill(rec, true);
         // Indexed once its keys are filled from the row.
         if (grouped && !order.empty()) newGroups.insert(rec);
+        if (byBytes) freshByBytes.Add(keyBytesHash(rec), rec);
     };
     auto updateGroup = [&](Pointer rec) {
         if (updateExp) {
@@ -527,14 +607,21 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
             if (util) util->EndBatch(Source, batch);
         });
         std::vector<Byte> keyWork;
+        std::vector<TGroupEntry*> keyEntries;
+        if (grouped)
+            for (TSector* k : order) keyEntries.push_back(links[k]);
+        for (TGroupEntry* e : keyEntries)
+            e->FromSearch = e->Field && e->Raw && e->Aggregation == agNone && !e->Expression && !e->Sector->Indirect &&
+                            !e->Sector->IsCalculated();
         for (Source->First(); !Source->Eof(); Source->Next()) {
             if (!grouped) {
                 newGroup(nullptr);
                 continue;
             }
             rel->TempBuffer = search;
-            for (TSector* k : order) {
-                TGroupEntry* e = links[k];
+            for (size_t ki = 0; ki < order.size(); ++ki) {
+                TSector* k = order[ki];
+                TGroupEntry* e = keyEntries[ki];
                 if (e->Field) {
                     CopyFieldValue(e->Field, k, e->Raw, keyWork);
                     continue;
@@ -555,14 +642,22 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
             Pointer* list = rel->List();
             Pointer* lo = std::lower_bound(list, list + oldCount, search, keyLess);
             Pointer* hi = std::upper_bound(lo, list + oldCount, search, keyLess);
-            auto fresh = newGroups.find(search);
-            if (lo == hi && fresh == newGroups.end()) {
+            Pointer fresh = nullptr;
+            if (byBytes) {
+                Pointer hit = freshByBytes.Find(keyBytesHash(search));
+                if (hit && !keyLess(search, hit) && !keyLess(hit, search)) fresh = hit;
+            }
+            if (!fresh) {
+                auto found = newGroups.find(search);
+                if (found != newGroups.end()) fresh = *found;
+            }
+            if (lo == hi && !fresh) {
                 newGroup(search);
                 continue;
             }
             Integer from = Integer(lo - list), to = Integer(hi - list);
             for (Integer i = from; i < to; ++i) updateGroup(rel->RecordAt(i));
-            if (fresh != newGroups.end()) updateGroup(*fresh);
+            if (fresh) updateGroup(fresh);
         }
     }
     DoAfterOperation(roPump);

@@ -31,13 +31,15 @@ public:
         }
     }
     void DoneRecord(Pointer Rec) override {
-        if (Kept.count(Rec)) return;
+        if (!Rec || Kept.count(Rec)) return;
         TRelation::DoneRecord(Rec);
     }
-    // Every record of the list now belongs elsewhere.
-    void KeepList() {
-        Kept.reserve(size_t(Count()));
-        for (Integer i = 0; i < Count(); ++i) Kept.insert(List()[i]);
+    // Hands the list record at Index over to another owner: its entry becomes nil, so that
+    // closing frees it no more.
+    Pointer TakeOver(Integer Index) {
+        Pointer rec = List()[Index];
+        List()[Index] = nullptr;
+        return rec;
     }
 };
 
@@ -218,12 +220,18 @@ void TStaticSet::LoadFromStream(TStream* Stream, bool WithChanges) {
         if (!cache.LoadData(Stream, 1)) throw EReadError(kBadStream);
         CopyLayout(DataList_, old);
         if (!old.LoadData(Stream, 1)) throw EReadError(kBadStream);
+        TSector* c[4] = {cache.GetSector(0), cache.GetSector(1), cache.GetSector(2), cache.GetSector(3)};
+        // Only the records the cache list names are looked up (the first of an ID counts).
         std::unordered_map<Integer, Pointer> records, pockets;
-        records.reserve(size_t(data.Count()));
-        for (Integer i = 0; i < data.Count(); ++i) records.emplace(data.GetRecordID(data.RecordAt(i)), data.RecordAt(i));
+        records.reserve(size_t(cache.Count()));
+        for (Integer i = 0; i < cache.Count(); ++i) records.emplace(c[0]->GetBufInteger(cache.RecordAt(i)), nullptr);
+        for (Integer i = 0; i < data.Count() && !records.empty(); ++i) {
+            Pointer rec = data.RecordAt(i);
+            auto at = records.find(data.GetRecordID(rec));
+            if (at != records.end() && !at->second) at->second = rec;
+        }
         for (Integer i = 0; i < old.Count(); ++i) pockets.emplace(old.GetRecordID(old.RecordAt(i)), old.RecordAt(i));
         std::unordered_set<Integer> seen;
-        TSector* c[4] = {cache.GetSector(0), cache.GetSector(1), cache.GetSector(2), cache.GetSector(3)};
         for (Integer i = 0; i < cache.Count(); ++i) {
             Pointer row = cache.RecordAt(i);
             TStreamChange e;
@@ -239,7 +247,7 @@ void TStaticSet::LoadFromStream(TStream* Stream, bool WithChanges) {
             if (pocket == pockets.end()) continue;
             if (status != 8 || LeaveDeletedRecords()) {
                 auto rec = records.find(e.KeyID);
-                if (rec == records.end()) continue;
+                if (rec == records.end() || !rec->second) continue;
                 e.Buffer = rec->second;
             }
             e.Pocket = pocket->second;
@@ -253,8 +261,8 @@ void TStaticSet::LoadFromStream(TStream* Stream, bool WithChanges) {
     CancelStreamChanges();
     if (State() == dsEdit || State() == dsInsert) Cancel();
     DataList_->Clear();
-    data.KeepList();
-    for (Integer i = 0; i < data.Count(); ++i) DataList_->InsertRecord(data.RecordAt(i), -1);
+    DataList_->SetCapacity(std::max(DataList_->Capacity(), data.Count()));
+    for (Integer i = 0; i < data.Count(); ++i) DataList_->InsertRecord(data.TakeOver(i), -1);
     DataList_->LastID = std::max(DataList_->LastID, data.LastID);
     if (WithChanges) DataList_->LastID = data.LastID;
     StreamPending_ = false;

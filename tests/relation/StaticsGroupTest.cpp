@@ -187,6 +187,21 @@ TEST(StaticsGroup, ManyNewKeysEndInKeyOrder) {
     EXPECT_EQ(ds.FieldByName("K")->AsInteger(), 2000);
 }
 
+TEST(StaticsGroup, KeysEqualWithoutCaseShareTheirGroup) {
+    // "a" and "A" are one key of a caseless key sector, whatever order the rows come in; the
+    // key copied from the last row of the group stays.
+    const std::vector<TSrcRow> rows = {
+        {"a", 1, Variant(1.0), "x"}, {"A", 2, Variant(2.0), "y"}, {"b", 3, Variant(3.0), "z"},
+        {"a", 4, Variant(4.0), "w"}, {"B", 5, Variant(5.0), "v"}, {"A", 6, Variant(6.0), "u"},
+    };
+    TTestStaticSet src(nullptr), ds(nullptr);
+    FillSource(src, rows);
+    OpenTarget(ds, {"S"});
+    ds.GroupData(&src, "KEYS=K; S=SUM(G); LST=LIST(NAME)");
+    EXPECT_EQ(Rows(ds, "S"), (std::vector<std::string>{"A=13", "B=8"}));
+    EXPECT_EQ(Rows(ds, "LST"), (std::vector<std::string>{"A=x,y,w,u", "B=z,v"}));
+}
+
 TEST(StaticsGroup, KeyPairingAndErrors) {
     struct Case {
         const char* name;

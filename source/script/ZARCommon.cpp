@@ -309,6 +309,9 @@ void TVarList::Reset() {
     Values.clear();
     Hashes.clear();
     Count = 0;
+    byHash_.clear();
+    sameHash_.clear();
+    indexed_ = 0;
 }
 
 Variant TVarList::GetVar(Integer i) const {
@@ -368,13 +371,44 @@ Integer ValueHash(const Variant& v) {
 }
 }  // namespace
 
+void TVarList::IndexHashes() {
+    if (indexed_ > Count || size_t(Count) > Hashes.size()) {
+        byHash_.clear();
+        sameHash_.clear();
+        indexed_ = 0;
+    }
+    if (size_t(Count) > Hashes.size()) return;
+    sameHash_.resize(size_t(Count), -1);
+    for (; indexed_ < Count; ++indexed_) {
+        const Integer h = Hashes[size_t(indexed_)];
+        sameHash_[size_t(indexed_)] = -1;
+        if (h == 0) continue;
+        auto [it, added] = byHash_.try_emplace(h, indexed_, indexed_);
+        if (!added) {
+            sameHash_[size_t(it->second.second)] = indexed_;
+            it->second.second = indexed_;
+        }
+    }
+}
+
+// The first entry, in pool order, with the same hash, type and value is shared.
 Integer TVarList::NewConst(const Variant& v) {
     if (!SharedType(v.VType())) return NewVarVal(v);
     Integer h = ValueHash(v);
-    for (Integer i = 0; i < Count; ++i)
-        if (Hashes[size_t(i)] == h && Values[size_t(i)].VType() == v.VType() &&
-            VarSameValue(Values[size_t(i)], v))
-            return i;
+    IndexHashes();
+    if (indexed_ == Count) {
+        auto it = byHash_.find(h);
+        if (it != byHash_.end())
+            for (Integer i = it->second.first; i >= 0; i = sameHash_[size_t(i)])
+                if (Hashes[size_t(i)] == h && Values[size_t(i)].VType() == v.VType() &&
+                    VarSameValue(Values[size_t(i)], v))
+                    return i;
+    } else {
+        for (Integer i = 0; i < Count; ++i)
+            if (Hashes[size_t(i)] == h && Values[size_t(i)].VType() == v.VType() &&
+                VarSameValue(Values[size_t(i)], v))
+                return i;
+    }
     Integer i = NewVarVal(v);
     Hashes[size_t(i)] = h;
     return i;

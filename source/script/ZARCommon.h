@@ -8,6 +8,8 @@
 // number is its id in the process-wide handle table (ObjectHandle / HandleObject). Nil is 0.
 #pragma once
 
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/classes/Streams.h"
@@ -98,4 +100,13 @@ public:
     void Save(TStream* stream);
     void Load(TStream* stream);
     Integer Capacity() const { return Integer(Values.size()); }
+
+private:
+    // The shared constants by hash: the first and last entry of each hash, and each entry's
+    // next one of the same hash (ascending). It covers the entries below indexed_ and catches
+    // up from Hashes on the next NewConst; Reset and a shrunk Count rebuild it.
+    void IndexHashes();
+    std::unordered_map<Integer, std::pair<Integer, Integer>> byHash_;
+    std::vector<Integer> sameHash_;
+    Integer indexed_ = 0;
 };

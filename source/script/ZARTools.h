@@ -216,6 +216,7 @@ private:
 
     const TABLTokens* cachedTokens_ = nullptr;
     AnsiString upperKeywords_[ZARKeywordCount];
+    bool keywordStart_[256] = {};  // the first bytes of upperKeywords_
     Word* scanFlags_ = nullptr;  // the Flags of the lexeme being scanned
 };
 

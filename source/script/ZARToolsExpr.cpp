@@ -62,6 +62,15 @@ TVariable ConstOperand(Integer slot, Integer varType) {
     return v;
 }
 
+// AnsiSameText, with a quick answer for texts that cannot match: texts the same without case
+// have the same length and the same bytes after AnsiUpperMap.
+bool SameWord(const AnsiString& a, const AnsiString& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AnsiUpperMap[Byte(a[i])] != AnsiUpperMap[Byte(b[i])]) return false;
+    return AnsiSameText(a, b);
+}
+
 bool IsPlainVar(const TVariable& v) {
     return !v.Options.Contains(voTemp) && !v.Options.Contains(voReadOnly) &&
            !v.Options.Contains(voStub) && v.Params == nullptr;
@@ -81,7 +90,7 @@ bool TABLCompiler::IsOperatorLexeme(const TLexeme& l, Integer& op) const {
     const TABLTokens& t = CurrentTokens();
     for (Integer i = 0; i < ZAROperationCount; ++i) {
         const AnsiString& text = t.Operations[i].Text;
-        if (l.Kind == lkOperator ? text == l.Text : AnsiSameText(text, l.Text)) {
+        if (l.Kind == lkOperator ? text == l.Text : SameWord(text, l.Text)) {
             op = i;
             return true;
         }
@@ -599,7 +608,7 @@ bool TABLCompiler::CompileIdent(TVariable& out) {
                         label ? opkLabel : opkInteger);
         return true;
     }
-    if (AnsiSameText(c.Text, t.Words[wdTrue]) || AnsiSameText(c.Text, t.Words[wdFalse])) {
+    if (SameWord(c.Text, t.Words[wdTrue]) || SameWord(c.Text, t.Words[wdFalse])) {
         if (!symbols_.FindBy(scope_, c.Text)) {
             Next();
             out = BindTempVar(varInteger);

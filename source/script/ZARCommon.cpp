@@ -309,8 +309,9 @@ void TVarList::Reset() {
     Values.clear();
     Hashes.clear();
     Count = 0;
-    byHash_.clear();
-    sameHash_.clear();
+    heads_.clear();
+    tails_.clear();
+    next_.clear();
     indexed_ = 0;
 }
 
@@ -371,23 +372,33 @@ Integer ValueHash(const Variant& v) {
 }
 }  // namespace
 
+size_t TVarList::Bucket(Integer hash) const {
+    return size_t((uint64_t(Cardinal(hash)) * 0x9E3779B97F4A7C15ull) >> 32) & (heads_.size() - 1);
+}
+
 void TVarList::IndexHashes() {
-    if (indexed_ > Count || size_t(Count) > Hashes.size()) {
-        byHash_.clear();
-        sameHash_.clear();
+    const size_t count = size_t(Count);
+    if (count > Hashes.size()) {
+        heads_.clear();
+        indexed_ = 0;
+        return;
+    }
+    if (indexed_ > Count || heads_.size() < 2 * count + 16) {
+        size_t n = 64;
+        while (n < 4 * count + 16) n *= 2;
+        heads_.assign(n, -1);
+        tails_.assign(n, -1);
         indexed_ = 0;
     }
-    if (size_t(Count) > Hashes.size()) return;
-    sameHash_.resize(size_t(Count), -1);
+    next_.resize(count, -1);
     for (; indexed_ < Count; ++indexed_) {
-        const Integer h = Hashes[size_t(indexed_)];
-        sameHash_[size_t(indexed_)] = -1;
-        if (h == 0) continue;
-        auto [it, added] = byHash_.try_emplace(h, indexed_, indexed_);
-        if (!added) {
-            sameHash_[size_t(it->second.second)] = indexed_;
-            it->second.second = indexed_;
-        }
+        const size_t i = size_t(indexed_);
+        next_[i] = -1;
+        if (Hashes[i] == 0) continue;
+        const size_t b = Bucket(Hashes[i]);
+        if (tails_[b] < 0) heads_[b] = indexed_;
+        else next_[size_t(tails_[b])] = indexed_;
+        tails_[b] = indexed_;
     }
 }
 
@@ -396,13 +407,11 @@ Integer TVarList::NewConst(const Variant& v) {
     if (!SharedType(v.VType())) return NewVarVal(v);
     Integer h = ValueHash(v);
     IndexHashes();
-    if (indexed_ == Count) {
-        auto it = byHash_.find(h);
-        if (it != byHash_.end())
-            for (Integer i = it->second.first; i >= 0; i = sameHash_[size_t(i)])
-                if (Hashes[size_t(i)] == h && Values[size_t(i)].VType() == v.VType() &&
-                    VarSameValue(Values[size_t(i)], v))
-                    return i;
+    if (indexed_ == Count && !heads_.empty()) {
+        for (Integer i = heads_[Bucket(h)]; i >= 0; i = next_[size_t(i)])
+            if (Hashes[size_t(i)] == h && Values[size_t(i)].VType() == v.VType() &&
+                VarSameValue(Values[size_t(i)], v))
+                return i;
     } else {
         for (Integer i = 0; i < Count; ++i)
             if (Hashes[size_t(i)] == h && Values[size_t(i)].VType() == v.VType() &&

@@ -8,8 +8,6 @@
 // number is its id in the process-wide handle table (ObjectHandle / HandleObject). Nil is 0.
 #pragma once
 
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "platform/classes/Streams.h"
@@ -102,11 +100,12 @@ public:
     Integer Capacity() const { return Integer(Values.size()); }
 
 private:
-    // The shared constants by hash: the first and last entry of each hash, and each entry's
-    // next one of the same hash (ascending). It covers the entries below indexed_ and catches
-    // up from Hashes on the next NewConst; Reset and a shrunk Count rebuild it.
+    // The shared constants by hash: a table of buckets (a power of two, at least twice the
+    // entries), each with its first and last entry, and each entry's next one in its bucket
+    // (ascending). It covers the entries below indexed_ and catches up from Hashes on the
+    // next NewConst; Reset, a shrunk Count and a full table rebuild it.
     void IndexHashes();
-    std::unordered_map<Integer, std::pair<Integer, Integer>> byHash_;
-    std::vector<Integer> sameHash_;
+    size_t Bucket(Integer hash) const;
+    std::vector<Integer> heads_, tails_, next_;
     Integer indexed_ = 0;
 };

@@ -20,6 +20,7 @@
 // mapped back to the include statement.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -49,7 +50,7 @@ enum TOperation : Byte {
 };
 }  // namespace zartools
 
-constexpr Integer ZAROperationCount = 22;
+constexpr Integer ZAROperationCount = 22;  // at most 32: IsOperatorLexeme keeps them as bits
 constexpr Integer ZARKeywordCount = 27;
 constexpr Integer ZARWordCount = 9;
 constexpr Integer ZARTypeNameCount = 7;
@@ -467,7 +468,7 @@ public:
 
 private:
     // The first item not below (scope, name) by ZARCmpItem; cmp gets that item's compare.
-    Integer LowerBound(const TABLVarRec& probe, Integer& cmp) const;
+    Integer LowerBound(Integer scope, const AnsiString& name, Integer& cmp) const;
     std::vector<std::unique_ptr<TABLVarRec>> items_;
     bool byPosition_ = false;
 };
@@ -736,6 +737,12 @@ private:
 
     bool optimization_ = true;
     std::unique_ptr<TParser> parser_;
+    // IsOperatorLexeme's index of the operations of opTokens_ by the upper form of their
+    // first character (bit i: operation i), and of those with an empty text; a new parser
+    // drops it.
+    mutable const TABLTokens* opTokens_ = nullptr;
+    mutable uint32_t opByFirst_[256] = {};
+    mutable uint32_t opEmpty_ = 0;
 
     TVarList pool_;
     TZarCodeList code_{&pool_};

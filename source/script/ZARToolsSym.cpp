@@ -61,12 +61,14 @@ Integer ZARCmpItemPos(const TABLVarRec& a, const TABLVarRec& b) {
     return c != 0 ? c : CompareInteger(a.Address, b.Address);
 }
 
-Integer TABLItemList::LowerBound(const TABLVarRec& probe, Integer& cmp) const {
+Integer TABLItemList::LowerBound(Integer scope, const AnsiString& name, Integer& cmp) const {
     Integer lo = 0, hi = ItemCount();
     cmp = 1;
     while (lo < hi) {
         Integer mid = (lo + hi) / 2;
-        Integer c = ZARCmpItem(*items_[size_t(mid)], probe);
+        const TABLVarRec& r = *items_[size_t(mid)];
+        Integer c = CompareInteger(r.Scope, scope);
+        if (c == 0) c = AnsiCompareText(r.Name, name);
         if (c < 0) {
             lo = mid + 1;
         } else {
@@ -80,11 +82,8 @@ Integer TABLItemList::LowerBound(const TABLVarRec& probe, Integer& cmp) const {
 
 TABLVarRec* TABLItemList::FindLocal(Integer scope, const AnsiString& name) const {
     if (byPosition_) return nullptr;
-    TABLVarRec probe;
-    probe.Scope = scope;
-    probe.Name = name;
     Integer cmp;
-    Integer i = LowerBound(probe, cmp);
+    Integer i = LowerBound(scope, name, cmp);
     return i < ItemCount() && cmp == 0 ? items_[size_t(i)].get() : nullptr;
 }
 
@@ -95,7 +94,7 @@ TABLVarRec* TABLItemList::FindBy(Integer scope, const AnsiString& name) const {
 
 TABLVarRec* TABLItemList::Add(const TABLVarRec& rec) {
     Integer cmp;
-    Integer i = LowerBound(rec, cmp);
+    Integer i = LowerBound(rec.Scope, rec.Name, cmp);
     items_.insert(items_.begin() + i, std::make_unique<TABLVarRec>(rec));
     return items_[size_t(i)].get();
 }

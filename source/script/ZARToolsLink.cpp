@@ -106,14 +106,14 @@ void PutInt32(Byte* p, Integer v) { std::memcpy(p, &v, 4); }
 void AppendLineNumber(AnsiString& out, Integer line) {
     uint64_t mag = line < 0 ? uint64_t(0) - uint64_t(int64_t(line)) : uint64_t(line);
     char buf[24];
-    Integer n = 0;
+    char* p = buf + sizeof buf;
     do {
-        buf[n++] = char('0' + mag % 10);
+        *--p = char('0' + mag % 10);
         mag /= 10;
     } while (mag != 0);
-    while (n < 5) buf[n++] = '0';
-    if (line < 0) out += '-';
-    while (n > 0) out += buf[--n];
+    while (buf + sizeof buf - p < 5) *--p = '0';
+    if (line < 0) *--p = '-';
+    out.append(p, buf + sizeof buf);
 }
 
 // The value text of a pool entry's listing line.
@@ -160,13 +160,13 @@ namespace {
 void AppendHex4(AnsiString& out, Integer value) {
     uint32_t v = uint32_t(value);
     char buf[8];
-    Integer n = 0;
+    char* p = buf + sizeof buf;
     do {
-        buf[n++] = "0123456789ABCDEF"[v & 15];
+        *--p = "0123456789ABCDEF"[v & 15];
         v >>= 4;
     } while (v != 0);
-    while (n < 4) buf[n++] = '0';
-    while (n > 0) out += buf[--n];
+    while (buf + sizeof buf - p < 4) *--p = '0';
+    out.append(p, buf + sizeof buf);
 }
 
 void AppendDecimal(AnsiString& out, Int64 value) {

@@ -458,7 +458,11 @@ public:
     TABLVarRec* FindBy(Integer scope, const AnsiString& name) const;
     TABLVarRec* Add(const TABLVarRec& rec);
     void Remove(TABLVarRec* rec);
-    void Clear() { items_.clear(); byPosition_ = false; }
+    void Clear() {
+        items_.clear();
+        byPosition_ = false;
+        ++generation_;
+    }
     Integer ItemCount() const { return Integer(items_.size()); }
     TABLVarRec* Item(Integer i) const { return items_[size_t(i)].get(); }
 
@@ -471,6 +475,16 @@ private:
     Integer LowerBound(Integer scope, const AnsiString& name, Integer& cmp) const;
     std::vector<std::unique_ptr<TABLVarRec>> items_;
     bool byPosition_ = false;
+    // FindLocal's recent answers by (scope, name), valid while Generation is generation_
+    // (every change of the table moves it on). Names of items are not changed once added.
+    struct TFound {
+        uint64_t Generation = 0;
+        Integer Scope = 0;
+        AnsiString Name;
+        TABLVarRec* Item = nullptr;
+    };
+    mutable TFound found_[64];
+    uint64_t generation_ = 1;
 };
 
 // A row of the function table (ordered by name) and of the parameter table (by Bind).

@@ -1,10 +1,13 @@
 // The script machine against Lua 5.4 and Tcl 8.6 running the same algorithms: integer and
 // float loops, open-typed arithmetic, string building, recursive calls, host callbacks,
 // late-bound calls, raise and catch in a loop, and the cost of one small run. The machine
-// runs hand-assembled code images; every result is checked against the expected value.
+// runs code images the script compiler made from the programs below; every result is
+// checked against the expected value.
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,8 +18,10 @@ extern "C" {
 }
 #include <tcl.h>
 
-#include "../tests/script/ZarAsm.h"
 #include "package/Package.h"
+#include "platform/classes/Streams.h"
+#include "script/ZARProcs.h"
+#include "script/ZARTools.h"
 
 namespace {
 
@@ -31,42 +36,87 @@ struct TInit {
 
 // ---- machine side -----------------------------------------------------------------------
 
-struct TZarCase {
-    TZarAsm A;
-    Integer Result = 0;  // the slot read after the run
-};
+// The programs, with N standing for the loop count. Each answers its result R.
+const char* const kIntLoop =
+    "R: integer; var s, i: integer;\n"
+    "begin s := 0; for i := 1 to N do s := s + i mod 7; R := s end.";
+const char* const kFloatLoop =
+    "R: float; var s: float; i: integer;\n"
+    "begin s := 0.0; for i := 1 to N do s := s + 1.0 / i; R := s end.";
+// t is untyped: its text is turned into a number at run time, on every addition.
+const char* const kOpenLoop =
+    "R: integer; var s, i: integer; t: void;\n"
+    "begin s := 0; t := '2'; for i := 1 to N do s := s + t; R := s end.";
+const char* const kStrBuild =
+    "R: integer; var s: string; i: integer;\n"
+    "begin s := ''; for i := 1 to N do s := s + 'x'; R := StrLen(s) end.";
+const char* const kFibProgram =
+    "R: integer;\n"
+    "function Fib(n: integer): integer;\n"
+    "begin if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2) end;\n"
+    "begin R := Fib(N) end.";
+// Host is the host's procedure 100 (its argument + 1).
+const char* const kHostCall =
+    "R: integer; var s, i: integer;\n"
+    "begin s := 0; for i := 1 to N do s := s + Host(i); R := s end.";
+// O is an automation object given as the program parameter; Inc is bound by name at run time.
+const char* const kLateCall =
+    "R(O: oleobject): integer; var s, i: integer;\n"
+    "begin s := 0; for i := 1 to N do s := s + O.Inc(i); R := s end.";
+const char* const kRaiseLoop =
+    "R: integer; var n, i: integer;\n"
+    "begin n := 0; for i := 1 to N do try raise('x') except n := n + 1 end; R := n end.";
+const char* const kTinyRun = "R(A: integer): integer; begin R := A + 1 end.";
 
-std::unique_ptr<TProcessor> Loaded(const TZarAsm& a) {
-    auto p = std::make_unique<TProcessor>(nullptr);
-    LoadImage(*p, a.Build());
-    return p;
+// The program with N replaced by n, compiled and linked; the image's bytes. A compile error
+// raises.
+std::string Compiled(const char* program, Integer n) {
+    AnsiString text = AnsiString("language Eng;\n") + program;
+    for (size_t at = text.find('N'); at != AnsiString::npos; at = text.find('N', at))
+        if ((at == 0 || !std::isalnum(Byte(text[at - 1]))) &&
+            (at + 1 == text.size() || !std::isalnum(Byte(text[at + 1]))))
+            text.replace(at, 1, std::to_string(n));
+        else
+            ++at;
+    TABLCompiler c(nullptr);
+    c.OnCompileMessage = [](TObject*, TCompileMessageKind k, const AnsiString& m,
+                            const TLexeme&) {
+        if (k == cmdError) throw Exception(m);
+    };
+    c.OnBindIdentifier = [](TObject*, TABLLink& link, const TAddParamProc& add) {
+        if (link.ObjectType != -1 || !AnsiSameText(link.Name, "Host")) return idError;
+        link.ObjectType = 0;
+        link.Address = 100;
+        link.Type = atInteger;
+        link.Flags = 0x0101;
+        add(varInteger);
+        return idExtProc;
+    };
+    c.CompileText(text);
+    if (c.Code()->Size() == 0) throw Exception("nothing linked");
+    return std::string(static_cast<const char*>(c.Code()->Memory()), size_t(c.Code()->Size()));
 }
 
-Variant RunZar(TProcessor& p, Integer slot) {
+void SetImage(TProcessor& p, const std::string& image) {
+    TMemoryStream s;
+    s.WriteBuffer(image.data(), Integer(image.size()));
+    p.SetCode(&s);
+}
+
+// The data slot of the program result, or of its first parameter. A run ends by clearing
+// the main parameters, so a host that runs an image again without loading it reaches them
+// by their slots.
+Integer EntrySlot(const TProcessor& p, bool result) {
+    for (const TABLEntryRec& e : p.Entries)
+        if (((e.Flags & 2) != 0) == result) return e.Slot;
+    return -1;
+}
+
+Variant RunZar(TProcessor& p, Integer resultSlot) {
     Variant r;
-    p.OnEndProcess = [&](TProcessor* q) { q->GetData(slot, r); };
+    p.OnEndProcess = [&](TProcessor* q) { q->GetData(resultSlot, r); };
     p.Execute();
     return r;
-}
-
-// s := 0; for i := 1 to N do s := s + i mod 7
-TZarCase IntLoop() {
-    TZarCase c;
-    TZarAsm& a = c.A;
-    Integer s = a.Slot(Variant(0)), i = a.Slot(Variant(1)), seven = a.Slot(Variant(7));
-    c.Result = s;
-    Integer top = a.NewLabel(), end = a.NewLabel();
-    a.Main();
-    a.Here(top);
-    a.Op(cmdCmpOrdinalInt, i, kN);
-    a.OpL(cmdJG, end);
-    a.Op(cmdMove, i, rAX);
-    a.Op(cmdMod, rAX, seven);
-    a.Op(cmdAdd, s, rAX);
-    a.Op(cmdAddOrdinal, i, 1);
-    a.OpL(cmdJump, top);
-    a.Here(end);
-    return c;
 }
 
 Integer IntLoopWant() {
@@ -75,179 +125,16 @@ Integer IntLoopWant() {
     return s;
 }
 
-// s := 0.0; for i := 1 to N do s := s + 1 / i
-TZarCase FloatLoop() {
-    TZarCase c;
-    TZarAsm& a = c.A;
-    Integer s = a.Slot(Variant(0.0)), i = a.Slot(Variant(1)), one = a.Slot(Variant(1.0));
-    c.Result = s;
-    Integer top = a.NewLabel(), end = a.NewLabel();
-    a.Main();
-    a.Here(top);
-    a.Op(cmdCmpOrdinalInt, i, kN);
-    a.OpL(cmdJG, end);
-    a.Op(cmdMove, one, rAX);
-    a.Op(cmdFrac, rAX, i);
-    a.Op(cmdAdd, s, rAX);
-    a.Op(cmdAddOrdinal, i, 1);
-    a.OpL(cmdJump, top);
-    a.Here(end);
-    return c;
-}
-
 double FloatLoopWant() {
     double s = 0;
     for (Integer i = 1; i <= kN; ++i) s += 1.0 / i;
     return s;
 }
 
-// s := 0; for i := 1 to N do s := s + '2'   (an open-typed operand: a numeric text)
-TZarCase OpenLoop() {
-    TZarCase c;
-    TZarAsm& a = c.A;
-    Integer s = a.Slot(Variant(0)), i = a.Slot(Variant(1)), two = a.Slot(Variant("2"));
-    c.Result = s;
-    Integer top = a.NewLabel(), end = a.NewLabel();
-    a.Main();
-    a.Here(top);
-    a.Op(cmdCmpOrdinalInt, i, kN);
-    a.OpL(cmdJG, end);
-    a.Op(cmdAdd, s, two);
-    a.Op(cmdAddOrdinal, i, 1);
-    a.OpL(cmdJump, top);
-    a.Here(end);
-    return c;
-}
-
-// s := ''; for i := 1 to N do s := s + 'x'; n := StrLen(s)
-TZarCase StrBuild() {
-    TZarCase c;
-    TZarAsm& a = c.A;
-    Integer s = a.Slot(Variant("")), i = a.Slot(Variant(1)), x = a.Slot(Variant("x"));
-    Integer n = a.Slot(Variant());
-    c.Result = n;
-    Integer top = a.NewLabel(), end = a.NewLabel();
-    a.Main();
-    a.Here(top);
-    a.Op(cmdCmpOrdinalInt, i, kStrN);
-    a.OpL(cmdJG, end);
-    a.Op(cmdAdd, s, x);
-    a.Op(cmdAddOrdinal, i, 1);
-    a.OpL(cmdJump, top);
-    a.Here(end);
-    a.Op(cmdPushVar, s, -1);
-    a.Op(cmdGet_Result, (1 << 24) + 1, 0);
-    a.Op(cmdDoneVars, 1);
-    a.Op(cmdMove, rRes, n);
-    return c;
-}
-
-// function fib(n): if n < 2 then Result := n else Result := fib(n - 1) + fib(n - 2)
-TZarCase Fib() {
-    TZarCase c;
-    TZarAsm& a = c.A;
-    Integer n = a.Slot(Variant(kFib)), r = a.Slot(Variant());
-    c.Result = r;
-    Integer fib = a.NewLabel(), base = a.NewLabel();
-    a.Main();
-    a.Op(cmdPushVar, n, -1);
-    a.OpL(cmdCall, fib, 1);
-    a.Op(cmdDoneVars, 1);
-    a.Op(cmdMove, rRes, r);
-    a.Op(cmdStopProcess);
-    a.Here(fib);
-    a.Op(cmdCmpOrdinalInt, Cell(-2), 2);
-    a.OpL(cmdJL, base);
-    a.Op(cmdInitVars, 1, 0);
-    a.Op(cmdMove, Cell(-2), rAX);
-    a.Op(cmdSubOrdinal, rAX, 1);
-    a.Op(cmdPushVar, rAX, -1);
-    a.OpL(cmdCall, fib, 1);
-    a.Op(cmdDoneVars, 1);
-    a.Op(cmdMove, rRes, Cell(1));
-    a.Op(cmdMove, Cell(-2), rAX);
-    a.Op(cmdSubOrdinal, rAX, 2);
-    a.Op(cmdPushVar, rAX, -1);
-    a.OpL(cmdCall, fib, 1);
-    a.Op(cmdDoneVars, 1);
-    a.Op(cmdAdd, rRes, Cell(1));
-    a.Op(cmdRet, 1);
-    a.Here(base);
-    a.Op(cmdMove, Cell(-2), rRes);
-    a.Op(cmdRet, 0);
-    return c;
-}
-
-// s := 0; for i := 1 to N do s := s + Host(i)   (the host answers its argument + 1), or
-// through late binding: s := s + Obj.Inc(i)
-TZarCase CallLoop(bool late) {
-    TZarCase c;
-    TZarAsm& a = c.A;
-    Integer s = a.Slot(Variant(0)), i = a.Slot(Variant(1)), name = a.Slot(Variant("Inc"));
-    Integer obj = a.Slot(Variant());
-    c.Result = s;
-    Integer top = a.NewLabel(), end = a.NewLabel();
-    a.Main();
-    if (late) a.Op(cmdSetObj, obj, 0);
-    a.Here(top);
-    a.Op(cmdCmpOrdinalInt, i, kN);
-    a.OpL(cmdJG, end);
-    a.Op(cmdPushVar, i, -1);
-    if (late) a.Op(cmdGet_Result, (1 << 24) + name, 5);
-    else a.Op(cmdGet_Result, (1 << 24) + 100, 7);
-    a.Op(cmdDoneVars, 1);
-    a.Op(cmdAdd, s, rRes);
-    a.Op(cmdAddOrdinal, i, 1);
-    a.OpL(cmdJump, top);
-    a.Here(end);
-    return c;
-}
-
 Int64 CallLoopWant() {
     Int64 s = 0;
     for (Integer i = 1; i <= kN; ++i) s += i + 1;
     return s;
-}
-
-// n := 0; for i := 1 to N do try raise('x') except n := n + 1 end
-TZarCase RaiseLoop() {
-    TZarCase c;
-    TZarAsm& a = c.A;
-    Integer n = a.Slot(Variant(0)), i = a.Slot(Variant(1)), msg = a.Slot(Variant("x"));
-    c.Result = n;
-    Integer top = a.NewLabel(), end = a.NewLabel(), h = a.NewLabel(), e = a.NewLabel();
-    a.Main();
-    a.Here(top);
-    a.Op(cmdCmpOrdinalInt, i, kN / 10);
-    a.OpL(cmdJG, end);
-    a.OpL(cmdTry, h, 1);
-    a.Op(cmdMove, msg, rRes);
-    a.Op(cmdSet_Result, 24, 0);
-    a.Op(cmdExceptionAction, 3);
-    a.OpL(cmdJump, e);
-    a.Here(h);
-    a.Op(cmdExceptionAction, 1);
-    a.Op(cmdAddOrdinal, n, 1);
-    a.Here(e);
-    a.Op(cmdExceptionAction, 4);
-    a.Op(cmdAddOrdinal, i, 1);
-    a.OpL(cmdJump, top);
-    a.Here(end);
-    return c;
-}
-
-// Result := A + 1 for a program parameter A.
-TZarCase TinyRun() {
-    TZarCase c;
-    TZarAsm& a = c.A;
-    Integer p = a.Slot(Variant()), r = a.Slot(Variant());
-    a.Entry(p, varInteger, 0);
-    a.Entry(r, varInteger, 2);
-    c.Result = r;
-    a.Main();
-    a.Op(cmdMove, p, r);
-    a.Op(cmdAddOrdinal, r, 1);
-    return c;
 }
 
 class TInc : public TDispatchObject {
@@ -262,15 +149,22 @@ bool Same(const Variant& got, T want) {
     else return got.AsInt64() == Int64(want);
 }
 
+// The image is loaded once; each run starts from the image's values (the machine puts them
+// back at the end of a run).
 template <typename T>
-void ZarBench(benchmark::State& st, const TZarCase& c, T want,
+void ZarBench(benchmark::State& st, const char* program, Integer n, T want,
               const std::function<void(TProcessor&)>& prepare = nullptr) {
-    auto p = Loaded(c.A);
-    p->SaveInitialVars = true;
-    LoadImage(*p, c.A.Build());
-    if (prepare) prepare(*p);
+    TProcessor p(nullptr);
+    try {
+        SetImage(p, Compiled(program, n));
+    } catch (const Exception& e) {
+        st.SkipWithError(e.Message().c_str());
+        return;
+    }
+    if (prepare) prepare(p);
+    const Integer result = EntrySlot(p, true);
     for (auto _ : st) {
-        Variant r = RunZar(*p, c.Result);
+        Variant r = RunZar(p, result);
         if (!Same(r, want)) {
             st.SkipWithError("wrong result");
             return;
@@ -278,15 +172,15 @@ void ZarBench(benchmark::State& st, const TZarCase& c, T want,
     }
 }
 
-void IntLoop_zv(benchmark::State& st) { ZarBench(st, IntLoop(), IntLoopWant()); }
-void FloatLoop_zv(benchmark::State& st) { ZarBench(st, FloatLoop(), FloatLoopWant()); }
-void OpenLoop_zv(benchmark::State& st) { ZarBench(st, OpenLoop(), 2.0 * kN); }
-void StrBuild_zv(benchmark::State& st) { ZarBench(st, StrBuild(), kStrN); }
-void Fib_zv(benchmark::State& st) { ZarBench(st, Fib(), kFibWant); }
-void RaiseLoop_zv(benchmark::State& st) { ZarBench(st, RaiseLoop(), kN / 10); }
+void IntLoop_zv(benchmark::State& st) { ZarBench(st, kIntLoop, kN, IntLoopWant()); }
+void FloatLoop_zv(benchmark::State& st) { ZarBench(st, kFloatLoop, kN, FloatLoopWant()); }
+void OpenLoop_zv(benchmark::State& st) { ZarBench(st, kOpenLoop, kN, 2.0 * kN); }
+void StrBuild_zv(benchmark::State& st) { ZarBench(st, kStrBuild, kStrN, kStrN); }
+void Fib_zv(benchmark::State& st) { ZarBench(st, kFibProgram, kFib, kFibWant); }
+void RaiseLoop_zv(benchmark::State& st) { ZarBench(st, kRaiseLoop, kN / 10, kN / 10); }
 
 void HostCall_zv(benchmark::State& st) {
-    ZarBench(st, CallLoop(false), CallLoopWant(), [](TProcessor& p) {
+    ZarBench(st, kHostCall, kN, CallLoopWant(), [](TProcessor& p) {
         p.OnGetExternalResult = [](TProcessor* q, Integer, Integer, Word) {
             Variant v;
             q->GetParam(0, v);
@@ -295,14 +189,20 @@ void HostCall_zv(benchmark::State& st) {
     });
 }
 
+// The object is the program parameter, put in its slot before each run.
 void LateCall_zv(benchmark::State& st) {
-    TZarCase c = CallLoop(true);
     ComPtr<IDispatch> obj(new TInc);
-    auto p = Loaded(c.A);
+    TProcessor p(nullptr);
+    try {
+        SetImage(p, Compiled(kLateCall, kN));
+    } catch (const Exception& e) {
+        st.SkipWithError(e.Message().c_str());
+        return;
+    }
+    const Integer param = EntrySlot(p, false), result = EntrySlot(p, true);
     for (auto _ : st) {
-        LoadImage(*p, c.A.Build());
-        p->PutData(11, Variant::OfDispatch(obj.Get()));
-        Variant r = RunZar(*p, c.Result);
+        p.PutData(param, Variant::OfDispatch(obj.Get()));
+        Variant r = RunZar(p, result);
         if (!Same(r, CallLoopWant())) {
             st.SkipWithError("wrong result");
             return;
@@ -311,10 +211,14 @@ void LateCall_zv(benchmark::State& st) {
 }
 
 void TinyRun_zv(benchmark::State& st) {
-    TZarCase c = TinyRun();
-    std::string image = c.A.Build();
     TMemoryStream stream;  // the host keeps the compiled image
-    stream.WriteBuffer(image.data(), Integer(image.size()));
+    try {
+        std::string image = Compiled(kTinyRun, 0);
+        stream.WriteBuffer(image.data(), Integer(image.size()));
+    } catch (const Exception& e) {
+        st.SkipWithError(e.Message().c_str());
+        return;
+    }
     TProcessor p(nullptr);
     Integer k = 0;
     for (auto _ : st) {

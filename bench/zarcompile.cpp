@@ -1,6 +1,7 @@
 // The script compiler against Lua 5.4's loader: one generated program of 5,000 lines
 // (assignments, calls of a script function, conditions, string joins) compiled and linked,
-// beside luaL_loadbuffer of the same program in Lua. The ratio is printed at the end.
+// beside luaL_loadbuffer of the same program in Lua. The ratio of the fastest runs of each
+// is printed at the end (the fastest run is the one least disturbed by other load).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "../tests/script/ZarBenchProgram.h"
 #include "package/Package.h"
 #include "script/ZARTools.h"
 
@@ -24,16 +26,6 @@ struct TInit {
     TInit() { Initialize(); }
 } gInit;
 
-std::string ZarProgram() {
-    std::string t =
-        "language Eng;\nvar x, y: integer; s: string;\n"
-        "function F(a: integer): integer; begin Result := a + 1 end;\nbegin\n";
-    for (int i = 0; i < kLines; ++i)
-        t += "  x := x + F(" + std::to_string(i) +
-             ") * 2; if x > 10 then y := y - 1 else s := s + 'a';\n";
-    return t + "end.";
-}
-
 std::string LuaProgram() {
     std::string t = "local x, y, s = 0, 0, ''\nlocal function F(a) return a + 1 end\n";
     for (int i = 0; i < kLines; ++i)
@@ -44,8 +36,13 @@ std::string LuaProgram() {
 
 double zarSeconds = 0, luaSeconds = 0;
 
+void KeepFastest(double& best, std::chrono::steady_clock::time_point start) {
+    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (best == 0 || t < best) best = t;
+}
+
 void Compile_zv(benchmark::State& state) {
-    const AnsiString text = ZarProgram();
+    const AnsiString text = ZarBenchProgram(kLines);
     for (auto _ : state) {
         auto a = std::chrono::steady_clock::now();
         TABLCompiler c(nullptr);
@@ -55,7 +52,7 @@ void Compile_zv(benchmark::State& state) {
         };
         c.CompileText(text);
         if (c.Code()->Size() == 0) state.SkipWithError("nothing linked");
-        zarSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+        KeepFastest(zarSeconds, a);
     }
 }
 
@@ -67,7 +64,7 @@ void Compile_lua(benchmark::State& state) {
         if (luaL_loadbuffer(L, text.data(), text.size(), "p") != LUA_OK)
             state.SkipWithError("lua load failed");
         lua_close(L);
-        luaSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+        KeepFastest(luaSeconds, a);
     }
 }
 

@@ -309,6 +309,10 @@ void TVarList::Reset() {
     Values.clear();
     Hashes.clear();
     Count = 0;
+    heads_.clear();
+    tails_.clear();
+    next_.clear();
+    indexed_ = 0;
 }
 
 Variant TVarList::GetVar(Integer i) const {
@@ -368,13 +372,52 @@ Integer ValueHash(const Variant& v) {
 }
 }  // namespace
 
+size_t TVarList::Bucket(Integer hash) const {
+    return size_t((uint64_t(Cardinal(hash)) * 0x9E3779B97F4A7C15ull) >> 32) & (heads_.size() - 1);
+}
+
+void TVarList::IndexHashes() {
+    const size_t count = size_t(Count);
+    if (count > Hashes.size()) {
+        heads_.clear();
+        indexed_ = 0;
+        return;
+    }
+    if (indexed_ > Count || heads_.size() < 2 * count + 16) {
+        size_t n = 64;
+        while (n < 4 * count + 16) n *= 2;
+        heads_.assign(n, -1);
+        tails_.assign(n, -1);
+        indexed_ = 0;
+    }
+    next_.resize(count, -1);
+    for (; indexed_ < Count; ++indexed_) {
+        const size_t i = size_t(indexed_);
+        next_[i] = -1;
+        if (Hashes[i] == 0) continue;
+        const size_t b = Bucket(Hashes[i]);
+        if (tails_[b] < 0) heads_[b] = indexed_;
+        else next_[size_t(tails_[b])] = indexed_;
+        tails_[b] = indexed_;
+    }
+}
+
+// The first entry, in pool order, with the same hash, type and value is shared.
 Integer TVarList::NewConst(const Variant& v) {
     if (!SharedType(v.VType())) return NewVarVal(v);
     Integer h = ValueHash(v);
-    for (Integer i = 0; i < Count; ++i)
-        if (Hashes[size_t(i)] == h && Values[size_t(i)].VType() == v.VType() &&
-            VarSameValue(Values[size_t(i)], v))
-            return i;
+    IndexHashes();
+    if (indexed_ == Count && !heads_.empty()) {
+        for (Integer i = heads_[Bucket(h)]; i >= 0; i = next_[size_t(i)])
+            if (Hashes[size_t(i)] == h && Values[size_t(i)].VType() == v.VType() &&
+                VarSameValue(Values[size_t(i)], v))
+                return i;
+    } else {
+        for (Integer i = 0; i < Count; ++i)
+            if (Hashes[size_t(i)] == h && Values[size_t(i)].VType() == v.VType() &&
+                VarSameValue(Values[size_t(i)], v))
+                return i;
+    }
     Integer i = NewVarVal(v);
     Hashes[size_t(i)] = h;
     return i;

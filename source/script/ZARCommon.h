@@ -99,6 +99,16 @@ public:
     void Save(TStream* stream);
     void Load(TStream* stream);
     Integer Capacity() const { return Integer(Values.size()); }
+
+private:
+    // The shared constants by hash: a table of buckets (a power of two, at least twice the
+    // entries), each with its first and last entry, and each entry's next one in its bucket
+    // (ascending). It covers the entries below indexed_ and catches up from Hashes on the
+    // next NewConst; Reset, a shrunk Count and a full table rebuild it.
+    void IndexHashes();
+    size_t Bucket(Integer hash) const;
+    std::vector<Integer> heads_, tails_, next_;
+    Integer indexed_ = 0;
 };
 
 // ---- host object model ----

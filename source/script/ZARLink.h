@@ -225,6 +225,9 @@ public:
 
 private:
     AnsiString SlotText(Integer slot) const;
+    // OperandText and SlotText appended to out.
+    void AppendOperand(AnsiString& out, Byte kind, Integer value) const;
+    void AppendSlot(AnsiString& out, Integer slot) const;
     void ListPool();
 
     TZarCodeList& list_;

@@ -20,6 +20,7 @@
 // mapped back to the include statement.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -49,7 +50,7 @@ enum TOperation : Byte {
 };
 }  // namespace zartools
 
-constexpr Integer ZAROperationCount = 22;
+constexpr Integer ZAROperationCount = 22;  // at most 32: IsOperatorLexeme keeps them as bits
 constexpr Integer ZARKeywordCount = 27;
 constexpr Integer ZARWordCount = 9;
 constexpr Integer ZARTypeNameCount = 7;
@@ -216,6 +217,7 @@ private:
 
     const TABLTokens* cachedTokens_ = nullptr;
     AnsiString upperKeywords_[ZARKeywordCount];
+    bool keywordStart_[256] = {};  // the first bytes of upperKeywords_
     Word* scanFlags_ = nullptr;  // the Flags of the lexeme being scanned
 };
 
@@ -456,7 +458,11 @@ public:
     TABLVarRec* FindBy(Integer scope, const AnsiString& name) const;
     TABLVarRec* Add(const TABLVarRec& rec);
     void Remove(TABLVarRec* rec);
-    void Clear() { items_.clear(); byPosition_ = false; }
+    void Clear() {
+        items_.clear();
+        byPosition_ = false;
+        ++generation_;
+    }
     Integer ItemCount() const { return Integer(items_.size()); }
     TABLVarRec* Item(Integer i) const { return items_[size_t(i)].get(); }
 
@@ -466,9 +472,19 @@ public:
 
 private:
     // The first item not below (scope, name) by ZARCmpItem; cmp gets that item's compare.
-    Integer LowerBound(const TABLVarRec& probe, Integer& cmp) const;
+    Integer LowerBound(Integer scope, const AnsiString& name, Integer& cmp) const;
     std::vector<std::unique_ptr<TABLVarRec>> items_;
     bool byPosition_ = false;
+    // FindLocal's recent answers by (scope, name), valid while Generation is generation_
+    // (every change of the table moves it on). Names of items are not changed once added.
+    struct TFound {
+        uint64_t Generation = 0;
+        Integer Scope = 0;
+        AnsiString Name;
+        TABLVarRec* Item = nullptr;
+    };
+    mutable TFound found_[64];
+    uint64_t generation_ = 1;
 };
 
 // A row of the function table (ordered by name) and of the parameter table (by Bind).
@@ -738,6 +754,12 @@ private:
 
     bool optimization_ = true;
     std::unique_ptr<TParser> parser_;
+    // IsOperatorLexeme's index of the operations of opTokens_ by the upper form of their
+    // first character (bit i: operation i), and of those with an empty text; a new parser
+    // drops it.
+    mutable const TABLTokens* opTokens_ = nullptr;
+    mutable uint32_t opByFirst_[256] = {};
+    mutable uint32_t opEmpty_ = 0;
 
     TVarList pool_;
     TZarCodeList code_{&pool_};

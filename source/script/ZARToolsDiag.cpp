@@ -25,6 +25,7 @@ const TABLTokens& TABLCompiler::CurrentTokens() const {
 
 void TABLCompiler::OpenParser(const AnsiString& text) {
     parser_.reset();
+    opTokens_ = nullptr;
     parser_ = std::make_unique<TParser>(text, [this](const AnsiString& name) {
         return ParserPredefine(name);
     });

@@ -1,5 +1,9 @@
 // TABLCompiler: expressions, operators and their type rules, casts, argument lists, and the
 // binding of names and identifier chains.
+#include <algorithm>
+#include <bit>
+#include <iterator>
+
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
 #include "script/ZARTools.h"
@@ -62,6 +66,15 @@ TVariable ConstOperand(Integer slot, Integer varType) {
     return v;
 }
 
+// AnsiSameText, with a quick answer for texts that cannot match: texts the same without case
+// have the same length and the same bytes after AnsiUpperMap.
+bool SameWord(const AnsiString& a, const AnsiString& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AnsiUpperMap[Byte(a[i])] != AnsiUpperMap[Byte(b[i])]) return false;
+    return AnsiSameText(a, b);
+}
+
 bool IsPlainVar(const TVariable& v) {
     return !v.Options.Contains(voTemp) && !v.Options.Contains(voReadOnly) &&
            !v.Options.Contains(voStub) && v.Params == nullptr;
@@ -79,9 +92,22 @@ bool TABLCompiler::IsIdentLexeme() const {
 bool TABLCompiler::IsOperatorLexeme(const TLexeme& l, Integer& op) const {
     if (l.Kind != lkOperator && l.Kind != lkSymbol) return false;
     const TABLTokens& t = CurrentTokens();
-    for (Integer i = 0; i < ZAROperationCount; ++i) {
+    if (opTokens_ != &t) {
+        std::fill(std::begin(opByFirst_), std::end(opByFirst_), 0u);
+        opEmpty_ = 0;
+        for (Integer i = 0; i < ZAROperationCount; ++i) {
+            const AnsiString& text = t.Operations[i].Text;
+            if (text.empty()) opEmpty_ |= 1u << i;
+            else opByFirst_[AnsiUpperMap[Byte(text[0])]] |= 1u << i;
+        }
+        opTokens_ = &t;
+    }
+    // Only the operations whose first character can match are compared, in table order.
+    uint32_t candidates = l.Text.empty() ? opEmpty_ : opByFirst_[AnsiUpperMap[Byte(l.Text[0])]];
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const Integer i = std::countr_zero(candidates);
         const AnsiString& text = t.Operations[i].Text;
-        if (l.Kind == lkOperator ? text == l.Text : AnsiSameText(text, l.Text)) {
+        if (l.Kind == lkOperator ? text == l.Text : SameWord(text, l.Text)) {
             op = i;
             return true;
         }
@@ -599,7 +625,7 @@ bool TABLCompiler::CompileIdent(TVariable& out) {
                         label ? opkLabel : opkInteger);
         return true;
     }
-    if (AnsiSameText(c.Text, t.Words[wdTrue]) || AnsiSameText(c.Text, t.Words[wdFalse])) {
+    if (SameWord(c.Text, t.Words[wdTrue]) || SameWord(c.Text, t.Words[wdFalse])) {
         if (!symbols_.FindBy(scope_, c.Text)) {
             Next();
             out = BindTempVar(varInteger);

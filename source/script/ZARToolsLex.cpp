@@ -1,4 +1,7 @@
 // TParser: blanks, comments, directives, lexemes and the read-ahead.
+#include <algorithm>
+#include <iterator>
+
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/ScopeExit.h"
@@ -412,12 +415,17 @@ void TParser::SkipBlock(Word& flags, Integer startPos, Integer startLine) {
 // ---- lexemes ------------------------------------------------------------------------------
 
 void TParser::UpdateKeywordCache() {
-    for (Integer i = 0; i < ZARKeywordCount; ++i) upperKeywords_[i] = AnsiUpperCase(Tokens->Keywords[i]);
+    std::fill(std::begin(keywordStart_), std::end(keywordStart_), false);
+    for (Integer i = 0; i < ZARKeywordCount; ++i) {
+        upperKeywords_[i] = AnsiUpperCase(Tokens->Keywords[i]);
+        if (!upperKeywords_[i].empty()) keywordStart_[Byte(upperKeywords_[i][0])] = true;
+    }
     cachedTokens_ = Tokens;
 }
 
 void TParser::KeywordKind(TLexeme& lexeme) const {
     const AnsiString& t = lexeme.Text;
+    if (t.empty() || !keywordStart_[AnsiUpperMap[Byte(t[0])]]) return;
     for (Integer i = 0; i < ZARKeywordCount; ++i) {
         const AnsiString& k = upperKeywords_[i];
         if (k.size() != t.size() || k.empty()) continue;

@@ -1,6 +1,7 @@
 #include "script/ZARLink.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -33,10 +34,6 @@ Integer TZarCodeList::WriteCode(Byte kind, Byte cmd, Integer op1, Byte op1Kind, 
             last.Op1 += op1;
             return Count() - 1;
         }
-    }
-    if (records_.size() == records_.capacity()) {
-        size_t n = records_.size();
-        records_.reserve((n + n / 16 + 32) / 32 * 32);
     }
     TABLCodeRec r;
     r.Op1 = op1;
@@ -104,6 +101,21 @@ const char* const kConditionNames[6] = {"EQ", "NE", "GT", "LT", "GE", "LE"};
 
 void PutInt32(Byte* p, Integer v) { std::memcpy(p, &v, 4); }
 
+// The source line of a listing line: at least five digits, zero-filled, after the sign
+// (the text of "%.5d").
+void AppendLineNumber(AnsiString& out, Integer line) {
+    uint64_t mag = line < 0 ? uint64_t(0) - uint64_t(int64_t(line)) : uint64_t(line);
+    char buf[24];
+    char* p = buf + sizeof buf;
+    do {
+        *--p = char('0' + mag % 10);
+        mag /= 10;
+    } while (mag != 0);
+    while (buf + sizeof buf - p < 5) *--p = '0';
+    if (line < 0) *--p = '-';
+    out.append(p, buf + sizeof buf);
+}
+
 // The value text of a pool entry's listing line.
 AnsiString ValueText(const Variant& v) {
     const TVarType t = v.VType();
@@ -143,26 +155,77 @@ Integer TZarLinker::GetMainParamType(Integer i) const {
     return Integer(reinterpret_cast<intptr_t>(mainParams_.Objects(i)));
 }
 
-AnsiString TZarLinker::SlotText(Integer slot) const {
-    if (slot < 0) return "S[" + IntToStr(Int64(slot) + StackOperandBias) + "]";
-    if (slot < 8) return kRegisterNames[slot];
+namespace {
+// IntToHex of a 32-bit value with at least four digits.
+void AppendHex4(AnsiString& out, Integer value) {
+    uint32_t v = uint32_t(value);
+    char buf[8];
+    char* p = buf + sizeof buf;
+    do {
+        *--p = "0123456789ABCDEF"[v & 15];
+        v >>= 4;
+    } while (v != 0);
+    while (buf + sizeof buf - p < 4) *--p = '0';
+    out.append(p, buf + sizeof buf);
+}
+
+void AppendDecimal(AnsiString& out, Int64 value) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
+}  // namespace
+
+void TZarLinker::AppendSlot(AnsiString& out, Integer slot) const {
+    if (slot < 0) {
+        out += "S[";
+        AppendDecimal(out, Int64(slot) + StackOperandBias);
+        out += ']';
+        return;
+    }
+    if (slot < 8) {
+        out += kRegisterNames[slot];
+        return;
+    }
     auto it = std::lower_bound(slotNames_.begin(), slotNames_.end(), slot,
                                [](const auto& e, Integer s) { return e.first < s; });
-    if (it != slotNames_.end() && it->first == slot) return "@" + it->second;
-    return "$" + IntToHex(slot, 4);
+    if (it != slotNames_.end() && it->first == slot) {
+        out += '@';
+        out += it->second;
+        return;
+    }
+    out += '$';
+    AppendHex4(out, slot);
+}
+
+AnsiString TZarLinker::SlotText(Integer slot) const {
+    AnsiString s;
+    AppendSlot(s, slot);
+    return s;
+}
+
+void TZarLinker::AppendOperand(AnsiString& out, Byte kind, Integer value) const {
+    switch (kind) {
+        case opkNone: return;
+        case opkSlot: AppendSlot(out, value); return;
+        case opkVarType: out += VTName(value); return;
+        case opkCondition:
+            if (value >= 0 && value < 6) out += kConditionNames[value];
+            else AppendDecimal(out, value);
+            return;
+        case opkLabel: out += list_.GetLabelName(value); return;
+        case opkConst:
+            if (value >= 8) AppendSlot(out, value);
+            else AppendDecimal(out, value);
+            return;
+        default: AppendDecimal(out, value); return;
+    }
 }
 
 AnsiString TZarLinker::OperandText(Byte kind, Integer value) const {
-    switch (kind) {
-        case opkNone: return AnsiString();
-        case opkSlot: return SlotText(value);
-        case opkVarType: return VTName(value);
-        case opkCondition:
-            return value >= 0 && value < 6 ? AnsiString(kConditionNames[value]) : IntToStr(value);
-        case opkLabel: return list_.GetLabelName(value);
-        case opkConst: return value >= 8 ? SlotText(value) : IntToStr(value);
-        default: return IntToStr(value);
-    }
+    AnsiString s;
+    AppendOperand(s, kind, value);
+    return s;
 }
 
 void TZarLinker::ListPool() {
@@ -229,9 +292,13 @@ void TZarLinker::GlobalLink() {
         const Integer codeOfs = Integer(img.Position());
         Integer mainEntry = 0;
         std::vector<std::pair<Integer, Integer>> fixups;  // stream position, label number
+        std::vector<Byte> code;  // the instructions, written to the image after the loop
+        code.reserve(size_t(list_.Count()) * TInstruction::Size);
+        AnsiString line;
+        listing_.SetCapacity(listing_.Count() + list_.Count());
         for (Integer i = 0; i < list_.Count(); ++i) {
             const TABLCodeRec& r = list_.Record(i);
-            const Integer offset = Integer(img.Position()) - codeOfs;
+            const Integer offset = Integer(code.size());
             if (r.Kind == crLabel) {
                 if (r.Cmd == lbMain) mainEntry = offset;
                 if (r.Op1 < 0 || r.Op1 >= list_.LabelCount()) {
@@ -249,14 +316,21 @@ void TZarLinker::GlobalLink() {
             } else if (r.Kind == crInstruction) {
                 // A function without local cells needs no InitVars.
                 if (r.Cmd == cmdInitVars && r.Op1 == 0) continue;
-                AnsiString text = r.Cmd < cmdCount ? AnsiString(CommandNames[r.Cmd])
-                                                   : IntToStr(Integer(r.Cmd));
-                if (r.Op1Kind != opkNone) text += " " + OperandText(r.Op1Kind, r.Op1);
-                if (r.Op2Kind != opkNone)
-                    text += (r.Op1Kind != opkNone ? ", " : " ") + OperandText(r.Op2Kind, r.Op2);
-                listing_.Add(Format("%.5d  %s", {r.Line, text}));
+                line.clear();
+                AppendLineNumber(line, r.Line);
+                line += "  ";
+                if (r.Cmd < cmdCount) line += CommandNames[r.Cmd];
+                else line += IntToStr(Integer(r.Cmd));
+                if (r.Op1Kind != opkNone) {
+                    line += ' ';
+                    AppendOperand(line, r.Op1Kind, r.Op1);
+                }
+                if (r.Op2Kind != opkNone) {
+                    line += r.Op1Kind != opkNone ? ", " : " ";
+                    AppendOperand(line, r.Op2Kind, r.Op2);
+                }
+                listing_.Add(line);
                 const Integer at = codeOfs + offset;
-                if (fixups.size() + 2 > fixups.capacity()) fixups.reserve(fixups.capacity() + 128);
                 if (r.Op1Kind == opkLabel) fixups.emplace_back(at + 1, r.Op1);
                 if (r.Op2Kind == opkLabel) fixups.emplace_back(at + 5, r.Op2);
                 TInstruction ins;
@@ -264,14 +338,14 @@ void TZarLinker::GlobalLink() {
                 ins.Op1 = r.Op1;
                 ins.Op2 = r.Op2;
                 ins.Line = r.Line;
-                Byte b[TInstruction::Size];
-                ins.Write(b);
-                img.WriteBuffer(b, TInstruction::Size);
+                code.resize(code.size() + TInstruction::Size);
+                ins.Write(code.data() + code.size() - TInstruction::Size);
                 if (OnLinkInstruction) OnLinkInstruction(Sender, ins);
             } else {
                 list_.InternalError(0);
             }
         }
+        if (!code.empty()) img.WriteBuffer(code.data(), Integer(code.size()));
         const Byte tail[2] = {0, 0};
         img.WriteBuffer(tail, 2);
         const Integer poolOfs = Integer(img.Position());

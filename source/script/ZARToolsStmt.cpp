@@ -742,7 +742,7 @@ void TABLCompiler::CompileAssignment(TLexemes stop) {
     parser_->SaveState(start);
     while (!parser_->IsEnd(ends) && parser_->Current.Kind != lkAssignment) Next();
     // The lexemes read again below were reported when they were first read.
-    auto quiet = [this](const std::function<bool()>& pass) {
+    auto quiet = [this](auto&& pass) {
         TParseMsgProc sink = std::move(parser_->OnMessage);
         parser_->OnMessage = [](const AnsiString&, TCompileMessageKind, const TLexeme&) {};
         bool ok;

@@ -2,6 +2,10 @@
 // the standard procedures' signatures, type names and the order of a compile.
 #include <algorithm>
 #include <charconv>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <unordered_map>
 
 #include "core/zvSysConv.h"
 #include "core/zvSysStr.h"
@@ -61,12 +65,14 @@ Integer ZARCmpItemPos(const TABLVarRec& a, const TABLVarRec& b) {
     return c != 0 ? c : CompareInteger(a.Address, b.Address);
 }
 
-Integer TABLItemList::LowerBound(const TABLVarRec& probe, Integer& cmp) const {
+Integer TABLItemList::LowerBound(Integer scope, const AnsiString& name, Integer& cmp) const {
     Integer lo = 0, hi = ItemCount();
     cmp = 1;
     while (lo < hi) {
         Integer mid = (lo + hi) / 2;
-        Integer c = ZARCmpItem(*items_[size_t(mid)], probe);
+        const TABLVarRec& r = *items_[size_t(mid)];
+        Integer c = CompareInteger(r.Scope, scope);
+        if (c == 0) c = AnsiCompareText(r.Name, name);
         if (c < 0) {
             lo = mid + 1;
         } else {
@@ -80,12 +86,18 @@ Integer TABLItemList::LowerBound(const TABLVarRec& probe, Integer& cmp) const {
 
 TABLVarRec* TABLItemList::FindLocal(Integer scope, const AnsiString& name) const {
     if (byPosition_) return nullptr;
-    TABLVarRec probe;
-    probe.Scope = scope;
-    probe.Name = name;
+    const size_t h = std::hash<AnsiString>{}(name) ^ (size_t(Cardinal(scope)) * 0x9E3779B97F4A7C15ull);
+    TFound& memo = found_[(h >> 7) % std::size(found_)];
+    if (memo.Generation == generation_ && memo.Scope == scope && memo.Name == name)
+        return memo.Item;
     Integer cmp;
-    Integer i = LowerBound(probe, cmp);
-    return i < ItemCount() && cmp == 0 ? items_[size_t(i)].get() : nullptr;
+    Integer i = LowerBound(scope, name, cmp);
+    TABLVarRec* r = i < ItemCount() && cmp == 0 ? items_[size_t(i)].get() : nullptr;
+    memo.Generation = generation_;
+    memo.Scope = scope;
+    memo.Name = name;
+    memo.Item = r;
+    return r;
 }
 
 TABLVarRec* TABLItemList::FindBy(Integer scope, const AnsiString& name) const {
@@ -95,8 +107,9 @@ TABLVarRec* TABLItemList::FindBy(Integer scope, const AnsiString& name) const {
 
 TABLVarRec* TABLItemList::Add(const TABLVarRec& rec) {
     Integer cmp;
-    Integer i = LowerBound(rec, cmp);
+    Integer i = LowerBound(rec.Scope, rec.Name, cmp);
     items_.insert(items_.begin() + i, std::make_unique<TABLVarRec>(rec));
+    ++generation_;
     return items_[size_t(i)].get();
 }
 
@@ -104,6 +117,7 @@ void TABLItemList::Remove(TABLVarRec* rec) {
     for (size_t i = 0; i < items_.size(); ++i)
         if (items_[i].get() == rec) {
             items_.erase(items_.begin() + Integer(i));
+            ++generation_;
             return;
         }
 }
@@ -114,6 +128,7 @@ void TABLItemList::SortByPosition() {
                          return ZARCmpItemPos(*a, *b) < 0;
                      });
     byPosition_ = true;
+    ++generation_;
 }
 
 void TABLItemList::Get(Integer index, TZarLinkSymbol& symbol) const {
@@ -373,6 +388,10 @@ struct TZarFuncTables::TImpl {
     TRelation Funcs, Params;
     TSector *Key, *Name, *Label, *Type, *Bind, *Line, *Start, *Forward, *Local, *End;
     TSector *PBind, *PType, *PValue, *PLocVarID;
+    // The answers of FindFunc by key (no row: not found) and of Params by bind, kept until
+    // the table they read changes.
+    std::unordered_map<AnsiString, std::optional<TZarFuncRow>> Found;
+    std::unordered_map<Integer, std::vector<TZarParamRow>> ParamsOf;
 
     TImpl() {
         Key = Funcs.AddSector("Key", sdtLongString);
@@ -428,16 +447,26 @@ TZarFuncTables::~TZarFuncTables() = default;
 void TZarFuncTables::Clear() {
     impl_->Funcs.Clear(true);
     impl_->Params.Clear(true);
+    impl_->Found.clear();
+    impl_->ParamsOf.clear();
 }
 
 bool TZarFuncTables::FindFunc(const AnsiString& name, TZarFuncRow& row) const {
     if (impl_->Funcs.Count() == 0) return false;
-    if (!impl_->Funcs.FindKey({AnsiUpperCase(name)})) return false;
-    row = impl_->Row();
+    AnsiString key = AnsiUpperCase(name);
+    auto it = impl_->Found.find(key);
+    if (it == impl_->Found.end()) {
+        std::optional<TZarFuncRow> found;
+        if (impl_->Funcs.FindKey({key})) found = impl_->Row();
+        it = impl_->Found.emplace(std::move(key), std::move(found)).first;
+    }
+    if (!it->second) return false;
+    row = *it->second;
     return true;
 }
 
 void TZarFuncTables::PutFunc(const TZarFuncRow& row) {
+    impl_->Found.clear();
     TRelation& f = impl_->Funcs;
     if (f.Count() > 0 && f.FindKey({AnsiUpperCase(row.Name)}))
         f.Edit();
@@ -448,6 +477,7 @@ void TZarFuncTables::PutFunc(const TZarFuncRow& row) {
 }
 
 void TZarFuncTables::AddParam(const TZarParamRow& row) {
+    impl_->ParamsOf.clear();
     TRelation& p = impl_->Params;
     p.Append();
     impl_->PBind->SetAsInteger(row.Bind);
@@ -458,6 +488,8 @@ void TZarFuncTables::AddParam(const TZarParamRow& row) {
 }
 
 std::vector<TZarParamRow> TZarFuncTables::Params(Integer bind) const {
+    auto known = impl_->ParamsOf.find(bind);
+    if (known != impl_->ParamsOf.end()) return known->second;
     std::vector<TZarParamRow> r;
     TRelation& p = impl_->Params;
     if (p.Count() == 0 || !p.FindKey({bind})) return r;
@@ -467,6 +499,7 @@ std::vector<TZarParamRow> TZarFuncTables::Params(Integer bind) const {
         r.push_back({bind, impl_->PType->GetAsInt64(), impl_->PValue->GetAsInteger(),
                      impl_->PLocVarID->GetAsInteger()});
     }
+    impl_->ParamsOf.emplace(bind, r);
     return r;
 }
 

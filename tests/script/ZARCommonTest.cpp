@@ -185,6 +185,19 @@ TEST(ZARCommon, PoolSharing) {
     EXPECT_EQ(l.GetVar(0).AsInteger(), 8);
 }
 
+// Sharing finds the first equal constant across growth, and starts afresh after Reset.
+TEST(ZARCommon, PoolSharingAtScale) {
+    TVarList l;
+    for (Integer i = 0; i < 1000; ++i) EXPECT_EQ(l.NewConst(Variant(i % 100)), i % 100);
+    EXPECT_EQ(l.Count, 100);
+    EXPECT_EQ(l.NewConst(Variant("x")), 100);
+    l.Reset();
+    EXPECT_EQ(l.NewConst(Variant("x")), 0);
+    EXPECT_EQ(l.NewConst(Variant(99)), 1);
+    EXPECT_EQ(l.NewConst(Variant("x")), 0);
+    EXPECT_EQ(l.Count, 2);
+}
+
 TEST(ZARCommon, PoolGrowth) {
     struct { Integer Items, Capacity; } cases[] = {{0, 0}, {1, 4}, {4, 4}, {5, 8}, {32, 32},
                                                     {33, 40}, {64, 64}, {65, 76}};

@@ -2,6 +2,10 @@
 // warnings and hints in both vocabularies.
 #include "ZarCompileHelper.h"
 
+#include <set>
+
+#include "ZarBenchProgram.h"
+
 namespace {
 
 struct TRunCase {
@@ -304,6 +308,53 @@ TEST(ZarCompileHeader, RaisingEventStops) {
     EXPECT_EQ(afterCount, 1);
     EXPECT_EQ(c.Code()->Size(), 0);
     EXPECT_EQ(c.Parser(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ImageBytes(const TABLCompiler& c) {
+    return std::string(static_cast<const char*>(c.Code()->Memory()), size_t(c.Code()->Size()));
+}
+
+std::vector<AnsiString> ListingLines(TABLCompiler& c) {
+    std::vector<AnsiString> lines;
+    for (Integer i = 0; i < c.Listing()->Count(); ++i) lines.push_back(c.Listing()->Strings(i));
+    return lines;
+}
+
+// The compile benchmark's program: a second compile on the same compiler gives the same
+// image and listing; every constant is in the pool once.
+TEST(ZarCompileImage, BenchProgramRepeatable) {
+    const AnsiString text = ZarBenchProgram(5000);
+    auto fail = [](TObject*, TCompileMessageKind k, const AnsiString& m, const TLexeme&) {
+        ADD_FAILURE() << "EWH"[k] << ": " << Utf8Of(m);
+    };
+    TABLCompiler c(nullptr);
+    c.OnCompileMessage = fail;
+    c.CompileText(text);
+    const std::string image = ImageBytes(c);
+    const std::vector<AnsiString> listing = ListingLines(c);
+    ASSERT_GT(image.size(), 5000u * TInstruction::Size);
+
+    c.CompileText(text);
+    EXPECT_EQ(ImageBytes(c), image);
+    EXPECT_EQ(ListingLines(c), listing);
+
+    // The pool: InitVars' type list, x, y, s, the numbers 0..4999 and 'a'.
+    Integer poolLines = 0;
+    std::set<AnsiString> constants;
+    for (const AnsiString& l : listing) {
+        if (l.rfind("var ", 0) != 0) continue;
+        ++poolLines;
+        if (l.rfind("var $", 0) == 0) {
+            const AnsiString value = l.substr(l.find(':'));
+            EXPECT_TRUE(constants.insert(value).second) << "twice in the pool: " << value;
+        }
+    }
+    EXPECT_EQ(poolLines, 5005);
+    EXPECT_EQ(constants.size(), 5002u);
 }
 
 }  // namespace

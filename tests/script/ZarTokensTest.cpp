@@ -384,4 +384,64 @@ TEST(ZarSymbols, ComparersAndLookups) {
     EXPECT_EQ(list.FindLocal(0, A("Бета")), nullptr);
 }
 
+// Lookups answer for the table as it is now: after an addition, a removal, a clear.
+TEST(ZarSymbols, LookupsFollowChanges) {
+    TABLVarRec r;
+    r.Scope = 1;
+    r.Name = A("Сумма");
+    r.Address = 20;
+    TABLItemList list;
+    EXPECT_EQ(list.FindLocal(1, A("сумма")), nullptr);
+    TABLVarRec* added = list.Add(r);
+    EXPECT_EQ(list.FindLocal(1, A("сумма")), added);
+    EXPECT_EQ(list.FindBy(1, A("СУММА")), added);
+    list.Remove(added);
+    EXPECT_EQ(list.FindLocal(1, A("сумма")), nullptr);
+    r.Scope = 0;
+    added = list.Add(r);
+    EXPECT_EQ(list.FindBy(1, A("сумма")), added);
+    list.Clear();
+    EXPECT_EQ(list.FindBy(1, A("сумма")), nullptr);
+}
+
+// The function tables: a name found without case, a row replaced, a function's parameters
+// (added together, as the compiler adds them) in declaration order, all gone after Clear.
+TEST(ZarSymbols, FunctionTables) {
+    TZarFuncTables t;
+    TZarFuncRow row;
+    EXPECT_FALSE(t.FindFunc(A("Итог"), row));
+    TZarFuncRow f;
+    f.Name = A("Итог");
+    f.Label = 3;
+    f.Bind = 7;
+    f.Forward = true;
+    t.PutFunc(f);
+    ASSERT_TRUE(t.FindFunc(A("ИТОГ"), row));
+    EXPECT_EQ(row.Label, 3);
+    EXPECT_TRUE(row.Forward);
+    f.Label = 4;
+    f.Forward = false;
+    t.PutFunc(f);
+    ASSERT_TRUE(t.FindFunc(A("итог"), row));
+    EXPECT_EQ(row.Label, 4);
+    EXPECT_FALSE(row.Forward);
+    EXPECT_EQ(t.Funcs().size(), 1u);
+
+    EXPECT_TRUE(t.Params(7).empty());
+    t.AddParam({7, atInteger, 0, -2});
+    ASSERT_EQ(t.Params(7).size(), 1u);
+    t.AddParam({7, atFloat, 9, -3});
+    t.AddParam({8, atString, 0, -2});
+    std::vector<TZarParamRow> p = t.Params(7);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].Type, atInteger);
+    EXPECT_EQ(p[1].Type, atFloat);
+    EXPECT_EQ(p[1].Value, 9);
+    EXPECT_EQ(t.Params(8).size(), 1u);
+
+    t.Clear();
+    EXPECT_FALSE(t.FindFunc(A("Итог"), row));
+    EXPECT_TRUE(t.Params(7).empty());
+}
+
 }  // namespace

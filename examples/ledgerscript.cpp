@@ -191,8 +191,17 @@ private:
     TDataSet& postings_;
 };
 
-// Zone names of the profile: the host member called, as Type.Member.
+// Zone names of the profile: the main block, a script function by its entry address, or the
+// host member called, as Type.Member.
 AnsiString MemberName(TQuickCPU& cpu, Cardinal cmd, Cardinal index, Cardinal objType) {
+    if (cmd == 0 && Integer(index) == cpu.MainEntry) return AnsiFromUtf8("основной блок");
+    if (cmd == cmdCall) {
+        TZarCodeList& code = cpu.Compiler()->CodeList();
+        for (const TZarFuncRow& f : cpu.Compiler()->Functions().Funcs())
+            if (f.Label >= 0 && f.Label < code.LabelCount() && code.Label(f.Label).Address == Integer(index))
+                return f.Name;
+        return AnsiString();
+    }
     if (cmd != cmdGet_Result && cmd != cmdSet_Result) return AnsiString();
     const TABLMemberDef* m = cpu.FindMember(Integer(objType), Integer(index));
     const TABLTypeDef* t = cpu.Units()->FindType(Integer(objType));

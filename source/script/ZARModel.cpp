@@ -1,4 +1,3 @@
-// ---- host object model ----
 // The host object model lists of ZARCommon: constant references, types, modules, and the
 // translation of 16-bit type numbers.
 #include "core/zvLists.h"
@@ -293,4 +292,3 @@ bool TTransTypeList::FindBy(Integer key, Integer& value) const {
     value = Get(index);
     return true;
 }
-// ---- end host object model ----

@@ -20,6 +20,7 @@
 #include "core/zvSysConv.h"
 #include "platform/rtl/Locale.h"
 #include "relation/Sectors.h"
+#include "SqlitePeer.h"
 
 namespace {
 
@@ -152,10 +153,8 @@ int SqlCollate(void*, int n1, const void* a, int n2, const void* b) {
     return CmpChars(static_cast<const char*>(a), static_cast<const char*>(b), n1, n2, kFlags);
 }
 
-struct Db {
-    sqlite3* db = nullptr;
+struct Db : TSqlitePeer {
     Db() {
-        sqlite3_open(":memory:", &db);
         sqlite3_create_collation(db, "RU", SQLITE_UTF8, nullptr, &SqlCollate);
         sqlite3_create_function(db, "ucontains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &SqlContains, nullptr,
                                 nullptr);
@@ -173,15 +172,6 @@ struct Db {
         sqlite3_finalize(st);
         Exec("CREATE INDEX ti ON t(i)");
         Exec("COMMIT");
-    }
-    ~Db() { sqlite3_close(db); }
-    void Exec(const char* sql) {
-        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    sqlite3_stmt* Prepare(const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-        return st;
     }
     // Steps through every row of the query; answers the row count.
     long Run(sqlite3_stmt* st) {

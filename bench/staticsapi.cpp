@@ -31,6 +31,7 @@
 
 #include "platform/rtl/Locale.h"
 #include "relation/Statics.h"
+#include "SqlitePeer.h"
 
 namespace {
 
@@ -232,10 +233,8 @@ void SqlContains(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, HoldsFolded(s ? s : "", AnsiUpperCase(k ? k : "")));
 }
 
-struct Db {
-    sqlite3* db = nullptr;
+struct Db : TSqlitePeer {
     Db() {
-        sqlite3_open(":memory:", &db);
         sqlite3_create_function(db, "ucontains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &SqlContains, nullptr,
                                 nullptr);
         Exec("CREATE TABLE t(n INTEGER PRIMARY KEY, i INTEGER, s TEXT, k INTEGER, v REAL)");
@@ -253,15 +252,6 @@ struct Db {
         sqlite3_finalize(st);
         Exec("CREATE INDEX ti ON t(i)");
         Exec("COMMIT");
-    }
-    ~Db() { sqlite3_close(db); }
-    void Exec(const char* sql) {
-        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    sqlite3_stmt* Prepare(const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-        return st;
     }
 };
 

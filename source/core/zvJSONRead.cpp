@@ -183,16 +183,16 @@ struct TReaderClasses {
     bool wordEnd[256] = {};
     constexpr TReaderClasses() {
         for (int c = 0; c < 33; ++c) start[c] = ccSkip, wordEnd[c] = true;
-        start[','] = start[':'] = ccSkip;
-        start['"'] = start['\''] = ccQuote;
-        start['{'] = ccOpenObject;
-        start['['] = ccOpenArray;
-        start['}'] = ccCloseObject;
-        start[']'] = ccCloseArray;
-        start['n'] = ccNull;
-        start['t'] = ccTrue;
-        start['f'] = ccFalse;
-        wordEnd[','] = wordEnd[':'] = wordEnd[']'] = wordEnd['}'] = true;
+        start[Byte(',')] = start[Byte(':')] = ccSkip;
+        start[Byte('"')] = start[Byte('\'')] = ccQuote;
+        start[Byte('{')] = ccOpenObject;
+        start[Byte('[')] = ccOpenArray;
+        start[Byte('}')] = ccCloseObject;
+        start[Byte(']')] = ccCloseArray;
+        start[Byte('n')] = ccNull;
+        start[Byte('t')] = ccTrue;
+        start[Byte('f')] = ccFalse;
+        wordEnd[Byte(',')] = wordEnd[Byte(':')] = wordEnd[Byte(']')] = wordEnd[Byte('}')] = true;
     }
 };
 constexpr TReaderClasses kReader;

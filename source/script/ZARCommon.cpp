@@ -404,13 +404,10 @@ void TVarList::IndexHashes() {
 
 // The first entry, in pool order, with the same hash, type and value is shared.
 namespace {
-// VarSameValue of two values of one type; 32- and 64-bit integers compare directly.
+// VarSameValue of two values of one type; integers compare directly.
 bool SameOfType(const Variant& a, const Variant& b) {
-    switch (a.VType()) {
-        case varInteger: return a.Data().VInteger == b.Data().VInteger;
-        case varInt64: return a.Data().VInt64 == b.Data().VInt64;
-        default: return VarSameValue(a, b);
-    }
+    if (a.VType() == varInteger) return a.Data().VInteger == b.Data().VInteger;
+    return VarSameValue(a, b);
 }
 }  // namespace
 

@@ -229,15 +229,26 @@ AnsiString TZarLinker::OperandText(Byte kind, Integer value) const {
 }
 
 void TZarLinker::ListPool() {
+    listing_.SetCapacity(listing_.Count() + pool_.Count);
+    AnsiString line;
     for (Integer i = 0; i < pool_.Count; ++i) {
-        AnsiString name = SlotText(i + 8);
-        if (!name.empty() && name[0] == '@') name.erase(0, 1);
-        AnsiString line = "var " + name;
+        line.assign("var ");
+        AppendSlot(line, i + 8);
+        if (line[4] == '@') line.erase(4, 1);
         const Variant& v = pool_.Values[size_t(i)];
         if (!v.IsEmpty()) {
-            line += ": " + VTName(v.VType());
-            AnsiString text = ValueText(v);
-            if (!text.empty()) line += " = " + text;
+            line += ": ";
+            line += VTName(v.VType());
+            if (v.VType() == varInteger) {
+                line += " = ";
+                AppendDecimal(line, v.Data().VInteger);
+            } else {
+                AnsiString text = ValueText(v);
+                if (!text.empty()) {
+                    line += " = ";
+                    line += text;
+                }
+            }
         }
         listing_.Add(line);
     }
@@ -346,8 +357,10 @@ void TZarLinker::GlobalLink() {
         const Integer codeOfs = Integer(img.Position());
         Integer mainEntry = 0;
         std::vector<std::pair<Integer, Integer>> fixups;  // stream position, label number
-        std::vector<Byte> code;  // the instructions, written to the image after the loop
-        code.reserve(size_t(list_.Count()) * TInstruction::Size);
+        // The instructions, written to the image after the loop: codeSize bytes of code.
+        auto code = std::make_unique_for_overwrite<Byte[]>(size_t(list_.Count()) *
+                                                           TInstruction::Size);
+        size_t codeSize = 0;
         // The code lines are written when the listing is asked for, from a copy of the
         // records: the listing holds the lines of the records the link went through, so a
         // link stopped by an error keeps the lines before the record at fault.
@@ -359,7 +372,7 @@ void TZarLinker::GlobalLink() {
         };
         for (Integer i = 0; i < list_.Count(); ++i) {
             const TABLCodeRec& r = list_.Record(i);
-            const Integer offset = Integer(code.size());
+            const Integer offset = Integer(codeSize);
             if (r.Kind == crLabel) {
                 if (r.Cmd == lbMain) mainEntry = offset;
                 if (!validLabel(r.Op1)) {
@@ -389,14 +402,14 @@ void TZarLinker::GlobalLink() {
                 ins.Op1 = r.Op1;
                 ins.Op2 = r.Op2;
                 ins.Line = r.Line;
-                code.resize(code.size() + TInstruction::Size);
-                ins.Write(code.data() + code.size() - TInstruction::Size);
+                ins.Write(code.get() + codeSize);
+                codeSize += TInstruction::Size;
                 if (OnLinkInstruction) OnLinkInstruction(Sender, ins);
             } else {
                 list_.InternalError(0);
             }
         }
-        if (!code.empty()) img.WriteBuffer(code.data(), Integer(code.size()));
+        if (codeSize != 0) img.WriteBuffer(code.get(), Integer(codeSize));
         const Byte tail[2] = {0, 0};
         img.WriteBuffer(tail, 2);
         const Integer poolOfs = Integer(img.Position());

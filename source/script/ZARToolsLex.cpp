@@ -90,6 +90,16 @@ void TParser::SaveState(TParserState& state) const {
     state.AtEnd = AtEnd;
 }
 
+void TParser::RestoreState(TParserState&& state) {
+    Previous = std::move(state.Previous);
+    Current = std::move(state.Current);
+    Next = std::move(state.Next);
+    Position = state.Position;
+    Line = state.Line;
+    IfDepth = state.IfDepth;
+    AtEnd = state.AtEnd;
+}
+
 void TParser::RestoreState(const TParserState& state) {
     Previous = state.Previous;
     Current = state.Current;
@@ -637,7 +647,10 @@ bool TParser::NextLexeme() {
         Current.Line = Next.Line;
     } else {
         Current = std::move(Next);
-        Next = TLexeme();
+        // Next starts empty, as a new lexeme would.
+        Next.Kind = lkEmpty;
+        Next.Text.clear();
+        Next.StartPos = Next.EndPos = Next.Line = 0;
         GetNextLexeme(Next);
         bool first = true;
         while (Current.Kind == lkString && Next.Kind == lkString) {

@@ -403,6 +403,14 @@ void TVarList::IndexHashes() {
 }
 
 // The first entry, in pool order, with the same hash, type and value is shared.
+namespace {
+// VarSameValue of two values of one type; integers compare directly.
+bool SameOfType(const Variant& a, const Variant& b) {
+    if (a.VType() == varInteger) return a.Data().VInteger == b.Data().VInteger;
+    return VarSameValue(a, b);
+}
+}  // namespace
+
 Integer TVarList::NewConst(const Variant& v) {
     if (!SharedType(v.VType())) return NewVarVal(v);
     Integer h = ValueHash(v);
@@ -410,12 +418,12 @@ Integer TVarList::NewConst(const Variant& v) {
     if (indexed_ == Count && !heads_.empty()) {
         for (Integer i = heads_[Bucket(h)]; i >= 0; i = next_[size_t(i)])
             if (Hashes[size_t(i)] == h && Values[size_t(i)].VType() == v.VType() &&
-                VarSameValue(Values[size_t(i)], v))
+                SameOfType(Values[size_t(i)], v))
                 return i;
     } else {
         for (Integer i = 0; i < Count; ++i)
             if (Hashes[size_t(i)] == h && Values[size_t(i)].VType() == v.VType() &&
-                VarSameValue(Values[size_t(i)], v))
+                SameOfType(Values[size_t(i)], v))
                 return i;
     }
     Integer i = NewVarVal(v);

@@ -199,7 +199,8 @@ public:
     TLinkInstructionEvent OnLinkInstruction;
 
     // Writes the image into Code and the listing into Listing; rebuilds the main parameters
-    // and the result type. A link that raises leaves Code empty.
+    // and the result type. A link that raises leaves Code empty and the listing as far as
+    // the link got.
     void GlobalLink();
     // Creates or overwrites the file with the whole image (EFCreateError when it cannot).
     void SaveToFile(const AnsiString& fileName) const;
@@ -207,8 +208,19 @@ public:
     std::unique_ptr<TMemoryStream> ExtractCode();
 
     TMemoryStream* Code() const { return code_.get(); }
-    TStringList* Listing() { return &listing_; }
-    const TStringList* Listing() const { return &listing_; }
+    // The listing of the last link: the pool, then a line for each label and instruction.
+    // The link keeps what the code lines need and Listing writes them on its first call
+    // after the link, so call Listing again after a link rather than keep its pointer.
+    TStringList* Listing() {
+        if (listedLines_ < listedRecords_.size()) WriteCodeListing();
+        return &listing_;
+    }
+    const TStringList* Listing() const {
+        if (listedLines_ < listedRecords_.size()) WriteCodeListing();
+        return &listing_;
+    }
+    // Empties the listing.
+    void ClearListing();
 
     Integer GetMainParamCount() const { return mainParams_.Count(); }
     // Empty text out of range.
@@ -229,12 +241,20 @@ private:
     void AppendOperand(AnsiString& out, Byte kind, Integer value) const;
     void AppendSlot(AnsiString& out, Integer slot) const;
     void ListPool();
+    // The code lines of the records the last link kept, appended to the listing.
+    void WriteCodeListing() const;
+    void AppendLabelName(AnsiString& out, Integer label) const;
 
     TZarCodeList& list_;
     TZarLinkSymbols& symbols_;
     TVarList& pool_;
     std::unique_ptr<TMemoryStream> code_;
-    TStringList listing_;
+    mutable TStringList listing_;
+    // What the code lines of the listing are written from: the labels and instructions the
+    // last link placed, the label names, and how many of those records have their line.
+    std::vector<TABLCodeRec> listedRecords_;
+    std::vector<AnsiString> labelNames_;
+    mutable size_t listedLines_ = 0;
     TStringList mainParams_;  // names, each with its Variant type in the object slot
     Integer resultType_ = 0;
     std::vector<std::pair<Integer, AnsiString>> slotNames_;  // global symbols by address

@@ -162,6 +162,8 @@ public:
 
     void SaveState(TParserState& state) const;
     void RestoreState(const TParserState& state);
+    // The same, taking the saved lexemes over (state is left to be discarded).
+    void RestoreState(TParserState&& state);
 
     void FixLineNumber(Integer line) { FixedLine = line; }
     void UnfixLineNum() { FixedLine = -1; }

@@ -4,7 +4,6 @@
 
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
-#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StrBasics.h"
 #include "script/ZARTools.h"
 
@@ -89,6 +88,16 @@ void TParser::SaveState(TParserState& state) const {
     state.Line = Line;
     state.IfDepth = IfDepth;
     state.AtEnd = AtEnd;
+}
+
+void TParser::RestoreState(TParserState&& state) {
+    Previous = std::move(state.Previous);
+    Current = std::move(state.Current);
+    Next = std::move(state.Next);
+    Position = state.Position;
+    Line = state.Line;
+    IfDepth = state.IfDepth;
+    AtEnd = state.AtEnd;
 }
 
 void TParser::RestoreState(const TParserState& state) {
@@ -448,7 +457,7 @@ void TParser::ReadIdentifier(TLexeme& lexeme) {
     size_t p = size_t(Position);
     while (p < n && IsIdentChar(Text[p])) ++p;
     lexeme.Kind = lkSymbol;
-    lexeme.Text = Text.substr(size_t(Position), p - size_t(Position));
+    lexeme.Text.assign(Text, size_t(Position), p - size_t(Position));
     Position = Integer(p);
 }
 
@@ -494,7 +503,7 @@ void TParser::ReadNumber(TLexeme& lexeme) {
         }
     }
     lexeme.Kind = lkNumber;
-    lexeme.Text = Text.substr(size_t(Position), p - size_t(Position));
+    lexeme.Text.assign(Text, size_t(Position), p - size_t(Position));
     Position = Integer(p);
 }
 
@@ -503,7 +512,7 @@ void TParser::ReadHex(TLexeme& lexeme) {
     size_t p = size_t(Position) + 1;
     while (p < n && IsHexDigit(Text[p])) ++p;
     lexeme.Kind = lkNumber;
-    lexeme.Text = Text.substr(size_t(Position), p - size_t(Position));
+    lexeme.Text.assign(Text, size_t(Position), p - size_t(Position));
     Position = Integer(p);
 }
 
@@ -515,7 +524,7 @@ void TParser::ReadString(TLexeme& lexeme) {
     for (size_t p = size_t(Position) + 1; p < end; ++p)
         if (Text[p] == '\n') ++Line;
     lexeme.Kind = lkString;
-    lexeme.Text = Text.substr(size_t(Position) + 1, end - size_t(Position) - 1);
+    lexeme.Text.assign(Text, size_t(Position) + 1, end - size_t(Position) - 1);
     Position = Integer(close == AnsiString::npos ? end : close + 1);
     if (close == AnsiString::npos) Report(_SUnlimitedString, cmdError, start, startLine);
 }
@@ -549,9 +558,12 @@ void TParser::ReadCharCode(TLexeme& lexeme) {
 }
 
 void TParser::ScanLexeme(TLexeme& lexeme) {
-    Word* savedFlags = scanFlags_;
+    struct TRestoreFlags {
+        Word*& Flags;
+        Word* Saved;
+        ~TRestoreFlags() { Flags = Saved; }
+    } restore{scanFlags_, scanFlags_};
     scanFlags_ = &lexeme.Flags;
-    TScopeExit restore([this, savedFlags] { scanFlags_ = savedFlags; });
     lexeme.Kind = lkEmpty;
     lexeme.Text.clear();
     const Integer n = Integer(Text.size());
@@ -573,7 +585,7 @@ void TParser::ScanLexeme(TLexeme& lexeme) {
             size_t p = size_t(Position) + 1;
             while (p < size_t(n) && IsOperatorNext(Text[p])) ++p;
             lexeme.Kind = lkOperator;
-            lexeme.Text = Text.substr(size_t(Position), p - size_t(Position));
+            lexeme.Text.assign(Text, size_t(Position), p - size_t(Position));
             Position = Integer(p);
         } else if (IsDigit(c)) {
             ReadNumber(lexeme);
@@ -605,7 +617,7 @@ void TParser::ScanLexeme(TLexeme& lexeme) {
             } else {
                 Integer len = k == lkDiap ? 2 : 1;
                 lexeme.Kind = k;
-                lexeme.Text = Text.substr(size_t(Position), size_t(len));
+                lexeme.Text.assign(Text, size_t(Position), size_t(len));
                 Position += len;
             }
         }
@@ -635,7 +647,10 @@ bool TParser::NextLexeme() {
         Current.Line = Next.Line;
     } else {
         Current = std::move(Next);
-        Next = TLexeme();
+        // Next starts empty, as a new lexeme would.
+        Next.Kind = lkEmpty;
+        Next.Text.clear();
+        Next.StartPos = Next.EndPos = Next.Line = 0;
         GetNextLexeme(Next);
         bool first = true;
         while (Current.Kind == lkString && Next.Kind == lkString) {

@@ -229,15 +229,80 @@ AnsiString TZarLinker::OperandText(Byte kind, Integer value) const {
 }
 
 void TZarLinker::ListPool() {
+    listing_.SetCapacity(listing_.Count() + pool_.Count);
+    AnsiString line;
     for (Integer i = 0; i < pool_.Count; ++i) {
-        AnsiString name = SlotText(i + 8);
-        if (!name.empty() && name[0] == '@') name.erase(0, 1);
-        AnsiString line = "var " + name;
+        line.assign("var ");
+        AppendSlot(line, i + 8);
+        if (line[4] == '@') line.erase(4, 1);
         const Variant& v = pool_.Values[size_t(i)];
         if (!v.IsEmpty()) {
-            line += ": " + VTName(v.VType());
-            AnsiString text = ValueText(v);
-            if (!text.empty()) line += " = " + text;
+            line += ": ";
+            line += VTName(v.VType());
+            if (v.VType() == varInteger) {
+                line += " = ";
+                AppendDecimal(line, v.Data().VInteger);
+            } else {
+                AnsiString text = ValueText(v);
+                if (!text.empty()) {
+                    line += " = ";
+                    line += text;
+                }
+            }
+        }
+        listing_.Add(line);
+    }
+}
+
+void TZarLinker::ClearListing() {
+    listing_.Clear();
+    listedRecords_.clear();
+    listedLines_ = 0;
+    labelNames_.clear();
+}
+
+void TZarLinker::AppendLabelName(AnsiString& out, Integer label) const {
+    // A label number out of range was reported by the link; its text is empty.
+    if (label < 0 || label >= Integer(labelNames_.size())) return;
+    const AnsiString& name = labelNames_[size_t(label)];
+    if (name.empty()) {
+        out += "@L";
+        AppendHex4(out, label);
+    } else {
+        out += '@';
+        out += name;
+    }
+}
+
+void TZarLinker::WriteCodeListing() const {
+    listing_.SetCapacity(listing_.Count() + Integer(listedRecords_.size() - listedLines_));
+    AnsiString line;
+    auto operand = [&](Byte kind, Integer value) {
+        if (kind == opkLabel)
+            AppendLabelName(line, value);
+        else
+            AppendOperand(line, kind, value);
+    };
+    for (; listedLines_ < listedRecords_.size(); ++listedLines_) {
+        const TABLCodeRec& r = listedRecords_[listedLines_];
+        line.clear();
+        if (r.Kind == crLabel) {
+            AppendLabelName(line, r.Op1);
+        } else {
+            AppendLineNumber(line, r.Line);
+            line += "  ";
+            if (r.Cmd < cmdCount)
+                line += CommandNames[r.Cmd];
+            else
+                AppendDecimal(line, r.Cmd);
+            if (r.Op1Kind != opkNone) {
+                line += ' ';
+                operand(r.Op1Kind, r.Op1);
+            }
+            if (r.Op2Kind != opkNone) {
+                line += r.Op1Kind != opkNone ? ", " : " ";
+                operand(r.Op2Kind, r.Op2);
+            }
         }
         listing_.Add(line);
     }
@@ -253,7 +318,7 @@ void TZarLinker::ListPool() {
 void TZarLinker::GlobalLink() {
     TMemoryStream& img = *code_;
     img.Clear();
-    listing_.Clear();
+    ClearListing();
     ClearMainParams();
     slotNames_.clear();
     try {
@@ -292,16 +357,25 @@ void TZarLinker::GlobalLink() {
         const Integer codeOfs = Integer(img.Position());
         Integer mainEntry = 0;
         std::vector<std::pair<Integer, Integer>> fixups;  // stream position, label number
-        std::vector<Byte> code;  // the instructions, written to the image after the loop
-        code.reserve(size_t(list_.Count()) * TInstruction::Size);
-        AnsiString line;
-        listing_.SetCapacity(listing_.Count() + list_.Count());
+        // The instructions, written to the image after the loop: codeSize bytes of code.
+        auto code = std::make_unique_for_overwrite<Byte[]>(size_t(list_.Count()) *
+                                                           TInstruction::Size);
+        size_t codeSize = 0;
+        // The code lines are written when the listing is asked for, from a copy of the
+        // records: the listing holds the lines of the records the link went through, so a
+        // link stopped by an error keeps the lines before the record at fault.
+        labelNames_.reserve(size_t(list_.LabelCount()));
+        for (Integer i = 0; i < list_.LabelCount(); ++i) labelNames_.push_back(list_.Label(i).Name);
+        listedRecords_.reserve(size_t(list_.Count()));
+        auto validLabel = [this](Integer label) {
+            return label >= 0 && label < list_.LabelCount();
+        };
         for (Integer i = 0; i < list_.Count(); ++i) {
             const TABLCodeRec& r = list_.Record(i);
-            const Integer offset = Integer(code.size());
+            const Integer offset = Integer(codeSize);
             if (r.Kind == crLabel) {
                 if (r.Cmd == lbMain) mainEntry = offset;
-                if (r.Op1 < 0 || r.Op1 >= list_.LabelCount()) {
+                if (!validLabel(r.Op1)) {
                     list_.InternalError(2);
                     continue;
                 }
@@ -312,24 +386,14 @@ void TZarLinker::GlobalLink() {
                     continue;
                 }
                 l.Address = offset;
-                listing_.Add(list_.GetLabelName(r.Op1));
+                listedRecords_.push_back(r);
             } else if (r.Kind == crInstruction) {
                 // A function without local cells needs no InitVars.
                 if (r.Cmd == cmdInitVars && r.Op1 == 0) continue;
-                line.clear();
-                AppendLineNumber(line, r.Line);
-                line += "  ";
-                if (r.Cmd < cmdCount) line += CommandNames[r.Cmd];
-                else line += IntToStr(Integer(r.Cmd));
-                if (r.Op1Kind != opkNone) {
-                    line += ' ';
-                    AppendOperand(line, r.Op1Kind, r.Op1);
-                }
-                if (r.Op2Kind != opkNone) {
-                    line += r.Op1Kind != opkNone ? ", " : " ";
-                    AppendOperand(line, r.Op2Kind, r.Op2);
-                }
-                listing_.Add(line);
+                // The listing names a label operand; one that does not exist is error 1.
+                if (r.Op1Kind == opkLabel && !validLabel(r.Op1)) list_.InternalError(1);
+                if (r.Op2Kind == opkLabel && !validLabel(r.Op2)) list_.InternalError(1);
+                listedRecords_.push_back(r);
                 const Integer at = codeOfs + offset;
                 if (r.Op1Kind == opkLabel) fixups.emplace_back(at + 1, r.Op1);
                 if (r.Op2Kind == opkLabel) fixups.emplace_back(at + 5, r.Op2);
@@ -338,14 +402,14 @@ void TZarLinker::GlobalLink() {
                 ins.Op1 = r.Op1;
                 ins.Op2 = r.Op2;
                 ins.Line = r.Line;
-                code.resize(code.size() + TInstruction::Size);
-                ins.Write(code.data() + code.size() - TInstruction::Size);
+                ins.Write(code.get() + codeSize);
+                codeSize += TInstruction::Size;
                 if (OnLinkInstruction) OnLinkInstruction(Sender, ins);
             } else {
                 list_.InternalError(0);
             }
         }
-        if (!code.empty()) img.WriteBuffer(code.data(), Integer(code.size()));
+        if (codeSize != 0) img.WriteBuffer(code.get(), Integer(codeSize));
         const Byte tail[2] = {0, 0};
         img.WriteBuffer(tail, 2);
         const Integer poolOfs = Integer(img.Position());

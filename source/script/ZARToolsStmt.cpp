@@ -768,18 +768,18 @@ void TABLCompiler::CompileAssignment(TLexemes stop) {
         }
         TParserState end;
         parser_->SaveState(end);
-        parser_->RestoreState(start);
+        parser_->RestoreState(std::move(start));
         TVariable target = StubVar();
         bool ok = quiet([&] { return CompileIdentifier(target, rdAssignment, &value); });
         if (ok && parser_->Current.Kind != lkAssignment)
             RaiseFmtError(_SInvalidIdentifier, {parser_->Current.Text});
-        parser_->RestoreState(end);
+        parser_->RestoreState(std::move(end));
         DoneVar(value);
         return;
     }
     TParserState end;
     parser_->SaveState(end);
-    parser_->RestoreState(start);
+    parser_->RestoreState(std::move(start));
     TVariable out = StubVar();
     bool ok = quiet([&] { return CompileIdentifier(out, rdNone); });
     if (!ok) {

@@ -171,7 +171,7 @@ void TABLCompiler::Initialize() {
     code_.Clear();
     values_.clear();
     pool_.Reset();
-    linker_.Listing()->Clear();
+    linker_.ClearListing();
     linker_.ClearMainParams();
     mainProc_ = TProcInfo();
     proc_ = &mainProc_;

@@ -166,6 +166,13 @@ TEST(ZARCommon, PoolSharing) {
     Integer a = l.NewConst(Variant(7));
     EXPECT_EQ(l.NewConst(Variant(7)), a);
     EXPECT_NE(l.NewConst(Variant(1)), l.NewConst(Variant(1.0)));
+    // Integers share on the whole value, at both ends of the range.
+    const Integer lo = l.NewConst(Variant(Integer(-2147483647 - 1)));
+    const Integer hi = l.NewConst(Variant(Integer(2147483647)));
+    EXPECT_NE(lo, hi);
+    EXPECT_EQ(l.NewConst(Variant(Integer(-2147483647 - 1))), lo);
+    EXPECT_EQ(l.NewConst(Variant(Integer(2147483647))), hi);
+    EXPECT_NE(l.NewConst(Variant(-7)), a);
     EXPECT_EQ(l.NewConst(Variant("ab")), l.NewConst(Variant("ab")));
     EXPECT_NE(l.NewConst(Variant("ab")), l.NewConst(Variant("AB")));
     // Unshared types always get a new entry.

@@ -771,6 +771,89 @@ TEST(ZarLink, ErrorsReportedToHandler) {
     }
 }
 
+// The listing holds the lines of the records the link went through: after a link that
+// raises, those before the record at fault; with the errors reported, every placed record
+// (a label operand of no label has an empty text).
+TEST(ZarLink, ListingOfFailedLinks) {
+    struct TCase {
+        const char* Name;
+        bool Raise;
+        std::function<void(TBench&)> Build;
+        std::vector<AnsiString> Lines;
+    };
+    auto twice = [](TBench& b) {
+        Integer l = b.L.GetNextLabel("");
+        b.Start();
+        b.L.WriteLabel(l, lbOther);
+        b.L.WriteCommand(cmdNOP, 0);
+        b.L.WriteLabel(l, lbOther);
+        b.L.WriteLabelCommand(cmdJump, l);
+    };
+    auto noLabel = [](TBench& b) {
+        b.Var("x", 1);
+        b.Start();
+        b.L.WriteCommand(cmdNOP, 1);
+        b.L.WriteCode(crInstruction, cmdJump, 5, opkLabel, 7, opkLabel);
+        b.L.WriteCommand(cmdNOP, 2);
+    };
+    const TCase cases[] = {
+        {"placed twice, raised", true, twice, {"@Start", "@L0000", "00000  NOP 0"}},
+        {"placed twice, reported",
+         false,
+         twice,
+         {"@Start", "@L0000", "00000  NOP 0", "00000  Jump @L0000"}},
+        {"no label, raised", true, noLabel, {"var x: Int32 = 1", "@Start", "00000  NOP 1"}},
+        {"no label, reported",
+         false,
+         noLabel,
+         {"var x: Int32 = 1", "@Start", "00000  NOP 1", "00000  Jump , ", "00000  NOP 2"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBench b;
+        if (!c.Raise) b.Collect();
+        c.Build(b);
+        if (c.Raise)
+            EXPECT_THROW(b.K.GlobalLink(), Exception);
+        else
+            b.K.GlobalLink();
+        EXPECT_EQ(b.Listing(), c.Lines);
+    }
+}
+
+// The listing read while the link runs has the lines so far; after the link it keeps its
+// lines when the code list changes, and the next link replaces them.
+TEST(ZarLink, ListingReadDuringAndAfterLink) {
+    TBench b;
+    std::vector<std::vector<AnsiString>> during;
+    b.K.OnLinkInstruction = [&](TObject*, const TInstruction& ins) {
+        during.push_back(b.Listing());
+        if (ins.Op1 == 3) throw Exception("stop");
+    };
+    b.Start();
+    for (Integer i = 1; i <= 4; ++i) b.L.WriteCommand(cmdNOP, i);
+    EXPECT_THROW(b.K.GlobalLink(), Exception);
+    const std::vector<AnsiString> all = {"@Start", "00000  NOP 1", "00000  NOP 2", "00000  NOP 3"};
+    ASSERT_EQ(during.size(), 3u);
+    for (size_t i = 0; i < during.size(); ++i)
+        EXPECT_EQ(during[i], std::vector<AnsiString>(all.begin(), all.begin() + long(i) + 2));
+    EXPECT_EQ(b.Listing(), all);
+
+    b.K.OnLinkInstruction = nullptr;
+    b.K.GlobalLink();
+    b.L.Clear();
+    b.Line = 9;
+    b.L.WriteLabel(b.L.GetNextLabel("Other"), lbMain);
+    b.L.WriteCommand(cmdNOP, 7);
+    const std::vector<AnsiString> linked = {"@Start", "00000  NOP 1", "00000  NOP 2",
+                                            "00000  NOP 3", "00000  NOP 4"};
+    EXPECT_EQ(b.Listing(), linked);
+    b.K.GlobalLink();
+    EXPECT_EQ(b.Listing(), (std::vector<AnsiString>{"@Other", "00009  NOP 7"}));
+    b.K.Listing()->Clear();
+    EXPECT_TRUE(b.Listing().empty());
+}
+
 // An unplaced label keeps -1 in the image when the error is only reported; the machine then
 // refuses the image rather than jumping anywhere.
 TEST(ZarLink, UnplacedLabelImageIsRefused) {

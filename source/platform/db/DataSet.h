@@ -364,7 +364,7 @@ private:
     enum : unsigned {
         kvDataEvent = 1,
     };
-    unsigned KeptVirtuals() const {
+    [[gnu::always_inline]] unsigned KeptVirtuals() const {
         const void* vtable;
         std::memcpy(&vtable, static_cast<const void*>(this), sizeof vtable);
         if (vtable != KeptVtable_) ReadKeptVirtuals(vtable);
@@ -376,7 +376,7 @@ private:
     // (deCheckBrowseMode, deDataSetScroll, deDataSetChange, deRecordChange).
     bool SilentEvent(unsigned Kept) const { return (Kept & kvDataEvent) && DataSources_.empty(); }
     // DataEvent for one of those events, skipped when it would do nothing.
-    void PassOn(TDataEvent Event, NativeInt Info) {
+    [[gnu::always_inline]] void PassOn(TDataEvent Event, NativeInt Info) {
         if (!SilentEvent(KeptVirtuals())) DataEvent(Event, Info);
     }
     mutable const void* KeptVtable_ = nullptr;

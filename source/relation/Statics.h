@@ -804,6 +804,8 @@ protected:
     // The buffer a field access reads or writes, with the relation's current-record
     // override set to its record; nil when none resolves.
     char* GetActiveRecBuf(Pointer& Record) const;
+    // GetFieldData past its in-place read of a browsed or filtered stored value.
+    bool GetFieldDataGeneral(TField* Field, void* Buffer) const;
     void DataListCalcSectors(TRelation* Relation);
 
     // ---- editing: the direct path (the cached-update code records changes on it)

@@ -232,6 +232,39 @@ char* TStaticSet::GetActiveRecBuf(Pointer& Record) const {
 
 bool TStaticSet::GetFieldData(TField* Field, void* Buffer) const {
     if (!DataList_) return false;
+    if (!TempActive_ && Field->FieldNo() >= 1) {
+        // Browsing or filtering, a stored value of the plain sector class in a plain data
+        // list: the record GetActiveRecBuf would choose, its slot read in place (the data
+        // list's TempBuffer, which the general path sets and puts back, is left alone).
+        size_t no = size_t(Field->FieldNo() - 1);
+        const TSector* direct = no < DirectSectors_.size() ? DirectSectors_[no] : nullptr;
+        TDataSetState st = State();
+        if (direct && direct->Offset >= 0 && Field->DataSet() == this &&
+            (st == dsBrowse || st == dsBlockRead || st == dsFilter)) {
+            const char* buf = st == dsFilter ? FilterBuffer_ : IsEmpty() ? nullptr : ActiveBuffer();
+            if (!buf) return false;
+            Pointer rec = EditRecord_ && buf == EditBuffer_ ? EditRecord_
+                          : DataList_->Count() > 0         ? Header(buf)->Record
+                                                           : nullptr;
+            if (!rec) return false;
+            const Byte* p = static_cast<const Byte*>(rec) + direct->Offset;
+            const Integer size = direct->SlotSize;
+            if (!(p[size] & ssPresent)) return false;
+            if (Buffer) {
+                if (size == 4)
+                    std::memcpy(Buffer, p, 4);
+                else if (size == 8)
+                    std::memcpy(Buffer, p, 8);
+                else
+                    std::memcpy(Buffer, p, size_t(size));
+            }
+            return true;
+        }
+    }
+    return GetFieldDataGeneral(Field, Buffer);
+}
+
+bool TStaticSet::GetFieldDataGeneral(TField* Field, void* Buffer) const {
     TOverrideScope scope(DataList_);
     Pointer rec;
     char* buf = GetActiveRecBuf(rec);

@@ -334,3 +334,66 @@ TEST(StaticsCalc, LocateAndLookupFields) {
 }
 
 }  // namespace
+
+// Field reads in each state see the record of that state: the browsed one, the one being
+// filtered, the edited and the inserted values, nulls, and nothing in an empty set.
+TEST(StaticsFieldReads, EachStateReadsItsRecord) {
+    TTestStaticSet ds(nullptr);
+    AddField<TIntegerField>(ds, "N");
+    AddField<TStringField>(ds, "NAME", 20);
+    AddField<TFloatField>(ds, "V");
+    ds.Open();
+    for (Integer i = 1; i <= 6; ++i) ds.AppendRecord({Variant(i), Variant("R" + std::to_string(i))});
+    TField* n = ds.FieldByName("N");
+    TField* name = ds.FieldByName("NAME");
+    TField* v = ds.FieldByName("V");
+    // Browsing: every record's own values; V was never set.
+    std::vector<Integer> seen;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        seen.push_back(n->AsInteger());
+        EXPECT_EQ(name->AsString(), "R" + std::to_string(n->AsInteger()));
+        EXPECT_TRUE(v->IsNull());
+    }
+    EXPECT_EQ(seen, (std::vector<Integer>{1, 2, 3, 4, 5, 6}));
+    // Filtering: the handler reads the record being tested, not the current one.
+    std::vector<Integer> tested;
+    ds.SetOnFilterRecord([&](TDataSet*, bool& Accept) {
+        tested.push_back(n->AsInteger());
+        Accept = n->AsInteger() % 3 == 0 && name->AsString() == "R" + std::to_string(n->AsInteger());
+    });
+    ds.SetFiltered(true);
+    seen.clear();
+    tested.clear();
+    for (ds.First(); !ds.Eof(); ds.Next()) seen.push_back(n->AsInteger());
+    EXPECT_EQ(seen, (std::vector<Integer>{3, 6}));
+    EXPECT_EQ(tested, (std::vector<Integer>{1, 2, 3, 4, 5, 6}));
+    ds.SetFiltered(false);
+    ds.SetOnFilterRecord(nullptr);
+    // Editing: the new values before and after the post; a value set to null reads null.
+    ds.First();
+    ds.Edit();
+    n->SetAsInteger(10);
+    v->SetAsFloat(2.5);
+    EXPECT_EQ(n->AsInteger(), 10);
+    EXPECT_EQ(v->AsFloat(), 2.5);
+    ds.Post();
+    EXPECT_EQ(n->AsInteger(), 10);
+    EXPECT_EQ(v->AsFloat(), 2.5);
+    ds.Edit();
+    v->Clear();
+    ds.Post();
+    EXPECT_TRUE(v->IsNull());
+    EXPECT_EQ(v->AsFloat(), 0);
+    // Inserting: the new record reads empty, then its own values.
+    ds.Insert();
+    EXPECT_TRUE(n->IsNull());
+    n->SetAsInteger(7);
+    EXPECT_EQ(n->AsInteger(), 7);
+    ds.Cancel();
+    EXPECT_EQ(n->AsInteger(), 10);
+    // An empty set has nothing to read.
+    TTestStaticSet empty(nullptr);
+    FillRows(empty, 0);
+    EXPECT_TRUE(empty.FieldByName("N")->IsNull());
+    EXPECT_EQ(empty.FieldByName("NAME")->AsString(), "");
+}

@@ -9,12 +9,50 @@
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/ResStrings.h"
 
+namespace {
+
+// TDataSet's own vtable, taken by the first constructor (whose object is a TDataSet then).
+const void* BaseVtable = nullptr;
+
+// The function a call of the virtual Member reaches through Vtable. A pointer to a virtual
+// member holds 1 + the entry's byte offset in the vtable (the Itanium C++ ABI).
+template <typename F>
+const void* VtableEntry(const void* Vtable, F TDataSet::*Member) {
+    struct {
+        std::ptrdiff_t ptr, adj;
+    } rep;
+    static_assert(sizeof(Member) == sizeof(rep), "a pointer to member of the Itanium C++ ABI");
+    std::memcpy(&rep, &Member, sizeof(rep));
+    if ((rep.ptr & 1) == 0) return nullptr;
+    const void* entry;
+    std::memcpy(&entry, static_cast<const char*>(Vtable) + (rep.ptr - 1), sizeof(entry));
+    return entry;
+}
+
+}  // namespace
+
 TDataSet::TDataSet(TComponent* AOwner)
     : TComponent(AOwner),
       Fields_(new TFields(this)),
       FieldDefs_(new TFieldDefs(this)),
       Constraints_(new TCheckConstraints(this)) {
+    static const bool baseTaken = [this] {
+        std::memcpy(&BaseVtable, static_cast<const void*>(this), sizeof BaseVtable);
+        return true;
+    }();
+    (void)baseTaken;
     Buffers_.assign(1, nullptr);
+}
+
+void TDataSet::ReadKeptVirtuals(const void* Vtable) const {
+    auto kept = [Vtable](auto Member) {
+        const void* own = VtableEntry(Vtable, Member);
+        return own && own == VtableEntry(BaseVtable, Member);
+    };
+    unsigned k = 0;
+    if (kept(&TDataSet::DataEvent)) k |= kvDataEvent;
+    Kept_ = k;
+    KeptVtable_ = Vtable;
 }
 
 TDataSet::~TDataSet() {
@@ -116,7 +154,7 @@ void TDataSet::CheckBiDirectional() const {
 
 void TDataSet::CheckBrowseMode() {
     CheckActive();
-    DataEvent(deCheckBrowseMode, 0);
+    PassOn(deCheckBrowseMode, 0);
     switch (State_) {
     case dsEdit:
     case dsInsert:
@@ -373,7 +411,7 @@ void TDataSet::Resync(TResyncMode Mode) {
     } else if (GetRecord(spare, gmCurrent, false) != grOK && GetRecord(spare, gmNext, false) != grOK &&
                GetRecord(spare, gmPrior, false) != grOK) {
         ClearBuffers();
-        DataEvent(deDataSetChange, 0);
+        PassOn(deDataSetChange, 0);
         return;
     }
     Integer count = Mode.Contains(rmCenter) ? (BufferCount_ - 1) / 2 : ActiveRecord_;
@@ -384,10 +422,10 @@ void TDataSet::Resync(TResyncMode Mode) {
         GetNextRecords();
         GetPriorRecords();
     } catch (...) {
-        DataEvent(deDataSetChange, 0);
+        PassOn(deDataSetChange, 0);
         throw;
     }
-    DataEvent(deDataSetChange, 0);
+    PassOn(deDataSetChange, 0);
 }
 
 // ---- navigation -------------------------------------------------------------------------
@@ -402,11 +440,11 @@ void TDataSet::First() {
         GetNextRecords();
     } catch (...) {
         Bof_ = true;
-        DataEvent(deDataSetChange, 0);
+        PassOn(deDataSetChange, 0);
         throw;
     }
     Bof_ = true;
-    DataEvent(deDataSetChange, 0);
+    PassOn(deDataSetChange, 0);
     DoAfterScroll();
 }
 
@@ -421,16 +459,18 @@ void TDataSet::Last() {
         GetPriorRecords();
     } catch (...) {
         Eof_ = true;
-        DataEvent(deDataSetChange, 0);
+        PassOn(deDataSetChange, 0);
         throw;
     }
     Eof_ = true;
-    DataEvent(deDataSetChange, 0);
+    PassOn(deDataSetChange, 0);
     DoAfterScroll();
 }
 
 Integer TDataSet::MoveBy(Integer Distance) {
-    CheckBrowseMode();
+    // Browsing with nobody to tell, the browse check has nothing to do.
+    const unsigned kept = KeptVirtuals();
+    if (State_ != dsBrowse || !SilentEvent(kept)) CheckBrowseMode();
     Integer result = 0;
     DoBeforeScroll();
     if ((Distance > 0 && !Eof_) || (Distance < 0 && !Bof_)) {
@@ -438,7 +478,9 @@ Integer TDataSet::MoveBy(Integer Distance) {
         Eof_ = false;
         // Buffers shifted out of the window: what the links need to keep their rows.
         Integer scrolled = 0;
-        auto finish = [&] { DataEvent(deDataSetScroll, -scrolled); };
+        auto finish = [&] {
+            if (!SilentEvent(kept)) DataEvent(deDataSetScroll, -scrolled);
+        };
         try {
             while (Distance > 0) {
                 if (ActiveRecord_ < RecordCount_ - 1) {

@@ -39,6 +39,7 @@
 // destructor: the base destructor cannot reach the descendant's overrides.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "platform/classes/Components.h"
@@ -355,6 +356,31 @@ protected:
 
 private:
     void Call(const TDataSetNotifyEvent& e) { if (e) e(this); }
+
+    // The hot paths of scrolling skip a call of one of these virtuals where the object's
+    // class keeps TDataSet's own and the call would do nothing the class could see. The
+    // answer is kept for the vtable it was read from and read again whenever the object's
+    // vtable differs (during construction and destruction it does).
+    enum : unsigned {
+        kvDataEvent = 1,
+    };
+    [[gnu::always_inline]] unsigned KeptVirtuals() const {
+        const void* vtable;
+        std::memcpy(&vtable, static_cast<const void*>(this), sizeof vtable);
+        if (vtable != KeptVtable_) ReadKeptVirtuals(vtable);
+        return Kept_;
+    }
+    void ReadKeptVirtuals(const void* Vtable) const;
+    // Whether DataEvent would do nothing: the class keeps DataEvent and no source is
+    // attached. Only for the events the base passes on to sources and nothing else
+    // (deCheckBrowseMode, deDataSetScroll, deDataSetChange, deRecordChange).
+    bool SilentEvent(unsigned Kept) const { return (Kept & kvDataEvent) && DataSources_.empty(); }
+    // DataEvent for one of those events, skipped when it would do nothing.
+    [[gnu::always_inline]] void PassOn(TDataEvent Event, NativeInt Info) {
+        if (!SilentEvent(KeptVirtuals())) DataEvent(Event, Info);
+    }
+    mutable const void* KeptVtable_ = nullptr;
+    mutable unsigned Kept_ = 0;
     void SetBufListSize(Integer Value);
     void BeginInsertAppend();
     void EndInsertAppend();

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/rtl/VtableEntries.h"
 #include "relation/Sectors.h"
 
 namespace sectors_detail {
@@ -31,23 +32,10 @@ private:
     Pointer saved_;
 };
 
-// The vtable entry that an object's class holds for a virtual member function. GCC and
-// Clang follow the Itanium C++ ABI: a pointer to a virtual member holds 1 plus the byte
-// offset of its entry, and an object of a class without virtual bases starts with its
-// vtable pointer. Two objects whose entries are equal run the same function.
+// The vtable entry that an object's class holds for a virtual member function.
 template <typename C, typename F>
 const void* VtableEntry(const C* Object, F C::*Member) {
-    struct {
-        std::ptrdiff_t ptr, adj;
-    } rep;
-    static_assert(sizeof(Member) == sizeof(rep), "a pointer to member of the Itanium C++ ABI");
-    std::memcpy(&rep, &Member, sizeof(rep));
-    if ((rep.ptr & 1) == 0) return nullptr;
-    const Byte* vtable;
-    std::memcpy(&vtable, static_cast<const void*>(Object), sizeof(vtable));
-    const void* entry;
-    std::memcpy(&entry, vtable + (rep.ptr - 1), sizeof(entry));
-    return entry;
+    return VtableEntryIn(VtableOf(Object), Member);
 }
 
 // A value of type T read from unaligned bytes.

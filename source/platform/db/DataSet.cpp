@@ -8,26 +8,12 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/ResStrings.h"
+#include "platform/rtl/VtableEntries.h"
 
 namespace {
 
 // TDataSet's own vtable, taken by the first constructor (whose object is a TDataSet then).
 const void* BaseVtable = nullptr;
-
-// The function a call of the virtual Member reaches through Vtable. A pointer to a virtual
-// member holds 1 + the entry's byte offset in the vtable (the Itanium C++ ABI).
-template <typename F>
-const void* VtableEntry(const void* Vtable, F TDataSet::*Member) {
-    struct {
-        std::ptrdiff_t ptr, adj;
-    } rep;
-    static_assert(sizeof(Member) == sizeof(rep), "a pointer to member of the Itanium C++ ABI");
-    std::memcpy(&rep, &Member, sizeof(rep));
-    if ((rep.ptr & 1) == 0) return nullptr;
-    const void* entry;
-    std::memcpy(&entry, static_cast<const char*>(Vtable) + (rep.ptr - 1), sizeof(entry));
-    return entry;
-}
 
 }  // namespace
 
@@ -37,7 +23,7 @@ TDataSet::TDataSet(TComponent* AOwner)
       FieldDefs_(new TFieldDefs(this)),
       Constraints_(new TCheckConstraints(this)) {
     static const bool baseTaken = [this] {
-        std::memcpy(&BaseVtable, static_cast<const void*>(this), sizeof BaseVtable);
+        BaseVtable = VtableOf(this);
         return true;
     }();
     (void)baseTaken;
@@ -46,8 +32,8 @@ TDataSet::TDataSet(TComponent* AOwner)
 
 void TDataSet::ReadKeptVirtuals(const void* Vtable) const {
     auto kept = [Vtable](auto Member) {
-        const void* own = VtableEntry(Vtable, Member);
-        return own && own == VtableEntry(BaseVtable, Member);
+        const void* own = VtableEntryIn(Vtable, Member);
+        return own && own == VtableEntryIn(BaseVtable, Member);
     };
     unsigned k = 0;
     if (kept(&TDataSet::DataEvent)) k |= kvDataEvent;

@@ -39,12 +39,12 @@
 // destructor: the base destructor cannot reach the descendant's overrides.
 #pragma once
 
-#include <cstring>
 #include <vector>
 
 #include "platform/classes/Components.h"
 #include "platform/db/FieldDefs.h"
 #include "platform/db/Fields.h"
+#include "platform/rtl/VtableEntries.h"
 
 class TDataSource;
 class TDataLink;
@@ -365,8 +365,7 @@ private:
         kvDataEvent = 1,
     };
     [[gnu::always_inline]] unsigned KeptVirtuals() const {
-        const void* vtable;
-        std::memcpy(&vtable, static_cast<const void*>(this), sizeof vtable);
+        const void* vtable = VtableOf(this);
         if (vtable != KeptVtable_) ReadKeptVirtuals(vtable);
         return Kept_;
     }

@@ -7,12 +7,12 @@
 // Names "<case>/zv" and "<case>/<peer>" feed bench/ratios.py.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/db/ClientDataSet.h"
 #include "platform/server/DataServer.h"
+#include "FbBenchDb.h"
 
 namespace {
 
@@ -20,13 +20,8 @@ constexpr int kRows = 1000000;
 constexpr int kChanged = 10000;
 const char kQuery[] = "SELECT ID, NAME, AMOUNT, D, F FROM T ORDER BY ID";
 
-struct TBenchDb {
-    std::filesystem::path dir;
-    TFbConnectParams params;
-    TBenchDb() {
-        dir = std::filesystem::temp_directory_path() / ("zv-bench-appserver-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        params.Database = (dir / "bench.fdb").string();
+struct TBenchDb : TFbBenchDir {
+    TBenchDb() : TFbBenchDir("appserver") {
         TFbDatabase db;
         db.Create(params, 16384);
         db.ExecuteImmediate(
@@ -36,10 +31,6 @@ struct TBenchDb {
                             ") DO BEGIN INSERT INTO T VALUES (:I, 'name ' || :I, :I * 1.25, "
                             "DATEADD(MOD(:I, 10000) DAY TO DATE '2000-01-01'), :I / 7.0); I = I + 1; END END");
     }
-    ~TBenchDb() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
 };
 
 TBenchDb& Db() {
@@ -47,23 +38,7 @@ TBenchDb& Db() {
     return db;
 }
 
-void PumpRaw(benchmark::State& state) {
-    TFbDatabase db;
-    db.Open(Db().params);
-    for (auto _ : state) {
-        std::vector<std::vector<Variant>> rows;
-        rows.reserve(kRows);
-        TFbTransaction tr(db, true);
-        TFbStatement st(db);
-        st.Prepare(tr, kQuery);
-        st.Execute(tr);
-        std::vector<Variant> row;
-        while (st.Fetch(row)) rows.push_back(std::move(row));
-        tr.Commit();
-        if (rows.size() != size_t(kRows)) state.SkipWithError("row count");
-        benchmark::DoNotOptimize(rows.data());
-    }
-}
+void PumpRaw(benchmark::State& state) { FbReadRows(state, Db().params, kQuery, kRows); }
 
 void PumpDataSet(benchmark::State& state) {
     ComPtr<IAppServer> server(new TSqlAppServer(Db().params));

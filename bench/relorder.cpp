@@ -9,7 +9,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -21,15 +20,11 @@
 #include "platform/rtl/Locale.h"
 #include "relation/Sectors.h"
 #include "SqlitePeer.h"
+#include "RecordBench.h"
 
 namespace {
 
-// ZV_BENCH_RECORDS overrides the record count (a smaller one for instruction counts).
-const int kRecords = [] {
-    const char* e = std::getenv("ZV_BENCH_RECORDS");
-    int n = e ? std::atoi(e) : 0;
-    return n > 0 ? n : 1000000;
-}();
+const int kRecords = BenchRecords();
 const int kLookups = std::min(kRecords / 10, 100000);
 constexpr Integer kFlags = Integer(NORM_IGNORECASE);
 
@@ -42,44 +37,23 @@ struct Row {
 
 Integer Collate(const char* a, const char* b) { return CmpChars(a, b, -1, -1, kFlags); }
 
-// The generator every peer repeats (bench/peers/bufdataset.pas too): xorshift64.
-struct TXorShift {
-    uint64_t x = 88172645463325252ull;
-    uint64_t operator()() {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        return x;
-    }
-};
-
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = [] {
         std::vector<Row> v(kRecords);
         TXorShift rng;
-        // Cyrillic and Latin letters in 1251.
-        const char letters[] = "abcdefghABCDEF\xE0\xE1\xE2\xE3\xE4\xE5\xC0\xC1\xC2\xC3";
         for (int k = 0; k < kRecords; ++k) {
             Row& r = v[size_t(k)];
             r.id = k + 1;
             r.i = Integer(rng() % 2000000);
             r.d = double(rng() % 1000000007) / 7.0;
-            size_t n = 4 + rng() % 10;
-            for (size_t c = 0; c < n; ++c) r.s[c] = letters[rng() % 20];
-            r.s[n] = 0;
+            RandomWord(rng, r.s);
         }
         return v;
     }();
     return rows;
 }
 
-std::vector<Integer> Keys() {
-    TXorShift rng;
-    rng.x = 7;
-    std::vector<Integer> k(kLookups);
-    for (auto& x : k) x = Integer(rng() % 2000000);
-    return k;
-}
+std::vector<Integer> Keys() { return BenchKeys(kLookups); }
 
 // ---- the relation -------------------------------------------------------------------------
 
@@ -111,10 +85,6 @@ Rel& Shared() {
     return r;
 }
 
-void PerRecord(benchmark::State& state, double n = kRecords) {
-    state.counters["per_record"] =
-        benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
 
 void Sort_zv(benchmark::State& state, const char* order) {
     Rel& r = Shared();
@@ -124,7 +94,7 @@ void Sort_zv(benchmark::State& state, const char* order) {
         state.ResumeTiming();
         r.rel.SetOrder(order);
     }
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 
 template <typename Less>
@@ -136,7 +106,7 @@ void Sort_vector(benchmark::State& state, Less less) {
         std::sort(v.begin(), v.end(), less);
         benchmark::DoNotOptimize(v.data());
     }
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 
 // ---- SQLite -------------------------------------------------------------------------------
@@ -308,7 +278,7 @@ void Locate_zv(benchmark::State& state) {
     Rel& r = Shared();
     r.rel.SetOrder("");  // the order of creation, as the other peers scan
     for (auto _ : state) benchmark::DoNotOptimize(r.rel.LocateRecord("S", Variant(AnsiString(kPartial)), 1 | 2));
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 void Locate_vector(benchmark::State& state) {
     const std::vector<Row>& v = Rows();
@@ -319,7 +289,7 @@ void Locate_vector(benchmark::State& state) {
         });
         benchmark::DoNotOptimize(it);
     }
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 void Locate_sqlite(benchmark::State& s) {
     Sql_query(s, "SELECT id FROM t WHERE ucontains(s, '\xE0\xC6\xE2') LIMIT 1");
@@ -357,7 +327,7 @@ void SaveLoad_zv(benchmark::State& state) {
         dst.rel.LoadData(&m, 0);
     }
     state.counters["bytes_per_record"] = double(bytes) / kRecords;
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 void SaveLoad_sqlite(benchmark::State& state) {
     static Db* d = [] {
@@ -391,7 +361,7 @@ void SaveLoad_sqlite(benchmark::State& state) {
         sqlite3_close(db2);
     }
     state.counters["bytes_per_record"] = double(bytes) / kRecords;
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 
 }  // namespace

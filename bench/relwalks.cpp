@@ -6,21 +6,16 @@
 
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
 #include "relation/RowsEnum.h"
 #include "relation/Sectors.h"
+#include "RecordBench.h"
 
 namespace {
 
-// ZV_BENCH_RECORDS overrides the record count (a smaller one for instruction counts).
-const int kRecords = [] {
-    const char* e = std::getenv("ZV_BENCH_RECORDS");
-    int n = e ? std::atoi(e) : 0;
-    return n > 0 ? n : 1000000;
-}();
+const int kRecords = BenchRecords();
 
 struct Row {
     Integer a;
@@ -65,10 +60,6 @@ Rel& Shared() {
     return r;
 }
 
-void PerRecord(benchmark::State& state) {
-    state.counters["per_record"] =
-        benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
 
 void Aggregates_zv(benchmark::State& state) {
     Rel& r = Shared();
@@ -76,7 +67,7 @@ void Aggregates_zv(benchmark::State& state) {
         Variant v = r.rel.ListValues({"A", "D", "A"}, {agSum, agAvg, agCount}, nullptr);
         benchmark::DoNotOptimize(v);
     }
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 
 void Aggregates_vector(benchmark::State& state) {
@@ -92,7 +83,7 @@ void Aggregates_vector(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(dsum / double(n));
     }
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 
 void Aggregates_sqlite(benchmark::State& state) {
@@ -122,7 +113,7 @@ void Aggregates_sqlite(benchmark::State& state) {
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 
 void Enumerate_zv(benchmark::State& state) {
@@ -134,7 +125,7 @@ void Enumerate_zv(benchmark::State& state) {
         while (e->Next(row)) sum += r.a->GetBufInteger(row);
         benchmark::DoNotOptimize(sum);
     }
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 
 // The same records read by index through the relation's list, without an enumerator.
@@ -145,7 +136,7 @@ void Enumerate_loop(benchmark::State& state) {
         for (Integer i = 0, n = r.rel.Count(); i < n; ++i) sum += r.a->GetBufInteger(r.rel.Get(i));
         benchmark::DoNotOptimize(sum);
     }
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 
 void Enumerate_vector(benchmark::State& state) {
@@ -158,7 +149,7 @@ void Enumerate_vector(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
     }
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 
 }  // namespace

@@ -9,26 +9,19 @@
 // Names "<case>/zv" and "<case>/<peer>" feed bench/ratios.py.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "relation/StaticsFbSupport.h"
+#include "FbBenchDb.h"
 
 namespace {
 
 constexpr int kRows = 1000000;
 const char kQuery[] = "SELECT ID, Q, F, C, S, L, D FROM T ORDER BY ID";
 
-struct TBenchDb {
-    std::filesystem::path dir;
-    TFbConnectParams params;
-    TBenchDb() {
-        dir = std::filesystem::temp_directory_path() / ("zv-bench-staticpump-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        params.Database = (dir / "bench.fdb").string();
+struct TBenchDb : TFbBenchDir {
+    TBenchDb() : TFbBenchDir("staticpump") {
         TFbDatabase db;
         db.Create(params, 16384);
         db.ExecuteImmediate(
@@ -39,10 +32,6 @@ struct TBenchDb {
                             "'a longer text of row number ' || :I, DATEADD(MOD(:I, 10000) DAY TO DATE '2000-01-01')); "
                             "I = I + 1; END END");
     }
-    ~TBenchDb() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
 };
 
 TBenchDb& Db() {
@@ -50,23 +39,7 @@ TBenchDb& Db() {
     return db;
 }
 
-void PumpRaw(benchmark::State& state) {
-    TFbDatabase db;
-    db.Open(Db().params);
-    for (auto _ : state) {
-        std::vector<std::vector<Variant>> rows;
-        rows.reserve(kRows);
-        TFbTransaction tr(db, true);
-        TFbStatement st(db);
-        st.Prepare(tr, kQuery);
-        st.Execute(tr);
-        std::vector<Variant> row;
-        while (st.Fetch(row)) rows.push_back(std::move(row));
-        tr.Commit();
-        if (rows.size() != size_t(kRows)) state.SkipWithError("row count");
-        benchmark::DoNotOptimize(rows.data());
-    }
-}
+void PumpRaw(benchmark::State& state) { FbReadRows(state, Db().params, kQuery, kRows); }
 
 void ReadSource(benchmark::State& state) {
     TFbDatabase db;

@@ -6,13 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/server/FbClient.h"
 #include "relation/StaticsSave.h"
+#include "FbBenchDb.h"
 
 namespace {
 
@@ -21,22 +21,13 @@ constexpr int kDeletes = 1000;
 constexpr int kInserts = 1000;
 constexpr int kRows = kEdits + kDeletes;
 
-struct TBenchDb {
-    std::filesystem::path dir;
-    TFbConnectParams params;
+struct TBenchDb : TFbBenchDir {
     TFbDatabase db;
-    TBenchDb() {
-        dir = std::filesystem::temp_directory_path() / ("zv-bench-statics-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        params.Database = (dir / "bench.fdb").string();
+    TBenchDb() : TFbBenchDir("statics") {
         db.Create(params, 16384);
         db.ExecuteImmediate("CREATE TABLE T (N INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
     }
-    ~TBenchDb() {
-        db.Close();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ~TBenchDb() { db.Close(); }
     void Reset() {
         db.ExecuteImmediate("DELETE FROM T");
         db.ExecuteImmediate("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(kRows) +

@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -32,14 +31,11 @@
 #include "platform/rtl/Locale.h"
 #include "relation/Statics.h"
 #include "SqlitePeer.h"
+#include "RecordBench.h"
 
 namespace {
 
-const int kRecords = [] {
-    const char* e = std::getenv("ZV_BENCH_RECORDS");
-    int n = e ? std::atoi(e) : 0;
-    return n > 0 ? n : 1000000;
-}();
+const int kRecords = BenchRecords();
 const int kLookups = std::max(1, std::min(kRecords / 10, 100000));
 constexpr Integer kGroups = 10000;
 constexpr Integer kFilterBelow = 1000;
@@ -58,49 +54,25 @@ struct Row {
     char s[16];
 };
 
-// The generator every peer of the relation benchmarks repeats: xorshift64.
-struct TXorShift {
-    uint64_t x = 88172645463325252ull;
-    uint64_t operator()() {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        return x;
-    }
-};
-
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = [] {
         std::vector<Row> v(static_cast<size_t>(kRecords));
         TXorShift rng;
-        const char letters[] = "abcdefghABCDEF\xE0\xE1\xE2\xE3\xE4\xE5\xC0\xC1\xC2\xC3";
         for (int j = 0; j < kRecords; ++j) {
             Row& r = v[size_t(j)];
             r.n = j + 1;
             r.i = Integer(rng() % 2000000);
             r.k = Integer(rng() % kGroups);
             r.v = double(rng() % 1000003) / 8.0;
-            size_t n = 4 + rng() % 10;
-            for (size_t c = 0; c < n; ++c) r.s[c] = letters[rng() % 20];
-            r.s[n] = 0;
+            RandomWord(rng, r.s);
         }
         return v;
     }();
     return rows;
 }
 
-std::vector<Integer> Keys() {
-    TXorShift rng;
-    rng.x = 7;
-    std::vector<Integer> k(static_cast<size_t>(kLookups));
-    for (auto& x : k) x = Integer(rng() % 2000000);
-    return k;
-}
+std::vector<Integer> Keys() { return BenchKeys(kLookups); }
 
-void PerRecord(benchmark::State& state, double n = kRecords) {
-    state.counters["per_record"] =
-        benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
 
 void Fail(benchmark::State& state, const std::string& what) { state.SkipWithError(what.c_str()); }
 
@@ -313,7 +285,7 @@ void Locate_zv(benchmark::State& state) {
         return Fail(state, "the matching key is not where the vector finds it");
     for (auto _ : state)
         if (s.ds.Locate("S", Variant(AnsiString(kPartial)), opts)) return Fail(state, "found a key no row holds");
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 void Locate_relation(benchmark::State& state) {
     Rel& r = SharedRel();
@@ -324,12 +296,12 @@ void Locate_relation(benchmark::State& state) {
     for (auto _ : state)
         if (r.rel.LocateRecord("S", Variant(AnsiString(kPartial)), loCaseless | loPartial) >= 0)
             return Fail(state, "found a key no row holds");
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 void Locate_vector(benchmark::State& state) {
     for (auto _ : state)
         if (VectorLocate(Rows(), kPartial) >= 0) return Fail(state, "found a key no row holds");
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 void Locate_sqlite(benchmark::State& state) {
     SqlQuery(state, "SELECT n FROM t WHERE ucontains(s, '\xE0\xC6\xE2') LIMIT 1", kRecords,
@@ -529,7 +501,7 @@ void FilterText_zv(benchmark::State& state) {
         if (!CheckWalk(state, [&](long& c, Int64& sum) { SetWalk(s, c, sum); })) break;
     s.ds.SetFiltered(false);
     s.ds.SetFilterText("");
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 void FilterText_relation(benchmark::State& state) {
     Rel& r = SharedRel();
@@ -538,7 +510,7 @@ void FilterText_relation(benchmark::State& state) {
     for (auto _ : state)
         if (!CheckWalk(state, [&](long& c, Int64& sum) { RelWalk(r, c, sum); })) break;
     r.rel.SetFilter("");
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 void Filter_vector(benchmark::State& state) {
     for (auto _ : state)
@@ -550,7 +522,7 @@ void Filter_vector(benchmark::State& state) {
                     }
             }))
             break;
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 void FilterText_vector(benchmark::State& state) { Filter_vector(state); }
 void FilterEvent_vector(benchmark::State& state) { Filter_vector(state); }
@@ -572,7 +544,7 @@ void FilterEvent_zv(benchmark::State& state) {
         if (!CheckWalk(state, [&](long& c, Int64& sum) { SetWalk(s, c, sum); })) break;
     s.ds.SetFiltered(false);
     s.ds.SetOnFilterRecord(nullptr);
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 void FilterEvent_relation(benchmark::State& state) {
     Rel& r = SharedRel();
@@ -582,7 +554,7 @@ void FilterEvent_relation(benchmark::State& state) {
     for (auto _ : state)
         if (!CheckWalk(state, [&](long& c, Int64& sum) { RelWalk(r, c, sum); })) break;
     r.rel.SetOnFilter(nullptr);
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 
 // ---- GroupData -------------------------------------------------------------------------
@@ -641,7 +613,7 @@ void Group_zv(benchmark::State& state) {
         state.ResumeTiming();
         if (!ok) return Fail(state, "groups");
     }
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 
 // The same grouping by hand on the relation: a target ordered by K, a keyed search per row.
@@ -689,7 +661,7 @@ void Group_relation(benchmark::State& state) {
         state.ResumeTiming();
         if (!ok) return Fail(state, "groups");
     }
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 
 void Group_map(benchmark::State& state) {
@@ -709,7 +681,7 @@ void Group_map(benchmark::State& state) {
         state.ResumeTiming();
         if (!ok) return Fail(state, "groups");
     }
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 
 void Group_sqlite(benchmark::State& state) {
@@ -735,7 +707,7 @@ void Group_sqlite(benchmark::State& state) {
     }
     d.Exec("COMMIT");
     sqlite3_finalize(st);
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 
 // ---- save and load with changes --------------------------------------------------------
@@ -822,7 +794,7 @@ void SaveLoad_zv(benchmark::State& state) {
         if (!ok) return Fail(state, "loaded set differs");
     }
     state.counters["bytes_per_record"] = double(bytes) / kRecords;
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 
 void SaveLoad_relation(benchmark::State& state) {
@@ -850,7 +822,7 @@ void SaveLoad_relation(benchmark::State& state) {
         if (!ok) return Fail(state, "loaded relation differs");
     }
     state.counters["bytes_per_record"] = double(bytes) / kRecords;
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 
 void SaveLoad_sqlite(benchmark::State& state) {
@@ -871,7 +843,7 @@ void SaveLoad_sqlite(benchmark::State& state) {
         if (!ok) return Fail(state, "deserialized table differs");
     }
     state.counters["bytes_per_record"] = double(bytes) / kRecords;
-    PerRecord(state);
+    PerRecord(state, kRecords);
 }
 
 }  // namespace

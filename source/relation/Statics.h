@@ -1115,6 +1115,8 @@ public:
     void FetchQueryData(TDataSet* Source);
     // Reads a written record again through [RepumpData].
     void RepumpRecord(Pointer Record);
+    // Runs Section for Record with the source's rows read into that record.
+    void PumpOneRecord(TDataSet* Source, TSwapDataStatus Section, Pointer Record);
     // All false: the active buffer again from its record; true: the records again from the
     // server (the marked ones in batches under sdoMultiRefresh, else the active one).
     void RefreshRecord(bool All);

@@ -11,6 +11,15 @@
 namespace {
 // The record status bit of a record completed by fetching.
 constexpr Byte kFetchedBit = 0x10;
+
+// Takes a record out of the list again (it stays its caller's) without the list reporting
+// the removal.
+void TakeBack(TDataList* List, Pointer Rec) {
+    if (List->IndexOf(Rec) < 0) return;
+    List->LockListOperation();
+    List->Extract(Rec);
+    List->UnlockListOperation();
+}
 }  // namespace
 
 void TStaticSet::InternalEdit() {
@@ -50,11 +59,7 @@ void TStaticSet::InternalPost() {
             SaveUpdatedData(rec, usmInserted);
         } catch (...) {
             // The record leaves the list again and stays the one being inserted.
-            if (DataList_->IndexOf(rec) >= 0) {
-                DataList_->LockListOperation();
-                DataList_->Extract(rec);
-                DataList_->UnlockListOperation();
-            }
+            TakeBack(DataList_, rec);
             h->Record = rec;
             h->PostMark = mark;
             EditRecord_ = rec;
@@ -142,11 +147,7 @@ void TStaticSet::InternalAddRecord(const void* Buffer, bool Append) {
     } catch (...) {
         // A record that could not be recorded or written leaves the list again; it goes
         // with the insert's buffers.
-        if (DataList_->IndexOf(rec) >= 0) {
-            DataList_->LockListOperation();
-            DataList_->Extract(rec);
-            DataList_->UnlockListOperation();
-        }
+        TakeBack(DataList_, rec);
         EditRecord_ = rec;
         ResetRecordCaches();
         throw;

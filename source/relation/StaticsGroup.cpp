@@ -220,6 +220,13 @@ private:
     size_t count_ = 0;
 };
 
+// A map item "NAME = value" (or a bare name) into its trimmed parts.
+void SplitMapItem(const AnsiString& Item, AnsiString& Name, AnsiString& Value) {
+    size_t eq = Item.find('=');
+    Name = Trim(Item.substr(0, eq));
+    Value = eq == AnsiString::npos ? AnsiString() : Trim(Item.substr(eq + 1));
+}
+
 bool ValueIsOne(TExpressionList* Exp, const TExpEvent& Eval) {
     const TValRec* v = Exp->Evaluate(Eval);
     return v && v->ValType != vtNull && v->Number == 1;
@@ -327,9 +334,8 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
     while (pos <= Integer(Map.size())) {
         AnsiString item = ExtractGroupMap(Map, pos);
         if (item.empty()) continue;
-        size_t eq = item.find('=');
-        AnsiString name = Trim(item.substr(0, eq));
-        AnsiString value = eq == AnsiString::npos ? AnsiString() : Trim(item.substr(eq + 1));
+        AnsiString name, value;
+        SplitMapItem(item, name, value);
         if (TextEqual(name, "INSERT")) {
             insertExp.reset(CreateExpressionList(value, bind));
         } else if (TextEqual(name, "UPDATE")) {
@@ -683,9 +689,8 @@ void TStaticSet::GroupSelfData(const AnsiString& Map) {
     while (pos <= Integer(Map.size())) {
         AnsiString item = ExtractGroupMap(Map, pos);
         if (item.empty()) continue;
-        size_t eq = item.find('=');
-        AnsiString name = Trim(item.substr(0, eq));
-        AnsiString value = eq == AnsiString::npos ? AnsiString() : Trim(item.substr(eq + 1));
+        AnsiString name, value;
+        SplitMapItem(item, name, value);
         if (TextEqual(name, "FILTER")) {
             rel->SetFilter(value);
             continue;

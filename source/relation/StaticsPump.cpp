@@ -405,18 +405,7 @@ void TStaticSet::SetPumpedStatus(Pointer Record, bool Fetched) {
 bool TStaticSet::FetchRecord(Pointer Record) {
     TDataSet* source = GetQuerySource();
     if (!Record || !DataList_ || !source || (DataList_->GetRecordStatus(Record) & kFetchedBit)) return false;
-    {
-        Pointer saved = PumpRecord_;
-        PumpRecord_ = Record;
-        try {
-            THookSwap swap(source, [this](TDataSet* ds) { FetchQueryData(ds); }, SourceHookOwned_);
-            ProcessSQLIdent(swRefreshData, Record, true);
-        } catch (...) {
-            PumpRecord_ = saved;
-            throw;
-        }
-        PumpRecord_ = saved;
-    }
+    PumpOneRecord(source, swRefreshData, Record);
     DataList_->SetRecordStatus(Record, Byte(DataList_->GetRecordStatus(Record) | kFetchedBit));
     return true;
 }
@@ -439,11 +428,15 @@ void TStaticSet::FetchQueryData(TDataSet* Source) {
 void TStaticSet::RepumpRecord(Pointer Record) {
     TDataSet* source = GetQuerySource();
     if (!Record || !IsCursorOpen() || !source) return;
+    PumpOneRecord(source, swRepumpData, Record);
+}
+
+void TStaticSet::PumpOneRecord(TDataSet* Source, TSwapDataStatus Section, Pointer Record) {
     Pointer saved = PumpRecord_;
     PumpRecord_ = Record;
     try {
-        THookSwap swap(source, [this](TDataSet* ds) { FetchQueryData(ds); }, SourceHookOwned_);
-        ProcessSQLIdent(swRepumpData, Record, true);
+        THookSwap swap(Source, [this](TDataSet* ds) { FetchQueryData(ds); }, SourceHookOwned_);
+        ProcessSQLIdent(Section, Record, true);
     } catch (...) {
         PumpRecord_ = saved;
         throw;

@@ -5,18 +5,20 @@ BUILD_DEMO  ?= build/demo
 BUILD_BENCH ?= build/bench
 BUILD_FUZZ  ?= build/fuzz
 FUZZ_SECONDS ?= 60
+# ccache, where the machine has it, keeps rebuilds of unchanged units short.
+LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
 .PHONY: test demo bench fuzz deps clean
 
 test:
 	scripts/deps.sh test
-	cmake -S . -B $(BUILD_TEST) -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_WERROR=ON
+	cmake -S . -B $(BUILD_TEST) -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON -DZV_WERROR=ON $(LAUNCHER)
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
 
 demo:
 	scripts/deps.sh
-	cmake -S . -B $(BUILD_DEMO) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=OFF
+	cmake -S . -B $(BUILD_DEMO) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=OFF $(LAUNCHER)
 	cmake --build $(BUILD_DEMO) -j $(JOBS) --target zv_demo
 	$(BUILD_DEMO)/examples/zv_demo
 

@@ -4,12 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "controls/ControlsUnits.h"
 #include "core/CoreUnits.h"
 #include "data/DataUnits.h"
+#include "grid/GridUnits.h"
+#include "modules/ModulesUnits.h"
 #include "platform/gui/GuiUnits.h"
 #include "platform/rtl/Units.h"
 #include "relation/RelationUnits.h"
 #include "script/ScriptUnits.h"
+#include "views/ViewsUnits.h"
 
 namespace {
 
@@ -41,6 +45,10 @@ std::vector<TUnitTable> LayerTables() {
         DataUnits(),
         RelationUnits(),
         ScriptUnits(),
+        ControlsUnits(),
+        GridUnits(),
+        ViewsUnits(),
+        ModulesUnits(),
     };
 }
 

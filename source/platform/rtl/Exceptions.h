@@ -90,6 +90,8 @@ ZV_EXCEPTION(EVariantError, Exception)
 ZV_EXCEPTION(EComponentError, Exception)
 ZV_EXCEPTION(EPropertyError, Exception)
 ZV_EXCEPTION(EParserError, Exception)
+// A member whose body is not written yet; the message names the member.
+ZV_EXCEPTION(ENotImplemented, Exception)
 
 // An operating-system error with its code (errno or a Windows-style code where a caller
 // expects one).

@@ -1,0 +1,4 @@
+#include "views/ViewsUnits.h"
+
+// Each unit of the layer adds its row (name, init, done) here.
+TUnitTable ViewsUnits() { return {nullptr, 0}; }

@@ -55,8 +55,10 @@ struct TFontData {
     Byte Pad;
     TColor Color;
 
+    // A stored length beyond the field reads as the field's 31 characters.
     AnsiString GetName() const {
-        return AnsiString(reinterpret_cast<const char*>(Name + 1), Name[0]);
+        return AnsiString(reinterpret_cast<const char*>(Name + 1),
+                          Name[0] < sizeof Name ? Name[0] : sizeof Name - 1);
     }
     // Cut to 31 characters.
     void SetName(const AnsiString& Value);

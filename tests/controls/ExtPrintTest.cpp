@@ -83,6 +83,9 @@ TEST(ExtPrintFontData, RecordLayoutIsTheStoredOne) {
     f.SetName(std::string(40, 'N'));
     DataFromFont(d, &f);
     EXPECT_EQ(d.GetName(), std::string(31, 'N'));
+    // A stored record whose length byte is too large is read within its field.
+    d.Name[0] = 200;
+    EXPECT_EQ(d.GetName(), std::string(31, 'N'));
 }
 
 TEST(ExtPrintFontData, FontListsFindOrAppend) {

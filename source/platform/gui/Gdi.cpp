@@ -676,6 +676,10 @@ BOOL RestoreDC(HDC dc, int savedDC) {
     return true;
 }
 
+int MulDiv(int number, int numerator, int denominator) {
+    return MulDivRound(number, numerator, denominator);
+}
+
 int GetDeviceCaps(HDC dc, int index) {
     TDcObj* d = FindDc(dc);
     if (!d) return 0;

@@ -303,6 +303,9 @@ constexpr int DT_PLOTTER = 0;
 constexpr int DT_RASDISPLAY = 1;
 constexpr int DT_RASPRINTER = 2;
 int GetDeviceCaps(HDC dc, int index);
+// number * numerator / denominator through 64 bits, rounded half away from zero; -1 on a
+// zero denominator or a result beyond 32 bits.
+int MulDiv(int number, int numerator, int denominator);
 
 BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* old);
 BOOL GetWindowOrgEx(HDC dc, POINT* org);

@@ -1,10 +1,14 @@
 #include "controls/ControlsUnits.h"
 
 #include "controls/BrxCtrls.h"
+#include "controls/fInputStr.h"
 
 namespace {
 const TUnitInfo kUnits[] = {
+    {"fInputStr", nullptr, fInputStr_Done},
+    {"DirDialog", nullptr, nullptr},
     {"BrxCtrls", BrxCtrls_Init, BrxCtrls_Done},
+    {"RussDlg", nullptr, nullptr},
 };
 }  // namespace
 

@@ -8,6 +8,7 @@ const TUnitInfo kUnits[] = {
     {"fInputStr", nullptr, fInputStr_Done},
     {"DirDialog", nullptr, nullptr},
     {"BrxCtrls", BrxCtrls_Init, BrxCtrls_Done},
+    {"ToolTipManager", nullptr, nullptr},
     {"RussDlg", nullptr, nullptr},
 };
 }  // namespace

@@ -427,7 +427,13 @@ void TFormSaver::SavePlacement(TRegistry& Reg, TCustomForm* Form) {
     wp.length = sizeof wp;
     if (!GetWindowPlacement(Form->Handle(), &wp)) return;
     placement_ = wp;
-    Reg.WriteBinaryData(kLocation, &wp, sizeof wp);
+    try {
+        Reg.WriteBinaryData(kLocation, &wp, sizeof wp);
+    } catch (const ERegistryException& e) {
+        // The save runs as the form goes: a store that refuses the value loses only it.
+        LogFrom("Form settings: value " + AnsiString(kLocation) + " not written: " + e.Message(),
+                kLogSource, LogLevelError);
+    }
 }
 
 void TFormSaver::SaveStoredComponents(TRegistry& Reg) {

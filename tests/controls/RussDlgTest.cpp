@@ -169,7 +169,7 @@ TEST_F(TRussDlg, TheMessageIsAReadOnlyMemo) {
         selected = m->SelLength();
         length = int(m->Text().size());
         focused = m->Focused();
-        Button(&form, "OK")->Click();
+        Key(VK_RETURN);  // the memo takes no Enter: the default button answers
     });
     EXPECT_EQ(RussMessageDlg("Строка\r\nещё"_a, mtInformation, {mbOK}, 0, mrOk), mrOk);
     EXPECT_GT(length, 9);
@@ -249,6 +249,13 @@ TEST_F(TRussDlg, TestAskAndSayAbort) {
     EXPECT_THROW(TestSayAbort(false, "Нельзя"_a), EAbort);
     EXPECT_EQ(caption, "Ошибка"_a);
     EXPECT_EQ(shown, 3);
+}
+
+TEST_F(TRussDlg, SnapshotForAPerson) {
+    std::unique_ptr<TMessageForm> f(NewMessageForm("Файл уже существует.\r\nЗаменить его?"_a,
+                                                   mtConfirmation, {mbYes, mbNo, mbNoToAll}, mrNo));
+    std::string png = SnapshotForm(f.get(), "russ-message-dialog.png");
+    EXPECT_TRUE(PngHasSize(png, f->Width(), f->Height()));
 }
 
 }  // namespace

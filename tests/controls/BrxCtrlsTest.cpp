@@ -433,11 +433,13 @@ TEST_F(TFormSettings, StoredPropsFollowComponentsAndObjects) {
     f.saver->StoredProps()->Add("Edit1.NoSuchProperty");
     f.edit->Font()->SetName("Courier New");
     f.edit->Font()->SetSize(14);
+    f.edit->Font()->SetStyle({fsBold, fsItalic});
     f.saver->SaveAll();
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKeyReadOnly("\\SoftWare\\Zelvan\\Tests\\fmMain\\StoredProps"));
     EXPECT_EQ(reg.ReadString("Edit1.Font.Name"), "Courier New");
     EXPECT_EQ(reg.ReadString("Edit1.Font.Size"), "14");
+    EXPECT_EQ(reg.ReadString("Edit1.Font.Style"), "fsBold,fsItalic");  // sets by name
     EXPECT_FALSE(reg.ValueExists("Missing.Text"));
     EXPECT_FALSE(reg.ValueExists("Edit1.NoSuchProperty"));
     reg.CloseKey();
@@ -452,6 +454,7 @@ TEST_F(TFormSettings, StoredPropsFollowComponentsAndObjects) {
     g.form->DoCreate();
     g.form->Show();
     EXPECT_EQ(g.edit->Font()->Name(), "Courier New");
+    EXPECT_EQ(g.edit->Font()->Style(), (TFontStyles{fsBold, fsItalic}));
     EXPECT_NE(g.edit->Font()->Size(), 3);
     // Removing a component drops its lines; the save rebuilds the subkey.
     delete g.edit;

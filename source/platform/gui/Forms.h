@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/gui/Controls.h"
@@ -180,6 +181,8 @@ private:
 using TExceptionEvent = std::function<void(TObject* Sender, const Exception& E)>;
 using TMessageEvent = std::function<void(MSG& Msg, bool& Handled)>;
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
+using THelpEvent = std::function<bool(Word Command, NativeInt Data, bool& CallHelp)>;
+constexpr Word HELP_CONTEXT = 0x0001;
 
 // What answers a modal form headless: it sets the form's controls and clicks (or sets
 // ModalResult) and may post messages; it runs when the form's loop is idle.
@@ -211,6 +214,15 @@ public:
     bool Active() const;
     int HelpContext() const { return helpContext_; }
     void SetHelpContext(int v) { helpContext_ = v; }
+    // Opens the help topic Context: OnHelp answers; there is no help viewer here, so without
+    // a handler (or when it leaves CallHelp on) nothing opens and the answer is false.
+    bool HelpContext(int Context) {
+        bool callHelp = true;
+        return OnHelp ? OnHelp(HELP_CONTEXT, Context, callHelp) : false;
+    }
+    // The application's icon: empty until the host sets one (no icon resource here).
+    TIcon* Icon() const { return icon_.get(); }
+    void SetIcon(const TIcon* v) { icon_->Assign(v); }
     bool ShowHint() const { return showHint_; }
     void SetShowHint(bool v) { showHint_ = v; }
 
@@ -224,6 +236,7 @@ public:
     bool RunModalScript(TCustomForm& Form);
 
     TExceptionEvent OnException;
+    THelpEvent OnHelp;
     TMessageEvent OnMessage;
     TIdleEvent OnIdle;
     TNotifyEvent OnActivate, OnDeactivate;
@@ -247,6 +260,7 @@ private:
     AnsiString title_;
     int helpContext_ = 0;
     bool showHint_ = true;
+    std::unique_ptr<TIcon> icon_ = std::make_unique<TIcon>();
     std::map<AnsiString, TModalScript> scripts_;  // by folded name
     int modalScriptRuns_ = 0;
 };

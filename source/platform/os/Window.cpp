@@ -1052,10 +1052,11 @@ BOOL GetWindowPlacement(HWND wnd, WINDOWPLACEMENT* placement) {
     if (!w || !placement) return false;
     placement->length = sizeof(WINDOWPLACEMENT);
     placement->flags = 0;
-    placement->showCmd = !(w->Style & WS_VISIBLE) ? SW_HIDE
-                         : w->Iconic              ? SW_SHOWMINIMIZED
-                         : w->Zoomed              ? SW_SHOWMAXIMIZED
-                                                  : SW_SHOWNORMAL;
+    // The state the window shows in, as on the platform: a hidden window answers
+    // SW_SHOWNORMAL, so a placement taken from it does not hide the window it is applied to.
+    placement->showCmd = w->Iconic   ? SW_SHOWMINIMIZED
+                         : w->Zoomed ? SW_SHOWMAXIMIZED
+                                     : SW_SHOWNORMAL;
     placement->ptMinPosition = {-1, -1};
     placement->ptMaxPosition = {-1, -1};
     placement->rcNormalPosition = (w->Iconic || w->Zoomed) ? w->Normal : w->Rect;

@@ -10,7 +10,8 @@ const char* const kCloneRecords = "Копия отношения не может
 // Watches a record while an operation hands it to notification handlers, which may free it.
 class TRelation::TRecordWatch {
 public:
-    TRecordWatch(TRelation* Relation, Pointer Rec) : relation_(Relation), slot_(Relation->watched_.size()) {
+    TRecordWatch(TRelation* Relation, Pointer Rec)
+        : relation_(Relation), slot_(Relation->watched_.size()) {
         Relation->watched_.push_back(Rec);
     }
     ~TRecordWatch() { relation_->watched_.resize(slot_); }
@@ -33,6 +34,7 @@ private:
 // ---- editing ---------------------------------------------------------------------------
 
 void TRelation::Append() {
+    if (CloneSource) throw Exception(kCloneRecords);
     CheckModified();
     editRecord_ = InitRecord();
     editSource_ = nullptr;
@@ -41,6 +43,7 @@ void TRelation::Append() {
 }
 
 void TRelation::Insert() {
+    if (CloneSource) throw Exception(kCloneRecords);
     CheckModified();
     editRecord_ = InitRecord();
     editSource_ = nullptr;
@@ -87,8 +90,14 @@ void TRelation::Post() {
                 throw;
             }
             DoneTempRecord(rec);
-            index = RecordIndexValid(recordIndex_) && Get(recordIndex_) == target ? recordIndex_ : IndexOf(target);
+            index = RecordIndexValid(recordIndex_) && Get(recordIndex_) == target ? recordIndex_
+                                                                                  : IndexOf(target);
             rec = target;
+            // A changed key moves the record to its new place.
+            if (index >= 0 && !Keys.empty() && !CloneSource) {
+                index = MoveToKeyPlace(index);
+                if (IsRanged()) CheckRange();
+            }
             break;
         }
         default: {
@@ -96,12 +105,8 @@ void TRelation::Post() {
             editRecord_ = nullptr;
             editState_ = esBrowse;
             TRecordWatch watch(this, rec);
-            if (insert && RecordIndexValid(recordIndex_)) {
-                index = recordIndex_;
-                TCheckList::Insert(index, rec);
-            } else {
-                index = TCheckList::Add(rec);
-            }
+            // With keys set the record goes to its key place, else where it was asked to.
+            index = PlaceRecord(rec, insert && RecordIndexValid(recordIndex_) ? recordIndex_ : -1);
             // A loInsert handler may have deleted the record or moved it.
             index = watch.IndexOf(index);
             if (index < 0) {
@@ -115,7 +120,7 @@ void TRelation::Post() {
     }
     lastCalculated_ = nullptr;
     if (!GetLocked()) CheckListOperation(rec, index, loChange);
-    RecordChanged();
+    Resync();
 }
 
 void TRelation::Cancel() {
@@ -127,7 +132,50 @@ void TRelation::Cancel() {
     if (rec) DoneRecord(rec);
 }
 
-void TRelation::RecordChanged() { Resync(); }
+void TRelation::RecordChanged() {
+    // The current record may have a new key: it moves to its place in the order.
+    if (!Keys.empty() && !CloneSource && RecordIndexValid()) {
+        recordIndex_ = MoveToKeyPlace(recordIndex_);
+        if (IsRanged()) CheckRange();
+    }
+    Resync();
+}
+
+Integer TRelation::EntryPlace(Pointer Rec, Integer Index) {
+    if (Keys.empty()) return Index < 0 || Index >= Count() ? Count() : Index;
+    Integer at = 0;
+    FindIndexIn(Rec, at, sfCalcSearch | sfWholeList,
+                TRecordCompare::Of<&TRelation::CompareRecords>(this));
+    return at;
+}
+
+Integer TRelation::PlaceRecord(Pointer Rec, Integer Index) {
+    lastCalculated_ = nullptr;
+    Integer at = EntryPlace(Rec, Index);
+    if (at >= Count()) {
+        at = TCheckList::Add(Rec);
+    } else {
+        TCheckList::Insert(at, Rec);
+    }
+    // The range holds the records between its bounds: a record entering before or after it
+    // moves its ends.
+    if (IsRanged()) CheckRange();
+    return at;
+}
+
+Integer TRelation::MoveToKeyPlace(Integer Index) {
+    Integer cursor = recordIndex_;
+    recordIndex_ = Index;
+    AjustCurrentRecord(TRecordCompare::Of<&TRelation::CompareRecords>(this));
+    Integer at = recordIndex_;
+    // The other records between the two places shift by one.
+    if (cursor != Index) {
+        if (Index < cursor) --cursor;
+        if (at <= cursor) ++cursor;
+        recordIndex_ = cursor;
+    }
+    return at;
+}
 
 void TRelation::Delete() {
     CheckModified();
@@ -215,13 +263,11 @@ void TRelation::Exchange(Integer Index1, Integer Index2) {
 
 Integer TRelation::InsertRecord(Pointer Rec, Integer Index) {
     if (CloneSource) throw Exception(kCloneRecords);
-    lastCalculated_ = nullptr;
-    if (Index < 0 || Index >= Count()) return TCheckList::Add(Rec);
-    TCheckList::Insert(Index, Rec);
-    return Index;
+    return PlaceRecord(Rec, Index);
 }
 
 Integer TRelation::AppendRecord(TVarRecs Values) {
+    if (CloneSource) throw Exception(kCloneRecords);
     CheckModified();
     Pointer rec = InitRecord();
     Pointer saved = TempBuffer;
@@ -265,8 +311,10 @@ void TRelation::SetRecordIndex(Integer Index) {
     }
     status_ = lsCurrent;
     if (Index != recordIndex_) {
-        if (Index < first) status_ = lsBof;
-        else if (Index > last) status_ = lsEof;
+        if (Index < first)
+            status_ = lsBof;
+        else if (Index > last)
+            status_ = lsEof;
     }
     recordIndex_ = Index < first ? first : (Index > last ? last : Index);
     if (status_ == lsCurrent && !CheckRecord(RecordAt(recordIndex_))) status_ = lsDisabled;
@@ -281,7 +329,8 @@ bool TRelation::SetToRecord(Integer Index) {
 }
 
 bool TRelation::CheckIndex(Integer Index) {
-    return Index >= GetFirstIndex() && Index <= GetLastIndex() && RecordIndexValid(Index) && CheckRecord(Get(Index));
+    return Index >= GetFirstIndex() && Index <= GetLastIndex() && RecordIndexValid(Index) &&
+           CheckRecord(Get(Index));
 }
 
 void TRelation::MoveBy(Integer N) {
@@ -334,15 +383,14 @@ void TRelation::Last() {
     if (status_ != lsEmpty) status_ = lsEof;
 }
 
-
 void TRelation::Resync() {
     if (Count() == 0 || GetLastIndex() < GetFirstIndex()) {
         status_ = lsEmpty;
         return;
     }
     if (status_ == lsEmpty) return;
-    if (status_ != lsDisabled && recordIndex_ >= GetFirstIndex() && recordIndex_ <= GetLastIndex() &&
-        CheckRecord(RecordAt(recordIndex_)))
+    if (status_ != lsDisabled && recordIndex_ >= GetFirstIndex() &&
+        recordIndex_ <= GetLastIndex() && CheckRecord(RecordAt(recordIndex_)))
         return;
     Integer at = recordIndex_;
     MoveBy(1);

@@ -120,6 +120,17 @@ Integer TRelation::ListRows(const std::function<void()>& Proc, IEnumPointer* Enu
 
 // ---- aggregates and fills over rows ------------------------------------------------------
 
+Variant TSectorAggrValue::GetValue() const {
+    switch (Aggregation()) {
+        case agMin:
+        case agMax: return Double(Accum);
+        case agAvg:
+            if (!Owner() || Owner()->RowCount() == 0) return Null;
+            return Double(Accum / Owner()->RowCount());
+        default: return TAggrValue::GetValue();
+    }
+}
+
 void TSectorAggrValue::Handle() {
     if (!Sector) return;
     switch (Aggregation()) {

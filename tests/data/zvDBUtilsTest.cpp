@@ -327,6 +327,33 @@ TEST(ParamStream, WriterRefusesACountItCannotHold) {
     EXPECT_THROW(StmWriteParams(&params, nullptr), EWriteError);
 }
 
+// A name is a short string: 255 bytes are written whole, a longer one is refused before
+// anything is written, also when it comes after others.
+TEST(ParamStream, WriterRefusesANameItCannotHold) {
+    struct Case {
+        size_t length;
+        bool written;
+    } cases[] = {{0, true}, {255, true}, {256, false}, {1000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        TParams params;
+        params.CreateParam(ftInteger, "first", ptInput)->SetValue(1);
+        params.CreateParam(ftInteger, AnsiString(c.length, 'n'), ptInput)->SetValue(2);
+        TMemoryStream s;
+        if (!c.written) {
+            EXPECT_THROW(StmWriteParams(&params, &s), EWriteError);
+            EXPECT_EQ(s.Size(), 0);
+            continue;
+        }
+        StmWriteParams(&params, &s);
+        s.SetPosition(0);
+        std::unique_ptr<TParams> back(StmReadParams(&s, nullptr));
+        ASSERT_EQ(back->Count(), 2);
+        EXPECT_EQ(back->Items(1)->Name(), AnsiString(c.length, 'n'));
+        EXPECT_EQ(back->Items(1)->AsInteger(), 2);
+    }
+}
+
 TEST(ParamStream, WriterMakesAStreamWhenGivenNone) {
     TParams params;
     params.CreateParam(ftInteger, "a", ptInput)->SetValue(2);

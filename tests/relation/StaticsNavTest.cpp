@@ -363,13 +363,21 @@ TEST(StaticsMaster, DetailFollowsMasterAndCircularLinks) {
     EXPECT_EQ(p.Walk(), (V{2, 4}));
     master.Next();
     EXPECT_EQ(p.Walk(), (V{3, 5}));
-    // The same key: under sdoCheckMaster the range stays the one built before.
-    Pointer range = p.ds.DataList()->RangeStartRecord();
+    // The range's bounds and span, by what they hold (a freed bound's address may come back
+    // for the next one).
+    TSector* grp = SectorOf(p.ds.FieldByName("GRP"));
+    auto range = [&] {
+        TDataList* l = p.ds.DataList();
+        return V{grp->GetBufInteger(l->RangeStartRecord()), grp->GetBufInteger(l->RangeEndRecord()),
+                 l->GetFirstIndex(), l->GetLastIndex()};
+    };
+    EXPECT_EQ(range(), (V{2, 2, 2, 3}));
+    // The same key: the range stays what it was.
     master.Next();
-    EXPECT_EQ(p.ds.DataList()->RangeStartRecord(), range);
+    EXPECT_EQ(range(), (V{2, 2, 2, 3}));
     EXPECT_EQ(p.Walk(), (V{3, 5}));
     master.Next();
-    EXPECT_NE(p.ds.DataList()->RangeStartRecord(), range);
+    EXPECT_EQ(range(), (V{3, 3, 4, 4}));
     EXPECT_EQ(p.Walk(), (V{1}));
     // A new detail record takes the master's values.
     p.ds.Append();

@@ -82,6 +82,8 @@ std::vector<TStreamCase> StreamCases() {
          H("0100 03 01 04000000 01 70 FFFFFF7F"), ftInteger, Variant(2147483647)},
         {"smallint lowest", ftSmallint, ptInput, [](TParam* p) { p->SetValue(-32768); },
          H("0100 02 01 02000000 01 70 0080"), ftSmallint, Variant(-32768)},
+        {"smallint minus one", ftSmallint, ptInput, [](TParam* p) { p->SetValue(-1); },
+         H("0100 02 01 02000000 01 70 FFFF"), ftSmallint, Variant(-1)},
         {"smallint highest", ftSmallint, ptInput, [](TParam* p) { p->SetValue(32767); },
          H("0100 02 01 02000000 01 70 FF7F"), ftSmallint, Variant(32767)},
         {"word 0", ftWord, ptInput, [](TParam* p) { p->SetValue(0); },

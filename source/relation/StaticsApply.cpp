@@ -35,8 +35,10 @@ void TStaticSet::StartTransaction() {
 
 void TStaticSet::Commit() {
     if (!OwnTransaction_) return;
-    OwnTransaction_ = false;
+    // The flag stays until the commit succeeded: a commit refused by the server leaves the
+    // transaction open, and the rollback that follows has to end it.
     if (QueryManager_) QueryManager_->Commit();
+    OwnTransaction_ = false;
 }
 
 void TStaticSet::RollBack() {

@@ -49,11 +49,15 @@ public:
     }
     bool EndTransaction(bool Commit) override {
         if (!Tr) return false;
-        std::unique_ptr<TFbTransaction> tr = std::move(Tr);
-        if (Commit)
-            tr->Commit();
-        else
+        // As the data server does: a refused commit leaves the transaction open; a rollback
+        // ends it also when it fails (a lost connection drops the transaction on the server).
+        if (Commit) {
+            Tr->Commit();
+            Tr.reset();
+        } else {
+            std::unique_ptr<TFbTransaction> tr = std::move(Tr);
             tr->Rollback();
+        }
         return true;
     }
     bool InTransaction() override { return Tr != nullptr; }
@@ -398,6 +402,36 @@ TEST(StaticsApply, ForcedWritesOfWholeRecords) {
     EXPECT_EQ(f.ds.State(), dsBrowse);
     EXPECT_EQ(State(f.ds), "1=R1/1;2=R2/1;3=R3/1;4=R4/1|");
     EXPECT_EQ(Table(f.db), "1=R1;2=R2;3=R3;4=R4");
+}
+
+TEST(StaticsApply, RefusedCommitLeavesEveryChangePendingOnce) {
+    // A commit trigger refuses the commit while the connection's session flag is set.
+    TApplyFixture f(true);
+    f.db.ExecuteImmediate("create exception E_NO_COMMIT 'commit refused'");
+    f.db.ExecuteImmediate(
+        "create trigger T_NO_COMMIT on transaction commit as begin "
+        "if (rdb$get_context('USER_SESSION', 'NO_COMMIT') = '1') then exception E_NO_COMMIT; end");
+    auto refuse = [&](bool On) {
+        TFbTransaction tr(f.db);
+        TFbStatement st(f.db);
+        st.Prepare(tr, std::string("execute block as begin rdb$set_context('USER_SESSION', 'NO_COMMIT', '") +
+                           (On ? "1" : "0") + "'); end");
+        st.Execute(tr);
+        tr.Rollback();  // session variables outlive the transaction
+    };
+    f.ThreeChanges();
+    refuse(true);
+    EXPECT_THROW(f.ds.ApplyUpdates(true), EFbError);
+    EXPECT_FALSE(f.qm.InTransaction());
+    EXPECT_EQ(State(f.ds), kThree);
+    refuse(false);
+    EXPECT_EQ(Table(f.db), "1=R1;2=R2;3=R3");
+    // Applied again and committed by the host: every change arrives once.
+    EXPECT_EQ(f.ds.ApplyUpdates(true), 0);
+    EXPECT_FALSE(f.qm.InTransaction());
+    EXPECT_EQ(Table(f.db), kApplied);
+    EXPECT_EQ(State(f.ds), "1=X/1;3=R3/1;9=R9/1|");
+    EXPECT_EQ(f.ds.Statements, 6);
 }
 
 TEST(StaticsApply, LostConnectionMidApplyChangesNothing) {

@@ -655,6 +655,23 @@ void TABLCompiler::CompileInclude() {
 
 // ---- statements ---------------------------------------------------------------------------
 
+namespace {
+// The line the instructions written in its scope carry; the one before comes back after.
+class TLineFix {
+public:
+    TLineFix(const std::unique_ptr<TParser>& p, Integer line) : p_(p.get()), old_(p->FixedLine) {
+        p_->FixLineNumber(line);
+    }
+    ~TLineFix() { p_->FixedLine = old_; }
+    TLineFix(const TLineFix&) = delete;
+    TLineFix& operator=(const TLineFix&) = delete;
+
+private:
+    TParser* p_;
+    Integer old_;
+};
+}  // namespace
+
 void TABLCompiler::CompileBlock(TLexemes stop) {
     while (!parser_->IsEnd(stop)) {
         const Integer before = parser_->Current.StartPos;
@@ -683,6 +700,9 @@ void TABLCompiler::CompileStatement(TLexemes stop) {
         ~TLeave() { c->LeaveNesting(); }
     } leave{this};
     const TLexeme& c = parser_->Current;
+    // The statement's instructions carry the line it starts on (a block's statements their
+    // own), not the line of the lexeme that happens to follow when each is written.
+    TLineFix line(parser_, c.Kind == lkLBlock ? parser_->FixedLine : c.Line);
     switch (c.Kind) {
         case lkSymbol:
             CompileAssignment(stop);
@@ -835,9 +855,10 @@ void TABLCompiler::CompileIfElse(TLexemes stop) {
     CompileStatement(Plus(stop, {lkTermination, lkElse}));
     if (parser_->Current.Kind == lkElse) {
         const Integer endLabel = code_.GetNextLabel("IfEnd");
-        parser_->FixLineNumber(parser_->Previous.Line);
-        code_.WriteLabelCommand(cmdJump, endLabel);
-        parser_->UnfixLineNum();
+        {
+            TLineFix line(parser_, parser_->Previous.Line);
+            code_.WriteLabelCommand(cmdJump, endLabel);
+        }
         code_.WriteLabel(elseLabel, lbOther);
         Next();
         CompileStatement(Plus(stop, {lkTermination}));
@@ -932,12 +953,13 @@ void TABLCompiler::CompileFor(TLexemes stop) {
         breakForbidden_ = false;
         CompileStatement(ends);
     }
-    parser_->FixLineNumber(forLine);
-    if (vt == 0x101) code_.WriteCast(v.Addr, varInteger);
-    code_.WriteLVarCommand(down ? cmdSubOrdinal : cmdAddOrdinal, v.Addr, 1);
-    if (vt == 0x101) code_.WriteCast(v.Addr, 0x101);
-    code_.WriteLabelCommand(cmdJump, start);
-    parser_->UnfixLineNum();
+    {
+        TLineFix line(parser_, forLine);
+        if (vt == 0x101) code_.WriteCast(v.Addr, varInteger);
+        code_.WriteLVarCommand(down ? cmdSubOrdinal : cmdAddOrdinal, v.Addr, 1);
+        if (vt == 0x101) code_.WriteCast(v.Addr, 0x101);
+        code_.WriteLabelCommand(cmdJump, start);
+    }
     code_.WriteLabel(end, lbOther);
     DoneVar(limit);
 }
@@ -982,6 +1004,7 @@ void TABLCompiler::CompileCase(TLexemes stop) {
             continue;
         }
         const Integer body = code_.GetNextLabel(""), next = code_.GetNextLabel("");
+        TLineFix labelLine(parser_, parser_->Current.Line);
         for (;;) {
             TVariable lo, hi;
             if (!label(lo, {lkParamBreak, lkColon, lkDiap})) {
@@ -1024,7 +1047,10 @@ void TABLCompiler::CompileCase(TLexemes stop) {
         }
         Next();
         CompileStatement({lkTermination, lkRBlock, lkElse});
-        code_.WriteLabelCommand(cmdJump, end);
+        {
+            TLineFix line(parser_, parser_->Previous.Line);
+            code_.WriteLabelCommand(cmdJump, end);
+        }
         code_.WriteLabel(next, lbOther);
     }
     if (parser_->Current.Kind == lkElse) {
@@ -1081,19 +1107,25 @@ void TABLCompiler::CompileTry(TLexemes stop) {
     if (breakLabel_ >= 0) breakForbidden_ = true;
     Next();
     CompileBlock({lkFinally, lkExcept, lkRBlock});
+    auto atCurrent = [this](auto&& write) {
+        TLineFix line(parser_, parser_->Current.Line);
+        write();
+    };
     if (parser_->Current.Kind == lkFinally) {
         code_.WriteLabel(handler, lbProtected);
-        code_.WriteCommand(cmdExceptionAction, 1);
+        atCurrent([&] { code_.WriteCommand(cmdExceptionAction, 1); });
         Next();
         CompileBlock({lkRBlock, lkFinally, lkExcept});
         if (parser_->Current.Kind != lkRBlock && !parser_->AtEnd)
             RaiseFmtError(_SExpectedIdentifiers, {GetLexemesList({lkRBlock})});
-        code_.WriteCommand(cmdExceptionAction, 2);
+        atCurrent([&] { code_.WriteCommand(cmdExceptionAction, 2); });
     } else if (parser_->Current.Kind == lkExcept) {
         const Integer end = code_.GetNextLabel("");
-        code_.WriteLabelCommand(cmdJump, end);
-        code_.WriteLabel(handler, lbProtected);
-        code_.WriteCommand(cmdExceptionAction, 1);
+        atCurrent([&] {
+            code_.WriteLabelCommand(cmdJump, end);
+            code_.WriteLabel(handler, lbProtected);
+            code_.WriteCommand(cmdExceptionAction, 1);
+        });
         const bool savedOutside = outsideExcept_;
         outsideExcept_ = false;
         Next();
@@ -1101,7 +1133,7 @@ void TABLCompiler::CompileTry(TLexemes stop) {
         if (parser_->Current.Kind != lkRBlock && !parser_->AtEnd)
             RaiseFmtError(_SExpectedIdentifiers, {GetLexemesList({lkRBlock})});
         code_.WriteLabel(end, lbProtected);
-        code_.WriteCommand(cmdExceptionAction, 4);
+        atCurrent([&] { code_.WriteCommand(cmdExceptionAction, 4); });
         TABLCodeRec& t = code_.Record(tryIndex);
         t.Op2 = 1;
         t.Op2Kind = opkInteger;

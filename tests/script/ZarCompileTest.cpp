@@ -208,7 +208,7 @@ TEST(ZarCompileListing, Golden) {
               "@Twice\n"
               "00003  InitVars 2, $0009\n"
               "00004  Move S[-2], S[2]\n"
-              "00005  Mul S[2], $000A\n"
+              "00004  Mul S[2], $000A\n"
               "00004  Move S[2], S[1]\n"
               "00005  Move S[1], Res\n"
               "00005  Ret 2\n"

@@ -226,7 +226,7 @@ TEST_F(TGuiTest, EnterAndExitFollowTheChainOfParents) {
 
 TEST_F(TGuiTest, AlignmentLayouts) {
     auto* form = new TForm(Application);
-    form->SetBorderStyle(bsNone);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
     form->SetBounds(0, 0, 300, 200);
     struct TBox : TCustomControl {
         using TCustomControl::TCustomControl;
@@ -271,7 +271,7 @@ TEST_F(TGuiTest, AlignmentLayouts) {
 
 TEST_F(TGuiTest, AnchorsKeepTheirDistances) {
     auto* form = new TForm(Application);
-    form->SetBorderStyle(bsNone);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
     form->SetBounds(0, 0, 200, 100);
     struct Case {
         const char* name;
@@ -331,7 +331,7 @@ TEST_F(TGuiTest, MouseClicksCaptureAndGraphicChildren) {
     std::vector<std::string> log;
     gLog = &log;
     auto* form = new TForm(Application);
-    form->SetBorderStyle(bsNone);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
     form->SetBounds(100, 100, 200, 100);
     struct TShape : TGraphicControl {
         using TGraphicControl::TGraphicControl;
@@ -387,7 +387,7 @@ TEST_F(TGuiTest, MouseClicksCaptureAndGraphicChildren) {
 TEST_F(TGuiTest, MouseEnterAndLeaveFollowTheCursor) {
     std::vector<std::string> log;
     auto* form = new TForm(Application);
-    form->SetBorderStyle(bsNone);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
     form->SetBounds(0, 0, 200, 100);
     auto* a = new TGraphicControl(form);
     a->SetParent(form);
@@ -479,12 +479,15 @@ TEST_F(TGuiTest, FormBordersPositionAndStyle) {
         TSize client;          // of a 300 x 200 form
     };
     const Case cases[] = {
-        {"none", bsNone, WS_POPUP, 0, {300, 200}},
+        {"none", TFormBorderStyle::bsNone, WS_POPUP, 0, {300, 200}},
         {"single", bsSingle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, {294, 175}},
         {"sizeable", bsSizeable, WS_CAPTION | WS_THICKFRAME | WS_MAXIMIZEBOX, 0, {292, 173}},
         {"dialog", bsDialog, WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, {294, 175}},
         {"tool window", bsToolWindow, WS_CAPTION, WS_EX_TOOLWINDOW, {294, 179}},
-        {"sizeable tool window", bsSizeToolWin, WS_CAPTION | WS_THICKFRAME, WS_EX_TOOLWINDOW,
+        {"sizeable tool window",
+         bsSizeToolWin,
+         WS_CAPTION | WS_THICKFRAME,
+         WS_EX_TOOLWINDOW,
          {292, 177}},
     };
     for (const Case& c : cases) {
@@ -497,7 +500,8 @@ TEST_F(TGuiTest, FormBordersPositionAndStyle) {
         EXPECT_EQ(f->ClientWidth(), c.client.cx) << c.name;
         EXPECT_EQ(f->ClientHeight(), c.client.cy) << c.name;
         // A new border style makes a new window with the same bounds.
-        f->SetBorderStyle(c.border == bsNone ? bsSingle : bsNone);
+        f->SetBorderStyle(c.border == TFormBorderStyle::bsNone ? bsSingle
+                                                               : TFormBorderStyle::bsNone);
         EXPECT_EQ(f->BoundsRect(), (TRect{10, 10, 310, 210})) << c.name;
         delete f;
     }

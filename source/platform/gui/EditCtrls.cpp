@@ -121,7 +121,7 @@ void TCustomEdit::SetAutoSize(bool v) {
 }
 
 void TCustomEdit::SetBorderStyle(TFormBorderStyle v) {
-    if (v != bsNone) v = bsSingle;
+    if (v != TFormBorderStyle::bsNone) v = bsSingle;
     if (borderStyle_ == v) return;
     borderStyle_ = v;
     RecreateWnd();

@@ -136,23 +136,29 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
     Params.WndParent = Application ? Application->Handle() : nullptr;
     if (!enabled_) Params.Style |= WS_DISABLED;
     switch (borderStyle_) {
-    case bsNone: Params.Style |= WS_POPUP; break;
-    case bsSingle: Params.Style |= WS_CAPTION | WS_BORDER; break;
-    case bsSizeable: Params.Style |= WS_CAPTION | WS_THICKFRAME; break;
-    case bsDialog:
-        Params.Style |= WS_POPUP | WS_CAPTION;
-        Params.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
-        break;
-    case bsToolWindow:
-        Params.Style |= WS_CAPTION;
-        Params.ExStyle |= WS_EX_TOOLWINDOW;
-        break;
-    case bsSizeToolWin:
-        Params.Style |= WS_CAPTION | WS_THICKFRAME;
-        Params.ExStyle |= WS_EX_TOOLWINDOW;
-        break;
+        case TFormBorderStyle::bsNone:
+            Params.Style |= WS_POPUP;
+            break;
+        case bsSingle:
+            Params.Style |= WS_CAPTION | WS_BORDER;
+            break;
+        case bsSizeable:
+            Params.Style |= WS_CAPTION | WS_THICKFRAME;
+            break;
+        case bsDialog:
+            Params.Style |= WS_POPUP | WS_CAPTION;
+            Params.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+            break;
+        case bsToolWindow:
+            Params.Style |= WS_CAPTION;
+            Params.ExStyle |= WS_EX_TOOLWINDOW;
+            break;
+        case bsSizeToolWin:
+            Params.Style |= WS_CAPTION | WS_THICKFRAME;
+            Params.ExStyle |= WS_EX_TOOLWINDOW;
+            break;
     }
-    if (borderStyle_ != bsNone && borderIcons_.Contains(biSystemMenu)) {
+    if (borderStyle_ != TFormBorderStyle::bsNone && borderIcons_.Contains(biSystemMenu)) {
         Params.Style |= WS_SYSMENU;
         if (borderStyle_ == bsSingle || borderStyle_ == bsSizeable) {
             if (borderIcons_.Contains(biMinimize)) Params.Style |= WS_MINIMIZEBOX;

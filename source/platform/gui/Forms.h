@@ -66,6 +66,7 @@ private:
 class TCustomForm : public TWinControl {
 public:
     ZV_COMPONENT(TCustomForm, TWinControl)
+    ZV_MESSAGES(TCustomForm, TWinControl)
     ZV_PUBLISHED()
     explicit TCustomForm(TComponent* AOwner);
     ~TCustomForm() override;
@@ -137,7 +138,11 @@ public:
 protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
-    bool HandleMessage(TMessage& Message) override;
+    void CMVisibleChanged(TMessage& Message);
+    void WMActivate(TWMActivate& Message);
+    void WMSetFocus(TMessage& Message);
+    void WMClose(TMessage& Message);
+    void CMDialogKey(TMessage& Message);
     virtual void DoShow();
     virtual void DoHide();
     virtual void DoClose(TCloseAction& Action);

@@ -3,38 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "common/UiFixture.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/rtl/DateTime.h"
 
 namespace {
 
-// The application and screen of one test, on the test clock with an empty queue.
-struct TGuiTest : ::testing::Test {
-    void SetUp() override {
-        InitForms();
-        UseTestClock(5000);
-        BYTE keys[256] = {};
-        SetKeyboardState(keys);
-        Application->ProcessMessages();
-    }
-    void TearDown() override {
-        Application->ClearModalScripts();
-        SetMenuScript(nullptr);
-        DoneForms();
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
-        UseSystemClock();
-    }
-    // Presses and releases a key with modifiers through the input path and the pump.
-    static void Press(Word vk, std::vector<Word> mods = {}) {
-        for (Word m : mods) keybd_event(BYTE(m), 0, 0, 0);
-        keybd_event(BYTE(vk), 0, 0, 0);
-        keybd_event(BYTE(vk), 0, KEYEVENTF_KEYUP, 0);
-        for (Word m : mods) keybd_event(BYTE(m), 0, KEYEVENTF_KEYUP, 0);
-        Application->ProcessMessages();
-    }
+// The application and screen of one test (the common UI fixture).
+struct TGuiTest : TUiFixture {
+    static void Press(Word vk, std::vector<Word> mods = {}) { UiInput::Press(vk, mods); }
 };
 
 std::vector<std::string>* gLog = nullptr;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "GuiFixture.h"
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/GdiLog.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/MessageRecords.h"
 
@@ -255,6 +257,27 @@ TEST_F(PaintIntoBitmap, WMPaintWithADCPaintsTheControlAndItsGraphicChildrenIntoI
     Application->ProcessMessages();
     EXPECT_EQ(panel->Paints, shownPaints + 2);
     EXPECT_FALSE(GetUpdateRect(panel->Handle(), &update, false));
+}
+
+}  // namespace
+
+namespace {
+
+// A control painted by its window class (the up-down's arrows) paints into the given DC too.
+TEST_F(PaintIntoBitmap, AWindowClassControlPaintsIntoTheGivenDC) {
+    auto* spin = Add<TUpDown>(form, "Spin", 10, 10, 17, 30);
+    Application->ProcessMessages();
+    TBitmap bmp;
+    bmp.SetSize(17, 30);
+    HDC dc = bmp.Canvas()->Handle();
+    spin->Invalidate();
+    ClearDrawLog();
+    spin->Perform(WM_PAINT, WPARAM(reinterpret_cast<uintptr_t>(dc)), 0);
+    const std::vector<TDrawRecord> arrows = DrawLogOf(TDrawKind::FrameControl);
+    ASSERT_EQ(arrows.size(), 2u);
+    for (const TDrawRecord& r : arrows) EXPECT_EQ(r.DC, dc);
+    RECT update{};
+    EXPECT_TRUE(GetUpdateRect(spin->Handle(), &update, false));
 }
 
 }  // namespace

@@ -296,9 +296,10 @@ void Subclass(HWND wnd) {
     });
 }
 
-void PaintTip(HWND tip, TTipState* t) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(tip, &ps);
+// Paints into Given when there is one (WM_PAINT with a DC), else into the update area.
+void PaintTip(HWND tip, TTipState* t, HDC Given) {
+    PAINTSTRUCT ps{};
+    HDC dc = Given ? Given : BeginPaint(tip, &ps);
     RECT all;
     ::GetClientRect(tip, &all);
     DWORD style = DWORD(GetWindowLongPtr(tip, GWL_STYLE));
@@ -356,7 +357,7 @@ void PaintTip(HWND tip, TTipState* t) {
              DT_LEFT | (style & TTS_NOPREFIX ? DT_NOPREFIX : 0) | (t->MaxWidth >= 0 ? DT_WORDBREAK : 0));
     SelectObject(dc, old);
     DeleteObject(f);
-    EndPaint(tip, &ps);
+    if (!Given) EndPaint(tip, &ps);
 }
 
 LRESULT ToolTipProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -384,7 +385,7 @@ LRESULT ToolTipProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return clickable ? DefWindowProc(wnd, msg, wParam, lParam) : HTTRANSPARENT;
     }
     case WM_PAINT:
-        PaintTip(wnd, t);
+        PaintTip(wnd, t, reinterpret_cast<HDC>(wParam));
         return 0;
     case WM_ERASEBKGND:
         return 1;
@@ -696,8 +697,10 @@ LRESULT UpDownProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(wnd, &ps);
+        // Into the DC in wParam when there is one, else into the update area.
+        PAINTSTRUCT ps{};
+        HDC given = reinterpret_cast<HDC>(wParam);
+        HDC dc = given ? given : BeginPaint(wnd, &ps);
         RECT r;
         ::GetClientRect(wnd, &r);
         bool horz = GetWindowLongPtr(wnd, GWL_STYLE) & UDS_HORZ;
@@ -714,7 +717,7 @@ LRESULT UpDownProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             DrawFrameControl(dc, &a, DFC_SCROLL, DFCS_SCROLLUP | (s.Pressed == 1 ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
             DrawFrameControl(dc, &b, DFC_SCROLL, DFCS_SCROLLDOWN | (s.Pressed == 2 ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
         }
-        EndPaint(wnd, &ps);
+        if (!given) EndPaint(wnd, &ps);
         return 0;
     }
     case WM_ERASEBKGND:

@@ -874,8 +874,10 @@ void TCustomComboBox::SetDroppedDown(bool v) {
 LRESULT TCustomComboBox::ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     switch (Msg) {
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(Wnd, &ps);
+        // Into the DC in WParam when there is one, else into the update area.
+        PAINTSTRUCT ps{};
+        HDC given = reinterpret_cast<HDC>(WParam);
+        HDC dc = given ? given : BeginPaint(Wnd, &ps);
         RECT all;
         ::GetClientRect(Wnd, &all);
         FillColor(dc, all, color_);
@@ -884,7 +886,7 @@ LRESULT TCustomComboBox::ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LPar
             UINT st = i == listIndex_ ? ODS_SELECTED | ODS_FOCUS : 0;
             PaintItem(dc, i, ItemRect(i), st);
         }
-        EndPaint(Wnd, &ps);
+        if (!given) EndPaint(Wnd, &ps);
         return 0;
     }
     case WM_ERASEBKGND:

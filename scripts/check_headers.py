@@ -8,9 +8,12 @@ The compiler and its flags come from BUILD_DIR/compile_commands.json (the union 
 include folders of every library, the language flags of the first command). Each header is
 compiled alone (-fsyntax-only); then, per layer of scripts/check_includes.py, one generated
 file including every header of that layer and of the layers below it, and one including all
-headers (the package's view). The generated files stay in BUILD_DIR/header_check/.
+headers (the package's view). The generated files stay in BUILD_DIR/header_check/, each with
+the digest of its preprocessed text once it compiled: a unit whose text (the headers it
+reaches, the flags) has not changed since is not compiled again.
 """
 import concurrent.futures
+import hashlib
 import json
 import os
 import shlex
@@ -111,8 +114,24 @@ def main(argv):
 
     def run(item):
         name, path = item
+        stamp = path[:-4] + ".ok"
+        pre = subprocess.run([compiler] + flags + ["-E", "-x", "c++", path], capture_output=True)
+        digest = None
+        if pre.returncode == 0:
+            h = hashlib.sha256("\0".join([compiler] + flags).encode())
+            h.update(pre.stdout)
+            digest = h.hexdigest()
+            if os.path.exists(stamp):
+                with open(stamp, encoding="utf-8") as f:
+                    if f.read().strip() == digest:
+                        return name, 0, ""
         cmd = [compiler] + flags + ["-fsyntax-only", "-x", "c++", path]
         r = subprocess.run(cmd, capture_output=True, text=True)
+        if r.returncode == 0 and digest:
+            with open(stamp, "w", encoding="utf-8") as f:
+                f.write(digest + "\n")
+        elif os.path.exists(stamp):
+            os.remove(stamp)
         return name, r.returncode, r.stderr
 
     jobs = int(os.environ.get("ZV_HEADER_JOBS", "4"))

@@ -150,23 +150,31 @@ struct TRecordProbe : TCustomControl {
     void WMActivate(TWMActivate& M) {
         Seen = "active " + std::to_string(M.Active) + (M.Minimized ? " minimized" : "");
     }
+    void WMTimer(TWMTimer& M) { Seen = "timer " + std::to_string(M.TimerID); }
+    void WMInitMenuPopup(TWMInitMenuPopup& M) {
+        Seen = "menu " + std::to_string(reinterpret_cast<uintptr_t>(M.MenuPopup)) + " item " +
+               std::to_string(M.Pos) + (M.SystemMenu ? " system" : "");
+    }
     void CMChildKey(TCMChildKey& M) {
         Seen = "key " + std::to_string(M.CharCode) + (M.Sender == this ? " from me" : "");
         M.Result = 1;
     }
 };
 const TMessageTable& TRecordProbe::ClassMessages() {
-    static const TMessageTable table(&TCustomControl::ClassMessages(),
-                                     {
-                                         OnMessage<&TRecordProbe::WMMouseMove>(WM_MOUSEMOVE),
-                                         OnMessage<&TRecordProbe::WMMouseWheel>(WM_MOUSEWHEEL),
-                                         OnMessage<&TRecordProbe::WMSize>(WM_SIZE),
-                                         OnMessage<&TRecordProbe::WMCommand>(WM_COMMAND),
-                                         OnMessage<&TRecordProbe::WMHScroll>(WM_HSCROLL),
-                                         OnMessage<&TRecordProbe::WMSetCursor>(WM_SETCURSOR),
-                                         OnMessage<&TRecordProbe::WMActivate>(WM_ACTIVATE),
-                                         OnMessage<&TRecordProbe::CMChildKey>(CM_CHILDKEY),
-                                     });
+    static const TMessageTable table(
+        &TCustomControl::ClassMessages(),
+        {
+            OnMessage<&TRecordProbe::WMMouseMove>(WM_MOUSEMOVE),
+            OnMessage<&TRecordProbe::WMMouseWheel>(WM_MOUSEWHEEL),
+            OnMessage<&TRecordProbe::WMSize>(WM_SIZE),
+            OnMessage<&TRecordProbe::WMCommand>(WM_COMMAND),
+            OnMessage<&TRecordProbe::WMHScroll>(WM_HSCROLL),
+            OnMessage<&TRecordProbe::WMSetCursor>(WM_SETCURSOR),
+            OnMessage<&TRecordProbe::WMActivate>(WM_ACTIVATE),
+            OnMessage<&TRecordProbe::CMChildKey>(CM_CHILDKEY),
+            OnMessage<&TRecordProbe::WMTimer>(WM_TIMER),
+            OnMessage<&TRecordProbe::WMInitMenuPopup>(WM_INITMENUPOPUP),
+        });
     return table;
 }
 
@@ -190,6 +198,8 @@ TEST(MessageTable, RecordsUnpackEveryPartAtBothEndsOfItsRange) {
         {WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, -3), 0, "code 4 pos -3"},
         {WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN), "hit 1 msg 513"},
         {WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0, "active 0 minimized"},
+        {WM_TIMER, 77, 0, "timer 77"},
+        {WM_INITMENUPOPUP, 0x1234, MAKELPARAM(3, 1), "menu 4660 item 3 system"},
         {CM_CHILDKEY, VK_RETURN, LPARAM(reinterpret_cast<intptr_t>(&p)), "key 13 from me"},
     };
     for (const TCase& c : cases) {

@@ -39,6 +39,7 @@ class TWinControl;
 class TControl;
 struct DRAWITEMSTRUCT;
 struct MEASUREITEMSTRUCT;
+struct COPYDATASTRUCT;
 
 // The message record of the handlers (TMessage; Result is what the message answers).
 struct TMessage {
@@ -343,6 +344,51 @@ struct TCMButtonPressed : TMessageRecord {
     }
     void Store() const { TMessageRecord::Store(); }
 };
+
+// WM_TIMER: the timer's id in WPARAM, its callback (nil for none) in LPARAM.
+struct TWMTimer : TMessageRecord {
+    explicit TWMTimer(TMessage& M) : TMessageRecord(M) { Load(); }
+    uintptr_t TimerID = 0;
+    void Load() {
+        TMessageRecord::Load();
+        TimerID = Raw->WParam;
+    }
+    void Store() const { TMessageRecord::Store(); }
+};
+
+// WM_INITMENUPOPUP: the menu in WPARAM, its item position and the window-menu flag in LPARAM.
+struct TWMInitMenuPopup : TMessageRecord {
+    explicit TWMInitMenuPopup(TMessage& M) : TMessageRecord(M) { Load(); }
+    HMENU MenuPopup = nullptr;
+    Word Pos = 0;
+    bool SystemMenu = false;
+    void Load() {
+        TMessageRecord::Load();
+        MenuPopup = reinterpret_cast<HMENU>(Raw->WParam);
+        Pos = LOWORD(uintptr_t(Raw->LParam));
+        SystemMenu = HIWORD(uintptr_t(Raw->LParam)) != 0;
+    }
+    void Store() const { TMessageRecord::Store(); }
+};
+
+// WM_COPYDATA: the sending window in WPARAM, the block (valid during the call) in LPARAM.
+struct TWMCopyData : TMessageRecord {
+    explicit TWMCopyData(TMessage& M) : TMessageRecord(M) { Load(); }
+    HWND From = nullptr;
+    const COPYDATASTRUCT* CopyDataStruct = nullptr;
+    void Load() {
+        TMessageRecord::Load();
+        From = HwndOf(Raw->WParam);
+        CopyDataStruct = reinterpret_cast<const COPYDATASTRUCT*>(Raw->LParam);
+    }
+    void Store() const { TMessageRecord::Store(); }
+};
+
+using TWMWindowPosChanging = TWMWindowPosMsg;
+using TWMRButtonDown = TWMMouse;
+using TWMRButtonUp = TWMMouse;
+using TWMLButtonDblClk = TWMMouse;
+using TCMDesignHitTest = TWMMouse;
 
 // ---- message tables
 

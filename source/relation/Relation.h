@@ -66,6 +66,7 @@ using TRecordFilter = std::function<bool(Pointer Rec)>;
 using TRecordCompare = TMethod<Integer(const void* Rec1, const void* Rec2)>;
 
 class TExpressionList;
+class TLongBufSectorStream;
 struct TValRec;
 namespace sectors_detail {
 struct TKeyPlan;

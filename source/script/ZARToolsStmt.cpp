@@ -1,13 +1,29 @@
 // TABLCompiler: the program structure, declarations and statements with their code.
-#include <fstream>
-#include <sstream>
-
 #include "core/zvSysStr.h"
+#include "platform/os/FileSys.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/ScopeExit.h"
 #include "script/ZARTools.h"
 
 namespace {
+// The whole text of an included file; the name is 1251 text with '/' or '\' delimiters.
+AnsiString ReadIncludeFile(const AnsiString& name) {
+    const THandle h = FileOpen(name, fmOpenRead | fmShareDenyNone);
+    if (h == INVALID_HANDLE_VALUE)
+        throw Exception(Format("Не удалось открыть файл \"%s\""_a, {name}));
+    TScopeExit close([h] { FileClose(h); });
+    AnsiString text;
+    char buf[65536];
+    for (;;) {
+        const Integer n = FileRead(h, buf, Integer(sizeof buf));
+        if (n < 0) throw Exception(Format("Не удалось открыть файл \"%s\""_a, {name}));
+        if (n == 0) break;
+        text.append(buf, size_t(n));
+    }
+    return text;
+}
+
 // An initial value in the declared Variant type (the platform's conversion: a text that is
 // no number is an error).
 Variant InitCast(const Variant& v, Integer vt) {
@@ -623,11 +639,7 @@ void TABLCompiler::CompileInclude() {
             if (OnIncludeText) {
                 text += OnIncludeText(this, name);
             } else {
-                std::ifstream f(name, std::ios::binary);
-                if (!f) throw Exception(Format("Не удалось открыть файл \"%s\""_a, {name}));
-                std::ostringstream s;
-                s << f.rdbuf();
-                text += "\r\n" + s.str();
+                text += "\r\n" + ReadIncludeFile(name);
             }
         } catch (const Exception& e) {
             RaiseFmtError(_errInclude, {name, e.Message()});

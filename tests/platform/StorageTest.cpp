@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/CompoundFiles.h"
 #include "platform/com/Storage.h"
 #include "platform/rtl/CodePage.h"
 
@@ -11,20 +12,6 @@ namespace {
 const DWORD kRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 const DWORD kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
 constexpr TCLSID kClass = MakeGUID("{12345678-9ABC-DEF0-1122-334455667788}");
-
-// Runs a shell-free command line of our own and gives its standard output; a missing tool
-// fails the test (the packages are part of the test set).
-std::string RunTool(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int rc = ::pclose(p);
-    if (rc != 0) ADD_FAILURE() << "command failed (" << rc << "): " << cmd << "\n" << out;
-    return out;
-}
 
 std::string Bytes(IStream* s) {
     STATSTG st;
@@ -48,9 +35,8 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-class Storage : public ::testing::Test {
+class Storage : public TCompoundFileTest {
 protected:
-    std::string File(const char* n) { return dir_.File(n); }
     // A file with a stream at the root and one in a sub-storage; 5000 bytes go past the
     // mini-stream cut-off, so both sector kinds are written.
     void MakeSample(const std::string& path) {
@@ -66,7 +52,6 @@ protected:
         ASSERT_EQ(sub->CreateStream(u"Big", kRW, 0, 0, big.Put()), S_OK);
         Put(big.Get(), std::string(5000, 'x'));
     }
-    TTempDir dir_;
 };
 
 TEST_F(Storage, WrittenTreeReadsBackHere) {

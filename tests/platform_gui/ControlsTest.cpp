@@ -3,38 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "common/UiFixture.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/rtl/DateTime.h"
 
 namespace {
 
-// The application and screen of one test, on the test clock with an empty queue.
-struct TGuiTest : ::testing::Test {
-    void SetUp() override {
-        InitForms();
-        UseTestClock(5000);
-        BYTE keys[256] = {};
-        SetKeyboardState(keys);
-        Application->ProcessMessages();
-    }
-    void TearDown() override {
-        Application->ClearModalScripts();
-        SetMenuScript(nullptr);
-        DoneForms();
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
-        UseSystemClock();
-    }
-    // Presses and releases a key with modifiers through the input path and the pump.
-    static void Press(Word vk, std::vector<Word> mods = {}) {
-        for (Word m : mods) keybd_event(BYTE(m), 0, 0, 0);
-        keybd_event(BYTE(vk), 0, 0, 0);
-        keybd_event(BYTE(vk), 0, KEYEVENTF_KEYUP, 0);
-        for (Word m : mods) keybd_event(BYTE(m), 0, KEYEVENTF_KEYUP, 0);
-        Application->ProcessMessages();
-    }
+// The application and screen of one test (the common UI fixture).
+struct TGuiTest : TUiFixture {
+    static void Press(Word vk, std::vector<Word> mods = {}) { UiInput::Press(vk, mods); }
 };
 
 std::vector<std::string>* gLog = nullptr;
@@ -226,7 +204,7 @@ TEST_F(TGuiTest, EnterAndExitFollowTheChainOfParents) {
 
 TEST_F(TGuiTest, AlignmentLayouts) {
     auto* form = new TForm(Application);
-    form->SetBorderStyle(bsNone);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
     form->SetBounds(0, 0, 300, 200);
     struct TBox : TCustomControl {
         using TCustomControl::TCustomControl;
@@ -271,7 +249,7 @@ TEST_F(TGuiTest, AlignmentLayouts) {
 
 TEST_F(TGuiTest, AnchorsKeepTheirDistances) {
     auto* form = new TForm(Application);
-    form->SetBorderStyle(bsNone);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
     form->SetBounds(0, 0, 200, 100);
     struct Case {
         const char* name;
@@ -331,7 +309,7 @@ TEST_F(TGuiTest, MouseClicksCaptureAndGraphicChildren) {
     std::vector<std::string> log;
     gLog = &log;
     auto* form = new TForm(Application);
-    form->SetBorderStyle(bsNone);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
     form->SetBounds(100, 100, 200, 100);
     struct TShape : TGraphicControl {
         using TGraphicControl::TGraphicControl;
@@ -387,7 +365,7 @@ TEST_F(TGuiTest, MouseClicksCaptureAndGraphicChildren) {
 TEST_F(TGuiTest, MouseEnterAndLeaveFollowTheCursor) {
     std::vector<std::string> log;
     auto* form = new TForm(Application);
-    form->SetBorderStyle(bsNone);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
     form->SetBounds(0, 0, 200, 100);
     auto* a = new TGraphicControl(form);
     a->SetParent(form);
@@ -479,12 +457,15 @@ TEST_F(TGuiTest, FormBordersPositionAndStyle) {
         TSize client;          // of a 300 x 200 form
     };
     const Case cases[] = {
-        {"none", bsNone, WS_POPUP, 0, {300, 200}},
+        {"none", TFormBorderStyle::bsNone, WS_POPUP, 0, {300, 200}},
         {"single", bsSingle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, {294, 175}},
         {"sizeable", bsSizeable, WS_CAPTION | WS_THICKFRAME | WS_MAXIMIZEBOX, 0, {292, 173}},
         {"dialog", bsDialog, WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, {294, 175}},
         {"tool window", bsToolWindow, WS_CAPTION, WS_EX_TOOLWINDOW, {294, 179}},
-        {"sizeable tool window", bsSizeToolWin, WS_CAPTION | WS_THICKFRAME, WS_EX_TOOLWINDOW,
+        {"sizeable tool window",
+         bsSizeToolWin,
+         WS_CAPTION | WS_THICKFRAME,
+         WS_EX_TOOLWINDOW,
          {292, 177}},
     };
     for (const Case& c : cases) {
@@ -497,7 +478,8 @@ TEST_F(TGuiTest, FormBordersPositionAndStyle) {
         EXPECT_EQ(f->ClientWidth(), c.client.cx) << c.name;
         EXPECT_EQ(f->ClientHeight(), c.client.cy) << c.name;
         // A new border style makes a new window with the same bounds.
-        f->SetBorderStyle(c.border == bsNone ? bsSingle : bsNone);
+        f->SetBorderStyle(c.border == TFormBorderStyle::bsNone ? bsSingle
+                                                               : TFormBorderStyle::bsNone);
         EXPECT_EQ(f->BoundsRect(), (TRect{10, 10, 310, 210})) << c.name;
         delete f;
     }

@@ -181,7 +181,7 @@ TEST(ControlCanvas, ControlsPaintThroughTheHooks) {
     InstallCanvasHooks();
     InitForms();
     auto* form = new TForm(Application);
-    form->SetBorderStyle(bsNone);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
     form->SetBounds(0, 0, 100, 80);
     auto* panel = new TFiller(form, clBlue);
     panel->SetBounds(10, 10, 60, 40);

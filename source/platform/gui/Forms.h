@@ -31,7 +31,10 @@ constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry 
                        mrYesToAll = 10;
 
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-using enum TFormBorderStyle;
+// bsNone is also the buffered stream's idle state (core/zvStm.h), so the border style's one
+// is written TFormBorderStyle::bsNone; the others are in scope.
+using TFormBorderStyle::bsSingle, TFormBorderStyle::bsSizeable, TFormBorderStyle::bsDialog,
+    TFormBorderStyle::bsToolWindow, TFormBorderStyle::bsSizeToolWin;
 enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 using enum TBorderIcon;
 using TBorderIcons = TSet<TBorderIcon>;
@@ -64,6 +67,7 @@ private:
 class TCustomForm : public TWinControl {
 public:
     ZV_COMPONENT(TCustomForm, TWinControl)
+    ZV_MESSAGES(TCustomForm, TWinControl)
     ZV_PUBLISHED()
     explicit TCustomForm(TComponent* AOwner);
     ~TCustomForm() override;
@@ -135,7 +139,11 @@ public:
 protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
-    bool HandleMessage(TMessage& Message) override;
+    void CMVisibleChanged(TMessage& Message);
+    void WMActivate(TWMActivate& Message);
+    void WMSetFocus(TMessage& Message);
+    void WMClose(TMessage& Message);
+    void CMDialogKey(TMessage& Message);
     virtual void DoShow();
     virtual void DoHide();
     virtual void DoClose(TCloseAction& Action);

@@ -101,3 +101,7 @@ AnsiString RegStoreFolder();
 void SetRegStoreFolder(const AnsiString& folder);
 // Why the root's store file was refused, '' when it was not.
 AnsiString RegStoreDamage(HKEY root);
+// The largest store file that is written or read (1 GiB); SetRegStoreSizeLimit(0) goes back
+// to it. Tests of the limit set a small one.
+uint64_t RegStoreSizeLimit();
+void SetRegStoreSizeLimit(uint64_t bytes);

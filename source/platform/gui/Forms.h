@@ -31,10 +31,7 @@ constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry 
                        mrYesToAll = 10;
 
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-// bsNone is also the buffered stream's idle state (core/zvStm.h), so the border style's one
-// is written TFormBorderStyle::bsNone; the others are in scope.
-using TFormBorderStyle::bsSingle, TFormBorderStyle::bsSizeable, TFormBorderStyle::bsDialog,
-    TFormBorderStyle::bsToolWindow, TFormBorderStyle::bsSizeToolWin;
+using enum TFormBorderStyle;
 enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 using enum TBorderIcon;
 using TBorderIcons = TSet<TBorderIcon>;

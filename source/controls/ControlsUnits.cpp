@@ -1,8 +1,12 @@
 #include "controls/ControlsUnits.h"
 
+#include "controls/zvGraph.h"
+
 namespace {
 const TUnitInfo kUnits[] = {
+    {"zvGraph", zvGraph_Init, zvGraph_Done},
     {"Elements", nullptr, nullptr},
+    {"Maps", nullptr, nullptr},
 };
 }  // namespace
 

@@ -1,10 +1,12 @@
 #include "controls/ControlsUnits.h"
 
+#include "controls/BtnEdit.h"
 #include "controls/zvGraph.h"
 
 namespace {
 const TUnitInfo kUnits[] = {
     {"zvGraph", zvGraph_Init, zvGraph_Done},
+    {"BtnEdit", BtnEdit_Init, BtnEdit_Done},
     {"Elements", nullptr, nullptr},
     {"Maps", nullptr, nullptr},
 };

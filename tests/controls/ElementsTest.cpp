@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controls/Elements.h"
+#include "platform/classes/Filer.h"
 #include "platform/classes/TypInfo.h"
 
 namespace {
@@ -390,6 +391,85 @@ TEST(Elements, IndexIsPublished) {
     EXPECT_EQ(GetPropValue(e, "Index").AsInteger(), 1);
     SetPropValue(e, "Index", Variant(0));
     EXPECT_EQ(c.GetElement(0), e);
+}
+
+}  // namespace
+
+namespace {
+
+// A streamed element with a published value.
+class TStreamElement : public TElement {
+public:
+    ZV_COMPONENT(TStreamElement, TElement)
+    ZV_PUBLISHED()
+    using TElement::TElement;
+    Integer Value() const { return value_; }
+    void SetValue(Integer v) { value_ = v; }
+
+private:
+    Integer value_ = 0;
+};
+
+const TPropTable& TStreamElement::StaticPropTable() {
+    static const TPropTable table{
+        &TElement::StaticPropTable(),
+        {PublishedProp<&TStreamElement::Value, &TStreamElement::SetValue>("Value", 0)}};
+    return table;
+}
+
+// A control whose elements are written as its children.
+class TStreamHolder : public TComponent {
+public:
+    ZV_COMPONENT(TStreamHolder, TComponent)
+    explicit TStreamHolder(TComponent* AOwner)
+        : TComponent(AOwner), Columns(this, TStreamElement::StaticClass()) {}
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) const override {
+        Columns.GetChildren(Proc, Root);
+    }
+    TElementCollection Columns;
+};
+
+class TStreamForm : public TComponent {
+public:
+    ZV_COMPONENT(TStreamForm, TComponent)
+    using TComponent::TComponent;
+    void GetChildren(const TGetChildProc& Proc, TComponent*) const override {
+        for (Integer i = 0; i < ComponentCount(); ++i)
+            if (!Components(i)->HasParent()) Proc(Components(i));
+    }
+};
+
+TEST(ElementsStreaming, ElementsComeBackAsChildrenOfTheirControl) {
+    RegisterClasses({TStreamElement::StaticClass(), TStreamHolder::StaticClass()});
+    AnsiString text;
+    {
+        TStreamForm form(nullptr);
+        form.SetName("Form1");
+        auto* grid = new TStreamHolder(&form);
+        grid->SetName("Grid1");
+        for (Integer i = 0; i < 3; ++i) {
+            auto* e =
+                static_cast<TStreamElement*>(CreateComponent(TStreamElement::StaticClass(), &form));
+            e->SetName("Grid1Column" + IntToStr(i + 1));
+            e->SetValue(10 * (i + 1));
+            e->SetCollection(&grid->Columns);
+        }
+        grid->Columns.GetElement(2)->SetIndex(0);
+        text = ComponentToText(&form);
+    }
+    EXPECT_NE(text.find("object Grid1Column3: TStreamElement"), AnsiString::npos) << text;
+    TStreamForm back(nullptr);
+    TextToComponent(text, &back);
+    auto* grid = static_cast<TStreamHolder*>(back.FindComponent("Grid1"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->Columns.GetCount(), 3);
+    std::vector<AnsiString> names;
+    for (Integer i = 0; i < 3; ++i) names.push_back(grid->Columns.GetElement(i)->Name());
+    EXPECT_EQ(names, (std::vector<AnsiString>{"Grid1Column3", "Grid1Column1", "Grid1Column2"}));
+    EXPECT_EQ(static_cast<TStreamElement*>(grid->Columns.GetElement(0))->Value(), 30);
+    EXPECT_EQ(grid->Columns.GetElement(0)->Owner(), &back);
+    UnRegisterClass(TStreamElement::StaticClass());
+    UnRegisterClass(TStreamHolder::StaticClass());
 }
 
 }  // namespace

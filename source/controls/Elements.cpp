@@ -173,6 +173,7 @@ void TElementCollection::Assign(const TPersistent* Source) {
         TPersistent::Assign(Source);
         return;
     }
+    if (src == this) return;  // clearing first would lose the elements being copied
     BeginUpdate();
     TScopeExit end([this] { EndUpdate(); });
     Clear();

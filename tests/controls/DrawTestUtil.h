@@ -44,8 +44,7 @@ struct TPaintBox {
 inline std::filesystem::path GoldenDir() {
     const char* env = std::getenv("ZV_TEST_DATA");
     std::filesystem::path base =
-        env && *env ? std::filesystem::path(env)
-                    : std::filesystem::path(__FILE__).parent_path() / ".." / "data_files";
+        env && *env ? std::filesystem::path(env) : std::filesystem::path(ZV_CONTROLS_TEST_DATA);
     return base / "controls";
 }
 
@@ -86,7 +85,12 @@ inline void ExpectGolden(HBITMAP bitmap, const std::string& name) {
     }
     cairo_surface_destroy(g);
     if (diffs != 0) SaveBitmapToPng(bitmap, actual.string());
-    EXPECT_TRUE(loaded) << "no golden image " << golden << "; actual in " << actual;
-    EXPECT_EQ(diffs, 0) << name << ": pixels differ from " << golden << "; actual and diff in "
-                        << ArtefactDir();
+    if (!loaded) {
+        ADD_FAILURE() << "no golden image " << golden << "; actual in " << actual;
+    } else if (diffs < 0) {
+        ADD_FAILURE() << name << ": the size differs from " << golden << "; actual in " << actual;
+    } else {
+        EXPECT_EQ(diffs, 0) << name << ": pixels differ from " << golden << "; actual and diff in "
+                            << ArtefactDir();
+    }
 }

@@ -96,6 +96,8 @@ TEST(Elements, IdentifiersAreNeverGivenTwice) {
     c.Assign(&src);
     EXPECT_EQ(Ids(c), (std::vector<Integer>{4, 5}));
     EXPECT_EQ(static_cast<TValueElement*>(c.GetElement(1))->Value, 11);
+    c.Assign(&c);  // onto itself: nothing is lost
+    EXPECT_EQ(Ids(c), (std::vector<Integer>{4, 5}));
     EXPECT_EQ(c.FindElementID(5), c.GetElement(1));
     EXPECT_EQ(c.FindElementID(0), nullptr);
     // A moved element keeps its number.

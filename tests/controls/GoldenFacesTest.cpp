@@ -1,5 +1,6 @@
 // The looks of the button faces, check glyphs and small glyphs, compared pixel by pixel with
 // pictures a person has looked at (tests/data_files/controls).
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -119,6 +120,33 @@ TEST(GoldenFaces, SmallGlyphs) {
     FillRect(dc, &boxes2, GetSysColorBrush(COLOR_BTNSHADOW));
     DrawCollapsed(dc, 179, 31, false);
     ExpectGolden(box.bmp.Handle(), "small_glyphs");
+}
+
+}  // namespace
+
+namespace {
+
+// A picture that differs from its golden one fails and leaves the actual image and a diff.
+TEST(GoldenCompare, MismatchLeavesActualAndDiff) {
+    TTempDir dir;
+    const char* old = std::getenv("ZV_TEST_DATA");
+    const std::string saved = old ? old : "";
+    setenv("ZV_TEST_DATA", dir.Path().string().c_str(), 1);
+    TPaintBox box(4, 3, RGB(255, 255, 255));
+    setenv("ZV_UPDATE_GOLDEN", "1", 1);
+    ExpectGolden(box.bmp.Handle(), "mismatch_probe");
+    unsetenv("ZV_UPDATE_GOLDEN");
+    ExpectGolden(box.bmp.Handle(), "mismatch_probe");  // the same pixels pass
+    SetPixel(box.dc, 2, 1, RGB(0, 0, 0));
+    std::filesystem::remove(ArtefactDir() / "mismatch_probe.diff.png");
+    EXPECT_NONFATAL_FAILURE(ExpectGolden(box.bmp.Handle(), "mismatch_probe"), "pixels differ");
+    EXPECT_TRUE(std::filesystem::exists(ArtefactDir() / "mismatch_probe.actual.png"));
+    EXPECT_TRUE(std::filesystem::exists(ArtefactDir() / "mismatch_probe.diff.png"));
+    EXPECT_NONFATAL_FAILURE(ExpectGolden(box.bmp.Handle(), "no_such_picture"), "no golden image");
+    if (old)
+        setenv("ZV_TEST_DATA", saved.c_str(), 1);
+    else
+        unsetenv("ZV_TEST_DATA");
 }
 
 }  // namespace

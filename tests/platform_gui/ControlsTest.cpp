@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -575,6 +576,108 @@ TEST_F(TGuiTest, ShowModalAnsweredByScripts) {
     // A visible form cannot be made modal.
     owner->Show();
     EXPECT_THROW(owner->ShowModal(), EInvalidOperation);
+}
+
+// A modal form answered by a message its own handler takes; it tells when it is freed.
+class TAnswerForm : public TForm {
+public:
+    using TForm::TForm;
+    ~TAnswerForm() override {
+        if (Freed) *Freed = true;
+    }
+    bool* Freed = nullptr;
+    std::function<void(TAnswerForm&)> OnAnswer, OnLater;
+
+protected:
+    bool HandleMessage(TMessage& m) override {
+        if (m.Msg == WM_USER + 1 && OnAnswer) {
+            OnAnswer(*this);
+            return true;
+        }
+        if (m.Msg == WM_USER + 3 && OnLater) {
+            OnLater(*this);
+            return true;
+        }
+        return TForm::HandleMessage(m);
+    }
+};
+
+TEST_F(TGuiTest, ShowModalTakesOneMessageAtATimeAndFreesAfterItsLoop) {
+    struct Case {
+        const char* name;
+        std::function<void(TAnswerForm&)> answer, later;
+        bool freeOnClose;
+        TModalResult result;
+        bool witnessSeenInLoop;  // the message posted after the answer
+        bool freedAfter;         // by the pump that follows ShowModal
+    };
+    const Case cases[] = {
+        {"a result then Release: the loop ends before the release is handled",
+         [](TAnswerForm& f) {
+             f.SetModalResult(mrOk);
+             f.Release();
+         },
+         nullptr, false, mrOk, false, true},
+        {"Release first, the result later: the release waits for the loop's end",
+         [](TAnswerForm& f) {
+             f.Release();
+             PostMessage(f.Handle(), WM_USER + 3, 0, 0);
+         },
+         [](TAnswerForm& f) { f.SetModalResult(mrYes); }, false, mrYes, true, true},
+        {"OnClose answers caFree", [](TAnswerForm& f) { f.SetModalResult(mrNo); }, nullptr, true,
+         mrNo, false, true},
+        {"a result alone: the form stays", [](TAnswerForm& f) { f.SetModalResult(mrRetry); },
+         nullptr, false, mrRetry, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool freed = false, freedInLoop = false, witnessSeen = false;
+        HWND witness = AllocateHWnd([&](TMessage& m) {
+            if (m.Msg == WM_USER + 2)
+                witnessSeen = true;
+            else
+                m.Result = DefWindowProc(nullptr, m.Msg, m.WParam, m.LParam);
+        });
+        auto* f = new TAnswerForm(Application);
+        f->Freed = &freed;
+        f->OnAnswer = [&](TAnswerForm& form) { c.answer(form); };
+        f->OnLater = [&](TAnswerForm& form) {
+            freedInLoop = freed;
+            c.later(form);
+        };
+        if (c.freeOnClose) f->OnClose = [](TObject*, TCloseAction& a) { a = caFree; };
+        Application->SetModalScript("", [&](TCustomForm& form) {
+            PostMessage(form.Handle(), WM_USER + 1, 0, 0);
+            PostMessage(witness, WM_USER + 2, 0, 0);
+        });
+        TModalResult r = f->ShowModal();
+        EXPECT_EQ(r, c.result);
+        EXPECT_FALSE(freed) << "freed inside ShowModal";
+        EXPECT_FALSE(freedInLoop);
+        EXPECT_FALSE(f->Visible());
+        EXPECT_EQ(witnessSeen, c.witnessSeenInLoop);
+        // The caller's pump takes what the loop left: the witness, then the release.
+        Application->ProcessMessages();
+        EXPECT_TRUE(witnessSeen);
+        EXPECT_EQ(freed, c.freedAfter);
+        if (!freed) delete f;
+        DeallocateHWnd(witness);
+        Application->ClearModalScripts();
+    }
+}
+
+TEST_F(TGuiTest, ShowModalAnswersCancelWhenTheApplicationTerminates) {
+    auto* f = new TAnswerForm(Application);
+    bool freed = false;
+    f->Freed = &freed;
+    f->OnAnswer = [](TAnswerForm&) { Application->Terminate(); };
+    Application->SetModalScript(
+        "", [](TCustomForm& form) { PostMessage(form.Handle(), WM_USER + 1, 0, 0); });
+    EXPECT_EQ(f->ShowModal(), mrCancel);
+    EXPECT_EQ(f->ModalResult(), mrCancel);
+    EXPECT_FALSE(f->Visible());
+    EXPECT_FALSE(f->Modal());
+    EXPECT_FALSE(freed);
 }
 
 TEST_F(TGuiTest, PopupMenuDrivenByScript) {

@@ -470,10 +470,19 @@ std::vector<TLine> Layout(const TFontFace& f, const AnsiString& text, UINT forma
         paragraphs.push_back(cur);
     }
     std::vector<TLine> lines;
-    for (const AnsiString& para : paragraphs) {
+    for (AnsiString para : paragraphs) {
+        // The prefix marks go before the breaking, so that lines are measured as shown.
+        int prefix = -1;
+        if (!(format & DT_NOPREFIX)) para = StripPrefix(para, prefix);
+        auto add = [&](size_t from, size_t length) {
+            TLine l{para.substr(from, length), 0, -1};
+            if (prefix >= 0 && size_t(prefix) >= from && size_t(prefix) < from + length)
+                l.Prefix = prefix - static_cast<int>(from);
+            lines.push_back(std::move(l));
+        };
         bool wrap = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
         if (!wrap || MeasureLine(f, para, format) <= maxWidth) {
-            lines.push_back(TLine{para, 0, -1});
+            add(0, para.size());
             continue;
         }
         // Breaks after the last space that keeps the line within the width; a word wider
@@ -490,7 +499,7 @@ std::vector<TLine> Layout(const TFontFace& f, const AnsiString& text, UINT forma
                 if (next == para.size()) break;
                 end = next + 1;
             }
-            lines.push_back(TLine{para.substr(pos, lastFit - pos), 0, -1});
+            add(pos, lastFit - pos);
             pos = lastFit;
             while (pos < para.size() && para[pos] == ' ') ++pos;
         }
@@ -510,7 +519,6 @@ int DrawText(HDC dc, const char* text, int count, RECT* rect, UINT format) {
     std::vector<TLine> lines = Layout(f, all, format, maxWidth);
     int widest = 0;
     for (TLine& l : lines) {
-        if (!(format & DT_NOPREFIX)) l.Text = StripPrefix(l.Text, l.Prefix);
         l.Width = MeasureLine(f, l.Text, format);
         if ((format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) && l.Width > maxWidth) {
             int dots = TextWidthOf(f, "...", 3);

@@ -11,6 +11,7 @@ constexpr COLORREF kWhite = RGB(255, 255, 255), kRed = RGB(255, 0, 0), kBlue = R
 
 // A 20 x 20 white bitmap in a memory DC.
 struct TSurface : testing::Test {
+    TDrawLogSession drawLog;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bmp = CreateBitmap(20, 20, 1, 32, nullptr);
     HGDIOBJ oldBmp = SelectObject(dc, bmp);
@@ -109,7 +110,7 @@ TEST(GdiObjects, DeviceCaps) {
                  {"printer mm", prn, HORZSIZE, 210}};
     for (const auto& c : cases) EXPECT_EQ(GetDeviceCaps(c.dc, c.index), c.value) << c.name;
     // A printer DC records what is drawn and keeps no pixels.
-    ClearDrawLog();
+    TDrawLogSession drawLog;
     TextOut(prn, 100, 100, "x", 1);
     EXPECT_EQ(DrawLogOf(TDrawKind::Text).size(), 1u);
     EXPECT_EQ(DCBitmap(prn), nullptr);

@@ -9,6 +9,7 @@ namespace {
 constexpr COLORREF kWhite = RGB(255, 255, 255), kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
 
 struct TTextSurface : testing::Test {
+    TDrawLogSession drawLog;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bmp = CreateBitmap(200, 100, 1, 32, nullptr);
     HGDIOBJ oldBmp = SelectObject(dc, bmp);

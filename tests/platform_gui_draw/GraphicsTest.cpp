@@ -104,6 +104,7 @@ TEST(Graphics, BrushHandles) {
 }
 
 struct TBitmapFixture : testing::Test {
+    TDrawLogSession drawLog;
     TTempDir dir;
     TBitmap bmp;
     TBitmapFixture() {

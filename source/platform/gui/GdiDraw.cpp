@@ -192,9 +192,10 @@ BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, DWORD nVertices, const void
             HBRUSH br = CreateSolidBrush(avg);
             HGDIOBJ oldB = SelectObject(dc, br);
             HGDIOBJ oldP = SelectObject(dc, GetStockObject(NULL_PEN));
-            bool was = SetDrawLogEnabled(false);
-            Polygon(dc, pts, 3);
-            SetDrawLogEnabled(was);
+            {
+                TDrawLogMute mute;
+                Polygon(dc, pts, 3);
+            }
             SelectObject(dc, oldP);
             SelectObject(dc, oldB);
             DeleteObject(br);

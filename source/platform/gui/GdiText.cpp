@@ -96,14 +96,14 @@ const TFontFace& ResolveFont(const LOGFONT& lf) {
     LONG h = lf.lfHeight == 0 ? -12 : lf.lfHeight;
     // A positive height is the cell: find the em that gives it, through the face's own
     // ascent and descent at the em of the first guess.
-    int em = h < 0 ? -h : 0;
+    int64_t wanted = h < 0 ? -int64_t(h) : 0;
     if (h > 0) {
         LOGFONT p = lf;
         p.lfHeight = -1000;
         const TFontFace& probe = ResolveFont(p);
-        em = std::max(1, static_cast<int>(std::lround(h / probe.CellRatio)));
+        wanted = std::max<int64_t>(1, std::llround(h / probe.CellRatio));
     }
-    em = std::clamp(em, 1, 2000);
+    int em = static_cast<int>(std::clamp<int64_t>(wanted, 1, 2000));
     TFontKey key{family, em, bold, italic};
     auto it = cache->find(key);
     if (it != cache->end()) return *it->second;
@@ -259,8 +259,9 @@ void RenderText(TDcObj* d, int x, int y, const char* text, int count, const int*
     // Unrotated text touches only its cell (underline included).
     RECT touched{0, 0, c.Bitmap->Width, c.Bitmap->Height};
     if (font->Log.lfEscapement == 0)
-        touched = RECT{p.X - 2, p.Y - 2, p.X + std::max(width, static_cast<int>(pen)) + f.Em + 2,
-                       p.Y + height + f.Underline + 3};
+        touched = RECT{Saturate(int64_t(p.X) - 2), Saturate(int64_t(p.Y) - 2),
+                       Saturate(int64_t(p.X) + std::max<int64_t>(width, int64_t(pen)) + f.Em + 2),
+                       Saturate(int64_t(p.Y) + height + f.Underline + 3)};
     for (const RECT& whole : clip) {
         RECT r = Intersect(whole, touched);
         for (int yy = r.Top; yy < r.Bottom; ++yy) {
@@ -294,11 +295,16 @@ void LogText(TDcObj* d, int x, int y, const char* text, int count, const RECT* r
 POINT AlignedOrigin(TDcObj* d, int x, int y, int width) {
     const TFontFace& f = ResolveFont(FontOf(d)->Log);
     UINT a = d->S.TextAlign;
-    if ((a & TA_CENTER) == TA_CENTER) x -= width / 2;
-    else if (a & TA_RIGHT) x -= width;
-    if ((a & TA_BASELINE) == TA_BASELINE) y -= f.Ascent;
-    else if (a & TA_BOTTOM) y -= f.Ascent + f.Descent;
-    return POINT{x, y};
+    int64_t ox = x, oy = y;
+    if ((a & TA_CENTER) == TA_CENTER)
+        ox -= width / 2;
+    else if (a & TA_RIGHT)
+        ox -= width;
+    if ((a & TA_BASELINE) == TA_BASELINE)
+        oy -= f.Ascent;
+    else if (a & TA_BOTTOM)
+        oy -= f.Ascent + f.Descent;
+    return POINT{Saturate(ox), Saturate(oy)};
 }
 
 }  // namespace
@@ -354,7 +360,7 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char
     }
     if (!clip.empty() && TargetOf(d))
         RenderText(d, o.X, o.Y, text ? text : "", n, dx, clip, d->S.BkMode == OPAQUE);
-    if (d->S.TextAlign & TA_UPDATECP) d->S.Pos.X = x + width;
+    if (d->S.TextAlign & TA_UPDATECP) d->S.Pos.X = Saturate(int64_t(x) + width);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -877,6 +878,79 @@ TEST_F(TGuiTest, ShortCutTexts) {
         EXPECT_EQ(TextToShortCut(c.text), c.sc) << c.text;
     }
     EXPECT_EQ(ShortCut(0x1FF, false, false, false), 0);  // not a key
+}
+
+// A menu whose native handle exists keeps it in step entry by entry: each change adds or
+// takes out one native entry (the others stay as they are), and the entries are always
+// the visible items in order.
+TEST_F(TGuiTest, MenuItemsChangeTheirNativeMenuOneEntryAtATime) {
+    auto* menu = new TPopupMenu(nullptr);
+    TMenuItem* root = menu->Items();
+    HMENU h = root->Handle();
+    auto item = [](const char* caption, bool visible = true) {
+        auto* i = new TMenuItem(nullptr);
+        i->SetCaption(caption);
+        i->SetVisible(visible);
+        return i;
+    };
+    auto native = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < GetMenuItemCount(h); ++i) {
+            char text[64] = {};
+            MENUITEMINFO info;
+            info.fMask = MIIM_STRING;
+            info.dwTypeData = text;
+            info.cch = sizeof text;
+            GetMenuItemInfo(h, UINT(i), true, &info);
+            out.push_back(text);
+        }
+        return out;
+    };
+    auto shown = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < root->Count(); ++i)
+            if (root->Items(i)->Visible()) out.push_back(root->Items(i)->Caption().c_str());
+        return out;
+    };
+    struct {
+        const char* name;
+        std::function<void()> step;
+    } steps[] = {
+        {"add the first", [&] { root->Add(item("A")); }},
+        {"add a second", [&] { root->Add(item("B")); }},
+        {"add a hidden one", [&] { root->Add(item("hidden", false)); }},
+        {"add after the hidden one", [&] { root->Add(item("C")); }},
+        {"insert at the start", [&] { root->Insert(0, item("first")); }},
+        {"insert after the hidden one", [&] { root->Insert(4, item("D")); }},
+        {"insert a hidden one in the middle", [&] { root->Insert(2, item("hidden2", false)); }},
+        {"delete the last", [&] { delete root->Items(root->Count() - 1); }},
+        {"delete a hidden one", [&] { delete root->Items(2); }},
+        {"delete from the middle", [&] { delete root->Items(2); }},
+        {"delete the first", [&] { delete root->Items(0); }},
+    };
+    for (const auto& s : steps) {
+        // A mark only the native entry holds: it survives unless the entry is made again.
+        MENUITEMINFO mark;
+        mark.fMask = MIIM_STATE;
+        mark.fState = MFS_HILITE;
+        int marked = GetMenuItemCount(h) > 0 ? 0 : -1;
+        std::string markedText = marked == 0 ? native()[0] : "";
+        if (marked == 0) SetMenuItemInfo(h, 0, true, &mark);
+        s.step();
+        EXPECT_EQ(native(), shown()) << s.name;
+        std::vector<std::string> now = native();
+        auto at = std::find(now.begin(), now.end(), markedText);
+        if (marked == 0 && at != now.end()) {
+            MENUITEMINFO got;
+            got.fMask = MIIM_STATE;
+            GetMenuItemInfo(h, UINT(at - now.begin()), true, &got);
+            EXPECT_TRUE(got.fState & MFS_HILITE) << s.name << ": the entry was made again";
+        }
+    }
+    // A change of an item itself still renews the entries.
+    root->Items(0)->SetCaption("renamed");
+    EXPECT_EQ(native(), shown());
+    delete menu;
 }
 
 TEST_F(TGuiTest, NativeMenusAndTheMenuInfoLookup) {

@@ -571,7 +571,17 @@ BOOL GetUpdateErase(HWND wnd) {
 
 BOOL UpdateWindow(HWND wnd) {
     if (!IsWindow(wnd)) return false;
-    if (IsWindowVisible(wnd) && GetUpdateRect(wnd, nullptr, false)) {
+    if (!IsWindowVisible(wnd)) return true;
+    bool frame = false;
+    {
+        TGuard g(S().Lock);
+        if (TWindow* w = Find(wnd)) {
+            frame = w->FrameDirty;
+            w->FrameDirty = false;
+        }
+    }
+    if (frame) SendMessage(wnd, WM_NCPAINT, 1, 0);
+    if (GetUpdateRect(wnd, nullptr, false)) {
         SendMessage(wnd, WM_PAINT, 0, 0);
         ValidateRect(wnd, nullptr);
     }

@@ -396,6 +396,47 @@ TEST_F(TSurface, FillsFramesAndPatBlt) {
     DeleteObject(blue);
 }
 
+// Solid fills, copied whole or combined pixel by pixel, on colour and monochrome bitmaps and
+// through a clip of two rectangles: every pixel of the clipped rectangle and none outside.
+TEST_F(TSurface, SolidFillsCoverExactlyTheClippedRectangle) {
+    struct {
+        const char* name;
+        bool mono;
+        DWORD rop;
+        COLORREF brush, inside;  // the brush, the pixel inside over white
+    } cases[] = {
+        {"copy", false, PATCOPY, RGB(10, 200, 30), RGB(10, 200, 30)},
+        {"invert with the pattern", false, PATINVERT, RGB(255, 0, 0), RGB(0, 255, 255)},
+        {"copy on monochrome, dark", true, PATCOPY, RGB(100, 100, 100), RGB(0, 0, 0)},
+        {"copy on monochrome, light", true, PATCOPY, RGB(200, 200, 200), RGB(255, 255, 255)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HDC mdc = CreateCompatibleDC(nullptr);
+        HBITMAP b = CreateBitmap(20, 20, 1, c.mono ? 1 : 32, nullptr);
+        HGDIOBJ old = SelectObject(mdc, b);
+        RECT all{0, 0, 20, 20};
+        FillRect(mdc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        // The clip: two rectangles side by side, with a gap between them.
+        IntersectClipRect(mdc, 2, 2, 18, 18);
+        ExcludeClipRect(mdc, 8, 0, 11, 20);
+        HBRUSH brush = CreateSolidBrush(c.brush);
+        HGDIOBJ oldBrush = SelectObject(mdc, brush);
+        PatBlt(mdc, 0, 4, 20, 10, c.rop);
+        SelectClipRgn(mdc, nullptr);  // GetPixel answers only inside the clip
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                bool in = y >= 4 && y < 14 && x >= 2 && x < 18 && !(x >= 8 && x < 11);
+                ASSERT_EQ(GetPixel(mdc, x, y), in ? c.inside : kWhite) << x << "," << y;
+            }
+        SelectObject(mdc, oldBrush);
+        SelectObject(mdc, old);
+        DeleteObject(brush);
+        DeleteObject(b);
+        DeleteDC(mdc);
+    }
+}
+
 TEST_F(TSurface, CheckeredPatternBrush) {
     // The platform's checkered brush: an 8 x 8 monochrome bitmap of alternating pixels,
     // painted in the text (black bits) and background (white bits) colours.

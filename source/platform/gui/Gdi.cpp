@@ -1,11 +1,13 @@
 // Handles, objects, device contexts, clipping, lines, fills and blits.
 #include "platform/gui/Gdi.h"
 
+#include <pixman.h>
+
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/gui/GdiObjects.h"
 #include "platform/rtl/Locale.h"
@@ -179,6 +181,31 @@ uint32_t BrushPixel(TDcObj* dc, TBrushObj* brush, int x, int y) {
 void FillDevice(TDcObj* dc, const RECT& r, TBrushObj* brush, DWORD rop) {
     TBitmapObj* b = TargetOf(dc);
     if (!b || !brush || brush->Log.lbStyle == BS_NULL) return;
+    if (brush->Log.lbStyle == BS_SOLID) {
+        // One colour: a copy fills whole rectangles through pixman, another operation
+        // works on each pixel with the colour worked out once.
+        uint32_t pat = ToPixel(brush->Log.lbColor);
+        for (const RECT& c : DeviceClip(dc)) {
+            RECT i = Intersect(r, c);
+            if (RectEmpty(i)) continue;
+            if (rop == PATCOPY) {
+                uint32_t v = b->Mono ? MonoOf(pat) : pat;
+                if (!pixman_fill(b->Pixels.data(), b->Width, 32, i.Left, i.Top, i.Width(),
+                                 i.Height(), v))
+                    for (int y = i.Top; y < i.Bottom; ++y)
+                        std::fill(b->Row(y) + i.Left, b->Row(y) + i.Right, v);
+                continue;
+            }
+            for (int y = i.Top; y < i.Bottom; ++y) {
+                uint32_t* row = b->Row(y);
+                for (int x = i.Left; x < i.Right; ++x) {
+                    uint32_t v = Rop3Apply(rop, pat, 0, row[x]);
+                    row[x] = b->Mono ? MonoOf(v) : v;
+                }
+            }
+        }
+        return;
+    }
     bool transparentHatch = brush->Log.lbStyle == BS_HATCHED && dc->S.BkMode == TRANSPARENT;
     for (const RECT& c : DeviceClip(dc)) {
         RECT i = Intersect(r, c);

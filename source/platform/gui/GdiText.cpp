@@ -273,6 +273,7 @@ void RenderText(TDcObj* d, int x, int y, const char* text, int count, const int*
 }
 
 void LogText(TDcObj* d, int x, int y, const char* text, int count, const RECT* rect, DWORD flags) {
+    if (!DrawLogRecording()) return;  // no copies of texts and faces for a log that is off
     TDrawRecord r;
     r.Kind = TDrawKind::Text;
     r.Points = {POINT{x, y}};

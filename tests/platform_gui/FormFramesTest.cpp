@@ -103,13 +103,11 @@ TEST_F(TFormFrames, FramesAndCaptionsFollowTheBorderStyle) {
         EXPECT_EQ(SurfacePixel(w, 2, 80),
                   GetSysColor(c.frame == 4 ? COLOR_ACTIVEBORDER : COLOR_BTNFACE));
         EXPECT_EQ(SurfacePixel(w, c.frame, c.frame), GetSysColor(COLOR_ACTIVECAPTION));
-        // Another form taking the activation greys the caption.
+        // Another form taking the activation greys the caption at once.
+        ClearDrawLog();
         auto* other = new TForm(Application);
         other->SetBounds(300, 300, 100, 80);
         other->Show();
-        Application->ProcessMessages();
-        ClearDrawLog();
-        PaintWindowTree(w);
         bars = FrameRecords(w, TDrawKind::Gradient);
         ASSERT_EQ(bars.size(), 1u);
         EXPECT_EQ(bars[0].Color, GetSysColor(COLOR_INACTIVECAPTION));
@@ -122,7 +120,6 @@ TEST_F(TFormFrames, FramesAndCaptionsFollowTheBorderStyle) {
         PaintWindowTree(w);
         EXPECT_TRUE(FrameRecords(w, TDrawKind::Gradient).empty());
         f->SetCaption("Renamed");
-        PaintWindowTree(w);
         texts = FrameRecords(w, TDrawKind::Text);
         ASSERT_FALSE(texts.empty());
         EXPECT_EQ(texts[0].Text, "Renamed");

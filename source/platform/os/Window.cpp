@@ -566,12 +566,15 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SETTEXT: {
         const char* text = reinterpret_cast<const char*>(lParam);
-        TGuard g(S().Lock);
-        TWindow* w = Find(wnd);
-        if (!w) return 0;
-        w->Title = text ? text : "";
-        w->TitleKey = Fold(text);
-        w->FrameDirty = true;  // the caption shows the text
+        {
+            TGuard g(S().Lock);
+            TWindow* w = Find(wnd);
+            if (!w) return 0;
+            w->Title = text ? text : "";
+            w->TitleKey = Fold(text);
+            w->FrameDirty = true;  // the caption shows the text at once
+        }
+        PaintDirtyFrame(wnd);
         return 1;
     }
     case WM_GETTEXT: {
@@ -600,12 +603,15 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(wnd)) SetFocus(wnd);
         return 0;
     case WM_NCACTIVATE: {
-        // The frame shows the new look at the next update.
-        TGuard g(S().Lock);
-        if (TWindow* w = Find(wnd)) {
+        // The frame shows the new look at once.
+        {
+            TGuard g(S().Lock);
+            TWindow* w = Find(wnd);
+            if (!w) return 1;
             if (w->NcActive != (wParam != 0)) w->FrameDirty = true;
             w->NcActive = wParam != 0;
         }
+        PaintDirtyFrame(wnd);
         return 1;
     }
     case WM_NCPAINT: {

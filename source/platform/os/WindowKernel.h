@@ -114,5 +114,7 @@ void ForgetWindowMessages(HWND wnd);
 DWORD Now();
 // A left press on a window's scroll bar (hit is HTVSCROLL or HTHSCROLL).
 void ScrollBarPress(HWND wnd, LRESULT hit, TPoint screen);
+// Sends WM_NCPAINT to a visible window whose frame is to be painted (FrameDirty).
+void PaintDirtyFrame(HWND wnd);
 
 }  // namespace zv_kernel

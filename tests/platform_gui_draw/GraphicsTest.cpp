@@ -129,6 +129,7 @@ TEST(Graphics, BrushHandles) {
 }
 
 struct TBitmapFixture : testing::Test {
+    TDrawLogSession drawLog;
     TTempDir dir;
     TBitmap bmp;
     TBitmapFixture() {

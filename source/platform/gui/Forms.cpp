@@ -356,6 +356,14 @@ void TCustomForm::Release() {
     PostMessage(Handle(), CM_RELEASE, 0, 0);
 }
 
+void TCustomForm::ReleaseHeld() {
+    // A release that reached the form inside its own modal loop is queued again once the
+    // outermost loop of the form has ended.
+    if (!releaseHeld_ || Modal()) return;
+    releaseHeld_ = false;
+    Release();
+}
+
 void TCustomForm::CloseModal() {
     if (!CloseQuery()) {
         modalResult_ = mrNone;
@@ -380,21 +388,28 @@ TModalResult TCustomForm::ShowModal() {
     try {
         Show();
         SendMessage(Handle(), CM_ACTIVATE, 0, 0);
+        // One message at a time, and the modal result is looked at after each, as the
+        // platform's loop does: what a handler queues after closing the form (its release
+        // among them) is left to the loop that called ShowModal.
         for (;;) {
-            Application->ProcessMessages();
-            if (Application->Terminated()) break;
+            MSG m;
+            bool took = PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE) != 0;
+            if (took) Application->HandleMessage();
+            if (Application->Terminated()) {
+                modalResult_ = mrCancel;
+                break;
+            }
             if (modalResult_ != mrNone) {
                 CloseModal();
                 if (modalResult_ != mrNone) break;
                 continue;
             }
+            if (took) continue;
             // Idle: the script answers, once.
             if (!scripted) {
                 scripted = true;
                 if (Application->RunModalScript(*this)) continue;
             }
-            MSG m;
-            if (PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) continue;
             if (TestClockOn() && GetMessage(&m, nullptr, 0, 0) == 1) {
                 // A timer was due after moving the clock on.
                 TranslateMessage(&m);
@@ -410,12 +425,14 @@ TModalResult TCustomForm::ShowModal() {
         EnableTaskWindows(disabled);
         --modalLevel_;
         if (HandleAllocated()) Hide();
+        ReleaseHeld();
         throw;
     }
     EnableTaskWindows(disabled);
     if (previous && IsWindow(previous)) SetActiveWindow(previous);
     --modalLevel_;
     Hide();
+    ReleaseHeld();
     return result;
 }
 
@@ -565,6 +582,11 @@ bool TApplication::ProcessMessage(MSG& Msg) {
     if (!handled && !IsKeyMsg(Msg)) {
         if (Msg.message == CM_RELEASE) {
             if (TWinControl* c = FindControl(Msg.hwnd)) {
+                // A form is not freed while its modal loop runs on the stack below.
+                if (auto* f = dynamic_cast<TCustomForm*>(c); f && f->Modal()) {
+                    f->releaseHeld_ = true;
+                    return true;
+                }
                 delete c;
                 return true;
             }

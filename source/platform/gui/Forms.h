@@ -11,7 +11,9 @@
 // empty, the modal script registered for the form (by name, then by class name, then the
 // catch-all) runs once to set its controls and click; a modal form whose queue stays empty
 // after its script (or without one) raises EInvalidOperation instead of waiting for ever.
-// The same loop runs on a display, where the user answers.
+// The same loop runs on a display, where the user answers. The loop takes one message at a
+// time and looks at ModalResult after each; it answers mrCancel when the application
+// terminates meanwhile. A form released (Release) during its own loop is freed after it.
 //
 // Application and Screen exist between InitForms and DoneForms (the package's start and
 // end; tests call them through their main). Application's hidden window is "TApplication".
@@ -147,6 +149,7 @@ protected:
     virtual void Activate();
     virtual void Deactivate();
     void CloseModal();
+    void ReleaseHeld();
 
     TModalResult modalResult_ = mrNone;
     TFormBorderStyle borderStyle_ = bsSizeable;
@@ -156,10 +159,12 @@ protected:
     TWindowState windowState_ = wsNormal;
     bool keyPreview_ = false, active_ = false, scaled_ = true, created_ = false;
     int pixelsPerInch_ = 96, helpContext_ = 0, modalLevel_ = 0;
+    bool releaseHeld_ = false;  // CM_RELEASE came during the modal loop
     TWinControl* activeControl_ = nullptr;
     TWinControl* focusedControl_ = nullptr;
     TDesigner* designer_ = nullptr;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    friend class TApplication;
 };
 
 class TForm : public TCustomForm {

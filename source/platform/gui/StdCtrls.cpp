@@ -43,20 +43,42 @@ TRect BoxRect(const TRect& r, bool right) {
     return {x, y, x + 13, y + 13};
 }
 
-// A filled disc in R (an octagon at these sizes).
-void Disc(HDC dc, const TRect& r, TColor c) {
-    int w = r.Width(), h = r.Height(), k = std::max(1, std::min(w, h) * 3 / 10);
-    POINT p[8] = {{r.Left + k, r.Top},         {r.Right - k, r.Top},       {r.Right, r.Top + k},
-                  {r.Right, r.Bottom - k},     {r.Right - k, r.Bottom},    {r.Left + k, r.Bottom},
-                  {r.Left, r.Bottom - k},      {r.Left, r.Top + k}};
-    HBRUSH b = ColorBrush(c);
-    HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(c));
-    HGDIOBJ ob = SelectObject(dc, b), op = SelectObject(dc, pen);
-    Polygon(dc, p, 8);
-    SelectObject(dc, ob);
-    SelectObject(dc, op);
-    DeleteObject(pen);
-    DeleteObject(b);
+// The classic round box, 12 by 12 pixels: 'o' the outer ring (shadow above and left of the
+// anti-diagonal, highlight below and right), 'i' the inner ring (dark shadow, light), 'w'
+// the inside, '*' the dot of a checked box (centred: columns and rows 4 to 7).
+const char* const kRadioBox[12] = {
+    "....oooo....", "..ooiiiioo..", ".oiiwwwwiio.", ".oiwwwwwwio.", "oiwww**wwwio", "oiww****wwio",
+    "oiww****wwio", "oiwww**wwwio", ".oiwwwwwwio.", ".oiiwwwwiio.", "..ooiiiioo..", "....oooo....",
+};
+
+// Paints the round box at (x, y), run by run of one colour.
+void RadioBox(HDC dc, int x, int y, TColor inside, TColor dot, bool checked) {
+    for (int row = 0; row < 12; ++row) {
+        const char* line = kRadioBox[row];
+        int col = 0;
+        while (col < 12) {
+            auto colour = [&](int c) -> TColor {
+                bool topLeft = c + row < 11;
+                switch (line[c]) {
+                    case 'o':
+                        return topLeft ? clBtnShadow : clBtnHighlight;
+                    case 'i':
+                        return topLeft ? cl3DDkShadow : cl3DLight;
+                    case 'w':
+                        return inside;
+                    case '*':
+                        return checked ? dot : inside;
+                    default:
+                        return clNone;
+                }
+            };
+            TColor c = colour(col);
+            int end = col + 1;
+            while (end < 12 && colour(end) == c) ++end;
+            if (c != clNone) FillColor(dc, TRect{x + col, y + row, x + end, y + row + 1}, c);
+            col = end;
+        }
+    }
 }
 
 }  // namespace
@@ -640,14 +662,8 @@ void TRadioButton::PaintWindow(HDC DC) {
     FillColor(DC, r, color_);
     bool right = alignment_ == taLeftJustify;
     TRect box = BoxRect(r, right);
-    // A round box: a white disc in a grey ring, a dot when checked.
-    Disc(DC, box, clBtnShadow);
-    Inflate(box, -1, -1);
-    Disc(DC, box, pressed_ || !IsEnabledChain() ? clBtnFace : clWindow);
-    if (checked_) {
-        Inflate(box, -3, -3);
-        Disc(DC, box, IsEnabledChain() ? clWindowText : clBtnShadow);
-    }
+    RadioBox(DC, box.Left, box.Top, pressed_ || !IsEnabledChain() ? clBtnFace : clWindow,
+             IsEnabledChain() ? clWindowText : clBtnShadow, checked_);
     TRect t = r;
     if (right) t.Right = box.Left - 4;
     else t.Left = box.Right + 4;

@@ -1,3 +1,4 @@
+#include "TypedRefCases.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/LocalServer.h"
 #include "platform/com/VarWire.h"
@@ -67,6 +68,9 @@ TEST_F(LocalServer, LateBoundCallsCrossTheProcess) {
     EXPECT_EQ(swap[0].AsString(), "two");
     EXPECT_EQ(swap[1].AsInteger(), 1);
 
+    // Typed references cross the process too: written back in their type, or refused.
+    for (const TTypedRefCase& c : TypedRefCases()) RunTypedRefCase(d.Get(), c);
+
     // An object the server returns is another proxy.
     ComPtr<IDispatch> child = VarToDispatch(DispatchInvoke(d.Get(), "Child", DISPATCH_METHOD));
     ASSERT_TRUE(child);
@@ -121,6 +125,34 @@ TEST_F(LocalServer, AServerThatNeverAnnouncesTimesOut) {
 TEST(LocalServerProcess, NotAServerWithoutTheSocket) {
     EXPECT_FALSE(IsLocalServerProcess());
     EXPECT_EQ(RunLocalServer(), 1);
+}
+
+// Arrays whose bounds lie at the ends of the integer range travel whole (no bounds
+// arithmetic overflows on the way).
+TEST(VarWire, ArraysAtTheIntegerLimitsTravel) {
+    struct {
+        Integer low, high;
+    } cases[] = {
+        {MaxInt, MaxInt},           {MaxInt - 1, MaxInt},   {MaxInt, MaxInt - 1},
+        {-MaxInt - 1, -MaxInt - 1}, {-MaxInt - 1, -MaxInt}, {-1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.low) + ".." + std::to_string(c.high));
+        Variant a = VarArrayCreate({c.low, c.high}, varVariant);
+        EXPECT_EQ(VarArrayHighBound(a, 1), c.high);
+        for (Int64 i = c.low; i <= c.high; ++i)
+            VarArrayPut(a, Variant(Integer(i % 1000)), {Integer(i)});
+        TWireWriter w;
+        w.Var(a, [](IUnknown*) { return 0u; });
+        TWireReader r(w.Bytes().data(), w.Bytes().size());
+        Variant b = r.Var([](uint32_t) { return Variant(); });
+        EXPECT_TRUE(r.AtEnd());
+        ASSERT_EQ(VarArrayDimCount(b), 1);
+        EXPECT_EQ(VarArrayLowBound(b, 1), c.low);
+        EXPECT_EQ(VarArrayHighBound(b, 1), c.high);
+        for (Int64 i = c.low; i <= c.high; ++i)
+            EXPECT_EQ(VarArrayGet(b, {Integer(i)}).AsInteger(), i % 1000);
+    }
 }
 
 TEST(VarWire, DamagedBytesAreRefused) {

@@ -253,7 +253,7 @@ HRESULT TRemoteDispatch::GetIDsOfNames(const TIID&, const WideString* names, UIN
 }
 
 HRESULT TRemoteDispatch::Invoke(DISPID member, const TIID&, LCID, WORD flags, DISPPARAMS* params,
-                                Variant* result, EXCEPINFO* excep, UINT*) {
+                                Variant* result, EXCEPINFO* excep, UINT* argErr) {
     DISPPARAMS none;
     if (!params) params = &none;
     if (params->cArgs > 64 || params->cNamedArgs > params->cArgs) return DISP_E_BADPARAMCOUNT;
@@ -288,12 +288,21 @@ HRESULT TRemoteDispatch::Invoke(DISPID member, const TIID&, LCID, WORD flags, DI
         e.dwHelpContext = r.U32();
         e.scode = r.I32();
         uint32_t n = r.Count(2);
+        // By-reference arguments take what the server left in them; a typed one in its own
+        // type, and one that does not convert fails the call.
+        HRESULT refError = S_OK;
         for (uint32_t i = 0; i < n && i < params->cArgs; ++i) {
             Variant back = r.Var(proxy);
             Variant& arg = params->rgvarg[i];
-            if (!(arg.VType() & varByRef)) continue;
-            if (arg.VType() == (varByRef | varVariant)) *static_cast<Variant*>(arg.Data().VPointer) = back;
+            if (!(arg.VType() & varByRef) || !arg.Data().VPointer) continue;
+            try {
+                VarPutInd(arg, back);
+            } catch (const EVariantError&) {
+                if (refError == S_OK && argErr) *argErr = i;
+                refError = DISP_E_TYPEMISMATCH;
+            }
         }
+        if (Succeeded(hr) && Failed(refError)) return refError;
         if (hr == DISP_E_EXCEPTION && excep) *excep = e;
         if (Succeeded(hr) && result) *result = std::move(res);
         return hr;

@@ -11,7 +11,9 @@
 // Only late binding crosses: the proxies answer IUnknown and IDispatch, and GetIDsOfNames and
 // Invoke travel with their arguments and results as Variant records (VarWire.h). Objects
 // returned by the server come back as further proxies; an object passed from the client to
-// the server is refused (DISP_E_TYPEMISMATCH). A call after the server ended answers
+// the server is refused (DISP_E_TYPEMISMATCH). By-reference arguments travel as their values
+// and come back into the caller's storage, a typed one converted to its type (a value that does
+// not convert fails the call with DISP_E_TYPEMISMATCH). A call after the server ended answers
 // RPC_E_DISCONNECTED.
 #pragma once
 

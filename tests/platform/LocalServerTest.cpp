@@ -1,3 +1,5 @@
+#include <fstream>
+
 #include "TypedRefCases.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/LocalServer.h"
@@ -111,6 +113,64 @@ TEST_F(LocalServer, LateBoundCallsCrossTheProcess) {
     ComPtr<IClassFactory> gone;
     EXPECT_EQ(CoGetClassObject(kServerClsid, CLSCTX_LOCAL_SERVER, nullptr, IClassFactory::IID(), gone.PutVoid()),
               REGDB_E_CLASSNOTREG);
+}
+
+// Neither the server's socket nor its variable reaches a process the server starts, even one
+// that inherits handles.
+TEST_F(LocalServer, TheServersChildrenGetNeitherItsSocketNorItsVariable) {
+    Start();
+    ComPtr<IClassFactory> f = WaitForClass(500);
+    ASSERT_TRUE(f) << "the server never announced its class";
+    ComPtr<IDispatch> d;
+    ASSERT_EQ(f->CreateInstance(nullptr, IDispatch::IID(), d.PutVoid()), S_OK);
+    TTempDir dir;
+    std::string out = dir.File("child.txt");
+    // The redirection is the shell's: the command line goes to the shell as one argument.
+    Variant line[] = {Variant(
+        AnsiString("/bin/sh -c \"(for f in /proc/self/fd/*; do readlink $f; done; env) > ") + out +
+        "\"")};
+    EXPECT_EQ(DispatchInvoke(d.Get(), "Spawn", DISPATCH_METHOD, line).AsInteger(), 0);
+    std::ifstream in(out);
+    std::string seen((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(seen.find("PATH="), std::string::npos) << seen;  // the child did run and list
+    EXPECT_EQ(seen.find("socket:"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("Zelvan.ComSocket"), std::string::npos) << seen;
+}
+
+// A request or a reply past the frame bound fails that call alone; the next call works.
+TEST_F(LocalServer, AnOversizedCallFailsAloneAndTheConnectionStays) {
+    Start();
+    ComPtr<IClassFactory> f = WaitForClass(500);
+    ASSERT_TRUE(f) << "the server never announced its class";
+    ComPtr<IDispatch> d;
+    ASSERT_EQ(f->CreateInstance(nullptr, IDispatch::IID(), d.PutVoid()), S_OK);
+    const Integer kMiB = 1 << 20;
+    struct {
+        const char* name;
+        const char* member;
+        Integer size;
+        HRESULT hr;
+    } cases[] = {
+        {"request under the bound", "Echo", 16 * kMiB - 1024, S_OK},
+        {"request over the bound", "Echo", 16 * kMiB + 1, E_MESSAGE_EXCEEDS_MAX_SIZE},
+        {"reply under the bound", "Big", 16 * kMiB - 1024, S_OK},
+        {"reply over the bound", "Big", 16 * kMiB + 1, E_MESSAGE_EXCEEDS_MAX_SIZE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Variant arg[] = {std::string(c.member) == "Echo" ? Variant(AnsiString(size_t(c.size), 'e'))
+                                                         : Variant(c.size)};
+        HRESULT hr = S_OK;
+        try {
+            Variant back = DispatchInvoke(d.Get(), c.member, DISPATCH_METHOD, arg);
+            EXPECT_EQ(back.AsString().size(), size_t(c.size));
+        } catch (const EOleSysError& e) {
+            hr = e.ErrorCode();
+        }
+        EXPECT_EQ(hr, c.hr);
+        Variant add[] = {Variant(40), Variant(2)};
+        EXPECT_EQ(DispatchInvoke(d.Get(), "Add", DISPATCH_METHOD, add).AsInteger(), 42);
+    }
 }
 
 TEST_F(LocalServer, AServerThatNeverAnnouncesTimesOut) {

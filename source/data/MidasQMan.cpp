@@ -2,6 +2,7 @@
 
 #include "platform/db/Provider.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/server/DataServer.h"
 
 namespace {
 
@@ -115,6 +116,12 @@ bool TMidasQueryManager::EndTransaction(bool Commit) {
 bool TMidasQueryManager::InTransaction() {
     ComPtr<IDBSupport> db = DBSupport();
     return db ? db->InTransaction() : false;
+}
+
+Integer TMidasQueryManager::CommitOutcome() {
+    ComPtr<IAppServer> s = AppServer();
+    ComPtr<IFbCommitOutcome> o = Query<IFbCommitOutcome>(s.Get());
+    return o ? o->CommitOutcome() : -1;
 }
 
 bool TMidasQueryManager::BeginUpdates() {

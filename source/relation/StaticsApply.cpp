@@ -36,7 +36,14 @@ void TStaticSet::StartTransaction() {
 void TStaticSet::Commit() {
     if (!OwnTransaction_) return;
     OwnTransaction_ = false;
-    if (QueryManager_) QueryManager_->Commit();
+    if (!QueryManager_) return;
+    try {
+        QueryManager_->Commit();
+    } catch (...) {
+        // A commit whose connection broke may have landed: then the changes are written and
+        // must not stay pending (applied again they would be written twice).
+        if (QueryManager_->CommitOutcome() != 1) throw;
+    }
 }
 
 void TStaticSet::RollBack() {

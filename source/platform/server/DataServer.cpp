@@ -768,6 +768,7 @@ void TSqlAppServer::EndTransaction(bool Commit) {
         tr_.reset();
         return;
     }
+    outcome_ = 0;  // until it is known to have landed
     // The token goes in with the transaction; the one of the commit before is no longer needed.
     AnsiString token;
     if (tokenTable_) {

@@ -2,7 +2,6 @@
 
 #include "platform/db/Provider.h"
 #include "platform/rtl/CodePage.h"
-#include "platform/server/DataServer.h"
 
 namespace {
 
@@ -120,7 +119,7 @@ bool TMidasQueryManager::InTransaction() {
 
 Integer TMidasQueryManager::CommitOutcome() {
     ComPtr<IAppServer> s = AppServer();
-    ComPtr<IFbCommitOutcome> o = Query<IFbCommitOutcome>(s.Get());
+    ComPtr<ICommitOutcome> o = Query<ICommitOutcome>(s.Get());
     return o ? o->CommitOutcome() : -1;
 }
 

@@ -66,7 +66,7 @@ public:
     bool StartTransaction() override;
     bool EndTransaction(bool Commit) override;
     bool InTransaction() override;
-    // The data server's answer (IFbCommitOutcome) where it gives one, else -1.
+    // The data server's answer (ICommitOutcome) where it gives one, else -1.
     Integer CommitOutcome() override;
     bool BeginUpdates() override;
     bool EndUpdates() override;

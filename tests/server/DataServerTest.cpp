@@ -663,8 +663,8 @@ TEST(DataServerMode, ACommitCutByTheServersDeathTellsItsOutcomeLater) {
         ComPtr<IAppServer> server(sql);
         ComPtr<IDBSupport> dbs;
         ASSERT_EQ(server->QueryInterface(IDBSupport::IID(), dbs.PutVoid()), S_OK);
-        ComPtr<IFbCommitOutcome> outcome;
-        ASSERT_EQ(server->QueryInterface(IFbCommitOutcome::IID(), outcome.PutVoid()), S_OK);
+        ComPtr<ICommitOutcome> outcome;
+        ASSERT_EQ(server->QueryInterface(ICommitOutcome::IID(), outcome.PutVoid()), S_OK);
 
         // The token goes in as the last statement before the commit.
         AnsiString token;

@@ -203,8 +203,8 @@ bool TSqlAppServer::GetInterface(const TIID& IID, void** Obj) {
         p = static_cast<IDBSupport*>(this);
     else if (IID == IProviderControl::IID())
         p = static_cast<IProviderControl*>(this);
-    else if (IID == IFbCommitOutcome::IID())
-        p = static_cast<IFbCommitOutcome*>(this);
+    else if (IID == ICommitOutcome::IID())
+        p = static_cast<ICommitOutcome*>(this);
     if (!p) return TInterfacedObject::GetInterface(IID, Obj);
     p->AddRef();
     *Obj = p;

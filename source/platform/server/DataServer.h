@@ -33,7 +33,7 @@
 // during the commit, the token read back over a new connection tells whether it landed.
 // Known at once, Commit answers as the commit went (success, or a failure that rolled back);
 // when the server cannot be reached yet, Commit fails with FB_E_COMMIT_UNKNOWN ("the outcome of
-// the commit is unknown") and IFbCommitOutcome answers later. Either way no transaction is
+// the commit is unknown") and ICommitOutcome answers later. Either way no transaction is
 // left open.
 #pragma once
 
@@ -75,19 +75,6 @@ constexpr HRESULT FB_E_COMMIT_UNKNOWN = HRESULT(0x80042001u);
 // The SQLCODE and GDS code of an engine error that came through COM; false for another error.
 bool FbErrorCodes(const EOleSysError& E, Integer& SqlCode, Int64& GdsCode);
 
-// The data server's answer about the commit that failed with FB_E_COMMIT_UNKNOWN.
-struct IFbCommitOutcome : IUnknown {
-    ZV_INTERFACE_IID("{5B0C9E61-3A7D-4C2E-9F48-1D6A2B8E7C05}")
-    // 1: that transaction committed; 0: it did not; -1: not known yet (the server cannot be
-    // reached). After a commit that went normally, 1.
-    virtual HRESULT raw_CommitOutcome(Integer* Outcome) = 0;
-    Integer CommitOutcome() {
-        Integer r = -1;
-        SafeCallCheck(raw_CommitOutcome(&r));
-        return r;
-    }
-};
-
 // The text with every ":name" marker outside quotes ('...', "...") and comments (-- to the
 // end of the line, /* ... */) replaced by "?"; Names gets one entry per marker in order, and
 // an empty entry for each "?" already in the text.
@@ -99,7 +86,7 @@ class TSqlAppServer : public TInterfacedObject,
                       public IAppServer,
                       public IDBSupport,
                       public IProviderControl,
-                      public IFbCommitOutcome {
+                      public ICommitOutcome {
 public:
     ZV_CLASS(TSqlAppServer, TInterfacedObject)
     ZV_IUNKNOWN_IMPL
@@ -142,7 +129,7 @@ public:
     HRESULT raw_Set_TransOwner(Integer Value) override;
     // ---- IProviderControl
     HRESULT raw_ReleaseProvider(const WideString& ProviderName) override;
-    // ---- IFbCommitOutcome
+    // ---- ICommitOutcome
     HRESULT raw_CommitOutcome(Integer* Outcome) override;
 
     // The transaction lock a host raises while clients must start no transaction of their own.

@@ -630,6 +630,110 @@ TEST(DataServerMode, AConnectionKilledMidFetchRaises) {
     EXPECT_EQ(again.Fields()->Fields(0)->AsInteger(), 20000);
 }
 
+// A statement outside the client's transaction commits in one of the server's own, which holds
+// no token: cut by the server's death, its commit fails as of unknown outcome, and stays unknown.
+TEST(DataServerMode, AStatementsOwnCommitCutIsOfUnknownOutcome) {
+    TFbTestServer fb;
+    TFbConnectParams p;
+    p.Database = fb.DatabaseName("own.fdb");
+    p.Password = fb.Password();
+    {
+        TFbDatabase db;
+        db.Create(p);
+        db.ExecuteImmediate("CREATE TABLE SPINNING (ID INTEGER)");
+        db.ExecuteImmediate(
+            "CREATE TRIGGER SPIN_ON_COMMIT ON TRANSACTION COMMIT AS DECLARE I INTEGER = 0; BEGIN "
+            "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'SPIN') = '1') THEN BEGIN "
+            "IN AUTONOMOUS TRANSACTION DO INSERT INTO SPINNING VALUES (1); "
+            "WHILE (1 = 1) DO I = 1 - I; END END");
+    }
+    auto* sql = new TSqlAppServer(p);
+    ComPtr<IAppServer> server(sql);
+    ComPtr<ICommitOutcome> outcome;
+    ASSERT_EQ(server->QueryInterface(ICommitOutcome::IID(), outcome.PutVoid()), S_OK);
+    HRESULT hr = S_OK;
+    std::thread runner([&] {
+        Variant params = Null, owner;
+        try {
+            server->AS_Execute(u"W",
+                               u"EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN "
+                               u"X = RDB$SET_CONTEXT('USER_TRANSACTION', 'SPIN', '1'); END",
+                               params, owner);
+        } catch (const EOleException& e) {
+            hr = e.ErrorCode();
+        }
+    });
+    {
+        TFbDatabase watch;
+        watch.Open(p);
+        int polls = 0;
+        while (FbRows(watch, "SELECT COUNT(*) FROM SPINNING")[0][0].AsInteger() == 0 &&
+               ++polls < 4000)
+            Sleep(5);
+        EXPECT_LT(polls, 4000) << "the commit never ran its trigger";
+        fb.Kill();
+    }
+    runner.join();
+    EXPECT_EQ(hr, FB_E_COMMIT_UNKNOWN) << std::hex << hr;
+    fb.Restart();
+    EXPECT_EQ(outcome->CommitOutcome(), -1);
+    Variant params = Null, owner;
+    server->AS_Execute(u"W", u"INSERT INTO SPINNING VALUES (2)", params,
+                       owner);  // a new connection
+    EXPECT_EQ(outcome->CommitOutcome(), -1);
+}
+
+// The server dies inside a client transaction: the transaction stays open to the caller until
+// it ends it; its Commit, once the server is back, says the transaction was lost, and the
+// next transaction runs on a new connection.
+TEST(DataServerMode, ATransactionLostWithItsConnectionIsReportedAtItsEnd) {
+    struct {
+        const char* name;
+        bool commit;
+    } cases[] = {{"commit", true}, {"rollback", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFbTestServer fb;
+        TFbConnectParams p;
+        p.Database = fb.DatabaseName("lost.fdb");
+        p.Password = fb.Password();
+        {
+            TFbDatabase db;
+            db.Create(p);
+            db.ExecuteImmediate("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+        }
+        ComPtr<IAppServer> server(new TSqlAppServer(p));
+        ComPtr<IDBSupport> dbs;
+        ASSERT_EQ(server->QueryInterface(IDBSupport::IID(), dbs.PutVoid()), S_OK);
+        dbs->StartTransaction(0);
+        Variant params = Null, owner;
+        server->AS_Execute(u"W", u"INSERT INTO T (ID) VALUES (1)", params, owner);
+        fb.Kill();
+        EXPECT_THROW(server->AS_Execute(u"W", u"INSERT INTO T (ID) VALUES (2)", params, owner),
+                     EOleException);
+        EXPECT_TRUE(dbs->InTransaction());
+        fb.Restart();
+        if (c.commit) {
+            try {
+                dbs->Commit();
+                ADD_FAILURE() << "a lost transaction committed";
+            } catch (const EOleException& e) {
+                EXPECT_NE(e.Message().find("transaction was rolled back"), AnsiString::npos)
+                    << e.Message();
+            }
+        } else {
+            dbs->RollBack();
+        }
+        EXPECT_FALSE(dbs->InTransaction());
+        dbs->StartTransaction(0);
+        server->AS_Execute(u"W", u"INSERT INTO T (ID) VALUES (3)", params, owner);
+        dbs->Commit();
+        TFbDatabase check;
+        check.Open(p);
+        EXPECT_EQ(FbRows(check, "SELECT LIST(ID) FROM T")[0][0].AsString(), "3");
+    }
+}
+
 // The server dies while a commit runs (a commit trigger keeps it busy until then). The commit
 // reports its outcome as unknown, leaves no transaction open, and once the server is back the
 // data server tells from the token whether the transaction landed; the connection is made

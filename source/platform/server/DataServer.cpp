@@ -293,6 +293,14 @@ Integer TSqlAppServer::ResolveOutcome() {
     return outcome_;
 }
 
+void TSqlAppServer::CommitCut(const EFbDatabaseError& E) {
+    // A statement's own transaction carries no token: its outcome cannot be told later.
+    broken_ = true;
+    outcome_ = -1;
+    unknownToken_.clear();
+    throw EFbCommitUnknown("the outcome of the commit is unknown", E.SqlCode(), E.ErrorCode());
+}
+
 HRESULT TSqlAppServer::raw_CommitOutcome(Integer* Outcome) {
     return SafeCallBody(this, [&] { *Outcome = ResolveOutcome(); });
 }
@@ -501,6 +509,7 @@ void TSqlAppServer::Execute(const AnsiString& Text, Variant& Params, Variant& Ow
     Int64 affected = 0;
     std::vector<TFbColumn> outs;
     std::vector<Variant> outValues;
+    bool committing = false;
     try {
         Guard([&] {
             TFbTransaction* tr = tr_.get();
@@ -517,8 +526,15 @@ void TSqlAppServer::Execute(const AnsiString& Text, Variant& Params, Variant& Ow
                 outs = st.Columns();
                 outValues = st.Output();
             }
-            if (own) own->Commit();
+            if (own) {
+                committing = true;
+                own->Commit();
+            }
         });
+    } catch (const EFbDatabaseError& e) {
+        own.reset();  // rolls back
+        if (committing && IsConnectionLost(e.ErrorCode())) CommitCut(e);
+        throw;
     } catch (...) {
         own.reset();  // rolls back
         throw;
@@ -711,10 +727,18 @@ Variant TSqlAppServer::ApplyUpdates(TProvider& P, const TPacket& Delta, Integer 
     }
     prepared.clear();
     const bool commit = MaxErrors < 0 || ErrorCount <= MaxErrors;
+    if (own && commit) {
+        try {
+            Guard([&] { own->Commit(); });
+        } catch (const EFbDatabaseError& e) {
+            own.reset();
+            if (IsConnectionLost(e.ErrorCode())) CommitCut(e);
+            throw;
+        }
+    }
     Guard([&] {
         if (own) {
-            if (commit) own->Commit();
-            else own->Rollback();
+            if (!commit) own->Rollback();
         } else if (commit) {
             tr->ReleaseSavepoint(kSavepoint);
         } else {
@@ -815,7 +839,9 @@ HRESULT TSqlAppServer::raw_RollBack() {
     return SafeCallBody(this, [&] { EndTransaction(false); });
 }
 HRESULT TSqlAppServer::raw_InTransaction(WordBool* Active) {
-    return SafeCallBody(this, [&] { *Active = tr_ && !broken_ ? -1 : 0; });
+    // A transaction whose connection broke still answers true until Commit or RollBack ends it
+    // (Commit then says it was lost): a caller never takes it for one that needs no ending.
+    return SafeCallBody(this, [&] { *Active = tr_ ? -1 : 0; });
 }
 
 HRESULT TSqlAppServer::raw_BeginUpdates(WordBool* Result) {

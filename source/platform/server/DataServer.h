@@ -34,7 +34,8 @@
 // Known at once, Commit answers as the commit went (success, or a failure that rolled back);
 // when the server cannot be reached yet, Commit fails with FB_E_COMMIT_UNKNOWN ("the outcome of
 // the commit is unknown") and ICommitOutcome answers later. Either way no transaction is
-// left open.
+// left open. The transactions the server opens for one Execute or ApplyUpdates carry no
+// token: a commit of theirs cut so fails with FB_E_COMMIT_UNKNOWN, and the outcome stays -1.
 #pragma once
 
 #include <map>
@@ -153,6 +154,8 @@ private:
     void CheckConnection();
     void EnsureTokenTable();
     Integer ResolveOutcome();
+    // A commit of a transaction of the server's own cut by a lost connection.
+    [[noreturn]] void CommitCut(const EFbDatabaseError& E);
 
     TFbConnectParams params_;
     TFbDatabase db_;

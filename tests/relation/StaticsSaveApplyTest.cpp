@@ -461,6 +461,96 @@ TEST(StaticsApply, LostConnectionMidApplyChangesNothing) {
 }
 
 namespace {
+// A manager whose next commit raises as a broken connection does: after the transaction
+// committed (only the answer was lost) or after it did not; CommitOutcome answers which.
+class TCutCommitManager : public TFbManager {
+public:
+    using TFbManager::TFbManager;
+    bool Cut = false;
+    bool Land = false;
+    Integer Outcome = -1;  // what CommitOutcome answers after the cut
+    Integer Asked = 0;
+    bool EndTransaction(bool Commit) override {
+        if (!Commit || !Cut || !Tr) return TFbManager::EndTransaction(Commit);
+        Cut = false;
+        std::unique_ptr<TFbTransaction> tr = std::move(Tr);
+        if (Land)
+            tr->Commit();
+        else
+            tr->Rollback();
+        throw EFbError("Error reading data from the connection.", -902, 335544726);
+    }
+    Integer CommitOutcome() override {
+        ++Asked;
+        return Outcome;
+    }
+};
+}  // namespace
+
+// A commit cut by a broken connection: the set asks whether it landed. Landed, the changes are
+// written and leave the save list; not landed (or not known), they stay pending, and the next
+// apply writes each once.
+TEST(StaticsApply, ACommitCutByALostConnectionKeepsOrDropsTheChangesByItsOutcome) {
+    struct {
+        const char* Name;
+        bool Land;
+        Integer Outcome;
+        bool Raises;
+        const char* Table;
+        const char* State;
+    } cases[] = {
+        {"landed", true, 1, false, kApplied, "1=X/1;3=R3/1;9=R9/1|"},
+        {"did not land", false, 0, true, "1=R1;2=R2;3=R3", kThree},
+        {"not known", false, -1, true, "1=R1;2=R2;3=R3", kThree},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir dir;
+        TFbConnectParams cp;
+        cp.Database = dir.File("cut.fdb");
+        TFbDatabase db;
+        db.Create(cp);
+        db.ExecuteImmediate("create table T (N integer not null primary key, NAME varchar(20))");
+        for (int i = 1; i <= 3; ++i)
+            db.ExecuteImmediate("insert into T (N, NAME) values (" + std::to_string(i) + ", 'R" +
+                                std::to_string(i) + "')");
+        TCutCommitManager qm(&db);
+        TFbStaticSet ds(nullptr);
+        ds.SetQueryManager(&qm);
+        TStaticDataOptions o = ds.Options();
+        o << sdoUseTransaction;
+        ds.SetOptions(o);
+        FillRows(ds, 3);
+        ds.SetCachedUpdates(true);
+        qm.SourceOn = true;
+        EditName(ds, 1, "X");
+        GoTo(ds, 2);
+        ds.Delete();
+        ds.Append();
+        ds.FieldByName("N")->SetAsInteger(9);
+        ds.FieldByName("NAME")->SetAsString("R9");
+        ds.Post();
+        ASSERT_EQ(State(ds), kThree);
+
+        qm.Cut = true;
+        qm.Land = c.Land;
+        qm.Outcome = c.Outcome;
+        if (c.Raises)
+            EXPECT_THROW(ds.ApplyUpdates(true), EFbError);
+        else
+            EXPECT_EQ(ds.ApplyUpdates(true), 0);
+        EXPECT_EQ(qm.Asked, 1);
+        EXPECT_FALSE(qm.InTransaction());
+        EXPECT_EQ(Table(db), c.Table);
+        EXPECT_EQ(State(ds), c.State);
+        // Applied again over a working connection: every change is in the table once.
+        EXPECT_EQ(ds.ApplyUpdates(true), 0);
+        EXPECT_EQ(Table(db), kApplied);
+        EXPECT_EQ(State(ds), "1=X/1;3=R3/1;9=R9/1|");
+    }
+}
+
+namespace {
 // Re-reading a written record gives it the server's form of its name.
 class TRepumpSet : public TFbStaticSet {
 public:

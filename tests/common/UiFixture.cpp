@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/gui/GdiLog.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/WindowDC.h"
@@ -25,6 +26,7 @@ void TUiFixture::SetUp() {
     BYTE keys[256] = {};
     SetKeyboardState(keys);
     ResetClipboard();
+    drawLogWas_ = SetDrawLogEnabled(true);
     ClearDrawLog();
     Application->ProcessMessages();
 }
@@ -40,6 +42,7 @@ void TUiFixture::TearDown() {
     UseSystemClock();
     SetRegStoreFolder(savedRegFolder_);
     regDir_.reset();
+    SetDrawLogEnabled(drawLogWas_);
 }
 
 TForm* TUiFixture::NewForm(int Left, int Top, int Width, int Height, bool Show) {

@@ -18,7 +18,8 @@
 // ---- the fixture
 
 // SetUp: InitForms, the test clock at ClockStart, no key down, an empty clipboard, the
-// registry store in a folder of the test's own, an empty drawing log. TearDown undoes them in
+// registry store in a folder of the test's own, an empty drawing log that records (it is off
+// outside tests). TearDown undoes them in
 // the other order, drops the modal and menu scripts and empties the message queue.
 struct TUiFixture : ::testing::Test {
     void SetUp() override;
@@ -43,6 +44,7 @@ protected:
 private:
     std::unique_ptr<TTempDir> regDir_;
     AnsiString savedRegFolder_;
+    bool drawLogWas_ = false;
 };
 
 // ---- scripted input

@@ -8,6 +8,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/GdiLog.h"
 #include "platform/gui/Printers.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -94,7 +95,14 @@ TEST_F(TPrinterTest, DocumentsAndPagesAreCaptured) {
 
 // The drawing log keeps nothing unless a reader turned it on: a form repainted again and
 // again leaves no records, and a printed document takes its pages' records out of it.
+// Outside a fixture that reads it, the log records nothing.
+TEST(DrawLogDefault, OffOutsideTests) { EXPECT_FALSE(DrawLogRecording()); }
+
 TEST_F(TPrinterTest, TheDrawingLogKeepsNothingUnlessRead) {
+    // The fixture records for the tests that read the log; this one starts from the state
+    // outside tests.
+    const bool was = SetDrawLogEnabled(false);
+    TScopeExit restore([was] { SetDrawLogEnabled(was); });
     for (bool session : {false, true}) {
         SCOPED_TRACE(session ? "in a session" : "without a session");
         std::unique_ptr<TDrawLogSession> log;

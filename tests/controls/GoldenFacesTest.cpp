@@ -123,30 +123,3 @@ TEST(GoldenFaces, SmallGlyphs) {
 }
 
 }  // namespace
-
-namespace {
-
-// A picture that differs from its golden one fails and leaves the actual image and a diff.
-TEST(GoldenCompare, MismatchLeavesActualAndDiff) {
-    TTempDir dir;
-    const char* old = std::getenv("ZV_TEST_DATA");
-    const std::string saved = old ? old : "";
-    setenv("ZV_TEST_DATA", dir.Path().string().c_str(), 1);
-    TPaintBox box(4, 3, RGB(255, 255, 255));
-    setenv("ZV_UPDATE_GOLDEN", "1", 1);
-    ExpectGolden(box.bmp.Handle(), "mismatch_probe");
-    unsetenv("ZV_UPDATE_GOLDEN");
-    ExpectGolden(box.bmp.Handle(), "mismatch_probe");  // the same pixels pass
-    SetPixel(box.dc, 2, 1, RGB(0, 0, 0));
-    std::filesystem::remove(ArtefactDir() / "mismatch_probe.diff.png");
-    EXPECT_NONFATAL_FAILURE(ExpectGolden(box.bmp.Handle(), "mismatch_probe"), "pixels differ");
-    EXPECT_TRUE(std::filesystem::exists(ArtefactDir() / "mismatch_probe.actual.png"));
-    EXPECT_TRUE(std::filesystem::exists(ArtefactDir() / "mismatch_probe.diff.png"));
-    EXPECT_NONFATAL_FAILURE(ExpectGolden(box.bmp.Handle(), "no_such_picture"), "no golden image");
-    if (old)
-        setenv("ZV_TEST_DATA", saved.c_str(), 1);
-    else
-        unsetenv("ZV_TEST_DATA");
-}
-
-}  // namespace

@@ -2,6 +2,7 @@
 
 #include "controls/BrxCtrls.h"
 #include "controls/BtnEdit.h"
+#include "controls/ExtMenu.h"
 #include "controls/ExtPrint.h"
 #include "controls/fInputStr.h"
 #include "controls/zvGraph.h"
@@ -11,6 +12,7 @@
 namespace {
 const TUnitInfo kUnits[] = {
     {"zvGraph", zvGraph_Init, zvGraph_Done},
+    {"ExtMenu", ExtMenu_Init, ExtMenu_Done},
     {"BtnEdit", BtnEdit_Init, BtnEdit_Done},
     {"Elements", nullptr, nullptr},
     {"Maps", nullptr, nullptr},

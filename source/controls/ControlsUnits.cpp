@@ -2,6 +2,7 @@
 
 #include "controls/BrxCtrls.h"
 #include "controls/BtnEdit.h"
+#include "controls/DBTools.h"
 #include "controls/ExtMenu.h"
 #include "controls/ExtPrint.h"
 #include "controls/fInputStr.h"
@@ -22,6 +23,7 @@ const TUnitInfo kUnits[] = {
     {"BrxCtrls", BrxCtrls_Init, BrxCtrls_Done},
     {"ToolTipManager", nullptr, nullptr},
     {"RussDlg", nullptr, nullptr},
+    {"DBTools", DBTools_Init, DBTools_Done},
 };
 }  // namespace
 

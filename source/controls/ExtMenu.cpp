@@ -17,9 +17,29 @@ HFONT gMenuFont = nullptr, gMenuBoldFont = nullptr;
 bool gOwnFonts = false;
 bool gOleStarted = false;
 
+// The system's menu font from the non-client metrics (character set 204, weights 400 and
+// 700); the stock system font for both while the metrics cannot be read.
+void LoadMenuFonts() {
+    NONCLIENTMETRICS m;
+    if (SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0)) {
+        LOGFONT lf = m.lfMenuFont;
+        lf.lfCharSet = 204;
+        lf.lfWeight = 400;
+        gMenuFont = CreateFontIndirect(&lf);
+        lf.lfWeight = 700;
+        gMenuBoldFont = CreateFontIndirect(&lf);
+        gOwnFonts = true;
+    } else {
+        gMenuFont = gMenuBoldFont = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+        gOwnFonts = false;
+    }
+}
+
 HFONT MenuFontOf(bool Bold) {
-    HFONT f = Bold ? gMenuBoldFont : gMenuFont;
-    return f ? f : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    // The metrics come with the forms, which a program may start after the units: asked
+    // again until they answer.
+    if (!gOwnFonts) LoadMenuFonts();
+    return Bold ? gMenuBoldFont : gMenuFont;
 }
 
 // The system's menu check size (the non-client metrics' menu width and height), 20 x 20
@@ -684,19 +704,7 @@ void TDragPopupList::WndProc(TMessage& Message) {
 
 void ExtMenu_Init() {
     gMenuBrush = CreateSolidBrush(ColorToRGB(clMenu));
-    NONCLIENTMETRICS m;
-    if (SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0)) {
-        LOGFONT lf = m.lfMenuFont;
-        lf.lfCharSet = 204;
-        lf.lfWeight = 400;
-        gMenuFont = CreateFontIndirect(&lf);
-        lf.lfWeight = 700;
-        gMenuBoldFont = CreateFontIndirect(&lf);
-        gOwnFonts = true;
-    } else {
-        gMenuFont = gMenuBoldFont = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
-        gOwnFonts = false;
-    }
+    LoadMenuFonts();
     gOleStarted = Succeeded(OleInitialize(nullptr));
     FEndDragDropMessage = RegisterWindowMessage("GridToolButtonEndDragDrop");
     if (!DragPopupList) DragPopupList = new TDragPopupList;

@@ -207,7 +207,7 @@ TMenuItem* GetMenuItemByHandle(TMenu* Menu, HMENU Handle);
 extern TDragPopupList* DragPopupList;
 // The registered "GridToolButtonEndDragDrop": the end-of-drag message.
 extern UINT FEndDragDropMessage;
-// The menu fonts (normal, bold) and the painting brush of the unit.
+// The unit's menu fonts (normal, bold).
 HFONT ExtMenuFont(bool Bold);
 
 void ExtMenu_Init();

@@ -236,6 +236,17 @@ TEST_F(TOwnerDrawn, ItemsAreMeasuredWithTheImageBarAndTheMenuFont) {
     EXPECT_EQ(seen[1].itemWidth * 100 + seen[1].itemHeight, 606u);
     EXPECT_EQ(int(seen[2].itemWidth), bar + TextWidth("Save all", true) + 17);
     EXPECT_NE(TextWidth("Save all", true), TextWidth("Save all", false));
+    // The fonts are the system's menu font with the Cyrillic character set.
+    NONCLIENTMETRICS m;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0));
+    for (bool bold : {false, true}) {
+        LOGFONT lf{};
+        ASSERT_EQ(GetObject(ExtMenuFont(bold), sizeof lf, &lf), int(sizeof lf));
+        EXPECT_EQ(lf.lfCharSet, 204);
+        EXPECT_EQ(lf.lfWeight, bold ? 700 : 400);
+        EXPECT_STREQ(lf.lfFaceName, m.lfMenuFont.lfFaceName);
+        EXPECT_EQ(lf.lfHeight, m.lfMenuFont.lfHeight);
+    }
     EXPECT_EQ(int(seen[3].itemWidth), TextWidth("No bar", false) + 17);
     // No item object: the default size.
     MEASUREITEMSTRUCT none;

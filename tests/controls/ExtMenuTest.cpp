@@ -576,6 +576,9 @@ TEST_F(TDragMenus, AnItemDraggedToAGapMovesAndTheMenuShowsAgain) {
         {0, 2, MNGOF_TOPGAP, "drag One to 2", "Two,Three,One,Four"},
         {3, 1, MNGOF_BOTTOMGAP, "drag Four to 0", "Four,One,Two,Three"},
         {1, 3, MNGOF_BOTTOMGAP, "drag Two to 2", "One,Three,Two,Four"},
+        // -4 drags the last item; a drop at -3 (before the first) is index 0 with a top gap.
+        {-4, -3, MNGOF_BOTTOMGAP, "drag Four to 0", "Four,One,Two,Three"},
+        {-3, -4, 0, "drag One to 3", "Two,Three,Four,One"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.heard);

@@ -2,6 +2,8 @@
 
 #include "controls/BrxCtrls.h"
 #include "controls/BtnEdit.h"
+#include "controls/DBTools.h"
+#include "controls/ExtMenu.h"
 #include "controls/ExtPrint.h"
 #include "controls/fInputStr.h"
 #include "controls/zvGraph.h"
@@ -11,6 +13,7 @@
 namespace {
 const TUnitInfo kUnits[] = {
     {"zvGraph", zvGraph_Init, zvGraph_Done},
+    {"ExtMenu", ExtMenu_Init, ExtMenu_Done},
     {"BtnEdit", BtnEdit_Init, BtnEdit_Done},
     {"Elements", nullptr, nullptr},
     {"Maps", nullptr, nullptr},
@@ -20,6 +23,7 @@ const TUnitInfo kUnits[] = {
     {"BrxCtrls", BrxCtrls_Init, BrxCtrls_Done},
     {"ToolTipManager", nullptr, nullptr},
     {"RussDlg", nullptr, nullptr},
+    {"DBTools", DBTools_Init, DBTools_Done},
 };
 }  // namespace
 

@@ -99,6 +99,21 @@ struct TDragTest : ::testing::Test {
 };
 
 TEST_F(TDragTest, RegistrationNeedsOleAndOneTargetPerWindow) {
+    // The package's units may hold OLE already (menus initialize it at their start): their
+    // holds are taken for this test and given back at its end.
+    int held = 0;
+    while (OleInitialize(nullptr) == S_FALSE) {
+        OleUninitialize();
+        OleUninitialize();
+        ++held;
+    }
+    OleUninitialize();
+    struct TGiveBack {
+        int n;
+        ~TGiveBack() {
+            for (int i = 0; i < n; ++i) OleInitialize(nullptr);
+        }
+    } giveBack{held};
     TTarget t;
     EXPECT_EQ(RegisterDragDrop(left, &t), E_OUTOFMEMORY);
     EXPECT_EQ(OleInitialize(nullptr), S_OK);

@@ -12,6 +12,7 @@ constexpr DWORD MK_ALT = 0x20;
 struct TOleState {
     std::mutex Lock;
     TDragScript Script;
+    HWND MenuSite = nullptr;
 };
 
 TOleState& O() {
@@ -35,6 +36,11 @@ DWORD KeyState() {
 
 // The registered target of the window under the point or of its nearest parent.
 IDropTarget* TargetAt(POINT p, HWND* wnd) {
+    HWND site = MenuDropSite();
+    if (site && IsWindow(site)) {
+        *wnd = site;
+        return static_cast<IDropTarget*>(GetProp(site, kTargetProp));
+    }
     for (HWND h = WindowFromPoint(p); h; h = GetAncestor(h, GA_PARENT)) {
         if (auto* t = static_cast<IDropTarget*>(GetProp(h, kTargetProp))) {
             *wnd = h;
@@ -86,6 +92,16 @@ HRESULT RevokeDragDrop(HWND wnd) {
 void SetDragScript(TDragScript script) {
     std::lock_guard<std::mutex> g(O().Lock);
     O().Script = std::move(script);
+}
+
+void SetMenuDropSite(HWND owner) {
+    std::lock_guard<std::mutex> g(O().Lock);
+    O().MenuSite = owner;
+}
+
+HWND MenuDropSite() {
+    std::lock_guard<std::mutex> g(O().Lock);
+    return O().MenuSite;
 }
 
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect) {

@@ -92,3 +92,8 @@ HRESULT RevokeDragDrop(HWND wnd);
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect);
 using TDragScript = std::function<void()>;
 void SetDragScript(TDragScript script);
+// A tracked menu lies over every window under the cursor: while a menu that takes drops
+// tracks, its owner window is the drop site wherever the cursor is (the menu tracker sets it
+// when it asks the owner for the drop object and clears it, nil, when the menu ends).
+void SetMenuDropSite(HWND owner);
+HWND MenuDropSite();

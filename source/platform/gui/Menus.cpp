@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/com/OleDragDrop.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/StrBasics.h"
 
@@ -442,7 +443,11 @@ void TMenuTracker::Key(Word VirtualKey) {
 }
 
 LRESULT TMenuTracker::Drag(int Pos) {
-    return SendMessage(owner_, WM_MENUDRAG, WPARAM(Pos), reinterpret_cast<LPARAM>(Menu()));
+    LRESULT r = SendMessage(owner_, WM_MENUDRAG, WPARAM(Pos), reinterpret_cast<LPARAM>(Menu()));
+    SetMenuDropSite(nullptr);
+    // MND_ENDMENU: the owner's drag ended the menu.
+    if (r == MND_ENDMENU && !ended_) Cancel();
+    return r;
 }
 
 LRESULT TMenuTracker::GetObjectAt(int Pos, DWORD GapFlags, MENUGETOBJECTINFO* Info) {
@@ -451,6 +456,10 @@ LRESULT TMenuTracker::GetObjectAt(int Pos, DWORD GapFlags, MENUGETOBJECTINFO* In
     Info->dwFlags = GapFlags;
     Info->uPos = UINT(Pos);
     Info->hmenu = Menu();
+    // A menu with the drag-and-drop style is where the cursor is: its owner takes the drop.
+    MENUINFO mi;
+    mi.fMask = MIM_STYLE;
+    if (RealGetMenuInfo(RootMenu(), &mi) && (mi.dwStyle & MNS_DRAGDROP)) SetMenuDropSite(owner_);
     return SendMessage(owner_, WM_MENUGETOBJECT, 0, reinterpret_cast<LPARAM>(Info));
 }
 

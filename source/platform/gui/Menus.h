@@ -157,10 +157,11 @@ public:
     void Key(Word VirtualKey);
     int Highlight() const { return highlight_; }
     void SetHighlight(int Pos) { highlight_ = Pos; }
-    // Drags the item at Pos (WM_MENUDRAG to the owner). When the owner continues, the drag
-    // runs its loop with the drop at DropPos (WM_MENUGETOBJECT, gap flags MNGOF_*).
-    // DropRun is what the drag's loop does: it sends the get-object message through
-    // GetObjectAt; the owner's WM_MENUDRAG answer is returned.
+    // Drags the item at Pos (WM_MENUDRAG to the owner); the owner's answer is returned, and
+    // MND_ENDMENU ends the menu (cancelled). The owner's drag loop, run inside the message,
+    // finds the drop position through GetObjectAt (WM_MENUGETOBJECT, gap flags MNGOF_*);
+    // for a menu with MNS_DRAGDROP that makes the owner window the drop site of the drag
+    // (SetMenuDropSite) until the drag message returns.
     LRESULT Drag(int Pos);
     LRESULT GetObjectAt(int Pos, DWORD GapFlags, MENUGETOBJECTINFO* Info);
     bool Ended() const { return ended_; }

@@ -1,13 +1,19 @@
 #include "controls/ControlsUnits.h"
 
 #include "controls/BrxCtrls.h"
+#include "controls/BtnEdit.h"
 #include "controls/ExtPrint.h"
 #include "controls/fInputStr.h"
+#include "controls/zvGraph.h"
 
 // Each unit of the layer adds its row (name, init, done) here; the package runs them in
 // its unit order.
 namespace {
 const TUnitInfo kUnits[] = {
+    {"zvGraph", zvGraph_Init, zvGraph_Done},
+    {"BtnEdit", BtnEdit_Init, BtnEdit_Done},
+    {"Elements", nullptr, nullptr},
+    {"Maps", nullptr, nullptr},
     {"ExtPrint", &ExtPrint_Init, &ExtPrint_Done},
     {"fInputStr", nullptr, fInputStr_Done},
     {"DirDialog", nullptr, nullptr},

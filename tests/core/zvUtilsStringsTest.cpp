@@ -152,6 +152,25 @@ TEST(MapStrings, MovesAndInsertsUnderASearch) {
         // The map shows what the search would find, plus a new line where it was put.
         for (Integer i = 0; i < view.Count(); ++i) EXPECT_EQ(view.Strings(i), source.Strings(MapOf(view)[i]));
     }
+// The view's rows and their source rows, both ways, as the edit lists map a picked row.
+TEST(MapStrings, SourceIndexOfViewRows) {
+    TStringList source;
+    FillLines(source, {"alpha", "beta", "gamma", "delta"});
+    TMapStrings view;
+    view.SetSource(&source);
+    EXPECT_EQ(view.GetSourceIndex(2), 2);  // no map: the same row
+    view.SetSearchText("ta");
+    ASSERT_EQ(MapOf(view), (std::vector<Integer>{1, 3}));
+    EXPECT_EQ(view.GetSourceIndex(0), 1);
+    EXPECT_EQ(view.GetSourceIndex(1), 3);
+    EXPECT_EQ(view.GetSourceIndex(-1), -1);
+    EXPECT_EQ(view.Map()->IndexOf(reinterpret_cast<Pointer>(NativeInt(3))), 1);
+    EXPECT_EQ(view.Map()->IndexOf(reinterpret_cast<Pointer>(NativeInt(0))), -1);
+    view.SearchKind = skStarting;
+    view.SetSearchText("");
+    view.SetSearchText("G");
+    EXPECT_EQ(MapOf(view), std::vector<Integer>{2});
+    EXPECT_EQ(view.IndexOf("GAMMA"), 0);
 }
 
 TEST(MapStrings, CheckRangeOutsideSource) {

@@ -222,6 +222,8 @@ protected:
 
 private:
     friend class TObjectInspector;
+    friend class TProperties;
+    friend class TPropertyIntf;
     void PickListChange(TObject* Sender);
     void EditHintsChange(TObject* Sender);
     void ImageListChange(TObject* Sender);
@@ -576,6 +578,16 @@ private:
     friend class TProperties;
     friend class TFrameBorder;
     void ImageChange(TObject* Sender);
+    // Removes Row's entry of Tab and enters another row holding the same tab, if any.
+    void ReleaseTab(const AnsiString& Tab, TProperty* Row);
+    // The in-place editor's state as the grid and its rows use it: without an editor the
+    // text is empty and never modified.
+    bool EditorModified() const;
+    void SetEditorModified(bool Value);
+    AnsiString EditorText() const;
+    void SetEditorText(const AnsiString& Value);
+    void SetEditorPickList(TStrings* List);
+    void SetEditorHints(TStrings* List);
     void PrepareCanvas();
     void HideHint();
     void ReportDragError(const Exception& E);
@@ -614,6 +626,10 @@ private:
     TPoint mousePos_;
     Integer nextTabID_ = 0;
 };
+
+// The row behind a row interface (nil for another object); EInvalidOperation when the row
+// is gone.
+TProperty* PropertyOf(IProperty* Intf);
 
 // Unit start and end: the drag pattern brush and the interface objects of freed rows.
 void Design_Init();

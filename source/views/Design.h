@@ -224,6 +224,7 @@ private:
     friend class TObjectInspector;
     friend class TProperties;
     friend class TPropertyIntf;
+    void JoinGrid();
     void PickListChange(TObject* Sender);
     void EditHintsChange(TObject* Sender);
     void ImageListChange(TObject* Sender);
@@ -267,6 +268,7 @@ private:
     bool inGetValue_ = false;
     std::unique_ptr<TChangeLink> imageLink_;
     TPropertyIntf* intf_ = nullptr;
+    bool joined_ = false;
 };
 
 class TProperties : public TCollection {

@@ -53,17 +53,6 @@ TProperty::TProperty(TCollection* Collection) : TCollectionItem(nullptr) {
     visible_ = true;
     SetCollection(Collection);
     intf_ = new TPropertyIntf(this);
-    if (TObjectInspector* grid = GetInspector()) {
-        nameStyle_ = grid->Font()->Style();
-        valueStyle_ = grid->Font()->Style();
-        nameColor_ = grid->Font()->Color();
-        valueColor_ = clHighlight;
-        color_ = grid->Color();
-        if (!grid->Options().Contains(ioUsePropertyID)) {
-            ++grid->nextTabID_;
-            SetTab("@" + IntToStr(grid->nextTabID_));
-        }
-    }
     editOptions_ = DefaultEditOptions;
     valueType_ = ptString;
     imageIndex_ = -1;
@@ -76,6 +65,24 @@ TProperty::TProperty(TCollection* Collection) : TCollectionItem(nullptr) {
     uncheckedState_ = mcsUnchecked;
     imageLink_ = std::make_unique<TChangeLink>();
     imageLink_->OnChange = [this](TObject* Sender) { ImageListChange(Sender); };
+}
+
+// The grid's looks and a default tab, when the row first joins a grid's collection (the
+// platform's collection makes an item first and adds it afterwards).
+void TProperty::JoinGrid() {
+    if (joined_) return;
+    TObjectInspector* grid = GetInspector();
+    if (!grid) return;
+    joined_ = true;
+    nameStyle_ = grid->Font()->Style();
+    valueStyle_ = grid->Font()->Style();
+    nameColor_ = grid->Font()->Color();
+    valueColor_ = clHighlight;
+    color_ = grid->Color();
+    if (!grid->Options().Contains(ioUsePropertyID)) {
+        ++grid->nextTabID_;
+        SetTab("@" + IntToStr(grid->nextTabID_));
+    }
 }
 
 TProperty::~TProperty() {
@@ -644,6 +651,7 @@ void TProperties::Update(TCollectionItem* Item) {
 }
 
 void TProperties::Notify(TCollectionItem* Item, TCollectionNotification Action) {
+    if (Action == cnAdded) static_cast<TProperty*>(Item)->JoinGrid();
     TCollection::Notify(Item, Action);
 }
 

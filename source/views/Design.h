@@ -590,6 +590,9 @@ private:
     void SetEditorText(const AnsiString& Value);
     void SetEditorPickList(TStrings* List);
     void SetEditorHints(TStrings* List);
+    // Gives the editor the current row's font, mask, lists, colours, styles, hints and
+    // maximum length, shows it and passes it the focus when the grid had it.
+    void ConfigureEditor(TProperty* Row, bool Changed, bool WasFocused);
     void PrepareCanvas();
     void HideHint();
     void ReportDragError(const Exception& E);

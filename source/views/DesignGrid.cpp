@@ -133,6 +133,10 @@ void TObjectInspector::SetEditorHints(TStrings*) {
     if (editor_) NotBuilt("TObjectInspector.SetEditorHints");
 }
 
+void TObjectInspector::ConfigureEditor(TProperty*, bool, bool) {
+    if (editor_) NotBuilt("TObjectInspector.ConfigureEditor");
+}
+
 AnsiString TObjectInspector::GetEditText() const {
     return EditorText();
 }

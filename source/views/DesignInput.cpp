@@ -167,6 +167,8 @@ void TObjectInspector::SetPropIndex(Integer Index) {
     settingIndex_ = true;
     const bool changed = Index != propIndex_;
     const Integer old = propIndex_;
+    // The editor has the focus: never without an editor.
+    const bool wasFocused = false;
     try {
         UpdateEditor(false);
         if (!ValidIndex(Index) || !properties_->Items(Index)->CanView()) {
@@ -176,6 +178,7 @@ void TObjectInspector::SetPropIndex(Integer Index) {
         propIndex_ = Index;
         TProperty* row = properties_->Items(Index);
         if (!Loading()) UpdateEditor(true);
+        ConfigureEditor(row, changed, wasFocused);
         UpdateCaret(row->GetReadOnly());
         if (drawState_ != TObjInspDrawState::dsChecking) ScrollToIndex(propIndex_);
         MoveEditor(false);

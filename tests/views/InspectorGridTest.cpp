@@ -2,6 +2,7 @@
 // and mouse as state before and after, reordering rows by dragging, painting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -333,6 +334,90 @@ TEST_F(InspectorGrid, EmptyGridPaintsBackgroundAndSplitLine) {
     grid->Repaint();
     EXPECT_FALSE(grid->HasVisibleProps());
     EXPECT_GE(UiDrawLog::FillsOf(ColorToRGB(grid->Color()), grid->Handle()).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+THintWindow* HintOf(TObjectInspector* Grid) {
+    for (Integer i = 0; i < Grid->ComponentCount(); ++i)
+        if (auto* h = As<THintWindow>(Grid->Components(i))) return h;
+    return nullptr;
+}
+
+TEST_F(InspectorGrid, HintsOnTheTimer) {
+    struct TCase {
+        const char* name;
+        int x, row;       // pointer over row at x
+        bool changeText;  // OnHint gives another text
+        bool shown;
+    } cases[] = {
+        {"name too wide", 10, 1, false, true},
+        {"name fits", 10, 2, false, false},
+        {"name fits, host changes the text", 10, 2, true, true},
+        {"value of the current row", 150, 0, false, false},
+        {"value too wide", 150, 1, false, true},
+    };
+    for (const TCase& c : cases) {
+        Make(0);
+        grid->AddProp("current", std::string(300, 'v'));
+        grid->AddProp(std::string(80, 'n'), std::string(300, 'w'));
+        grid->AddProp("a", "b");
+        grid->SetPropHeight(20);
+        grid->SetSplitSize(100);
+        grid->SetPropIndex(0);
+        if (c.changeText)
+            grid->OnHint = [](TProperty*, AnsiString& text) { text = "other " + text; };
+        SetActiveWindow(form->Handle());
+        UiInput::MoveTo(grid->ClientToScreen(TPoint(c.x, c.row * 20 + 10)));
+        AdvanceTestClock(100);
+        Application->ProcessMessages();
+        THintWindow* hint = HintOf(grid);
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->Shown(), c.shown) << c.name;
+        delete form;
+    }
+}
+
+TEST_F(InspectorGrid, ButtonHeldBelowSelectsTheLastRowOnTimer2) {
+    Make(10, 200, 5 * 20 + 4);
+    grid->SetPropHeight(20);
+    grid->SetPropIndex(0);
+    grid->SetMouseCapture(true);
+    grid->MouseMove({ssLeft}, 50, 200);
+    EXPECT_EQ(grid->PropIndex(), 0);
+    AdvanceTestClock(10);
+    Application->ProcessMessages();
+    EXPECT_EQ(grid->PropIndex(), 9);
+    grid->SetMouseCapture(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InspectorGrid, PaintsNamesAndValuesOfViewableRows) {
+    Make(0);
+    grid->AddProp("first", "v1");
+    grid->AddProp("secret", "abc")->SetPasswordChar('*');
+    grid->AddProp("hidden", "vh")->SetVisible(false);
+    grid->AddProp("parent", "vp", 0);
+    grid->AddProp("child", "vc", 1);
+    grid->SetPropIndex(0);
+    ClearDrawLog();
+    grid->Repaint();
+    const std::vector<std::string> texts = UiDrawLog::Texts(grid->Handle());
+    auto has = [&](const char* t) {
+        return std::find(texts.begin(), texts.end(), std::string(t)) != texts.end();
+    };
+    EXPECT_TRUE(has("first"));
+    EXPECT_FALSE(has("v1"));  // the current row's value is the editor's
+    EXPECT_TRUE(has("***"));
+    EXPECT_FALSE(has("abc"));
+    EXPECT_FALSE(has("hidden"));
+    EXPECT_TRUE(has("child"));
+    EXPECT_TRUE(has("vc"));
 }
 
 }  // namespace

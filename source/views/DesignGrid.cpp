@@ -214,7 +214,7 @@ Integer TObjectInspector::GetDrawIndex(Integer Index) const {
 TRect TObjectInspector::GetPropBounds(Integer Index) {
     const Integer h = PropHeight();
     const Integer top = GetDrawIndex(Index) * h - scrollPos_ + 1;
-    return TRect(0, top, ClientWidth(), top + h - 2);
+    return TRect{0, top, ClientWidth(), top + h - 2};
 }
 
 TRect TObjectInspector::GetEditBounds() {
@@ -229,7 +229,7 @@ Integer TObjectInspector::GetPropIndexAt(int X, int Y) {
     Integer k = 0;
     for (Integer i = 0; i < properties_->Count(); ++i) {
         if (!properties_->Items(i)->CanView()) continue;
-        const TRect r(0, k * h - scrollPos_, Width(), (k + 1) * h - scrollPos_);
+        const TRect r{0, k * h - scrollPos_, Width(), (k + 1) * h - scrollPos_};
         if (X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom) return i;
         ++k;
     }
@@ -359,9 +359,9 @@ void TObjectInspector::Paint() {
     }
     Canvas()->Brush()->SetStyle(bsSolid);
     Canvas()->Brush()->SetColor(Color());
-    Canvas()->FillRect(TRect(0, k * h - scrollPos_, ClientWidth(), ClientHeight()));
+    Canvas()->FillRect(TRect{0, k * h - scrollPos_, ClientWidth(), ClientHeight()});
     if (k == 0) {
-        TRect edge(0, 0, splitSize_, Height());
+        TRect edge{0, 0, splitSize_, Height()};
         DrawEdge(Canvas()->Handle(), &edge, EDGE_ETCHED, BF_RIGHT);
     }
 }
@@ -369,15 +369,15 @@ void TObjectInspector::Paint() {
 namespace {
 // The plus/minus box of a branch and the mark of a markable row.
 void DrawBranchGlyph(HDC DC, int X, int Y, bool Plus) {
-    const TRect box(X, Y, X + 9, Y + 9);
+    const TRect box{X, Y, X + 9, Y + 9};
     HBRUSH frame = CreateSolidBrush(TColor(0x808080));
     FrameRect(DC, &box, frame);
     DeleteObject(frame);
     HBRUSH ink = CreateSolidBrush(0);
-    TRect bar(X + 2, Y + 4, X + 7, Y + 5);
+    TRect bar{X + 2, Y + 4, X + 7, Y + 5};
     FillRect(DC, &bar, ink);
     if (Plus) {
-        TRect stem(X + 4, Y + 2, X + 5, Y + 7);
+        TRect stem{X + 4, Y + 2, X + 5, Y + 7};
         FillRect(DC, &stem, ink);
     }
     DeleteObject(ink);
@@ -386,7 +386,7 @@ void DrawBranchGlyph(HDC DC, int X, int Y, bool Plus) {
 void DrawRowMark(HDC DC, int X, int Y, bool Marked, TColor Color) {
     if (!Marked) return;
     HBRUSH brush = CreateSolidBrush(ColorToRGB(Color));
-    TRect r(X - 2, Y - 2, X + 3, Y + 3);
+    TRect r{X - 2, Y - 2, X + 3, Y + 3};
     FillRect(DC, &r, brush);
     DeleteObject(brush);
 }
@@ -396,7 +396,7 @@ void TObjectInspector::DrawProperty(const TPropDrawRec& R) {
     TProperty* row = properties_->Items(R.Index);
     const Integer half = R.Height / 2 - 1;
     const int cw = ClientWidth();
-    TRect rect(-1, R.Top - scrollPos_, R.Selected ? splitSize_ : cw, 0);
+    TRect rect{-1, R.Top - scrollPos_, R.Selected ? splitSize_ : cw, 0};
     rect.Bottom = rect.Top + R.Height - 1;
     if (rect.Top >= ClientHeight() || rect.Bottom < 0) return;
     TPropDrawInfo info{row->Color(), row->NameColor(), row->ValueColor(), row->NameStyle(),
@@ -413,9 +413,9 @@ void TObjectInspector::DrawProperty(const TPropDrawRec& R) {
         name.Bottom += 1;
         DrawEdge(dc, &name, BDR_SUNKENOUTER | BDR_SUNKENINNER, BF_TOPLEFT);
         DrawEdge(dc, &name, BDR_SUNKENOUTER, BF_BOTTOM);
-        TRect top(splitSize_, name.Top, cw, name.Top + 1);
+        TRect top{splitSize_, name.Top, cw, name.Top + 1};
         DrawEdge(dc, &top, BDR_SUNKENOUTER, BF_TOP);
-        TRect bottom(splitSize_, name.Bottom - 1, cw, name.Bottom);
+        TRect bottom{splitSize_, name.Bottom - 1, cw, name.Bottom};
         DrawEdge(dc, &bottom, BDR_SUNKENOUTER, BF_BOTTOM);
     } else {
         c->Pen()->SetColor(clGray);
@@ -455,12 +455,12 @@ void TObjectInspector::DrawProperty(const TPropDrawRec& R) {
             color =
                 row->OnCheckBoxColor ? row->OnCheckBoxColor(row) : RGBTextToColor(row->GetValue());
         DrawMultiCheck(dc,
-                       TRect(splitSize_ + 2, rect.Top + 1, splitSize_ + R.Height, rect.Bottom - 1),
+                       TRect{splitSize_ + 2, rect.Top + 1, splitSize_ + R.Height, rect.Bottom - 1},
                        row->CheckState(), color);
         rect.Left += R.Height;
     } else if (row->EditStyle().Contains(ebsDrawList)) {
         row->DoDrawImage(
-            dc, TRect(rect.Left - 1, rect.Top, rect.Left - 1 + R.Height, rect.Top + R.Height), -1,
+            dc, TRect{rect.Left - 1, rect.Top, rect.Left - 1 + R.Height, rect.Top + R.Height}, -1,
             nullptr);
         rect.Left += R.Height;
     }
@@ -620,7 +620,7 @@ void TObjectInspector::WMSetCursor(TWMSetCursor& Message) {
 }
 
 void TObjectInspector::WMNCHitTest(TMessage& Message) {
-    TPoint p(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
+    TPoint p{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
     mousePos_ = ScreenToClient(p);
     Inherited(Message);
 }

@@ -716,7 +716,7 @@ void TObjectInspector::CheckPropHint() {
         HideHint();
         return;
     }
-    const TPoint p = ScreenToClient(TPoint(cursor.X, cursor.Y));
+    const TPoint p = ScreenToClient(TPoint{cursor.X, cursor.Y});
     TProperty* row = GetPropAt(p.X, p.Y);
     if (!row) {
         HideHint();
@@ -769,8 +769,8 @@ void TObjectInspector::CheckPropHint() {
     const TRect need = hintWindow_->CalcHintRect(GetSystemMetrics(SM_CXSCREEN), text, nullptr);
     r.Right = r.Left + need.Width() + 1;
     r.Bottom = r.Top + need.Height() + 1;
-    const TPoint tl = ClientToScreen(TPoint(r.Left, r.Top));
-    r = TRect(tl.X, tl.Y, tl.X + r.Width(), tl.Y + r.Height());
+    const TPoint tl = ClientToScreen(TPoint{r.Left, r.Top});
+    r = TRect{tl.X, tl.Y, tl.X + r.Width(), tl.Y + r.Height()};
     hintWindow_->ReleaseHandle();
     hintWindow_->ActivateHint(r, text);
 }

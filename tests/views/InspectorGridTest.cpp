@@ -8,6 +8,7 @@
 
 #include "common/UiFixture.h"
 #include "core/zvLog.h"
+#include "platform/gui/EditCtrls.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/WindowDC.h"
 #include "platform/rtl/Exceptions.h"
@@ -370,7 +371,7 @@ TEST_F(InspectorGrid, HintsOnTheTimer) {
         if (c.changeText)
             grid->OnHint = [](TProperty*, AnsiString& text) { text = "other " + text; };
         SetActiveWindow(form->Handle());
-        UiInput::MoveTo(grid->ClientToScreen(TPoint(c.x, c.row * 20 + 10)));
+        UiInput::MoveTo(grid->ClientToScreen(TPoint{c.x, c.row * 20 + 10}));
         AdvanceTestClock(100);
         Application->ProcessMessages();
         THintWindow* hint = HintOf(grid);
@@ -418,6 +419,44 @@ TEST_F(InspectorGrid, PaintsNamesAndValuesOfViewableRows) {
     EXPECT_FALSE(has("hidden"));
     EXPECT_TRUE(has("child"));
     EXPECT_TRUE(has("vc"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InspectorGrid, TabLeavesOnlyAtTheEnds) {
+    struct TCase {
+        const char* name;
+        Integer from;
+        TShiftState shift;
+        bool leaves;
+        Integer to;
+    } cases[] = {
+        {"tab on the last row", 2, {}, true, 2},
+        {"shift+tab on the first row", 0, {ssShift}, true, 0},
+        {"tab in the middle", 1, {}, false, 2},
+    };
+    for (const TCase& c : cases) {
+        Make(3);
+        TEdit* before = AddControl<TEdit>(form, "Before", 300, 0, 80, 20);
+        TEdit* after = AddControl<TEdit>(form, "After", 300, 40, 80, 20);
+        before->SetTabOrder(0);
+        grid->SetTabOrder(1);
+        after->SetTabOrder(2);
+        grid->SetPropIndex(c.from);
+        grid->SetFocus();
+        ASSERT_TRUE(grid->Focused()) << c.name;
+        Word key = VK_TAB;
+        grid->KeyDown(key, c.shift);
+        EXPECT_EQ(key, 0) << c.name;
+        EXPECT_EQ(!grid->Focused(), c.leaves) << c.name;
+        if (c.leaves) {
+            EXPECT_TRUE((c.shift.Contains(ssShift) ? before : after)->Focused()) << c.name;
+        }
+        EXPECT_EQ(grid->PropIndex(), c.to) << c.name;
+        delete form;
+    }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "views/ViewsUnits.h"
 
 #include "views/ClsMasks.h"
+#include "views/Design.h"
 
 namespace {
 // Each unit of the layer adds its row (name, init, done) here.
 const TUnitInfo kUnits[] = {
     {"ClsMasks", &ClsMasks_Init, &ClsMasks_Done},
+    {"DesignX", nullptr, nullptr},
+    {"Design", &Design_Init, &Design_Done},
 };
 }  // namespace
 

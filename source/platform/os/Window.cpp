@@ -965,6 +965,15 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
     }
     if (!(flags & SWP_NOSENDCHANGING))
         SendMessage(wnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+    // A handler may refuse the size (or the move) by setting the flag.
+    if (wp.flags & SWP_NOSIZE) {
+        wp.cx = old.Width();
+        wp.cy = old.Height();
+    }
+    if (wp.flags & SWP_NOMOVE) {
+        wp.x = old.Left;
+        wp.y = old.Top;
+    }
     TRect rect{wp.x, wp.y, wp.x + std::max(wp.cx, 0), wp.y + std::max(wp.cy, 0)};
     TRect inset = oldInset;
     if (!(wp.flags & SWP_NOSIZE) || (wp.flags & SWP_FRAMECHANGED)) inset = CalcInset(wnd, rect);

@@ -2,6 +2,7 @@
 // sizing, the split line and hints.
 #include <algorithm>
 
+#include "controls/Maps.h"
 #include "core/zvSysConv.h"
 #include "core/zvSysStr.h"
 #include "core/zvUtils.h"
@@ -366,32 +367,6 @@ void TObjectInspector::Paint() {
     }
 }
 
-namespace {
-// The plus/minus box of a branch and the mark of a markable row.
-void DrawBranchGlyph(HDC DC, int X, int Y, bool Plus) {
-    const TRect box{X, Y, X + 9, Y + 9};
-    HBRUSH frame = CreateSolidBrush(TColor(0x808080));
-    FrameRect(DC, &box, frame);
-    DeleteObject(frame);
-    HBRUSH ink = CreateSolidBrush(0);
-    TRect bar{X + 2, Y + 4, X + 7, Y + 5};
-    FillRect(DC, &bar, ink);
-    if (Plus) {
-        TRect stem{X + 4, Y + 2, X + 5, Y + 7};
-        FillRect(DC, &stem, ink);
-    }
-    DeleteObject(ink);
-}
-
-void DrawRowMark(HDC DC, int X, int Y, bool Marked, TColor Color) {
-    if (!Marked) return;
-    HBRUSH brush = CreateSolidBrush(ColorToRGB(Color));
-    TRect r{X - 2, Y - 2, X + 3, Y + 3};
-    FillRect(DC, &r, brush);
-    DeleteObject(brush);
-}
-}  // namespace
-
 void TObjectInspector::DrawProperty(const TPropDrawRec& R) {
     TProperty* row = properties_->Items(R.Index);
     const Integer half = R.Height / 2 - 1;
@@ -435,10 +410,10 @@ void TObjectInspector::DrawProperty(const TPropDrawRec& R) {
     c->Font()->SetStyle(info.NameStyle);
     c->Font()->SetColor(info.NameColor);
     if (row->HasChildren()) {
-        DrawBranchGlyph(dc, half * (row->Level() + 1) + rect.Left - 2, rect.Top + half - 2,
-                        row->Collapsed());
+        DrawCollapsed(dc, half * (row->Level() + 1) + rect.Left - 2, rect.Top + half - 2,
+                      row->Collapsed());
     } else if (row->Options().Contains(poMarkable)) {
-        DrawRowMark(dc, rect.Left + half - 1, rect.Top + half - 1, row->Marked(), row->MarkColor());
+        DrawMark(dc, rect.Left + half - 1, rect.Top + half - 1, row->Marked(), row->MarkColor());
     } else if (images_ && row->ImageIndex() != -1) {
         const int x = rect.Left + (R.Height - imageWidth_) / 2;
         const int y = rect.Top + (R.Height - imageHeight_) / 2;

@@ -117,6 +117,26 @@ TCoolGridOptions TCustomCoolGrid::GetOptions() const {
     return options_;
 }
 
+void TCustomCoolGrid::SetDefaultColumns(bool Value) {
+    if (Value == defaultColumns_) return;
+    if (dataLink_->Active() && IsDesigning()) {
+        LinkActive(false);
+        defaultColumns_ = Value;
+        LinkActive(true);
+    }
+    defaultColumns_ = Value;
+}
+
+void TCustomCoolGrid::SetTitleColor(TColor Value) {
+    titleColor_ = Value;
+    Invalidate();
+}
+
+void TCustomCoolGrid::SetBottomTitleColor(TColor Value) {
+    bottomTitleColor_ = Value;
+    Invalidate();
+}
+
 TDataSource* TCustomCoolGrid::GetDataSource() const {
     return dataLink_->DataSource();
 }

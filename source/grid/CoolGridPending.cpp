@@ -20,9 +20,6 @@ void TCustomCoolGrid::Loaded() {
 void TCustomCoolGrid::DeferLayout() {
     Pending("DeferLayout");
 }
-void TCustomCoolGrid::SetDefaultColumns(bool) {
-    Pending("SetDefaultColumns");
-}
 void TCustomCoolGrid::SetDataSource(TDataSource*) {
     Pending("SetDataSource");
 }
@@ -64,12 +61,6 @@ void TCustomCoolGrid::SetTitleTextFont(TFont*) {
 }
 void TCustomCoolGrid::SetBottomTitleFont(TFont*) {
     Pending("SetBottomTitleFont");
-}
-void TCustomCoolGrid::SetTitleColor(TColor) {
-    Pending("SetTitleColor");
-}
-void TCustomCoolGrid::SetBottomTitleColor(TColor) {
-    Pending("SetBottomTitleColor");
 }
 void TCustomCoolGrid::SetBackColor(TColor) {
     Pending("SetBackColor");

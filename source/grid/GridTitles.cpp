@@ -399,11 +399,17 @@ void TBottomColumnTitle::Assign(const TPersistent* Source) {
         TPersistent::Assign(Source);
         return;
     }
+    // Colour and font are copied only when the source holds its own, so that a copied
+    // footer keeps following the grid's footer look like its source.
+    const TColumnValues sv = TitleValues(s->column_);
     SetHorzAlignment(s->horzAlignment_);
     SetVertAlignment(s->vertAlignment_);
-    SetColor(s->Color());
+    if (sv.Contains(cvBottomTitleColor)) SetColor(s->color_);
     SetCaption(s->caption_);
-    SetFont(s->Font());
+    if (sv.Contains(cvBottomTitleFont)) {
+        font_->Assign(s->font_.get());
+        ColumnChanged(column_, true);
+    }
     hint_ = s->hint_;
     SetVisible(s->visible_);
     SetBorderStyle(s->borderStyle_);

@@ -33,6 +33,8 @@ public:
     void Append(const AnsiString& S) { Add(S); }
     virtual void AddStrings(const TStrings* Strings);
     void Assign(const TPersistent* Source) override;
+    // Streams the lines as one "Strings" value: the text with its line breaks.
+    void DefineProperties(TFiler* Filer) override;
     void BeginUpdate();
     void EndUpdate();
     virtual void Clear() = 0;
@@ -107,7 +109,8 @@ private:
 };
 
 class TStringList;
-using TStringListSortCompare = std::function<Integer(TStringList* List, Integer Index1, Integer Index2)>;
+using TStringListSortCompare =
+    std::function<Integer(TStringList* List, Integer Index1, Integer Index2)>;
 
 class TStringList : public TStrings {
 public:

@@ -11,6 +11,7 @@
 #include "core/zvUtils.h"
 #include "grid/CoolGrid.h"
 #include "platform/classes/Filer.h"
+#include "platform/gui/Forms.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/ScopeExit.h"
@@ -763,7 +764,7 @@ bool TGridColumn::ShowViewer() {
 
 // ---- search and sort strings ----
 
-bool TGridColumn::SearchText(const AnsiString& Text, Integer&) {
+bool TGridColumn::SearchText(const AnsiString& Text, Integer& Index) {
     TField* f = Field();
     if (!grid_ || !f) return false;
     SearchString = Text;
@@ -772,9 +773,57 @@ bool TGridColumn::SearchText(const AnsiString& Text, Integer&) {
         return false;
     }
     TDataSet* ds = f->DataSet();
-    if (dynamic_cast<TStaticSet*>(ds)) Pending("SearchText (static set scan)");
-    if (f->FieldKind() != fkData) return false;
-    return ds->Locate(fieldName_, Variant(Text), {loCaseInsensitive, loPartialKey});
+    auto* ss = dynamic_cast<TStaticSet*>(ds);
+    if (!ss) {
+        if (f->FieldKind() != fkData) return false;
+        return ds->Locate(fieldName_, Variant(Text), {loCaseInsensitive, loPartialKey});
+    }
+    // The records of the set's list are read through its temporary buffer, without moving
+    // the set, until one shows the text.
+    TCustomCoolGrid* g = grid_;
+    g->NotifyGrid(nfBeforeSearch);
+    TScopeExit after([g] { g->NotifyGrid(nfAfterSearch); });
+    TDataList* list = ss->DataList();
+    if (!list) return false;
+    const Integer first = list->GetFirstIndex();
+    const Integer last = list->GetLastIndex();
+    if (last < first) return false;
+    const Integer maskLength = MaskLength(GetEditMask());
+    const TTempFlags flags = f->FieldKind() == fkData ? TTempFlags{} : TTempFlags{tfCalc};
+    if (Index < first || Index > last) Index = first;
+    Integer wraps = 0;
+    for (;;) {
+        if (list->CheckRecordAt(Index)) {
+            Pointer rec = list->RecordAt(Index);
+            AnsiString view, plain;
+            {
+                ss->InitTempBuffer(rec, flags);
+                TScopeExit done([&] { ss->DoneTempBuffer(flags); });
+                view = ViewText();
+                plain = f->AsString();
+            }
+            bool hit = TextPos(Text, view) > 0;
+            if (!hit && maskLength > 0 && plain != view) {
+                AnsiString padded = plain;
+                if (Integer(padded.size()) < maskLength)
+                    padded.insert(0, maskLength - padded.size(), '0');
+                hit = TextPos(Text, padded) > 0;
+            }
+            if (hit) {
+                ss->SetRecordIndex(Index);
+                return true;
+            }
+        }
+        ++Index;
+        if (Index > last) {
+            Index = first;
+            if (++wraps == 2) return false;
+        }
+        if ((Index & 15) == 15) {
+            if (Application) Application->ProcessMessages();
+            if (Index == -1) return false;
+        }
+    }
 }
 
 AnsiString TGridColumn::GetSortStr() {

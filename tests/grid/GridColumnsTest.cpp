@@ -340,3 +340,56 @@ TEST(GridColumnHint, LongHintIsCut) {
 }
 
 }  // namespace
+
+namespace {
+
+// N (integer), NAME (string); rows N = 1..Count, NAME "R<n>".
+void FillRows(TStaticSet& ds, Integer Count) {
+    AddField<TIntegerField>(ds, "N");
+    AddField<TStringField>(ds, "NAME", 20);
+    ds.Open();
+    for (Integer i = 1; i <= Count; ++i)
+        ds.AppendRecord({Variant(i), Variant("R" + std::to_string(i))});
+    ds.First();
+}
+
+TEST(GridColumnSearch, ScansTheStaticSetWithoutMovingItUntilAHit) {
+    TStaticSet ds(nullptr);
+    FillRows(ds, 40);
+    TCoolGrid grid(nullptr);
+    TGridColumn* col = grid.Columns()->Add();
+    col->SetField(ds.FieldByName("NAME"));
+    std::vector<TGridNotifyFlag> flags;
+    grid.OnNotify = [&](TCustomCoolGrid*, TGridNotifyFlag f) { flags.push_back(f); };
+    struct Case {
+        const char* Text;
+        Integer Start;
+        bool Found;
+        Integer N;  // the current record after the search
+        Integer IndexAfter;
+    } cases[] = {
+        {"r15", 0, true, 15, 14},
+        {"R1", 99, true, 1, 0},  // a start past the last begins at the first
+        {"R1", -5, true, 1, 0},
+        {"R2", 20, true, 21, 20},   // from the start on: "R21" comes before "R2"
+        {"R40", 39, true, 40, 39},  // the last record itself
+        {"zzz", 10, false, 1, 0},   // two wraps end it, the set stays where it was
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        ds.First();
+        flags.clear();
+        Integer index = c.Start;
+        EXPECT_EQ(col->SearchText(c.Text, index), c.Found);
+        EXPECT_EQ(index, c.IndexAfter);
+        EXPECT_EQ(ds.FieldByName("N")->AsInteger(), c.N);
+        EXPECT_EQ(col->SearchString, c.Text);
+        EXPECT_EQ(flags, (std::vector{nfBeforeSearch, nfAfterSearch}));
+    }
+    Integer index = 0;
+    EXPECT_FALSE(col->SearchText("", index));
+    TGridColumn loose(nullptr);
+    EXPECT_FALSE(loose.SearchText("R1", index));  // no grid
+}
+
+}  // namespace

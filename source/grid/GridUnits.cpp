@@ -1,12 +1,14 @@
 #include "grid/GridUnits.h"
 
 #include "grid/CoolGrid.h"
+#include "grid/Wrapers.h"
 
 // Each unit of the layer adds its row (name, init, done) here; the package runs them in
 // its unit order.
 namespace {
 const TUnitInfo kUnits[] = {
     {"CoolGrid", CoolGrid_Init, CoolGrid_Done},
+    {"Wrapers", Wrapers_Init, nullptr},
 };
 }  // namespace
 

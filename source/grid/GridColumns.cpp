@@ -663,8 +663,9 @@ void TGridColumn::CheckHideEditor() {
 
 // ---- paint support ----
 
-TCellDrawInfo* TGridColumn::GetDrawCacheInfo() {
-    if (!grid_) return &dummyCache_;
+TDrawCacheEntry* TGridColumn::GetDrawCacheInfo() {
+    // Without buffered rows there is nothing to cache.
+    if (!grid_ || !grid_->GetActiveDataLink()->Active()) return &dummyCache_;
     if (grid_->PlaneView()) Pending("GetDrawCacheInfo (rotated view)");
     const Integer index = grid_->GetActiveDataLink()->ActiveRecord() - grid_->DrawInfo().TopOffset;
     if (index < 0 || index >= Integer(DrawCache.size())) return &dummyCache_;
@@ -682,26 +683,25 @@ void TGridColumn::CheckDrawInfo(PCellDrawInfo Info) {
     Info->Font = drawFont_.get();
     Info->Images = nullptr;
     Info->ImageIndex = -1;
-    TCellDrawInfo* cache = GetDrawCacheInfo();
-    const Integer index = cache == &dummyCache_ ? -1 : Integer(cache - DrawCache.data());
-    const bool valid =
-        index >= 0 && index < Integer(DrawCacheValid.size()) && DrawCacheValid[index];
-    if (valid && cache->State == Info->State) {
+    TDrawCacheEntry* cache = GetDrawCacheInfo();
+    if (cache->Valid && cache->State == Info->State) {
         Info->Color = cache->Color;
         Info->Color2 = cache->Color2;
-        drawFont_->SetColor(cache->Font ? cache->Font->Color() : drawFont_->Color());
+        drawFont_->SetColor(cache->FontColor);
+        if (drawFont_->Style() != cache->FontStyle) drawFont_->SetStyle(cache->FontStyle);
         Info->ShowCheckBox = cache->ShowCheckBox;
     } else {
         Info->Color = Color();
         if (grid_ && grid_->OnDrawRecord) grid_->OnDrawRecord(grid_, Info);
         if (OnCheckDrawInfo) OnCheckDrawInfo(this, Info);
-        if (index >= 0) {
+        if (cache != &dummyCache_) {
             cache->State = Info->State;
             cache->Color = Info->Color;
             cache->Color2 = Info->Color2;
+            cache->FontColor = drawFont_->Color();
+            cache->FontStyle = drawFont_->Style();
             cache->ShowCheckBox = Info->ShowCheckBox;
-            if (index < Integer(DrawCacheValid.size()))
-                DrawCacheValid[index] = !options_.Contains(coNotCacheDrawInfo);
+            cache->Valid = !options_.Contains(coNotCacheDrawInfo);
         }
     }
     if (Info->ShowCheckBox && Info->CheckState > 10) Info->CheckState = Byte(GetCheckState());

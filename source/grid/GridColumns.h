@@ -118,6 +118,15 @@ using THierarchyProc = void (*)(TGridColumn* Parent, TGridColumn* Child, Pointer
 // One record's step of a multi-record assignment.
 using TColumnAssignProc = void (TGridColumn::*)(Pointer Info);
 
+// One buffered row's cached look of a column, keyed by the draw state it was made for.
+struct TDrawCacheEntry {
+    Integer State = 0;
+    TColor Color = clWindow, Color2 = clWindow, FontColor = clWindowText;
+    TFontStyles FontStyle;
+    bool ShowCheckBox = false;
+    bool Valid = false;
+};
+
 // ---- title ----
 class TColumnTitle : public TPersistent {
 public:
@@ -407,7 +416,7 @@ public:
     void CheckHideEditor();
 
     // Paint support.
-    TCellDrawInfo* GetDrawCacheInfo();
+    TDrawCacheEntry* GetDrawCacheInfo();
     Integer BestWidth(const AnsiString& Text);
     void Invalidate();
     void DoMouseEvent(Integer Kind, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
@@ -562,8 +571,7 @@ public:
 
     // State the grid's parts fill and read.
     TFont* DrawFont() const { return drawFont_.get(); }
-    std::vector<TCellDrawInfo> DrawCache;  // one entry per buffered row
-    std::vector<bool> DrawCacheValid;
+    std::vector<TDrawCacheEntry> DrawCache;  // one entry per buffered row
     TRect DrawnRect;
     Integer CellOrigin = 0;
     AnsiString FilterText;
@@ -625,7 +633,7 @@ private:
     bool wordWrap_ = false;
     bool multiAssignBusy_ = false;
     bool refreshingFont_ = false;
-    TCellDrawInfo dummyCache_;
+    TDrawCacheEntry dummyCache_;
 };
 
 // ---- the collection ----

@@ -393,3 +393,34 @@ TEST(GridColumnSearch, ScansTheStaticSetWithoutMovingItUntilAHit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GridColumnDrawInfo, WithoutBufferedRowsEveryPaintAsks) {
+    TCoolGrid grid(nullptr);
+    TGridColumn* col = grid.Columns()->Add();
+    col->DrawCache.resize(1);
+    col->SetEditStyle({ebsCheck});
+    col->OnGetText = [](TGridColumn*) { return AnsiString("abcdef"); };
+    col->SetMaxTextLength(3);
+    int calls = 0;
+    col->OnCheckDrawInfo = [&](TGridColumn*, PCellDrawInfo i) {
+        ++calls;
+        i->Color = clRed;
+        i->Font->SetColor(clBlue);
+    };
+    col->OnGetCheckState = [](TGridColumn*) { return mcsCancel; };
+    for (int n = 1; n <= 3; ++n) {
+        TCellDrawInfo info;
+        col->CheckDrawInfo(&info);
+        EXPECT_EQ(calls, n);
+        EXPECT_EQ(info.Color, clRed);
+        EXPECT_EQ(info.Font->Color(), clBlue);
+        EXPECT_EQ(info.Text, "abc");
+        EXPECT_TRUE(info.ShowCheckBox);
+        EXPECT_EQ(info.CheckState, Byte(mcsCancel));
+    }
+    EXPECT_FALSE(col->DrawCache[0].Valid);
+}
+
+}  // namespace

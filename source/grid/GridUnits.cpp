@@ -1,4 +1,17 @@
 #include "grid/GridUnits.h"
 
-// Each unit of the layer adds its row (name, init, done) here.
-TUnitTable GridUnits() { return {nullptr, 0}; }
+#include "grid/CoolGrid.h"
+#include "grid/Wrapers.h"
+
+// Each unit of the layer adds its row (name, init, done) here; the package runs them in
+// its unit order.
+namespace {
+const TUnitInfo kUnits[] = {
+    {"CoolGrid", CoolGrid_Init, CoolGrid_Done},
+    {"Wrapers", Wrapers_Init, nullptr},
+};
+}  // namespace
+
+TUnitTable GridUnits() {
+    return {kUnits, sizeof(kUnits) / sizeof(kUnits[0])};
+}

@@ -1,5 +1,6 @@
 #include "platform/classes/Strings.h"
 
+#include "platform/classes/Filer.h"
 #include "platform/classes/Streams.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
@@ -509,4 +510,11 @@ void TStringList::SetCaseSensitive(bool Value) {
         Sort();
         sorted_ = true;
     }
+}
+
+void TStrings::DefineProperties(TFiler* Filer) {
+    TPersistent::DefineProperties(Filer);
+    Filer->DefineProperty(
+        "Strings", [this](TReader& Reader) { SetText(Reader.ReadString()); },
+        [this](TWriter& Writer) { Writer.WriteString(Text()); }, Count() > 0);
 }

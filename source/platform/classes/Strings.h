@@ -33,6 +33,8 @@ public:
     void Append(const AnsiString& S) { Add(S); }
     virtual void AddStrings(const TStrings* Strings);
     void Assign(const TPersistent* Source) override;
+    // Streams the lines as one "Strings" value: the text with its line breaks.
+    void DefineProperties(TFiler* Filer) override;
     void BeginUpdate();
     void EndUpdate();
     virtual void Clear() = 0;

@@ -41,7 +41,7 @@ struct ISysPropList : ISysProps {
     ZV_INTERFACE_IID("{4936927D-6367-43C9-9DD0-781B97FD2B02}")
     virtual Integer GetCount() = 0;
     virtual Integer IndexOf(const WideString& Name) = 0;  // -1 when absent
-    virtual WideString GetNames(Integer Index) = 0;      // "" for an absent index
+    virtual WideString GetNames(Integer Index) = 0;       // "" for an absent index
     virtual Variant GetIProp(Integer Index) = 0;          // Unassigned for an absent index
     virtual void SetIProp(Integer Index, const Variant& Value) = 0;
 };
@@ -59,8 +59,6 @@ struct ISysPropEnum : IUnknown {
     };
 
 ZV_HOST_CONTRACT(ISysState, IUnknown, "{96A1E492-E68D-4BC8-8088-A59A15DE3518}")
-ZV_HOST_CONTRACT(ISysInit, IUnknown, "{B85607AC-C32F-44C5-8802-2AD3A55E41F8}")
-ZV_HOST_CONTRACT(IObjTuner, IUnknown, "{6C578C2A-8D36-48FD-996C-B3B403371375}")
 ZV_HOST_CONTRACT(ISysValue, IUnknown, "{77632B7E-DD19-4771-BCD7-19F8FC109062}")
 ZV_HOST_CONTRACT(ISysItemsList, IUnknown, "{9196FCD6-61B8-44F1-B4E5-D1D1316AFB43}")
 ZV_HOST_CONTRACT(IConfig, IUnknown, "{C4FD3C73-D9AD-4498-849F-6652FB431058}")
@@ -71,6 +69,27 @@ ZV_HOST_CONTRACT(IZVFileLink, IUnknown, "{B6F43B2B-3B1A-4E7E-984F-6324B791D700}"
 ZV_HOST_CONTRACT(ISysLocks, IUnknown, "{8147B714-6FAC-46C3-866A-25209CDA4B4F}")
 ZV_HOST_CONTRACT(IHosted, IUnknown, "{91659FED-0310-11D5-966C-008048C7055B}")
 ZV_HOST_CONTRACT(IStrManager, IUnknown, "{1912C824-D22F-440F-A127-3CD38A101E67}")
+
+// The module framework's tuning object over one object of a module (TSysObject in
+// uBaseUtils): plain calls that return their values. PtrData with an empty name rebinds the
+// object to Value when Value is not nil and answers the object; TestClass answers -1 or 0.
+struct ISysObject : ISysProps {
+    ZV_INTERFACE_IID("{4F96CE73-8C10-42FB-BF81-F36B6614D0BC}")
+    virtual void* PtrData(const WideString& Name, void* Value) = 0;
+    virtual WordBool TestClass(const AnsiString& ClassName, Integer Exact) = 0;
+};
+
+// Implemented by components placed on modules: receives the project object.
+struct ISysInit : IUnknown {
+    ZV_INTERFACE_IID("{B85607AC-C32F-44C5-8802-2AD3A55E41F8}")
+    virtual void InitProject(IUnknown* Project) = 0;
+};
+
+// The host's tuner of module components (HRESULT-returning; Result is the host's).
+struct IObjTuner : IUnknown {
+    ZV_INTERFACE_IID("{6C578C2A-8D36-48FD-996C-B3B403371375}")
+    virtual HRESULT TuneObject(ISysObject* Obj, Variant& Params, Integer* Result) = 0;
+};
 
 // ISysPropsStore is a host contract whose IID is ISysPropList's (see above).
 inline constexpr TIID IID_ISysPropsStore = MakeGUID("{4936927D-6367-43C9-9DD0-781B97FD2B02}");

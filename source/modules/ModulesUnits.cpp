@@ -1,5 +1,8 @@
 #include "modules/ModulesUnits.h"
 
+#include "modules/ax_Base.h"
+#include "modules/uBaseComObj.h"
+
 // Each unit of the layer adds its row (name, init, done) here.
 namespace {
 const TUnitInfo kUnits[] = {
@@ -7,6 +10,9 @@ const TUnitInfo kUnits[] = {
     {"uBaseItf", nullptr, nullptr},
     {"uBaseUtils", nullptr, nullptr},
     {"ProjectX", nullptr, nullptr},
+    {"uBaseComObj", &uBaseComObj_Init, nullptr},
+    {"uTypeLibPlug", nullptr, nullptr},
+    {"ax_Base", &ax_Base_Init, nullptr},
 };
 }  // namespace
 

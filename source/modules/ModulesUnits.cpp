@@ -13,6 +13,9 @@ const TUnitInfo kUnits[] = {
     {"uBaseComObj", &uBaseComObj_Init, nullptr},
     {"uTypeLibPlug", nullptr, nullptr},
     {"ax_Base", &ax_Base_Init, nullptr},
+    {"AxAccessObj", nullptr, nullptr},
+    {"ax_BaseTemplate", nullptr, nullptr},
+    {"ax_BaseTemplateDB", nullptr, nullptr},
 };
 }  // namespace
 

@@ -46,14 +46,14 @@ struct IRegistryEntry : IUnknown {
     ZV_REG_ENTRY_SLOT(1)
     ZV_REG_ENTRY_SLOT(2)
     ZV_REG_ENTRY_SLOT(3)
-    ZV_REG_ENTRY_SLOT(4) ZV_REG_ENTRY_SLOT(5) ZV_REG_ENTRY_SLOT(6) ZV_REG_ENTRY_SLOT(7)
-        ZV_REG_ENTRY_SLOT(8) ZV_REG_ENTRY_SLOT(9) ZV_REG_ENTRY_SLOT(10) ZV_REG_ENTRY_SLOT(11)
-            ZV_REG_ENTRY_SLOT(12) ZV_REG_ENTRY_SLOT(13) ZV_REG_ENTRY_SLOT(14) ZV_REG_ENTRY_SLOT(15)
-                ZV_REG_ENTRY_SLOT(16) ZV_REG_ENTRY_SLOT(17) ZV_REG_ENTRY_SLOT(18)
-                    ZV_REG_ENTRY_SLOT(19) ZV_REG_ENTRY_SLOT(20) ZV_REG_ENTRY_SLOT(21)
-                        ZV_REG_ENTRY_SLOT(22)
+    ZV_REG_ENTRY_SLOT(4)
+    ZV_REG_ENTRY_SLOT(5) ZV_REG_ENTRY_SLOT(6) ZV_REG_ENTRY_SLOT(7) ZV_REG_ENTRY_SLOT(8)
+        ZV_REG_ENTRY_SLOT(9) ZV_REG_ENTRY_SLOT(10) ZV_REG_ENTRY_SLOT(11) ZV_REG_ENTRY_SLOT(12)
+            ZV_REG_ENTRY_SLOT(13) ZV_REG_ENTRY_SLOT(14) ZV_REG_ENTRY_SLOT(15) ZV_REG_ENTRY_SLOT(16)
+                ZV_REG_ENTRY_SLOT(17) ZV_REG_ENTRY_SLOT(18) ZV_REG_ENTRY_SLOT(19)
+                    ZV_REG_ENTRY_SLOT(20) ZV_REG_ENTRY_SLOT(21) ZV_REG_ENTRY_SLOT(22)
 #undef ZV_REG_ENTRY_SLOT
-                            virtual HRESULT Get_ValueRaw(Variant* Value) = 0;
+                        virtual HRESULT Get_ValueRaw(Variant* Value) = 0;
 };
 
 // The host's other registry contracts (parameters, nodes, keys, the common and database

@@ -25,17 +25,6 @@ void CheckOleCall(HRESULT Code) {
     if (Code != 0 && AxErrHandler) AxErrHandler(Code, 0);
 }
 
-void CreateException() {
-    Exception* e = ExceptObject();
-    if (!e) return;
-    ICreateErrorInfo* create = nullptr;
-    if (CreateErrorInfo(&create) != S_OK || !create) return;
-    ComPtr<ICreateErrorInfo> held = ComPtr<ICreateErrorInfo>::Attach(create);
-    held->SetDescription(WideOf(e->Message()));
-    held->SetHelpContext(DWORD(e->HelpContext()));
-    if (ComPtr<IErrorInfo> info = QueryTo<IErrorInfo>(held)) SetErrorInfo(0, info.Get());
-}
-
 void uBaseComObj_Init() {
     static bool installed = false;
     if (!installed) {

@@ -28,9 +28,8 @@ extern TAxErrHandler AxErrHandler;
 void DefaultAxErrHandler(HRESULT Code, Integer Reserved);
 // A non-zero Code goes to AxErrHandler when one is set.
 void CheckOleCall(HRESULT Code);
-// Inside an exception handler: makes the current exception's message and help context the
-// thread's error information (nothing for an exception outside the object model).
-void CreateException();
+// CreateException() (the current exception as the thread's error information, for methods
+// that are not safecall) is the platform's: platform/com/ErrorInfo.h.
 
 // The factory of a plain module class: its COM object creates a component of ImplClass.
 class TCompObjectFactory : public TComObjectFactory {

@@ -281,6 +281,10 @@ TEST_F(TRegistryFixture, RefusedMachineWrite) {
     EXPECT_TRUE(KeyExists("CLSID\\" + GUIDToString(id)));
 }
 
+TEST_F(TRegistryFixture, DefaultLogWithoutItsClass) {
+    EXPECT_TRUE(CreateDefLog().IsEmpty());
+}
+
 TEST(PageCreation, ThroughTheFactory) {
     TComServer server;
     const TCLSID id = CreateGUID();

@@ -1,11 +1,13 @@
 // The page template: its actions, menu merging, rights, close queries, the project hand-over
 // and late-bound calls by action name; the DB template's local connection.
 #include "FakeModules.h"
+#include "RecordingLog.h"
 #include "core/zvCom.h"
 #include "modules/ax_BaseTemplate.h"
 #include "modules/ax_BaseTemplateDB.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Provider.h"
+#include "platform/gui/EditCtrls.h"
 #include "platform/rtl/CodePage.h"
 
 namespace {
@@ -33,8 +35,13 @@ public:
         }
         return v.AsString();
     }
+    void WndProc(TMessage& Message) override {
+        if (Message.Msg == WM_ACTIVATE) activations.push_back(Integer(Message.WParam & 0xFFFF));
+        TaxTemplate::WndProc(Message);
+    }
     TCallLog* log = nullptr;
     bool failClose = false;
+    std::vector<Integer> activations;
 };
 
 const TCLSID kTestPageId = MakeGUID("{3B1D0F0E-1111-4A4A-9C9C-0123456789AB}");
@@ -565,6 +572,109 @@ TEST(PageTemplateDB, RemoteServerAndClosing) {
     EXPECT_FALSE(page.LocalConnection()->Server);
     EXPECT_FALSE(page.Get_Project());
     named->SetRemoteServer(nullptr);
+}
+
+// ---- window procedure, log and parent
+
+class TKeyEdit : public TEdit {
+public:
+    ZV_COMPONENT(TKeyEdit, TEdit)
+    explicit TKeyEdit(TComponent* owner) : TEdit(owner) {}
+    void WndProc(TMessage& Message) override {
+        if (Message.Msg == WM_KEYDOWN || Message.Msg == WM_CHAR || Message.Msg == WM_GETDLGCODE)
+            seen.push_back(Message.Msg);
+        TEdit::WndProc(Message);
+    }
+    std::vector<UINT> seen;
+};
+
+TEST(PageWindow, KeysGoToTheActiveControlAndClicksActivate) {
+    TTestPage page(nullptr);
+    auto* edit = new TKeyEdit(&page);
+    edit->SetParent(&page);
+    page.Perform(WM_KEYDOWN, 'A', 0);  // no active control: the form's own handling
+    EXPECT_TRUE(edit->seen.empty());
+    page.SetActiveControlDirect(edit);
+    page.Perform(WM_KEYDOWN, 'A', 0);
+    page.Perform(WM_CHAR, 'a', 0);
+    page.Perform(WM_GETDLGCODE, 0, 0);
+    EXPECT_EQ(edit->seen, (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_GETDLGCODE}));
+    page.activations.clear();
+    page.Perform(WM_PARENTNOTIFY, WM_CREATE, 0);
+    EXPECT_TRUE(page.activations.empty());
+    page.Perform(WM_PARENTNOTIFY, WM_LBUTTONDOWN, 0);
+    ASSERT_FALSE(page.activations.empty());
+    for (Integer a : page.activations) EXPECT_EQ(a, WA_ACTIVE);
+}
+
+TEST(PageLog, ClassLines) {
+    TLogCapture capture;
+    {
+        TTestPage page(nullptr);
+        EXPECT_TRUE(page.CanLog(8));
+        page.Log("hello");
+        Variant r;
+        Ax(&page)->ExecActionRaw(3, Variant(), &r);
+    }
+    std::vector<std::string> texts;
+    for (auto& rec : capture.Records()) texts.push_back(rec.first);
+    ASSERT_EQ(texts.size(), 4u);
+    // A constructor and a destructor see their own class: those two lines name the template.
+    EXPECT_EQ(texts[0].rfind("TaxTemplate(", 0), 0u);
+    EXPECT_EQ(texts[2].rfind("TTestPage(", 0), 0u);
+    EXPECT_EQ(texts[3].rfind("TaxTemplate(", 0), 0u);
+    EXPECT_NE(texts[0].find(") Class.Create"), std::string::npos);
+    EXPECT_EQ(texts[1], "hello");
+    EXPECT_NE(texts[2].find(") Class.Done"), std::string::npos);
+    EXPECT_NE(texts[3].find(") Class.Destroy"), std::string::npos);
+    // The same address in every line.
+    auto address = [](const std::string& t) {
+        return t.substr(t.find('('), t.find(')') - t.find('('));
+    };
+    EXPECT_EQ(address(texts[0]), address(texts[2]));
+    EXPECT_EQ(address(texts[0]), address(texts[3]));
+}
+
+class TFakeModalParent : public TInterfacedObject, public IModalForm {
+public:
+    ZV_CLASS(TFakeModalParent, TInterfacedObject)
+    ZV_IUNKNOWN_IMPL
+    bool GetInterface(const TIID& iid, void** obj) override {
+        if (iid == IModalForm::IID()) {
+            *obj = static_cast<IModalForm*>(this);
+            AddRef();
+            return true;
+        }
+        return TInterfacedObject::GetInterface(iid, obj);
+    }
+    HRESULT Get_ProjectRaw(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT Set_ProjectRaw(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT Get_ParentRaw(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT Set_ParentRaw(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT CanActionRaw(Integer, const Variant&, WordBool*) override { return E_NOTIMPL; }
+    HRESULT ExecActionRaw(Integer, const Variant&, Variant*) override { return E_NOTIMPL; }
+    HRESULT ActivateInterfaceRaw(const Variant&) override { return E_NOTIMPL; }
+    HRESULT DeactivateInterfaceRaw() override { return E_NOTIMPL; }
+    HRESULT CanClosePageRaw(WideString*, Integer, WordBool*) override { return E_NOTIMPL; }
+    HRESULT ShowRaw() override { return S_OK; }
+    HRESULT HideRaw() override { return S_OK; }
+    HRESULT ShowModalRaw(Integer* r) override {
+        *r = 6;
+        return S_OK;
+    }
+    HRESULT CloseModalRaw(Integer) override { return S_OK; }
+};
+
+TEST(PageParent, ParentShowModal) {
+    TTestPage page(nullptr);
+    EXPECT_EQ(page.ParentShowModal(), 3);
+    ComPtr<TFakePlain> plain(new TFakePlain);
+    page.Set_Parent(plain.Get());
+    EXPECT_EQ(page.ParentShowModal(), 3);
+    ComPtr<TFakeModalParent> modal(new TFakeModalParent);
+    page.Set_Parent(static_cast<IModalForm*>(modal.Get()));
+    EXPECT_EQ(page.ParentShowModal(), 6);
+    page.Set_Parent(nullptr);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include "modules/ax_BaseTemplateDB.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Provider.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/EditCtrls.h"
+#include "platform/os/MessageLoop.h"
 #include "platform/rtl/CodePage.h"
 
 namespace {
@@ -286,6 +288,35 @@ TEST(CloseQuery, AnsweredByScript) {
         EXPECT_EQ(AnsiOf(msg), r.expected);
         EXPECT_EQ(can != 0, r.expected.empty());
     }
+}
+
+// A page that asks the user before closing; the modal script answers the question.
+TEST(CloseQuery, UserAnswersAMessageBox) {
+    struct Row {
+        TModalResult answer;
+        AnsiString expected;
+    };
+    const Row rows[] = {
+        {mrYes, ""}, {mrNo, "Невозможно закрыть страницу"_a}, {mrCancel, "cancelled"}};
+    InitForms();
+    UseTestClock(10000);
+    for (const Row& r : rows) {
+        TTestPage page(nullptr);
+        page.CanClosePageQuery = [](TObject*, AnsiString& msg) {
+            int answer =
+                MessageDlg("Закрыть страницу?"_a, mtConfirmation, {mbYes, mbNo, mbCancel}, 0);
+            if (answer == mrCancel) msg = "cancelled";
+            return answer == mrYes;
+        };
+        const int runs = Application->ModalScriptRuns();
+        Application->SetModalScript("TMessageForm",
+                                    [&](TCustomForm& f) { f.SetModalResult(r.answer); });
+        EXPECT_EQ(CanClosePage(Ax(&page)), r.expected) << r.answer;
+        Application->SetModalScript("TMessageForm", nullptr);
+        EXPECT_EQ(Application->ModalScriptRuns(), runs + 1);
+    }
+    DoneForms();
+    UseSystemClock();
 }
 
 // ---- the project

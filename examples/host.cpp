@@ -9,6 +9,7 @@
 #include "core/zvSysDate.h"
 #include "core/zvSysFile.h"
 #include "demoform.h"
+#include "glyphsheet.h"
 #include "ledger.h"
 #include "package/Package.h"
 #include "platform/rtl/DateTime.h"
@@ -45,6 +46,9 @@ int main() {
     const AnsiString png = AppPath + "zv_demo_form.png";
     if (WriteDemoForm(png)) Show("form snapshot", png);
     else Show("form snapshot", "not written");
+    const AnsiString sheet = AppPath + "zv_demo_glyphs.png";
+    if (WriteGlyphSheet(sheet)) Show("glyph sheet", sheet);
+    else Show("glyph sheet", "not written");
 
     const bool ledger = RunLedger();
 

@@ -9,6 +9,10 @@ under source/ is a layer (each folder under source/platform/ one of its own); a 
 include its own headers and those of the layers it stands on, directly or through others.
 The package sits over everything; tests, benchmarks, fuzz targets and examples are not
 checked.
+
+Outside source/platform/ files are opened only through the platform's file layer
+(platform/os/FileSys.h and the streams on it), which turns 1251 names into the OS's UTF-8
+and accepts both path delimiters: <fstream>, fopen and a raw open( are refused there.
 """
 import os
 import re
@@ -38,6 +42,14 @@ STANDS_ON = {
 ANY = "package"  # may include every layer
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# File opens that go around the platform's file layer.
+RAW_OPEN = [
+    (re.compile(r'^\s*#\s*include\s*<fstream>'), "<fstream>"),
+    (re.compile(r'\b(?:std::)?f(?:re)?open(?:64)?\s*\('), "fopen"),
+    (re.compile(r'(?<![\w.>])(?:::)?open(?:64|at)?\s*\('), "a raw open("),
+]
+COMMENT = re.compile(r'//.*$')
+STRING = re.compile(r'"(?:[^"\\]|\\.)*"')
 
 
 def below(layer, seen=None):
@@ -80,6 +92,13 @@ def main(argv):
                 continue
             with open(path, encoding="utf-8", errors="replace") as f:
                 for no, line in enumerate(f, 1):
+                    if not layer.startswith("platform/"):
+                        code = COMMENT.sub("", STRING.sub('""', line)) if "#" not in line[:3] \
+                            else line
+                        for pattern, what in RAW_OPEN:
+                            if pattern.search(code):
+                                faults.append(f"{rel}:{no}: {what} outside source/platform/: "
+                                              "open files through platform/os/FileSys.h")
                     m = INCLUDE.match(line)
                     if not m:
                         continue
@@ -98,7 +117,7 @@ def main(argv):
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} fault(s) against the layer order")
+        print(f"{len(faults)} fault(s) against the layer order or the file layer")
         return 1
     print(f"{files} files include only their own layer and the layers below it")
     return 0

@@ -1,14 +1,26 @@
 #include "controls/ControlsUnits.h"
 
+#include "controls/BrxCtrls.h"
+#include "controls/BtnEdit.h"
 #include "controls/ExtPrint.h"
+#include "controls/fInputStr.h"
+#include "controls/zvGraph.h"
 
-// Each unit of the layer adds its row (name, init, done) here.
+// Each unit of the layer adds its row (name, init, done) here; the package runs them in
+// its unit order.
 namespace {
 const TUnitInfo kUnits[] = {
+    {"zvGraph", zvGraph_Init, zvGraph_Done},
+    {"BtnEdit", BtnEdit_Init, BtnEdit_Done},
+    {"Elements", nullptr, nullptr},
+    {"Maps", nullptr, nullptr},
     {"ExtPrint", &ExtPrint_Init, &ExtPrint_Done},
+    {"fInputStr", nullptr, fInputStr_Done},
+    {"DirDialog", nullptr, nullptr},
+    {"BrxCtrls", BrxCtrls_Init, BrxCtrls_Done},
+    {"ToolTipManager", nullptr, nullptr},
+    {"RussDlg", nullptr, nullptr},
 };
 }  // namespace
 
-TUnitTable ControlsUnits() {
-    return {kUnits, sizeof kUnits / sizeof kUnits[0]};
-}
+TUnitTable ControlsUnits() { return {kUnits, sizeof kUnits / sizeof kUnits[0]}; }

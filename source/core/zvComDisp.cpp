@@ -52,7 +52,9 @@ void DispGetIDsOfNames(IDispatch* disp, const Variant& names, std::vector<DISPID
     if (n < 1 || n > MaxDispArgs) OleCheck(E_INVALIDARG);
     std::vector<WideString> wide;
     wide.reserve(size_t(n));
-    for (Integer i = low; i <= high; ++i) wide.push_back(VarToWideStr(VarArrayGet(names, {i})));
+    // By count: the high bound may be the largest integer.
+    for (Integer k = 0; k < n; ++k)
+        wide.push_back(VarToWideStr(VarArrayGet(names, {Integer(Int64(low) + k)})));
     ids.assign(size_t(n), DISPID_UNKNOWN);
     OleCheck(disp->GetIDsOfNames(IID_NULL, wide.data(), UINT(n), LOCALE_USER_DEFAULT, ids.data()));
 }
@@ -80,7 +82,8 @@ void DispInvokeIDs(IDispatch* disp, const DISPID* ids, WORD callType, Variant& r
             // arguments go as copies.
             const Integer low = VarArrayLowBound(params, 1);
             lock.reset();
-            for (Integer i = 0; i < n; ++i) copies.push_back(VarArrayGet(params, {low + i}));
+            for (Integer i = 0; i < n; ++i)
+                copies.push_back(VarArrayGet(params, {Integer(Int64(low) + i)}));
             elements = copies.data();
         }
         for (Integer i = 0; i < n; ++i) rg[size_t(n - 1 - i)] = Variant::OfByRef(varVariant, &elements[i]);

@@ -170,7 +170,7 @@ void TSList::SetSorted(bool Value) {
     if (Value) Sort(nullptr);
 }
 
-Integer TSList::ScanRange(Integer Index, const TRecordFilter& Filter) const {
+Integer TSList::ScanRange(Integer Index, const TItemFilter& Filter) const {
     if (!compare_) return -1;
     Pointer const* list = List();
     Pointer base = TList::Get(Index);

@@ -25,7 +25,9 @@
 using TItemCompare = Integer (*)(const void* Item1, const void* Item2);
 // The same as a method: its code is a CmpP*Obj-style routine.
 using TRecordCompare = TMethod<Integer(const void* Rec1, const void* Rec2)>;
-using TRecordFilter = TMethod<bool(Pointer Rec)>;
+// Accepts an item (ScanRange) or a record (TRecList::OnFilter); the relation's own
+// TRecordFilter (Relation.h) is another type.
+using TItemFilter = TMethod<bool(Pointer Rec)>;
 
 void ListQSortObj(Pointer* List, Integer L, Integer R, const TRecordCompare& Compare);
 // The partitioning pass: leaves every item within a run of at most 18 of its place.
@@ -62,7 +64,7 @@ public:
     void SetSorted(bool Value);
     // The first item accepted by Filter among Index and the items equal to it: Index, then
     // forwards, then backwards; -1 when none or without a compare.
-    Integer ScanRange(Integer Index, const TRecordFilter& Filter) const;
+    Integer ScanRange(Integer Index, const TItemFilter& Filter) const;
 
     TItemCompare Compare() const { return compare_; }
     bool Sorted() const { return sorted_; }
@@ -252,7 +254,7 @@ public:
     IRowFilter* Filter() const { return filter_.Get(); }
     Integer ScopeCount() const { return scopeCount_; }
 
-    TRecordFilter OnFilter;
+    TItemFilter OnFilter;
 
 private:
     Pointer KeyRecord();

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -185,12 +187,21 @@ namespace {
 // Writes all of a line; false when any of it could not be written. A file-size limit
 // raises SIGXFSZ, which would end the process: the signal is blocked on this thread for the
 // write and a pending one is taken back before unblocking, so the write fails with EFBIG.
+// A line written in part (the limit, a full disk) is cut off again: the file holds whole
+// lines only, unless another writer appended after the fragment.
 bool WriteLine(THandle h, const AnsiString& line) {
     sigset_t xfsz, old;
     sigemptyset(&xfsz);
     sigaddset(&xfsz, SIGXFSZ);
     pthread_sigmask(SIG_BLOCK, &xfsz, &old);
-    const bool ok = FileWrite(h, line.data(), Integer(line.size())) == Integer(line.size());
+    struct stat before;
+    const bool sized = ::fstat(int(h), &before) == 0 && S_ISREG(before.st_mode);
+    const Integer written = FileWrite(h, line.data(), Integer(line.size()));
+    const bool ok = written == Integer(line.size());
+    struct stat after;
+    if (!ok && written > 0 && sized && ::fstat(int(h), &after) == 0 && after.st_size == before.st_size + written &&
+        ::ftruncate(int(h), before.st_size) == 0)
+        ::lseek(int(h), before.st_size, SEEK_SET);
     if (!sigismember(&old, SIGXFSZ)) {
         const timespec now{0, 0};
         while (sigtimedwait(&xfsz, nullptr, &now) == SIGXFSZ) {

@@ -258,7 +258,8 @@ private:
     bool ownsSource_;
 };
 
-enum TBufStatus { bsNone, bsRead, bsWrite };
+// Scoped: the form border styles of the user interface use the same short names.
+enum class TBufStatus { bsNone, bsRead, bsWrite };
 
 // Buffers reads and writes to source; a switch between reading and writing flushes first.
 class TBufStream : public TStream {
@@ -286,7 +287,7 @@ private:
     Integer bufOffset_ = 0;
     Integer bufCount_ = 0;
     Integer bufSize_;
-    TBufStatus status_ = bsNone;
+    TBufStatus status_ = TBufStatus::bsNone;
     bool ownsSource_;
 };
 

@@ -6,6 +6,8 @@
 #include "core/zvStm.h"
 #include "platform/rtl/CodePage.h"
 
+using enum TBufStatus;
+
 namespace {
 
 AnsiString WithContext(const AnsiString& text, const char* context) {

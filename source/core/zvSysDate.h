@@ -28,8 +28,8 @@ AnsiString GenitiveMonthName(Integer month);
 // without case) replaced by the quoted genitive month name; "" means the default format.
 AnsiString GetDateText(TDateTime date, const AnsiString& format);
 // The default format 'DD MMMM YYYY "г."' (day width 2) or without its first "D" (width 1);
-// another width uses DefDayWidth.
-AnsiString GetDateText(TDateTime date, Integer dayWidth);
+// another width (0 by default) uses DefDayWidth.
+AnsiString GetDateText(TDateTime date, Integer dayWidth = 0);
 
 Integer RussWeekDay(TDateTime date);  // 1 Monday .. 7 Sunday
 Integer GetDaysPerMonth(Integer year, Integer month);

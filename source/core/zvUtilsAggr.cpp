@@ -60,17 +60,21 @@ void TAggrValue::SetAggr(TAggregation A) {
 void TAggrValue::Reset() {
     values_->Clear();
     Accum = 0;
+    Taken = 0;
 }
 
 Variant TAggrValue::GetValue() const {
     switch (aggregation_) {
         case agSum:
+        case agMul: return Double(Accum);
+        // Over the values taken: rows with a null value are not among them.
         case agMin:
         case agMax:
-        case agMul: return Double(Accum);
+            if (Taken == 0) return Null;
+            return Double(Accum);
         case agAvg:
-            if (!owner_ || owner_->RowCount() == 0) return Null;
-            return Double(Accum / owner_->RowCount());
+            if (!owner_ || Taken == 0) return Null;
+            return Double(Accum / Taken);
         case agCount:
             if (!owner_) return Null;
             return owner_->RowCount();
@@ -81,25 +85,23 @@ Variant TAggrValue::GetValue() const {
 }
 
 Integer TAggrValue::HandleValue(const Variant& Value) {
-    auto asFloat = [&Value]() -> Extended {
-        return VarIsNull(Value) || VarIsEmpty(Value) ? 0 : Extended(Value.AsDouble());
-    };
+    if (VarIsNull(Value) || VarIsEmpty(Value)) return -1;
+    Integer at = -1;
     switch (aggregation_) {
         case agSum:
-        case agAvg: Accum += asFloat(); break;
+        case agAvg: Accum += Extended(Value.AsDouble()); break;
         case agMin:
         case agMax: {
-            Extended v = asFloat();
-            if (!owner_ || owner_->RowCount() == 0) Accum = v;
+            Extended v = Value.AsDouble();
+            if (Taken == 0) Accum = v;
             else if (aggregation_ == agMin ? Double(v) <= Double(Accum) : Double(v) > Double(Accum))
                 Accum = v;
             break;
         }
         case agList:
-        case agUList:
-            if (VarIsNull(Value)) break;
-            return values_->Add(VarToStr(Value));
+        case agUList: at = values_->Add(VarToStr(Value)); break;
         default: break;
     }
-    return -1;
+    ++Taken;
+    return at;
 }

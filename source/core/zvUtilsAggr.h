@@ -66,8 +66,11 @@ public:
 
 protected:
     // Adds one row's value by the kind's rule; answers the index of the line added to
-    // Values (agList), or -1.
+    // Values (agList), or -1. A null (or empty) value is skipped by every kind: it neither
+    // counts as 0 nor becomes the first minimum or maximum.
     Integer HandleValue(const Variant& Value);
+    // The values HandleValue took since the last Reset (nulls not counted).
+    Integer Taken = 0;
 
 private:
     TAggrList* owner_ = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/classes/IniFiles.h"
 #include "platform/os/FileSys.h"
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/ResStrings.h"
 #include "platform/rtl/StrBasics.h"
 
 // ---- TIniStrings ------------------------------------------------------------------------
@@ -231,13 +232,21 @@ void TMapStrings::Delete(Integer Index) {
 }
 
 void TMapStrings::Insert(Integer Index, const AnsiString& S) {
-    Integer s = GetSourceIndex(Index);
+    if (!map_) {
+        source_->Insert(Index, S);
+        return;
+    }
+    // Before the view's line Index, or after its last line when Index is the count; the new
+    // line is shown at Index, so that a line moved within the view stays in it.
+    const Integer n = map_->Count();
+    if (Index < 0 || Index > n) TList::Error(SListIndexError, Index);
+    Integer s = Index < n ? MapAt(map_, Index) : (n > 0 ? MapAt(map_, n - 1) + 1 : source_->Count());
     source_->Insert(s, S);
-    if (!map_) return;
-    for (Integer i = 0, n = map_->Count(); i < n; ++i) {
+    for (Integer i = 0; i < n; ++i) {
         Integer v = MapAt(map_, i);
         if (v >= s) MapPut(map_, i, v + 1);
     }
+    map_->Insert(Index, reinterpret_cast<Pointer>(NativeInt(s)));
 }
 
 void TMapStrings::SetUpdateState(bool Updating) {

@@ -117,7 +117,8 @@ public:
     void PutObject(Integer Index, TObject* AObject) override;
     void Clear() override;
     void Delete(Integer Index) override;
-    // Inserts into Source before the view's line Index; the new line is not shown.
+    // Inserts into Source before the view's line Index (after its last line when Index is
+    // the count); the new line is shown at Index.
     void Insert(Integer Index, const AnsiString& S) override;
 
 protected:

@@ -47,7 +47,9 @@ bool ClipDataAvailable() { return IsClipboardFormatAvailable(ClipDataFormat()) !
 bool ClipTextAvaible() { return IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT); }
 
 AnsiString GetClipboardText() {
-    TClipOpen open;
+    // Held open elsewhere, the clipboard shows no text (editors paste nothing).
+    if (!OpenClipboard(nullptr)) return "";
+    TScopeExit close([] { CloseClipboard(); });
     if (HGLOBAL h = GetClipboardData(CF_UNICODETEXT)) {
         const size_t n = GlobalSize(h) / 2;
         if (const auto* p = static_cast<const char16_t*>(GlobalLock(h))) {

@@ -14,6 +14,7 @@ UINT ClipDataFormat();  // the id of "Static_Data"
 
 bool ClipDataAvailable();
 bool ClipTextAvaible();
+// The clipboard's text; "" when there is none or the clipboard is held open elsewhere.
 AnsiString GetClipboardText();
 void SaveClipData(TDataSet* DataSet);
 void LoadClipData(TDataSet* DataSet);

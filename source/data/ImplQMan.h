@@ -25,7 +25,11 @@
 #include "data/QueryMan.h"
 #include "data/QueryX.h"
 
+// The query manager's key generator. The static set's own event of that name (Statics.h)
+// takes the set, so this one is qualified by its unit: ImplQMan::TGenerateKeyEvent.
+namespace ImplQMan {
 using TGenerateKeyEvent = std::function<Integer(TObject* Sender, const AnsiString& Ident)>;
+}
 
 // The in-process token of Cmd 3: the address of this library's TDataSet class.
 const void* InProcClassToken();
@@ -56,7 +60,7 @@ public:
     // True while a ProcessQueryResult call from COM runs.
     bool Busy() const { return Busy_; }
 
-    TGenerateKeyEvent OnGenerateKey;
+    ImplQMan::TGenerateKeyEvent OnGenerateKey;
 
 protected:
     // Asks the caller's handler of the call in progress.

@@ -117,6 +117,12 @@ bool TMidasQueryManager::InTransaction() {
     return db ? db->InTransaction() : false;
 }
 
+Integer TMidasQueryManager::CommitOutcome() {
+    ComPtr<IAppServer> s = AppServer();
+    ComPtr<ICommitOutcome> o = Query<ICommitOutcome>(s.Get());
+    return o ? o->CommitOutcome() : -1;
+}
+
 bool TMidasQueryManager::BeginUpdates() {
     if (ComPtr<IDBSupport> db = DBSupport()) return db->BeginUpdates();
     return TImplQueryManager::BeginUpdates();

@@ -66,6 +66,8 @@ public:
     bool StartTransaction() override;
     bool EndTransaction(bool Commit) override;
     bool InTransaction() override;
+    // The data server's answer (ICommitOutcome) where it gives one, else -1.
+    Integer CommitOutcome() override;
     bool BeginUpdates() override;
     bool EndUpdates() override;
     bool ProcessQueryResult(bool Open, const AnsiString& SQL, const TErrorHandlerProc& Handler) override;

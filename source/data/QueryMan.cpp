@@ -25,6 +25,10 @@ void TQueryManager::SetParams(TParams* Params) {
 bool TQueryManager::GetUpdateError() { return UpdateError_; }
 void TQueryManager::SetUpdateError(bool Value) { UpdateError_ = Value; }
 
+Integer TQueryManager::CommitOutcome() {
+    return -1;
+}
+
 bool TQueryManager::BeginUpdates() {
     if (UpdateLevel_ > 0) {
         ++UpdateLevel_;

@@ -54,6 +54,9 @@ public:
     // True when a transaction was ended.
     virtual bool EndTransaction(bool Commit) = 0;
     virtual bool InTransaction() = 0;
+    // After a commit that raised: 1 when that transaction committed all the same (its
+    // connection broke before the answer), 0 when it did not, -1 when it cannot be told.
+    virtual Integer CommitOutcome();
     // Runs SQL with the current parameters; Open: the statement returns rows, which
     // GetSource holds afterwards. A failure goes to Handler (when assigned) or to
     // RunQueryHandler with the meanings of TQueryAction. True when the statement ran, false

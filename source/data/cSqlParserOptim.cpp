@@ -264,7 +264,66 @@ bool IsAggregateCall(const TNode* n) {
     auto* t = dynamic_cast<const TSqlTerm*>(n);
     if (!t || t->TermType() != TSqlTerm::ttFunction) return false;
     AnsiString f = UpperSql(t->FnName());
-    return f == "SUM" || f == "AVG" || f == "MIN" || f == "MAX" || f == "COUNT";
+    return f == "SUM" || f == "AVG" || f == "MIN" || f == "MAX" || f == "COUNT" || f == "LIST";
+}
+
+// The names (aliases, or table names without one) the FROM clause of sel gives its tables.
+std::vector<AnsiString> TableIdents(const TSelectStatement& sel) {
+    std::vector<AnsiString> out;
+    TselFromClause* from = sel.FromClause();
+    if (!from) return out;
+    std::vector<TTableRef*> pending;
+    for (Integer i = 0; i < from->TableRefCount(); ++i) pending.push_back(from->TableRefs(i));
+    while (!pending.empty()) {
+        TTableRef* r = pending.back();
+        pending.pop_back();
+        if (!r) continue;
+        if (r->RefType() == 2) {
+            pending.push_back(r->TableRef2());
+            pending.push_back(r->TableRef1());
+            continue;
+        }
+        AnsiString alias = UpperSql(r->Alias());
+        out.push_back(!alias.empty() || r->RefType() == 3 ? alias : UpperSql(r->_GetName()));
+    }
+    return out;
+}
+
+bool Contains(const std::vector<AnsiString>& names, const AnsiString& name) {
+    return std::find(names.begin(), names.end(), UpperSql(name)) != names.end();
+}
+
+// Whether the sub-select Sub holds an aggregate call that takes only columns of the outer
+// query (qualified by the outer tables' names, none of its own): such a call aggregates the
+// outer query's rows.
+bool AggregatesOuter(TSelectStatement* Sub, const std::vector<AnsiString>& Outer) {
+    const std::vector<AnsiString> own = TableIdents(*Sub);
+    bool found = false;
+    std::vector<TNode*> pending{Sub};
+    while (!pending.empty() && !found) {
+        TNode* n = pending.back();
+        pending.pop_back();
+        if (!n) continue;
+        if (IsAggregateCall(n)) {
+            bool any = false, outerOnly = true;
+            std::vector<TNode*> args{n};
+            while (!args.empty()) {
+                TNode* a = args.back();
+                args.pop_back();
+                if (!a) continue;
+                if (auto* t = dynamic_cast<TSqlTerm*>(a); t && t->TermType() == TSqlTerm::ttColumn) {
+                    any = true;
+                    outerOnly = outerOnly && !t->Qualifier.empty() && Contains(Outer, t->Qualifier) &&
+                                !Contains(own, t->Qualifier);
+                }
+                for (Integer i = a->ChildCount(); i-- > 0;) args.push_back(a->Child(i));
+            }
+            found = any && outerOnly;
+            continue;
+        }
+        for (Integer i = n->ChildCount(); i-- > 0;) pending.push_back(n->Child(i));
+    }
+    return found;
 }
 
 // Visits the nodes of a select item's value that belong to this query: sub-selects are
@@ -282,9 +341,25 @@ void WalkItem(TNode* root, bool enterAggregates, F&& visit) {
     }
 }
 
-bool HasAggregate(TNode* item) {
+// Whether a select item aggregates the query whose FROM names the tables Outer: an
+// aggregate call of its own, or one in a sub-select over the outer query's columns only.
+bool HasAggregate(TNode* item, const std::vector<AnsiString>& Outer) {
     bool found = false;
-    WalkItem(item, false, [&found](TNode* n) { found = found || IsAggregateCall(n); });
+    std::vector<TNode*> pending{item};
+    while (!pending.empty() && !found) {
+        TNode* n = pending.back();
+        pending.pop_back();
+        if (!n) continue;
+        if (auto* sub = dynamic_cast<TSelectStatement*>(n)) {
+            found = AggregatesOuter(sub, Outer);
+            continue;
+        }
+        if (IsAggregateCall(n)) {
+            found = true;
+            continue;
+        }
+        for (Integer i = n->ChildCount(); i-- > 0;) pending.push_back(n->Child(i));
+    }
     return found;
 }
 
@@ -357,16 +432,33 @@ AnsiString SqlOptim(const AnsiString& sql, const AnsiString& fields, const AnsiS
             std::map<AnsiString, TFieldInfo>::iterator It;
             bool Aggregate = false;
             bool Grouped = false;
+            bool OrderedBy = false;  // kept for the order of a row-limited statement
         };
         std::vector<TItem> items(static_cast<size_t>(count));
+        const std::vector<AnsiString> tables = TableIdents(*sel);
         for (Integer i = 0; i < count; ++i) {
             TSqlVal* v = sc->SqlVals(i);
             AnsiString key = v ? v->Alias : AnsiString();
             if (key.empty() && v)
                 if (TSqlTerm* c = ColumnOf(v->Expression())) key = c->Name;
             items[size_t(i)].It = key.empty() ? req.end() : req.find(UpperSql(key));
-            items[size_t(i)].Aggregate = v && HasAggregate(v);
+            items[size_t(i)].Aggregate = v && HasAggregate(v, tables);
         }
+        // A statement that limits its rows (FIRST, SKIP, ROWS) keeps its order, which picks
+        // the rows it gives: the items ORDER BY names by position or alias stay.
+        TselOrderByClause* order = sel->OrderByClause();
+        const bool limited = sc->First != 0 || sc->Skip != 0 || sel->RowsClause() != nullptr;
+        if (limited && order)
+            for (Integer i = 0; i < order->VarCount(); ++i) {
+                auto* t = dynamic_cast<TSqlTerm*>(order->Var(i));
+                if (!t) continue;
+                Integer pos = PositionOf(t);
+                if (pos >= 1 && pos <= count) items[size_t(pos - 1)].OrderedBy = true;
+                if (t->TermType() == TSqlTerm::ttColumn && t->Qualifier.empty())
+                    for (Integer k = 0; k < count; ++k)
+                        if (TSqlVal* v = sc->SqlVals(k); v && !v->Alias.empty() && SameSql(v->Alias, t->Name))
+                            items[size_t(k)].OrderedBy = true;
+            }
         if (gb)
             for (Integer i = 0; i < gb->VarCount(); ++i) {
                 Integer pos = PositionOf(dynamic_cast<TSqlTerm*>(gb->Var(i)));
@@ -395,7 +487,7 @@ AnsiString SqlOptim(const AnsiString& sql, const AnsiString& fields, const AnsiS
             TSqlVal* v = sc->SqlVals(i);
             auto it = items[size_t(i)].It;
             if (it == req.end()) {
-                if (i == keepAggregate) continue;
+                if (i == keepAggregate || items[size_t(i)].OrderedBy) continue;
                 if (items[size_t(i)].Grouped) {
                     // Removing a grouping would merge groups: a column moves into GROUP BY
                     // by name, anything else stays in the select list.
@@ -412,7 +504,7 @@ AnsiString SqlOptim(const AnsiString& sql, const AnsiString& fields, const AnsiS
                 if (items[size_t(i)].Aggregate)
                     TSqlObject::Error("Поле "_a + it->second.Key +
                                       " уже агрегатное: агрегат над ним невозможен"_a);
-                if (!IsGoodID(it->second.Key))
+                if (!IsGoodAlias(it->second.Key))
                     TSqlObject::Error("Поле "_a + it->second.Key +
                                       " нельзя записать псевдонимом: это зарезервированное слово"_a);
                 auto nv = std::make_unique<TSqlVal>(sc->Owner(), nullptr);
@@ -453,14 +545,26 @@ AnsiString SqlOptim(const AnsiString& sql, const AnsiString& fields, const AnsiS
             return pos >= 1 && pos <= count && aggregatedNow[size_t(pos - 1)];
         };
 
-        if (TselOrderByClause* ob = sel->OrderByClause()) {
+        // Whether a kept select item is the column t names with its qualifier.
+        auto keptColumn = [sc](const TSqlTerm* t) {
+            for (Integer k = 0; k < sc->SqlValCount(); ++k) {
+                TSqlTerm* c = sc->SqlVals(k) ? ColumnOf(sc->SqlVals(k)->Expression()) : nullptr;
+                if (c && SameSql(c->Name, t->Name) && (c->Qualifier.empty() || SameSql(c->Qualifier, t->Qualifier)))
+                    return true;
+            }
+            return false;
+        };
+        if (TselOrderByClause* ob = order) {
             for (Integer i = ob->VarCount() - 1; i >= 0; --i) {
                 auto* t = dynamic_cast<TSqlTerm*>(ob->Var(i));
                 bool drop = false;
                 if (t && t->TermType() == TSqlTerm::ttColumn) {
-                    // An item that is aggregated now no longer orders the rows it did.
+                    // An item that is aggregated now no longer orders the rows it did; a
+                    // qualified column is the requested one only as the same table's.
                     auto it = req.find(UpperSql(t->Name));
-                    drop = it == req.end() || (!it->second.Func.empty() && it->second.Found);
+                    bool aggregatedKey = it != req.end() && !it->second.Func.empty() && it->second.Found;
+                    bool requested = it != req.end() && (t->Qualifier.empty() || keptColumn(t));
+                    drop = aggregatedKey || (!requested && !limited);
                 } else if (t && t->TermType() == TSqlTerm::ttInteger) {
                     Integer pos = PositionOf(t);
                     Integer now = newPosition(pos);

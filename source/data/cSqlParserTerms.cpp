@@ -615,23 +615,49 @@ AnsiString TTableRef::GetText() const {
     }
     TSqlObject* bottom = spine.back()->SqlChild(0);
     AnsiString s = bottom ? bottom->GetText() : AnsiString();
+    // Each level wraps the text of the levels inside it as Finish does; what goes before it
+    // (a bracket, leading comments) is kept apart and written once at the end, so that the
+    // chain is written in linear time.
+    std::vector<AnsiString> before;  // the outermost level's last
     for (size_t i = spine.size(); i-- > 0;) {
         const TTableRef* j = spine[i];
         TSqlObject* r = j->SqlChild(1);
         TSqlObject* c = j->SqlChild(2);
-        s += " \r\n " + JoinIDToStr(j->joinType_) + " JOIN " + (r ? r->GetText() : AnsiString()) + " ON " +
-             (c ? c->GetText() : AnsiString());
-        s = j->Finish(std::move(s));
+        s.append(" \r\n ").append(JoinIDToStr(j->joinType_)).append(" JOIN ");
+        if (r) s += r->GetText();
+        s += " ON ";
+        if (c) s += c->GetText();
+        if (!j->alias_.empty()) s.append(" ").append(j->alias_);
+        if (j->Bracketed) {
+            before.push_back("(");
+            s += ')';
+        }
+        if (j->SkipComment) continue;
+        if (!j->LeadText.empty()) before.push_back(j->LeadText + (EndsInLineComment(j->LeadText) ? "\r\n" : " "));
+        if (!j->TrailText.empty()) s.append(EndsInLineComment(s) ? "\r\n" : " ").append(j->TrailText);
     }
-    return s;
+    if (before.empty()) return s;
+    size_t size = s.size();
+    for (const AnsiString& b : before) size += b.size();
+    AnsiString out;
+    out.reserve(size);
+    for (auto b = before.rbegin(); b != before.rend(); ++b) out += *b;
+    out += s;
+    return out;
 }
 
 AnsiString TTableRef::Finish(AnsiString s) const {
     // A table, procedure or join keeps its alias inside its brackets ("(U u)"); a derived
     // table's alias follows them.
-    if (!alias_.empty() && refType_ != 3) s += " " + alias_;
-    if (Bracketed) s = "(" + s + ")";
-    if (!alias_.empty() && refType_ == 3) s += " " + alias_;
+    // The text grows in place: a join chain's spine passes it through every level, so a
+    // copy per level would make writing the chain quadratic.
+    if (!alias_.empty() && refType_ != 3) s.append(" ").append(alias_);
+    if (Bracketed) {
+        s.insert(0, 1, '(');
+        s += ')';
+    }
+    if (!alias_.empty() && refType_ == 3) s.append(" ").append(alias_);
+    if (SkipComment || (LeadText.empty() && TrailText.empty())) return s;
     return AddComments(s);
 }
 

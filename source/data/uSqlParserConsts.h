@@ -21,6 +21,8 @@ bool IsIdentifier(const AnsiString& s);
 bool IsReserved(const AnsiString& s);
 // An identifier that is not a reserved word.
 bool IsGoodID(const AnsiString& s);
+// IsGoodID, and not a word the server reserves (a name that can be written as an alias).
+bool IsGoodAlias(const AnsiString& s);
 AnsiString JoinIDToStr(Integer id);
 // -1 for an empty text; raises ESqlError for an unknown one.
 Integer BooleanOperatorToID(const AnsiString& s);

@@ -423,16 +423,14 @@ public:
     TField* Field() const { return Field_; }
     TField* Second() const { return Second_; }
     void SetSecond(TField* Value) { Second_ = Value; }
-    Integer ValueCount() const { return Count_; }
+    Integer ValueCount() const { return Taken; }
 
-    Variant GetValue() const override;
     void Reset() override;
     void Handle() override;
 
 private:
     TField* Field_;
     TField* Second_ = nullptr;
-    Integer Count_ = 0;  // non-null values taken
 };
 
 class TFieldLister : public TAggrList {

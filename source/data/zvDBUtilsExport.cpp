@@ -325,40 +325,18 @@ TFieldAggrValue::TFieldAggrValue(TFieldLister* Owner, TField* Field, TAggregatio
     SetAggr(Aggregation);
 }
 
-void TFieldAggrValue::Reset() {
-    TAggrValue::Reset();
-    Count_ = 0;
-}
-
-Variant TFieldAggrValue::GetValue() const {
-    switch (Aggregation()) {
-        case agMin:
-        case agMax:
-            return Count_ ? Variant(Double(Accum)) : Null;
-        case agAvg:
-            return Count_ ? Variant(Double(Accum / Count_)) : Null;
-        default:
-            return TAggrValue::GetValue();
-    }
-}
+void TFieldAggrValue::Reset() { TAggrValue::Reset(); }
 
 void TFieldAggrValue::Handle() {
     if (!Field_) return;
+    // The base's rule for every kind: a null field is skipped.
     switch (Aggregation()) {
         case agSum:
         case agAvg:
-            if (Field_->IsNull()) return;
-            Accum += Field_->AsFloat();
-            ++Count_;
-            return;
         case agMin:
-        case agMax: {
-            if (Field_->IsNull()) return;
-            const Extended v = Field_->AsFloat();
-            if (Count_ == 0 || (Aggregation() == agMax ? v > Accum : v <= Accum)) Accum = v;
-            ++Count_;
+        case agMax:
+            if (!Field_->IsNull()) HandleValue(Variant(Double(Field_->AsFloat())));
             return;
-        }
         case agList:
         case agUList: {
             AnsiString text = Field_->Text();
@@ -366,7 +344,6 @@ void TFieldAggrValue::Handle() {
             Integer at = HandleValue(Variant(text));
             if (Second_ && at >= 0)
                 Values()->SetObjects(at, reinterpret_cast<TObject*>(static_cast<NativeInt>(Second_->AsInteger())));
-            ++Count_;
             return;
         }
         default:

@@ -693,7 +693,8 @@ AnsiString FieldToSQL(TField* Field, bool& IsNull) {
         case ftLargeint:
             return IntToStr(Field->AsLargeInt());
         case ftBoolean:
-            return Field->AsBoolean() ? "1" : "0";
+            // The server's BOOLEAN literals: a BOOLEAN column refuses 1 and 0.
+            return Field->AsBoolean() ? "TRUE" : "FALSE";
         case ftFloat: case ftCurrency:
             return DoubleText(Field->AsFloat());
         case ftBCD:

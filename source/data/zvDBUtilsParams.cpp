@@ -129,6 +129,10 @@ void ReadParams(TStream* Stream, TParams* Into) {
 TStream* StmWriteParams(const TParams* Params, TStream* Stream) {
     const Integer count = Params ? Params->Count() : 0;
     if (count > kMaxParams) throw EWriteError(SWriteError);
+    // A name is a short string: one longer than 255 bytes would be cut. Refused before
+    // anything is written.
+    for (Integer i = 0; i < count; ++i)
+        if (Params->Items(i)->Name().size() > 255) throw EWriteError(SWriteError);
     std::unique_ptr<TStream> made;
     if (!Stream) {
         made = std::make_unique<TMemoryStream>();

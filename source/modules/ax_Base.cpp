@@ -220,7 +220,7 @@ void TaxBaseForm::Set_Project(IUnknown* Project) {
             SetCompFormat(c);
             if (sys) {
                 sys->PtrData(WideString(), c);
-                Variant params = Null;
+                const Variant params = Null;
                 Integer answer = 0;
                 SafeCallCheck(tuner->TuneObject(sys.Get(), params, &answer));
             }

@@ -313,14 +313,15 @@ void TSysObject::SetProp(const WideString& Name, const Variant& Value) {
     }
 }
 
-void* TSysObject::PtrData(const WideString& Name, void* Value) {
+Pointer TSysObject::PtrData(const WideString& Name, Pointer Value) {
     if (!Name.empty()) return nullptr;
     if (Value) obj_ = static_cast<TObject*>(Value);
     return obj_;
 }
 
-WordBool TSysObject::TestClass(const AnsiString& ClassName, Integer Exact) {
+WordBool TSysObject::TestClass(const WideString& ClassName, Integer Exact) {
     if (!obj_) return 0;
-    if (Exact != 0) return AnsiSameText(obj_->ClassName(), ClassName) ? -1 : 0;
-    return ClassIs(obj_->ClassType(), ClassName) ? -1 : 0;
+    const AnsiString name = AnsiOf(ClassName);
+    if (Exact != 0) return AnsiSameText(obj_->ClassName(), name) ? -1 : 0;
+    return ClassIs(obj_->ClassType(), name) ? -1 : 0;
 }

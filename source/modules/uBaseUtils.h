@@ -84,8 +84,8 @@ public:
     Variant GetProp(const WideString& Name) override;
     // A field's "ValidChars" from text, else the published property; errors are swallowed.
     void SetProp(const WideString& Name, const Variant& Value) override;
-    void* PtrData(const WideString& Name, void* Value) override;
-    WordBool TestClass(const AnsiString& ClassName, Integer Exact) override;
+    Pointer PtrData(const WideString& Name, Pointer Value) override;
+    WordBool TestClass(const WideString& ClassName, Integer Exact) override;
 
     TObject* Object() const { return obj_; }
 

@@ -66,6 +66,7 @@ using TRecordFilter = std::function<bool(Pointer Rec)>;
 using TRecordCompare = TMethod<Integer(const void* Rec1, const void* Rec2)>;
 
 class TExpressionList;
+class TLongBufSectorStream;
 struct TValRec;
 namespace sectors_detail {
 struct TKeyPlan;
@@ -119,7 +120,7 @@ enum : Integer {
 // Scanning search (Locate) options.
 enum : Integer {
     loCaseless = 1,  // texts compare without case
-    loPartial = 2,   // a text key matches the start of the value
+    loPartial = 2,   // a text key matches where it occurs anywhere in the value
     loForward = 4,       // start after the current record
     loBackward = 8,      // start before the current record, step backwards
     loAllRecords = 0x10, // the whole list, the filter ignored
@@ -587,6 +588,14 @@ private:
     void ForgetRecord(Pointer Rec);
     // Removes the record at Index from the list (reporting loRemove) without freeing it.
     void TakeRecord(Integer Index);
+    // The list position a record entering the list takes: its key place in the whole list
+    // while keys are set, else Index (negative or past the end: the end).
+    Integer EntryPlace(Pointer Rec, Integer Index);
+    // Puts Rec into the list at EntryPlace (reporting loInsert) and returns its position.
+    Integer PlaceRecord(Pointer Rec, Integer Index);
+    // Moves the listed record at Index to its key place, the cursor staying on its record;
+    // returns the record's new position.
+    Integer MoveToKeyPlace(Integer Index);
     // Records whose freeing an operation in progress watches for (nil once freed).
     class TRecordWatch;
     std::vector<Pointer> watched_;

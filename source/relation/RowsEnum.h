@@ -42,6 +42,8 @@ public:
     ZV_CLASS(TSectorAggrValue, TAggrValue)
     TSectorAggrValue(TAggrList* AOwner, TSector* ASector) : TAggrValue(AOwner), Sector(ASector) {}
     void Handle() override;
+    // Over every row: a null sector value counts as 0 in sums, averages, minima and maxima.
+    Variant GetValue() const override;
     TSector* Sector;
 };
 

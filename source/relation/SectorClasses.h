@@ -104,6 +104,10 @@ public:
     Word DataType = 0;
     bool Indirect = false;
     char OrderPrefix = 0;
+    // An integer sector of 1 to 3 bytes bound to a signed value (a SMALLINT field): read,
+    // compared and summed sign-extended. The stored bytes are the same either way.
+    bool Signed = false;
+    void SetSigned(bool Value);
 
     // Typed accessors of the current record (virtual slots 0..17).
     virtual double GetAsFloat();

@@ -277,7 +277,7 @@ Integer TSector::GetBufInteger(Pointer Rec) {
     if (Rec && DataType == sdtInteger && Offset >= 0 && directData_ && Relation->directSlots_ &&
         sectors_detail::VtableEntry(this, &TSector::GetAsInteger) == BaseGetAsIntegerEntry()) {
         const Byte* p = static_cast<const Byte*>(Rec) + Offset;
-        return (p[SlotSize] & ssPresent) ? sectors_detail::RawInt(p, Size) : 0;
+        return (p[SlotSize] & ssPresent) ? sectors_detail::RawInt(p, Size, Signed) : 0;
     }
     return GetOnBuffer<Integer, &TSector::GetAsInteger>(this, Rec);
 }
@@ -291,7 +291,7 @@ double TSector::GetBufFloat(Pointer Rec) {
         Relation->directSlots_ && sectors_detail::VtableEntry(this, &TSector::GetAsFloat) == BaseGetAsFloatEntry()) {
         const Byte* p = static_cast<const Byte*>(Rec) + Offset;
         if (!(p[SlotSize] & ssPresent)) return 0;
-        return DataType == sdtFloat ? sectors_detail::At<double>(p) : double(sectors_detail::RawInt(p, Size));
+        return DataType == sdtFloat ? sectors_detail::At<double>(p) : double(sectors_detail::RawInt(p, Size, Signed));
     }
     return GetOnBuffer<double, &TSector::GetAsFloat>(this, Rec);
 }

@@ -60,7 +60,28 @@ Integer CompareLongStr(const void* P1, const void* P2, Integer Flags) {
     return ::CmpChars(static_cast<const char*>(P1), static_cast<const char*>(P2), l1, l2, Flags);
 }
 
+namespace {
+// The signed compares of the short integer sectors bound to signed values.
+template <class T>
+Integer CmpSigned(const void* P1, const void* P2) {
+    T a, b;
+    std::memcpy(&a, P1, sizeof(T));
+    std::memcpy(&b, P2, sizeof(T));
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+Integer CmpPShortIntObj(void*, const void* P1, const void* P2) { return CmpSigned<int8_t>(P1, P2); }
+Integer CmpPShortIntDescObj(void*, const void* P1, const void* P2) { return CmpSigned<int8_t>(P2, P1); }
+Integer CmpPSmallIntObj(void*, const void* P1, const void* P2) { return CmpSigned<int16_t>(P1, P2); }
+Integer CmpPSmallIntDescObj(void*, const void* P1, const void* P2) { return CmpSigned<int16_t>(P2, P1); }
+}  // namespace
+
 // ---- TSector ---------------------------------------------------------------------------
+
+void TSector::SetSigned(bool Value) {
+    if (Signed == Value) return;
+    Signed = Value;
+    InitCompares();
+}
 
 // A nil record means the current record (TempBuffer during an edit), for the stored value,
 // its status and the calculated values alike.
@@ -79,8 +100,12 @@ void TSector::InitCompares() {
         case sdtDate:
         case sdtTime:
             switch (Size) {
-                case 1: pair = {&CmpPByteObj, &CmpPByteDescObj}; break;
-                case 2: pair = {&CmpPWordObj, &CmpPWordDescObj}; break;
+                case 1:
+                    pair = Signed ? Pair{&CmpPShortIntObj, &CmpPShortIntDescObj} : Pair{&CmpPByteObj, &CmpPByteDescObj};
+                    break;
+                case 2:
+                    pair = Signed ? Pair{&CmpPSmallIntObj, &CmpPSmallIntDescObj} : Pair{&CmpPWordObj, &CmpPWordDescObj};
+                    break;
                 case 4: pair = {&CmpPIntObj, &CmpPIntDescObj}; break;
                 case 8:
                     if (DataType == sdtPointer) pair = {&CmpPIntPtrObj, &CmpPIntPtrDescObj};

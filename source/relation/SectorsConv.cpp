@@ -80,15 +80,15 @@ struct BorrowedVariant {
 
 Integer TSector::ReadIntegerRaw() {
     Byte* p = Present();
-    return p ? RawInt(p, Size) : 0;
+    return p ? RawInt(p, Size, Signed) : 0;
 }
 
 Integer TSector::GetAsInteger() {
     const Byte* p = Present();
     if (!p) return 0;
-    if (DataType == sdtInteger) return RawInt(p, Size);
+    if (DataType == sdtInteger) return RawInt(p, Size, Signed);
     switch (DataType) {
-        case sdtInteger: return RawInt(p, Size);
+        case sdtInteger: return RawInt(p, Size, Signed);
         case sdtFloat: return Integer(Round(At<double>(p)));
         case sdtCurrency: return Integer(RoundCurr(Currency::FromRaw(At<Int64>(p))));
         case sdtBoolean: return At<Word>(p) != 0 ? 1 : 0;
@@ -138,7 +138,7 @@ double TSector::GetAsFloat() {
     const Byte* p = Present();
     if (!p) return 0;
     switch (DataType) {
-        case sdtInteger: return RawInt(p, Size);
+        case sdtInteger: return RawInt(p, Size, Signed);
         case sdtFloat: return At<double>(p);
         case sdtCurrency: return double(Currency::FromRaw(At<Int64>(p)).ToExtended());
         case sdtBoolean: return At<Word>(p) != 0 ? 1 : 0;
@@ -177,7 +177,7 @@ Currency TSector::GetAsCurrency() {
     const Byte* p = Present();
     if (!p) return Currency();
     switch (DataType) {
-        case sdtInteger: return Currency(RawInt(p, Size));
+        case sdtInteger: return Currency(RawInt(p, Size, Signed));
         case sdtFloat: return Currency(At<double>(p));
         case sdtCurrency: return Currency::FromRaw(At<Int64>(p));
         case sdtBoolean: return Currency(At<Word>(p) != 0 ? 1 : 0);

@@ -33,6 +33,7 @@ private:
 // ---- editing ---------------------------------------------------------------------------
 
 void TRelation::Append() {
+    if (CloneSource) throw Exception(kCloneRecords);
     CheckModified();
     editRecord_ = InitRecord();
     editSource_ = nullptr;
@@ -41,6 +42,7 @@ void TRelation::Append() {
 }
 
 void TRelation::Insert() {
+    if (CloneSource) throw Exception(kCloneRecords);
     CheckModified();
     editRecord_ = InitRecord();
     editSource_ = nullptr;
@@ -89,6 +91,11 @@ void TRelation::Post() {
             DoneTempRecord(rec);
             index = RecordIndexValid(recordIndex_) && Get(recordIndex_) == target ? recordIndex_ : IndexOf(target);
             rec = target;
+            // A changed key moves the record to its new place.
+            if (index >= 0 && !Keys.empty() && !CloneSource) {
+                index = MoveToKeyPlace(index);
+                if (IsRanged()) CheckRange();
+            }
             break;
         }
         default: {
@@ -96,12 +103,8 @@ void TRelation::Post() {
             editRecord_ = nullptr;
             editState_ = esBrowse;
             TRecordWatch watch(this, rec);
-            if (insert && RecordIndexValid(recordIndex_)) {
-                index = recordIndex_;
-                TCheckList::Insert(index, rec);
-            } else {
-                index = TCheckList::Add(rec);
-            }
+            // With keys set the record goes to its key place, else where it was asked to.
+            index = PlaceRecord(rec, insert && RecordIndexValid(recordIndex_) ? recordIndex_ : -1);
             // A loInsert handler may have deleted the record or moved it.
             index = watch.IndexOf(index);
             if (index < 0) {
@@ -115,7 +118,7 @@ void TRelation::Post() {
     }
     lastCalculated_ = nullptr;
     if (!GetLocked()) CheckListOperation(rec, index, loChange);
-    RecordChanged();
+    Resync();
 }
 
 void TRelation::Cancel() {
@@ -127,7 +130,49 @@ void TRelation::Cancel() {
     if (rec) DoneRecord(rec);
 }
 
-void TRelation::RecordChanged() { Resync(); }
+void TRelation::RecordChanged() {
+    // The current record may have a new key: it moves to its place in the order.
+    if (!Keys.empty() && !CloneSource && RecordIndexValid()) {
+        recordIndex_ = MoveToKeyPlace(recordIndex_);
+        if (IsRanged()) CheckRange();
+    }
+    Resync();
+}
+
+Integer TRelation::EntryPlace(Pointer Rec, Integer Index) {
+    if (Keys.empty()) return Index < 0 || Index >= Count() ? Count() : Index;
+    Integer at = 0;
+    FindIndexIn(Rec, at, sfCalcSearch | sfWholeList, TRecordCompare::Of<&TRelation::CompareRecords>(this));
+    return at;
+}
+
+Integer TRelation::PlaceRecord(Pointer Rec, Integer Index) {
+    lastCalculated_ = nullptr;
+    Integer at = EntryPlace(Rec, Index);
+    if (at >= Count()) {
+        at = TCheckList::Add(Rec);
+    } else {
+        TCheckList::Insert(at, Rec);
+    }
+    // The range holds the records between its bounds: a record entering before or after it
+    // moves its ends.
+    if (IsRanged()) CheckRange();
+    return at;
+}
+
+Integer TRelation::MoveToKeyPlace(Integer Index) {
+    Integer cursor = recordIndex_;
+    recordIndex_ = Index;
+    AjustCurrentRecord(TRecordCompare::Of<&TRelation::CompareRecords>(this));
+    Integer at = recordIndex_;
+    // The other records between the two places shift by one.
+    if (cursor != Index) {
+        if (Index < cursor) --cursor;
+        if (at <= cursor) ++cursor;
+        recordIndex_ = cursor;
+    }
+    return at;
+}
 
 void TRelation::Delete() {
     CheckModified();
@@ -215,13 +260,11 @@ void TRelation::Exchange(Integer Index1, Integer Index2) {
 
 Integer TRelation::InsertRecord(Pointer Rec, Integer Index) {
     if (CloneSource) throw Exception(kCloneRecords);
-    lastCalculated_ = nullptr;
-    if (Index < 0 || Index >= Count()) return TCheckList::Add(Rec);
-    TCheckList::Insert(Index, Rec);
-    return Index;
+    return PlaceRecord(Rec, Index);
 }
 
 Integer TRelation::AppendRecord(TVarRecs Values) {
+    if (CloneSource) throw Exception(kCloneRecords);
     CheckModified();
     Pointer rec = InitRecord();
     Pointer saved = TempBuffer;

@@ -120,6 +120,17 @@ Integer TRelation::ListRows(const std::function<void()>& Proc, IEnumPointer* Enu
 
 // ---- aggregates and fills over rows ------------------------------------------------------
 
+Variant TSectorAggrValue::GetValue() const {
+    switch (Aggregation()) {
+        case agMin:
+        case agMax: return Double(Accum);
+        case agAvg:
+            if (!Owner() || Owner()->RowCount() == 0) return Null;
+            return Double(Accum / Owner()->RowCount());
+        default: return TAggrValue::GetValue();
+    }
+}
+
 void TSectorAggrValue::Handle() {
     if (!Sector) return;
     switch (Aggregation()) {
@@ -199,13 +210,14 @@ struct TDirectAggr {
     Integer slot;
     Extended accum;
     Int64 isum;  // integer values of the direct walk, added to accum at its end
+    bool sign;   // the sector reads sign-extended
 };
 
 // The value TSector::GetAsFloat gives for the slot at P.
 inline double SlotFloat(const TDirectAggr& A, const Byte* P) {
     if (!(P[A.slot] & ssPresent)) return 0;
     switch (A.dataType) {
-        case sdtInteger: return sectors_detail::RawInt(P, A.size);
+        case sdtInteger: return sectors_detail::RawInt(P, A.size, A.sign);
         case sdtFloat: return sectors_detail::At<double>(P);
         default: return double(sectors_detail::At<Int64>(P));
     }
@@ -256,7 +268,7 @@ Integer AddRows(std::vector<TDirectAggr>& Aggrs, Pointer const* List, Integer Fr
             else if (a.size == 4)
                 a.isum = SumSlots(List, b, e, a, a.isum, nils, [](const Byte* p) { return Int64(sectors_detail::At<Integer>(p)); });
             else
-                a.isum = SumSlots(List, b, e, a, a.isum, nils, [&a](const Byte* p) { return Int64(sectors_detail::RawInt(p, a.size)); });
+                a.isum = SumSlots(List, b, e, a, a.isum, nils, [&a](const Byte* p) { return Int64(sectors_detail::RawInt(p, a.size, a.sign)); });
         }
     }
     return rows;
@@ -295,7 +307,7 @@ Variant TRelation::ListValues(const std::vector<AnsiString>& Names, const std::v
         fast = (a == agSum || a == agAvg || a == agCount) && s->Relation == this && s->directData_ && s->Offset >= 0 &&
                (t == sdtInteger || t == sdtFloat || t == sdtInt64) &&
                sectors_detail::VtableEntry(s, &TSector::GetAsFloat) == BaseGetAsFloatEntry();
-        if (fast) direct.push_back({s, a, t, s->Size, s->Offset, s->SlotSize, 0, 0});
+        if (fast) direct.push_back({s, a, t, s->Size, s->Offset, s->SlotSize, 0, 0, s->Signed});
     }
     if (!fast) {
         ListRows([&lister] { lister.HandleRow(); }, Enum);

@@ -52,14 +52,16 @@ inline Pointer HandleAt(const void* slot) {
 }
 
 // The stored bytes of an integer sector of the given size, zero-extended.
-inline Integer RawInt(const Byte* p, Integer size) {
+inline Integer RawInt(const Byte* p, Integer size, bool sign = false) {
     switch (size) {
         case 1:
-            return p[0];
+            return sign ? Integer(int8_t(p[0])) : p[0];
         case 2:
-            return At<Word>(p);
-        case 3:
-            return Integer(p[0] | (p[1] << 8) | (p[2] << 16));
+            return sign ? Integer(At<int16_t>(p)) : At<Word>(p);
+        case 3: {
+            Integer v = Integer(p[0] | (p[1] << 8) | (p[2] << 16));
+            return sign && (v & 0x800000) ? v - 0x1000000 : v;
+        }
         default:
             return At<Integer>(p);
     }

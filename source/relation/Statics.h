@@ -1128,6 +1128,9 @@ public:
     Integer RefreshMarkCount() const { return Integer(RefreshMarks_.size()); }
     // Keeps the current record in the relation's order after its values changed.
     void AjustCurrentRecord();
+    // Moves the data list's record at Index to its place in the set's order and rechecks
+    // the range; the data list's cursor ends on the record, also outside the range.
+    void PlaceInOrder(Integer Index);
     // The dataset being pumped, while a pump runs.
     TDataSet* PumpSource() const { return PumpSource_; }
 

@@ -35,8 +35,18 @@ void TStaticSet::StartTransaction() {
 
 void TStaticSet::Commit() {
     if (!OwnTransaction_) return;
+    // The flag stays until the commit succeeded: a commit refused by the server leaves the
+    // transaction open, and the rollback that follows has to end it.
+    if (QueryManager_) {
+        try {
+            QueryManager_->Commit();
+        } catch (...) {
+            // A commit whose connection broke may have landed: then the changes are written
+            // and must not stay pending (applied again they would be written twice).
+            if (QueryManager_->CommitOutcome() != 1) throw;
+        }
+    }
     OwnTransaction_ = false;
-    if (QueryManager_) QueryManager_->Commit();
 }
 
 void TStaticSet::RollBack() {

@@ -55,7 +55,9 @@ void TStaticSet::InternalPost() {
         const Byte mark = h->PostMark;
         h->PostMark = 2;
         try {
-            if (at >= 0) DataList_->SetRecordIndex(at);
+            // The change is recorded for the record at the cursor: the new record, also when
+            // its key puts it outside the range.
+            if (at >= 0) DataList_->SetToRecord(at);
             SaveUpdatedData(rec, usmInserted);
         } catch (...) {
             // The record leaves the list again and stays the one being inserted.
@@ -67,11 +69,8 @@ void TStaticSet::InternalPost() {
             ResetRecordCaches();
             throw;
         }
-        at = DataList_->IndexOf(rec);
-        if (at >= 0) {
-            DataList_->SetRecordIndex(at);
-            AjustCurrentRecord();
-        }
+        PlaceInOrder(DataList_->IndexOf(rec));
+        DataList_->SetRecordIndex(DataList_->RecordIndex());
         if (Options_.Contains(sdoAutoFetch) && at >= 0)
             DataList_->SetRecordStatus(rec, Byte(DataList_->GetRecordStatus(rec) | kFetchedBit));
     } else {
@@ -80,7 +79,7 @@ void TStaticSet::InternalPost() {
         Integer at = h->Index;
         if (!DataList_->RecordIndexValid(at) || DataList_->RecordAt(at) != live)
             at = DataList_->IndexOf(live);
-        if (at >= 0) DataList_->SetRecordIndex(at);
+        if (at >= 0) DataList_->SetToRecord(at);
         if (Options_.Contains(sdoKeepPrevValue)) {
             if (!PrevRecord_) PrevRecord_ = DataList_->InitTempRecord();
             DataList_->MoveRecord(live, PrevRecord_, true);
@@ -93,16 +92,22 @@ void TStaticSet::InternalPost() {
         DoneEditBuf();
         if (h->PostMark == 0) h->PostMark = 1;
         // Writing the record may have moved it (a re-read keeps it in order).
-        at = DataList_->FindRecordIndex(live, at);
-        if (at >= 0) {
-            DataList_->SetRecordIndex(at);
-            AjustCurrentRecord();
-        }
+        PlaceInOrder(DataList_->FindRecordIndex(live, at));
+        DataList_->SetRecordIndex(DataList_->RecordIndex());
     }
     DataModified_ = true;
     ResetRecordCaches();
     if (Pointer rec = h->Record) ReportChanged(rec);
     if (DataList_) DataList_->CheckRange();
+}
+
+void TStaticSet::PlaceInOrder(Integer Index) {
+    if (!DataList_->RecordIndexValid(Index)) return;
+    // The record itself moves, also when it lies outside the range (a clamped cursor would
+    // point at another record).
+    DataList_->SetToRecord(Index);
+    AjustCurrentRecord();
+    DataList_->CheckRange();
 }
 
 void TStaticSet::InternalCancel() {
@@ -140,10 +145,11 @@ void TStaticSet::InternalAddRecord(const void* Buffer, bool Append) {
     }
     if (!DataList_->RecordIndexValid(at) || DataList_->List()[at] != rec)
         at = DataList_->IndexOf(rec);
-    if (at >= 0) DataList_->SetRecordIndex(at);
+    PlaceInOrder(at);
     ResetRecordCaches();
     try {
         SaveUpdatedData(rec, usmInserted);
+        DataList_->SetRecordIndex(DataList_->RecordIndex());
     } catch (...) {
         // A record that could not be recorded or written leaves the list again; it goes
         // with the insert's buffers.

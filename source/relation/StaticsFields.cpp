@@ -221,6 +221,8 @@ void TStaticSet::BindSectors() {
         if (strings && Options_.Contains(sdoEnumOrder)) cls = TMapSector::StaticClass();
         TSector* s = DataList_->AddSector(
             f->FieldName(), calc ? Word(type | sdtCalculatedFlag) : type, f->DataSize(), f, cls);
+        // A SMALLINT is signed: its two bytes read, sort and filter as a signed value.
+        if (type == sdtInteger && f->DataType() == ftSmallint) s->SetSigned(true);
         if (cls) {
             strings->OnItemsChange = [this](TObject* Sender) {
                 EnumChanged(static_cast<TField*>(Sender));

@@ -572,7 +572,8 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
         }
         Pointer rec = rel->InitRecord();
         try {
-            rel->InsertRecord(rec, -1);
+            // Appended out of key order: the new groups are merged in at the end.
+            rel->Add(rec);
         } catch (...) {
             rel->DoneRecord(rec);
             throw;

@@ -12,9 +12,10 @@
 #include "platform/os/Process.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
-#include "platform/rtl/Locale.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Locale.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/ScopeExit.h"
 #include "relation/Statics.h"
 #include "relation/StaticsEnum.h"
 #include "relation/uSqlGen.h"
@@ -812,10 +813,13 @@ void SSPerfWriteLog(const AnsiString& FileName) {
                            "Ident\tHitCount\tParse(ms)\tRun(ms)\r\n";
         for (const TSSPerf& r : PerfTable())
             block += Format("%s\t%d\t%d\t%d", {r.Ident, r.HitCount, r.Parse, r.Run}) + "\r\n";
-        FILE* f = std::fopen(FileName.c_str(), "ab");
-        if (!f) return;
-        std::fwrite(block.data(), 1, block.size(), f);
-        std::fclose(f);
+        // Appended; a file that cannot be opened is skipped.
+        const THandle h = CreateFile(FileName, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     false, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+        if (h == INVALID_HANDLE_VALUE) return;
+        TScopeExit close([h] { CloseHandle(h); });
+        if (FileSeek(h, 0, 2) < 0) return;
+        FileWrite(h, block.data(), Integer(block.size()));
     } catch (...) {
     }
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/rtl/Format.h"
 #include "platform/rtl/ResStrings.h"
 #include "script/ZARProcs.h"
 
@@ -476,11 +477,26 @@ inline bool FastReturn(TABLStack* st, Integer n, Integer& ip) {
 
 TCommandProc Commands[cmdCount] = {ZAR_HANDLERS};
 
+namespace {
+thread_local Integer runNesting = 0;
+}  // namespace
+
+TRunNesting::TRunNesting() {
+    if (runNesting >= ZARMaxRunNesting)
+        throw Exception(Format(ZARMsgNestingTooDeep, {ZARMaxRunNesting}));
+    ++runNesting;
+}
+
+TRunNesting::~TRunNesting() {
+    --runNesting;
+}
+
 // The run loop dispatches in place (RunCommand is the same step for callers outside): the
 // code cannot change under it, since SetCode is refused while a run or a call is active.
 // Jump and call targets were checked on the 13-byte grid when the image was loaded. The
 // position lives in a register while inline paths run and is stored before any handler.
 void TProcessor::RunLoop() {
+    TRunNesting nesting;
     const Byte* code = code_.data();
     const Integer last = CodeSize - TInstruction::Size;
     if (Stop && ip_ >= 0 && ip_ <= last) {
@@ -524,11 +540,27 @@ void TProcessor::RunLoop() {
                     }
                     break;
                 }
-                case cmdJL: if (Condition < 0) ip = op1 - TInstruction::Size; done = true; break;
-                case cmdJG: if (Condition > 0) ip = op1 - TInstruction::Size; done = true; break;
-                case cmdJE: if (Condition == 0) ip = op1 - TInstruction::Size; done = true; break;
-                case cmdJNE: if (Condition != 0) ip = op1 - TInstruction::Size; done = true; break;
-                case cmdJump: ip = op1 - TInstruction::Size; done = true; break;
+                case cmdJL:
+                case cmdJG:
+                case cmdJE:
+                case cmdJNE:
+                case cmdJump: {
+                    const bool taken = c == cmdJump || (c == cmdJL && Condition < 0) ||
+                                       (c == cmdJG && Condition > 0) ||
+                                       (c == cmdJE && Condition == 0) ||
+                                       (c == cmdJNE && Condition != 0);
+                    if (taken) {
+                        // A loop of inline instructions never reaches a handler: a stop
+                        // asked from elsewhere is seen on its way back.
+                        if (op1 <= ip && Stop.load(std::memory_order_relaxed)) {
+                            ip_ = op1;
+                            return;
+                        }
+                        ip = op1 - TInstruction::Size;
+                    }
+                    done = true;
+                    break;
+                }
                 case cmdPushVar:
                     done = op2 == -1 && stack_ && FastPush(this, stack_, op1);
                     break;

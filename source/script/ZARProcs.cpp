@@ -889,6 +889,7 @@ void TProcessor::Debug() {
 
 void TProcessor::DebugCode() {
     if (CodeSize <= 4) return;
+    TRunNesting nesting;
     TABLStack* st = GetStack();
     Integer saved = st->TraceInit(this, -1, 0);
     ip_ = MainEntry;
@@ -911,6 +912,7 @@ void TProcessor::DebugProc(Integer address, Integer paramCount) {
     if (CodeSize < 5) return;
     if (address < 0 || address % TInstruction::Size != 0 || address > CodeSize - TInstruction::Size)
         throw Exception(Format("Неверный адрес функции АБЛ-программы (%d)"_a, {address}));
+    TRunNesting nesting;
     TABLStack* st = GetStack();
     TStackState saved;
     st->SaveState(saved);

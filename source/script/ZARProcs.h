@@ -24,6 +24,7 @@
 // processor as it was (without code when the old image was already dropped).
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -38,6 +39,16 @@
 
 class TProcessor;
 
+// Counts one run or call active on this thread for its scope; raises when ZARMaxRunNesting
+// are active already (nothing is counted then).
+class TRunNesting {
+public:
+    TRunNesting();
+    ~TRunNesting();
+    TRunNesting(const TRunNesting&) = delete;
+    TRunNesting& operator=(const TRunNesting&) = delete;
+};
+
 // True for the type codes whose value is its data word alone (no payload, reference or hook).
 inline bool VarBitsOnly(TVarType t) {
     return t < 0x20 && ((0x1F0CFFu >> t) & 1u) != 0;
@@ -51,6 +62,13 @@ inline void AssignVar(Variant& dest, const Variant& src) {
 ZV_EXCEPTION(ELastZARException, Exception)
 // A code image that cannot be run.
 ZV_EXCEPTION(EZARImageError, Exception)
+
+// How many runs and calls of scripts one thread may have active inside each other (a script
+// calling the host calling a script through ExecProc, and so on); one more raises
+// ZARMsgNestingTooDeep in the run that asked for it, long before the thread's stack runs out.
+constexpr Integer ZARMaxRunNesting = 64;
+inline constexpr const char* ZARMsgNestingTooDeep =
+    "Слишком глубокая вложенность вызовов АБЛ-программ (более %d)"_z;
 
 using TCommandProc = void (*)(TProcessor* p, Integer op1, Integer op2);
 // The handlers by opcode; writable (the profiler replaces some while it records).
@@ -246,7 +264,9 @@ public:
     bool Finishing = false;
     bool ErrorActive = false;
     bool Nested = false;
-    bool Stop = false;
+    // Ends the run after the instruction running; another thread may set it (a run loop of
+    // inline instructions sees it at its next backward jump).
+    std::atomic<bool> Stop{false};
     bool LineStepping = false;
     AnsiString ErrorText;
     Integer PendingReturn = -1;
@@ -447,11 +467,14 @@ private:
     DISPID LateMemberId(IDispatch* disp, const AnsiString& name);
 
     // The member ids late-bound calls found, by call instruction (direct-mapped). An id
-    // stays valid while its object lives, so an entry holds the object; entries are dropped
-    // when the run ends.
+    // stays valid while its object lives. An entry holds no reference (the script's own
+    // references decide when the object goes): it knows the object by its address and the
+    // count of ended objects when it was made, so only objects whose end that count sees
+    // are kept here. Entries are dropped when the run ends.
     struct TLateSite {
         Integer Ip = -1;
-        ComPtr<IDispatch> Disp;
+        const IDispatch* Disp = nullptr;
+        uint64_t Freed = 0;
         AnsiString Name;
         DISPID Id = DISPID_UNKNOWN;
     };

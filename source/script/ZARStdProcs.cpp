@@ -241,13 +241,20 @@ void TProcessor::DispInvoke(Integer index, Integer paramCount, Integer callType)
 DISPID TProcessor::LateMemberId(IDispatch* disp, const AnsiString& name) {
     if (!lateSites_) lateSites_ = std::make_unique<TLateSite[]>(size_t(kLateSites));
     TLateSite& site = lateSites_[size_t((ip_ / TInstruction::Size) % kLateSites)];
-    if (site.Ip == ip_ && site.Disp.Get() == disp && site.Name == name) return site.Id;
+    const uint64_t freed = InterfacedObjectsFreed.load(std::memory_order_acquire);
+    if (site.Ip == ip_ && site.Disp == disp && site.Freed == freed && site.Name == name)
+        return site.Id;
     WideString wide = WideOf(name);
     DISPID id = DISPID_UNKNOWN;
     OleCheck(disp->GetIDsOfNames(IID_NULL, &wide, 1, LOCALE_USER_DEFAULT, &id));
-    site.Ip = ip_;
-    site.Disp = ComPtr<IDispatch>(disp);
-    site.Name = name;
-    site.Id = id;
+    if (dynamic_cast<const TInterfacedObjectBase*>(disp)) {
+        site.Ip = ip_;
+        site.Disp = disp;
+        site.Freed = freed;
+        site.Name = name;
+        site.Id = id;
+    } else {
+        site.Ip = -1;
+    }
     return id;
 }

@@ -365,6 +365,10 @@ using TStringFuncEvent = std::function<bool(TObject* Sender, const AnsiString& N
 inline constexpr const char* ZARMsgTooDeep = "Слишком глубокая вложенность конструкций"_z;
 inline constexpr const char* ZARMsgSelfInclude = "текст включает сам себя"_z;
 inline constexpr const char* ZARMsgIncludeDepth = "слишком глубокая вложенность включений"_z;
+// A call of a host member or a standard procedure carries its argument count in one byte.
+constexpr Integer ZARMaxExtArgs = 255;
+inline constexpr const char* ZARMsgTooManyArgs =
+    "Слишком много параметров (%d). Допускается не более %d"_z;
 
 // What a name binds to.
 enum TABLIdent : Byte { idError, idConst, idGlobalVar, idLocalVar, idZarProc, idExtProc, idType };

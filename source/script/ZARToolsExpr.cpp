@@ -720,6 +720,14 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
         hasObject = false;
     };
     // Calls a host member or standard procedure; the result stays in Res.
+    // The argument count of a host call must fit its byte.
+    auto extArgsFit = [&](TChainElem& e) {
+        const Integer n = e.Args.ActCount();
+        if (n <= ZARMaxExtArgs) return true;
+        RaiseFmtError(ZARMsgTooManyArgs, {n, ZARMaxExtArgs});
+        for (Integer i = 0; i < n; ++i) DoneVar(e.Args.GetVarRef(i));
+        return false;
+    };
     auto extCall = [&](TChainElem& e, bool set) {
         Integer n = e.Args.ActCount();
         AnsiString msg = CheckParamCount(n, Word(e.Link.Flags & lnkArgMask));
@@ -887,6 +895,10 @@ bool TABLCompiler::CompileIdentifier(TVariable& out, TResultDirection direction,
                 BindObjectType = e.Link.ObjectType;
                 BindAddress = e.Link.Address;
             }
+        }
+        if (e.Kind == idExtProc && !extArgsFit(e)) {
+            dropObject();
+            return false;
         }
         if (parser_->Current.Kind == lkDot) {
             // The element must yield the object of the next one.

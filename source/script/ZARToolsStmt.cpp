@@ -1,13 +1,29 @@
 // TABLCompiler: the program structure, declarations and statements with their code.
-#include <fstream>
-#include <sstream>
-
 #include "core/zvSysStr.h"
+#include "platform/os/FileSys.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/ScopeExit.h"
 #include "script/ZARTools.h"
 
 namespace {
+// The whole text of an included file; the name is 1251 text with '/' or '\' delimiters.
+AnsiString ReadIncludeFile(const AnsiString& name) {
+    const THandle h = FileOpen(name, fmOpenRead | fmShareDenyNone);
+    if (h == INVALID_HANDLE_VALUE)
+        throw Exception(Format("Не удалось открыть файл \"%s\""_a, {name}));
+    TScopeExit close([h] { FileClose(h); });
+    AnsiString text;
+    char buf[65536];
+    for (;;) {
+        const Integer n = FileRead(h, buf, Integer(sizeof buf));
+        if (n < 0) throw Exception(Format("Не удалось открыть файл \"%s\""_a, {name}));
+        if (n == 0) break;
+        text.append(buf, size_t(n));
+    }
+    return text;
+}
+
 // An initial value in the declared Variant type (the platform's conversion: a text that is
 // no number is an error).
 Variant InitCast(const Variant& v, Integer vt) {
@@ -623,11 +639,7 @@ void TABLCompiler::CompileInclude() {
             if (OnIncludeText) {
                 text += OnIncludeText(this, name);
             } else {
-                std::ifstream f(name, std::ios::binary);
-                if (!f) throw Exception(Format("Не удалось открыть файл \"%s\""_a, {name}));
-                std::ostringstream s;
-                s << f.rdbuf();
-                text += "\r\n" + s.str();
+                text += "\r\n" + ReadIncludeFile(name);
             }
         } catch (const Exception& e) {
             RaiseFmtError(_errInclude, {name, e.Message()});
@@ -654,6 +666,23 @@ void TABLCompiler::CompileInclude() {
 }
 
 // ---- statements ---------------------------------------------------------------------------
+
+namespace {
+// The line the instructions written in its scope carry; the one before comes back after.
+class TLineFix {
+public:
+    TLineFix(const std::unique_ptr<TParser>& p, Integer line) : p_(p.get()), old_(p->FixedLine) {
+        p_->FixLineNumber(line);
+    }
+    ~TLineFix() { p_->FixedLine = old_; }
+    TLineFix(const TLineFix&) = delete;
+    TLineFix& operator=(const TLineFix&) = delete;
+
+private:
+    TParser* p_;
+    Integer old_;
+};
+}  // namespace
 
 void TABLCompiler::CompileBlock(TLexemes stop) {
     while (!parser_->IsEnd(stop)) {
@@ -683,6 +712,9 @@ void TABLCompiler::CompileStatement(TLexemes stop) {
         ~TLeave() { c->LeaveNesting(); }
     } leave{this};
     const TLexeme& c = parser_->Current;
+    // The statement's instructions carry the line it starts on (a block's statements their
+    // own), not the line of the lexeme that happens to follow when each is written.
+    TLineFix line(parser_, c.Kind == lkLBlock ? parser_->FixedLine : c.Line);
     switch (c.Kind) {
         case lkSymbol:
             CompileAssignment(stop);
@@ -835,9 +867,10 @@ void TABLCompiler::CompileIfElse(TLexemes stop) {
     CompileStatement(Plus(stop, {lkTermination, lkElse}));
     if (parser_->Current.Kind == lkElse) {
         const Integer endLabel = code_.GetNextLabel("IfEnd");
-        parser_->FixLineNumber(parser_->Previous.Line);
-        code_.WriteLabelCommand(cmdJump, endLabel);
-        parser_->UnfixLineNum();
+        {
+            TLineFix line(parser_, parser_->Previous.Line);
+            code_.WriteLabelCommand(cmdJump, endLabel);
+        }
         code_.WriteLabel(elseLabel, lbOther);
         Next();
         CompileStatement(Plus(stop, {lkTermination}));
@@ -932,12 +965,13 @@ void TABLCompiler::CompileFor(TLexemes stop) {
         breakForbidden_ = false;
         CompileStatement(ends);
     }
-    parser_->FixLineNumber(forLine);
-    if (vt == 0x101) code_.WriteCast(v.Addr, varInteger);
-    code_.WriteLVarCommand(down ? cmdSubOrdinal : cmdAddOrdinal, v.Addr, 1);
-    if (vt == 0x101) code_.WriteCast(v.Addr, 0x101);
-    code_.WriteLabelCommand(cmdJump, start);
-    parser_->UnfixLineNum();
+    {
+        TLineFix line(parser_, forLine);
+        if (vt == 0x101) code_.WriteCast(v.Addr, varInteger);
+        code_.WriteLVarCommand(down ? cmdSubOrdinal : cmdAddOrdinal, v.Addr, 1);
+        if (vt == 0x101) code_.WriteCast(v.Addr, 0x101);
+        code_.WriteLabelCommand(cmdJump, start);
+    }
     code_.WriteLabel(end, lbOther);
     DoneVar(limit);
 }
@@ -982,6 +1016,7 @@ void TABLCompiler::CompileCase(TLexemes stop) {
             continue;
         }
         const Integer body = code_.GetNextLabel(""), next = code_.GetNextLabel("");
+        TLineFix labelLine(parser_, parser_->Current.Line);
         for (;;) {
             TVariable lo, hi;
             if (!label(lo, {lkParamBreak, lkColon, lkDiap})) {
@@ -1024,7 +1059,10 @@ void TABLCompiler::CompileCase(TLexemes stop) {
         }
         Next();
         CompileStatement({lkTermination, lkRBlock, lkElse});
-        code_.WriteLabelCommand(cmdJump, end);
+        {
+            TLineFix line(parser_, parser_->Previous.Line);
+            code_.WriteLabelCommand(cmdJump, end);
+        }
         code_.WriteLabel(next, lbOther);
     }
     if (parser_->Current.Kind == lkElse) {
@@ -1081,19 +1119,25 @@ void TABLCompiler::CompileTry(TLexemes stop) {
     if (breakLabel_ >= 0) breakForbidden_ = true;
     Next();
     CompileBlock({lkFinally, lkExcept, lkRBlock});
+    auto atCurrent = [this](auto&& write) {
+        TLineFix line(parser_, parser_->Current.Line);
+        write();
+    };
     if (parser_->Current.Kind == lkFinally) {
         code_.WriteLabel(handler, lbProtected);
-        code_.WriteCommand(cmdExceptionAction, 1);
+        atCurrent([&] { code_.WriteCommand(cmdExceptionAction, 1); });
         Next();
         CompileBlock({lkRBlock, lkFinally, lkExcept});
         if (parser_->Current.Kind != lkRBlock && !parser_->AtEnd)
             RaiseFmtError(_SExpectedIdentifiers, {GetLexemesList({lkRBlock})});
-        code_.WriteCommand(cmdExceptionAction, 2);
+        atCurrent([&] { code_.WriteCommand(cmdExceptionAction, 2); });
     } else if (parser_->Current.Kind == lkExcept) {
         const Integer end = code_.GetNextLabel("");
-        code_.WriteLabelCommand(cmdJump, end);
-        code_.WriteLabel(handler, lbProtected);
-        code_.WriteCommand(cmdExceptionAction, 1);
+        atCurrent([&] {
+            code_.WriteLabelCommand(cmdJump, end);
+            code_.WriteLabel(handler, lbProtected);
+            code_.WriteCommand(cmdExceptionAction, 1);
+        });
         const bool savedOutside = outsideExcept_;
         outsideExcept_ = false;
         Next();
@@ -1101,7 +1145,7 @@ void TABLCompiler::CompileTry(TLexemes stop) {
         if (parser_->Current.Kind != lkRBlock && !parser_->AtEnd)
             RaiseFmtError(_SExpectedIdentifiers, {GetLexemesList({lkRBlock})});
         code_.WriteLabel(end, lbProtected);
-        code_.WriteCommand(cmdExceptionAction, 4);
+        atCurrent([&] { code_.WriteCommand(cmdExceptionAction, 4); });
         TABLCodeRec& t = code_.Record(tryIndex);
         t.Op2 = 1;
         t.Op2Kind = opkInteger;

@@ -160,7 +160,11 @@ void TProcInfo::UnLockVar(Integer cell) {
 // ---- the component's parts ----------------------------------------------------------------
 
 void TABLCompiler::InitCompilerParts() {
-    code_.OnGetLine = [this] { return parser_ ? parser_->GetLineNumber() : 0; };
+    // A fixed line 0 (a statement on the first line) counts as fixed here.
+    code_.OnGetLine = [this] {
+        if (!parser_) return Integer(0);
+        return parser_->FixedLine >= 0 ? parser_->FixedLine : parser_->Current.Line;
+    };
     code_.OnInternalError = [this](Integer, const AnsiString& text) { RaiseError(text); };
     linker_.Sender = this;
 }

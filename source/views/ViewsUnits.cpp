@@ -1,4 +1,14 @@
 #include "views/ViewsUnits.h"
 
+#include "views/ClsMasks.h"
+
+namespace {
 // Each unit of the layer adds its row (name, init, done) here.
-TUnitTable ViewsUnits() { return {nullptr, 0}; }
+const TUnitInfo kUnits[] = {
+    {"ClsMasks", &ClsMasks_Init, &ClsMasks_Done},
+};
+}  // namespace
+
+TUnitTable ViewsUnits() {
+    return {kUnits, sizeof kUnits / sizeof kUnits[0]};
+}

@@ -93,6 +93,15 @@ TFbTestServer::TFbTestServer() {
     fs::remove(script);
     if (code != 0 || !fs::exists(root_ + "/security3.fdb"))
         throw std::runtime_error("cannot make the test server's security database");
+    Launch();
+}
+
+void TFbTestServer::Restart() {
+    if (!pi_.hProcess) Launch();
+}
+
+void TFbTestServer::Launch() {
+    std::string env = EnvBlock(root_);
     if (!CreateProcess(kServer, kServer, false, 0, env.c_str(), root_, STARTUPINFO(), pi_))
         throw std::runtime_error("cannot start the Firebird server");
     for (int i = 0; i < 500 && !PortOpen(port_); ++i) Sleep(10);

@@ -25,6 +25,8 @@ public:
     int Port() const { return port_; }
     // Ends the server at once (connections break), as a crash would.
     void Kill();
+    // Starts the killed server again (same port, databases and password).
+    void Restart();
     bool Running() const { return pi_.hProcess != nullptr; }
 
 private:
@@ -32,6 +34,7 @@ private:
     std::string password_;
     int port_ = 0;
     PROCESS_INFORMATION pi_;
+    void Launch();
 };
 
 // Every row of sql (with its "?" arguments), read in a read-only transaction of its own.

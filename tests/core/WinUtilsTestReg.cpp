@@ -184,6 +184,32 @@ TEST(VersionInfo, LongVersionText) {
     for (const Case& c : cases) EXPECT_EQ(LongVersionToString(c.v), c.text);
 }
 
+// The fixed information's double words are unpacked high word first: major.minor, then
+// release.build; the translation's double word is language (low word) then code page.
+TEST(VersionInfo, PackedWordsInTheirOrder) {
+    TFileVersionInfo info(ExeFileName());
+    VS_FIXEDFILEINFO fixed{};
+    fixed.dwFileVersionMS = 0x00020003;
+    fixed.dwFileVersionLS = 0x00040005;
+    fixed.dwProductVersionMS = 0xFFFE0001;
+    fixed.dwProductVersionLS = 0x0000FFFF;
+    fixed.dwFileFlags = 0x3F;
+    fixed.dwFileFlagsMask = 0x05;
+    info.FixedInfo = &fixed;
+    EXPECT_EQ(info.FileLongVersion(), (TFileLongVersion{3, 2, 5, 4}));
+    EXPECT_EQ(LongVersionToString(info.FileLongVersion()), "2.3.4.5");
+    EXPECT_EQ(info.ProductLongVersion(), (TFileLongVersion{1, 65534, 65535, 0}));
+    EXPECT_EQ(LongVersionToString(info.ProductLongVersion()), "65534.1.0.65535");
+    EXPECT_EQ(info.FileFlags(), 0x05u);
+    info.FixedInfo = nullptr;
+    info.Langs = {0x04E30419, 0x04E40409};
+    EXPECT_EQ(info.LangCount(), 2);
+    EXPECT_EQ(info.LangKey(0), "041904E3");
+    EXPECT_EQ(info.LangKey(1), "040904E4");
+    EXPECT_EQ(info.LangAndCodepage(2), 0u);
+    EXPECT_EQ(info.LangAndCodepage(-1), 0u);
+}
+
 TEST(VersionInfo, FilesHaveNoVersionResource) {
     AnsiString value = "old";
     EXPECT_FALSE(GetFileVersion(ExeFileName(), value, "FileVersion"));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/CompoundFiles.h"
 #include "common/TestText.h"
 #include "core/StmTestUtil.h"
 #include "core/WinUtils.h"
@@ -14,20 +15,6 @@
 using namespace stmtest;
 
 namespace {
-
-// Runs a command of the test's own and gives its standard output; a missing tool fails the
-// test (python3-olefile is part of the test set).
-std::string RunTool(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int rc = ::pclose(p);
-    if (rc != 0) ADD_FAILURE() << "command failed (" << rc << "): " << cmd << "\n" << out;
-    return out;
-}
 
 std::string ReadAll(TStream& s) {
     std::string b(size_t(s.Size()), '\0');
@@ -42,10 +29,8 @@ bool OpensElsewhere(const std::string& path) {
     return StgOpenStorage(WideOf(path), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, root.Put()) == S_OK;
 }
 
-class StorageFile : public ::testing::Test {
+class StorageFile : public TCompoundFileTest {
 protected:
-    std::string File(const char* n) { return dir_.File(n); }
-    TTempDir dir_;
 };
 
 TEST_F(StorageFile, CreatesAMissingFileAndReopensIt) {

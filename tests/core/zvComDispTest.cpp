@@ -58,6 +58,14 @@ TEST(ZvComDisp, CallsByIdNameAndNameArray) {
     EXPECT_EQ(DispCall(d.Get(), Args({"Digits", "y"}), Args({2, 7})).AsInteger(), 27);
     EXPECT_EQ(DispCall(d.Get(), Args({"Digits", "y", "x"}), Args({7, 2})).AsInteger(), 27);
     EXPECT_EQ(DispCall(d.Get(), Args({"Digits", "x", "y"}), Args({7, 2})).AsInteger(), 72);
+    // Arrays of names and arguments whose bounds end at the largest integer.
+    Variant names = VarArrayCreate({MaxInt - 1, MaxInt}, varVariant);
+    VarArrayPut(names, Variant("Digits"), {MaxInt - 1});
+    VarArrayPut(names, Variant("y"), {MaxInt});
+    Variant top = VarArrayCreate({MaxInt - 1, MaxInt}, varInteger);
+    VarArrayPut(top, Variant(2), {MaxInt - 1});
+    VarArrayPut(top, Variant(7), {MaxInt});
+    EXPECT_EQ(DispCall(d.Get(), names, top).AsInteger(), 27);
     // Params that is not an array passes no argument.
     EXPECT_EQ(DispInvoke(d.Get(), "Count", Variant(5)).AsInteger(), 0);
     EXPECT_EQ(CodeOf([&] { DispGetIDOfName(d.Get(), "Nope"); }), DISP_E_UNKNOWNNAME);
@@ -69,6 +77,11 @@ TEST(ZvComDisp, ArgumentsGoByReferenceIntoTheCallersArray) {
     DispInvoke(d.Get(), "Swap", params);
     EXPECT_EQ(VarArrayGet(params, {0}).AsInteger(), 2);
     EXPECT_EQ(VarToStr(VarArrayGet(params, {1})), "один"_a);
+    // An element that refers to an Integer's storage: written back there in its type.
+    int32_t storage = 1;
+    Variant typed = Args({Variant::OfByRef(varInteger, &storage), "64"_a});
+    DispInvoke(d.Get(), "Swap", typed);
+    EXPECT_EQ(storage, 64);
     // The array is unlocked again after the call.
     EXPECT_NO_THROW(VarArrayRedim(params, 3));
     // An array of another element type goes by value.

@@ -297,3 +297,31 @@ TEST(ZvComMailSend, BadInputIsRefusedBeforeAnythingIsSent) {
 }
 
 }  // namespace
+
+// Recipients are separated by commas or semicolons, with blanks around them or not; empty
+// items are skipped, and a named recipient gives its address.
+TEST(ZvComMailSend, EverySeparatorOfTheRecipients) {
+    TSmtpSink sink(false);
+    ASSERT_TRUE(sink.Ready());
+    struct Case {
+        const char16_t* to;
+        const char* rcpt;
+    } cases[] = {
+        {u"a@x.org", "<a@x.org>"},
+        {u"a@x.org,b@x.org", "<a@x.org>\n<b@x.org>"},
+        {u"a@x.org;b@x.org", "<a@x.org>\n<b@x.org>"},
+        {u"a@x.org , b@x.org ; c@x.org", "<a@x.org>\n<b@x.org>\n<c@x.org>"},
+        {u";a@x.org,,b@x.org;", "<a@x.org>\n<b@x.org>"},
+        {u"A <a@x.org>;B <b@x.org>, c@x.org", "<a@x.org>\n<b@x.org>\n<c@x.org>"},
+    };
+    TCDOSender s;
+    Configure(s, sink, false);
+    Integer session = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rcpt);
+        s.Send(c.to, u"s", u"b", kNone);
+        EXPECT_EQ(sink.Get(++session, "msg-1/rcpt"), c.rcpt);
+    }
+    // Separators alone: no recipient, nothing sent.
+    EXPECT_ANY_THROW(s.Send(u" ; , ", u"s", u"b", kNone));
+}

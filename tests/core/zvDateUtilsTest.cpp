@@ -121,6 +121,13 @@ TEST(DateEx, Texts) {
     EXPECT_EQ(DayWeekIndex(20240110), 4);
     EXPECT_EQ(GetDateText(D(2024, 1, 5), 0), "5 января 2024 г."_a);
     EXPECT_EQ(GetDateText(D(2024, 1, 5), 2), "05 января 2024 г."_a);
+    EXPECT_EQ(GetDateText(D(2024, 1, 5)), "5 января 2024 г."_a);  // the default kind
+    {
+        const Byte saved = DefDayWidth;
+        DefDayWidth = 2;
+        EXPECT_EQ(GetDateText(D(2024, 1, 5)), "05 января 2024 г."_a);
+        DefDayWidth = saved;
+    }
     EXPECT_EQ(GetDateText(D(2024, 5, 9), "d mmmm"), "9 мая"_a);
     EXPECT_EQ(GetDateText(D(2024, 3, 9), "mmmm yyyy"), "Март 2024"_a);  // no D before MMMM
     EXPECT_EQ(GenitiveMonthName(3), "марта"_a);

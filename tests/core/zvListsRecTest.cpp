@@ -366,7 +366,7 @@ TEST_F(TRecListTest, ScopeRangeAndFilters) {
     EXPECT_TRUE(l.Filtered());
     EXPECT_EQ(l.RecordCount(), 2);
     auto notFive = [](Pointer p) { return static_cast<TRow*>(p)->a != 5; };
-    l.OnFilter = TRecordFilter::OfCallable(notFive);
+    l.OnFilter = TItemFilter::OfCallable(notFive);
     EXPECT_EQ(l.RecordCount(), 0);
     l.OnFilter = nullptr;
 

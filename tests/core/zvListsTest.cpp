@@ -298,14 +298,14 @@ TEST_F(TSListTest, ScanRangeOrder) {
     };
     Integer start = 2;
     Integer startSeq = static_cast<TRec*>(list.Items(start))->seq;
-    EXPECT_EQ(list.ScanRange(start, TRecordFilter::OfCallable(accept)), -1);
+    EXPECT_EQ(list.ScanRange(start, TItemFilter::OfCallable(accept)), -1);
     std::vector<Integer> expected = {startSeq};
     for (Integer i = start + 1; i <= 4; ++i) expected.push_back(static_cast<TRec*>(list.Items(i))->seq);
     for (Integer i = start - 1; i >= 1; --i) expected.push_back(static_cast<TRec*>(list.Items(i))->seq);
     EXPECT_EQ(tried, expected);  // the item, forwards over equals, then backwards; never c or d
 
     auto second = [&](Pointer p) { return p == list.Items(1); };
-    EXPECT_EQ(list.ScanRange(3, TRecordFilter::OfCallable(second)), 1);
+    EXPECT_EQ(list.ScanRange(3, TItemFilter::OfCallable(second)), 1);
 }
 
 // Runs of equal items that reach the ends of the list: the forward scan reaches the last
@@ -334,7 +334,7 @@ TEST_F(TSListTest, ScanRangeReachesBothEnds) {
             ++tried;
             return p == want;
         };
-        EXPECT_EQ(list.ScanRange(c.start, TRecordFilter::OfCallable(accept)), c.found) << c.name;
+        EXPECT_EQ(list.ScanRange(c.start, TItemFilter::OfCallable(accept)), c.found) << c.name;
         EXPECT_EQ(tried, c.tried) << c.name;
         EXPECT_EQ(list.Count(), 4) << c.name;
     }

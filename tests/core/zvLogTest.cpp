@@ -206,7 +206,8 @@ TEST(Log, WrapperForwardsAndFiltersByTheLevelAsked) {
 }
 
 // A line that cannot be written whole (the file-size limit here; a full disk alike) is
-// reported as not logged, and the limit's signal does not end the process.
+// reported as not logged and leaves no part of it in the file, and the limit's signal does
+// not end the process.
 TEST(Log, FileSinkWriteFailuresAreNotLogged) {
     const char* text = "0123456789";  // "[hh:nn:ss.zzz][] 0123456789" CR LF: 29 bytes
     constexpr int kLine = 29;
@@ -218,7 +219,9 @@ TEST(Log, FileSinkWriteFailuresAreNotLogged) {
     };
     const Case cases[] = {
         {"second line ends at the limit", 2 * kLine, 0b0011, 2 * kLine},
-        {"second line one byte over", 2 * kLine - 1, 0b0001, 2 * kLine - 1},
+        {"second line one byte over", 2 * kLine - 1, 0b0001, kLine},
+        {"first line one byte over", kLine - 1, 0b0000, 0},
+        {"first line's first byte fits", 1, 0b0000, 0},
         {"no room at all", 0, 0b0000, 0},
     };
     for (const Case& c : cases) {
@@ -242,7 +245,11 @@ TEST(Log, FileSinkWriteFailuresAreNotLogged) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), c.logged);
-        EXPECT_EQ(Int64(ReadAll(name).size()), c.size);
+        const std::string got = ReadAll(name);
+        EXPECT_EQ(Int64(got.size()), c.size);
+        if (!got.empty()) {
+            EXPECT_EQ(got.substr(got.size() - 2), "\r\n");
+        }
     }
 }
 

@@ -12,6 +12,8 @@
 
 using namespace stmtest;
 
+using enum TBufStatus;
+
 namespace {
 
 TEST(StmFamily, PageGrowth) {

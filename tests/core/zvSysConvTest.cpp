@@ -385,6 +385,8 @@ TEST_F(ZvSysConv, SmallFloatAndIntegerRoutines) {
     EXPECT_EQ(Level10(-10), 0);  // read unsigned: 2^64 - 10 ends in 6
     EXPECT_EQ(Mid(10, 0, 15), 10);
     EXPECT_EQ(Mid(0, 10, -1), 0);
+    // Bounds in either order, as the edit lists clamp an index to (0, Count - 1).
+    for (Integer x : {-5, -1, 0, 3}) EXPECT_EQ(Mid(0, -1, x), x <= -1 ? -1 : 0) << x;
     EXPECT_EQ(Mid(0.0, 1.0, 0.5), 0.5);
     EXPECT_TRUE(std::signbit(Min(0.0, -0.0)));  // a tie gives the second
     EXPECT_FALSE(std::signbit(Max(-0.0, 0.0)));

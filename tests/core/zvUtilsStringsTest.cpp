@@ -90,30 +90,89 @@ TEST(MapStrings, EditsKeepTheMap) {
     EXPECT_EQ(MapOf(view), (std::vector<Integer>{4, 8}));
     EXPECT_EQ(Items(&view), (std::vector<AnsiString>{"hit5", "hit9"}));
 
-    // Inserting before view line 1 (source line 8) shifts it; the new line is not shown.
-    view.Insert(1, "new hit");
-    EXPECT_EQ(source.Strings(8), "new hit");
-    EXPECT_EQ(MapOf(view), (std::vector<Integer>{4, 9}));
-    EXPECT_EQ(view.Strings(1), "hit9");
-    // A filtered view has no position past its end.
-    EXPECT_THROW(view.Insert(2, "end"), EListError);
-    EXPECT_EQ(source.Count(), 10);
+    // Inserting before view line 1 (source line 8) shifts it; the new line is shown there.
+    view.Insert(1, "new");
+    EXPECT_EQ(source.Strings(8), "new");
+    EXPECT_EQ(MapOf(view), (std::vector<Integer>{4, 8, 9}));
+    EXPECT_EQ(view.Strings(2), "hit9");
+    view.Delete(1);
+    // Past the end of a filtered view: after its last line; further is an index error.
+    view.Insert(2, "end");
+    EXPECT_EQ(source.Strings(9), "end");
+    EXPECT_EQ(MapOf(view), (std::vector<Integer>{4, 8, 9}));
+    view.Delete(2);
+    EXPECT_THROW(view.Insert(3, "far"), EListError);
+    EXPECT_EQ(source.Count(), 9);
 
     view.SetStrings(0, "hit5 changed");
     EXPECT_EQ(source.Strings(4), "hit5 changed");
     TObject tag;
     view.SetObjects(1, &tag);
-    EXPECT_EQ(source.Objects(9), &tag);
+    EXPECT_EQ(source.Objects(8), &tag);
 
     // The same text does not rebuild; another one does.
     view.SetSearchText("hit");
-    EXPECT_EQ(MapOf(view), (std::vector<Integer>{4, 9}));
-    view.SetSearchText("NEW");
-    EXPECT_EQ(MapOf(view), (std::vector<Integer>{8}));
+    EXPECT_EQ(MapOf(view), (std::vector<Integer>{4, 8}));
+    view.SetSearchText("X");
+    EXPECT_EQ(MapOf(view), (std::vector<Integer>{0, 1, 2, 3, 5, 6, 7}));
 
     view.Clear();
     EXPECT_EQ(source.Count(), 0);
     EXPECT_EQ(view.Map(), nullptr);
+}
+
+// Moving and inserting lines of a filtered view (as an edit list does) loses no line and
+// keeps the moved line in the view: it goes before the view line it lands on, or after the
+// view's last line.
+TEST(MapStrings, MovesAndInsertsUnderASearch) {
+    struct Case {
+        const char* name;
+        Integer from, to;  // to < 0: Insert("new", at -to - 1)
+        std::vector<AnsiString> view, source;
+    } cases[] = {
+        {"first to last", 0, 2, {"b1", "c1", "a1"}, {"a0", "x", "b1", "y", "c1", "a1"}},
+        {"last to first", 2, 0, {"c1", "a1", "b1"}, {"a0", "x", "c1", "a1", "b1", "y"}},
+        {"middle to last", 1, 2, {"a1", "c1", "b1"}, {"a0", "x", "a1", "y", "c1", "b1"}},
+        {"first to middle", 0, 1, {"b1", "a1", "c1"}, {"a0", "x", "b1", "y", "a1", "c1"}},
+        {"insert at the count", 0, -4, {"a1", "b1", "c1", "new"}, {"a0", "x", "a1", "b1", "y", "c1", "new"}},
+        {"insert at the start", 0, -1, {"new", "a1", "b1", "c1"}, {"a0", "x", "new", "a1", "b1", "y", "c1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStringList source;
+        FillLines(source, {"a0", "x", "a1", "b1", "y", "c1"});
+        TMapStrings view;
+        view.SetSource(&source);
+        view.SetSearchText("1");
+        ASSERT_EQ(MapOf(view), (std::vector<Integer>{2, 3, 5}));
+        if (c.to < 0) view.Insert(-c.to - 1, "new");
+        else view.Move(c.from, c.to);
+        EXPECT_EQ(Items(&view), c.view);
+        EXPECT_EQ(Items(&source), c.source);
+        // The map shows what the search would find, plus a new line where it was put.
+        for (Integer i = 0; i < view.Count(); ++i) EXPECT_EQ(view.Strings(i), source.Strings(MapOf(view)[i]));
+    }
+}
+
+// The view's rows and their source rows, both ways, as the edit lists map a picked row.
+TEST(MapStrings, SourceIndexOfViewRows) {
+    TStringList source;
+    FillLines(source, {"alpha", "beta", "gamma", "delta"});
+    TMapStrings view;
+    view.SetSource(&source);
+    EXPECT_EQ(view.GetSourceIndex(2), 2);  // no map: the same row
+    view.SetSearchText("ta");
+    ASSERT_EQ(MapOf(view), (std::vector<Integer>{1, 3}));
+    EXPECT_EQ(view.GetSourceIndex(0), 1);
+    EXPECT_EQ(view.GetSourceIndex(1), 3);
+    EXPECT_EQ(view.GetSourceIndex(-1), -1);
+    EXPECT_EQ(view.Map()->IndexOf(reinterpret_cast<Pointer>(NativeInt(3))), 1);
+    EXPECT_EQ(view.Map()->IndexOf(reinterpret_cast<Pointer>(NativeInt(0))), -1);
+    view.SearchKind = skStarting;
+    view.SetSearchText("");
+    view.SetSearchText("G");
+    EXPECT_EQ(MapOf(view), std::vector<Integer>{2});
+    EXPECT_EQ(view.IndexOf("GAMMA"), 0);
 }
 
 TEST(MapStrings, CheckRangeOutsideSource) {

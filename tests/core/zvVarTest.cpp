@@ -27,12 +27,18 @@ TEST(VarRecord, GoldenBytesBothWays) {
     };
     Variant bools = VarArrayCreate({0, 1}, varBoolean);
     VarArrayPut(bools, Variant(true), {1});
+    Variant smalls = VarArrayCreate({0, 1}, varSmallint);  // negative 16-bit elements
+    VarArrayPut(smalls, Variant(short(-1)), {0});
+    VarArrayPut(smalls, Variant(short(-32768)), {1});
     Variant grid = VarArrayCreate({1, 2, 0, 2}, varByte);  // 2 x 3, first index fastest
     for (Integer i = 1; i <= 2; ++i)
         for (Integer j = 0; j <= 2; ++j) VarArrayPut(grid, Variant(Byte(i * 10 + j)), {i, j});
     const Case cases[] = {
         {"Integer 5", Variant(5), B({0x03, 0, 5, 0, 0, 0}), varInteger},
         {"Smallint -2", Variant(short(-2)), B({0x02, 0, 0xFE, 0xFF}), varSmallint},
+        {"Smallint lowest", Variant(short(-32768)), B({0x02, 0, 0x00, 0x80}), varSmallint},
+        {"Smallint highest", Variant(short(32767)), B({0x02, 0, 0xFF, 0x7F}), varSmallint},
+        {"Byte highest", Variant(Byte(0xFF)), B({0x11, 0, 0xFF}), varByte},
         {"Byte", Variant(Byte(0xAB)), B({0x11, 0, 0xAB}), varByte},
         {"Boolean true", Variant(true), B({0x0B, 0, 0xFF, 0xFF}), varBoolean},
         {"Boolean false", Variant(false), B({0x0B, 0, 0, 0}), varBoolean},
@@ -60,6 +66,8 @@ TEST(VarRecord, GoldenBytesBothWays) {
         {"2-D byte array, last dimension first", grid,
          B({0x11, 0x20, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 10, 20, 11, 21, 12, 22}),
          varArray | varByte},
+        {"Smallint array of negatives", smalls, B({0x02, 0x20, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0x00, 0x80}),
+         varArray | varSmallint},
         {"empty Integer array", VarArrayCreate({0, -1}, varInteger), B({0x03, 0x20, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
          varArray | varInteger},
     };

@@ -165,3 +165,15 @@ TEST_F(ClipData, DamagedPacketChangesNothing) {
     EXPECT_NE(OpenClipboard(nullptr), 0);
     CloseClipboard();
 }
+
+// An editor pastes while another window holds the clipboard open: it gets no text, and the
+// holder's opening is left alone.
+TEST_F(ClipData, TextOfHeldClipboardIsEmpty) {
+    SaveClipText("abc");
+    ASSERT_EQ(GetClipboardText(), "abc");
+    ASSERT_NE(OpenClipboard(nullptr), 0);
+    EXPECT_EQ(GetClipboardText(), "");
+    EXPECT_NE(GetClipboardData(CF_TEXT), nullptr);  // still open for its holder
+    CloseClipboard();
+    EXPECT_EQ(GetClipboardText(), "abc");
+}

@@ -22,7 +22,8 @@ TEST(FieldToSQLFirebird, LiteralsRoundTrip) {
     db.ExecuteImmediate(
         "CREATE TABLE T (ID INTEGER, S VARCHAR(40), FC CHAR(8), W VARCHAR(40), M BLOB SUB_TYPE 1, "
         "I INTEGER, SI SMALLINT, L BIGINT, D DOUBLE PRECISION, C DOUBLE PRECISION, B NUMERIC(18,4), "
-        "DA DATE, TM TIME, DT TIMESTAMP, G CHAR(38), BL BLOB SUB_TYPE 0, BT CHAR(4) CHARACTER SET OCTETS)");
+        "DA DATE, TM TIME, DT TIMESTAMP, G CHAR(38), BL BLOB SUB_TYPE 0, BT CHAR(4) CHARACTER SET OCTETS, "
+        "BO BOOLEAN)");
 
     TArrayDataSet ds;
     const struct {
@@ -32,7 +33,8 @@ TEST(FieldToSQLFirebird, LiteralsRoundTrip) {
     } columns[] = {{"S", ftString, 40}, {"FC", ftFixedChar, 8}, {"W", ftWideString, 40}, {"M", ftMemo, 0},
                    {"I", ftInteger, 0}, {"SI", ftSmallint, 0},  {"L", ftLargeint, 0},    {"D", ftFloat, 0},
                    {"C", ftCurrency, 0}, {"B", ftBCD, 4},       {"DA", ftDate, 0},       {"TM", ftTime, 0},
-                   {"DT", ftDateTime, 0}, {"G", ftGuid, 38}, {"BL", ftBlob, 0}, {"BT", ftBytes, 4}};
+                   {"DT", ftDateTime, 0}, {"G", ftGuid, 38}, {"BL", ftBlob, 0}, {"BT", ftBytes, 4},
+                   {"BO", ftBoolean, 0}};
     for (const auto& c : columns) ds.AddColumn(c.name, c.type, c.size);
     ds.Open();
     ds.Append();
@@ -68,6 +70,8 @@ TEST(FieldToSQLFirebird, LiteralsRoundTrip) {
         {"guid", "G", "{6F9619FF-8B86-D011-B42D-00C04FC964FF}"},
         {"blob with a NUL and an apostrophe", "BL", AnsiString("a\0'b\xff", 5)},
         {"bytes", "BT", AnsiString("\0'\x01\xff", 4)},
+        {"boolean true", "BO", true},
+        {"boolean false", "BO", false},
     };
     Integer id = 0;
     for (const Case& c : cases) {

@@ -321,6 +321,36 @@ TEST_F(MidasFb, TransactionsThroughTheServer) {
     EXPECT_EQ(NameOf(1), "B");
 }
 
+// After a commit the manager answers from the data server whether it landed: yes after one that
+// went, no after one the server refused; a manager without such a server cannot tell.
+TEST_F(MidasFb, CommitOutcomeComesFromTheDataServer) {
+    admin_.ExecuteImmediate("CREATE EXCEPTION E_NO 'refused'");
+    admin_.ExecuteImmediate(
+        "CREATE TRIGGER NO_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+        "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'NO') = '1') THEN EXCEPTION E_NO; END");
+    // A connection made after the trigger, so that it runs it.
+    sql_ = new TSqlAppServer(params_);
+    server = ComPtr<IAppServer>(sql_);
+    auto m = Manager();
+    ASSERT_TRUE(m->StartTransaction());
+    ASSERT_TRUE(m->ExecQuery("UPDATE ACC SET NAME = 'D' WHERE ID = 1"));
+    EXPECT_TRUE(m->Commit());
+    EXPECT_EQ(m->CommitOutcome(), 1);
+    EXPECT_EQ(NameOf(1), "D");
+    ASSERT_TRUE(m->StartTransaction());
+    ASSERT_TRUE(m->ExecQuery("UPDATE ACC SET NAME = 'E' WHERE ID = 1"));
+    ASSERT_TRUE(
+        m->ExecQuery("EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN X = "
+                     "RDB$SET_CONTEXT('USER_TRANSACTION', 'NO', '1'); END"));
+    EXPECT_THROW(m->Commit(), Exception);
+    EXPECT_EQ(m->CommitOutcome(), 0);
+    EXPECT_TRUE(m->InTransaction());  // the connection is up: the transaction waits for a rollback
+    EXPECT_TRUE(m->RollBack());
+    EXPECT_EQ(NameOf(1), "D");
+    TMidasQueryManager none(nullptr);
+    EXPECT_EQ(none.CommitOutcome(), -1);
+}
+
 TEST_F(MidasFb, GenerateKey) {
     auto m = Manager();
     EXPECT_EQ(m->GenerateKey("G_ACC"), 1);

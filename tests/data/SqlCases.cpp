@@ -179,6 +179,18 @@ const TSqlOptimCase kSqlOptim[] = {
     // The grouping takes the columns of plain items, not those inside their aggregates
     // or sub-selects.
     {"grouping_skips_aggregates", "select count(b) n, 1 k from T", "n, sum(k)", "SELECT count(b) n, sum(1) k FROM T"},
+    // A statement that limits its rows keeps the order that picks them.
+    {"first_keeps_order", "select first 1 a, b from T order by b", "a", "SELECT FIRST 1  a FROM T ORDER BY b"},
+    {"rows_keeps_order_position", "select a, b from T order by 2 rows 3", "a", "SELECT a, b FROM T ORDER BY 2 ROWS 3"},
+    {"skip_keeps_order_alias", "select skip 2 a, b + 1 x from T order by x, a", "a", "SELECT SKIP 2  a, b+1 x FROM T ORDER BY x, a"},
+    {"first_drops_aggregated_order", "select first 5 a, q from T order by q", "a, sum(q)", "SELECT FIRST 5  a, sum(q) q FROM T GROUP BY a"},
+    // An ORDER BY column is the requested one only as its own table's.
+    {"order_column_of_another_table", "select t.a, u.a ua from T t left join U u on u.id = t.id order by u.a", "a", "SELECT t.a FROM T t"},
+    {"order_column_same_table", "select t.a, u.a ua from T t left join U u on u.id = t.id order by t.a", "a", "SELECT t.a FROM T t ORDER BY t.a"},
+    // LIST aggregates, and so does a sub-select over the outer query's columns only.
+    {"list_is_an_aggregate", "select list(b) l, 1 one from T", "one", "SELECT list(b) l, 1 one FROM T"},
+    {"outer_aggregate_in_sub_select", "select (select max(T.q) from rdb$database) m, 1 one from T", "one", "SELECT (SELECT max(T.q) FROM rdb$database) m, 1 one FROM T"},
+    {"inner_aggregate_in_sub_select", "select (select max(U.q) from U where U.a = T.a) m, 1 one from T", "one", "SELECT 1 one FROM T"},
     {"grouping_skips_sub_selects", "select a, (select max(b) from U where U.a = T.a) m, q from T", "a, m, sum(q)",
      "SELECT a, (SELECT max(b) FROM U WHERE U.a = T.a) m, sum(q) q FROM T GROUP BY a"},
 };

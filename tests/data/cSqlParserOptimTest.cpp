@@ -91,6 +91,12 @@ TEST(SqlRewrite, Optim) {
         {"aggregate_of_count", "select count(*) n from T", "sum(n)", "Поле n уже агрегатное: агрегат над ним невозможен"},
         {"reserved_alias", "select a, size from T", "a, sum(size)",
          "Поле size нельзя записать псевдонимом: это зарезервированное слово"},
+        {"reserved_by_the_server", "select a, year from T", "a, sum(year)",
+         "Поле year нельзя записать псевдонимом: это зарезервированное слово"},
+        {"aggregate_of_list", "select a, list(b) l from T group by a", "a, max(l)",
+         "Поле l уже агрегатное: агрегат над ним невозможен"},
+        {"aggregate_of_outer_aggregate", "select (select max(T.q) from rdb$database) m from T", "sum(m)",
+         "Поле m уже агрегатное: агрегат над ним невозможен"},
     };
     for (const auto& r : errs) {
         try {

@@ -471,6 +471,7 @@ TEST(SqlTree, NestingIsBounded) {
         {"unions_497_at_limit", "select a from T" + repeat(" union select a from T", 497), true},
         {"unions_498_past_limit", "select a from T" + repeat(" union select a from T", 498), false},
         {"join_chain_5000", "select T.a from T" + repeat(" join U on U.a = T.a", 5000), true},
+        {"join_chain_16000", "select T.a from T" + repeat(" left join U u on u.a = T.a", 16000), true},
         // Joins written inside joins nest: 496 levels are the most it takes.
         {"nested_joins_496_at_limit", "select T.a from T" + repeat(" join U", 496) + repeat(" on U.a = T.a", 496), true},
         {"nested_joins_497_past_limit", "select T.a from T" + repeat(" join U", 497) + repeat(" on U.a = T.a", 497), false},

@@ -82,6 +82,8 @@ std::vector<TStreamCase> StreamCases() {
          H("0100 03 01 04000000 01 70 FFFFFF7F"), ftInteger, Variant(2147483647)},
         {"smallint lowest", ftSmallint, ptInput, [](TParam* p) { p->SetValue(-32768); },
          H("0100 02 01 02000000 01 70 0080"), ftSmallint, Variant(-32768)},
+        {"smallint minus one", ftSmallint, ptInput, [](TParam* p) { p->SetValue(-1); },
+         H("0100 02 01 02000000 01 70 FFFF"), ftSmallint, Variant(-1)},
         {"smallint highest", ftSmallint, ptInput, [](TParam* p) { p->SetValue(32767); },
          H("0100 02 01 02000000 01 70 FF7F"), ftSmallint, Variant(32767)},
         {"word 0", ftWord, ptInput, [](TParam* p) { p->SetValue(0); },
@@ -327,6 +329,33 @@ TEST(ParamStream, WriterRefusesACountItCannotHold) {
     EXPECT_THROW(StmWriteParams(&params, nullptr), EWriteError);
 }
 
+// A name is a short string: 255 bytes are written whole, a longer one is refused before
+// anything is written, also when it comes after others.
+TEST(ParamStream, WriterRefusesANameItCannotHold) {
+    struct Case {
+        size_t length;
+        bool written;
+    } cases[] = {{0, true}, {255, true}, {256, false}, {1000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        TParams params;
+        params.CreateParam(ftInteger, "first", ptInput)->SetValue(1);
+        params.CreateParam(ftInteger, AnsiString(c.length, 'n'), ptInput)->SetValue(2);
+        TMemoryStream s;
+        if (!c.written) {
+            EXPECT_THROW(StmWriteParams(&params, &s), EWriteError);
+            EXPECT_EQ(s.Size(), 0);
+            continue;
+        }
+        StmWriteParams(&params, &s);
+        s.SetPosition(0);
+        std::unique_ptr<TParams> back(StmReadParams(&s, nullptr));
+        ASSERT_EQ(back->Count(), 2);
+        EXPECT_EQ(back->Items(1)->Name(), AnsiString(c.length, 'n'));
+        EXPECT_EQ(back->Items(1)->AsInteger(), 2);
+    }
+}
+
 TEST(ParamStream, WriterMakesAStreamWhenGivenNone) {
     TParams params;
     params.CreateParam(ftInteger, "a", ptInput)->SetValue(2);
@@ -454,6 +483,11 @@ TEST(ParamsParse, ReplacesNamesOutsideQuotesAndComments) {
         {"apostrophes", "s = ':X' and a = :A", "s = ':X' and a = ?", {"A"}},
         {"doubled apostrophe", "'it''s :X' :A", "'it''s :X' ?", {"A"}},
         {"double quotes", "\"a:b\" = :A", "\"a:b\" = ?", {"A"}},
+        {"doubled apostrophe ending a literal", "'x''' :A ':B'", "'x''' ? ':B'", {"A"}},
+        {"doubled apostrophes only", "'''' :A", "'''' ?", {"A"}},
+        {"doubled double quotes", "\"a\"\":b\" = :A", "\"a\"\":b\" = ?", {"A"}},
+        {"a double quote inside apostrophes", "'a\":b' :A", "'a\":b' ?", {"A"}},
+        {"an apostrophe inside double quotes", "\"a':b\" :A '", "\"a':b\" ? '", {"A"}},
         {"unclosed quote", "'abc :A", "'abc :A", {}},
         {"block comment", ":A ':A' /* :A */", "? ':A' /* :A */", {"A"}},
         {"block comment closes", "/* :X */ :A", "/* :X */ ?", {"A"}},

@@ -154,7 +154,7 @@ public:
         *text = index == 0 ? name_ : WideString();
         return S_OK;
     }
-    HRESULT TuneObject(ISysObject* obj, Variant& params, Integer* result) override {
+    HRESULT TuneObject(ISysObject* obj, const Variant& params, Integer* result) override {
         void* target = obj->PtrData(u"", nullptr);
         log_.push_back("Tune " + ClassNameOf(static_cast<TObject*>(target)) +
                        (params.IsNull() ? " Null" : " ?"));

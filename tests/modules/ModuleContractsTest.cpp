@@ -406,10 +406,10 @@ TEST(SysObject, PropertiesByName) {
     so->SetProp(u"NoSuchProperty", Variant(1));
     so->SetProp(u"Tag", Variant(12));
     EXPECT_EQ(edit->Tag(), 12);
-    EXPECT_EQ(so->TestClass("tedit", 1), -1);
-    EXPECT_EQ(so->TestClass("TComponent", 1), 0);
-    EXPECT_EQ(so->TestClass("TComponent", 0), -1);
-    EXPECT_EQ(so->TestClass("TDataSet", 0), 0);
+    EXPECT_EQ(so->TestClass(u"tedit", 1), -1);
+    EXPECT_EQ(so->TestClass(u"TComponent", 1), 0);
+    EXPECT_EQ(so->TestClass(u"TComponent", 0), -1);
+    EXPECT_EQ(so->TestClass(u"TDataSet", 0), 0);
 }
 
 TEST(SysObject, FieldAttributes) {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +49,28 @@ TEST(ChildProcess, RunsWithArgumentsEnvironmentAndFolderAndGivesItsExitCode) {
     EXPECT_EQ(code, 3u);
     EXPECT_EQ(ReadAll(dir.File("out.txt")), "42 1\n");  // $# counts "two words" once
     EXPECT_TRUE(CloseHandle(pi.hProcess));
+}
+
+// A descriptor without close-on-exec (an inheritable handle) reaches the child only when the
+// caller asks for inheritance; the standard handles always do.
+TEST(ChildProcess, HandlesAreInheritedOnlyWhenAsked) {
+    TTempDir dir;
+    std::string marker = dir.File("marker.txt");
+    int fd = ::open(marker.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 3);
+    for (bool inherit : {false, true}) {
+        SCOPED_TRACE(inherit);
+        AnsiString line = "/bin/sh -c \"for f in /proc/self/fd/*; do readlink $f; done > fds.txt\"";
+        PROCESS_INFORMATION pi;
+        ASSERT_TRUE(
+            CreateProcess("", line, inherit, 0, nullptr, dir.Path().string(), STARTUPINFO(), pi));
+        EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+        CloseHandle(pi.hProcess);
+        std::string seen = ReadAll(dir.File("fds.txt"));
+        EXPECT_EQ(seen.find("marker.txt") != std::string::npos, inherit) << seen;
+        EXPECT_NE(seen.find("fds.txt"), std::string::npos) << seen;  // its standard output
+    }
+    ::close(fd);
 }
 
 TEST(ChildProcess, StillActiveUntilTerminated) {

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <thread>
 
+#include "TypedRefCases.h"
 #include "platform/com/ClassObjects.h"
 #include "platform/com/ConnectionPoints.h"
 #include "platform/com/Dispatch.h"
@@ -199,6 +200,20 @@ TEST(Dispatch, ByReferenceArgumentsAreWrittenBack) {
     DispatchInvoke(d.Get(), "Swap", DISPATCH_METHOD, byValue);
     EXPECT_EQ(byValue[0].AsInteger(), 1);
     EXPECT_EQ(byValue[1].AsInteger(), 2);
+}
+
+// A typed reference (an Integer's storage rather than a Variant) takes what the member stores
+// in its own type, or the call fails with DISP_E_TYPEMISMATCH and the storage keeps its value.
+TEST(Dispatch, TypedReferencesAreWrittenBackOrRefused) {
+    ComPtr<IDispatch> d(new TCalc);
+    for (const TTypedRefCase& c : TypedRefCases()) RunTypedRefCase(d.Get(), c);
+    // A typed reference reached through a Variant reference (an array element holding one).
+    int32_t storage = 1;
+    Variant inner = Variant::OfByRef(varInteger, &storage);
+    Variant args[] = {inner, Variant(AnsiString("64"))};
+    const bool byRef[] = {true, false};
+    DispatchInvoke(d.Get(), "Swap", DISPATCH_METHOD, args, byRef);
+    EXPECT_EQ(storage, 64);
 }
 
 TEST(Dispatch, FailuresRaiseWithTheServersRecord) {

@@ -354,3 +354,30 @@ TEST(TIniFileTest, UnreadableFileRaisesAndStays) {
 }
 
 }  // namespace
+
+// A save removes the temporary files that saves of the same file killed before their
+// rename left behind ("<name>.tmp<pid>"), and no other file.
+TEST(TIniFileTest, ASaveRemovesTemporaryFilesOfKilledSaves) {
+    TTempDir dir;
+    struct Case {
+        const char* file;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"app.ini.tmp4242", true},
+        {"app.ini.tmp1", true},
+        {"app.ini.tmp", false},
+        {"app.ini.tmp12x", false},
+        {"app.ini.bak", false},
+        {"other.ini.tmp4242", false},  // another file's, removed by its own save
+        {"xapp.ini.tmp7", false},
+    };
+    for (const Case& c : cases) std::ofstream(dir.File(c.file)) << "[half";
+    {
+        TIniFile ini(dir.File("app.ini"));
+        ini.WriteString("S", "k", "v");
+    }
+    for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dir.File(c.file)), !c.removed) << c.file;
+    TIniFile again(dir.File("app.ini"));
+    EXPECT_EQ(again.ReadString("S", "k", ""), "v");
+}

@@ -1,3 +1,6 @@
+#include <fstream>
+
+#include "TypedRefCases.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/LocalServer.h"
 #include "platform/com/VarWire.h"
@@ -67,6 +70,9 @@ TEST_F(LocalServer, LateBoundCallsCrossTheProcess) {
     EXPECT_EQ(swap[0].AsString(), "two");
     EXPECT_EQ(swap[1].AsInteger(), 1);
 
+    // Typed references cross the process too: written back in their type, or refused.
+    for (const TTypedRefCase& c : TypedRefCases()) RunTypedRefCase(d.Get(), c);
+
     // An object the server returns is another proxy.
     ComPtr<IDispatch> child = VarToDispatch(DispatchInvoke(d.Get(), "Child", DISPATCH_METHOD));
     ASSERT_TRUE(child);
@@ -109,6 +115,64 @@ TEST_F(LocalServer, LateBoundCallsCrossTheProcess) {
               REGDB_E_CLASSNOTREG);
 }
 
+// Neither the server's socket nor its variable reaches a process the server starts, even one
+// that inherits handles.
+TEST_F(LocalServer, TheServersChildrenGetNeitherItsSocketNorItsVariable) {
+    Start();
+    ComPtr<IClassFactory> f = WaitForClass(500);
+    ASSERT_TRUE(f) << "the server never announced its class";
+    ComPtr<IDispatch> d;
+    ASSERT_EQ(f->CreateInstance(nullptr, IDispatch::IID(), d.PutVoid()), S_OK);
+    TTempDir dir;
+    std::string out = dir.File("child.txt");
+    // The redirection is the shell's: the command line goes to the shell as one argument.
+    Variant line[] = {Variant(
+        AnsiString("/bin/sh -c \"(for f in /proc/self/fd/*; do readlink $f; done; env) > ") + out +
+        "\"")};
+    EXPECT_EQ(DispatchInvoke(d.Get(), "Spawn", DISPATCH_METHOD, line).AsInteger(), 0);
+    std::ifstream in(out);
+    std::string seen((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(seen.find("PATH="), std::string::npos) << seen;  // the child did run and list
+    EXPECT_EQ(seen.find("socket:"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("Zelvan.ComSocket"), std::string::npos) << seen;
+}
+
+// A request or a reply past the frame bound fails that call alone; the next call works.
+TEST_F(LocalServer, AnOversizedCallFailsAloneAndTheConnectionStays) {
+    Start();
+    ComPtr<IClassFactory> f = WaitForClass(500);
+    ASSERT_TRUE(f) << "the server never announced its class";
+    ComPtr<IDispatch> d;
+    ASSERT_EQ(f->CreateInstance(nullptr, IDispatch::IID(), d.PutVoid()), S_OK);
+    const Integer kMiB = 1 << 20;
+    struct {
+        const char* name;
+        const char* member;
+        Integer size;
+        HRESULT hr;
+    } cases[] = {
+        {"request under the bound", "Echo", 16 * kMiB - 1024, S_OK},
+        {"request over the bound", "Echo", 16 * kMiB + 1, E_MESSAGE_EXCEEDS_MAX_SIZE},
+        {"reply under the bound", "Big", 16 * kMiB - 1024, S_OK},
+        {"reply over the bound", "Big", 16 * kMiB + 1, E_MESSAGE_EXCEEDS_MAX_SIZE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Variant arg[] = {std::string(c.member) == "Echo" ? Variant(AnsiString(size_t(c.size), 'e'))
+                                                         : Variant(c.size)};
+        HRESULT hr = S_OK;
+        try {
+            Variant back = DispatchInvoke(d.Get(), c.member, DISPATCH_METHOD, arg);
+            EXPECT_EQ(back.AsString().size(), size_t(c.size));
+        } catch (const EOleSysError& e) {
+            hr = e.ErrorCode();
+        }
+        EXPECT_EQ(hr, c.hr);
+        Variant add[] = {Variant(40), Variant(2)};
+        EXPECT_EQ(DispatchInvoke(d.Get(), "Add", DISPATCH_METHOD, add).AsInteger(), 42);
+    }
+}
+
 TEST_F(LocalServer, AServerThatNeverAnnouncesTimesOut) {
     Start(" /NOREGISTER");
     EXPECT_FALSE(WaitForClass(30));
@@ -121,6 +185,34 @@ TEST_F(LocalServer, AServerThatNeverAnnouncesTimesOut) {
 TEST(LocalServerProcess, NotAServerWithoutTheSocket) {
     EXPECT_FALSE(IsLocalServerProcess());
     EXPECT_EQ(RunLocalServer(), 1);
+}
+
+// Arrays whose bounds lie at the ends of the integer range travel whole (no bounds
+// arithmetic overflows on the way).
+TEST(VarWire, ArraysAtTheIntegerLimitsTravel) {
+    struct {
+        Integer low, high;
+    } cases[] = {
+        {MaxInt, MaxInt},           {MaxInt - 1, MaxInt},   {MaxInt, MaxInt - 1},
+        {-MaxInt - 1, -MaxInt - 1}, {-MaxInt - 1, -MaxInt}, {-1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.low) + ".." + std::to_string(c.high));
+        Variant a = VarArrayCreate({c.low, c.high}, varVariant);
+        EXPECT_EQ(VarArrayHighBound(a, 1), c.high);
+        for (Int64 i = c.low; i <= c.high; ++i)
+            VarArrayPut(a, Variant(Integer(i % 1000)), {Integer(i)});
+        TWireWriter w;
+        w.Var(a, [](IUnknown*) { return 0u; });
+        TWireReader r(w.Bytes().data(), w.Bytes().size());
+        Variant b = r.Var([](uint32_t) { return Variant(); });
+        EXPECT_TRUE(r.AtEnd());
+        ASSERT_EQ(VarArrayDimCount(b), 1);
+        EXPECT_EQ(VarArrayLowBound(b, 1), c.low);
+        EXPECT_EQ(VarArrayHighBound(b, 1), c.high);
+        for (Int64 i = c.low; i <= c.high; ++i)
+            EXPECT_EQ(VarArrayGet(b, {Integer(i)}).AsInteger(), i % 1000);
+    }
 }
 
 TEST(VarWire, DamagedBytesAreRefused) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 
 #include "platform/os/Process.h"
 #include "platform/os/Registry.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -487,11 +487,14 @@ TEST_F(RegistryTest, CreateRefusesKeysBeyondTheReadersLimits) {
     }
 }
 
-// A value that would make the store file larger than the reader takes (1 GiB) is refused
-// before anything is written. The store of the root key with one value named "v" holds
-// 37 bytes besides the data.
+// A value that would make the store file larger than the reader takes (1 GiB, here a
+// smaller limit set for the test) is refused before anything is written. The store of the
+// root key with one value named "v" holds 37 bytes besides the data.
 TEST_F(RegistryTest, StoreSizeIsCheckedBeforeSaving) {
-    constexpr size_t kLimit = size_t(1) << 30;
+    EXPECT_EQ(RegStoreSizeLimit(), uint64_t(1) << 30);
+    constexpr size_t kLimit = size_t(1) << 16;
+    SetRegStoreSizeLimit(kLimit);
+    TScopeExit restore([] { SetRegStoreSizeLimit(0); });
     constexpr size_t kOverhead = 37;
     // Zero pages mapped on demand: the test's own buffer costs no memory.
     void* zeros = ::mmap(nullptr, kLimit + 1, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -529,6 +532,13 @@ TEST_F(RegistryTest, StoreSizeIsCheckedBeforeSaving) {
         }
     }
     ::munmap(zeros, kLimit + 1);
+    // The reader takes a file at the limit and refuses one a byte over it.
+    SetRegStoreSizeLimit(kLimit - 1);
+    Reload();
+    EXPECT_NE(RegStoreDamage(HKEY_CURRENT_USER).find("too large"), std::string::npos);
+    SetRegStoreSizeLimit(kLimit);
+    Reload();
+    EXPECT_EQ(RegStoreDamage(HKEY_CURRENT_USER), "");
     EXPECT_EQ(RegDeleteValue(HKEY_CURRENT_USER, "v"), ERROR_SUCCESS);
 }
 

@@ -194,6 +194,10 @@ TEST_F(TKernelTest, SetWindowPosSendsItsMessagesWithPackedSizes) {
     ShowWindow(top, SW_RESTORE);
     GetWindowRect(top, &r);
     EXPECT_EQ(r, (TRect{9, 9, 159, 89}));
+    // A hidden window's placement says "normal", never SW_HIDE.
+    ShowWindow(top, SW_HIDE);
+    ASSERT_TRUE(GetWindowPlacement(top, &wp));
+    EXPECT_EQ(wp.showCmd, UINT(SW_SHOWNORMAL));
 }
 
 TEST_F(TKernelTest, ShowActivateFocusAndDestroyOrder) {

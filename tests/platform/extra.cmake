@@ -12,3 +12,9 @@ add_executable(zv_test_localserver ${dir}/localserver/TestServer.cxx)
 target_link_libraries(zv_test_localserver PRIVATE zv_platform)
 add_dependencies(test_platform zv_test_localserver)
 target_compile_definitions(test_platform PRIVATE ZV_TEST_LOCALSERVER="$<TARGET_FILE:zv_test_localserver>")
+
+# A second process that opens compound files (.cxx: kept out of the test glob).
+add_executable(zv_test_stgopen ${dir}/stgopen/StgOpen.cxx)
+target_link_libraries(zv_test_stgopen PRIVATE zv_platform)
+add_dependencies(test_platform zv_test_stgopen)
+target_compile_definitions(test_platform PRIVATE ZV_TEST_STGOPEN="$<TARGET_FILE:zv_test_stgopen>")

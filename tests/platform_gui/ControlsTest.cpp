@@ -1,40 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/UiFixture.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/rtl/DateTime.h"
 
 namespace {
 
-// The application and screen of one test, on the test clock with an empty queue.
-struct TGuiTest : ::testing::Test {
-    void SetUp() override {
-        InitForms();
-        UseTestClock(5000);
-        BYTE keys[256] = {};
-        SetKeyboardState(keys);
-        Application->ProcessMessages();
-    }
-    void TearDown() override {
-        Application->ClearModalScripts();
-        SetMenuScript(nullptr);
-        DoneForms();
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
-        UseSystemClock();
-    }
-    // Presses and releases a key with modifiers through the input path and the pump.
-    static void Press(Word vk, std::vector<Word> mods = {}) {
-        for (Word m : mods) keybd_event(BYTE(m), 0, 0, 0);
-        keybd_event(BYTE(vk), 0, 0, 0);
-        keybd_event(BYTE(vk), 0, KEYEVENTF_KEYUP, 0);
-        for (Word m : mods) keybd_event(BYTE(m), 0, KEYEVENTF_KEYUP, 0);
-        Application->ProcessMessages();
-    }
+// The application and screen of one test (the common UI fixture).
+struct TGuiTest : TUiFixture {
+    static void Press(Word vk, std::vector<Word> mods = {}) { UiInput::Press(vk, mods); }
 };
 
 std::vector<std::string>* gLog = nullptr;
@@ -226,7 +206,7 @@ TEST_F(TGuiTest, EnterAndExitFollowTheChainOfParents) {
 
 TEST_F(TGuiTest, AlignmentLayouts) {
     auto* form = new TForm(Application);
-    form->SetBorderStyle(bsNone);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
     form->SetBounds(0, 0, 300, 200);
     struct TBox : TCustomControl {
         using TCustomControl::TCustomControl;
@@ -271,7 +251,7 @@ TEST_F(TGuiTest, AlignmentLayouts) {
 
 TEST_F(TGuiTest, AnchorsKeepTheirDistances) {
     auto* form = new TForm(Application);
-    form->SetBorderStyle(bsNone);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
     form->SetBounds(0, 0, 200, 100);
     struct Case {
         const char* name;
@@ -331,7 +311,7 @@ TEST_F(TGuiTest, MouseClicksCaptureAndGraphicChildren) {
     std::vector<std::string> log;
     gLog = &log;
     auto* form = new TForm(Application);
-    form->SetBorderStyle(bsNone);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
     form->SetBounds(100, 100, 200, 100);
     struct TShape : TGraphicControl {
         using TGraphicControl::TGraphicControl;
@@ -387,7 +367,7 @@ TEST_F(TGuiTest, MouseClicksCaptureAndGraphicChildren) {
 TEST_F(TGuiTest, MouseEnterAndLeaveFollowTheCursor) {
     std::vector<std::string> log;
     auto* form = new TForm(Application);
-    form->SetBorderStyle(bsNone);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
     form->SetBounds(0, 0, 200, 100);
     auto* a = new TGraphicControl(form);
     a->SetParent(form);
@@ -479,12 +459,15 @@ TEST_F(TGuiTest, FormBordersPositionAndStyle) {
         TSize client;          // of a 300 x 200 form
     };
     const Case cases[] = {
-        {"none", bsNone, WS_POPUP, 0, {300, 200}},
+        {"none", TFormBorderStyle::bsNone, WS_POPUP, 0, {300, 200}},
         {"single", bsSingle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, {294, 175}},
         {"sizeable", bsSizeable, WS_CAPTION | WS_THICKFRAME | WS_MAXIMIZEBOX, 0, {292, 173}},
         {"dialog", bsDialog, WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, {294, 175}},
         {"tool window", bsToolWindow, WS_CAPTION, WS_EX_TOOLWINDOW, {294, 179}},
-        {"sizeable tool window", bsSizeToolWin, WS_CAPTION | WS_THICKFRAME, WS_EX_TOOLWINDOW,
+        {"sizeable tool window",
+         bsSizeToolWin,
+         WS_CAPTION | WS_THICKFRAME,
+         WS_EX_TOOLWINDOW,
          {292, 177}},
     };
     for (const Case& c : cases) {
@@ -497,7 +480,8 @@ TEST_F(TGuiTest, FormBordersPositionAndStyle) {
         EXPECT_EQ(f->ClientWidth(), c.client.cx) << c.name;
         EXPECT_EQ(f->ClientHeight(), c.client.cy) << c.name;
         // A new border style makes a new window with the same bounds.
-        f->SetBorderStyle(c.border == bsNone ? bsSingle : bsNone);
+        f->SetBorderStyle(c.border == TFormBorderStyle::bsNone ? bsSingle
+                                                               : TFormBorderStyle::bsNone);
         EXPECT_EQ(f->BoundsRect(), (TRect{10, 10, 310, 210})) << c.name;
         delete f;
     }
@@ -575,6 +559,108 @@ TEST_F(TGuiTest, ShowModalAnsweredByScripts) {
     // A visible form cannot be made modal.
     owner->Show();
     EXPECT_THROW(owner->ShowModal(), EInvalidOperation);
+}
+
+// A modal form answered by a message its own handler takes; it tells when it is freed.
+class TAnswerForm : public TForm {
+public:
+    using TForm::TForm;
+    ~TAnswerForm() override {
+        if (Freed) *Freed = true;
+    }
+    bool* Freed = nullptr;
+    std::function<void(TAnswerForm&)> OnAnswer, OnLater;
+
+protected:
+    bool HandleMessage(TMessage& m) override {
+        if (m.Msg == WM_USER + 1 && OnAnswer) {
+            OnAnswer(*this);
+            return true;
+        }
+        if (m.Msg == WM_USER + 3 && OnLater) {
+            OnLater(*this);
+            return true;
+        }
+        return TForm::HandleMessage(m);
+    }
+};
+
+TEST_F(TGuiTest, ShowModalTakesOneMessageAtATimeAndFreesAfterItsLoop) {
+    struct Case {
+        const char* name;
+        std::function<void(TAnswerForm&)> answer, later;
+        bool freeOnClose;
+        TModalResult result;
+        bool witnessSeenInLoop;  // the message posted after the answer
+        bool freedAfter;         // by the pump that follows ShowModal
+    };
+    const Case cases[] = {
+        {"a result then Release: the loop ends before the release is handled",
+         [](TAnswerForm& f) {
+             f.SetModalResult(mrOk);
+             f.Release();
+         },
+         nullptr, false, mrOk, false, true},
+        {"Release first, the result later: the release waits for the loop's end",
+         [](TAnswerForm& f) {
+             f.Release();
+             PostMessage(f.Handle(), WM_USER + 3, 0, 0);
+         },
+         [](TAnswerForm& f) { f.SetModalResult(mrYes); }, false, mrYes, true, true},
+        {"OnClose answers caFree", [](TAnswerForm& f) { f.SetModalResult(mrNo); }, nullptr, true,
+         mrNo, false, true},
+        {"a result alone: the form stays", [](TAnswerForm& f) { f.SetModalResult(mrRetry); },
+         nullptr, false, mrRetry, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool freed = false, freedInLoop = false, witnessSeen = false;
+        HWND witness = AllocateHWnd([&](TMessage& m) {
+            if (m.Msg == WM_USER + 2)
+                witnessSeen = true;
+            else
+                m.Result = DefWindowProc(nullptr, m.Msg, m.WParam, m.LParam);
+        });
+        auto* f = new TAnswerForm(Application);
+        f->Freed = &freed;
+        f->OnAnswer = [&](TAnswerForm& form) { c.answer(form); };
+        f->OnLater = [&](TAnswerForm& form) {
+            freedInLoop = freed;
+            c.later(form);
+        };
+        if (c.freeOnClose) f->OnClose = [](TObject*, TCloseAction& a) { a = caFree; };
+        Application->SetModalScript("", [&](TCustomForm& form) {
+            PostMessage(form.Handle(), WM_USER + 1, 0, 0);
+            PostMessage(witness, WM_USER + 2, 0, 0);
+        });
+        TModalResult r = f->ShowModal();
+        EXPECT_EQ(r, c.result);
+        EXPECT_FALSE(freed) << "freed inside ShowModal";
+        EXPECT_FALSE(freedInLoop);
+        EXPECT_FALSE(f->Visible());
+        EXPECT_EQ(witnessSeen, c.witnessSeenInLoop);
+        // The caller's pump takes what the loop left: the witness, then the release.
+        Application->ProcessMessages();
+        EXPECT_TRUE(witnessSeen);
+        EXPECT_EQ(freed, c.freedAfter);
+        if (!freed) delete f;
+        DeallocateHWnd(witness);
+        Application->ClearModalScripts();
+    }
+}
+
+TEST_F(TGuiTest, ShowModalAnswersCancelWhenTheApplicationTerminates) {
+    auto* f = new TAnswerForm(Application);
+    bool freed = false;
+    f->Freed = &freed;
+    f->OnAnswer = [](TAnswerForm&) { Application->Terminate(); };
+    Application->SetModalScript(
+        "", [](TCustomForm& form) { PostMessage(form.Handle(), WM_USER + 1, 0, 0); });
+    EXPECT_EQ(f->ShowModal(), mrCancel);
+    EXPECT_EQ(f->ModalResult(), mrCancel);
+    EXPECT_FALSE(f->Visible());
+    EXPECT_FALSE(f->Modal());
+    EXPECT_FALSE(freed);
 }
 
 TEST_F(TGuiTest, PopupMenuDrivenByScript) {
@@ -774,6 +860,79 @@ TEST_F(TGuiTest, ShortCutTexts) {
         EXPECT_EQ(TextToShortCut(c.text), c.sc) << c.text;
     }
     EXPECT_EQ(ShortCut(0x1FF, false, false, false), 0);  // not a key
+}
+
+// A menu whose native handle exists keeps it in step entry by entry: each change adds or
+// takes out one native entry (the others stay as they are), and the entries are always
+// the visible items in order.
+TEST_F(TGuiTest, MenuItemsChangeTheirNativeMenuOneEntryAtATime) {
+    auto* menu = new TPopupMenu(nullptr);
+    TMenuItem* root = menu->Items();
+    HMENU h = root->Handle();
+    auto item = [](const char* caption, bool visible = true) {
+        auto* i = new TMenuItem(nullptr);
+        i->SetCaption(caption);
+        i->SetVisible(visible);
+        return i;
+    };
+    auto native = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < GetMenuItemCount(h); ++i) {
+            char text[64] = {};
+            MENUITEMINFO info;
+            info.fMask = MIIM_STRING;
+            info.dwTypeData = text;
+            info.cch = sizeof text;
+            GetMenuItemInfo(h, UINT(i), true, &info);
+            out.push_back(text);
+        }
+        return out;
+    };
+    auto shown = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < root->Count(); ++i)
+            if (root->Items(i)->Visible()) out.push_back(root->Items(i)->Caption().c_str());
+        return out;
+    };
+    struct {
+        const char* name;
+        std::function<void()> step;
+    } steps[] = {
+        {"add the first", [&] { root->Add(item("A")); }},
+        {"add a second", [&] { root->Add(item("B")); }},
+        {"add a hidden one", [&] { root->Add(item("hidden", false)); }},
+        {"add after the hidden one", [&] { root->Add(item("C")); }},
+        {"insert at the start", [&] { root->Insert(0, item("first")); }},
+        {"insert after the hidden one", [&] { root->Insert(4, item("D")); }},
+        {"insert a hidden one in the middle", [&] { root->Insert(2, item("hidden2", false)); }},
+        {"delete the last", [&] { delete root->Items(root->Count() - 1); }},
+        {"delete a hidden one", [&] { delete root->Items(2); }},
+        {"delete from the middle", [&] { delete root->Items(2); }},
+        {"delete the first", [&] { delete root->Items(0); }},
+    };
+    for (const auto& s : steps) {
+        // A mark only the native entry holds: it survives unless the entry is made again.
+        MENUITEMINFO mark;
+        mark.fMask = MIIM_STATE;
+        mark.fState = MFS_HILITE;
+        int marked = GetMenuItemCount(h) > 0 ? 0 : -1;
+        std::string markedText = marked == 0 ? native()[0] : "";
+        if (marked == 0) SetMenuItemInfo(h, 0, true, &mark);
+        s.step();
+        EXPECT_EQ(native(), shown()) << s.name;
+        std::vector<std::string> now = native();
+        auto at = std::find(now.begin(), now.end(), markedText);
+        if (marked == 0 && at != now.end()) {
+            MENUITEMINFO got;
+            got.fMask = MIIM_STATE;
+            GetMenuItemInfo(h, UINT(at - now.begin()), true, &got);
+            EXPECT_TRUE(got.fState & MFS_HILITE) << s.name << ": the entry was made again";
+        }
+    }
+    // A change of an item itself still renews the entries.
+    root->Items(0)->SetCaption("renamed");
+    EXPECT_EQ(native(), shown());
+    delete menu;
 }
 
 TEST_F(TGuiTest, NativeMenusAndTheMenuInfoLookup) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/UiFixture.h"
 #include "platform/gui/EditCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/MaskEdit.h"
@@ -15,35 +16,15 @@
 
 namespace {
 
-// One input step: a key with modifiers (pressed and released through the input path), or
-// characters posted as WM_CHAR, or both empty for nothing.
-struct TStep {
-    Word Key = 0;
-    std::vector<Word> Mods;
-    const char* Chars = nullptr;
-};
-TStep K(Word key, std::vector<Word> mods = {}) { return {key, std::move(mods), nullptr}; }
-TStep T(const char* chars) { return {0, {}, chars}; }
+using TStep = TInputStep;
+using UiInput::K;
+using UiInput::T;
 
-struct TEditFixture : ::testing::Test {
+struct TEditFixture : TUiFixture {
     TForm* form = nullptr;
     void SetUp() override {
-        InitForms();
-        UseTestClock(5000);
-        BYTE keys[256] = {};
-        SetKeyboardState(keys);
-        ResetClipboard();
-        Application->ProcessMessages();
-        form = new TForm(Application);
-        form->SetBounds(10, 10, 400, 300);
-    }
-    void TearDown() override {
-        DoneForms();
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
-        ResetClipboard();
-        UseSystemClock();
+        TUiFixture::SetUp();
+        form = NewForm(10, 10, 400, 300);
     }
     template <typename E>
     E* Make(int left = 8, int top = 8) {
@@ -59,20 +40,8 @@ struct TEditFixture : ::testing::Test {
         Application->ProcessMessages();
         ASSERT_TRUE(c->Focused());
     }
-    void Run(const TStep& s) {
-        if (s.Key) {
-            for (Word m : s.Mods) keybd_event(BYTE(m), 0, 0, 0);
-            keybd_event(BYTE(s.Key), 0, 0, 0);
-            keybd_event(BYTE(s.Key), 0, KEYEVENTF_KEYUP, 0);
-            for (Word m : s.Mods) keybd_event(BYTE(m), 0, KEYEVENTF_KEYUP, 0);
-        }
-        if (s.Chars)
-            for (const char* p = s.Chars; *p; ++p) PostMessage(GetFocus(), WM_CHAR, WPARAM(Byte(*p)), 0);
-        Application->ProcessMessages();
-    }
-    void Run(const std::vector<TStep>& steps) {
-        for (const TStep& s : steps) Run(s);
-    }
+    static void Run(const TStep& s) { UiInput::Run(s); }
+    static void Run(const std::vector<TStep>& steps) { UiInput::Run(steps); }
     static void PutClipboard(const std::string& s) {
         ASSERT_TRUE(OpenClipboard(nullptr));
         EmptyClipboard();

@@ -1,6 +1,6 @@
-// The fixture of the standard-control tests: the application and screen of one test on the
-// test clock, a shown form, and input through the display's road (mouse_event, keybd_event
-// and the application's pump).
+// The fixture of the standard-control tests: the common UI fixture (common/UiFixture.h) with
+// a shown form and the cursor out of the way; the input helpers are the common input
+// script's under their older names.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,31 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "common/UiFixture.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/WindowDC.h"
 
-struct TControlsFixture : ::testing::Test {
+struct TControlsFixture : TUiFixture {
     TForm* form = nullptr;
+    TControlsFixture() { ClockStart = 10000; }
     void SetUp() override {
-        InitForms();
-        UseTestClock(10000);
-        BYTE keys[256] = {};
-        SetKeyboardState(keys);
+        TUiFixture::SetUp();
         SetCursorPos(1000, 760);
         form = new TForm(Application);
         form->SetName("Form1");
         form->SetBounds(100, 100, 400, 300);
         form->Show();
         Application->ProcessMessages();
-    }
-    void TearDown() override {
-        Application->ClearModalScripts();
-        DoneForms();
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
-        UseSystemClock();
     }
     template <typename T>
     T* Add(TWinControl* parent, const char* name, int x, int y, int w, int h) {
@@ -44,32 +35,13 @@ struct TControlsFixture : ::testing::Test {
         c->SetBounds(x, y, w, h);
         return c;
     }
-    static void MoveTo(TPoint screen) {
-        SetCursorPos(screen.X, screen.Y);
-        Application->ProcessMessages();
-    }
-    static void Down() {
-        mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
-        Application->ProcessMessages();
-    }
-    static void Up() {
-        mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
-        Application->ProcessMessages();
-    }
+    static void MoveTo(TPoint screen) { UiInput::MoveTo(screen); }
+    static void Down() { UiInput::ButtonDown(mbLeft); }
+    static void Up() { UiInput::ButtonUp(mbLeft); }
     // A left click at a point of a control's client area.
-    static void ClickAt(TControl* c, int x, int y) {
-        MoveTo(c->ClientToScreen(TPoint{x, y}));
-        Down();
-        Up();
-    }
-    static void ClickCentre(TControl* c) { ClickAt(c, c->Width() / 2, c->Height() / 2); }
-    static void Press(Word vk, std::vector<Word> mods = {}) {
-        for (Word m : mods) keybd_event(BYTE(m), 0, 0, 0);
-        keybd_event(BYTE(vk), 0, 0, 0);
-        keybd_event(BYTE(vk), 0, KEYEVENTF_KEYUP, 0);
-        for (Word m : mods) keybd_event(BYTE(m), 0, KEYEVENTF_KEYUP, 0);
-        Application->ProcessMessages();
-    }
+    static void ClickAt(TControl* c, int x, int y) { UiInput::ClickAt(c, x, y); }
+    static void ClickCentre(TControl* c) { UiInput::ClickCentre(c); }
+    static void Press(Word vk, std::vector<Word> mods = {}) { UiInput::Press(vk, mods); }
     // Paints the form and writes it where the run keeps its pictures for a person to look at
     // (ZV_TEST_ARTEFACTS, else artefacts/ under the working folder); answers the file.
     std::string Snapshot(const std::string& name) {

@@ -8,28 +8,13 @@
 #include <filesystem>
 #include <string>
 
+#include "common/UiFixture.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/WindowDC.h"
 #include "platform/os/MessageLoop.h"
 
-// The application and screen of one test, on the test clock with an empty queue.
-struct TGuiFixture : ::testing::Test {
-    void SetUp() override {
-        InitForms();
-        UseTestClock(5000);
-        BYTE keys[256] = {};
-        SetKeyboardState(keys);
-        Application->ProcessMessages();
-    }
-    void TearDown() override {
-        Application->ClearModalScripts();
-        DoneForms();
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
-        UseSystemClock();
-    }
-};
+// The application and screen of one test: the common UI fixture (common/UiFixture.h).
+struct TGuiFixture : TUiFixture {};
 
 // The folder of the snapshots: $ZV_TEST_ARTEFACTS (the build's artefacts folder under
 // CTest), else one in the temporary folder.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/UiFixture.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/MaskEdit.h"
@@ -53,42 +54,23 @@ TEST(EditMaskText, FieldsAndFormatting) {
     EXPECT_EQ(MaskDoFormatText("!00-00", "12", '_'), "__-12");
 }
 
-struct TMaskFixture : ::testing::Test {
+struct TMaskFixture : TUiFixture {
     TForm* form = nullptr;
     TMaskEdit* e = nullptr;
     void SetUp() override {
-        InitForms();
-        UseTestClock(5000);
-        BYTE keys[256] = {};
-        SetKeyboardState(keys);
-        ResetClipboard();
-        form = new TForm(Application);
-        form->SetBounds(10, 10, 300, 200);
+        TUiFixture::SetUp();
+        form = NewForm(10, 10, 300, 200);
         e = new TMaskEdit(form);
         e->SetParent(form);
         form->SetActiveControl(e);
         form->Show();
         Application->ProcessMessages();
     }
-    void TearDown() override {
-        DoneForms();
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        }
-        ResetClipboard();
-        UseSystemClock();
-    }
     void Type(const std::string& s) {
         for (char c : s) PostMessage(e->Handle(), WM_CHAR, WPARAM(Byte(c)), 0);
         Application->ProcessMessages();
     }
-    void Press(Word vk, std::vector<Word> mods = {}) {
-        for (Word m : mods) keybd_event(BYTE(m), 0, 0, 0);
-        keybd_event(BYTE(vk), 0, 0, 0);
-        keybd_event(BYTE(vk), 0, KEYEVENTF_KEYUP, 0);
-        for (Word m : mods) keybd_event(BYTE(m), 0, KEYEVENTF_KEYUP, 0);
-        Application->ProcessMessages();
-    }
+    static void Press(Word vk, std::vector<Word> mods = {}) { UiInput::Press(vk, mods); }
     // A fresh mask with an empty text and the caret at the first place.
     void Start(const char* mask) {
         e->SetEditMask(mask);

@@ -2,9 +2,13 @@
 // resolution, and text files assigned to it.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "GuiTestUtil.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/GdiLog.h"
 #include "platform/gui/Printers.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -87,6 +91,54 @@ TEST_F(TPrinterTest, DocumentsAndPagesAreCaptured) {
     EXPECT_EQ(PrintedDocuments()[0].Pages[1].Text(), "kept\n");
     EXPECT_THROW(p->SetPrinterIndex(1), EPrinter);
     EXPECT_NO_THROW(p->SetPrinterIndex(-1));
+}
+
+// The drawing log keeps nothing unless a reader turned it on: a form repainted again and
+// again leaves no records, and a printed document takes its pages' records out of it.
+// Outside a fixture that reads it, the log records nothing.
+TEST(DrawLogDefault, OffOutsideTests) { EXPECT_FALSE(DrawLogRecording()); }
+
+TEST_F(TPrinterTest, TheDrawingLogKeepsNothingUnlessRead) {
+    // The fixture records for the tests that read the log; this one starts from the state
+    // outside tests.
+    const bool was = SetDrawLogEnabled(false);
+    TScopeExit restore([was] { SetDrawLogEnabled(was); });
+    for (bool session : {false, true}) {
+        SCOPED_TRACE(session ? "in a session" : "without a session");
+        std::unique_ptr<TDrawLogSession> log;
+        if (session) log = std::make_unique<TDrawLogSession>();
+        auto* form = new TForm(Application);
+        form->SetBounds(0, 0, 120, 80);
+        form->SetCaption("Painted");
+        auto* panel = new TPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(5, 5, 100, 50);
+        panel->SetCaption("Cell");
+        form->Show();
+        for (int i = 0; i < 300; ++i) {
+            InvalidateRect(panel->Handle(), nullptr, true);
+            PaintWindowTree(form->Handle());
+        }
+        size_t painted = DrawLog().size();
+        EXPECT_EQ(painted > 0, session);
+        TPrinter* p = Printer();
+        p->BeginDoc();
+        EXPECT_TRUE(DrawLogRecording());
+        p->Canvas()->TextOut(10, 10, "page one");
+        p->NewPage();
+        p->Canvas()->TextOut(10, 10, "page two");
+        p->EndDoc();
+        EXPECT_EQ(DrawLogRecording(), session);
+        const TPrintedDocument& doc = PrintedDocuments().back();
+        ASSERT_EQ(doc.Pages.size(), 2u);
+        EXPECT_EQ(doc.Pages[0].Text(), "page one\n");
+        EXPECT_EQ(doc.Pages[1].Text(), "page two\n");
+        if (session)
+            EXPECT_GT(DrawLog().size(), painted);  // a reader sees the printer's too
+        else
+            EXPECT_EQ(DrawLog().size(), 0u);
+        delete form;
+    }
 }
 
 TEST_F(TPrinterTest, TheCanvasFontKeepsItsPointSize) {

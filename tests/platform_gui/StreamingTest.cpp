@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/UiFixture.h"
 #include "platform/classes/Filer.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
@@ -144,16 +145,15 @@ void Bind(TPersistent* c, const char* Event, TComponent* Form, const char* Metho
     SetMethodProp(c, *GetPropInfo(c, Event), TBoundMethod{Form->MethodAddress(Method), Form});
 }
 
-struct TStreamingTest : ::testing::Test {
+struct TStreamingTest : TUiFixture {
     void SetUp() override {
-        InitForms();
+        TUiFixture::SetUp();
         RegisterClasses({TForm::StaticClass(), TStreamPanel::StaticClass(), TMethodsForm::StaticClass(),
                          TDerivedForm::StaticClass(), TStreamList::StaticClass(), TDataModule::StaticClass(),
                          TPopupMenu::StaticClass(), TMenuItem::StaticClass()});
         gCalls.clear();
         gSeen.clear();
     }
-    void TearDown() override { DoneForms(); }
 };
 
 TEST_F(TStreamingTest, AFormWithNestedControlsRoundTrips) {

@@ -1,5 +1,7 @@
 // Hint windows, the tooltip control on the test clock, the up-down control and window scroll
 // bars.
+#include <cstdint>
+
 #include "GuiFixture.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/HintWindow.h"
@@ -553,6 +555,11 @@ TEST_F(TScrollBars, SetScrollInfoClampsAndShowsTheBarWhenNeeded) {
         {"kept disabled", 0, 9, 10, 3, SIF_DISABLENOSCROLL, 0, 10, true},
         {"page above the range", 0, 4, 50, 0, 0, 0, 5, false},
         {"no page", 0, 4, 0, 4, 0, 4, 0, true},
+        {"the whole integer range, at its end", INT32_MIN, INT32_MAX, 10, INT32_MAX, 0,
+         INT32_MAX - 9, 10, true},
+        {"the whole integer range, at its start", INT32_MIN, INT32_MAX, 10, INT32_MIN, 0, INT32_MIN,
+         10, true},
+        {"a page as large as the integers", INT32_MIN, INT32_MAX, -1, 0, 0, 0, INT32_MAX, true},
         {"empty range", 5, 5, 0, 7, 0, 5, 0, false},
     };
     for (const auto& c : cases) {
@@ -644,6 +651,31 @@ TEST_F(TScrollBars, PressesAndThumbDragOfAVerticalBar) {
     DragScrollThumb(w, SB_VERT, 40);
     EXPECT_EQ(log, (std::vector<std::string>{"5:40", "4:40", "8:0"}));
     EXPECT_EQ(trackSeen, 40 * 1000 + 80);
+    // Over the whole integer range the thumb keeps its place: half the track at the start.
+    si.fMask = SIF_ALL;
+    si.nMin = INT32_MIN;
+    si.nMax = INT32_MAX;
+    si.nPage = 1u << 31;
+    si.nPos = INT32_MIN;
+    SetScrollInfo(w, SB_VERT, &si, 1);
+    struct {
+        const char* name;
+        int y;
+        const char* code;
+    } wide[] = {{"below the half-track thumb", 100, "3:0"}, {"up arrow", 5, "0:0"}};
+    for (const auto& p : wide) {
+        log.clear();
+        MoveTo(TPoint{x, o.Y + p.y});
+        Down();
+        Up();
+        ASSERT_FALSE(log.empty()) << p.name;
+        EXPECT_EQ(log[0], p.code) << p.name;
+    }
+    log.clear();
+    DragScrollThumb(w, SB_VERT, INT32_MAX);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], "5:1");  // the last position: the end less the page
+    EXPECT_EQ(GetScrollPos(w, SB_VERT), INT32_MIN);
     DestroyWindow(w);
 }
 

@@ -1,6 +1,10 @@
 // Objects, device contexts, clipping and the pixel primitives, checked through pixels and
 // the drawing log.
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <vector>
 
 #include "platform/gui/Gdi.h"
 #include "platform/gui/GdiLog.h"
@@ -11,6 +15,7 @@ constexpr COLORREF kWhite = RGB(255, 255, 255), kRed = RGB(255, 0, 0), kBlue = R
 
 // A 20 x 20 white bitmap in a memory DC.
 struct TSurface : testing::Test {
+    TDrawLogSession drawLog;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bmp = CreateBitmap(20, 20, 1, 32, nullptr);
     HGDIOBJ oldBmp = SelectObject(dc, bmp);
@@ -109,7 +114,7 @@ TEST(GdiObjects, DeviceCaps) {
                  {"printer mm", prn, HORZSIZE, 210}};
     for (const auto& c : cases) EXPECT_EQ(GetDeviceCaps(c.dc, c.index), c.value) << c.name;
     // A printer DC records what is drawn and keeps no pixels.
-    ClearDrawLog();
+    TDrawLogSession drawLog;
     TextOut(prn, 100, 100, "x", 1);
     EXPECT_EQ(DrawLogOf(TDrawKind::Text).size(), 1u);
     EXPECT_EQ(DCBitmap(prn), nullptr);
@@ -224,6 +229,147 @@ TEST_F(TSurface, LinesLeaveOutTheEndPixel) {
     DeleteObject(pen);
 }
 
+// The pixels of a line as the step-by-step walk sets them (the end pixel left out): the
+// oracle of the clipped walk.
+std::vector<POINT> WalkedLine(POINT a, POINT b) {
+    std::vector<POINT> out;
+    long long dx = std::llabs(static_cast<long long>(b.X) - a.X);
+    long long dy = -std::llabs(static_cast<long long>(b.Y) - a.Y);
+    int sx = a.X < b.X ? 1 : -1, sy = a.Y < b.Y ? 1 : -1;
+    long long err = dx + dy, x = a.X, y = a.Y;
+    while (!(x == b.X && y == b.Y)) {
+        out.push_back(POINT{static_cast<LONG>(x), static_cast<LONG>(y)});
+        long long e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    return out;
+}
+
+// Lines that start or end far outside the surface set the same pixels inside it as the
+// whole walk would, and cost no more than one across it.
+TEST_F(TSurface, LinesAreClippedBeforeTheyAreWalked) {
+    HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+    HGDIOBJ old = SelectObject(dc, pen);
+    struct {
+        const char* name;
+        POINT from, to;
+    } cases[] = {
+        {"inside", {1, 2}, {17, 9}},
+        {"steep, inside", {3, 1}, {7, 19}},
+        {"in from the left", {-3000, -700}, {15, 11}},
+        {"out to the right", {2, 3}, {4000, 1500}},
+        {"across, shallow", {-5000, 30}, {5000, -20}},
+        {"across, steep", {-37, -4000}, {41, 4100}},
+        {"passing below", {-100, 25}, {300, 21}},
+        {"up and leftwards", {3000, 2990}, {-3000, -3010}},
+        {"one pixel", {5, 5}, {6, 6}},
+    };
+    for (const auto& c : cases) {
+        RECT all{0, 0, 20, 20};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        MoveToEx(dc, c.from.X, c.from.Y, nullptr);
+        LineTo(dc, c.to.X, c.to.Y);
+        bool want[20][20] = {};
+        for (POINT p : WalkedLine(c.from, c.to))
+            if (p.X >= 0 && p.X < 20 && p.Y >= 0 && p.Y < 20) want[p.Y][p.X] = true;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ(At(x, y) == kRed, want[y][x]) << c.name << " at " << x << "," << y;
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+// Coordinates, extents and heights at the ends of the integer range draw what fits and
+// stop: no step of the arithmetic overflows (the sanitizers' build checks it).
+TEST_F(TSurface, ExtremeCoordinatesAndExtents) {
+    const int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HBRUSH blue = CreateSolidBrush(kBlue);
+    HGDIOBJ oldBrush = SelectObject(dc, blue);
+    HDC src = CreateCompatibleDC(nullptr);
+    HBITMAP sb = CreateBitmap(4, 4, 1, 32, nullptr);
+    HGDIOBJ oldSrc = SelectObject(src, sb);
+    struct {
+        const char* name;
+        std::function<void()> draw;
+    } cases[] = {
+        {"a line over the whole range",
+         [&] {
+             MoveToEx(dc, kMin, kMin, nullptr);
+             LineTo(dc, kMax, kMax);
+         }},
+        {"a line from the top end",
+         [&] {
+             MoveToEx(dc, kMax, 3, nullptr);
+             LineTo(dc, 0, 3);
+         }},
+        {"a line with the window origin at the end",
+         [&] {
+             SetWindowOrgEx(dc, kMin, kMin, nullptr);
+             MoveToEx(dc, kMax, 0, nullptr);
+             LineTo(dc, 0, kMax);
+             SetWindowOrgEx(dc, 0, 0, nullptr);
+         }},
+        {"a polygon at the corners",
+         [&] {
+             POINT pts[] = {{kMin, kMin}, {kMax, kMin}, {kMax, kMax}, {kMin, kMax}};
+             Polygon(dc, pts, 4);
+         }},
+        {"a rectangle over the range", [&] { Rectangle(dc, kMin, kMin, kMax, kMax); }},
+        {"a fill over the range",
+         [&] {
+             RECT r{kMin, kMin, kMax, kMax};
+             FillRect(dc, &r, blue);
+         }},
+        {"stretching from huge extents",
+         [&] { StretchBlt(dc, 0, 0, 20, 20, src, kMin, kMin, kMax, kMax, SRCCOPY); }},
+        {"stretching to huge extents",
+         [&] { StretchBlt(dc, kMin, kMin, kMax, kMax, src, 0, 0, 4, 4, SRCCOPY); }},
+        {"mirrored stretching at the ends",
+         [&] { StretchBlt(dc, kMax, 0, kMin, 20, src, 0, 0, kMax, 4, SRCCOPY); }},
+        {"a font of the largest height",
+         [&] {
+             HFONT f = CreateFont(kMin, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                                  "Arial");
+             HGDIOBJ o = SelectObject(dc, f);
+             TextOut(dc, 0, 0, "A", 1);
+             RECT r{0, 0, 20, 20};
+             DrawText(dc, "A b", 3, &r, DT_WORDBREAK);
+             SelectObject(dc, o);
+             DeleteObject(f);
+             f = CreateFont(kMax, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                            "Arial");
+             o = SelectObject(dc, f);
+             TextOut(dc, 0, 0, "A", 1);
+             SelectObject(dc, o);
+             DeleteObject(f);
+         }},
+        {"text at the ends", [&] { TextOut(dc, kMax, kMin, "AB", 2); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.draw();
+    }
+    EXPECT_EQ((RECT{kMin, 0, kMax, 0}).Width(), -1);  // as the platform's 32-bit arithmetic
+    EXPECT_EQ((RECT{0, kMax, 0, kMin}).Height(), 1);
+    SelectObject(src, oldSrc);
+    DeleteDC(src);
+    DeleteObject(sb);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(blue);
+    DeleteObject(pen);
+}
+
 TEST_F(TSurface, FillsFramesAndPatBlt) {
     HBRUSH blue = CreateSolidBrush(kBlue);
     RECT frame{2, 2, 8, 6};
@@ -248,6 +394,47 @@ TEST_F(TSurface, FillsFramesAndPatBlt) {
     EXPECT_EQ(fills[1].Rop, BLACKNESS);
     EXPECT_EQ(DrawLogOf(TDrawKind::Frame).size(), 1u);
     DeleteObject(blue);
+}
+
+// Solid fills, copied whole or combined pixel by pixel, on colour and monochrome bitmaps and
+// through a clip of two rectangles: every pixel of the clipped rectangle and none outside.
+TEST_F(TSurface, SolidFillsCoverExactlyTheClippedRectangle) {
+    struct {
+        const char* name;
+        bool mono;
+        DWORD rop;
+        COLORREF brush, inside;  // the brush, the pixel inside over white
+    } cases[] = {
+        {"copy", false, PATCOPY, RGB(10, 200, 30), RGB(10, 200, 30)},
+        {"invert with the pattern", false, PATINVERT, RGB(255, 0, 0), RGB(0, 255, 255)},
+        {"copy on monochrome, dark", true, PATCOPY, RGB(100, 100, 100), RGB(0, 0, 0)},
+        {"copy on monochrome, light", true, PATCOPY, RGB(200, 200, 200), RGB(255, 255, 255)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HDC mdc = CreateCompatibleDC(nullptr);
+        HBITMAP b = CreateBitmap(20, 20, 1, c.mono ? 1 : 32, nullptr);
+        HGDIOBJ old = SelectObject(mdc, b);
+        RECT all{0, 0, 20, 20};
+        FillRect(mdc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        // The clip: two rectangles side by side, with a gap between them.
+        IntersectClipRect(mdc, 2, 2, 18, 18);
+        ExcludeClipRect(mdc, 8, 0, 11, 20);
+        HBRUSH brush = CreateSolidBrush(c.brush);
+        HGDIOBJ oldBrush = SelectObject(mdc, brush);
+        PatBlt(mdc, 0, 4, 20, 10, c.rop);
+        SelectClipRgn(mdc, nullptr);  // GetPixel answers only inside the clip
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                bool in = y >= 4 && y < 14 && x >= 2 && x < 18 && !(x >= 8 && x < 11);
+                ASSERT_EQ(GetPixel(mdc, x, y), in ? c.inside : kWhite) << x << "," << y;
+            }
+        SelectObject(mdc, oldBrush);
+        SelectObject(mdc, old);
+        DeleteObject(brush);
+        DeleteObject(b);
+        DeleteDC(mdc);
+    }
 }
 
 TEST_F(TSurface, CheckeredPatternBrush) {

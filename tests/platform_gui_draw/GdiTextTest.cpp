@@ -9,6 +9,7 @@ namespace {
 constexpr COLORREF kWhite = RGB(255, 255, 255), kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
 
 struct TTextSurface : testing::Test {
+    TDrawLogSession drawLog;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bmp = CreateBitmap(200, 100, 1, 32, nullptr);
     HGDIOBJ oldBmp = SelectObject(dc, bmp);
@@ -198,16 +199,72 @@ TEST_F(TTextSurface, DrawTextLayouts) {
         int lines;       // text records when drawn
         const char* first;
     } cases[] = {
-        {"single line", "one two three", DT_SINGLELINE, {0, 0, 200, 50}, {0, 0, 79, 13}, 1, "one two three"},
+        {"single line",
+         "one two three",
+         DT_SINGLELINE,
+         {0, 0, 200, 50},
+         {0, 0, 79, 13},
+         1,
+         "one two three"},
         {"word break", "one two three", DT_WORDBREAK, {0, 0, 50, 50}, {0, 0, 45, 26}, 2, "one two"},
-        {"break at each word", "one two three", DT_WORDBREAK, {0, 0, 33, 50}, {0, 0, 30, 39}, 3, "one"},
-        {"word wider than the line", "three", DT_WORDBREAK, {0, 0, 10, 50}, {0, 0, 30, 13}, 1, "three"},
+        {"break at each word",
+         "one two three",
+         DT_WORDBREAK,
+         {0, 0, 33, 50},
+         {0, 0, 30, 39},
+         3,
+         "one"},
+        {"word wider than the line",
+         "three",
+         DT_WORDBREAK,
+         {0, 0, 10, 50},
+         {0, 0, 30, 13},
+         1,
+         "three"},
         {"line feeds", "one\r\ntwo\nthree", 0, {0, 0, 200, 50}, {0, 0, 30, 39}, 3, "one"},
         {"prefix", "&one", DT_SINGLELINE, {0, 0, 200, 50}, {0, 0, 21, 13}, 1, "one"},
-        {"no prefix", "&one", DT_SINGLELINE | DT_NOPREFIX, {0, 0, 200, 50}, {0, 0, 30, 13}, 1, "&one"},
-        {"doubled prefix", "a&&b", DT_SINGLELINE, {0, 0, 200, 50}, {0, 0, Width("a&b"), 13}, 1, "a&b"},
-        {"end ellipsis", "one two three", DT_SINGLELINE | DT_END_ELLIPSIS, {0, 0, 50, 50},
-         {0, 0, Width("one tw..."), 13}, 1, "one tw..."},
+        {"no prefix",
+         "&one",
+         DT_SINGLELINE | DT_NOPREFIX,
+         {0, 0, 200, 50},
+         {0, 0, 30, 13},
+         1,
+         "&one"},
+        {"doubled prefix",
+         "a&&b",
+         DT_SINGLELINE,
+         {0, 0, 200, 50},
+         {0, 0, Width("a&b"), 13},
+         1,
+         "a&b"},
+        {"prefix marks are not measured for the break",
+         "&one two",
+         DT_WORDBREAK,
+         {0, 0, 45, 50},
+         {0, 0, 45, 13},
+         1,
+         "one two"},
+        {"a doubled mark is one character wide",
+         "a&&b c",
+         DT_WORDBREAK,
+         {0, 0, Width("a&b c"), 50},
+         {0, 0, Width("a&b c"), 13},
+         1,
+         "a&b c"},
+        {"with DT_NOPREFIX the mark is text",
+         "&one two",
+         DT_WORDBREAK | DT_NOPREFIX,
+         {0, 0, 45, 50},
+         {0, 0, Width("&one"), 26},
+         2,
+         "&one"},
+        {"end ellipsis",
+         "one two three",
+         DT_SINGLELINE | DT_END_ELLIPSIS,
+         {0, 0, 50, 50},
+         {0, 0, Width("one tw..."), 13},
+         1,
+         "one tw..."},
         {"empty", "", DT_SINGLELINE, {5, 5, 50, 50}, {5, 5, 5, 18}, 1, ""},
     };
     for (const auto& c : cases) {
@@ -225,6 +282,37 @@ TEST_F(TTextSurface, DrawTextLayouts) {
         if (c.lines > 1) {
             EXPECT_EQ(texts[1].Points[0].Y, c.in.Top + 13) << c.name;
         }
+    }
+}
+
+// The underline of a prefix follows its character to the line the break puts it on.
+TEST_F(TTextSurface, DrawTextUnderlinesThePrefixOnItsLine) {
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    const int underline = 13 + tm.tmAscent + 1;  // the second line's underline row
+    struct {
+        const char* name;
+        const char* text;
+        int from, to;  // the underlined columns on the second line
+    } cases[] = {
+        {"the first character of the second line", "one &two", 0, Width("t")},
+        {"inside the second line's word", "one tw&o", Width("tw"), Width("two")},
+    };
+    for (const auto& c : cases) {
+        Clear();
+        RECT r{0, 0, 30, 50};
+        DrawText(dc, c.text, -1, &r, DT_WORDBREAK);
+        int first = -1, last = -1;
+        for (int x = 0; x < 60; ++x)
+            if (GetPixel(dc, x, underline) != kWhite) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        EXPECT_EQ(first, c.from) << c.name;
+        EXPECT_EQ(last + 1, c.to) << c.name;
+        // No underline on the first line.
+        for (int x = 0; x < 60; ++x)
+            EXPECT_EQ(GetPixel(dc, x, underline - 13), kWhite) << c.name << " " << x;
     }
 }
 

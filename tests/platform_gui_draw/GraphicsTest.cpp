@@ -26,6 +26,31 @@ TEST(Graphics, ColorToRGB) {
     for (const auto& c : cases) EXPECT_EQ(ColorToRGB(c.in), c.out) << c.name;
 }
 
+// The checkered pattern of pressed buttons: one shared bitmap per colour pair.
+TEST(Graphics, PatternBitmapIsSharedPerPair) {
+    TBitmap* a = AllocPatternBitmap(clBtnFace, clBtnHighlight);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Width(), 8);
+    EXPECT_EQ(a->Height(), 8);
+    EXPECT_EQ(AllocPatternBitmap(clBtnFace, clBtnHighlight), a);
+    EXPECT_NE(AllocPatternBitmap(clBtnFace, clBlack), a);
+    HDC dc = a->Canvas()->Handle();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(GetPixel(dc, x, y),
+                      (x + y) % 2 ? ColorToRGB(clBtnFace) : ColorToRGB(clBtnHighlight))
+                << x << "," << y;
+    // As a brush it tiles from the brush origin.
+    TBitmap target;
+    target.SetSize(10, 3);
+    HBRUSH brush = CreatePatternBrush(a->Handle());
+    RECT r{0, 0, 10, 3};
+    FillRect(target.Canvas()->Handle(), &r, brush);
+    DeleteObject(brush);
+    EXPECT_EQ(target.Canvas()->Pixel(9, 0), TColor(ColorToRGB(clBtnFace)));
+    EXPECT_EQ(target.Canvas()->Pixel(9, 1), TColor(ColorToRGB(clBtnHighlight)));
+}
+
 TEST(Graphics, FontSizeHeightAndChanges) {
     TFont f;
     int changes = 0;
@@ -104,6 +129,7 @@ TEST(Graphics, BrushHandles) {
 }
 
 struct TBitmapFixture : testing::Test {
+    TDrawLogSession drawLog;
     TTempDir dir;
     TBitmap bmp;
     TBitmapFixture() {

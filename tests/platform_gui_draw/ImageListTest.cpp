@@ -20,6 +20,7 @@ HBITMAP Strip() {
 }
 
 struct TListFixture : testing::Test {
+    TDrawLogSession drawLog;
     HIMAGELIST list = ImageList_Create(2, 1, ILC_COLOR24 | ILC_MASK, 2, 2);
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP surface = CreateBitmap(10, 4, 1, 32, nullptr);

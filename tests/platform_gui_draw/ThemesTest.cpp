@@ -33,6 +33,7 @@ TEST(Themes, ElementDetails) {
 }
 
 TEST(Themes, DrawAndContent) {
+    TDrawLogSession drawLog;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bmp = CreateBitmap(30, 30, 1, 32, nullptr);
     HGDIOBJ old = SelectObject(dc, bmp);

@@ -15,6 +15,7 @@ namespace {
 constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
 
 struct TWindows : testing::Test {
+    TDrawLogSession drawLog;
     HWND form = CreateWindowEx(0, "TestForm", "Form", WS_POPUP | WS_BORDER, 100, 50, 80, 60, nullptr,
                                nullptr, nullptr, nullptr);
     // The form's client area starts at (1, 1) of its window rectangle (the border).
@@ -181,7 +182,7 @@ TEST(ControlCanvas, ControlsPaintThroughTheHooks) {
     InstallCanvasHooks();
     InitForms();
     auto* form = new TForm(Application);
-    form->SetBorderStyle(bsNone);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
     form->SetBounds(0, 0, 100, 80);
     auto* panel = new TFiller(form, clBlue);
     panel->SetBounds(10, 10, 60, 40);

@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
+#include "platform/gui/CanvasControl.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/WindowDC.h"
@@ -55,12 +56,14 @@ LRESULT PaintFill(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, COLORREF color, cons
 
 void InnerRun() {
     ASSERT_TRUE(OpenXDisplay(nullptr)) << "no X display at DISPLAY=" << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+    InstallCanvasHooks();  // the frame's painter among them
     AnsiString typed;
-    HWND form = CreateWindowWithHandler(0, "XForm", "Form", WS_POPUP | WS_BORDER, 20, 20, 200, 100, nullptr, nullptr,
-                                        [](HWND w, UINT m, WPARAM wp, LPARAM lp) {
-                                            return PaintFill(w, m, wp, lp, GetSysColor(COLOR_BTNFACE), nullptr);
-                                        },
-                                        nullptr);
+    HWND form = CreateWindowWithHandler(
+        0, "XForm", "Form", WS_POPUP | WS_CAPTION | WS_SYSMENU, 20, 20, 200, 100, nullptr, nullptr,
+        [](HWND w, UINT m, WPARAM wp, LPARAM lp) {
+            return PaintFill(w, m, wp, lp, GetSysColor(COLOR_BTNFACE), nullptr);
+        },
+        nullptr);
     HWND edit = CreateWindowWithHandler(
         0, "XEdit", "", WS_CHILD | WS_VISIBLE, 10, 10, 120, 21, form, nullptr,
         [&typed](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
@@ -113,6 +116,14 @@ void InnerRun() {
     }
     ASSERT_NE(shot, nullptr) << "the server never showed the form's surface";
     EXPECT_EQ(GetBitmapSize(shot), (SIZE{200, 100}));
+    // The server shows the frame and the active caption too.
+    auto at = [&](int x, int y) {
+        uint32_t p = BitmapPixels(shot)[static_cast<size_t>(y) * 200 + x];
+        return RGB(BYTE(p >> 16), BYTE(p >> 8), BYTE(p));
+    };
+    EXPECT_EQ(at(1, 1), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(at(3, 3), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(at(199, 99), GetSysColor(COLOR_3DDKSHADOW));
     DeleteObject(shot);
     DestroyWindow(form);
     SyncXDisplay();

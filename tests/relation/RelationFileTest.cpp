@@ -410,3 +410,47 @@ TEST(RelationFile, OlderFormat) {
 }
 
 }  // namespace
+
+// Every bit of a sector's stored flag word comes back: number compare, compare without
+// case, and each null order; the word is written as the format gives it.
+TEST(RelationFile, SectorFlagsRoundTrip) {
+    for (bool number : {false, true})
+        for (bool caseless : {false, true})
+            for (TNullOrder nulls : {nulNone, nulLow, nulHigh}) {
+                SCOPED_TRACE(std::string(number ? "number compare, " : "") + (caseless ? "caseless, " : "") +
+                             "null order " + std::to_string(Integer(nulls)));
+                TRelation rel;
+                TSector* s = rel.AddSector("S", sdtString, 10);
+                TSector* n = rel.AddSector("N", sdtInteger);
+                s->NumberCompare = number;
+                s->CompareFlags = caseless ? Integer(NORM_IGNORECASE) : 0;
+                s->NullOrder = nulls;
+                n->NullOrder = nulls == nulHigh ? nulLow : nulHigh;  // the neighbour differs
+                n->CompareFlags = 0;
+                rel.Open();
+                rel.AppendRecord({Variant("x"), Variant(1)});
+                TMemoryStream out;
+                rel.SaveData(&out);
+                const std::string bytes = Contents(out);
+                // Name "S" (length 1), block size, size, code, then the flag word.
+                const std::string name = std::string("\x01\0\0\0S", 5);
+                size_t at = bytes.find(name);
+                ASSERT_NE(at, std::string::npos);
+                at += name.size() + 4 + 4 + 2;
+                ASSERT_LE(at + 2, bytes.size());
+                const Word flags = Word(Byte(bytes[at]) | Byte(bytes[at + 1]) << 8);
+                EXPECT_EQ(flags, Word((number ? 1 : 0) | (caseless ? 2 : 0) | Word(nulls) << 8));
+
+                TRelation back;
+                back.Open();
+                Bytes in(bytes);
+                ASSERT_TRUE(back.LoadData(&in.stream, 2));
+                ASSERT_EQ(back.SectorCount(), 2);
+                TSector* s2 = back.GetSector(0);
+                EXPECT_EQ(s2->NumberCompare, number);
+                EXPECT_EQ((s2->CompareFlags & Integer(NORM_IGNORECASE)) != 0, caseless);
+                EXPECT_EQ(s2->NullOrder, nulls);
+                EXPECT_EQ(back.GetSector(1)->NullOrder, n->NullOrder);
+                EXPECT_FALSE(back.GetSector(1)->NumberCompare);
+            }
+}

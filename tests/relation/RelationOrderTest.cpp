@@ -1,6 +1,7 @@
 // The relation's order, keyed and scanning search, ranges, views and filters.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -590,3 +591,53 @@ TEST(RelationSortOracle, SortedByTheSectorCompare) {
     }
 }
 }  // namespace
+
+// AND, OR and NOT over every pair of null, 0 and 1: a null reads as 0 in a comparison and
+// only IS NULL tells it apart; the filter passes exactly the pairs the table gives.
+TEST(RelationFilterLogic, TruthTablesWithNulls) {
+    TRelation rel;
+    TSector* a = rel.AddSector("A", sdtInteger);
+    TSector* b = rel.AddSector("B", sdtInteger);
+    rel.Open();
+    const std::optional<int> values[] = {std::nullopt, 0, 1};
+    for (const auto& x : values)
+        for (const auto& y : values) {
+            rel.Append();
+            if (x) a->SetAsInteger(*x);
+            if (y) b->SetAsInteger(*y);
+            rel.Post();
+        }
+    using V = std::optional<int>;
+    auto num = [](V v) { return v ? *v : 0; };
+    struct Case {
+        const char* filter;
+        std::function<bool(V, V)> passes;
+    } cases[] = {
+        {"A = 1 and B = 1", [&](V x, V y) { return num(x) == 1 && num(y) == 1; }},
+        {"A = 1 or B = 1", [&](V x, V y) { return num(x) == 1 || num(y) == 1; }},
+        {"not (A = 1)", [&](V x, V) { return num(x) != 1; }},
+        {"not (A = 1) and not (B = 1)", [&](V x, V y) { return num(x) != 1 && num(y) != 1; }},
+        {"not (A = 1 or B = 1)", [&](V x, V y) { return !(num(x) == 1 || num(y) == 1); }},
+        {"A = 0", [&](V x, V) { return num(x) == 0; }},
+        {"A is null", [](V x, V) { return !x; }},
+        {"A is not null", [](V x, V) { return bool(x); }},
+        {"A is null and B is null", [](V x, V y) { return !x && !y; }},
+        {"A is null or B is null", [](V x, V y) { return !x || !y; }},
+        {"A is null or B = 1", [&](V x, V y) { return !x || num(y) == 1; }},
+        {"A = 0 and B is not null", [&](V x, V y) { return num(x) == 0 && bool(y); }},
+        {"not (A is null) and B = 0", [&](V x, V y) { return bool(x) && num(y) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        rel.SetFilter(c.filter);
+        Integer expected = 0;
+        for (Integer i = 0; i < rel.Count(); ++i) {
+            const V x = values[i / 3], y = values[i % 3];
+            const bool want = c.passes(x, y);
+            expected += want;
+            EXPECT_EQ(rel.CheckRecordAt(i), want) << "A=" << (x ? std::to_string(*x) : "null")
+                                                  << " B=" << (y ? std::to_string(*y) : "null");
+        }
+        EXPECT_EQ(rel.GetRecordCount(), expected);
+    }
+}

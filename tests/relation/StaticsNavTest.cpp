@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "StaticsTestSupport.h"
@@ -363,13 +364,21 @@ TEST(StaticsMaster, DetailFollowsMasterAndCircularLinks) {
     EXPECT_EQ(p.Walk(), (V{2, 4}));
     master.Next();
     EXPECT_EQ(p.Walk(), (V{3, 5}));
-    // The same key: under sdoCheckMaster the range stays the one built before.
-    Pointer range = p.ds.DataList()->RangeStartRecord();
+    // The range's bounds and span, by what they hold (a freed bound's address may come back
+    // for the next one).
+    TSector* grp = SectorOf(p.ds.FieldByName("GRP"));
+    auto range = [&] {
+        TDataList* l = p.ds.DataList();
+        return V{grp->GetBufInteger(l->RangeStartRecord()), grp->GetBufInteger(l->RangeEndRecord()),
+                 l->GetFirstIndex(), l->GetLastIndex()};
+    };
+    EXPECT_EQ(range(), (V{2, 2, 2, 3}));
+    // The same key: the range stays what it was.
     master.Next();
-    EXPECT_EQ(p.ds.DataList()->RangeStartRecord(), range);
+    EXPECT_EQ(range(), (V{2, 2, 2, 3}));
     EXPECT_EQ(p.Walk(), (V{3, 5}));
     master.Next();
-    EXPECT_NE(p.ds.DataList()->RangeStartRecord(), range);
+    EXPECT_EQ(range(), (V{3, 3, 4, 4}));
     EXPECT_EQ(p.Walk(), (V{1}));
     // A new detail record takes the master's values.
     p.ds.Append();
@@ -710,3 +719,64 @@ TEST(StaticsNavClosed, SearchesOnAClosedSetFindNothing) {
 }
 
 }  // namespace
+
+namespace {
+// A step of a sequence on the five people and what the set shows after it.
+struct TSeqStep {
+    const char* Name;
+    std::function<void(TPeople&)> Do;
+    V Walk;
+    Integer Count;
+    bool Ranged;
+};
+}  // namespace
+
+// The range, the record count and the filter marks after every step of a sequence: a new
+// order recomputes the range, and cancelling a range or a filter resets what was counted.
+TEST(StaticsNav, StateAfterEachStep) {
+    const TSeqStep steps[] = {
+        {"order by group and number", [](TPeople& p) { p.ds.SetIndexFieldNames("GRP;N"); }, {2, 4, 3, 5, 1}, 5, false},
+        {"range on group 2", [](TPeople& p) { p.ds.SetRange({Variant(2)}, {Variant(2)}); }, {3, 5}, 2, true},
+        {"numbers descending: the range follows", [](TPeople& p) { p.ds.SetIndexFieldNames("GRP;-N"); }, {5, 3}, 2, true},
+        {"filter out 5",
+         [](TPeople& p) {
+             p.ds.SetFilter("N <> 5");
+             p.ds.SetFiltered(true);
+         },
+         {3}, 1, true},
+        {"range cancelled: the filter stays", [](TPeople& p) { p.ds.CancelRange(); }, {4, 2, 3, 1}, 4, false},
+        {"filter off", [](TPeople& p) { p.ds.SetFiltered(false); }, {4, 2, 5, 3, 1}, 5, false},
+        {"range on groups 1 to 2", [](TPeople& p) { p.ds.SetRange({Variant(1)}, {Variant(2)}); }, {4, 2, 5, 3}, 4, true},
+        {"filter again", [](TPeople& p) { p.ds.SetFiltered(true); }, {4, 2, 3}, 3, true},
+        {"a filtered record edited to pass",
+         [](TPeople& p) {
+             p.ds.SetFiltered(false);
+             ASSERT_TRUE(p.ds.Locate("N", Variant(5), {}));
+             p.ds.Edit();
+             p.ds.FieldByName("NAME")->SetAsString("x");
+             p.ds.Post();
+             p.ds.SetFilter("N <> 4");
+             p.ds.SetFiltered(true);
+         },
+         {2, 5, 3}, 3, true},
+        {"range cancelled again", [](TPeople& p) { p.ds.CancelRange(); }, {2, 5, 3, 1}, 4, false},
+    };
+    TPeople p;
+    for (const TSeqStep& s : steps) {
+        SCOPED_TRACE(s.Name);
+        s.Do(p);
+        EXPECT_EQ(p.ds.IsRanged(), s.Ranged);
+        EXPECT_EQ(p.ds.RecordCount(), s.Count);
+        EXPECT_EQ(p.Walk(), s.Walk);
+        // Both ends of what is shown.
+        if (!s.Walk.empty()) {
+            p.ds.First();
+            EXPECT_EQ(p.N(), s.Walk.front());
+            p.ds.Last();
+            EXPECT_EQ(p.N(), s.Walk.back());
+            p.ds.Next();
+            EXPECT_TRUE(p.ds.Eof());
+            EXPECT_EQ(p.N(), s.Walk.back());
+        }
+    }
+}

@@ -431,6 +431,24 @@ TEST_F(TFbRunFixture, StatisticsLines) {
     EXPECT_NE(text.find(header), std::string::npos);
     // Appended: two blocks.
     EXPECT_NE(text.find("[Statics.Perf ", 10), std::string::npos);
+    // A Cyrillic name given with '\\' delimiters is created under its UTF-8 name and
+    // appended to like any other.
+    std::string back = dir.Path().string();
+    for (char& c : back)
+        if (c == '/') c = '\\';
+    const AnsiString cyr = AnsiString(back) + AnsiFromUtf8("\\Журнал.log");
+    SSPerfWriteLog(cyr);
+    SSPerfWriteLog(cyr);
+    const std::filesystem::path utf8 = dir.Path() / std::string("Журнал.log");
+    ASSERT_TRUE(std::filesystem::exists(utf8));
+    std::ifstream cin(utf8, std::ios::binary);
+    std::stringstream cyrAll;
+    cyrAll << cin.rdbuf();
+    EXPECT_EQ(cyrAll.str().rfind("[Statics.Perf ", 0), 0u);
+    EXPECT_NE(cyrAll.str().find("[Statics.Perf ", 10), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              2);  // Zelvan.log and Журнал.log, nothing under a raw 1251 name
     SSPerfClear();
     // A folder that does not exist is ignored.
     SSPerfWriteLog(dir.File("no/such/Zelvan.log"));

@@ -49,11 +49,15 @@ public:
     }
     bool EndTransaction(bool Commit) override {
         if (!Tr) return false;
-        std::unique_ptr<TFbTransaction> tr = std::move(Tr);
-        if (Commit)
-            tr->Commit();
-        else
+        // As the data server does: a refused commit leaves the transaction open; a rollback
+        // ends it also when it fails (a lost connection drops the transaction on the server).
+        if (Commit) {
+            Tr->Commit();
+            Tr.reset();
+        } else {
+            std::unique_ptr<TFbTransaction> tr = std::move(Tr);
             tr->Rollback();
+        }
         return true;
     }
     bool InTransaction() override { return Tr != nullptr; }
@@ -400,6 +404,36 @@ TEST(StaticsApply, ForcedWritesOfWholeRecords) {
     EXPECT_EQ(Table(f.db), "1=R1;2=R2;3=R3;4=R4");
 }
 
+TEST(StaticsApply, RefusedCommitLeavesEveryChangePendingOnce) {
+    // A commit trigger refuses the commit while the connection's session flag is set.
+    TApplyFixture f(true);
+    f.db.ExecuteImmediate("create exception E_NO_COMMIT 'commit refused'");
+    f.db.ExecuteImmediate(
+        "create trigger T_NO_COMMIT on transaction commit as begin "
+        "if (rdb$get_context('USER_SESSION', 'NO_COMMIT') = '1') then exception E_NO_COMMIT; end");
+    auto refuse = [&](bool On) {
+        TFbTransaction tr(f.db);
+        TFbStatement st(f.db);
+        st.Prepare(tr, std::string("execute block as begin rdb$set_context('USER_SESSION', 'NO_COMMIT', '") +
+                           (On ? "1" : "0") + "'); end");
+        st.Execute(tr);
+        tr.Rollback();  // session variables outlive the transaction
+    };
+    f.ThreeChanges();
+    refuse(true);
+    EXPECT_THROW(f.ds.ApplyUpdates(true), EFbError);
+    EXPECT_FALSE(f.qm.InTransaction());
+    EXPECT_EQ(State(f.ds), kThree);
+    refuse(false);
+    EXPECT_EQ(Table(f.db), "1=R1;2=R2;3=R3");
+    // Applied again and committed by the host: every change arrives once.
+    EXPECT_EQ(f.ds.ApplyUpdates(true), 0);
+    EXPECT_FALSE(f.qm.InTransaction());
+    EXPECT_EQ(Table(f.db), kApplied);
+    EXPECT_EQ(State(f.ds), "1=X/1;3=R3/1;9=R9/1|");
+    EXPECT_EQ(f.ds.Statements, 6);
+}
+
 TEST(StaticsApply, LostConnectionMidApplyChangesNothing) {
     TFbTestServer server;
     auto f = std::make_unique<TApplyFixture>(true, server);
@@ -424,6 +458,96 @@ TEST(StaticsApply, LostConnectionMidApplyChangesNothing) {
     EXPECT_EQ(f->ds.ApplyUpdates(true), 0);
     EXPECT_EQ(Table(db2), kApplied);
     EXPECT_EQ(State(f->ds), "1=X/1;3=R3/1;9=R9/1|");
+}
+
+namespace {
+// A manager whose next commit raises as a broken connection does: after the transaction
+// committed (only the answer was lost) or after it did not; CommitOutcome answers which.
+class TCutCommitManager : public TFbManager {
+public:
+    using TFbManager::TFbManager;
+    bool Cut = false;
+    bool Land = false;
+    Integer Outcome = -1;  // what CommitOutcome answers after the cut
+    Integer Asked = 0;
+    bool EndTransaction(bool Commit) override {
+        if (!Commit || !Cut || !Tr) return TFbManager::EndTransaction(Commit);
+        Cut = false;
+        std::unique_ptr<TFbTransaction> tr = std::move(Tr);
+        if (Land)
+            tr->Commit();
+        else
+            tr->Rollback();
+        throw EFbError("Error reading data from the connection.", -902, 335544726);
+    }
+    Integer CommitOutcome() override {
+        ++Asked;
+        return Outcome;
+    }
+};
+}  // namespace
+
+// A commit cut by a broken connection: the set asks whether it landed. Landed, the changes are
+// written and leave the save list; not landed (or not known), they stay pending, and the next
+// apply writes each once.
+TEST(StaticsApply, ACommitCutByALostConnectionKeepsOrDropsTheChangesByItsOutcome) {
+    struct {
+        const char* Name;
+        bool Land;
+        Integer Outcome;
+        bool Raises;
+        const char* Table;
+        const char* State;
+    } cases[] = {
+        {"landed", true, 1, false, kApplied, "1=X/1;3=R3/1;9=R9/1|"},
+        {"did not land", false, 0, true, "1=R1;2=R2;3=R3", kThree},
+        {"not known", false, -1, true, "1=R1;2=R2;3=R3", kThree},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir dir;
+        TFbConnectParams cp;
+        cp.Database = dir.File("cut.fdb");
+        TFbDatabase db;
+        db.Create(cp);
+        db.ExecuteImmediate("create table T (N integer not null primary key, NAME varchar(20))");
+        for (int i = 1; i <= 3; ++i)
+            db.ExecuteImmediate("insert into T (N, NAME) values (" + std::to_string(i) + ", 'R" +
+                                std::to_string(i) + "')");
+        TCutCommitManager qm(&db);
+        TFbStaticSet ds(nullptr);
+        ds.SetQueryManager(&qm);
+        TStaticDataOptions o = ds.Options();
+        o << sdoUseTransaction;
+        ds.SetOptions(o);
+        FillRows(ds, 3);
+        ds.SetCachedUpdates(true);
+        qm.SourceOn = true;
+        EditName(ds, 1, "X");
+        GoTo(ds, 2);
+        ds.Delete();
+        ds.Append();
+        ds.FieldByName("N")->SetAsInteger(9);
+        ds.FieldByName("NAME")->SetAsString("R9");
+        ds.Post();
+        ASSERT_EQ(State(ds), kThree);
+
+        qm.Cut = true;
+        qm.Land = c.Land;
+        qm.Outcome = c.Outcome;
+        if (c.Raises)
+            EXPECT_THROW(ds.ApplyUpdates(true), EFbError);
+        else
+            EXPECT_EQ(ds.ApplyUpdates(true), 0);
+        EXPECT_EQ(qm.Asked, 1);
+        EXPECT_FALSE(qm.InTransaction());
+        EXPECT_EQ(Table(db), c.Table);
+        EXPECT_EQ(State(ds), c.State);
+        // Applied again over a working connection: every change is in the table once.
+        EXPECT_EQ(ds.ApplyUpdates(true), 0);
+        EXPECT_EQ(Table(db), kApplied);
+        EXPECT_EQ(State(ds), "1=X/1;3=R3/1;9=R9/1|");
+    }
 }
 
 namespace {

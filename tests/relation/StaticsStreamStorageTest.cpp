@@ -5,20 +5,9 @@
 #include <cstdio>
 
 #include "StaticsTestSupport.h"
+#include "common/CompoundFiles.h"
 
 namespace {
-
-std::string RunTool(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int rc = ::pclose(p);
-    if (rc != 0) ADD_FAILURE() << "command failed (" << rc << "): " << cmd << "\n" << out;
-    return out;
-}
 
 void Layout(TStaticSet& ds, const char* Name) {
     ds.SetName(Name);

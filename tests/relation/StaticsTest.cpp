@@ -250,6 +250,68 @@ TEST(StaticsBinding, CurrencyBcdRoundTripsInEightBytes) {
     EXPECT_EQ(SectorOf(c)->Size, 8);
 }
 
+// A SMALLINT's sector is signed: negative values read, sort, filter, sum and search as
+// negative numbers, while its two stored bytes stay the field's own.
+TEST(StaticsBinding, SmallintSectorsAreSigned) {
+    const Integer values[] = {-3, 5, -32768, 32767, 0, -1};
+    for (bool wordBool : {false, true}) {
+        SCOPED_TRACE(wordBool ? "word-bool field" : "smallint field");
+        TTestStaticSet ds(nullptr);
+        TField* f = wordBool ? static_cast<TField*>(AddField<TWordBoolField>(ds, "SM"))
+                             : static_cast<TField*>(AddField<TSmallintField>(ds, "SM"));
+        AddField<TIntegerField>(ds, "N");
+        ds.Open();
+        ASSERT_EQ(f->DataType(), ftSmallint);
+        for (Integer i = 0; i < 6; ++i) ds.AppendRecord({Variant(values[i]), Variant(i)});
+        TSector* s = SectorOf(f);
+        EXPECT_TRUE(s->Signed);
+        EXPECT_EQ(s->Size, 2);
+        // The stored bytes: little-endian two's complement.
+        Pointer rec = ds.DataList()->RecordAt(0);
+        const Byte* slot = static_cast<const Byte*>(rec) + s->Offset;
+        EXPECT_EQ(slot[0], 0xFD);
+        EXPECT_EQ(slot[1], 0xFF);
+        EXPECT_EQ(s->GetBufInteger(rec), -3);
+        EXPECT_EQ(s->GetBufFloat(rec), -3.0);
+        EXPECT_EQ(s->GetBufInt64(rec), -3);
+        EXPECT_EQ(s->GetBufVariant(rec), Variant(-3));
+        auto walk = [&] {
+            std::vector<Integer> v;
+            for (ds.First(); !ds.Eof(); ds.Next()) v.push_back(ds.FieldByName("N")->AsInteger());
+            return v;
+        };
+        ds.SetIndexFieldNames("SM");
+        EXPECT_EQ(walk(), (std::vector<Integer>{2, 0, 5, 4, 1, 3}));
+        ds.SetIndexFieldNames("-SM");
+        EXPECT_EQ(walk(), (std::vector<Integer>{3, 1, 4, 5, 0, 2}));
+        ds.SetIndexFieldNames("SM");
+        EXPECT_TRUE(ds.FindKey({Variant(-32768)}));
+        EXPECT_EQ(ds.FieldByName("N")->AsInteger(), 2);
+        ds.SetRange({Variant(-3)}, {Variant(0)});
+        EXPECT_EQ(walk(), (std::vector<Integer>{0, 5, 4}));
+        ds.CancelRange();
+        EXPECT_TRUE(ds.Locate("SM", Variant(-1), {}));
+        EXPECT_EQ(ds.FieldByName("N")->AsInteger(), 5);
+        ds.SetFilter("SM < 0");
+        ds.SetFiltered(true);
+        EXPECT_EQ(walk(), (std::vector<Integer>{2, 0, 5}));
+        ds.SetFiltered(false);
+        EXPECT_EQ(ds.DataList()->ListValues({"SM"}, {agSum}, nullptr).AsDouble(), 0.0);
+        EXPECT_EQ(ds.DataList()->ListValues({"SM"}, {agMin}, nullptr).AsDouble(), -32768.0);
+        // The field reads its own bytes as before.
+        ds.First();
+        EXPECT_EQ(ds.FieldByName("N")->AsInteger(), 2);
+        EXPECT_EQ(f->AsInteger(), -32768);
+    }
+    // A plain relation's two-byte integer stays unsigned.
+    TRelation rel;
+    TSector* w = rel.AddSector("W", sdtInteger, 2);
+    rel.Open();
+    rel.AppendRecord({Variant(-1)});
+    EXPECT_FALSE(w->Signed);
+    EXPECT_EQ(w->GetAsInteger(), 65535);
+}
+
 TEST(StaticsBinding, FieldClasses) {
     struct Case {
         TFieldType type;
@@ -403,7 +465,8 @@ TEST(StaticsDefs, AssignFromADataSet) {
             AddField<TStringField>(sds, "NAME", 20);
             sds.SetCachedUpdates(true);
             sds.Open();
-            for (Integer i = 1; i <= c.rows; ++i) sds.AppendRecord({Variant(i), Variant("N" + IntToStr(i))});
+            for (Integer i = 1; i <= c.rows; ++i)
+                sds.AppendRecord({Variant(i), Variant("N" + IntToStr(i))});
             sds.CommitUpdates();
             sds.First();
             sds.Next();
@@ -416,7 +479,8 @@ TEST(StaticsDefs, AssignFromADataSet) {
             cds.FieldDefs()->Add("ID", ftInteger);
             cds.FieldDefs()->Add("NAME", ftString, 20);
             cds.CreateDataSet();
-            for (Integer i = 1; i <= c.rows; ++i) cds.AppendRecord({Variant(i), Variant("N" + IntToStr(i))});
+            for (Integer i = 1; i <= c.rows; ++i)
+                cds.AppendRecord({Variant(i), Variant("N" + IntToStr(i))});
         }
         TTestStaticSet ds(nullptr);
         ds.SetCachedUpdates(true);
@@ -431,7 +495,8 @@ TEST(StaticsDefs, AssignFromADataSet) {
         for (ds.First(); !ds.Eof(); ds.Next()) {
             ++n;
             EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), n);
-            EXPECT_EQ(ds.FieldByName("NAME")->AsString(), (c.fromStatic && n == 2 ? "M" : "N") + IntToStr(n));
+            EXPECT_EQ(ds.FieldByName("NAME")->AsString(),
+                      (c.fromStatic && n == 2 ? "M" : "N") + IntToStr(n));
             EXPECT_EQ(ds.UpdateStatus(), usUnmodified);
         }
         EXPECT_EQ(n, c.rows);

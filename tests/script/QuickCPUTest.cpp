@@ -653,3 +653,50 @@ TEST(QuickCPU, TypeFillThroughTheInterface) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host call carries its argument count in one byte: up to 255 arguments reach the host as
+// written, more are a compile error (not a count cut to its low byte).
+TEST(QuickCPUArguments, CountFitsItsByte) {
+    struct TCase {
+        const char* Call;  // "%s" receives the arguments
+        Integer Count;
+        bool Compiles;
+    } cases[] = {
+        {"P := Args(%s)", 0, true},    {"P := Args(%s)", 255, true},  {"P := Args(%s)", 256, false},
+        {"P := Args(%s)", 300, false}, {"Args(%s) := 1", 256, false}, {"o.Any(%s)", 256, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Call) + " " + std::to_string(c.Count));
+        TQuickCPU q(nullptr);
+        q.OnRemap = [&q](TObject*) { q.AddIdent("Args", 40, 1, false); };
+        Word seen = 0;
+        q.OnGetExternalResult = [&](TProcessor* p, Integer index, Integer, Word n) {
+            if (index == 40) seen = n, p->SetVarResult(Variant(Integer(n)));
+        };
+        std::vector<AnsiString> errors;
+        q.OnCompileError = [&](TObject*, const AnsiString& m, const TLexeme&) {
+            errors.push_back(m);
+        };
+        AnsiString args;
+        for (Integer i = 0; i < c.Count; ++i) args += i ? ", 1" : "1";
+        AnsiString text =
+            "language Eng; P: integer; var o: oleobject; begin " + Format(c.Call, {args}) + " end";
+        Variant result;
+        q.OnEndProcess = [&](TProcessor* p) { p->GetMainResult(result); };
+        q.CompileText(text, true);
+        if (c.Compiles) {
+            EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : Utf8Of(errors[0]));
+            q.Execute();
+            EXPECT_EQ(result.AsInteger(), c.Count);
+            EXPECT_EQ(seen, c.Count);
+        } else {
+            ASSERT_FALSE(errors.empty());
+            EXPECT_EQ(errors[0], Format(ZARMsgTooManyArgs, {c.Count, ZARMaxExtArgs}));
+            EXPECT_FALSE(q.GetIsReady());
+        }
+    }
+}
+
+}  // namespace

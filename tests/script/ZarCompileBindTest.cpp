@@ -1,5 +1,7 @@
 // The compiler against a host: members bound through OnBindIdentifier and OnGetTypeInfo,
 // late binding, with-objects, the address operator, and included texts.
+#include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "ZarCompileHelper.h"
@@ -323,5 +325,49 @@ TEST_P(ZarCompileInclude, Mapping) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, ZarCompileInclude, ::testing::ValuesIn(kIncludes),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Without OnIncludeText the name is a file: Cyrillic names (UTF-8 on disk) and both path
+// delimiters find it; a missing file or a folder is an include error naming the file.
+TEST(ZarCompileIncludeFile, CyrillicNamesAndBothDelimiters) {
+    TTempDir dir;
+    std::filesystem::create_directory(dir.Path() / std::string("Папка"));
+    {
+        std::FILE* f = std::fopen(
+            (dir.Path() / std::string("Папка") / std::string("Модуль.zar")).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("const A1 = 5;", f);
+        std::fclose(f);
+    }
+    const std::string base = dir.Path().string();
+    std::string back = base;
+    for (char& c : back)
+        if (c == '/') c = '\\';
+    struct TCase {
+        const char* Name;
+        std::string File;  // UTF-8
+        const char* Result;
+        bool Fails;
+    };
+    const TCase cases[] = {
+        {"slashes", base + "/Папка/Модуль.zar", "5", false},
+        {"backslashes", back + "\\Папка\\Модуль.zar", "5", false},
+        {"mixed", base + "/Папка\\Модуль.zar", "5", false},
+        {"missing", base + "/Папка/Нет.zar", "0", true},
+        {"folder", base + "/Папка", "0", true},
+    };
+    for (const TCase& c : cases) {
+        const std::string text = "P: integer; include '" + c.File + "'; begin P := 0; P := A1 end";
+        const std::string quiet = "P: integer; include '" + c.File + "'; begin P := 0 end";
+        TZarRun r = ZarRun((c.Fails ? quiet : text).c_str());
+        if (c.Fails) {
+            EXPECT_NE(r.Messages.find(AnsiFromUtf8("Не удалось открыть файл \"" + c.File + "\"")),
+                      std::string::npos)
+                << c.Name << ": " << r.Messages;
+        } else {
+            EXPECT_EQ(r.Messages, "") << c.Name;
+            EXPECT_EQ(ZarText(r.Result), c.Result) << c.Name;
+        }
+    }
+}
 
 }  // namespace

@@ -25,6 +25,16 @@ const TErrorCase kErrors[] = {
      "end; begin end",
      "E:Объявление функции \"F\" отличается от предыдущего@73-78 | H:Объявленная в функции \"F\" "
      "локальная переменная \"a\" нигде не используется@53-54"},
+    {"FunctionRedeclaredOutOfOrder",
+     "function Zeta(a: integer): integer; begin Result := a end; function Alpha(a: integer): "
+     "integer; begin Result := a end; function Zeta(a: integer): integer; begin Result := a end; "
+     "begin end",
+     "E:Идентификатор \"Zeta\" уже определен@132-133 | E:Неверный идентификатор \"(\"@132-133 | "
+     "E:Неверный идентификатор \"a\"@133-134 | E:Неверный идентификатор \":\"@134-135 | E:Неверный "
+     "идентификатор \"integer\"@136-143 | E:Неверный идентификатор \")\"@143-144 | E:Неверный "
+     "идентификатор \":\"@144-145 | E:Неверный идентификатор \"integer\"@146-153 | E:Неверный "
+     "идентификатор \";\"@153-154 | E:Неизвестный идентификатор \"a\"@171-172 | H:Текст после конца "
+     "программы игнорирован компилятором@176-177"},
     {"ForwardNotFound", "function F(a: integer): integer; forward; begin end",
      "E:Функция \"F\", объявленная как будущая, не найдена@51-51"},
     {"BreakOutsideLoop", "begin break end", "E:Цикл отсутствует@6-11"},

@@ -105,6 +105,17 @@ const TRunCase kRuns[] = {
      "P: integer; function Fact(k: integer): integer; forward; function Fact(k: integer): integer; "
      "begin if k <= 1 then Result := 1 else Result := k * Fact(k - 1) end; begin P := Fact(5) end",
      "120", varInteger, ""},
+    // The function table finds every function whatever the order of declaration.
+    {"FunctionsOutOfOrder", "Eng",
+     "P: integer; function Zeta(x: integer): integer; begin Result := x + 1 end; function "
+     "Alpha(x: integer): integer; begin Result := x * 10 end; function Mid(x: integer): integer; "
+     "begin Result := x * 100 end; begin P := Zeta(1) + Alpha(2) + Mid(3) end",
+     "322", varInteger, ""},
+    {"ForwardAfterOtherFunctions", "Eng",
+     "P: integer; function Zed(k: integer): integer; forward; function Abc(k: integer): integer; "
+     "begin Result := Zed(k) + 1 end; function Zed(k: integer): integer; begin Result := k * 2 "
+     "end; begin P := Abc(5) end",
+     "11", varInteger, ""},
     {"DefaultArgument", "Eng",
      "P: float; function F(a: integer; b: float = 1.5): float; begin Result := a * b end; begin P "
      ":= F(2) + F(1, 2) end",
@@ -197,7 +208,7 @@ TEST(ZarCompileListing, Golden) {
               "@Twice\n"
               "00003  InitVars 2, $0009\n"
               "00004  Move S[-2], S[2]\n"
-              "00005  Mul S[2], $000A\n"
+              "00004  Mul S[2], $000A\n"
               "00004  Move S[2], S[1]\n"
               "00005  Move S[1], Res\n"
               "00005  Ret 2\n"

@@ -1,10 +1,13 @@
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/FbServer.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Params.h"
+#include "platform/db/StatementFault.h"
+#include "platform/os/Process.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/server/DataServer.h"
 
@@ -484,6 +487,51 @@ TEST_P(DataServer, TransactionsAndNesting) {
     EXPECT_EQ(sql_->TransOwner(), 1);
 }
 
+// An engine error reaches the COM caller with the SQLCODE and GDS code the engine gave.
+TEST_P(DataServer, EngineErrorsKeepTheirCodes) {
+    Fill(1);
+    const char* cases[] = {
+        "INSERT INTO T (ID, NAME) VALUES (1, 'again')",  // duplicate key
+        "INSERT INTO T (NAME) VALUES ('no key')",        // a NOT NULL column left out
+        "UPDATE NOWHERE SET X = 1",                      // an unknown table
+    };
+    for (const char* sql : cases) {
+        SCOPED_TRACE(sql);
+        Integer engineSql = 0;
+        Int64 engineGds = 0;
+        try {
+            admin_.ExecuteImmediate(sql);
+            ADD_FAILURE() << "the engine took it";
+        } catch (const EFbError& e) {
+            engineSql = e.SqlCode();
+            engineGds = e.ErrorCode();
+        }
+        ASSERT_NE(engineGds, 0);
+        Variant params = Null, owner;
+        try {
+            server->AS_Execute(u"E", WideOf(sql), params, owner);
+            ADD_FAILURE() << "no error";
+        } catch (const EOleException& e) {
+            Integer sqlCode = 0;
+            Int64 gds = 0;
+            ASSERT_TRUE(FbErrorCodes(e, sqlCode, gds)) << std::hex << e.ErrorCode();
+            EXPECT_EQ(sqlCode, engineSql);
+            EXPECT_EQ(gds, engineGds);
+            EXPECT_FALSE(e.Message().empty());
+        }
+    }
+    // An error of the data server's own has no engine codes.
+    Variant params = Null, owner;
+    try {
+        server->AS_Execute(u"E", u" ", params, owner);
+        ADD_FAILURE() << "no error";
+    } catch (const EOleException& e) {
+        Integer sqlCode = 0;
+        Int64 gds = 0;
+        EXPECT_FALSE(FbErrorCodes(e, sqlCode, gds));
+    }
+}
+
 TEST_P(DataServer, CursorInTheClientTransaction) {
     Fill(5);
     db->StartTransaction(0);
@@ -572,4 +620,218 @@ TEST(DataServerMode, AConnectionKilledMidFetchRaises) {
     // The rows that arrived stay (the client library may have buffered some more).
     EXPECT_GE(cds.RecordCount(), 100);
     EXPECT_LT(cds.RecordCount(), 20000);
+    // Once the server is back, the next call makes the connection again.
+    fb.Restart();
+    TClientDataSet again;
+    again.SetAppServer(server);
+    again.SetProviderName("K2");
+    again.SetCommandText("SELECT COUNT(*) FROM R");
+    again.Open();
+    EXPECT_EQ(again.Fields()->Fields(0)->AsInteger(), 20000);
+}
+
+// A statement outside the client's transaction commits in one of the server's own, which holds
+// no token: cut by the server's death, its commit fails as of unknown outcome, and stays unknown.
+TEST(DataServerMode, AStatementsOwnCommitCutIsOfUnknownOutcome) {
+    TFbTestServer fb;
+    TFbConnectParams p;
+    p.Database = fb.DatabaseName("own.fdb");
+    p.Password = fb.Password();
+    {
+        TFbDatabase db;
+        db.Create(p);
+        db.ExecuteImmediate("CREATE TABLE SPINNING (ID INTEGER)");
+        db.ExecuteImmediate(
+            "CREATE TRIGGER SPIN_ON_COMMIT ON TRANSACTION COMMIT AS DECLARE I INTEGER = 0; BEGIN "
+            "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'SPIN') = '1') THEN BEGIN "
+            "IN AUTONOMOUS TRANSACTION DO INSERT INTO SPINNING VALUES (1); "
+            "WHILE (1 = 1) DO I = 1 - I; END END");
+    }
+    auto* sql = new TSqlAppServer(p);
+    ComPtr<IAppServer> server(sql);
+    ComPtr<ICommitOutcome> outcome;
+    ASSERT_EQ(server->QueryInterface(ICommitOutcome::IID(), outcome.PutVoid()), S_OK);
+    HRESULT hr = S_OK;
+    std::thread runner([&] {
+        Variant params = Null, owner;
+        try {
+            server->AS_Execute(u"W",
+                               u"EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN "
+                               u"X = RDB$SET_CONTEXT('USER_TRANSACTION', 'SPIN', '1'); END",
+                               params, owner);
+        } catch (const EOleException& e) {
+            hr = e.ErrorCode();
+        }
+    });
+    {
+        TFbDatabase watch;
+        watch.Open(p);
+        int polls = 0;
+        while (FbRows(watch, "SELECT COUNT(*) FROM SPINNING")[0][0].AsInteger() == 0 &&
+               ++polls < 4000)
+            Sleep(5);
+        EXPECT_LT(polls, 4000) << "the commit never ran its trigger";
+        fb.Kill();
+    }
+    runner.join();
+    EXPECT_EQ(hr, FB_E_COMMIT_UNKNOWN) << std::hex << hr;
+    fb.Restart();
+    EXPECT_EQ(outcome->CommitOutcome(), -1);
+    Variant params = Null, owner;
+    server->AS_Execute(u"W", u"INSERT INTO SPINNING VALUES (2)", params,
+                       owner);  // a new connection
+    EXPECT_EQ(outcome->CommitOutcome(), -1);
+}
+
+// The server dies inside a client transaction: the transaction stays open to the caller until
+// it ends it; its Commit, once the server is back, says the transaction was lost, and the
+// next transaction runs on a new connection.
+TEST(DataServerMode, ATransactionLostWithItsConnectionIsReportedAtItsEnd) {
+    struct {
+        const char* name;
+        bool commit;
+    } cases[] = {{"commit", true}, {"rollback", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFbTestServer fb;
+        TFbConnectParams p;
+        p.Database = fb.DatabaseName("lost.fdb");
+        p.Password = fb.Password();
+        {
+            TFbDatabase db;
+            db.Create(p);
+            db.ExecuteImmediate("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+        }
+        ComPtr<IAppServer> server(new TSqlAppServer(p));
+        ComPtr<IDBSupport> dbs;
+        ASSERT_EQ(server->QueryInterface(IDBSupport::IID(), dbs.PutVoid()), S_OK);
+        dbs->StartTransaction(0);
+        Variant params = Null, owner;
+        server->AS_Execute(u"W", u"INSERT INTO T (ID) VALUES (1)", params, owner);
+        fb.Kill();
+        EXPECT_THROW(server->AS_Execute(u"W", u"INSERT INTO T (ID) VALUES (2)", params, owner),
+                     EOleException);
+        EXPECT_TRUE(dbs->InTransaction());
+        fb.Restart();
+        if (c.commit) {
+            try {
+                dbs->Commit();
+                ADD_FAILURE() << "a lost transaction committed";
+            } catch (const EOleException& e) {
+                EXPECT_NE(e.Message().find("transaction was rolled back"), AnsiString::npos)
+                    << e.Message();
+            }
+        } else {
+            dbs->RollBack();
+        }
+        EXPECT_FALSE(dbs->InTransaction());
+        dbs->StartTransaction(0);
+        server->AS_Execute(u"W", u"INSERT INTO T (ID) VALUES (3)", params, owner);
+        dbs->Commit();
+        TFbDatabase check;
+        check.Open(p);
+        EXPECT_EQ(FbRows(check, "SELECT LIST(ID) FROM T")[0][0].AsString(), "3");
+    }
+}
+
+// The server dies while a commit runs (a commit trigger keeps it busy until then). The commit
+// reports its outcome as unknown, leaves no transaction open, and once the server is back the
+// data server tells from the token whether the transaction landed; the connection is made
+// again for the next call.
+TEST(DataServerMode, ACommitCutByTheServersDeathTellsItsOutcomeLater) {
+    struct {
+        const char* name;
+        bool landed;  // the token is in the table when the server is back, as a landed commit
+                      // leaves it
+    } cases[] = {{"the commit did not land", false}, {"the commit landed", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFbTestServer fb;
+        TFbConnectParams p;
+        p.Database = fb.DatabaseName("commit.fdb");
+        p.Password = fb.Password();
+        {
+            TFbDatabase db;
+            db.Create(p);
+            db.ExecuteImmediate("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+            db.ExecuteImmediate("CREATE TABLE SPINNING (ID INTEGER)");
+            // It says so (in a transaction of its own) before it spins.
+            db.ExecuteImmediate(
+                "CREATE TRIGGER SPIN_ON_COMMIT ON TRANSACTION COMMIT AS DECLARE I INTEGER = 0; "
+                "BEGIN "
+                "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'SPIN') = '1') THEN BEGIN "
+                "IN AUTONOMOUS TRANSACTION DO INSERT INTO SPINNING VALUES (1); "
+                "WHILE (1 = 1) DO I = 1 - I; END END");
+        }
+        auto* sql = new TSqlAppServer(p);
+        ComPtr<IAppServer> server(sql);
+        ComPtr<IDBSupport> dbs;
+        ASSERT_EQ(server->QueryInterface(IDBSupport::IID(), dbs.PutVoid()), S_OK);
+        ComPtr<ICommitOutcome> outcome;
+        ASSERT_EQ(server->QueryInterface(ICommitOutcome::IID(), outcome.PutVoid()), S_OK);
+
+        // The token goes in as the last statement before the commit.
+        AnsiString token;
+        SetStatementFaultHook([&](const AnsiString& text) {
+            size_t at = text.find("ZV$COMMIT_TOKENS (TOKEN) VALUES ('");
+            if (at != AnsiString::npos) token = text.substr(at + 34, 32);
+        });
+        dbs->StartTransaction(0);
+        Variant params = Null, owner;
+        server->AS_Execute(u"W", u"INSERT INTO T (ID) VALUES (1)", params, owner);
+        server->AS_Execute(u"W",
+                           u"EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN "
+                           u"X = RDB$SET_CONTEXT('USER_TRANSACTION', 'SPIN', '1'); END",
+                           params, owner);
+        HRESULT hr = S_OK;
+        AnsiString message;
+        std::thread committer([&] {
+            try {
+                dbs->Commit();
+            } catch (const EOleException& e) {
+                hr = e.ErrorCode();
+                message = e.Message();
+            }
+        });
+        // Another connection sees the commit trigger running; then the server goes.
+        {
+            TFbDatabase watch;
+            watch.Open(p);
+            const AnsiString busy = "SELECT COUNT(*) FROM SPINNING";
+            int polls = 0;
+            while (FbRows(watch, busy)[0][0].AsInteger() == 0 && ++polls < 4000) Sleep(5);
+            EXPECT_LT(polls, 4000) << "the commit never ran its trigger";
+            fb.Kill();
+        }
+        committer.join();
+        SetStatementFaultHook(nullptr);
+        EXPECT_EQ(hr, FB_E_COMMIT_UNKNOWN) << std::hex << hr;
+        EXPECT_EQ(message, "the outcome of the commit is unknown");
+        EXPECT_FALSE(dbs->InTransaction());
+        ASSERT_EQ(token.size(), 32u);
+        EXPECT_EQ(outcome->CommitOutcome(), -1);  // the server is still away
+
+        fb.Restart();
+        {
+            TFbDatabase db;
+            db.Open(p);
+            if (c.landed) {
+                db.ExecuteImmediate("INSERT INTO ZV$COMMIT_TOKENS (TOKEN) VALUES ('" + token +
+                                    "')");
+                db.ExecuteImmediate("INSERT INTO T (ID) VALUES (1)");
+            }
+        }
+        EXPECT_EQ(outcome->CommitOutcome(), c.landed ? 1 : 0);
+        EXPECT_EQ(outcome->CommitOutcome(), c.landed ? 1 : 0);  // asked again: the same answer
+        // The next calls run on the new connection; the row is there exactly when it landed.
+        dbs->StartTransaction(0);
+        EXPECT_TRUE(dbs->InTransaction());
+        server->AS_Execute(u"W", u"INSERT INTO T (ID) VALUES (2)", params, owner);
+        dbs->Commit();
+        EXPECT_FALSE(dbs->InTransaction());
+        TFbDatabase check;
+        check.Open(p);
+        EXPECT_EQ(FbRows(check, "SELECT COUNT(*) FROM T")[0][0].AsInteger(), c.landed ? 2 : 1);
+        EXPECT_EQ(FbRows(check, "SELECT COUNT(*) FROM T WHERE ID = 2")[0][0].AsInteger(), 1);
+    }
 }

@@ -1,5 +1,6 @@
 #include "platform/classes/IniFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -130,7 +131,28 @@ void TIniFileLock::Load(TStrings* Lines) const {
     if (!ReadHandle(handle_, Lines)) ReadFailed(fileName_);
 }
 
+// Removes the temporary files ("<name>.tmp<pid>") of saves of the file that were killed
+// before their rename. Called under the file's lock, when no other save of it runs.
+void RemoveStaleTemporaries(const AnsiString& FileName) {
+    std::string path = Utf8Of(FileName);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
+    DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (name.find_first_not_of("0123456789", prefix.size()) != std::string::npos) continue;
+        ::unlink((folder + "/" + name).c_str());  // a folder of that name stays
+    }
+    ::closedir(dir);
+}
+
 void TIniFileLock::Save(const TStrings* Lines) {
+    RemoveStaleTemporaries(fileName_);
     const AnsiString text = Lines->Text();
     if (text.size() > size_t(MaxInt)) WriteFailed(fileName_);
     const AnsiString temp = fileName_ + ".tmp" + IntToStr(Int64(GetCurrentProcessId()));

@@ -145,19 +145,40 @@ HRESULT TDispatchObject::Invoke(DISPID member, const TIID&, LCID, WORD flags, DI
 
     TDispCall call;
     call.flags_ = flags;
-    // A reference to a Variant is followed so that the handler reads and writes the target.
-    auto target = [](Variant& v) -> Variant* {
-        if (v.VType() == (varByRef | varVariant) && v.Data().VPointer)
-            return static_cast<Variant*>(v.Data().VPointer);
-        return &v;
+    // A reference to a Variant is followed so that the handler reads and writes the target. A
+    // typed reference (an Integer's storage, say) gets a Variant of its value for the handler,
+    // written back through the reference after the call.
+    struct TTyped {
+        Variant* Ref;
+        Variant Value;
+        UINT Arg;
+    };
+    std::vector<TTyped> typed;
+    typed.reserve(params->cArgs);  // the handler keeps pointers to the values
+    HRESULT refError = S_OK;
+    auto target = [&](Variant& v, UINT arg) -> Variant* {
+        Variant* t = &v;
+        for (int depth = 0;
+             t->VType() == (varByRef | varVariant) && t->Data().VPointer && depth < 8; ++depth)
+            t = static_cast<Variant*>(t->Data().VPointer);
+        if (!(t->VType() & varByRef) || t->VType() == (varByRef | varVariant)) return t;
+        try {
+            typed.push_back({t, VarCopyInd(*t), arg});
+        } catch (const EVariantError&) {
+            if (refError == S_OK && argErr) *argErr = arg;
+            refError = DISP_E_TYPEMISMATCH;
+            return t;
+        }
+        return &typed.back().Value;
     };
     const UINT named = params->cNamedArgs;
     const UINT positional = params->cArgs - named;
     std::vector<Variant*> byPos(positional, nullptr);
-    for (UINT i = 0; i < positional; ++i) byPos[i] = target(params->rgvarg[params->cArgs - 1 - i]);
+    for (UINT i = 0; i < positional; ++i)
+        byPos[i] = target(params->rgvarg[params->cArgs - 1 - i], params->cArgs - 1 - i);
     for (UINT k = 0; k < named; ++k) {
         DISPID id = params->rgdispidNamedArgs[k];
-        Variant* v = target(params->rgvarg[k]);
+        Variant* v = target(params->rgvarg[k], k);
         if (id == DISPID_PROPERTYPUT) {
             call.put_ = v;
             continue;
@@ -182,10 +203,22 @@ HRESULT TDispatchObject::Invoke(DISPID member, const TIID&, LCID, WORD flags, DI
             byPos[i] = &omitted[i];
         }
     call.args_ = std::move(byPos);
+    if (Failed(refError)) return refError;
 
     Variant value;
     HRESULT hr = SafeCallBody(this, [&] { value = m->Handler(call); });
     if (Succeeded(hr)) {
+        // What the handler left in a typed reference goes back in the reference's type; one
+        // that does not convert fails the call (the reference keeps its old value).
+        for (const TTyped& t : typed) {
+            try {
+                VarPutInd(*t.Ref, t.Value);
+            } catch (const EVariantError&) {
+                if (refError == S_OK && argErr) *argErr = t.Arg;
+                refError = DISP_E_TYPEMISMATCH;
+            }
+        }
+        if (Failed(refError)) return refError;
         if (result) *result = std::move(value);
         return S_OK;
     }

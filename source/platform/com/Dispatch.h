@@ -88,7 +88,9 @@ Variant DispatchInvoke(IDispatch* disp, const AnsiString& name, WORD flags,
 // ---- serving IDispatch ------------------------------------------------------------------
 
 // One call as a member handler sees it: arguments in source order, references resolved, so
-// that assigning to Arg(i) writes back to the caller's by-reference argument.
+// that assigning to Arg(i) writes back to the caller's by-reference argument. A typed
+// reference (varByRef | varInteger, say) is written back after the handler, converted to its
+// type; a value that does not convert fails the call with DISP_E_TYPEMISMATCH.
 class TDispCall {
 public:
     WORD Flags() const { return flags_; }

@@ -73,10 +73,29 @@ bool Readable(int fd) {
 
 // ---- client -------------------------------------------------------------------------------
 
+// The connection's lock. Its unlock also writes to the connection in our own (instrumented)
+// code, so that an unlock after the connection was freed shows in sanitized builds: the C
+// library's mutex calls are not watched.
+class TConnLock {
+public:
+    void lock() {
+        m_.lock();
+        ++held_;
+    }
+    void unlock() {
+        --held_;
+        m_.unlock();
+    }
+
+private:
+    std::recursive_mutex m_;
+    int held_ = 0;
+};
+
 struct TConnection : std::enable_shared_from_this<TConnection> {
     int Fd = -1;
     bool Dead = false;
-    std::recursive_mutex Lock;
+    TConnLock Lock;
     std::vector<DWORD> Cookies;
     ~TConnection() {
         if (Fd >= 0) ::close(Fd);
@@ -106,8 +125,13 @@ public:
             TWireWriter w;
             w.U8(kRelease);
             w.U32(id_);
-            std::lock_guard lock(conn_->Lock);
-            if (!conn_->Dead && !SendAll(conn_->Fd, w.Bytes())) conn_->Die();
+            // This proxy may hold the last reference to the connection: the lock is left
+            // before the proxy (and with it perhaps the connection) goes.
+            PConnection c = conn_;
+            {
+                std::lock_guard lock(c->Lock);
+                if (!c->Dead && !SendAll(c->Fd, w.Bytes())) c->Die();
+            }
             delete this;
         }
         return n;
@@ -204,6 +228,8 @@ void TConnection::Pump() {
 }
 
 HRESULT TConnection::Call(const TWireWriter& req, std::string& reply) {
+    // A request past the frame bound fails alone: it is never sent, the connection stays.
+    if (req.Bytes().size() > kMaxFrame) return E_MESSAGE_EXCEEDS_MAX_SIZE;
     std::lock_guard lock(Lock);
     if (Dead || !SendAll(Fd, req.Bytes())) {
         Die();
@@ -253,7 +279,7 @@ HRESULT TRemoteDispatch::GetIDsOfNames(const TIID&, const WideString* names, UIN
 }
 
 HRESULT TRemoteDispatch::Invoke(DISPID member, const TIID&, LCID, WORD flags, DISPPARAMS* params,
-                                Variant* result, EXCEPINFO* excep, UINT*) {
+                                Variant* result, EXCEPINFO* excep, UINT* argErr) {
     DISPPARAMS none;
     if (!params) params = &none;
     if (params->cArgs > 64 || params->cNamedArgs > params->cArgs) return DISP_E_BADPARAMCOUNT;
@@ -288,12 +314,21 @@ HRESULT TRemoteDispatch::Invoke(DISPID member, const TIID&, LCID, WORD flags, DI
         e.dwHelpContext = r.U32();
         e.scode = r.I32();
         uint32_t n = r.Count(2);
+        // By-reference arguments take what the server left in them; a typed one in its own
+        // type, and one that does not convert fails the call.
+        HRESULT refError = S_OK;
         for (uint32_t i = 0; i < n && i < params->cArgs; ++i) {
             Variant back = r.Var(proxy);
             Variant& arg = params->rgvarg[i];
-            if (!(arg.VType() & varByRef)) continue;
-            if (arg.VType() == (varByRef | varVariant)) *static_cast<Variant*>(arg.Data().VPointer) = back;
+            if (!(arg.VType() & varByRef) || !arg.Data().VPointer) continue;
+            try {
+                VarPutInd(arg, back);
+            } catch (const EVariantError&) {
+                if (refError == S_OK && argErr) *argErr = i;
+                refError = DISP_E_TYPEMISMATCH;
+            }
         }
+        if (Succeeded(hr) && Failed(refError)) return refError;
         if (hr == DISP_E_EXCEPTION && excep) *excep = e;
         if (Succeeded(hr) && result) *result = std::move(res);
         return hr;
@@ -315,18 +350,42 @@ struct TServer {
     }
 };
 
+// The socket to the client, taken when the library loads: it is made close-on-exec and its
+// variable leaves the environment, so that no process the server starts gets either.
 int ServerFd() {
     static int fd = [] {
-        AnsiString text;
-        if (!GetEnvironmentVariable(kSocketVar, text) || text.empty()) return -1;
+        const char* text = ::getenv(kSocketVar);
+        if (!text) return -1;
+        std::string value = text;
+        ::unsetenv(kSocketVar);
         char* end = nullptr;
-        long n = std::strtol(text.c_str(), &end, 10);
+        long n = std::strtol(value.c_str(), &end, 10);
         struct stat st;
-        if (!end || *end || n < 0 || n > INT32_MAX || ::fstat(int(n), &st) != 0 || !S_ISSOCK(st.st_mode))
+        if (value.empty() || !end || *end || n < 0 || n > INT32_MAX || ::fstat(int(n), &st) != 0 ||
+            !S_ISSOCK(st.st_mode))
             return -1;
+        ::fcntl(int(n), F_SETFD, FD_CLOEXEC);
         return int(n);
     }();
     return fd;
+}
+[[maybe_unused]] const int gServerFdAtLoad = ServerFd();
+
+// The reply of a request whose answer would pass the frame bound: the call fails alone.
+std::string TooLargeAnswer(uint8_t kind) {
+    TWireWriter w;
+    w.U8(uint8_t(kind | kReply));
+    w.I32(E_MESSAGE_EXCEEDS_MAX_SIZE);
+    if (kind == kInvoke) {
+        w.Var(Variant(), [](IUnknown*) { return 0u; });
+        for (int i = 0; i < 3; ++i) w.Wide(WideString());
+        w.U32(0);
+        w.I32(0);
+        w.U32(0);  // nothing written back
+    } else {
+        w.U32(0);
+    }
+    return w.Bytes();
 }
 
 std::string Answer(TServer& s, const std::string& body) {
@@ -500,6 +559,7 @@ int RunLocalServer() {
         } catch (const Exception&) {
             break;  // a client that sends damaged data is dropped
         }
+        if (answer.size() > kMaxFrame) answer = TooLargeAnswer(kind);
         if (!SendAll(fd, answer)) break;
     }
     s.Objects.clear();

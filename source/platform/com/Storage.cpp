@@ -1,14 +1,15 @@
 #include "platform/com/Storage.h"
 
 #include <fcntl.h>
+#include <gsf/gsf.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
-
-#include <gsf/gsf.h>
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Locale.h"
@@ -35,7 +36,14 @@ struct TDoc {
     bool Writable = false;
     bool Dirty = false;
     PNode Root;
+    // A descriptor of the file holding its lock against other processes while a root is open:
+    // exclusive for a writer, shared for a reader. Saving moves it to the new file.
+    int LockFd = -1;
     HRESULT Save();
+    void Unlock() {
+        if (LockFd >= 0) ::close(std::exchange(LockFd, -1));
+    }
+    ~TDoc() { Unlock(); }
 };
 using PDoc = std::shared_ptr<TDoc>;
 
@@ -50,6 +58,36 @@ bool ClaimPath(const std::string& path) {
 void FreePath(const std::string& path) {
     std::lock_guard lock(gOpenLock);
     gOpenPaths.erase(path);
+}
+
+// Takes the lock other processes see on the file at path (flock: one per open file, so a
+// second root in this process conflicts as well). The file may be renamed over between the
+// open and the lock; then the lock is on a file no longer there, and it is taken again.
+HRESULT LockPath(const std::string& path, bool exclusive, int& fdOut) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return errno == EACCES ? STG_E_ACCESSDENIED : STG_E_FILENOTFOUND;
+        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+            int e = errno;
+            ::close(fd);
+            return e == EWOULDBLOCK ? STG_E_SHAREVIOLATION : STG_E_LOCKVIOLATION;
+        }
+        struct stat held, now;
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 &&
+            held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
+            fdOut = fd;
+            return S_OK;
+        }
+        ::close(fd);
+    }
+    return STG_E_SHAREVIOLATION;
+}
+
+// Whether a root opened with mode keeps other openers of the file out altogether.
+bool LocksExclusively(DWORD mode) {
+    DWORD share = mode & 0x70;
+    return (mode & 3) != STGM_READ || share == STGM_SHARE_EXCLUSIVE ||
+           share == STGM_SHARE_DENY_READ;
 }
 
 std::string OsPath(const WideString& name) {
@@ -102,13 +140,7 @@ HRESULT CheckSignature(const std::string& path) {
 
 void GsfStart() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        gsf_init();
-        // Damage is reported to the caller as an HRESULT; libgsf's own notes about it would
-        // only reach the host's standard error.
-        g_log_set_handler("libgsf:msole", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
-                          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-    });
+    std::call_once(once, [] { gsf_init(); });
 }
 
 struct TGsfRef {
@@ -118,13 +150,131 @@ struct TGsfRef {
     }
 };
 
-HRESULT ReadDir(GsfInfile* dir, TNode& node, gsf_off_t fileSize, const PDoc& doc, int depth) {
+// ---- the directory as the file states it ----------------------------------------------------
+//
+// libgsf skips a directory entry it cannot read, and every entry linked below it, without
+// failing. The tree is therefore walked here from the raw directory sectors as well; an entry
+// it cannot reach, or fewer elements than the walk finds, mean a damaged file.
+
+class TRawFile {
+public:
+    TRawFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+
+    bool Read(uint64_t at, void* out, size_t n) const {
+        if (at > size_ || n > size_ - at) return false;
+        return ::pread(fd_, out, n, off_t(at)) == ssize_t(n);
+    }
+    bool U32At(uint64_t at, uint32_t& v) const { return Read(at, &v, 4); }
+
+private:
+    int fd_;
+    uint64_t size_;
+};
+
+constexpr uint32_t kNoStream = 0xFFFFFFFF;
+constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
+
+// The number of elements (storages and streams, the root left out) the directory links from
+// the root; STG_E_DOCFILECORRUPT when a link leads outside the directory, to an entry that is
+// not an element, or back to one already seen.
+HRESULT CountLinkedElements(const std::string& path, uint64_t fileSize, size_t& count) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return STG_E_FILENOTFOUND;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    TRawFile f(fd, fileSize);
+    unsigned char head[512];
+    if (!f.Read(0, head, sizeof head)) return STG_E_DOCFILECORRUPT;
+    auto u16 = [&](size_t at) { return uint16_t(head[at] | head[at + 1] << 8); };
+    auto u32 = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, head + at, 4);
+        return v;
+    };
+    unsigned shift = u16(0x1E);
+    if (shift != 9 && shift != 12) return STG_E_DOCFILECORRUPT;
+    const uint64_t secSize = uint64_t(1) << shift;
+    if (fileSize < secSize) return STG_E_DOCFILECORRUPT;
+    const uint64_t sectors = (fileSize - secSize + secSize - 1) / secSize;
+    const uint32_t perSector = uint32_t(secSize / 4);
+
+    // FAT sectors: 109 in the header, the rest in a chain of DIFAT sectors.
+    uint32_t fatCount = u32(0x2C);
+    if (fatCount > sectors) return STG_E_DOCFILECORRUPT;
+    std::vector<uint32_t> fatSectors;
+    fatSectors.reserve(fatCount);
+    for (uint32_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i)
+        fatSectors.push_back(u32(0x4C + 4 * i));
+    uint32_t difat = u32(0x44);
+    for (uint64_t steps = 0; fatSectors.size() < fatCount; ++steps) {
+        if (difat >= sectors || steps > sectors) return STG_E_DOCFILECORRUPT;
+        uint64_t at = (uint64_t(difat) + 1) * secSize;
+        for (uint32_t i = 0; i + 1 < perSector && fatSectors.size() < fatCount; ++i) {
+            uint32_t v;
+            if (!f.U32At(at + 4 * i, v)) return STG_E_DOCFILECORRUPT;
+            fatSectors.push_back(v);
+        }
+        if (!f.U32At(at + 4 * (perSector - 1), difat)) return STG_E_DOCFILECORRUPT;
+    }
+    auto next = [&](uint32_t sector, uint32_t& out) {
+        uint32_t k = sector / perSector;
+        if (k >= fatSectors.size() || fatSectors[k] >= sectors) return false;
+        return f.U32At((uint64_t(fatSectors[k]) + 1) * secSize + 4 * (sector % perSector), out);
+    };
+
+    // The directory stream, sector by sector along its chain.
+    std::vector<unsigned char> dir;
+    uint32_t sector = u32(0x30);
+    for (uint64_t steps = 0; sector != kEndOfChain; ++steps) {
+        if (sector >= sectors || steps >= sectors) return STG_E_DOCFILECORRUPT;
+        size_t at = dir.size();
+        dir.resize(at + secSize);
+        if (!f.Read((uint64_t(sector) + 1) * secSize, dir.data() + at, secSize) ||
+            !next(sector, sector))
+            return STG_E_DOCFILECORRUPT;
+    }
+    const size_t entries = dir.size() / 128;
+    if (entries == 0 || dir[0x42] != 5 /* root */) return STG_E_DOCFILECORRUPT;
+    auto link = [&](size_t e, size_t at) {
+        uint32_t v;
+        std::memcpy(&v, dir.data() + e * 128 + at, 4);
+        return v;
+    };
+
+    std::vector<bool> seen(entries);
+    seen[0] = true;
+    std::vector<uint32_t> todo{link(0, 0x4C)};
+    count = 0;
+    while (!todo.empty()) {
+        uint32_t e = todo.back();
+        todo.pop_back();
+        if (e == kNoStream) continue;
+        if (e >= entries || seen[e]) return STG_E_DOCFILECORRUPT;
+        seen[e] = true;
+        unsigned char type = dir[size_t(e) * 128 + 0x42];
+        if (type != 1 /* storage */ && type != 2 /* stream */) return STG_E_DOCFILECORRUPT;
+        ++count;
+        todo.push_back(link(e, 0x44));
+        todo.push_back(link(e, 0x48));
+        if (type == 1) todo.push_back(link(e, 0x4C));
+    }
+    return S_OK;
+}
+
+// Copies libgsf's tree into memory. total counts the stream bytes read so far: a file cannot
+// hold more than its own size, so more is damage (streams made to share sectors), refused
+// before it costs memory.
+HRESULT ReadDir(GsfInfile* dir, TNode& node, gsf_off_t fileSize, gsf_off_t& total, size_t& elements,
+                const PDoc& doc, int depth) {
     if (depth > 256) return STG_E_DOCFILECORRUPT;  // a cycle in a damaged directory
     int n = gsf_infile_num_children(dir);
     for (int i = 0; i < n; ++i) {
         GsfInput* child = gsf_infile_child_by_index(dir, i);
         if (!child) return STG_E_DOCFILECORRUPT;
         TGsfRef hold{child};
+        ++elements;
         auto c = std::make_shared<TNode>();
         const char* name = gsf_input_name(child);
         c->Name = WideFromUtf8(name ? name : "");
@@ -132,15 +282,18 @@ HRESULT ReadDir(GsfInfile* dir, TNode& node, gsf_off_t fileSize, const PDoc& doc
         if (sub && gsf_infile_num_children(sub) >= 0) {
             c->IsStorage = true;
             if (GSF_IS_INFILE_MSOLE(child))
-                gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(child), reinterpret_cast<guint8*>(&c->Clsid));
-            HRESULT hr = ReadDir(sub, *c, fileSize, doc, depth + 1);
+                gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(child),
+                                              reinterpret_cast<guint8*>(&c->Clsid));
+            HRESULT hr = ReadDir(sub, *c, fileSize, total, elements, doc, depth + 1);
             if (Failed(hr)) return hr;
         } else {
             gsf_off_t size = gsf_input_size(child);
-            if (size < 0 || size > fileSize) return STG_E_DOCFILECORRUPT;
+            if (size < 0 || size > fileSize - total) return STG_E_DOCFILECORRUPT;
+            total += size;
             c->Data = std::make_shared<TMemBlock>();
             c->Data->bytes.resize(size_t(size));
-            if (size > 0 && !gsf_input_read(child, size_t(size), reinterpret_cast<guint8*>(c->Data->bytes.data())))
+            if (size > 0 && !gsf_input_read(child, size_t(size),
+                                            reinterpret_cast<guint8*>(c->Data->bytes.data())))
                 return STG_E_DOCFILECORRUPT;
             c->Data->name = c->Name;
             WatchBlock(doc, *c->Data);
@@ -170,10 +323,19 @@ HRESULT LoadDoc(const PDoc& doc) {
     if (err) g_error_free(err);
     if (!ole) return STG_E_DOCFILECORRUPT;
     TGsfRef holdOle{ole};
+    size_t linked = 0;
+    HRESULT hr = CountLinkedElements(doc->Path, fileSize, linked);
+    if (Failed(hr)) return hr;
     doc->Root = std::make_shared<TNode>();
     doc->Root->IsStorage = true;
-    gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(ole), reinterpret_cast<guint8*>(&doc->Root->Clsid));
-    return ReadDir(ole, *doc->Root, gsf_off_t(fileSize), doc, 0);
+    gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(ole),
+                                  reinterpret_cast<guint8*>(&doc->Root->Clsid));
+    gsf_off_t total = 0;
+    size_t elements = 0;
+    hr = ReadDir(ole, *doc->Root, gsf_off_t(fileSize), total, elements, doc, 0);
+    if (Failed(hr)) return hr;
+    // A tree read with losses is never handed out: written back, it would destroy them.
+    return elements == linked ? S_OK : STG_E_DOCFILECORRUPT;
 }
 
 bool WriteDir(GsfOutfile* dir, const TNode& node) {
@@ -183,7 +345,8 @@ bool WriteDir(GsfOutfile* dir, const TNode& node) {
         TGsfRef hold{out};
         bool ok = true;
         if (c->IsStorage) {
-            gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(out), reinterpret_cast<const guint8*>(&c->Clsid));
+            gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(out),
+                                           reinterpret_cast<const guint8*>(&c->Clsid));
             ok = WriteDir(GSF_OUTFILE(out), *c);
         } else if (!c->Data->bytes.empty()) {
             ok = gsf_output_write(out, c->Data->bytes.size(),
@@ -210,21 +373,26 @@ HRESULT TDoc::Save() {
         TGsfRef holdOle{ole};
         ok = ole != nullptr;
         if (ok) {
-            gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole), reinterpret_cast<const guint8*>(&Root->Clsid));
+            gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole),
+                                           reinterpret_cast<const guint8*>(&Root->Clsid));
             ok = WriteDir(ole, *Root);
             ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
         }
         ok = (gsf_output_is_closed(file) || gsf_output_close(file)) && ok;
     }
+    // The new file is locked before it takes the old one's place, so the lock never lapses.
+    int fd = -1;
     if (ok) {
-        int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
-        ok = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0) ::close(fd);
+        fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+        ok = fd >= 0 && ::fsync(fd) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     }
     if (!ok || std::rename(tmp.c_str(), Path.c_str()) != 0) {
+        if (fd >= 0) ::close(fd);
         std::remove(tmp.c_str());
         return STG_E_WRITEFAULT;
     }
+    Unlock();
+    LockFd = fd;
     Dirty = false;
     return S_OK;
 }
@@ -252,7 +420,8 @@ public:
     HRESULT Next(ULONG celt, STATSTG* rg, ULONG* fetched) override {
         if (!rg || (celt > 1 && !fetched)) return STG_E_INVALIDPOINTER;
         ULONG n = 0;
-        while (n < celt && pos_ < items_.size()) StatOf(*items_[pos_++], rg[n++], STATFLAG_DEFAULT, 0);
+        while (n < celt && pos_ < items_.size())
+            StatOf(*items_[pos_++], rg[n++], STATFLAG_DEFAULT, 0);
         if (fetched) *fetched = n;
         return n == celt ? S_OK : S_FALSE;
     }
@@ -278,7 +447,9 @@ private:
     size_t pos_;
 };
 
-bool ModeWrites(DWORD mode) { return (mode & 3) == STGM_WRITE || (mode & 3) == STGM_READWRITE; }
+bool ModeWrites(DWORD mode) {
+    return (mode & 3) == STGM_WRITE || (mode & 3) == STGM_READWRITE;
+}
 
 class TStorageObj final : public TInterfacedObjectBase, public IStorage {
 public:
@@ -290,6 +461,7 @@ public:
         node_->Open = false;
         if (root_) {
             if (doc_->Writable && doc_->Dirty) doc_->Save();  // a release cannot report failure
+            doc_->Unlock();
             FreePath(doc_->Path);
         }
     }
@@ -325,7 +497,8 @@ public:
         return OpenOn(n, mode, out);
     }
 
-    HRESULT CreateStorage(const WideString& name, DWORD mode, DWORD, DWORD, IStorage** out) override {
+    HRESULT CreateStorage(const WideString& name, DWORD mode, DWORD, DWORD,
+                          IStorage** out) override {
         if (!out) return STG_E_INVALIDPOINTER;
         *out = nullptr;
         HRESULT hr = CheckCreate(name, mode);
@@ -419,7 +592,8 @@ public:
         return S_OK;
     }
 
-    HRESULT SetElementTimes(const WideString&, const FILETIME*, const FILETIME*, const FILETIME*) override {
+    HRESULT SetElementTimes(const WideString&, const FILETIME*, const FILETIME*,
+                            const FILETIME*) override {
         return Writes() ? S_OK : STG_E_ACCESSDENIED;
     }
 
@@ -523,9 +697,16 @@ HRESULT StgCreateDocfile(const WideString& name, DWORD mode, DWORD, IStorage** o
     doc->Root = std::make_shared<TNode>();
     doc->Root->IsStorage = true;
     std::error_code ec;
-    if (std::filesystem::exists(doc->Path, ec) && !(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
+    if (std::filesystem::exists(doc->Path, ec) && !(mode & STGM_CREATE))
+        return STG_E_FILEALREADYEXISTS;
     if (!ClaimPath(doc->Path)) return STG_E_SHAREVIOLATION;
-    HRESULT hr = doc->Save();
+    // A file another process holds open is not replaced under it.
+    HRESULT hr = LockPath(doc->Path, true, doc->LockFd);
+    if (Failed(hr) && hr != STG_E_FILENOTFOUND) {
+        FreePath(doc->Path);
+        return hr;
+    }
+    hr = doc->Save();
     FreePath(doc->Path);
     if (Failed(hr)) return hr == STG_E_WRITEFAULT ? STG_E_ACCESSDENIED : hr;
     return OpenRoot(doc, mode, out);
@@ -546,7 +727,10 @@ HRESULT StgOpenStorage(const WideString& name, IStorage* priority, DWORD mode, S
         std::lock_guard lock(gOpenLock);
         if (gOpenPaths.count(doc->Path)) return STG_E_SHAREVIOLATION;
     }
-    HRESULT hr = LoadDoc(doc);
+    // The lock comes before the read, so no other process changes the file in between.
+    HRESULT hr = LockPath(doc->Path, LocksExclusively(mode), doc->LockFd);
+    if (Failed(hr)) return hr;
+    hr = LoadDoc(doc);
     if (Failed(hr)) return hr;
     return OpenRoot(doc, mode, out);
 }

@@ -6,12 +6,16 @@
 // writable root goes: the tree goes to a temporary file beside the old one, which is synced and
 // renamed over it only when complete, so a failed write never loses the file. Sub-elements are
 // opened exclusively, as the platform requires: an element already open answers
-// STG_E_ACCESSDENIED. A file open through a root in this process cannot be opened again until
-// that root is released (STG_E_SHAREVIOLATION).
+// STG_E_ACCESSDENIED. A file open through a root cannot be opened again, in this process or
+// another, until that root is released (STG_E_SHAREVIOLATION): the root holds a lock on the
+// file, exclusive unless it only reads and leaves reading to others (STGM_SHARE_DENY_WRITE or
+// STGM_SHARE_DENY_NONE), and the lock moves to each new file a commit writes.
 //
 // Damaged input gives a clear error: a file without the compound-file signature answers
 // STG_E_FILEALREADYEXISTS (the platform's "not a storage" answer), a file whose structure or
-// sector chains do not read answers STG_E_DOCFILECORRUPT.
+// sector chains do not read answers STG_E_DOCFILECORRUPT. So does a file whose directory links
+// an entry that does not read (the tree would come back with losses, and writing it back would
+// destroy them) and one whose streams claim more bytes than the file holds.
 #pragma once
 
 #include "platform/com/ComStream.h"
@@ -62,8 +66,8 @@ struct IStorage : IUnknown {
                                 SNB exclude, DWORD reserved, IStorage** ppstg) = 0;
     virtual HRESULT CopyTo(DWORD ciidExclude, const TIID* rgiidExclude, SNB exclude,
                            IStorage* dest) = 0;
-    virtual HRESULT MoveElementTo(const WideString& name, IStorage* dest,
-                                  const WideString& newName, DWORD flags) = 0;
+    virtual HRESULT MoveElementTo(const WideString& name, IStorage* dest, const WideString& newName,
+                                  DWORD flags) = 0;
     virtual HRESULT Commit(DWORD grfCommitFlags) = 0;
     virtual HRESULT Revert() = 0;
     virtual HRESULT EnumElements(DWORD reserved1, void* reserved2, DWORD reserved3,

@@ -58,10 +58,12 @@ void TWireWriter::Value(const Variant& v, const std::function<uint32_t(IUnknown*
         case varUnknown: U32(d.VUnknown ? objectId(d.VUnknown) : 0); break;
         case varArray | varVariant: {
             if (VarArrayDimCount(v) != 1) throw EVariantError("only one-dimensional arrays travel");
-            Integer low = VarArrayLowBound(v, 1), high = VarArrayHighBound(v, 1);
-            I32(low);
-            U32(uint32_t(high - low + 1));
-            for (Integer i = low; i <= high; ++i) Var(VarArrayGet(v, {i}), objectId);
+            // The count and indices in wide arithmetic: the bounds may lie at the integer limits.
+            Int64 low = VarArrayLowBound(v, 1),
+                  count = VarArrayAsPSafeArray(v)->Bounds[0].ElementCount;
+            I32(Integer(low));
+            U32(uint32_t(count));
+            for (Int64 i = 0; i < count; ++i) Var(VarArrayGet(v, {Integer(low + i)}), objectId);
             break;
         }
         default: throw EVariantError("a value of this type cannot travel to another process");

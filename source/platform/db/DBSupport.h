@@ -79,3 +79,16 @@ struct IProviderControl : IUnknown {
         SafeCallCheck(raw_ReleaseProvider(ProviderName));
     }
 };
+
+// A data server's answer about its last commit whose connection broke before the answer came.
+struct ICommitOutcome : IUnknown {
+    ZV_INTERFACE_IID("{5B0C9E61-3A7D-4C2E-9F48-1D6A2B8E7C05}")
+    // 1: that transaction committed; 0: it did not; -1: not known yet (the server cannot be
+    // reached). After a commit that went normally, 1.
+    virtual HRESULT raw_CommitOutcome(Integer* Outcome) = 0;
+    Integer CommitOutcome() {
+        Integer r = -1;
+        SafeCallCheck(raw_CommitOutcome(&r));
+        return r;
+    }
+};

@@ -417,6 +417,26 @@ void TBitmap::SaveToStream(TStream* stream) {
     stream->WriteBuffer(v.data(), static_cast<Integer>(v.size()));
 }
 
+TBitmap* AllocPatternBitmap(TColor BkColor, TColor FgColor) {
+    struct TPattern {
+        COLORREF Bk, Fg;
+        TBitmap* Bitmap;
+    };
+    static std::mutex lock;
+    static auto* patterns = new std::vector<TPattern>;  // kept for the process
+    const COLORREF bk = ColorToRGB(BkColor), fg = ColorToRGB(FgColor);
+    std::lock_guard g(lock);
+    for (const TPattern& p : *patterns)
+        if (p.Bk == bk && p.Fg == fg) return p.Bitmap;
+    auto* bmp = new TBitmap;
+    bmp->SetSize(8, 8);
+    uint32_t* px = BitmapPixels(bmp->Handle());
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) px[y * 8 + x] = gdi::ToPixel((x + y) % 2 == 0 ? fg : bk);
+    patterns->push_back({bk, fg, bmp});
+    return bmp;
+}
+
 bool SaveBitmapToPng(HBITMAP bitmap, const AnsiString& fileName) {
     SIZE s = GetBitmapSize(bitmap);
     uint32_t* px = BitmapPixels(bitmap);

@@ -310,33 +310,40 @@ void TSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     }
 }
 
-bool TSpeedButton::HandleMessage(TMessage& Message) {
-    switch (Message.Msg) {
-    case CM_BUTTONPRESSED: {
-        auto* sender = reinterpret_cast<TSpeedButton*>(Message.LParam);
-        if (int(Message.WParam) == groupIndex_ && sender != this && groupIndex_ != 0) {
-            if (sender->Down() && down_) {
-                down_ = false;
-                state_ = TButtonState::bsUp;
-                Invalidate();
-            }
-            allowAllUp_ = sender->AllowAllUp();
+const TMessageTable& TSpeedButton::ClassMessages() {
+    static const TMessageTable table(
+        &TGraphicControl::ClassMessages(),
+        {
+            OnMessage<&TSpeedButton::CMButtonPressed>(CM_BUTTONPRESSED),
+            OnMessage<&TSpeedButton::CMEnabledChanged>(CM_ENABLEDCHANGED),
+            OnMessage<&TSpeedButton::CMMouseEnter>(CM_MOUSEENTER),
+            OnMessage<&TSpeedButton::CMMouseEnter>(CM_MOUSELEAVE),
+        });
+    return table;
+}
+
+void TSpeedButton::CMButtonPressed(TCMButtonPressed& Message) {
+    auto* sender = static_cast<TSpeedButton*>(Message.Control);
+    if (int(Message.Index) == groupIndex_ && sender != this && groupIndex_ != 0) {
+        if (sender->Down() && down_) {
+            down_ = false;
+            state_ = TButtonState::bsUp;
+            Invalidate();
         }
-        return true;
+        allowAllUp_ = sender->AllowAllUp();
     }
-    case CM_ENABLEDCHANGED:
-        state_ = !Enabled() ? TButtonState::bsDisabled : down_ ? TButtonState::bsExclusive : TButtonState::bsUp;
-        Invalidate();
-        return true;
-    case CM_MOUSEENTER:
-    case CM_MOUSELEAVE: {
-        bool r = TGraphicControl::HandleMessage(Message);
-        if (flat_) Invalidate();
-        return r;
-    }
-    default:
-        return TGraphicControl::HandleMessage(Message);
-    }
+}
+
+void TSpeedButton::CMEnabledChanged(TMessage&) {
+    state_ = !Enabled() ? TButtonState::bsDisabled
+             : down_    ? TButtonState::bsExclusive
+                        : TButtonState::bsUp;
+    Invalidate();
+}
+
+void TSpeedButton::CMMouseEnter(TMessage& Message) {
+    Inherited(Message);
+    if (flat_) Invalidate();
 }
 
 void TSpeedButton::Paint() {

@@ -61,6 +61,7 @@ private:
 class TSpeedButton : public TGraphicControl {
 public:
     ZV_COMPONENT(TSpeedButton, TGraphicControl)
+    ZV_MESSAGES(TSpeedButton, TGraphicControl)
     ZV_PUBLISHED()
     explicit TSpeedButton(TComponent* AOwner);
     ~TSpeedButton() override;
@@ -92,7 +93,9 @@ protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    bool HandleMessage(TMessage& Message) override;
+    void CMButtonPressed(TCMButtonPressed& Message);
+    void CMEnabledChanged(TMessage& Message);
+    void CMMouseEnter(TMessage& Message);  // and CM_MOUSELEAVE
 
 private:
     // Lets the other buttons of the group know (CM_BUTTONPRESSED).

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/gui/Controls.h"
+#include "platform/gui/WindowDC.h"
 
 namespace {
 std::set<TControlCanvas*>& Canvases() {
@@ -95,6 +96,7 @@ void InstallCanvasHooks() {
         if (dc) Paints()[dc] = ps;
         return dc;
     };
+    NonClientPainter = &PaintWindowFrame;
     WindowPaintEnd = [](HWND wnd, HDC dc) {
         auto it = Paints().find(dc);
         if (it == Paints().end()) return;

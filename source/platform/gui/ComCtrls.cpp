@@ -296,9 +296,10 @@ void Subclass(HWND wnd) {
     });
 }
 
-void PaintTip(HWND tip, TTipState* t) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(tip, &ps);
+// Paints into Given when there is one (WM_PAINT with a DC), else into the update area.
+void PaintTip(HWND tip, TTipState* t, HDC Given) {
+    PAINTSTRUCT ps{};
+    HDC dc = Given ? Given : BeginPaint(tip, &ps);
     RECT all;
     ::GetClientRect(tip, &all);
     DWORD style = DWORD(GetWindowLongPtr(tip, GWL_STYLE));
@@ -356,7 +357,7 @@ void PaintTip(HWND tip, TTipState* t) {
              DT_LEFT | (style & TTS_NOPREFIX ? DT_NOPREFIX : 0) | (t->MaxWidth >= 0 ? DT_WORDBREAK : 0));
     SelectObject(dc, old);
     DeleteObject(f);
-    EndPaint(tip, &ps);
+    if (!Given) EndPaint(tip, &ps);
 }
 
 LRESULT ToolTipProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -384,7 +385,7 @@ LRESULT ToolTipProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return clickable ? DefWindowProc(wnd, msg, wParam, lParam) : HTTRANSPARENT;
     }
     case WM_PAINT:
-        PaintTip(wnd, t);
+        PaintTip(wnd, t, reinterpret_cast<HDC>(wParam));
         return 0;
     case WM_ERASEBKGND:
         return 1;
@@ -696,8 +697,10 @@ LRESULT UpDownProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(wnd, &ps);
+        // Into the DC in wParam when there is one, else into the update area.
+        PAINTSTRUCT ps{};
+        HDC given = reinterpret_cast<HDC>(wParam);
+        HDC dc = given ? given : BeginPaint(wnd, &ps);
         RECT r;
         ::GetClientRect(wnd, &r);
         bool horz = GetWindowLongPtr(wnd, GWL_STYLE) & UDS_HORZ;
@@ -714,7 +717,7 @@ LRESULT UpDownProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             DrawFrameControl(dc, &a, DFC_SCROLL, DFCS_SCROLLUP | (s.Pressed == 1 ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
             DrawFrameControl(dc, &b, DFC_SCROLL, DFCS_SCROLLDOWN | (s.Pressed == 2 ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
         }
-        EndPaint(wnd, &ps);
+        if (!given) EndPaint(wnd, &ps);
         return 0;
     }
     case WM_ERASEBKGND:
@@ -940,47 +943,53 @@ void TCustomUpDown::Click(TUDBtnType Button) {
     if (OnClick) OnClick(this, Button);
 }
 
-bool TCustomUpDown::HandleMessage(TMessage& Message) {
-    switch (Message.Msg) {
-    case WM_PAINT:
-    case WM_ERASEBKGND:
-        // The window class paints the arrows.
-        DefaultHandler(Message);
-        return true;
-    case CN_NOTIFY: {
-        auto* n = reinterpret_cast<NMUPDOWN*>(Message.LParam);
-        if (n->hdr.code == UDN_DELTAPOS) {
-            // The increment is the component's step.
-            Message.Result = CanChange() ? 0 : 1;
-            if (!Message.Result && increment_ != 1 && handle_) {
-                int target = std::clamp(n->iPos + n->iDelta * increment_, std::min(min_, max_), std::max(min_, max_));
-                if (target == n->iPos) {
-                    Message.Result = 1;
-                } else {
-                    n->iDelta = target - n->iPos;
-                }
+const TMessageTable& TCustomUpDown::ClassMessages() {
+    static const TMessageTable table(&TWinControl::ClassMessages(),
+                                     {
+                                         OnMessage<&TCustomUpDown::WMPaint>(WM_PAINT),
+                                         OnMessage<&TCustomUpDown::WMPaint>(WM_ERASEBKGND),
+                                         OnMessage<&TCustomUpDown::CNNotify>(CN_NOTIFY),
+                                         OnMessage<&TCustomUpDown::CNScroll>(CN_HSCROLL),
+                                         OnMessage<&TCustomUpDown::CNScroll>(CN_VSCROLL),
+                                     });
+    return table;
+}
+
+void TCustomUpDown::WMPaint(TMessage& Message) {
+    // The window class paints the arrows.
+    DefaultHandler(Message);
+}
+
+void TCustomUpDown::CNNotify(TWMNotify& Message) {
+    auto* n = reinterpret_cast<NMUPDOWN*>(Message.NMHdr);
+    if (n->hdr.code == UDN_DELTAPOS) {
+        // The increment is the component's step.
+        Message.Result = CanChange() ? 0 : 1;
+        if (!Message.Result && increment_ != 1 && handle_) {
+            int target = std::clamp(n->iPos + n->iDelta * increment_, std::min(min_, max_),
+                                    std::max(min_, max_));
+            if (target == n->iPos) {
+                Message.Result = 1;
+            } else {
+                n->iDelta = target - n->iPos;
             }
         }
-        return true;
     }
-    case CN_HSCROLL:
-    case CN_VSCROLL:
-        if (LOWORD(Message.WParam) == SB_THUMBPOSITION) {
-            int pos = int(int16_t(HIWORD(Message.WParam)));
-            if (increment_ != 1) {
-                // Move on by the rest of the step the control took one of.
-                int target = std::clamp(position_ + (pos > position_ ? increment_ : -increment_),
-                                        std::min(min_, max_), std::max(min_, max_));
-                SendMessage(handle_, UDM_SETPOS32, 0, target);
-                pos = target;
-            }
-            TUDBtnType b = pos > position_ ? btNext : btPrev;
-            position_ = pos;
-            Click(b);
+}
+
+void TCustomUpDown::CNScroll(TWMScroll& Message) {
+    if (Message.ScrollCode == SB_THUMBPOSITION) {
+        int pos = Message.Pos;
+        if (increment_ != 1) {
+            // Move on by the rest of the step the control took one of.
+            int target = std::clamp(position_ + (pos > position_ ? increment_ : -increment_),
+                                    std::min(min_, max_), std::max(min_, max_));
+            SendMessage(handle_, UDM_SETPOS32, 0, target);
+            pos = target;
         }
-        return true;
-    default:
-        return TWinControl::HandleMessage(Message);
+        TUDBtnType b = pos > position_ ? btNext : btPrev;
+        position_ = pos;
+        Click(b);
     }
 }
 
@@ -1056,22 +1065,30 @@ void TDateTimePicker::KeyDown(Word& Key, TShiftState Shift) {
     }
 }
 
-bool TDateTimePicker::HandleMessage(TMessage& Message) {
-    switch (Message.Msg) {
-    case WM_GETDLGCODE:
-        Message.Result = DLGC_WANTARROWS;
-        return true;
-    case WM_LBUTTONDOWN:
-        if (CanFocus() && !Focused()) SetFocus();
-        if (showCheckbox_ && LParamToPoint(Message.LParam).X < 18) SetChecked(!checked_);
-        return TWinControl::HandleMessage(Message);
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        Invalidate();
-        return TWinControl::HandleMessage(Message);
-    default:
-        return TWinControl::HandleMessage(Message);
-    }
+const TMessageTable& TDateTimePicker::ClassMessages() {
+    static const TMessageTable table(&TWinControl::ClassMessages(),
+                                     {
+                                         OnMessage<&TDateTimePicker::WMGetDlgCode>(WM_GETDLGCODE),
+                                         OnMessage<&TDateTimePicker::WMLButtonDown>(WM_LBUTTONDOWN),
+                                         OnMessage<&TDateTimePicker::WMSetFocus>(WM_SETFOCUS),
+                                         OnMessage<&TDateTimePicker::WMSetFocus>(WM_KILLFOCUS),
+                                     });
+    return table;
+}
+
+void TDateTimePicker::WMGetDlgCode(TMessage& Message) {
+    Message.Result = DLGC_WANTARROWS;
+}
+
+void TDateTimePicker::WMLButtonDown(TWMMouse& Message) {
+    if (CanFocus() && !Focused()) SetFocus();
+    if (showCheckbox_ && Message.XPos < 18) SetChecked(!checked_);
+    Inherited(Message);
+}
+
+void TDateTimePicker::WMSetFocus(TMessage& Message) {
+    Invalidate();
+    Inherited(Message);
 }
 
 void TDateTimePicker::PaintWindow(HDC DC) {
@@ -1175,13 +1192,18 @@ void TTabSheet::SetTabVisible(bool v) {
 
 void TTabSheet::PaintWindow(HDC DC) { FillColor(DC, GetClientRect(), color_); }
 
-bool TTabSheet::HandleMessage(TMessage& Message) {
-    if (Message.Msg == WM_SETTEXT || Message.Msg == CM_TEXTCHANGED) {
-        if (Message.Msg == WM_SETTEXT) DefaultHandler(Message);
-        if (pageControl_) pageControl_->Invalidate();
-        return true;
-    }
-    return TWinControl::HandleMessage(Message);
+const TMessageTable& TTabSheet::ClassMessages() {
+    static const TMessageTable table(&TWinControl::ClassMessages(),
+                                     {
+                                         OnMessage<&TTabSheet::WMSetText>(WM_SETTEXT),
+                                         OnMessage<&TTabSheet::WMSetText>(CM_TEXTCHANGED),
+                                     });
+    return table;
+}
+
+void TTabSheet::WMSetText(TMessage& Message) {
+    if (Message.Msg == WM_SETTEXT) DefaultHandler(Message);
+    if (pageControl_) pageControl_->Invalidate();
 }
 
 const TPropTable& TPageControl::StaticPropTable() {
@@ -1360,32 +1382,41 @@ void TPageControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
     TWinControl::MouseDown(Button, Shift, X, Y);
 }
 
-bool TPageControl::HandleMessage(TMessage& Message) {
-    switch (Message.Msg) {
-    case CM_DIALOGKEY:
-        if (Message.WParam == VK_TAB && KeyDataToShiftState(Message.LParam).Contains(ssCtrl) &&
-            IsEnabledChain() && Showing()) {
-            // Ctrl+Tab (Ctrl+Shift+Tab back) turns the pages of a page control holding the focus.
-            TCustomForm* f = GetParentForm(this);
-            if (f && f->ActiveControl() && (f->ActiveControl() == this || ContainsControl(f->ActiveControl()))) {
-                SelectNextPage(!KeyDataToShiftState(Message.LParam).Contains(ssShift));
-                Message.Result = 1;
-                return true;
-            }
+const TMessageTable& TPageControl::ClassMessages() {
+    static const TMessageTable table(&TWinControl::ClassMessages(),
+                                     {
+                                         OnMessage<&TPageControl::CMDialogKey>(CM_DIALOGKEY),
+                                         OnMessage<&TPageControl::WMGetDlgCode>(WM_GETDLGCODE),
+                                         OnMessage<&TPageControl::WMKeyDown>(WM_KEYDOWN),
+                                     });
+    return table;
+}
+
+void TPageControl::CMDialogKey(TCMDialogKey& Message) {
+    const TShiftState shift = KeyDataToShiftState(Message.KeyData);
+    if (Message.CharCode == VK_TAB && shift.Contains(ssCtrl) && IsEnabledChain() && Showing()) {
+        // Ctrl+Tab (Ctrl+Shift+Tab back) turns the pages of a page control holding the focus.
+        TCustomForm* f = GetParentForm(this);
+        if (f && f->ActiveControl() &&
+            (f->ActiveControl() == this || ContainsControl(f->ActiveControl()))) {
+            SelectNextPage(!shift.Contains(ssShift));
+            Message.Result = 1;
+            return;
         }
-        return TWinControl::HandleMessage(Message);
-    case WM_GETDLGCODE:
-        Message.Result = DLGC_WANTARROWS;
-        return true;
-    case WM_KEYDOWN:
-        if (Message.WParam == VK_LEFT || Message.WParam == VK_RIGHT) {
-            SelectNextPage(Message.WParam == VK_RIGHT);
-            return true;
-        }
-        return TWinControl::HandleMessage(Message);
-    default:
-        return TWinControl::HandleMessage(Message);
     }
+    Inherited(Message);
+}
+
+void TPageControl::WMGetDlgCode(TMessage& Message) {
+    Message.Result = DLGC_WANTARROWS;
+}
+
+void TPageControl::WMKeyDown(TWMKey& Message) {
+    if (Message.CharCode == VK_LEFT || Message.CharCode == VK_RIGHT) {
+        SelectNextPage(Message.CharCode == VK_RIGHT);
+        return;
+    }
+    Inherited(Message);
 }
 
 void TPageControl::PaintWindow(HDC DC) {
@@ -1575,13 +1606,23 @@ void TCustomListView::KeyDown(Word& Key, TShiftState Shift) {
     else if (Key == VK_UP && ItemCount() > 0) SetItemIndex(std::max(0, itemIndex_ - 1));
 }
 
-bool TCustomListView::HandleMessage(TMessage& Message) {
-    if (Message.Msg == WM_GETDLGCODE) {
-        Message.Result = DLGC_WANTARROWS;
-        return true;
-    }
-    if (Message.Msg == WM_SETFOCUS || Message.Msg == WM_KILLFOCUS) Invalidate();
-    return TWinControl::HandleMessage(Message);
+const TMessageTable& TCustomListView::ClassMessages() {
+    static const TMessageTable table(&TWinControl::ClassMessages(),
+                                     {
+                                         OnMessage<&TCustomListView::WMGetDlgCode>(WM_GETDLGCODE),
+                                         OnMessage<&TCustomListView::WMSetFocus>(WM_SETFOCUS),
+                                         OnMessage<&TCustomListView::WMSetFocus>(WM_KILLFOCUS),
+                                     });
+    return table;
+}
+
+void TCustomListView::WMGetDlgCode(TMessage& Message) {
+    Message.Result = DLGC_WANTARROWS;
+}
+
+void TCustomListView::WMSetFocus(TMessage& Message) {
+    Invalidate();
+    Inherited(Message);
 }
 
 void TCustomListView::PaintWindow(HDC DC) {
@@ -1922,19 +1963,32 @@ void THeaderControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
     TWinControl::MouseUp(Button, Shift, X, Y);
 }
 
-bool THeaderControl::HandleMessage(TMessage& Message) {
-    if (Message.Msg == WM_SETCURSOR && tracking_ < 0) {
+const TMessageTable& THeaderControl::ClassMessages() {
+    static const TMessageTable table(&TWinControl::ClassMessages(),
+                                     {
+                                         OnMessage<&THeaderControl::WMSetCursor>(WM_SETCURSOR),
+                                         OnMessage<&THeaderControl::WMCancelMode>(WM_CANCELMODE),
+                                     });
+    return table;
+}
+
+void THeaderControl::WMSetCursor(TWMSetCursor& Message) {
+    if (tracking_ < 0) {
         POINT p;
         GetCursorPos(&p);
         TPoint c = ScreenToClient(TPoint(p));
-        if (LOWORD(uintptr_t(Message.LParam)) == HTCLIENT && DividerAt(c.X) >= 0 && Screen) {
+        if (Message.HitTest == HTCLIENT && DividerAt(c.X) >= 0 && Screen) {
             ::SetCursor(Screen->Cursors(crHSplit));
             Message.Result = 1;
-            return true;
+            return;
         }
     }
-    if (Message.Msg == WM_CANCELMODE) tracking_ = pressed_ = -1;
-    return TWinControl::HandleMessage(Message);
+    Inherited(Message);
+}
+
+void THeaderControl::WMCancelMode(TMessage& Message) {
+    tracking_ = pressed_ = -1;
+    Inherited(Message);
 }
 
 void THeaderControl::PaintWindow(HDC DC) {

@@ -128,6 +128,7 @@ using TUDChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>
 class TCustomUpDown : public TWinControl {
 public:
     ZV_COMPONENT(TCustomUpDown, TWinControl)
+    ZV_MESSAGES(TCustomUpDown, TWinControl)
     ZV_PUBLISHED()
     explicit TCustomUpDown(TComponent* AOwner);
     int Min() const { return min_; }
@@ -151,7 +152,9 @@ public:
 protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
-    bool HandleMessage(TMessage& Message) override;
+    void WMPaint(TMessage& Message);  // and WM_ERASEBKGND: the window class paints
+    void CNNotify(TWMNotify& Message);
+    void CNScroll(TWMScroll& Message);  // CN_HSCROLL and CN_VSCROLL
     void Notification(TComponent* AComponent, TOperation Operation) override;
     virtual bool CanChange();
     virtual void Click(TUDBtnType Button);
@@ -182,6 +185,7 @@ using enum TDTDateFormat;
 class TDateTimePicker : public TWinControl {
 public:
     ZV_COMPONENT(TDateTimePicker, TWinControl)
+    ZV_MESSAGES(TDateTimePicker, TWinControl)
     ZV_PUBLISHED()
     explicit TDateTimePicker(TComponent* AOwner);
     TDateTime DateTime() const { return dateTime_; }
@@ -206,7 +210,9 @@ protected:
     virtual void Change();
     void PaintWindow(HDC DC) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
-    bool HandleMessage(TMessage& Message) override;
+    void WMGetDlgCode(TMessage& Message);
+    void WMLButtonDown(TWMMouse& Message);
+    void WMSetFocus(TMessage& Message);  // and WM_KILLFOCUS
     AnsiString GetText() const override { return DisplayText(); }
 
 private:
@@ -223,6 +229,7 @@ class TPageControl;
 class TTabSheet : public TWinControl {
 public:
     ZV_COMPONENT(TTabSheet, TWinControl)
+    ZV_MESSAGES(TTabSheet, TWinControl)
     ZV_PUBLISHED()
     explicit TTabSheet(TComponent* AOwner);
     ~TTabSheet() override;
@@ -241,7 +248,7 @@ public:
 
 protected:
     void PaintWindow(HDC DC) override;
-    bool HandleMessage(TMessage& Message) override;
+    void WMSetText(TMessage& Message);  // and CM_TEXTCHANGED
 
 private:
     friend class TPageControl;
@@ -258,6 +265,7 @@ using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)
 class TPageControl : public TWinControl {
 public:
     ZV_COMPONENT(TPageControl, TWinControl)
+    ZV_MESSAGES(TPageControl, TWinControl)
     ZV_PUBLISHED()
     explicit TPageControl(TComponent* AOwner);
     ~TPageControl() override;
@@ -288,7 +296,9 @@ protected:
     void PaintWindow(HDC DC) override;
     void AdjustClientRect(TRect& Rect) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    bool HandleMessage(TMessage& Message) override;
+    void CMDialogKey(TCMDialogKey& Message);
+    void WMGetDlgCode(TMessage& Message);
+    void WMKeyDown(TWMKey& Message);
     void ShowControl(TControl* AControl);
 
 private:
@@ -369,6 +379,7 @@ using TLVColumnClickEvent = std::function<void(TObject* Sender, TListColumn* Col
 class TCustomListView : public TWinControl {
 public:
     ZV_COMPONENT(TCustomListView, TWinControl)
+    ZV_MESSAGES(TCustomListView, TWinControl)
     ZV_PUBLISHED()
     explicit TCustomListView(TComponent* AOwner);
     ~TCustomListView() override;
@@ -397,7 +408,8 @@ protected:
     void PaintWindow(HDC DC) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
-    bool HandleMessage(TMessage& Message) override;
+    void WMGetDlgCode(TMessage& Message);
+    void WMSetFocus(TMessage& Message);  // and WM_KILLFOCUS
 
 private:
     std::unique_ptr<TListColumns> columns_;
@@ -563,6 +575,7 @@ using TSectionTrackEvent = std::function<void(THeaderControl* HeaderControl, THe
 class THeaderControl : public TWinControl {
 public:
     ZV_COMPONENT(THeaderControl, TWinControl)
+    ZV_MESSAGES(THeaderControl, TWinControl)
     ZV_PUBLISHED()
     explicit THeaderControl(TComponent* AOwner);
     ~THeaderControl() override;
@@ -580,7 +593,8 @@ protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    bool HandleMessage(TMessage& Message) override;
+    void WMSetCursor(TWMSetCursor& Message);
+    void WMCancelMode(TMessage& Message);
 
 private:
     std::unique_ptr<THeaderSections> sections_;

@@ -4,6 +4,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
+#include "platform/rtl/ScopeExit.h"
 
 TCanvas* (*ControlCanvasFactory)(TControl* Control) = nullptr;
 void (*ControlCanvasSetDC)(TCanvas* Canvas, HDC DC) = nullptr;
@@ -247,102 +248,147 @@ LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
 }
 
 bool TControl::HandleMessage(TMessage& Message) {
-    const TPoint pos = LParamToPoint(Message.LParam);
-    switch (Message.Msg) {
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDBLCLK: {
-        const bool dbl = Message.Msg == WM_LBUTTONDBLCLK || Message.Msg == WM_RBUTTONDBLCLK ||
-                         Message.Msg == WM_MBUTTONDBLCLK;
-        const UINT down = dbl ? Message.Msg - 2 : Message.Msg;
-        TMouseButton b = down == WM_LBUTTONDOWN ? mbLeft : down == WM_RBUTTONDOWN ? mbRight : mbMiddle;
+    TMessageThunk handler = FindMessageHandler(MessageTable(), Message.Msg);
+    if (!handler) return false;
+    handler(this, Message);
+    return true;
+}
+
+void TControl::InheritedMessage(const TMessageTable* Table, TMessage& Message) {
+    if (TMessageThunk handler = FindMessageHandler(Table, Message.Msg))
+        handler(this, Message);
+    else
         DefaultHandler(Message);
-        if (b == mbLeft) {
-            if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
-            if (controlStyle_.Contains(csClickEvents) && !dbl) controlState_ << csClicked;
-            if (dbl && controlStyle_.Contains(csClickEvents)) DblClick();
-        }
-        TShiftState s = KeysToShiftState(Message.WParam);
-        if (dbl) s << ssDouble;
-        if (!controlStyle_.Contains(csNoStdEvents)) MouseDown(b, s, pos.X, pos.Y);
-        return true;
+}
+
+const TMessageTable& TControl::ClassMessages() {
+    static const TMessageTable table(
+        nullptr, {
+                     OnMessage<&TControl::WMMouseDown>(WM_LBUTTONDOWN),
+                     OnMessage<&TControl::WMMouseDown>(WM_RBUTTONDOWN),
+                     OnMessage<&TControl::WMMouseDown>(WM_MBUTTONDOWN),
+                     OnMessage<&TControl::WMMouseDown>(WM_LBUTTONDBLCLK),
+                     OnMessage<&TControl::WMMouseDown>(WM_RBUTTONDBLCLK),
+                     OnMessage<&TControl::WMMouseDown>(WM_MBUTTONDBLCLK),
+                     OnMessage<&TControl::WMMouseUp>(WM_LBUTTONUP),
+                     OnMessage<&TControl::WMMouseUp>(WM_RBUTTONUP),
+                     OnMessage<&TControl::WMMouseUp>(WM_MBUTTONUP),
+                     OnMessage<&TControl::WMMouseMove>(WM_MOUSEMOVE),
+                     OnMessage<&TControl::WMCancelMode>(WM_CANCELMODE),
+                     OnMessage<&TControl::WMCancelMode>(CM_CANCELMODE),
+                     OnMessage<&TControl::CMMouseEnter>(CM_MOUSEENTER),
+                     OnMessage<&TControl::CMMouseLeave>(CM_MOUSELEAVE),
+                     OnMessage<&TControl::CMHitTest>(CM_HITTEST),
+                     OnMessage<&TControl::CMParentFontChanged>(CM_PARENTFONTCHANGED),
+                     OnMessage<&TControl::CMParentColorChanged>(CM_PARENTCOLORCHANGED),
+                     OnMessage<&TControl::CMParentShowHintChanged>(CM_PARENTSHOWHINTCHANGED),
+                     OnMessage<&TControl::CMEnabledChanged>(CM_ENABLEDCHANGED),
+                     OnMessage<&TControl::CMColorChanged>(CM_COLORCHANGED),
+                     OnMessage<&TControl::CMFontChanged>(CM_FONTCHANGED),
+                     OnMessage<&TControl::CMTextChanged>(CM_TEXTCHANGED),
+                     OnMessage<&TControl::CMVisibleChanged>(CM_VISIBLECHANGED),
+                 });
+    return table;
+}
+
+void TControl::WMMouseDown(TWMMouse& Message) {
+    const bool dbl = Message.Msg == WM_LBUTTONDBLCLK || Message.Msg == WM_RBUTTONDBLCLK ||
+                     Message.Msg == WM_MBUTTONDBLCLK;
+    const UINT down = dbl ? Message.Msg - 2 : Message.Msg;
+    TMouseButton b = down == WM_LBUTTONDOWN ? mbLeft : down == WM_RBUTTONDOWN ? mbRight : mbMiddle;
+    CallDefault(Message);
+    if (b == mbLeft) {
+        if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(true);
+        if (controlStyle_.Contains(csClickEvents) && !dbl) controlState_ << csClicked;
+        if (dbl && controlStyle_.Contains(csClickEvents)) DblClick();
     }
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONUP: {
-        TMouseButton b = Message.Msg == WM_LBUTTONUP ? mbLeft : Message.Msg == WM_RBUTTONUP ? mbRight : mbMiddle;
-        DefaultHandler(Message);
-        if (b == mbLeft) {
-            if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(false);
-            if (controlState_.Contains(csClicked)) {
-                controlState_ >> csClicked;
-                TRect r = GetClientRect();
-                if (pos.X >= r.Left && pos.X < r.Right && pos.Y >= r.Top && pos.Y < r.Bottom) Click();
-            }
+    TShiftState s = KeysToShiftState(Message.Keys);
+    if (dbl) s << ssDouble;
+    if (!controlStyle_.Contains(csNoStdEvents)) MouseDown(b, s, Message.XPos, Message.YPos);
+}
+
+void TControl::WMMouseUp(TWMMouse& Message) {
+    const TPoint pos = Message.Pos();
+    TMouseButton b = Message.Msg == WM_LBUTTONUP   ? mbLeft
+                     : Message.Msg == WM_RBUTTONUP ? mbRight
+                                                   : mbMiddle;
+    CallDefault(Message);
+    if (b == mbLeft) {
+        if (controlStyle_.Contains(csCaptureMouse)) SetMouseCapture(false);
+        if (controlState_.Contains(csClicked)) {
+            controlState_ >> csClicked;
+            TRect r = GetClientRect();
+            if (pos.X >= r.Left && pos.X < r.Right && pos.Y >= r.Top && pos.Y < r.Bottom) Click();
         }
-        if (!controlStyle_.Contains(csNoStdEvents))
-            MouseUp(b, KeysToShiftState(Message.WParam), pos.X, pos.Y);
-        if (b == mbRight && Message.Result == 0) {
-            // A right click shows the control's popup menu (WM_CONTEXTMENU on the platform).
-            TPopupMenu* menu = GetPopupMenu();
-            if (menu && menu->AutoPopup()) {
-                TPoint s = ClientToScreen(pos);
-                menu->SetPopupComponent(this);
-                menu->Popup(s.X, s.Y);
-                Message.Result = 1;
-            }
-        }
-        return true;
     }
-    case WM_MOUSEMOVE:
-        DefaultHandler(Message);
-        if (!controlStyle_.Contains(csNoStdEvents))
-            MouseMove(KeysToShiftState(Message.WParam), pos.X, pos.Y);
-        return true;
-    case WM_CANCELMODE:
-    case CM_CANCELMODE:
-        if (gCaptureControl == this) SetCaptureControl(nullptr);
-        controlState_ >> csClicked;
-        DefaultHandler(Message);
-        return true;
-    case CM_MOUSEENTER:
-        mouseInside_ = true;
-        if (OnMouseEnter) OnMouseEnter(this);
-        return true;
-    case CM_MOUSELEAVE:
-        mouseInside_ = false;
-        if (OnMouseLeave) OnMouseLeave(this);
-        return true;
-    case CM_HITTEST:
-        Message.Result = HTCLIENT;
-        return true;
-    case CM_PARENTFONTCHANGED:
-        ParentFontChanged();
-        return true;
-    case CM_PARENTCOLORCHANGED:
-        ParentColorChanged();
-        return true;
-    case CM_PARENTSHOWHINTCHANGED:
-        if (parentShowHint_ && parent_) {
-            showHint_ = parent_->ShowHint();
-            parentShowHint_ = true;
+    if (!controlStyle_.Contains(csNoStdEvents))
+        MouseUp(b, KeysToShiftState(Message.Keys), pos.X, pos.Y);
+    if (b == mbRight && Message.Result == 0) {
+        // A right click shows the control's popup menu (WM_CONTEXTMENU on the platform).
+        TPopupMenu* menu = GetPopupMenu();
+        if (menu && menu->AutoPopup()) {
+            TPoint s = ClientToScreen(pos);
+            menu->SetPopupComponent(this);
+            menu->Popup(s.X, s.Y);
+            Message.Result = 1;
         }
-        return true;
-    case CM_ENABLEDCHANGED:
-    case CM_COLORCHANGED:
-    case CM_FONTCHANGED:
-    case CM_TEXTCHANGED:
-        Invalidate();
-        return true;
-    case CM_VISIBLECHANGED:
-        return true;
-    default:
-        return false;
     }
 }
+
+void TControl::WMMouseMove(TWMMouse& Message) {
+    CallDefault(Message);
+    if (!controlStyle_.Contains(csNoStdEvents))
+        MouseMove(KeysToShiftState(Message.Keys), Message.XPos, Message.YPos);
+}
+
+void TControl::WMCancelMode(TMessage& Message) {
+    if (gCaptureControl == this) SetCaptureControl(nullptr);
+    controlState_ >> csClicked;
+    DefaultHandler(Message);
+}
+
+void TControl::CMMouseEnter(TMessage&) {
+    mouseInside_ = true;
+    if (OnMouseEnter) OnMouseEnter(this);
+}
+
+void TControl::CMMouseLeave(TMessage&) {
+    mouseInside_ = false;
+    if (OnMouseLeave) OnMouseLeave(this);
+}
+
+void TControl::CMHitTest(TCMHitTest& Message) {
+    Message.Result = HTCLIENT;
+}
+
+void TControl::CMParentFontChanged(TMessage&) {
+    ParentFontChanged();
+}
+
+void TControl::CMParentColorChanged(TMessage&) {
+    ParentColorChanged();
+}
+
+void TControl::CMParentShowHintChanged(TMessage&) {
+    if (parentShowHint_ && parent_) {
+        showHint_ = parent_->ShowHint();
+        parentShowHint_ = true;
+    }
+}
+
+void TControl::CMEnabledChanged(TMessage&) {
+    Invalidate();
+}
+void TControl::CMColorChanged(TMessage&) {
+    Invalidate();
+}
+void TControl::CMFontChanged(TMessage&) {
+    Invalidate();
+}
+void TControl::CMTextChanged(TMessage&) {
+    Invalidate();
+}
+void TControl::CMVisibleChanged(TMessage&) {}
 
 void TControl::SetParent(TWinControl* AParent) {
     if (parent_ == AParent) return;
@@ -815,208 +861,283 @@ void TWinControl::SetTextImpl(const AnsiString& v) {
     text_ = v;
 }
 
-bool TWinControl::HandleMessage(TMessage& Message) {
-    switch (Message.Msg) {
-    case WM_PAINT:
-        PaintHandler(Message);
-        return true;
-    case WM_ERASEBKGND:
-        Message.Result = 1;
-        return true;
-    case WM_WINDOWPOSCHANGED: {
-        DefaultHandler(Message);
-        RECT r;
-        GetWindowRect(handle_, &r);
-        TPoint o{r.Left, r.Top};
-        if (parent_) {
-            HWND up = GetParent(handle_);
-            if (up && (GetWindowLongPtr(handle_, GWL_STYLE) & WS_CHILD)) ::ScreenToClient(up, &o);
-        }
-        TRect nb{o.X, o.Y, o.X + r.Width(), o.Y + r.Height()};
-        if (!(nb == BoundsRect())) {
-            bool sized = nb.Width() != width_ || nb.Height() != height_;
-            UpdateBoundsRect(nb);
-            if (!realigning_) RequestAlign();
-            if (sized) {
-                Realign();
-                if (!ComponentState().Contains(csLoading)) Resize();
-            }
-        }
-        return true;
+const TMessageTable& TWinControl::ClassMessages() {
+    static const TMessageTable table(
+        &TControl::ClassMessages(),
+        {
+            OnMessage<&TWinControl::WMPaint>(WM_PAINT),
+            OnMessage<&TWinControl::WMEraseBkgnd>(WM_ERASEBKGND),
+            OnMessage<&TWinControl::WMWindowPosChanged>(WM_WINDOWPOSCHANGED),
+            OnMessage<&TWinControl::WMSetFocus>(WM_SETFOCUS),
+            OnMessage<&TWinControl::WMSetFocus>(WM_KILLFOCUS),
+            OnMessage<&TWinControl::CMEnter>(CM_ENTER),
+            OnMessage<&TWinControl::CMExit>(CM_EXIT),
+            OnMessage<&TWinControl::CNKeyDown>(CN_KEYDOWN),
+            OnMessage<&TWinControl::CNKeyDown>(CN_SYSKEYDOWN),
+            OnMessage<&TWinControl::CMChildKey>(CM_CHILDKEY),
+            OnMessage<&TWinControl::CMDialogKey>(CM_DIALOGKEY),
+            OnMessage<&TWinControl::CMDialogKey>(CM_DIALOGCHAR),
+            OnMessage<&TWinControl::CMDialogKey>(CM_FOCUSCHANGED),
+            OnMessage<&TWinControl::CNChar>(CN_CHAR),
+            OnMessage<&TWinControl::CNChar>(CN_SYSCHAR),
+            OnMessage<&TWinControl::WMKeyDown>(WM_KEYDOWN),
+            OnMessage<&TWinControl::WMKeyDown>(WM_SYSKEYDOWN),
+            OnMessage<&TWinControl::WMKeyUp>(WM_KEYUP),
+            OnMessage<&TWinControl::WMKeyUp>(WM_SYSKEYUP),
+            OnMessage<&TWinControl::WMChar>(WM_CHAR),
+            OnMessage<&TWinControl::WMMouseWheel>(WM_MOUSEWHEEL),
+            OnMessage<&TWinControl::WMSetCursor>(WM_SETCURSOR),
+            OnMessage<&TWinControl::CMShowingChanged>(CM_SHOWINGCHANGED),
+            OnMessage<&TWinControl::CMVisibleChanged>(CM_VISIBLECHANGED),
+            OnMessage<&TWinControl::CMEnabledChanged>(CM_ENABLEDCHANGED),
+            OnMessage<&TWinControl::CMFontChanged>(CM_FONTCHANGED),
+            OnMessage<&TWinControl::CMFontChanged>(CM_COLORCHANGED),
+            OnMessage<&TWinControl::CMShowHintChanged>(CM_SHOWHINTCHANGED),
+            OnMessage<&TWinControl::CMCtl3DChanged>(CM_CTL3DCHANGED),
+            OnMessage<&TWinControl::CMParentCtl3DChanged>(CM_PARENTCTL3DCHANGED),
+            OnMessage<&TWinControl::WMGetDlgCode>(WM_GETDLGCODE),
+            OnMessage<&TWinControl::WMCommand>(WM_COMMAND),
+            OnMessage<&TWinControl::WMCtlColor>(WM_CTLCOLOREDIT),
+            OnMessage<&TWinControl::WMCtlColor>(WM_CTLCOLORSTATIC),
+            OnMessage<&TWinControl::WMCtlColor>(WM_CTLCOLORLISTBOX),
+            OnMessage<&TWinControl::WMCtlColor>(WM_CTLCOLORBTN),
+            OnMessage<&TWinControl::WMDrawItem>(WM_DRAWITEM),
+            OnMessage<&TWinControl::WMMeasureItem>(WM_MEASUREITEM),
+            OnMessage<&TWinControl::WMNotify>(WM_NOTIFY),
+            OnMessage<&TWinControl::WMScroll>(WM_HSCROLL),
+            OnMessage<&TWinControl::WMScroll>(WM_VSCROLL),
+        });
+    return table;
+}
+
+void TWinControl::WMPaint(TMessage& Message) {
+    PaintHandler(Message);
+}
+
+void TWinControl::WMEraseBkgnd(TWMEraseBkgnd& Message) {
+    Message.Result = 1;
+}
+
+void TWinControl::WMWindowPosChanged(TMessage& Message) {
+    DefaultHandler(Message);
+    RECT r;
+    GetWindowRect(handle_, &r);
+    TPoint o{r.Left, r.Top};
+    if (parent_) {
+        HWND up = GetParent(handle_);
+        if (up && (GetWindowLongPtr(handle_, GWL_STYLE) & WS_CHILD)) ::ScreenToClient(up, &o);
     }
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        DefaultHandler(Message);
-        return true;
-    case CM_ENTER:
-        DoEnter();
-        return true;
-    case CM_EXIT:
-        DoExit();
-        return true;
-    case CN_KEYDOWN:
-    case CN_SYSKEYDOWN: {
-        Message.Result = 1;
-        Word key = Word(Message.WParam);
-        if (!ComponentState().Contains(csDesigning)) {
-            // A shortcut of a popup menu of this control or of a parent runs its item.
-            TShiftState shift = KeyDataToShiftState(Message.LParam);
-            for (TControl* c = this; c; c = c->Parent())
-                if (c->PopupMenu() && c->PopupMenu()->IsShortCut(key, shift)) return true;
-            if (Perform(CM_CHILDKEY, key, LPARAM(reinterpret_cast<intptr_t>(this))) != 0) return true;
-            LRESULT mask = 0;
-            switch (key) {
-            case VK_TAB: mask = DLGC_WANTTAB; break;
-            case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: mask = DLGC_WANTARROWS; break;
-            case VK_RETURN: case VK_EXECUTE: case VK_ESCAPE: case VK_CANCEL: mask = DLGC_WANTALLKEYS; break;
-            default: break;
-            }
-            if (mask != 0 && Perform(CM_WANTSPECIALKEY, key, 0) == 0 &&
-                (Perform(WM_GETDLGCODE, 0, 0) & mask) == 0) {
-                TCustomForm* form = GetParentForm(this);
-                if (form && form->Perform(CM_DIALOGKEY, key, Message.LParam) != 0) return true;
-            }
+    TRect nb{o.X, o.Y, o.X + r.Width(), o.Y + r.Height()};
+    if (!(nb == BoundsRect())) {
+        bool sized = nb.Width() != width_ || nb.Height() != height_;
+        UpdateBoundsRect(nb);
+        if (!realigning_) RequestAlign();
+        if (sized) {
+            Realign();
+            if (!ComponentState().Contains(csLoading)) Resize();
         }
-        Message.Result = 0;
-        return true;
     }
-    case CM_CHILDKEY:
-        Message.Result = parent_ ? parent_->Perform(CM_CHILDKEY, Message.WParam, Message.LParam) : 0;
-        return true;
-    case CM_DIALOGKEY:
-    case CM_DIALOGCHAR:
-    case CM_FOCUSCHANGED:
-        Broadcast(Message);
-        return true;
-    case CN_CHAR:
-    case CN_SYSCHAR:
-        // A character the control does not take may be a dialog character (an accelerator).
-        Message.Result = 0;
-        if (!ComponentState().Contains(csDesigning) &&
-            (Message.Msg == CN_SYSCHAR || (Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) == 0))
-            if (TCustomForm* form = GetParentForm(this))
-                Message.Result = form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam) != 0;
-        return true;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        if (!DoKeyDown(Message)) DefaultHandler(Message);
-        return true;
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-        if (!DoKeyUp(Message)) DefaultHandler(Message);
-        return true;
-    case WM_CHAR:
-        if (!DoKeyPress(Message)) DefaultHandler(Message);
-        return true;
-    case WM_MOUSEWHEEL: {
-        TShiftState s = KeysToShiftState(GET_KEYSTATE_WPARAM(Message.WParam));
-        if (DoMouseWheel(s, GET_WHEEL_DELTA_WPARAM(Message.WParam), LParamToPoint(Message.LParam))) {
-            Message.Result = 1;
-        } else if (parent_) {
-            Message.Result = parent_->Perform(WM_MOUSEWHEEL, Message.WParam, Message.LParam);
+}
+
+void TWinControl::WMSetFocus(TMessage& Message) {
+    DefaultHandler(Message);
+}
+
+void TWinControl::CMEnter(TMessage&) {
+    DoEnter();
+}
+
+void TWinControl::CMExit(TMessage&) {
+    DoExit();
+}
+
+void TWinControl::CNKeyDown(TWMKey& Message) {
+    Message.Result = 1;
+    const Word key = Message.CharCode;
+    if (!ComponentState().Contains(csDesigning)) {
+        // A shortcut of a popup menu of this control or of a parent runs its item.
+        TShiftState shift = KeyDataToShiftState(Message.KeyData);
+        for (TControl* c = this; c; c = c->Parent())
+            if (c->PopupMenu() && c->PopupMenu()->IsShortCut(key, shift)) return;
+        if (Perform(CM_CHILDKEY, key, LPARAM(reinterpret_cast<intptr_t>(this))) != 0) return;
+        LRESULT mask = 0;
+        switch (key) {
+            case VK_TAB:
+                mask = DLGC_WANTTAB;
+                break;
+            case VK_LEFT:
+            case VK_RIGHT:
+            case VK_UP:
+            case VK_DOWN:
+                mask = DLGC_WANTARROWS;
+                break;
+            case VK_RETURN:
+            case VK_EXECUTE:
+            case VK_ESCAPE:
+            case VK_CANCEL:
+                mask = DLGC_WANTALLKEYS;
+                break;
+            default:
+                break;
         }
-        return true;
-    }
-    case WM_SETCURSOR: {
-        // The cursor of the control under the mouse, else the screen's, else the default.
-        if (LOWORD(uintptr_t(Message.LParam)) == HTCLIENT && Screen) {
-            TCursor c = Screen->Cursor();
-            if (c == crDefault) {
-                TPoint p;
-                GetCursorPos(&p);
-                TControl* under = ControlAtPos(ScreenToClient(p), false);
-                c = under ? under->Cursor() : cursor_;
-                if (c == crDefault) c = cursor_;
-            }
-            if (c != crDefault) {
-                ::SetCursor(Screen->Cursors(c));
-                Message.Result = 1;
-                return true;
-            }
-        }
-        DefaultHandler(Message);
-        return true;
-    }
-    case CM_SHOWINGCHANGED:
-        if (handle_)
-            SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
-                         SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE |
-                             (showing_ ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
-        return true;
-    case CM_VISIBLECHANGED:
-        UpdateControlState();
-        return true;
-    case CM_ENABLEDCHANGED:
-        if (!enabled_ && parent_) {
+        if (mask != 0 && Perform(CM_WANTSPECIALKEY, key, 0) == 0 &&
+            (Perform(WM_GETDLGCODE, 0, 0) & mask) == 0) {
             TCustomForm* form = GetParentForm(this);
-            if (form && form->ActiveControl() && ContainsControl(form->ActiveControl()))
-                form->SetActiveControlDirect(nullptr);
+            if (form && form->Perform(CM_DIALOGKEY, key, Message.KeyData) != 0) return;
         }
-        if (handle_) EnableWindow(handle_, enabled_);
-        return true;
-    case CM_FONTCHANGED:
-    case CM_COLORCHANGED: {
-        Invalidate();
-        TMessage m;
-        m.Msg = Message.Msg == CM_FONTCHANGED ? CM_PARENTFONTCHANGED : CM_PARENTCOLORCHANGED;
-        for (TControl* c : std::vector<TControl*>(controls_)) c->Perform(m.Msg, 0, 0);
-        return true;
     }
-    case CM_SHOWHINTCHANGED:
-        for (TControl* c : std::vector<TControl*>(controls_)) c->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
-        return true;
-    case CM_CTL3DCHANGED:
-        for (TControl* c : std::vector<TControl*>(controls_)) c->Perform(CM_PARENTCTL3DCHANGED, 0, 0);
-        return true;
-    case CM_PARENTCTL3DCHANGED:
-        if (parentCtl3D_ && parent_) {
-            ctl3D_ = parent_->Ctl3D();
-            Perform(CM_CTL3DCHANGED, 0, 0);
-        }
-        return true;
-    case WM_GETDLGCODE:
-        DefaultHandler(Message);
-        return true;
-    case WM_COMMAND:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_DRAWITEM:
-    case WM_MEASUREITEM:
-    case WM_NOTIFY:
-    case WM_HSCROLL:
-    case WM_VSCROLL: {
-        // A child control's notification goes back to that control as CN_ (the platform's
-        // reflection: the control answers its own notifications); other senders (menus,
-        // foreign windows) get the default handling.
-        HWND from = nullptr;
-        if (Message.Msg == WM_DRAWITEM) {
-            auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam);
-            if (dis->CtlType != ODT_MENU) from = dis->hwndItem;
-        } else if (Message.Msg == WM_MEASUREITEM) {
-            auto* mis = reinterpret_cast<const MEASUREITEMSTRUCT*>(Message.LParam);
-            if (mis->CtlType != ODT_MENU)
-                for (TControl* c : controls_) {
-                    auto* w = dynamic_cast<TWinControl*>(c);
-                    if (w && w->handle_ && GetWindowLongPtr(w->handle_, GWL_ID) == intptr_t(mis->CtlID))
-                        from = w->handle_;
-                }
-        } else if (Message.Msg == WM_NOTIFY) {
-            from = reinterpret_cast<const NMHDR*>(Message.LParam)->hwndFrom;
-        } else {
-            from = reinterpret_cast<HWND>(Message.LParam);
-        }
-        TWinControl* child = from && from != handle_ ? FindControl(from) : nullptr;
-        if (child) {
-            Message.Result = child->Perform(CN_BASE + Message.Msg, Message.WParam, Message.LParam);
-            return true;
-        }
-        return TControl::HandleMessage(Message);
+    Message.Result = 0;
+}
+
+void TWinControl::CMChildKey(TCMChildKey& Message) {
+    Message.Result =
+        parent_ ? parent_->Perform(CM_CHILDKEY, Message.Raw->WParam, Message.Raw->LParam) : 0;
+}
+
+void TWinControl::CMDialogKey(TMessage& Message) {
+    Broadcast(Message);
+}
+
+void TWinControl::CNChar(TWMChar& Message) {
+    // A character the control does not take may be a dialog character (an accelerator).
+    Message.Result = 0;
+    if (!ComponentState().Contains(csDesigning) &&
+        (Message.Msg == CN_SYSCHAR || (Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) == 0))
+        if (TCustomForm* form = GetParentForm(this))
+            Message.Result = form->Perform(CM_DIALOGCHAR, Message.CharCode, Message.KeyData) != 0;
+}
+
+void TWinControl::WMKeyDown(TMessage& Message) {
+    if (!DoKeyDown(Message)) DefaultHandler(Message);
+}
+
+void TWinControl::WMKeyUp(TMessage& Message) {
+    if (!DoKeyUp(Message)) DefaultHandler(Message);
+}
+
+void TWinControl::WMChar(TMessage& Message) {
+    if (!DoKeyPress(Message)) DefaultHandler(Message);
+}
+
+void TWinControl::WMMouseWheel(TWMMouseWheel& Message) {
+    if (DoMouseWheel(KeysToShiftState(Message.Keys), Message.WheelDelta, Message.Pos())) {
+        Message.Result = 1;
+    } else if (parent_) {
+        Message.Result = parent_->Perform(WM_MOUSEWHEEL, Message.Raw->WParam, Message.Raw->LParam);
     }
-    default:
-        return TControl::HandleMessage(Message);
+}
+
+void TWinControl::WMSetCursor(TWMSetCursor& Message) {
+    // The cursor of the control under the mouse, else the screen's, else the default.
+    if (Message.HitTest == HTCLIENT && Screen) {
+        TCursor c = Screen->Cursor();
+        if (c == crDefault) {
+            TPoint p;
+            GetCursorPos(&p);
+            TControl* under = ControlAtPos(ScreenToClient(p), false);
+            c = under ? under->Cursor() : cursor_;
+            if (c == crDefault) c = cursor_;
+        }
+        if (c != crDefault) {
+            ::SetCursor(Screen->Cursors(c));
+            Message.Result = 1;
+            return;
+        }
     }
+    CallDefault(Message);
+}
+
+void TWinControl::CMShowingChanged(TMessage&) {
+    if (handle_)
+        SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
+                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE |
+                         (showing_ ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+}
+
+void TWinControl::CMVisibleChanged(TMessage&) {
+    UpdateControlState();
+}
+
+void TWinControl::CMEnabledChanged(TMessage&) {
+    if (!enabled_ && parent_) {
+        TCustomForm* form = GetParentForm(this);
+        if (form && form->ActiveControl() && ContainsControl(form->ActiveControl()))
+            form->SetActiveControlDirect(nullptr);
+    }
+    if (handle_) EnableWindow(handle_, enabled_);
+}
+
+void TWinControl::CMFontChanged(TMessage& Message) {
+    Invalidate();
+    const UINT msg = Message.Msg == CM_FONTCHANGED ? CM_PARENTFONTCHANGED : CM_PARENTCOLORCHANGED;
+    for (TControl* c : std::vector<TControl*>(controls_)) c->Perform(msg, 0, 0);
+}
+
+void TWinControl::CMShowHintChanged(TMessage&) {
+    for (TControl* c : std::vector<TControl*>(controls_))
+        c->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
+}
+
+void TWinControl::CMCtl3DChanged(TMessage&) {
+    for (TControl* c : std::vector<TControl*>(controls_)) c->Perform(CM_PARENTCTL3DCHANGED, 0, 0);
+}
+
+void TWinControl::CMParentCtl3DChanged(TMessage&) {
+    if (parentCtl3D_ && parent_) {
+        ctl3D_ = parent_->Ctl3D();
+        Perform(CM_CTL3DCHANGED, 0, 0);
+    }
+}
+
+void TWinControl::WMGetDlgCode(TMessage& Message) {
+    DefaultHandler(Message);
+}
+
+bool TWinControl::ReflectToChild(HWND From, TMessage& Message) {
+    TWinControl* child = From && From != handle_ ? FindControl(From) : nullptr;
+    if (!child) return false;
+    Message.Result = child->Perform(CN_BASE + Message.Msg, Message.WParam, Message.LParam);
+    return true;
+}
+
+void TWinControl::WMCommand(TWMCommand& Message) {
+    if (!ReflectToChild(Message.Ctl, *Message.Raw)) Inherited(*Message.Raw);
+    Message.Load();
+}
+
+void TWinControl::WMNotify(TWMNotify& Message) {
+    if (!ReflectToChild(Message.NMHdr->hwndFrom, *Message.Raw)) Inherited(*Message.Raw);
+    Message.Load();
+}
+
+void TWinControl::WMCtlColor(TWMCtlColor& Message) {
+    if (!ReflectToChild(Message.ChildWnd, *Message.Raw)) Inherited(*Message.Raw);
+    Message.Load();
+}
+
+void TWinControl::WMDrawItem(TWMDrawItem& Message) {
+    HWND from =
+        Message.DrawItemStruct->CtlType != ODT_MENU ? Message.DrawItemStruct->hwndItem : nullptr;
+    if (!ReflectToChild(from, *Message.Raw)) Inherited(*Message.Raw);
+    Message.Load();
+}
+
+void TWinControl::WMMeasureItem(TWMMeasureItem& Message) {
+    HWND from = nullptr;
+    if (Message.MeasureItemStruct->CtlType != ODT_MENU)
+        for (TControl* c : controls_) {
+            auto* w = dynamic_cast<TWinControl*>(c);
+            if (w && w->handle_ &&
+                GetWindowLongPtr(w->handle_, GWL_ID) == intptr_t(Message.MeasureItemStruct->CtlID))
+                from = w->handle_;
+        }
+    if (!ReflectToChild(from, *Message.Raw)) Inherited(*Message.Raw);
+    Message.Load();
+}
+
+void TWinControl::WMScroll(TWMScroll& Message) {
+    if (!ReflectToChild(Message.ScrollBar, *Message.Raw)) Inherited(*Message.Raw);
+    Message.Load();
 }
 
 bool TWinControl::DoKeyDown(TMessage& Message) {
@@ -1454,9 +1575,15 @@ void TWinControl::Update() {
 
 void TWinControl::SetEnabled(bool v) { TControl::SetEnabled(v); }
 
-void TWinControl::PaintHandler(TMessage&) {
-    RECT update;
-    GetUpdateRect(handle_, &update, false);
+void TWinControl::PaintHandler(TMessage& Message) {
+    if (HDC given = reinterpret_cast<HDC>(Message.WParam)) {
+        const bool outer = paintingInto_;
+        paintingInto_ = true;
+        TScopeExit restore([this, outer] { paintingInto_ = outer; });
+        PaintWindow(given);
+        PaintControls(given, nullptr);
+        return;
+    }
     HDC dc = nullptr;
     if (WindowPaintBegin) dc = WindowPaintBegin(handle_);
     PaintWindow(dc);
@@ -1469,7 +1596,8 @@ void TWinControl::PaintWindow(HDC) {}
 
 void TWinControl::PaintControls(HDC DC, TControl* First) {
     RECT update;
-    if (!GetUpdateRect(handle_, &update, false)) update = GetClientRect();
+    if (paintingInto_ || !handle_ || !GetUpdateRect(handle_, &update, false))
+        update = GetClientRect();
     auto it = First ? std::find(controls_.begin(), controls_.end(), First) : controls_.begin();
     for (; it != controls_.end(); ++it) {
         TControl* c = *it;
@@ -1493,15 +1621,18 @@ TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {
 
 TGraphicControl::~TGraphicControl() { delete canvas_; }
 
-bool TGraphicControl::HandleMessage(TMessage& Message) {
-    if (Message.Msg == WM_PAINT) {
-        HDC dc = reinterpret_cast<HDC>(Message.WParam);
-        if (canvas_ && ControlCanvasSetDC) ControlCanvasSetDC(canvas_, dc);
-        Paint();
+const TMessageTable& TGraphicControl::ClassMessages() {
+    static const TMessageTable table(&TControl::ClassMessages(),
+                                     {OnMessage<&TGraphicControl::WMPaint>(WM_PAINT)});
+    return table;
+}
+
+void TGraphicControl::WMPaint(TWMPaint& Message) {
+    if (canvas_ && ControlCanvasSetDC) ControlCanvasSetDC(canvas_, Message.DC);
+    TScopeExit done([this] {
         if (canvas_ && ControlCanvasSetDC) ControlCanvasSetDC(canvas_, nullptr);
-        return true;
-    }
-    return TControl::HandleMessage(Message);
+    });
+    Paint();
 }
 
 TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {

@@ -3,9 +3,10 @@
 // oneself), with the platform's message protocol.
 //
 // Messages reach a control through WndProc, which handles mouse capture and the design
-// state and passes the rest to Dispatch: a control's message table (the virtual
-// handlers below, keyed by message number) or else DefaultHandler, which for a windowed
-// control is the window's default handling. Perform sends a message straight to WndProc.
+// state and passes the rest to Dispatch: the handler of its message table
+// (MessageRecords.h: the class's own, then those of the classes above it) or else
+// DefaultHandler, which for a windowed control is the window's default handling. Perform
+// sends a message straight to WndProc.
 // A windowed control's window exists once Handle is asked for (HandleNeeded); its window
 // procedure is the control's WndProc; CreateParams says what window to make; RecreateWnd
 // destroys and makes it again with the same state. The control (not the window) owns the
@@ -27,6 +28,7 @@
 
 #include "platform/classes/Components.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/MessageRecords.h"
 #include "platform/os/MessageLoop.h"
 #include "platform/os/Window.h"
 #include "platform/rtl/Sets.h"
@@ -34,14 +36,6 @@
 class TWinControl;
 class TCustomForm;
 class TPopupMenu;
-
-// The message record of the handlers (TMessage; Result is what the message answers).
-struct TMessage {
-    UINT Msg = 0;
-    WPARAM WParam = 0;
-    LPARAM LParam = 0;
-    LRESULT Result = 0;
-};
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 using enum TAlign;
@@ -131,6 +125,26 @@ public:
     virtual void Dispatch(TMessage& Message);
     virtual void DefaultHandler(TMessage& Message);
     LRESULT Perform(UINT Msg, WPARAM WParam, LPARAM LParam);
+    // The message table of TControl and of the object's class (ZV_MESSAGES in a descendant).
+    static const TMessageTable& ClassMessages();
+    virtual const TMessageTable* MessageTable() const { return &TControl::ClassMessages(); }
+    // Runs the handler of Message in Table or the tables above it, else DefaultHandler.
+    void InheritedMessage(const TMessageTable* Table, TMessage& Message);
+    // TControl's handlers pass on to DefaultHandler.
+    void Inherited(TMessage& Message) { DefaultHandler(Message); }
+    template <class R>
+    void Inherited(R& Message) {
+        Message.Store();
+        DefaultHandler(*Message.Raw);
+        Message.Load();
+    }
+    // DefaultHandler for a typed record: its changes go in, the answer comes back.
+    template <class R>
+    void CallDefault(R& Message) {
+        Message.Store();
+        DefaultHandler(*Message.Raw);
+        Message.Load();
+    }
 
     TWinControl* Parent() const { return parent_; }
     virtual void SetParent(TWinControl* AParent);
@@ -249,8 +263,25 @@ protected:
     virtual void VisibleChanging() {}
     virtual void FontChanged();
     virtual void UpdateBoundsRect(const TRect& r);
-    // Message handlers of TControl; a descendant overrides and calls the inherited one.
+    // Runs the message table's handler of Message (false when there is none). Overriding it
+    // is the older way to take a message before the table; new code writes table handlers.
     virtual bool HandleMessage(TMessage& Message);
+    // TControl's handlers.
+    void WMMouseDown(TWMMouse& Message);  // button down and double click
+    void WMMouseUp(TWMMouse& Message);
+    void WMMouseMove(TWMMouse& Message);
+    void WMCancelMode(TMessage& Message);  // and CM_CANCELMODE
+    void CMMouseEnter(TMessage& Message);
+    void CMMouseLeave(TMessage& Message);
+    void CMHitTest(TCMHitTest& Message);
+    void CMParentFontChanged(TMessage& Message);
+    void CMParentColorChanged(TMessage& Message);
+    void CMParentShowHintChanged(TMessage& Message);
+    void CMEnabledChanged(TMessage& Message);
+    void CMColorChanged(TMessage& Message);
+    void CMFontChanged(TMessage& Message);
+    void CMTextChanged(TMessage& Message);
+    void CMVisibleChanged(TMessage& Message);
     // The state of the Parent* flags applied.
     void ParentFontChanged();
     void ParentColorChanged();
@@ -297,6 +328,7 @@ class TWinControl : public TControl {
 public:
     ZV_COMPONENT(TWinControl, TControl)
     ZV_PUBLISHED()
+    ZV_MESSAGES(TWinControl, TControl)
     explicit TWinControl(TComponent* AOwner);
     ~TWinControl() override;
 
@@ -382,10 +414,45 @@ protected:
     virtual void AlignControls(TControl* AControl, TRect& Rect);
     virtual void AdjustClientRect(TRect&) {}
     virtual void PaintWindow(HDC DC);
+    // WM_PAINT: without a DC the window's update area through BeginPaint and EndPaint; with
+    // one (a memory bitmap's) the whole client area into it, the window left as it is.
     virtual void PaintHandler(TMessage& Message);
-    // Paints the graphic controls over the window (those in the update area).
+    // Paints the graphic controls over the window (those in the update area, or all of them
+    // while painting into a given DC).
     void PaintControls(HDC DC, TControl* First);
-    bool HandleMessage(TMessage& Message) override;
+    // TWinControl's handlers.
+    void WMPaint(TMessage& Message);
+    void WMEraseBkgnd(TWMEraseBkgnd& Message);
+    void WMWindowPosChanged(TMessage& Message);
+    void WMSetFocus(TMessage& Message);  // and WM_KILLFOCUS: the window's handling
+    void CMEnter(TMessage& Message);
+    void CMExit(TMessage& Message);
+    void CNKeyDown(TWMKey& Message);  // and CN_SYSKEYDOWN
+    void CMChildKey(TCMChildKey& Message);
+    void CMDialogKey(TMessage& Message);  // and CM_DIALOGCHAR, CM_FOCUSCHANGED: to the children
+    void CNChar(TWMChar& Message);        // and CN_SYSCHAR
+    void WMKeyDown(TMessage& Message);    // and WM_SYSKEYDOWN
+    void WMKeyUp(TMessage& Message);      // and WM_SYSKEYUP
+    void WMChar(TMessage& Message);
+    void WMMouseWheel(TWMMouseWheel& Message);
+    void WMSetCursor(TWMSetCursor& Message);
+    void CMShowingChanged(TMessage& Message);
+    void CMVisibleChanged(TMessage& Message);
+    void CMEnabledChanged(TMessage& Message);
+    void CMFontChanged(TMessage& Message);  // and CM_COLORCHANGED
+    void CMShowHintChanged(TMessage& Message);
+    void CMCtl3DChanged(TMessage& Message);
+    void CMParentCtl3DChanged(TMessage& Message);
+    void WMGetDlgCode(TMessage& Message);
+    // A child's notification (WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR*, WM_DRAWITEM, ...) goes back
+    // to that child as CN_ (the platform's reflection); other senders get the inherited one.
+    void WMCommand(TWMCommand& Message);
+    void WMNotify(TWMNotify& Message);
+    void WMCtlColor(TWMCtlColor& Message);
+    void WMDrawItem(TWMDrawItem& Message);
+    void WMMeasureItem(TWMMeasureItem& Message);
+    void WMScroll(TWMScroll& Message);  // WM_HSCROLL and WM_VSCROLL
+    bool ReflectToChild(HWND From, TMessage& Message);
     // Key handling shared by the WM_ and CN_ messages; true when the key was eaten.
     bool DoKeyDown(TMessage& Message);
     bool DoKeyUp(TMessage& Message);
@@ -408,11 +475,13 @@ protected:
     bool realigning_ = false;
     TWindowHandler defWndProc_;  // the class's procedure, for DefaultHandler
     AnsiString savedText_;
+    bool paintingInto_ = false;  // a WM_PAINT with its own DC is running
 };
 
 class TGraphicControl : public TControl {
 public:
     ZV_COMPONENT(TGraphicControl, TControl)
+    ZV_MESSAGES(TGraphicControl, TControl)
     explicit TGraphicControl(TComponent* AOwner);
     ~TGraphicControl() override;
     // The canvas the control paints on while its parent paints (see ControlCanvasFactory).
@@ -420,7 +489,8 @@ public:
 
 protected:
     virtual void Paint() {}
-    bool HandleMessage(TMessage& Message) override;
+    // Paints on the DC in WPARAM (the parent's, set up for this control).
+    void WMPaint(TWMPaint& Message);
     TCanvas* canvas_ = nullptr;
 };
 

@@ -285,22 +285,29 @@ void TDBLookupListBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, in
     TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
-bool TDBLookupListBox::HandleMessage(TMessage& Message) {
-    switch (Message.Msg) {
-    case WM_GETDLGCODE:
-        Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
-        return true;
-    case WM_CANCELMODE:
-        StopTracking();
-        break;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        Invalidate();
-        break;
-    default:
-        break;
-    }
-    return TCustomControl::HandleMessage(Message);
+const TMessageTable& TDBLookupListBox::ClassMessages() {
+    static const TMessageTable table(&TCustomControl::ClassMessages(),
+                                     {
+                                         OnMessage<&TDBLookupListBox::WMGetDlgCode>(WM_GETDLGCODE),
+                                         OnMessage<&TDBLookupListBox::WMCancelMode>(WM_CANCELMODE),
+                                         OnMessage<&TDBLookupListBox::WMSetFocus>(WM_SETFOCUS),
+                                         OnMessage<&TDBLookupListBox::WMSetFocus>(WM_KILLFOCUS),
+                                     });
+    return table;
+}
+
+void TDBLookupListBox::WMGetDlgCode(TMessage& Message) {
+    Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+}
+
+void TDBLookupListBox::WMCancelMode(TMessage& Message) {
+    StopTracking();
+    Inherited(Message);
+}
+
+void TDBLookupListBox::WMSetFocus(TMessage& Message) {
+    Invalidate();
+    Inherited(Message);
 }
 
 void TDBLookupListBox::Paint() {
@@ -367,10 +374,15 @@ void TPopupDataList::CreateParams(TCreateParams& Params) {
 
 int TPopupDataList::BorderSize() const { return 2 * GetSystemMetrics(SM_CXBORDER); }
 
-bool TPopupDataList::HandleMessage(TMessage& Message) {
-    if (Message.Msg == WM_MOUSEACTIVATE) {
-        Message.Result = MA_NOACTIVATE;
-        return true;
-    }
-    return TDBLookupListBox::HandleMessage(Message);
+const TMessageTable& TPopupDataList::ClassMessages() {
+    static const TMessageTable table(
+        &TDBLookupListBox::ClassMessages(),
+        {
+            OnMessage<&TPopupDataList::WMMouseActivate>(WM_MOUSEACTIVATE),
+        });
+    return table;
+}
+
+void TPopupDataList::WMMouseActivate(TMessage& Message) {
+    Message.Result = MA_NOACTIVATE;
 }

@@ -28,6 +28,7 @@ class TField;
 class TDBLookupListBox : public TCustomControl {
 public:
     ZV_COMPONENT(TDBLookupListBox, TCustomControl)
+    ZV_MESSAGES(TDBLookupListBox, TCustomControl)
     explicit TDBLookupListBox(TComponent* AOwner);
     ~TDBLookupListBox() override;
 
@@ -70,7 +71,9 @@ public:
 
 protected:
     void CreateParams(TCreateParams& Params) override;
-    bool HandleMessage(TMessage& Message) override;
+    void WMGetDlgCode(TMessage& Message);
+    void WMCancelMode(TMessage& Message);
+    void WMSetFocus(TMessage& Message);  // and WM_KILLFOCUS
     void Paint() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void FontChanged() override;
@@ -105,10 +108,11 @@ private:
 class TPopupDataList : public TDBLookupListBox {
 public:
     ZV_COMPONENT(TPopupDataList, TDBLookupListBox)
+    ZV_MESSAGES(TPopupDataList, TDBLookupListBox)
     explicit TPopupDataList(TComponent* AOwner);
 
 protected:
     void CreateParams(TCreateParams& Params) override;
-    bool HandleMessage(TMessage& Message) override;
+    void WMMouseActivate(TMessage& Message);
     int BorderSize() const override;
 };

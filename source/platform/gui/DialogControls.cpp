@@ -75,39 +75,51 @@ bool TDlgButton::TakesEnter() {
     return !dynamic_cast<TDlgButton*>(FindControl(GetFocus()));
 }
 
-bool TDlgButton::HandleMessage(TMessage& Message) {
-    switch (Message.Msg) {
-    case CM_DIALOGKEY: {
-        Word key = Word(Message.WParam);
-        if (((key == VK_RETURN && TakesEnter()) || (key == VK_ESCAPE && cancel_)) &&
-            KeyDataToShiftState(Message.LParam).Empty() && CanFocus()) {
-            Click();
-            Message.Result = 1;
-            return true;
-        }
-        break;
+const TMessageTable& TDlgButton::ClassMessages() {
+    static const TMessageTable table(&TCustomControl::ClassMessages(),
+                                     {
+                                         OnMessage<&TDlgButton::CMDialogKey>(CM_DIALOGKEY),
+                                         OnMessage<&TDlgButton::WMGetDlgCode>(WM_GETDLGCODE),
+                                         OnMessage<&TDlgButton::WMLButtonDown>(WM_LBUTTONDOWN),
+                                         OnMessage<&TDlgButton::WMLButtonUp>(WM_LBUTTONUP),
+                                         OnMessage<&TDlgButton::WMLButtonUp>(WM_CANCELMODE),
+                                         OnMessage<&TDlgButton::WMSetFocus>(WM_SETFOCUS),
+                                         OnMessage<&TDlgButton::WMSetFocus>(WM_KILLFOCUS),
+                                     });
+    return table;
+}
+
+void TDlgButton::CMDialogKey(TCMDialogKey& Message) {
+    const Word key = Message.CharCode;
+    if (((key == VK_RETURN && TakesEnter()) || (key == VK_ESCAPE && cancel_)) &&
+        KeyDataToShiftState(Message.KeyData).Empty() && CanFocus()) {
+        Click();
+        Message.Result = 1;
+        return;
     }
-    case WM_GETDLGCODE:
-        Message.Result = DLGC_BUTTON;
-        return true;
-    case WM_LBUTTONDOWN:
-        pressed_ = true;
-        if (CanFocus()) SetFocus();
-        Invalidate();
-        break;
-    case WM_LBUTTONUP:
-    case WM_CANCELMODE:
-        pressed_ = false;
-        Invalidate();
-        break;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        Invalidate();
-        break;
-    default:
-        break;
-    }
-    return TCustomControl::HandleMessage(Message);
+    Inherited(Message);
+}
+
+void TDlgButton::WMGetDlgCode(TMessage& Message) {
+    Message.Result = DLGC_BUTTON;
+}
+
+void TDlgButton::WMLButtonDown(TWMMouse& Message) {
+    pressed_ = true;
+    if (CanFocus()) SetFocus();
+    Invalidate();
+    Inherited(Message);
+}
+
+void TDlgButton::WMLButtonUp(TMessage& Message) {
+    pressed_ = false;
+    Invalidate();
+    Inherited(Message);
+}
+
+void TDlgButton::WMSetFocus(TMessage& Message) {
+    Invalidate();
+    Inherited(Message);
 }
 
 void TDlgButton::KeyUp(Word& Key, TShiftState Shift) {

@@ -30,6 +30,7 @@ private:
 class TDlgButton : public TCustomControl {
 public:
     ZV_COMPONENT(TDlgButton, TCustomControl)
+    ZV_MESSAGES(TDlgButton, TCustomControl)
     // WindowClass: the class of the button's window ("" keeps the control's class name).
     explicit TDlgButton(TComponent* AOwner, const AnsiString& WindowClass = AnsiString());
     TModalResult ModalResult() const { return modalResult_; }
@@ -45,7 +46,11 @@ public:
 protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
-    bool HandleMessage(TMessage& Message) override;
+    void CMDialogKey(TCMDialogKey& Message);
+    void WMGetDlgCode(TMessage& Message);
+    void WMLButtonDown(TWMMouse& Message);
+    void WMLButtonUp(TMessage& Message);  // and WM_CANCELMODE
+    void WMSetFocus(TMessage& Message);   // and WM_KILLFOCUS
     void Paint() override;
     void KeyUp(Word& Key, TShiftState Shift) override;
 

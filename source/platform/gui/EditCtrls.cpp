@@ -121,7 +121,7 @@ void TCustomEdit::SetAutoSize(bool v) {
 }
 
 void TCustomEdit::SetBorderStyle(TFormBorderStyle v) {
-    if (v != bsNone) v = bsSingle;
+    if (v != TFormBorderStyle::bsNone) v = bsSingle;
     if (borderStyle_ == v) return;
     borderStyle_ = v;
     RecreateWnd();
@@ -245,44 +245,55 @@ void TCustomEdit::KillPendingChar() {
     if (handle_) PeekMessage(&m, handle_, WM_CHAR, WM_CHAR, PM_REMOVE);
 }
 
-bool TCustomEdit::HandleMessage(TMessage& Message) {
-    switch (Message.Msg) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        // A key that KeyDown (or the form's preview) cleared loses its character too.
-        if (DoKeyDown(Message)) KillPendingChar();
-        else DefaultHandler(Message);
-        return true;
-    case CN_COMMAND:
-        if (HIWORD(Message.WParam) == EN_CHANGE && !creating_) Change();
-        return true;
-    case CN_CTLCOLOREDIT:
-    case CN_CTLCOLORSTATIC: {
-        HDC dc = reinterpret_cast<HDC>(Message.WParam);
-        SetTextColor(dc, ColorToRGB(font_->Color()));
-        SetBkColor(dc, ColorToRGB(color_));
-        if (!brush_ || brushColor_ != color_) {
-            if (brush_) DeleteObject(brush_);
-            brush_ = CreateSolidBrush(ColorToRGB(color_));
-            brushColor_ = color_;
-        }
-        Message.Result = LRESULT(reinterpret_cast<intptr_t>(brush_));
-        return true;
+const TMessageTable& TCustomEdit::ClassMessages() {
+    static const TMessageTable table(&TWinControl::ClassMessages(),
+                                     {
+                                         OnMessage<&TCustomEdit::WMKeyDown>(WM_KEYDOWN),
+                                         OnMessage<&TCustomEdit::WMKeyDown>(WM_SYSKEYDOWN),
+                                         OnMessage<&TCustomEdit::CNCommand>(CN_COMMAND),
+                                         OnMessage<&TCustomEdit::CNCtlColor>(CN_CTLCOLOREDIT),
+                                         OnMessage<&TCustomEdit::CNCtlColor>(CN_CTLCOLORSTATIC),
+                                         OnMessage<&TCustomEdit::CMTextChanged>(CM_TEXTCHANGED),
+                                         OnMessage<&TCustomEdit::CMFontChanged>(CM_FONTCHANGED),
+                                     });
+    return table;
+}
+
+void TCustomEdit::WMKeyDown(TMessage& Message) {
+    // A key that KeyDown (or the form's preview) cleared loses its character too.
+    if (DoKeyDown(Message))
+        KillPendingChar();
+    else
+        DefaultHandler(Message);
+}
+
+void TCustomEdit::CNCommand(TWMCommand& Message) {
+    if (Message.NotifyCode == EN_CHANGE && !creating_) Change();
+}
+
+void TCustomEdit::CNCtlColor(TWMCtlColor& Message) {
+    SetTextColor(Message.ChildDC, ColorToRGB(font_->Color()));
+    SetBkColor(Message.ChildDC, ColorToRGB(color_));
+    if (!brush_ || brushColor_ != color_) {
+        if (brush_) DeleteObject(brush_);
+        brush_ = CreateSolidBrush(ColorToRGB(color_));
+        brushColor_ = color_;
     }
-    case CM_TEXTCHANGED:
-        // Without a window, or in a multi-line one (which does not tell of WM_SETTEXT),
-        // setting Text is a change here.
-        TWinControl::HandleMessage(Message);
-        if (!handle_ || IsMultiLine()) Change();
-        return true;
-    case CM_FONTCHANGED:
-        if (handle_) SendMessage(handle_, WM_SETFONT, WPARAM(reinterpret_cast<uintptr_t>(font_->Handle())), 1);
-        TWinControl::HandleMessage(Message);
-        AdjustHeight();
-        return true;
-    default:
-        return TWinControl::HandleMessage(Message);
-    }
+    Message.Result = LRESULT(reinterpret_cast<intptr_t>(brush_));
+}
+
+void TCustomEdit::CMTextChanged(TMessage& Message) {
+    // Without a window, or in a multi-line one (which does not tell of WM_SETTEXT),
+    // setting Text is a change here.
+    Inherited(Message);
+    if (!handle_ || IsMultiLine()) Change();
+}
+
+void TCustomEdit::CMFontChanged(TMessage& Message) {
+    if (handle_)
+        SendMessage(handle_, WM_SETFONT, WPARAM(reinterpret_cast<uintptr_t>(font_->Handle())), 1);
+    Inherited(Message);
+    AdjustHeight();
 }
 
 // ---- TCustomMemo ----
@@ -346,17 +357,21 @@ void TCustomMemo::SetCaretPos(TPoint v) {
     SendMessage(handle_, EM_SETSEL, WPARAM(pos), LPARAM(pos));
 }
 
-bool TCustomMemo::HandleMessage(TMessage& Message) {
-    switch (Message.Msg) {
-    case WM_GETDLGCODE:
-        DefaultHandler(Message);
-        if (wantTabs_) Message.Result |= DLGC_WANTTAB;
-        else Message.Result &= ~DLGC_WANTTAB;
-        if (!wantReturns_) Message.Result &= ~DLGC_WANTALLKEYS;
-        return true;
-    default:
-        return TCustomEdit::HandleMessage(Message);
-    }
+const TMessageTable& TCustomMemo::ClassMessages() {
+    static const TMessageTable table(&TCustomEdit::ClassMessages(),
+                                     {
+                                         OnMessage<&TCustomMemo::WMGetDlgCode>(WM_GETDLGCODE),
+                                     });
+    return table;
+}
+
+void TCustomMemo::WMGetDlgCode(TMessage& Message) {
+    DefaultHandler(Message);
+    if (wantTabs_)
+        Message.Result |= DLGC_WANTTAB;
+    else
+        Message.Result &= ~DLGC_WANTTAB;
+    if (!wantReturns_) Message.Result &= ~DLGC_WANTALLKEYS;
 }
 
 void TCustomMemo::KeyPress(char& Key) {

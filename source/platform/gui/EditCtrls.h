@@ -38,6 +38,7 @@ using enum TScrollStyle;
 class TCustomEdit : public TWinControl {
 public:
     ZV_COMPONENT(TCustomEdit, TWinControl)
+    ZV_MESSAGES(TCustomEdit, TWinControl)
     ZV_PUBLISHED()
     explicit TCustomEdit(TComponent* AOwner);
     ~TCustomEdit() override;
@@ -93,13 +94,17 @@ protected:
     void CreateWnd() override;
     void DestroyWnd() override;
     void PaintWindow(HDC DC) override;
-    bool HandleMessage(TMessage& Message) override;
+    void WMKeyDown(TMessage& Message);  // and WM_SYSKEYDOWN
+    void CNCommand(TWMCommand& Message);
+    void CNCtlColor(TWMCtlColor& Message);  // CN_CTLCOLOREDIT and CN_CTLCOLORSTATIC
+    void CMTextChanged(TMessage& Message);
+    void CMFontChanged(TMessage& Message);
     // The text changed (the window's EN_CHANGE; a memo's Text set too).
     virtual void Change();
     void DoEnter() override;
     // Sets the height from the font when AutoSize is on (single-line edits).
     void AdjustHeight();
-    // The pending character of a key that KeyDown cleared is dropped (see HandleMessage).
+    // The pending character of a key that KeyDown cleared is dropped (see WMKeyDown).
     void KillPendingChar();
     bool IsMultiLine() const;
 
@@ -148,6 +153,7 @@ private:
 class TCustomMemo : public TCustomEdit {
 public:
     ZV_COMPONENT(TCustomMemo, TCustomEdit)
+    ZV_MESSAGES(TCustomMemo, TCustomEdit)
     ZV_PUBLISHED()
     explicit TCustomMemo(TComponent* AOwner);
     ~TCustomMemo() override;
@@ -168,7 +174,7 @@ public:
 
 protected:
     void CreateParams(TCreateParams& Params) override;
-    bool HandleMessage(TMessage& Message) override;
+    void WMGetDlgCode(TMessage& Message);
     void KeyPress(char& Key) override;
 
 private:

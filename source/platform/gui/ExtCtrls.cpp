@@ -118,13 +118,18 @@ void TCustomPanel::Paint() {
     DrawControlText(dc, font_.get(), Caption(), r, flags, IsEnabledChain());
 }
 
-bool TCustomPanel::HandleMessage(TMessage& Message) {
-    if (Message.Msg == WM_SETTEXT || Message.Msg == CM_TEXTCHANGED) {
-        if (Message.Msg == WM_SETTEXT) DefaultHandler(Message);
-        Invalidate();
-        return true;
-    }
-    return TCustomControl::HandleMessage(Message);
+const TMessageTable& TCustomPanel::ClassMessages() {
+    static const TMessageTable table(&TCustomControl::ClassMessages(),
+                                     {
+                                         OnMessage<&TCustomPanel::WMSetText>(WM_SETTEXT),
+                                         OnMessage<&TCustomPanel::WMSetText>(CM_TEXTCHANGED),
+                                     });
+    return table;
+}
+
+void TCustomPanel::WMSetText(TMessage& Message) {
+    if (Message.Msg == WM_SETTEXT) DefaultHandler(Message);
+    Invalidate();
 }
 
 // ---- TBevel ---------------------------------------------------------------------------
@@ -303,22 +308,25 @@ void TCustomRadioGroup::ButtonClicked(int Index) {
     Click();
 }
 
-bool TCustomRadioGroup::HandleMessage(TMessage& Message) {
-    switch (Message.Msg) {
-    case WM_SIZE:
-    case CM_FONTCHANGED: {
-        bool r = TCustomGroupBox::HandleMessage(Message);
-        ArrangeButtons();
-        return r;
-    }
-    case CM_ENABLEDCHANGED: {
-        bool r = TCustomGroupBox::HandleMessage(Message);
-        for (TRadioButton* b : buttons_) b->SetEnabled(Enabled());
-        return r;
-    }
-    default:
-        return TCustomGroupBox::HandleMessage(Message);
-    }
+const TMessageTable& TCustomRadioGroup::ClassMessages() {
+    static const TMessageTable table(
+        &TCustomGroupBox::ClassMessages(),
+        {
+            OnMessage<&TCustomRadioGroup::WMSize>(WM_SIZE),
+            OnMessage<&TCustomRadioGroup::WMSize>(CM_FONTCHANGED),
+            OnMessage<&TCustomRadioGroup::CMEnabledChanged>(CM_ENABLEDCHANGED),
+        });
+    return table;
+}
+
+void TCustomRadioGroup::WMSize(TMessage& Message) {
+    Inherited(Message);
+    ArrangeButtons();
+}
+
+void TCustomRadioGroup::CMEnabledChanged(TMessage& Message) {
+    Inherited(Message);
+    for (TRadioButton* b : buttons_) b->SetEnabled(Enabled());
 }
 
 // ---- TSplitter ------------------------------------------------------------------------

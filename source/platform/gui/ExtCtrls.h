@@ -18,6 +18,7 @@ using TBevelWidth = int;
 class TCustomPanel : public TCustomControl {
 public:
     ZV_COMPONENT(TCustomPanel, TCustomControl)
+    ZV_MESSAGES(TCustomPanel, TCustomControl)
     ZV_PUBLISHED()
     explicit TCustomPanel(TComponent* AOwner);
     TAlignment Alignment() const { return alignment_; }
@@ -37,7 +38,7 @@ protected:
     void Paint() override;
     void AdjustClientRect(TRect& Rect) override;
     TRect GetClientRect() const override;
-    bool HandleMessage(TMessage& Message) override;
+    void WMSetText(TMessage& Message);  // and CM_TEXTCHANGED
     // The width of the edges and border on each side.
     int FrameWidth() const;
 
@@ -80,6 +81,7 @@ private:
 class TCustomRadioGroup : public TCustomGroupBox {
 public:
     ZV_COMPONENT(TCustomRadioGroup, TCustomGroupBox)
+    ZV_MESSAGES(TCustomRadioGroup, TCustomGroupBox)
     ZV_PUBLISHED()
     explicit TCustomRadioGroup(TComponent* AOwner);
     ~TCustomRadioGroup() override;
@@ -97,7 +99,8 @@ public:
 
 protected:
     void Loaded() override;
-    bool HandleMessage(TMessage& Message) override;
+    void WMSize(TMessage& Message);  // and CM_FONTCHANGED
+    void CMEnabledChanged(TMessage& Message);
     void ArrangeButtons();
     void UpdateButtons();
     void ButtonClicked(int Index);

@@ -136,23 +136,29 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
     Params.WndParent = Application ? Application->Handle() : nullptr;
     if (!enabled_) Params.Style |= WS_DISABLED;
     switch (borderStyle_) {
-    case bsNone: Params.Style |= WS_POPUP; break;
-    case bsSingle: Params.Style |= WS_CAPTION | WS_BORDER; break;
-    case bsSizeable: Params.Style |= WS_CAPTION | WS_THICKFRAME; break;
-    case bsDialog:
-        Params.Style |= WS_POPUP | WS_CAPTION;
-        Params.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
-        break;
-    case bsToolWindow:
-        Params.Style |= WS_CAPTION;
-        Params.ExStyle |= WS_EX_TOOLWINDOW;
-        break;
-    case bsSizeToolWin:
-        Params.Style |= WS_CAPTION | WS_THICKFRAME;
-        Params.ExStyle |= WS_EX_TOOLWINDOW;
-        break;
+        case TFormBorderStyle::bsNone:
+            Params.Style |= WS_POPUP;
+            break;
+        case bsSingle:
+            Params.Style |= WS_CAPTION | WS_BORDER;
+            break;
+        case bsSizeable:
+            Params.Style |= WS_CAPTION | WS_THICKFRAME;
+            break;
+        case bsDialog:
+            Params.Style |= WS_POPUP | WS_CAPTION;
+            Params.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+            break;
+        case bsToolWindow:
+            Params.Style |= WS_CAPTION;
+            Params.ExStyle |= WS_EX_TOOLWINDOW;
+            break;
+        case bsSizeToolWin:
+            Params.Style |= WS_CAPTION | WS_THICKFRAME;
+            Params.ExStyle |= WS_EX_TOOLWINDOW;
+            break;
     }
-    if (borderStyle_ != bsNone && borderIcons_.Contains(biSystemMenu)) {
+    if (borderStyle_ != TFormBorderStyle::bsNone && borderIcons_.Contains(biSystemMenu)) {
         Params.Style |= WS_SYSMENU;
         if (borderStyle_ == bsSingle || borderStyle_ == bsSizeable) {
             if (borderIcons_.Contains(biMinimize)) Params.Style |= WS_MINIMIZEBOX;
@@ -208,85 +214,97 @@ void TCustomForm::Show() {
 
 void TCustomForm::Hide() { SetVisible(false); }
 
-bool TCustomForm::HandleMessage(TMessage& Message) {
-    switch (Message.Msg) {
-    case CM_VISIBLECHANGED: {
-        if (visible_) {
-            if (position_ == poScreenCenter || position_ == poDesktopCenter) {
-                int l = (GetSystemMetrics(SM_CXSCREEN) - width_) / 2;
-                int t = (GetSystemMetrics(SM_CYSCREEN) - height_) / 2;
-                SetBounds(std::max(l, 0), std::max(t, 0), width_, height_);
-            }
-            DoShow();
+const TMessageTable& TCustomForm::ClassMessages() {
+    static const TMessageTable table(
+        &TWinControl::ClassMessages(),
+        {
+            OnMessage<&TCustomForm::CMVisibleChanged>(CM_VISIBLECHANGED),
+            OnMessage<&TCustomForm::WMActivate>(WM_ACTIVATE),
+            OnMessage<&TCustomForm::WMSetFocus>(WM_SETFOCUS),
+            OnMessage<&TCustomForm::WMClose>(WM_CLOSE),
+            OnMessage<&TCustomForm::CMDialogKey>(CM_DIALOGKEY),
+        });
+    return table;
+}
+
+void TCustomForm::CMVisibleChanged(TMessage&) {
+    if (visible_) {
+        if (position_ == poScreenCenter || position_ == poDesktopCenter) {
+            int l = (GetSystemMetrics(SM_CXSCREEN) - width_) / 2;
+            int t = (GetSystemMetrics(SM_CYSCREEN) - height_) / 2;
+            SetBounds(std::max(l, 0), std::max(t, 0), width_, height_);
         }
-        HandleNeeded();
-        bool show = visible_;
-        if (show != showing_) {
-            if (show) {
-                showing_ = true;
-                for (TControl* c : std::vector<TControl*>(controls_))
-                    if (auto* w = dynamic_cast<TWinControl*>(c)) w->UpdateShowing();
-                ShowWindow(handle_, windowState_ == wsMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
-            } else {
-                DoHide();
-                ShowWindow(handle_, SW_HIDE);
-                showing_ = false;
-            }
-        }
-        return true;
+        DoShow();
     }
-    case WM_ACTIVATE:
-        if (LOWORD(Message.WParam) != WA_INACTIVE) {
-            active_ = true;
-            if (Screen && Screen->activeForm_ != this) {
-                Screen->activeForm_ = this;
-                if (Screen->OnActiveFormChange) Screen->OnActiveFormChange(Screen);
-            }
-            Activate();
-            // The active control takes the focus, or the first control in tab order.
-            TWinControl* c = activeControl_;
-            if (!c || !c->CanFocus()) c = FindNextControl(nullptr, true, true, false);
-            if (c && c->CanFocus()) ::SetFocus(c->Handle());
-            else ::SetFocus(handle_);
+    HandleNeeded();
+    bool show = visible_;
+    if (show != showing_) {
+        if (show) {
+            showing_ = true;
+            for (TControl* c : std::vector<TControl*>(controls_))
+                if (auto* w = dynamic_cast<TWinControl*>(c)) w->UpdateShowing();
+            ShowWindow(handle_, windowState_ == wsMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
         } else {
-            active_ = false;
-            Deactivate();
+            DoHide();
+            ShowWindow(handle_, SW_HIDE);
+            showing_ = false;
         }
-        Message.Result = 0;
-        return true;
-    case WM_SETFOCUS:
-        if (activeControl_ && activeControl_ != this && activeControl_->CanFocus() &&
-            activeControl_->HandleAllocated()) {
-            ::SetFocus(activeControl_->Handle());
-            return true;
-        }
-        SetFocusedControl(this);
-        return true;
-    case WM_CLOSE:
-        Close();
-        return true;
-    case CM_DIALOGKEY:
-        if (GetKeyState(VK_MENU) >= 0) {
-            Word key = Word(Message.WParam);
-            if (key == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
-                SelectNext(activeControl_, GetKeyState(VK_SHIFT) >= 0, true);
-                Message.Result = 1;
-                return true;
-            }
-            if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) {
-                if (activeControl_ && activeControl_->Parent()) {
-                    activeControl_->Parent()->SelectNext(activeControl_,
-                                                         key == VK_RIGHT || key == VK_DOWN, false);
-                    Message.Result = 1;
-                }
-                return true;
-            }
-        }
-        Broadcast(Message);
-        return true;
-    default:
-        return TWinControl::HandleMessage(Message);
     }
+}
+
+void TCustomForm::WMActivate(TWMActivate& Message) {
+    if (Message.Active != WA_INACTIVE) {
+        active_ = true;
+        if (Screen && Screen->activeForm_ != this) {
+            Screen->activeForm_ = this;
+            if (Screen->OnActiveFormChange) Screen->OnActiveFormChange(Screen);
+        }
+        Activate();
+        // The active control takes the focus, or the first control in tab order.
+        TWinControl* c = activeControl_;
+        if (!c || !c->CanFocus()) c = FindNextControl(nullptr, true, true, false);
+        if (c && c->CanFocus())
+            ::SetFocus(c->Handle());
+        else
+            ::SetFocus(handle_);
+    } else {
+        active_ = false;
+        Deactivate();
+    }
+    Message.Result = 0;
+}
+
+void TCustomForm::WMSetFocus(TMessage&) {
+    if (activeControl_ && activeControl_ != this && activeControl_->CanFocus() &&
+        activeControl_->HandleAllocated()) {
+        ::SetFocus(activeControl_->Handle());
+        return;
+    }
+    SetFocusedControl(this);
+}
+
+void TCustomForm::WMClose(TMessage&) {
+    Close();
+}
+
+void TCustomForm::CMDialogKey(TMessage& Message) {
+    if (GetKeyState(VK_MENU) >= 0) {
+        const Word key = Word(Message.WParam);
+        if (key == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
+            SelectNext(activeControl_, GetKeyState(VK_SHIFT) >= 0, true);
+            Message.Result = 1;
+            return;
+        }
+        if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) {
+            if (activeControl_ && activeControl_->Parent()) {
+                activeControl_->Parent()->SelectNext(activeControl_,
+                                                     key == VK_RIGHT || key == VK_DOWN, false);
+                Message.Result = 1;
+            }
+            return;
+        }
+    }
+    Broadcast(Message);
 }
 
 void TCustomForm::DoShow() {
@@ -338,6 +356,14 @@ void TCustomForm::Release() {
     PostMessage(Handle(), CM_RELEASE, 0, 0);
 }
 
+void TCustomForm::ReleaseHeld() {
+    // A release that reached the form inside its own modal loop is queued again once the
+    // outermost loop of the form has ended.
+    if (!releaseHeld_ || Modal()) return;
+    releaseHeld_ = false;
+    Release();
+}
+
 void TCustomForm::CloseModal() {
     if (!CloseQuery()) {
         modalResult_ = mrNone;
@@ -362,21 +388,28 @@ TModalResult TCustomForm::ShowModal() {
     try {
         Show();
         SendMessage(Handle(), CM_ACTIVATE, 0, 0);
+        // One message at a time, and the modal result is looked at after each, as the
+        // platform's loop does: what a handler queues after closing the form (its release
+        // among them) is left to the loop that called ShowModal.
         for (;;) {
-            Application->ProcessMessages();
-            if (Application->Terminated()) break;
+            MSG m;
+            bool took = PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE) != 0;
+            if (took) Application->HandleMessage();
+            if (Application->Terminated()) {
+                modalResult_ = mrCancel;
+                break;
+            }
             if (modalResult_ != mrNone) {
                 CloseModal();
                 if (modalResult_ != mrNone) break;
                 continue;
             }
+            if (took) continue;
             // Idle: the script answers, once.
             if (!scripted) {
                 scripted = true;
                 if (Application->RunModalScript(*this)) continue;
             }
-            MSG m;
-            if (PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) continue;
             if (TestClockOn() && GetMessage(&m, nullptr, 0, 0) == 1) {
                 // A timer was due after moving the clock on.
                 TranslateMessage(&m);
@@ -392,12 +425,14 @@ TModalResult TCustomForm::ShowModal() {
         EnableTaskWindows(disabled);
         --modalLevel_;
         if (HandleAllocated()) Hide();
+        ReleaseHeld();
         throw;
     }
     EnableTaskWindows(disabled);
     if (previous && IsWindow(previous)) SetActiveWindow(previous);
     --modalLevel_;
     Hide();
+    ReleaseHeld();
     return result;
 }
 
@@ -547,6 +582,11 @@ bool TApplication::ProcessMessage(MSG& Msg) {
     if (!handled && !IsKeyMsg(Msg)) {
         if (Msg.message == CM_RELEASE) {
             if (TWinControl* c = FindControl(Msg.hwnd)) {
+                // A form is not freed while its modal loop runs on the stack below.
+                if (auto* f = dynamic_cast<TCustomForm*>(c); f && f->Modal()) {
+                    f->releaseHeld_ = true;
+                    return true;
+                }
                 delete c;
                 return true;
             }

@@ -11,7 +11,9 @@
 // empty, the modal script registered for the form (by name, then by class name, then the
 // catch-all) runs once to set its controls and click; a modal form whose queue stays empty
 // after its script (or without one) raises EInvalidOperation instead of waiting for ever.
-// The same loop runs on a display, where the user answers.
+// The same loop runs on a display, where the user answers. The loop takes one message at a
+// time and looks at ModalResult after each; it answers mrCancel when the application
+// terminates meanwhile. A form released (Release) during its own loop is freed after it.
 //
 // Application and Screen exist between InitForms and DoneForms (the package's start and
 // end; tests call them through their main). Application's hidden window is "TApplication".
@@ -19,6 +21,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/gui/Controls.h"
@@ -63,6 +66,7 @@ private:
 class TCustomForm : public TWinControl {
 public:
     ZV_COMPONENT(TCustomForm, TWinControl)
+    ZV_MESSAGES(TCustomForm, TWinControl)
     ZV_PUBLISHED()
     explicit TCustomForm(TComponent* AOwner);
     ~TCustomForm() override;
@@ -134,13 +138,18 @@ public:
 protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
-    bool HandleMessage(TMessage& Message) override;
+    void CMVisibleChanged(TMessage& Message);
+    void WMActivate(TWMActivate& Message);
+    void WMSetFocus(TMessage& Message);
+    void WMClose(TMessage& Message);
+    void CMDialogKey(TMessage& Message);
     virtual void DoShow();
     virtual void DoHide();
     virtual void DoClose(TCloseAction& Action);
     virtual void Activate();
     virtual void Deactivate();
     void CloseModal();
+    void ReleaseHeld();
 
     TModalResult modalResult_ = mrNone;
     TFormBorderStyle borderStyle_ = bsSizeable;
@@ -150,10 +159,12 @@ protected:
     TWindowState windowState_ = wsNormal;
     bool keyPreview_ = false, active_ = false, scaled_ = true, created_ = false;
     int pixelsPerInch_ = 96, helpContext_ = 0, modalLevel_ = 0;
+    bool releaseHeld_ = false;  // CM_RELEASE came during the modal loop
     TWinControl* activeControl_ = nullptr;
     TWinControl* focusedControl_ = nullptr;
     TDesigner* designer_ = nullptr;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    friend class TApplication;
 };
 
 class TForm : public TCustomForm {
@@ -180,6 +191,8 @@ private:
 using TExceptionEvent = std::function<void(TObject* Sender, const Exception& E)>;
 using TMessageEvent = std::function<void(MSG& Msg, bool& Handled)>;
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
+using THelpEvent = std::function<bool(Word Command, NativeInt Data, bool& CallHelp)>;
+constexpr Word HELP_CONTEXT = 0x0001;
 
 // What answers a modal form headless: it sets the form's controls and clicks (or sets
 // ModalResult) and may post messages; it runs when the form's loop is idle.
@@ -211,6 +224,15 @@ public:
     bool Active() const;
     int HelpContext() const { return helpContext_; }
     void SetHelpContext(int v) { helpContext_ = v; }
+    // Opens the help topic Context: OnHelp answers; there is no help viewer here, so without
+    // a handler (or when it leaves CallHelp on) nothing opens and the answer is false.
+    bool HelpContext(int Context) {
+        bool callHelp = true;
+        return OnHelp ? OnHelp(HELP_CONTEXT, Context, callHelp) : false;
+    }
+    // The application's icon: empty until the host sets one (no icon resource here).
+    TIcon* Icon() const { return icon_.get(); }
+    void SetIcon(const TIcon* v) { icon_->Assign(v); }
     bool ShowHint() const { return showHint_; }
     void SetShowHint(bool v) { showHint_ = v; }
 
@@ -224,6 +246,7 @@ public:
     bool RunModalScript(TCustomForm& Form);
 
     TExceptionEvent OnException;
+    THelpEvent OnHelp;
     TMessageEvent OnMessage;
     TIdleEvent OnIdle;
     TNotifyEvent OnActivate, OnDeactivate;
@@ -247,6 +270,7 @@ private:
     AnsiString title_;
     int helpContext_ = 0;
     bool showHint_ = true;
+    std::unique_ptr<TIcon> icon_ = std::make_unique<TIcon>();
     std::map<AnsiString, TModalScript> scripts_;  // by folded name
     int modalScriptRuns_ = 0;
 };

@@ -1,11 +1,13 @@
 // Handles, objects, device contexts, clipping, lines, fills and blits.
 #include "platform/gui/Gdi.h"
 
+#include <pixman.h>
+
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/gui/GdiObjects.h"
 #include "platform/rtl/Locale.h"
@@ -78,9 +80,14 @@ std::vector<RECT> DeviceClip(TDcObj* dc) {
     return out;
 }
 
+LONG Saturate(int64_t v) {
+    return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Device coordinates beyond the 32-bit range stop at its ends.
 POINT ToDevice(TDcObj* dc, int x, int y) {
-    return POINT{x - dc->S.WindowOrg.X + dc->S.ViewportOrg.X + dc->Offset.X,
-                 y - dc->S.WindowOrg.Y + dc->S.ViewportOrg.Y + dc->Offset.Y};
+    return POINT{Saturate(int64_t(x) - dc->S.WindowOrg.X + dc->S.ViewportOrg.X + dc->Offset.X),
+                 Saturate(int64_t(y) - dc->S.WindowOrg.Y + dc->S.ViewportOrg.Y + dc->Offset.Y)};
 }
 
 RECT ToDevice(TDcObj* dc, const RECT& r) {
@@ -174,6 +181,31 @@ uint32_t BrushPixel(TDcObj* dc, TBrushObj* brush, int x, int y) {
 void FillDevice(TDcObj* dc, const RECT& r, TBrushObj* brush, DWORD rop) {
     TBitmapObj* b = TargetOf(dc);
     if (!b || !brush || brush->Log.lbStyle == BS_NULL) return;
+    if (brush->Log.lbStyle == BS_SOLID) {
+        // One colour: a copy fills whole rectangles through pixman, another operation
+        // works on each pixel with the colour worked out once.
+        uint32_t pat = ToPixel(brush->Log.lbColor);
+        for (const RECT& c : DeviceClip(dc)) {
+            RECT i = Intersect(r, c);
+            if (RectEmpty(i)) continue;
+            if (rop == PATCOPY) {
+                uint32_t v = b->Mono ? MonoOf(pat) : pat;
+                if (!pixman_fill(b->Pixels.data(), b->Width, 32, i.Left, i.Top, i.Width(),
+                                 i.Height(), v))
+                    for (int y = i.Top; y < i.Bottom; ++y)
+                        std::fill(b->Row(y) + i.Left, b->Row(y) + i.Right, v);
+                continue;
+            }
+            for (int y = i.Top; y < i.Bottom; ++y) {
+                uint32_t* row = b->Row(y);
+                for (int x = i.Left; x < i.Right; ++x) {
+                    uint32_t v = Rop3Apply(rop, pat, 0, row[x]);
+                    row[x] = b->Mono ? MonoOf(v) : v;
+                }
+            }
+        }
+        return;
+    }
     bool transparentHatch = brush->Log.lbStyle == BS_HATCHED && dc->S.BkMode == TRANSPARENT;
     for (const RECT& c : DeviceClip(dc)) {
         RECT i = Intersect(r, c);
@@ -327,23 +359,55 @@ TBrushObj* CurrentBrush(TDcObj* dc) {
     return b;
 }
 
-// A device line from a to b without its end pixel (Bresenham), wide pens as squares.
+// The bounding box of a clip list (empty when the list is).
+RECT ClipBox(const std::vector<RECT>& clip) {
+    if (clip.empty()) return RECT{};
+    RECT box = clip[0];
+    for (const RECT& r : clip) {
+        box.Left = std::min(box.Left, r.Left);
+        box.Top = std::min(box.Top, r.Top);
+        box.Right = std::max(box.Right, r.Right);
+        box.Bottom = std::max(box.Bottom, r.Bottom);
+    }
+    return box;
+}
+
+// A device line from a to b without its end pixel, wide pens as squares. The pixels are
+// those of the step-by-step walk (Bresenham): along the major axis one step a pixel, and at
+// step i the minor axis has moved floor((2 * minor * i + major) / (2 * major)). That lets
+// the walk start and stop where the line meets the clip, so a line far longer than the
+// surface costs no more than one across it.
 void DeviceLine(TDcObj* dc, POINT a, POINT b, uint32_t color, int width, bool dotted) {
     auto clip = DeviceClip(dc);
-    int dx = std::abs(b.X - a.X), dy = -std::abs(b.Y - a.Y);
-    int sx = a.X < b.X ? 1 : -1, sy = a.Y < b.Y ? 1 : -1;
-    int err = dx + dy;
-    int x = a.X, y = a.Y, n = 0;
+    if (clip.empty() || !TargetOf(dc)) return;
+    RECT box = ClipBox(clip);
+    int64_t dx = std::abs(int64_t(b.X) - a.X), dy = std::abs(int64_t(b.Y) - a.Y);
+    bool xMajor = dx >= dy;
+    int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    if (major == 0) return;
+    int sMajor = (xMajor ? a.X < b.X : a.Y < b.Y) ? 1 : -1;
+    int sMinor = (xMajor ? a.Y < b.Y : a.X < b.X) ? 1 : -1;
+    int64_t m0 = xMajor ? a.X : a.Y, n0 = xMajor ? a.Y : a.X;
     int lo = -(width - 1) / 2, hi = width / 2;
-    while (!(x == b.X && y == b.Y)) {
-        if (!dotted || (n % 2) == 0) {
-            for (int oy = lo; oy <= hi; ++oy)
-                for (int ox = lo; ox <= hi; ++ox) PutPixel(dc, clip, x + ox, y + oy, color);
-        }
-        ++n;
-        int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x += sx; }
-        if (e2 <= dx) { err += dx; y += sy; }
+    // The steps whose square can reach the box along the major axis.
+    int64_t boxLo = (xMajor ? box.Left : box.Top) - int64_t(hi);
+    int64_t boxHi = (xMajor ? box.Right : box.Bottom) - 1 - int64_t(lo);
+    int64_t first = sMajor > 0 ? boxLo - m0 : m0 - boxHi;
+    int64_t last = sMajor > 0 ? boxHi - m0 : m0 - boxLo;
+    first = std::max<int64_t>(first, 0);
+    last = std::min<int64_t>(last, major - 1);
+    for (int64_t i = first; i <= last; ++i) {
+        if (dotted && (i % 2) != 0) continue;
+        auto k = static_cast<int64_t>((__int128(2) * minor * i + major) / (__int128(2) * major));
+        int64_t along = m0 + sMajor * i, across = n0 + sMinor * k;
+        int64_t x = xMajor ? along : across, y = xMajor ? across : along;
+        int64_t oy0 = std::max<int64_t>(lo, box.Top - y),
+                oy1 = std::min<int64_t>(hi, box.Bottom - 1 - y);
+        int64_t ox0 = std::max<int64_t>(lo, box.Left - x),
+                ox1 = std::min<int64_t>(hi, box.Right - 1 - x);
+        for (int64_t oy = oy0; oy <= oy1; ++oy)
+            for (int64_t ox = ox0; ox <= ox1; ++ox)
+                PutPixel(dc, clip, static_cast<int>(x + ox), static_cast<int>(y + oy), color);
     }
 }
 
@@ -934,28 +998,36 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
 }
 
 namespace {
-// Fills the interior of a polygon (even-odd, pixel centres) with the DC's brush.
+// Fills the interior of a polygon (even-odd, pixel centres) with the DC's brush; only the
+// rows and columns of the clip are scanned.
 void FillPolygon(TDcObj* d, const POINT* pts, int count) {
     TBrushObj* brush = CurrentBrush(d);
     TBitmapObj* b = TargetOf(d);
     if (!b || !brush || brush->Log.lbStyle == BS_NULL) return;
+    RECT box = ClipBox(DeviceClip(d));
+    if (RectEmpty(box)) return;
     std::vector<POINT> dev;
     for (int i = 0; i < count; ++i) dev.push_back(ToDevice(d, pts[i].X, pts[i].Y));
     int top = dev[0].Y, bottom = dev[0].Y;
     for (auto& p : dev) { top = std::min(top, p.Y); bottom = std::max(bottom, p.Y); }
+    top = std::max(top, box.Top);
+    bottom = std::min(bottom, box.Bottom);
     for (int y = top; y < bottom; ++y) {
         double cy = y + 0.5;
         std::vector<double> xs;
         for (size_t i = 0; i < dev.size(); ++i) {
             POINT a = dev[i], c = dev[(i + 1) % dev.size()];
             if ((a.Y <= cy && c.Y > cy) || (c.Y <= cy && a.Y > cy))
-                xs.push_back(a.X + (cy - a.Y) * (c.X - a.X) / static_cast<double>(c.Y - a.Y));
+                xs.push_back(a.X + (cy - a.Y) * (double(c.X) - a.X) / (double(c.Y) - a.Y));
         }
         std::sort(xs.begin(), xs.end());
-        for (size_t i = 0; i + 1 < xs.size(); i += 2) {
-            int x0 = static_cast<int>(std::ceil(xs[i] - 0.5)), x1 = static_cast<int>(std::ceil(xs[i + 1] - 0.5));
-            FillDevice(d, RECT{x0, y, x1, y + 1}, brush);
-        }
+        // Ends outside the clip stop just beyond it, where the cast to int is exact.
+        auto column = [&](double x) {
+            double c = std::ceil(x - 0.5);
+            return static_cast<int>(std::clamp(c, double(box.Left) - 1, double(box.Right) + 1));
+        };
+        for (size_t i = 0; i + 1 < xs.size(); i += 2)
+            FillDevice(d, RECT{column(xs[i]), y, column(xs[i + 1]), y + 1}, brush);
     }
 }
 }  // namespace
@@ -1089,35 +1161,49 @@ uint32_t Convert(TDcObj* dst, TDcObj* src, TBitmapObj* sb, TBitmapObj* db, uint3
     return p;
 }
 
-bool Blit(TDcObj* d, const RECT& lr, TDcObj* s, int sx, int sy, int sw, int sh, DWORD rop,
-          const uint32_t* transparent, int alpha) {
+// The device coordinate of a logical one, unbounded.
+int64_t DeviceX(TDcObj* dc, int64_t x) {
+    return x - dc->S.WindowOrg.X + dc->S.ViewportOrg.X + dc->Offset.X;
+}
+int64_t DeviceY(TDcObj* dc, int64_t y) {
+    return y - dc->S.WindowOrg.Y + dc->S.ViewportOrg.Y + dc->Offset.Y;
+}
+
+// Copies the logical source box (sx, sy, sw, sh) of s onto the logical destination box
+// (x, y, w, h) of d, scaled, mirrored when asked; extents are positive. The arithmetic is
+// wide, so boxes anywhere in the 32-bit range work; only the pixels of the clip are visited.
+bool Blit(TDcObj* d, int64_t x, int64_t y, int64_t w, int64_t h, TDcObj* s, int64_t sx, int64_t sy,
+          int64_t sw, int64_t sh, DWORD rop, const uint32_t* transparent, int alpha,
+          bool mirrorX = false, bool mirrorY = false) {
     TBitmapObj* db = TargetOf(d);
     TBitmapObj* sb = s ? TargetOf(s) : nullptr;
     bool usesSrc = ((rop >> 2) ^ rop) & 0x330000;
     if (!db) return true;
     if (usesSrc && !sb) return s != nullptr;
+    if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return true;
     TBrushObj* brush = CurrentBrush(d);
-    RECT dr = ToDevice(d, lr);
-    int w = lr.Right - lr.Left, h = lr.Bottom - lr.Top;
-    if (w == 0 || h == 0) return true;
-    POINT so = s ? ToDevice(s, sx, sy) : POINT{};
+    int64_t left = DeviceX(d, x), top = DeviceY(d, y);
+    RECT dr{Saturate(left), Saturate(top), Saturate(left + w), Saturate(top + h)};
+    int64_t sox = s ? DeviceX(s, sx) : 0, soy = s ? DeviceY(s, sy) : 0;
     RECT sbounds = s ? DeviceBounds(s) : RECT{};
     for (const RECT& c : DeviceClip(d)) {
         RECT i = Intersect(dr, c);
-        for (int y = i.Top; y < i.Bottom; ++y) {
-            for (int x = i.Left; x < i.Right; ++x) {
-                uint32_t& dp = db->Row(y)[x];
+        for (int py0 = i.Top; py0 < i.Bottom; ++py0) {
+            for (int px0 = i.Left; px0 < i.Right; ++px0) {
+                uint32_t& dp = db->Row(py0)[px0];
                 uint32_t sp = 0;
                 if (usesSrc) {
-                    int ix = static_cast<int>((static_cast<int64_t>(x - dr.Left) * sw) / w);
-                    int iy = static_cast<int>((static_cast<int64_t>(y - dr.Top) * sh) / h);
-                    int px = so.X + ix, py = so.Y + iy;
+                    auto ix = static_cast<int64_t>(__int128(px0 - left) * sw / w);
+                    auto iy = static_cast<int64_t>(__int128(py0 - top) * sh / h);
+                    if (mirrorX) ix = sw - 1 - ix;
+                    if (mirrorY) iy = sh - 1 - iy;
+                    int64_t px = sox + ix, py = soy + iy;
                     if (px < sbounds.Left || px >= sbounds.Right || py < sbounds.Top || py >= sbounds.Bottom)
                         continue;
-                    sp = Convert(d, s, sb, db, sb->Row(py)[px]);
+                    sp = Convert(d, s, sb, db, sb->Row(static_cast<int>(py))[px]);
                     if (transparent && sp == *transparent) continue;
                 }
-                uint32_t pat = brush ? BrushPixel(d, brush, x, y) : 0;
+                uint32_t pat = brush ? BrushPixel(d, brush, px0, py0) : 0;
                 uint32_t v;
                 if (alpha >= 0) {
                     auto mix = [&](int shift) {
@@ -1133,6 +1219,12 @@ bool Blit(TDcObj* d, const RECT& lr, TDcObj* s, int sx, int sy, int sw, int sh, 
         }
     }
     return true;
+}
+
+// A box of the log as the caller's 32-bit arithmetic gives it (ends past the range wrap).
+RECT LogBox(int x, int y, int width, int height) {
+    auto wrap = [](int64_t v) { return static_cast<LONG>(static_cast<uint32_t>(v)); };
+    return RECT{x, y, wrap(int64_t(x) + width), wrap(int64_t(y) + height)};
 }
 
 void LogBlit(TDcObj* d, const RECT& r, TDcObj* s, const RECT& sr, DWORD rop) {
@@ -1151,10 +1243,9 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     TDcObj* d = FindDc(dest);
     TDcObj* s = FindDc(src);
     if (!d || (src && !s)) return false;
-    RECT r{x, y, x + width, y + height};
-    LogBlit(d, r, s, RECT{srcX, srcY, srcX + width, srcY + height}, rop);
+    LogBlit(d, LogBox(x, y, width, height), s, LogBox(srcX, srcY, width, height), rop);
     if (width <= 0 || height <= 0) return true;
-    return Blit(d, r, s, srcX, srcY, width, height, rop, nullptr, -1);
+    return Blit(d, x, y, width, height, s, srcX, srcY, width, height, rop, nullptr, -1);
 }
 
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
@@ -1162,40 +1253,24 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX
     TDcObj* d = FindDc(dest);
     TDcObj* s = FindDc(src);
     if (!d || (src && !s)) return false;
-    LogBlit(d, RECT{x, y, x + width, y + height}, s,
-            RECT{srcX, srcY, srcX + srcWidth, srcY + srcHeight}, rop);
+    LogBlit(d, LogBox(x, y, width, height), s, LogBox(srcX, srcY, srcWidth, srcHeight), rop);
     // A negative extent runs from its coordinate backwards, the coordinate included (so
     // StretchBlt(dc, w - 1, 0, -w, ...) mirrors into 0 .. w - 1); opposite signs of the two
     // sides mirror.
     bool mirrorX = (width < 0) != (srcWidth < 0), mirrorY = (height < 0) != (srcHeight < 0);
-    if (width < 0) { x += width + 1; width = -width; }
-    if (height < 0) { y += height + 1; height = -height; }
-    if (srcWidth < 0) { srcX += srcWidth + 1; srcWidth = -srcWidth; }
-    if (srcHeight < 0) { srcY += srcHeight + 1; srcHeight = -srcHeight; }
-    if (width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0) return true;
-    RECT r{x, y, x + width, y + height};
-    if (!mirrorX && !mirrorY) return Blit(d, r, s, srcX, srcY, srcWidth, srcHeight, rop, nullptr, -1);
-    // Mirrored: copy through a flipped temporary of the source part.
-    TBitmapObj* sb = s ? TargetOf(s) : nullptr;
-    if (!sb) return true;
-    HBITMAP tmp = CreateBitmap(srcWidth, srcHeight, 1, sb->Mono ? 1 : 32, nullptr);
-    HDC tdc = CreateCompatibleDC(nullptr);
-    SelectObject(tdc, tmp);
-    auto* tb = static_cast<TBitmapObj*>(Find(tmp, OBJ_BITMAP));
-    POINT so = ToDevice(s, srcX, srcY);
-    RECT sbounds = DeviceBounds(s);
-    for (int yy = 0; yy < srcHeight; ++yy)
-        for (int xx = 0; xx < srcWidth; ++xx) {
-            int px = so.X + (mirrorX ? srcWidth - 1 - xx : xx);
-            int py = so.Y + (mirrorY ? srcHeight - 1 - yy : yy);
-            if (px >= sbounds.Left && px < sbounds.Right && py >= sbounds.Top && py < sbounds.Bottom)
-                tb->Row(yy)[xx] = sb->Row(py)[px];
-        }
-    FindDc(tdc)->S.BkColor = s->S.BkColor;
-    bool ok = Blit(d, r, FindDc(tdc), 0, 0, srcWidth, srcHeight, rop, nullptr, -1);
-    DeleteDC(tdc);
-    DeleteObject(tmp);
-    return ok;
+    int64_t X = x, Y = y, W = width, H = height, SX = srcX, SY = srcY, SW = srcWidth,
+            SH = srcHeight;
+    auto forwards = [](int64_t& at, int64_t& extent) {
+        if (extent >= 0) return;
+        at += extent + 1;
+        extent = -extent;
+    };
+    forwards(X, W);
+    forwards(Y, H);
+    forwards(SX, SW);
+    forwards(SY, SH);
+    if (W == 0 || H == 0 || SW == 0 || SH == 0) return true;
+    return Blit(d, X, Y, W, H, s, SX, SY, SW, SH, rop, nullptr, -1, mirrorX, mirrorY);
 }
 
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX,
@@ -1203,10 +1278,9 @@ BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int 
     TDcObj* d = FindDc(dest);
     TDcObj* s = FindDc(src);
     if (!d || !s || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return false;
-    RECT r{x, y, x + width, y + height};
-    LogBlit(d, r, s, RECT{srcX, srcY, srcX + srcWidth, srcY + srcHeight}, SRCCOPY);
+    LogBlit(d, LogBox(x, y, width, height), s, LogBox(srcX, srcY, srcWidth, srcHeight), SRCCOPY);
     uint32_t key = ToPixel(transparent);
-    return Blit(d, r, s, srcX, srcY, srcWidth, srcHeight, SRCCOPY, &key, -1);
+    return Blit(d, x, y, width, height, s, srcX, srcY, srcWidth, srcHeight, SRCCOPY, &key, -1);
 }
 
 BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
@@ -1216,9 +1290,10 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int srcX
     if (!d || !s || blend.BlendOp != AC_SRC_OVER || (blend.AlphaFormat & AC_SRC_ALPHA) ||
         width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0)
         return false;
-    RECT r{x, y, x + width, y + height};
-    LogBlit(d, r, s, RECT{srcX, srcY, srcX + srcWidth, srcY + srcHeight}, blend.SourceConstantAlpha);
-    return Blit(d, r, s, srcX, srcY, srcWidth, srcHeight, SRCCOPY, nullptr, blend.SourceConstantAlpha);
+    LogBlit(d, LogBox(x, y, width, height), s, LogBox(srcX, srcY, srcWidth, srcHeight),
+            blend.SourceConstantAlpha);
+    return Blit(d, x, y, width, height, s, srcX, srcY, srcWidth, srcHeight, SRCCOPY, nullptr,
+                blend.SourceConstantAlpha);
 }
 
 int gdi::MulDivRound(int number, int numerator, int denominator) {

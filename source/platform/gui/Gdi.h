@@ -525,6 +525,10 @@ constexpr UINT DFCS_SCROLLDOWN = 0x1;
 constexpr UINT DFCS_SCROLLLEFT = 0x2;
 constexpr UINT DFCS_SCROLLRIGHT = 0x3;
 constexpr UINT DFCS_SCROLLCOMBOBOX = 0x5;
+constexpr UINT DFCS_CAPTIONCLOSE = 0x0;
+constexpr UINT DFCS_CAPTIONMIN = 0x1;
+constexpr UINT DFCS_CAPTIONMAX = 0x2;
+constexpr UINT DFCS_CAPTIONRESTORE = 0x3;
 constexpr UINT DFCS_BUTTONCHECK = 0x0;
 constexpr UINT DFCS_BUTTONPUSH = 0x10;
 constexpr UINT DFCS_INACTIVE = 0x100;
@@ -534,7 +538,8 @@ constexpr UINT DFCS_HOT = 0x1000;
 constexpr UINT DFCS_ADJUSTRECT = 0x2000;
 constexpr UINT DFCS_FLAT = 0x4000;
 constexpr UINT DFCS_MONO = 0x8000;
-// The scroll kinds (arrows and the combo-box arrow) and push and check buttons.
+// The scroll kinds (arrows and the combo-box arrow), push and check buttons and the caption
+// buttons (close, minimize, maximize, restore).
 BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state);
 // A dotted frame drawn by XOR: drawing it twice restores the pixels.
 BOOL DrawFocusRect(HDC dc, const RECT* rect);

@@ -94,7 +94,8 @@ BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags) {
 
 BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
     TDcObj* d = FindDc(dc);
-    if (!d || !rect || (type != DFC_SCROLL && type != DFC_BUTTON)) return false;
+    if (!d || !rect || (type != DFC_SCROLL && type != DFC_BUTTON && type != DFC_CAPTION))
+        return false;
     TDrawRecord rec;
     rec.Kind = TDrawKind::FrameControl;
     rec.Rect = *rect;
@@ -126,6 +127,54 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
     } else {
         RECT inner = dev;
         EdgeDevice(d, inner, EDGE_RAISED, BF_RECT | BF_MIDDLE | (flat ? BF_FLAT : 0));
+    }
+    if (type == DFC_CAPTION) {
+        // The classic glyphs, centred, one pixel down-right when pushed; an inactive one is
+        // grey over its highlight.
+        RECT a = dev;
+        if (pushed) {
+            ++a.Left;
+            ++a.Top;
+            ++a.Right;
+            ++a.Bottom;
+        }
+        auto glyph = [&](const RECT& g, COLORREF c) {
+            int cx = (g.Left + g.Right) / 2, cy = (g.Top + g.Bottom) / 2;
+            switch (state & 0xFF) {
+                case DFCS_CAPTIONCLOSE:
+                    // Two strokes two pixels wide, 8 by 7.
+                    for (int i = 0; i < 7; ++i) {
+                        int y = cy - 3 + i;
+                        Span(d, RECT{cx - 4 + i, y, cx - 2 + i, y + 1}, c);
+                        Span(d, RECT{cx + 2 - i, y, cx + 4 - i, y + 1}, c);
+                    }
+                    break;
+                case DFCS_CAPTIONMIN:
+                    Span(d, RECT{cx - 4, cy + 2, cx + 2, cy + 4}, c);
+                    break;
+                case DFCS_CAPTIONMAX:
+                    Span(d, RECT{cx - 5, cy - 4, cx + 4, cy - 2}, c);
+                    Span(d, RECT{cx - 5, cy - 2, cx - 4, cy + 4}, c);
+                    Span(d, RECT{cx + 3, cy - 2, cx + 4, cy + 4}, c);
+                    Span(d, RECT{cx - 5, cy + 4, cx + 4, cy + 5}, c);
+                    break;
+                default:  // restore: two small windows
+                    Span(d, RECT{cx - 3, cy - 5, cx + 4, cy - 3}, c);
+                    Span(d, RECT{cx + 3, cy - 3, cx + 4, cy + 2}, c);
+                    Span(d, RECT{cx - 5, cy - 2, cx + 2, cy}, c);
+                    Span(d, RECT{cx - 5, cy, cx - 4, cy + 4}, c);
+                    Span(d, RECT{cx + 1, cy, cx + 2, cy + 4}, c);
+                    Span(d, RECT{cx - 5, cy + 4, cx + 2, cy + 5}, c);
+                    break;
+            }
+        };
+        if (state & DFCS_INACTIVE) {
+            glyph(RECT{a.Left + 1, a.Top + 1, a.Right + 1, a.Bottom + 1},
+                  GetSysColor(COLOR_BTNHIGHLIGHT));
+            glyph(a, GetSysColor(COLOR_BTNSHADOW));
+        } else {
+            glyph(a, GetSysColor(COLOR_BTNTEXT));
+        }
     }
     if (type == DFC_SCROLL) {
         int kind = static_cast<int>(state & 0xFF);
@@ -192,9 +241,10 @@ BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, DWORD nVertices, const void
             HBRUSH br = CreateSolidBrush(avg);
             HGDIOBJ oldB = SelectObject(dc, br);
             HGDIOBJ oldP = SelectObject(dc, GetStockObject(NULL_PEN));
-            bool was = SetDrawLogEnabled(false);
-            Polygon(dc, pts, 3);
-            SetDrawLogEnabled(was);
+            {
+                TDrawLogMute mute;
+                Polygon(dc, pts, 3);
+            }
             SelectObject(dc, oldP);
             SelectObject(dc, oldB);
             DeleteObject(br);

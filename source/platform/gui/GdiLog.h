@@ -3,9 +3,11 @@
 //
 // Coordinates are the caller's logical ones; Target names the pixels drawn on (the DC's
 // bitmap or its window's surface, nil for a DC without pixels), Window the window of a
-// window DC. The log is process-wide and grows until
-// ClearDrawLog; it is on from load. Records are copies: they stay valid after the objects
-// they describe are deleted.
+// window DC. The log is process-wide and off from load, so that a program that paints
+// for hours keeps no records: a test that reads it turns it on (SetDrawLogEnabled) and
+// clears it; it then grows until ClearDrawLog. The printer holds it on while a document
+// prints (HoldDrawLog) and takes its pages' records out. Records are copies: they stay
+// valid after the objects they describe are deleted.
 #pragma once
 
 #include <vector>
@@ -55,7 +57,35 @@ const std::vector<TDrawRecord>& DrawLog();
 // The records of one kind, in order.
 std::vector<TDrawRecord> DrawLogOf(TDrawKind kind);
 void ClearDrawLog();
-// Stops or resumes recording (answers the previous state).
+// Starts or stops recording for the caller that reads the log (answers the previous state).
 bool SetDrawLogEnabled(bool enabled);
+// Whether records are being appended now (those of a held DC at least).
+bool DrawLogRecording();
+// Turns the log on and empties it for its lifetime, then restores the state and empties it
+// again (a test that reads the log holds one).
+class TDrawLogSession {
+public:
+    TDrawLogSession();
+    ~TDrawLogSession();
+    TDrawLogSession(const TDrawLogSession&) = delete;
+    TDrawLogSession& operator=(const TDrawLogSession&) = delete;
+
+private:
+    bool was_;
+};
+// Holds recording of dc's records on while a document prints on it (counted; false ends
+// one hold).
+void HoldDrawLog(HDC dc, bool hold);
+// The records of dc from mark on, and mark moved past them; when no reader has turned the
+// log on, they are taken out of it (the printer's pages), so the log stays small.
+std::vector<TDrawRecord> TakeDrawRecordsOf(HDC dc, size_t& mark);
+// Keeps the drawing an outer record already describes out of the log for its lifetime.
+class TDrawLogMute {
+public:
+    TDrawLogMute();
+    ~TDrawLogMute();
+    TDrawLogMute(const TDrawLogMute&) = delete;
+    TDrawLogMute& operator=(const TDrawLogMute&) = delete;
+};
 // Appends a record made outside this unit (image lists, themes).
 void AppendDrawRecord(TDrawRecord record);

@@ -94,6 +94,8 @@ TBitmapObj* TargetOf(TDcObj* dc);
 RECT DeviceBounds(TDcObj* dc);
 // The rectangles drawing may touch, in device units: the clip within the bounds.
 std::vector<RECT> DeviceClip(TDcObj* dc);
+// v, or the end of the 32-bit range it passed.
+LONG Saturate(int64_t v);
 POINT ToDevice(TDcObj* dc, int x, int y);
 RECT ToDevice(TDcObj* dc, const RECT& r);
 

@@ -96,14 +96,14 @@ const TFontFace& ResolveFont(const LOGFONT& lf) {
     LONG h = lf.lfHeight == 0 ? -12 : lf.lfHeight;
     // A positive height is the cell: find the em that gives it, through the face's own
     // ascent and descent at the em of the first guess.
-    int em = h < 0 ? -h : 0;
+    int64_t wanted = h < 0 ? -int64_t(h) : 0;
     if (h > 0) {
         LOGFONT p = lf;
         p.lfHeight = -1000;
         const TFontFace& probe = ResolveFont(p);
-        em = std::max(1, static_cast<int>(std::lround(h / probe.CellRatio)));
+        wanted = std::max<int64_t>(1, std::llround(h / probe.CellRatio));
     }
-    em = std::clamp(em, 1, 2000);
+    int em = static_cast<int>(std::clamp<int64_t>(wanted, 1, 2000));
     TFontKey key{family, em, bold, italic};
     auto it = cache->find(key);
     if (it != cache->end()) return *it->second;
@@ -259,8 +259,9 @@ void RenderText(TDcObj* d, int x, int y, const char* text, int count, const int*
     // Unrotated text touches only its cell (underline included).
     RECT touched{0, 0, c.Bitmap->Width, c.Bitmap->Height};
     if (font->Log.lfEscapement == 0)
-        touched = RECT{p.X - 2, p.Y - 2, p.X + std::max(width, static_cast<int>(pen)) + f.Em + 2,
-                       p.Y + height + f.Underline + 3};
+        touched = RECT{Saturate(int64_t(p.X) - 2), Saturate(int64_t(p.Y) - 2),
+                       Saturate(int64_t(p.X) + std::max<int64_t>(width, int64_t(pen)) + f.Em + 2),
+                       Saturate(int64_t(p.Y) + height + f.Underline + 3)};
     for (const RECT& whole : clip) {
         RECT r = Intersect(whole, touched);
         for (int yy = r.Top; yy < r.Bottom; ++yy) {
@@ -272,6 +273,7 @@ void RenderText(TDcObj* d, int x, int y, const char* text, int count, const int*
 }
 
 void LogText(TDcObj* d, int x, int y, const char* text, int count, const RECT* rect, DWORD flags) {
+    if (!DrawLogRecording()) return;  // no copies of texts and faces for a log that is off
     TDrawRecord r;
     r.Kind = TDrawKind::Text;
     r.Points = {POINT{x, y}};
@@ -294,11 +296,16 @@ void LogText(TDcObj* d, int x, int y, const char* text, int count, const RECT* r
 POINT AlignedOrigin(TDcObj* d, int x, int y, int width) {
     const TFontFace& f = ResolveFont(FontOf(d)->Log);
     UINT a = d->S.TextAlign;
-    if ((a & TA_CENTER) == TA_CENTER) x -= width / 2;
-    else if (a & TA_RIGHT) x -= width;
-    if ((a & TA_BASELINE) == TA_BASELINE) y -= f.Ascent;
-    else if (a & TA_BOTTOM) y -= f.Ascent + f.Descent;
-    return POINT{x, y};
+    int64_t ox = x, oy = y;
+    if ((a & TA_CENTER) == TA_CENTER)
+        ox -= width / 2;
+    else if (a & TA_RIGHT)
+        ox -= width;
+    if ((a & TA_BASELINE) == TA_BASELINE)
+        oy -= f.Ascent;
+    else if (a & TA_BOTTOM)
+        oy -= f.Ascent + f.Descent;
+    return POINT{Saturate(ox), Saturate(oy)};
 }
 
 }  // namespace
@@ -354,7 +361,7 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char
     }
     if (!clip.empty() && TargetOf(d))
         RenderText(d, o.X, o.Y, text ? text : "", n, dx, clip, d->S.BkMode == OPAQUE);
-    if (d->S.TextAlign & TA_UPDATECP) d->S.Pos.X = x + width;
+    if (d->S.TextAlign & TA_UPDATECP) d->S.Pos.X = Saturate(int64_t(x) + width);
     return true;
 }
 
@@ -470,10 +477,19 @@ std::vector<TLine> Layout(const TFontFace& f, const AnsiString& text, UINT forma
         paragraphs.push_back(cur);
     }
     std::vector<TLine> lines;
-    for (const AnsiString& para : paragraphs) {
+    for (AnsiString para : paragraphs) {
+        // The prefix marks go before the breaking, so that lines are measured as shown.
+        int prefix = -1;
+        if (!(format & DT_NOPREFIX)) para = StripPrefix(para, prefix);
+        auto add = [&](size_t from, size_t length) {
+            TLine l{para.substr(from, length), 0, -1};
+            if (prefix >= 0 && size_t(prefix) >= from && size_t(prefix) < from + length)
+                l.Prefix = prefix - static_cast<int>(from);
+            lines.push_back(std::move(l));
+        };
         bool wrap = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
         if (!wrap || MeasureLine(f, para, format) <= maxWidth) {
-            lines.push_back(TLine{para, 0, -1});
+            add(0, para.size());
             continue;
         }
         // Breaks after the last space that keeps the line within the width; a word wider
@@ -490,7 +506,7 @@ std::vector<TLine> Layout(const TFontFace& f, const AnsiString& text, UINT forma
                 if (next == para.size()) break;
                 end = next + 1;
             }
-            lines.push_back(TLine{para.substr(pos, lastFit - pos), 0, -1});
+            add(pos, lastFit - pos);
             pos = lastFit;
             while (pos < para.size() && para[pos] == ' ') ++pos;
         }
@@ -510,7 +526,6 @@ int DrawText(HDC dc, const char* text, int count, RECT* rect, UINT format) {
     std::vector<TLine> lines = Layout(f, all, format, maxWidth);
     int widest = 0;
     for (TLine& l : lines) {
-        if (!(format & DT_NOPREFIX)) l.Text = StripPrefix(l.Text, l.Prefix);
         l.Width = MeasureLine(f, l.Text, format);
         if ((format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) && l.Width > maxWidth) {
             int dots = TextWidthOf(f, "...", 3);

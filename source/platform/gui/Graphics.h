@@ -369,6 +369,10 @@ private:
     std::unique_ptr<TCanvas> canvas_;
 };
 
+// The shared 8 x 8 checkered bitmap of two colours (FgColor where x + y is even), made on
+// first use of the pair and kept by the unit; the caller never frees it.
+TBitmap* AllocPatternBitmap(TColor BkColor, TColor FgColor);
+
 // Writes a bitmap's pixels as a PNG file (the name is 1251, passed to the system as UTF-8);
 // false when the handle is not a bitmap or the file cannot be written.
 bool SaveBitmapToPng(HBITMAP bitmap, const AnsiString& fileName);

@@ -89,21 +89,27 @@ void THintWindow::Paint() {
     SelectObject(dc, old);
 }
 
-bool THintWindow::HandleMessage(TMessage& Message) {
-    switch (Message.Msg) {
-    case WM_NCHITTEST:
-        Message.Result = HTTRANSPARENT;
-        return true;
-    case WM_MOUSEACTIVATE:
-        Message.Result = 3;  // MA_NOACTIVATE
-        return true;
-    case WM_SETTEXT:
-        DefaultHandler(Message);
-        Invalidate();
-        return true;
-    default:
-        return TCustomControl::HandleMessage(Message);
-    }
+const TMessageTable& THintWindow::ClassMessages() {
+    static const TMessageTable table(&TCustomControl::ClassMessages(),
+                                     {
+                                         OnMessage<&THintWindow::WMNCHitTest>(WM_NCHITTEST),
+                                         OnMessage<&THintWindow::WMMouseActivate>(WM_MOUSEACTIVATE),
+                                         OnMessage<&THintWindow::WMSetText>(WM_SETTEXT),
+                                     });
+    return table;
+}
+
+void THintWindow::WMNCHitTest(TWMNCHitTest& Message) {
+    Message.Result = HTTRANSPARENT;
+}
+
+void THintWindow::WMMouseActivate(TMessage& Message) {
+    Message.Result = 3;  // MA_NOACTIVATE
+}
+
+void THintWindow::WMSetText(TMessage& Message) {
+    DefaultHandler(Message);
+    Invalidate();
 }
 
 // ---- the application's hint -------------------------------------------------------------

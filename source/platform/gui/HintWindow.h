@@ -20,6 +20,7 @@
 class THintWindow : public TCustomControl {
 public:
     ZV_COMPONENT(THintWindow, TCustomControl)
+    ZV_MESSAGES(THintWindow, TCustomControl)
     explicit THintWindow(TComponent* AOwner);
 
     virtual void ActivateHint(TRect Rect, const AnsiString& AHint);
@@ -36,7 +37,9 @@ public:
 protected:
     void CreateParams(TCreateParams& Params) override;
     void Paint() override;
-    bool HandleMessage(TMessage& Message) override;
+    void WMNCHitTest(TWMNCHitTest& Message);
+    void WMMouseActivate(TMessage& Message);
+    void WMSetText(TMessage& Message);
 };
 
 // What CM_HINTSHOW passes (positions of the screen, CursorRect and CursorPos in the

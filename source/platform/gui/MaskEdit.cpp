@@ -475,48 +475,58 @@ void TCustomMaskEdit::Paste() {
     SetCursor(NextEdit(at) < maskSize_ ? NextEdit(at) : at);
 }
 
-bool TCustomMaskEdit::HandleMessage(TMessage& Message) {
-    if (!IsMasked()) return TCustomEdit::HandleMessage(Message);
-    switch (Message.Msg) {
-    case WM_PASTE:
-        if (readOnly_ || !EditCanModify()) return true;
-        Paste();
-        return true;
-    case WM_CUT:
-    case WM_CLEAR: {
-        if (readOnly_ || !EditCanModify()) return true;
-        int a, b;
-        GetSel(a, b);
-        if (Message.Msg == WM_CUT) {
-            TMessage copy{WM_COPY, 0, 0, 0};
-            DefaultHandler(copy);
-        }
-        BlankRange(a, b);
-        SetCursor(a);
-        return true;
+const TMessageTable& TCustomMaskEdit::ClassMessages() {
+    static const TMessageTable table(&TCustomEdit::ClassMessages(),
+                                     {
+                                         OnMessage<&TCustomMaskEdit::WMPaste>(WM_PASTE),
+                                         OnMessage<&TCustomMaskEdit::WMCut>(WM_CUT),
+                                         OnMessage<&TCustomMaskEdit::WMCut>(WM_CLEAR),
+                                         OnMessage<&TCustomMaskEdit::WMLButtonUp>(WM_LBUTTONUP),
+                                         OnMessage<&TCustomMaskEdit::CMEnter>(CM_ENTER),
+                                         OnMessage<&TCustomMaskEdit::CMExit>(CM_EXIT),
+                                     });
+    return table;
+}
+
+// Without a mask the edit's own handling runs.
+void TCustomMaskEdit::WMPaste(TMessage& Message) {
+    if (!IsMasked()) return Inherited(Message);
+    if (readOnly_ || !EditCanModify()) return;
+    Paste();
+}
+
+void TCustomMaskEdit::WMCut(TMessage& Message) {
+    if (!IsMasked()) return Inherited(Message);
+    if (readOnly_ || !EditCanModify()) return;
+    int a, b;
+    GetSel(a, b);
+    if (Message.Msg == WM_CUT) {
+        TMessage copy{WM_COPY, 0, 0, 0};
+        DefaultHandler(copy);
     }
-    case WM_LBUTTONUP:
-        TCustomEdit::HandleMessage(Message);
+    BlankRange(a, b);
+    SetCursor(a);
+}
+
+void TCustomMaskEdit::WMLButtonUp(TWMMouse& Message) {
+    Inherited(Message);
+    if (IsMasked()) CheckCursor();
+}
+
+void TCustomMaskEdit::CMEnter(TMessage& Message) {
+    if (!IsMasked() || ComponentState().Contains(csDesigning)) return Inherited(Message);
+    if (!maskState_.Contains(msReEnter)) {
+        oldValue_ = EditText();
+        Inherited(Message);
+    }
+    maskState_ >> msReEnter;
+    CheckCursor();
+}
+
+void TCustomMaskEdit::CMExit(TMessage& Message) {
+    if (IsMasked() && !ComponentState().Contains(csDesigning)) {
+        ValidateEdit();
         CheckCursor();
-        return true;
-    case CM_ENTER:
-        if (!ComponentState().Contains(csDesigning)) {
-            if (!maskState_.Contains(msReEnter)) {
-                oldValue_ = EditText();
-                TCustomEdit::HandleMessage(Message);
-            }
-            maskState_ >> msReEnter;
-            CheckCursor();
-            return true;
-        }
-        return TCustomEdit::HandleMessage(Message);
-    case CM_EXIT:
-        if (!ComponentState().Contains(csDesigning)) {
-            ValidateEdit();
-            CheckCursor();
-        }
-        return TCustomEdit::HandleMessage(Message);
-    default:
-        return TCustomEdit::HandleMessage(Message);
     }
+    Inherited(Message);
 }

@@ -50,6 +50,7 @@ using TMaskState = TSet<TMaskedState>;
 class TCustomMaskEdit : public TCustomEdit {
 public:
     ZV_COMPONENT(TCustomMaskEdit, TCustomEdit)
+    ZV_MESSAGES(TCustomMaskEdit, TCustomEdit)
     ZV_PUBLISHED()
     explicit TCustomMaskEdit(TComponent* AOwner);
 
@@ -71,7 +72,11 @@ protected:
     // A new window gets the edit text back, not Text.
     void DestroyWnd() override;
     void SetTextImpl(const AnsiString& v) override;
-    bool HandleMessage(TMessage& Message) override;
+    void WMPaste(TMessage& Message);
+    void WMCut(TMessage& Message);  // and WM_CLEAR
+    void WMLButtonUp(TWMMouse& Message);
+    void CMEnter(TMessage& Message);
+    void CMExit(TMessage& Message);
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(char& Key) override;
     // Whether the text may change now (a data-aware edit asks its dataset).

@@ -660,6 +660,22 @@ void TMenuItem::Insert(int Index, TMenuItem* Item) {
     if (Index < 0 || Index > Count()) throw EListError("Menu index out of range");
     items_.insert(items_.begin() + Index, Item);
     Item->parent_ = this;
+    if (handle_ && items_.size() > 1) {
+        // The native menu gets the one new entry in its place (a rebuild per item would make
+        // filling a long menu quadratic); this item's own entry in its parent is unchanged.
+        if (!Item->visible_) return;
+        int at = 0;
+        if (Index == Count() - 1) {
+            at = GetMenuItemCount(handle_);
+        } else {
+            for (int i = 0; i < Index; ++i) at += items_[size_t(i)]->visible_ ? 1 : 0;
+        }
+        MENUITEMINFO info;
+        AnsiString text;
+        Item->FillItemInfo(info, text);
+        InsertMenuItem(handle_, UINT(at), true, &info);
+        return;
+    }
     Changed();
 }
 
@@ -667,6 +683,18 @@ void TMenuItem::Delete(int Index) {
     TMenuItem* i = Items(Index);
     items_.erase(items_.begin() + Index);
     i->parent_ = nullptr;
+    if (handle_ && !items_.empty()) {
+        // Only the one native entry goes, as Insert adds only one.
+        if (!i->visible_) return;
+        int at = 0;
+        if (Index == Count()) {
+            at = GetMenuItemCount(handle_) - 1;
+        } else {
+            for (int k = 0; k < Index; ++k) at += items_[size_t(k)]->visible_ ? 1 : 0;
+        }
+        RemoveMenu(handle_, UINT(at), MF_BYPOSITION);
+        return;
+    }
     Changed();
 }
 
@@ -790,7 +818,8 @@ void TMenuItem::FillItemInfo(MENUITEMINFO& Info, AnsiString& Text) {
 
 void TMenuItem::RebuildHandle() {
     if (!handle_) return;
-    while (GetMenuItemCount(handle_) > 0) RemoveMenu(handle_, 0, MF_BYPOSITION);
+    for (int n = GetMenuItemCount(handle_); n > 0; --n)
+        RemoveMenu(handle_, UINT(n - 1), MF_BYPOSITION);
     for (TMenuItem* i : items_) {
         if (!i->visible_) continue;
         MENUITEMINFO info;

@@ -21,6 +21,7 @@ TPrinter::TPrinter() : printers_(std::make_unique<TStringList>()) {
 }
 
 TPrinter::~TPrinter() {
+    if (printing_) HoldDrawLog(dc_, false);
     canvas_->SetHandle(nullptr);
     DeleteDC(dc_);
 }
@@ -75,6 +76,7 @@ void TPrinter::BeginDoc() {
     doc.Copies = copies_;
     Documents().push_back(doc);
     logMark_ = DrawLog().size();
+    HoldDrawLog(dc_, true);
 }
 
 TPrintedDocument& TPrinter::CurrentDocument() {
@@ -89,12 +91,8 @@ TPrintedDocument& TPrinter::CurrentDocument() {
 }
 
 void TPrinter::TakePage() {
-    const std::vector<TDrawRecord>& log = DrawLog();
-    if (logMark_ > log.size()) logMark_ = 0;  // the log was cleared meanwhile
     TPrintedPage page;
-    for (size_t i = logMark_; i < log.size(); ++i)
-        if (log[i].DC == dc_) page.Records.push_back(log[i]);
-    logMark_ = log.size();
+    page.Records = TakeDrawRecordsOf(dc_, logMark_);
     CurrentDocument().Pages.push_back(std::move(page));
 }
 
@@ -108,6 +106,7 @@ void TPrinter::NewPage() {
 void TPrinter::EndDoc() {
     CheckPrinting(true);
     TakePage();
+    HoldDrawLog(dc_, false);
     printing_ = false;
     aborted_ = false;
     pageNumber_ = 0;
@@ -117,6 +116,7 @@ void TPrinter::Abort() {
     CheckPrinting(true);
     TakePage();
     CurrentDocument().Aborted = true;
+    HoldDrawLog(dc_, false);
     printing_ = false;
     aborted_ = true;
     pageNumber_ = 0;

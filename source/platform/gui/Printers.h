@@ -3,8 +3,8 @@
 //
 // Nothing reaches a print spooler: every document printed is captured with its pages, each
 // page holding the drawing-log records made on the printer's DC while it was the current
-// page (so the drawing log must be on while printing, as it is from load). Tests and tools
-// read them back through PrintedDocuments.
+// page (the printer holds the log on while a document prints and takes those records out
+// of it). Tests and tools read them back through PrintedDocuments.
 //
 // The canvas keeps its font's point size at the printer's resolution: a font assigned from
 // the screen prints at the same size.

@@ -418,43 +418,58 @@ LPITEMIDLIST TBrowseForFolderForm::TakeResult() {
     return r;
 }
 
-bool TBrowseForFolderForm::HandleMessage(TMessage& Message) {
-    switch (Message.Msg) {
-    case BFFM_SETSELECTION:
-        if (Message.WParam) Select(AnsiString(reinterpret_cast<const char*>(Message.LParam)));
-        else if (LPITEMIDLIST p = ILClone(reinterpret_cast<LPCITEMIDLIST>(Message.LParam))) {
-            char kind;
-            AnsiString text;
-            ReadPidl(p, kind, text);
-            if (kind == ikFolder) Select(text);
-            else SetSelection(ILClone(p));
-            ILFree(p);
-        }
-        return true;
-    case BFFM_SETSELECTIONW:
-        if (Message.WParam) Select(AnsiOf(reinterpret_cast<const char16_t*>(Message.LParam)));
-        return true;
-    case BFFM_ENABLEOK:
-        okButton_->SetEnabled(Message.LParam != 0);
-        return true;
-    case BFFM_SETSTATUSTEXT:
-        status_ = Message.LParam ? AnsiString(reinterpret_cast<const char*>(Message.LParam)) : AnsiString();
-        if (statusText_) statusText_->SetCaption(status_);
-        return true;
-    case WM_COMMAND:
-        if (LOWORD(Message.WParam) == IDOK) {
-            ClickOk();
-            return true;
-        }
-        if (LOWORD(Message.WParam) == IDCANCEL) {
-            ClickCancel();
-            return true;
-        }
-        break;
-    default:
-        break;
+const TMessageTable& TBrowseForFolderForm::ClassMessages() {
+    static const TMessageTable table(
+        &TForm::ClassMessages(),
+        {
+            OnMessage<&TBrowseForFolderForm::BFFMSetSelection>(BFFM_SETSELECTION),
+            OnMessage<&TBrowseForFolderForm::BFFMSetSelectionW>(BFFM_SETSELECTIONW),
+            OnMessage<&TBrowseForFolderForm::BFFMEnableOk>(BFFM_ENABLEOK),
+            OnMessage<&TBrowseForFolderForm::BFFMSetStatusText>(BFFM_SETSTATUSTEXT),
+            OnMessage<&TBrowseForFolderForm::WMCommand>(WM_COMMAND),
+        });
+    return table;
+}
+
+void TBrowseForFolderForm::BFFMSetSelection(TMessage& Message) {
+    if (Message.WParam)
+        Select(AnsiString(reinterpret_cast<const char*>(Message.LParam)));
+    else if (LPITEMIDLIST p = ILClone(reinterpret_cast<LPCITEMIDLIST>(Message.LParam))) {
+        char kind;
+        AnsiString text;
+        ReadPidl(p, kind, text);
+        if (kind == ikFolder)
+            Select(text);
+        else
+            SetSelection(ILClone(p));
+        ILFree(p);
     }
-    return TForm::HandleMessage(Message);
+}
+
+void TBrowseForFolderForm::BFFMSetSelectionW(TMessage& Message) {
+    if (Message.WParam) Select(AnsiOf(reinterpret_cast<const char16_t*>(Message.LParam)));
+}
+
+void TBrowseForFolderForm::BFFMEnableOk(TMessage& Message) {
+    okButton_->SetEnabled(Message.LParam != 0);
+}
+
+void TBrowseForFolderForm::BFFMSetStatusText(TMessage& Message) {
+    status_ =
+        Message.LParam ? AnsiString(reinterpret_cast<const char*>(Message.LParam)) : AnsiString();
+    if (statusText_) statusText_->SetCaption(status_);
+}
+
+void TBrowseForFolderForm::WMCommand(TWMCommand& Message) {
+    if (Message.ItemID == IDOK) {
+        ClickOk();
+        return;
+    }
+    if (Message.ItemID == IDCANCEL) {
+        ClickCancel();
+        return;
+    }
+    Inherited(Message);
 }
 
 LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* Info) {

@@ -91,6 +91,7 @@ LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* Info);
 class TBrowseForFolderForm : public TForm {
 public:
     ZV_CLASS(TBrowseForFolderForm, TForm)
+    ZV_MESSAGES(TBrowseForFolderForm, TForm)
     explicit TBrowseForFolderForm(BROWSEINFO& Info);
     ~TBrowseForFolderForm() override;
 
@@ -116,7 +117,11 @@ public:
 
 protected:
     void CreateParams(TCreateParams& Params) override;
-    bool HandleMessage(TMessage& Message) override;
+    void BFFMSetSelection(TMessage& Message);
+    void BFFMSetSelectionW(TMessage& Message);
+    void BFFMEnableOk(TMessage& Message);
+    void BFFMSetStatusText(TMessage& Message);
+    void WMCommand(TWMCommand& Message);
 
 private:
     friend LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* Info);

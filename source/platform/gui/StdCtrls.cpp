@@ -43,20 +43,42 @@ TRect BoxRect(const TRect& r, bool right) {
     return {x, y, x + 13, y + 13};
 }
 
-// A filled disc in R (an octagon at these sizes).
-void Disc(HDC dc, const TRect& r, TColor c) {
-    int w = r.Width(), h = r.Height(), k = std::max(1, std::min(w, h) * 3 / 10);
-    POINT p[8] = {{r.Left + k, r.Top},         {r.Right - k, r.Top},       {r.Right, r.Top + k},
-                  {r.Right, r.Bottom - k},     {r.Right - k, r.Bottom},    {r.Left + k, r.Bottom},
-                  {r.Left, r.Bottom - k},      {r.Left, r.Top + k}};
-    HBRUSH b = ColorBrush(c);
-    HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(c));
-    HGDIOBJ ob = SelectObject(dc, b), op = SelectObject(dc, pen);
-    Polygon(dc, p, 8);
-    SelectObject(dc, ob);
-    SelectObject(dc, op);
-    DeleteObject(pen);
-    DeleteObject(b);
+// The classic round box, 12 by 12 pixels: 'o' the outer ring (shadow above and left of the
+// anti-diagonal, highlight below and right), 'i' the inner ring (dark shadow, light), 'w'
+// the inside, '*' the dot of a checked box (centred: columns and rows 4 to 7).
+const char* const kRadioBox[12] = {
+    "....oooo....", "..ooiiiioo..", ".oiiwwwwiio.", ".oiwwwwwwio.", "oiwww**wwwio", "oiww****wwio",
+    "oiww****wwio", "oiwww**wwwio", ".oiwwwwwwio.", ".oiiwwwwiio.", "..ooiiiioo..", "....oooo....",
+};
+
+// Paints the round box at (x, y), run by run of one colour.
+void RadioBox(HDC dc, int x, int y, TColor inside, TColor dot, bool checked) {
+    for (int row = 0; row < 12; ++row) {
+        const char* line = kRadioBox[row];
+        int col = 0;
+        while (col < 12) {
+            auto colour = [&](int c) -> TColor {
+                bool topLeft = c + row < 11;
+                switch (line[c]) {
+                    case 'o':
+                        return topLeft ? clBtnShadow : clBtnHighlight;
+                    case 'i':
+                        return topLeft ? cl3DDkShadow : cl3DLight;
+                    case 'w':
+                        return inside;
+                    case '*':
+                        return checked ? dot : inside;
+                    default:
+                        return clNone;
+                }
+            };
+            TColor c = colour(col);
+            int end = col + 1;
+            while (end < 12 && colour(end) == c) ++end;
+            if (c != clNone) FillColor(dc, TRect{x + col, y + row, x + end, y + row + 1}, c);
+            col = end;
+        }
+    }
 }
 
 }  // namespace
@@ -215,17 +237,21 @@ void TCustomLabel::FontChanged() {
     AdjustBounds();
 }
 
-bool TCustomLabel::HandleMessage(TMessage& Message) {
-    if (Message.Msg == CM_DIALOGCHAR) {
-        // The accelerator of the caption focuses FocusControl.
-        if (showAccelChar_ && focusControl_ && IsAccel(char(Message.WParam), Caption()) &&
-            IsEnabledChain() && focusControl_->CanFocus()) {
-            focusControl_->SetFocus();
-            Message.Result = 1;
-        }
-        return true;
+const TMessageTable& TCustomLabel::ClassMessages() {
+    static const TMessageTable table(&TGraphicControl::ClassMessages(),
+                                     {
+                                         OnMessage<&TCustomLabel::CMDialogChar>(CM_DIALOGCHAR),
+                                     });
+    return table;
+}
+
+void TCustomLabel::CMDialogChar(TCMDialogChar& Message) {
+    // The accelerator of the caption focuses FocusControl.
+    if (showAccelChar_ && focusControl_ && IsAccel(char(Message.CharCode), Caption()) &&
+        IsEnabledChain() && focusControl_->CanFocus()) {
+        focusControl_->SetFocus();
+        Message.Result = 1;
     }
-    return TGraphicControl::HandleMessage(Message);
 }
 
 // ---- TStaticText ----------------------------------------------------------------------
@@ -282,13 +308,17 @@ void TStaticText::PaintWindow(HDC DC) {
     DrawControlText(DC, font_.get(), Text(), r, f, IsEnabledChain());
 }
 
-bool TStaticText::HandleMessage(TMessage& Message) {
-    if (Message.Msg == WM_SETTEXT) {
-        DefaultHandler(Message);
-        Invalidate();
-        return true;
-    }
-    return TWinControl::HandleMessage(Message);
+const TMessageTable& TStaticText::ClassMessages() {
+    static const TMessageTable table(&TWinControl::ClassMessages(),
+                                     {
+                                         OnMessage<&TStaticText::WMSetText>(WM_SETTEXT),
+                                     });
+    return table;
+}
+
+void TStaticText::WMSetText(TMessage& Message) {
+    DefaultHandler(Message);
+    Invalidate();
 }
 
 // ---- TButtonControl -------------------------------------------------------------------
@@ -314,91 +344,129 @@ void TButtonControl::ClickButton() {
         ButtonClicked();
 }
 
-bool TButtonControl::HandleMessage(TMessage& Message) {
-    switch (Message.Msg) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        if (CanFocus() && !Focused()) SetFocus();
-        tracking_ = true;
+const TMessageTable& TButtonControl::ClassMessages() {
+    static const TMessageTable table(
+        &TWinControl::ClassMessages(),
+        {
+            OnMessage<&TButtonControl::WMLButtonDown>(WM_LBUTTONDOWN),
+            OnMessage<&TButtonControl::WMLButtonDown>(WM_LBUTTONDBLCLK),
+            OnMessage<&TButtonControl::WMMouseMove>(WM_MOUSEMOVE),
+            OnMessage<&TButtonControl::WMLButtonUp>(WM_LBUTTONUP),
+            OnMessage<&TButtonControl::WMCancelMode>(WM_CANCELMODE),
+            OnMessage<&TButtonControl::WMCancelMode>(CM_CANCELMODE),
+            OnMessage<&TButtonControl::WMCancelMode>(WM_KILLFOCUS),
+            OnMessage<&TButtonControl::WMKeyDown>(WM_KEYDOWN),
+            OnMessage<&TButtonControl::WMKeyUp>(WM_KEYUP),
+            OnMessage<&TButtonControl::WMGetDlgCode>(WM_GETDLGCODE),
+            OnMessage<&TButtonControl::BMClick>(BM_CLICK),
+            OnMessage<&TButtonControl::CMDialogChar>(CM_DIALOGCHAR),
+            OnMessage<&TButtonControl::BMGetCheck>(BM_GETCHECK),
+            OnMessage<&TButtonControl::BMSetCheck>(BM_SETCHECK),
+            OnMessage<&TButtonControl::BMGetState>(BM_GETSTATE),
+            OnMessage<&TButtonControl::BMSetState>(BM_SETSTATE),
+            OnMessage<&TButtonControl::CNCommand>(CN_COMMAND),
+            OnMessage<&TButtonControl::WMSetText>(WM_SETTEXT),
+            OnMessage<&TButtonControl::WMSetFocus>(WM_SETFOCUS),
+            OnMessage<&TButtonControl::WMSetFocus>(CM_ENABLEDCHANGED),
+        });
+    return table;
+}
+
+void TButtonControl::WMLButtonDown(TWMMouse& Message) {
+    if (CanFocus() && !Focused()) SetFocus();
+    tracking_ = true;
+    SetPressed(true);
+    Inherited(Message);
+}
+
+void TButtonControl::WMMouseMove(TWMMouse& Message) {
+    if (tracking_) {
+        TRect r = GetClientRect();
+        SetPressed(Message.XPos >= r.Left && Message.XPos < r.Right && Message.YPos >= r.Top &&
+                   Message.YPos < r.Bottom);
+    }
+    Inherited(Message);
+}
+
+void TButtonControl::WMLButtonUp(TWMMouse& Message) {
+    bool click = tracking_ && pressed_;
+    tracking_ = false;
+    SetPressed(false);
+    Inherited(Message);
+    if (click) ClickButton();
+}
+
+void TButtonControl::WMCancelMode(TMessage& Message) {
+    tracking_ = spaceDown_ = false;
+    SetPressed(false);
+    Inherited(Message);
+}
+
+void TButtonControl::WMKeyDown(TWMKey& Message) {
+    if (Message.CharCode == VK_SPACE) {
+        spaceDown_ = true;
         SetPressed(true);
-        return TWinControl::HandleMessage(Message);
-    case WM_MOUSEMOVE:
-        if (tracking_) {
-            TPoint p = LParamToPoint(Message.LParam);
-            TRect r = GetClientRect();
-            SetPressed(p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom);
-        }
-        return TWinControl::HandleMessage(Message);
-    case WM_LBUTTONUP: {
-        bool click = tracking_ && pressed_;
-        tracking_ = false;
-        SetPressed(false);
-        bool r = TWinControl::HandleMessage(Message);
-        if (click) ClickButton();
-        return r;
     }
-    case WM_CANCELMODE:
-    case CM_CANCELMODE:
-    case WM_KILLFOCUS:
-        tracking_ = spaceDown_ = false;
+    Inherited(Message);
+}
+
+void TButtonControl::WMKeyUp(TWMKey& Message) {
+    if (Message.CharCode == VK_SPACE && spaceDown_) {
+        spaceDown_ = false;
         SetPressed(false);
-        return TWinControl::HandleMessage(Message);
-    case WM_KEYDOWN:
-        if (Message.WParam == VK_SPACE) {
-            spaceDown_ = true;
-            SetPressed(true);
-        }
-        return TWinControl::HandleMessage(Message);
-    case WM_KEYUP:
-        if (Message.WParam == VK_SPACE && spaceDown_) {
-            spaceDown_ = false;
-            SetPressed(false);
-            bool r = TWinControl::HandleMessage(Message);
-            ClickButton();
-            return r;
-        }
-        return TWinControl::HandleMessage(Message);
-    case WM_GETDLGCODE:
-        Message.Result = DLGC_BUTTON;
-        return true;
-    case BM_CLICK:
+        Inherited(Message);
         ClickButton();
-        return true;
-    case CM_DIALOGCHAR:
-        if (IsAccel(char(Message.WParam), Caption()) && CanFocus()) {
-            // A push button clicks; a check box or radio button takes the focus and clicks.
-            if (!dynamic_cast<TButton*>(this)) SetFocus();
-            ClickButton();
-            Message.Result = 1;
-        }
-        return true;
-    case BM_GETCHECK:
-        Message.Result = LRESULT(GetCheckValue());
-        return true;
-    case BM_SETCHECK:
-        SetCheckValue(Message.WParam);
-        return true;
-    case BM_GETSTATE:
-        Message.Result = (GetChecked() ? BST_CHECKED : 0) | (pressed_ ? BST_PUSHED : 0) |
-                         (Focused() ? BST_FOCUS : 0);
-        return true;
-    case BM_SETSTATE:
-        SetPressed(Message.WParam != 0);
-        return true;
-    case CN_COMMAND:
-        if (HIWORD(Message.WParam) == BN_CLICKED) ButtonClicked();
-        return true;
-    case WM_SETTEXT:
-        DefaultHandler(Message);
-        Invalidate();
-        return true;
-    case WM_SETFOCUS:
-    case CM_ENABLEDCHANGED:
-        Invalidate();
-        return TWinControl::HandleMessage(Message);
-    default:
-        return TWinControl::HandleMessage(Message);
+        return;
     }
+    Inherited(Message);
+}
+
+void TButtonControl::WMGetDlgCode(TMessage& Message) {
+    Message.Result = DLGC_BUTTON;
+}
+
+void TButtonControl::BMClick(TMessage&) {
+    ClickButton();
+}
+
+void TButtonControl::CMDialogChar(TCMDialogChar& Message) {
+    if (IsAccel(char(Message.CharCode), Caption()) && CanFocus()) {
+        // A push button clicks; a check box or radio button takes the focus and clicks.
+        if (!dynamic_cast<TButton*>(this)) SetFocus();
+        ClickButton();
+        Message.Result = 1;
+    }
+}
+
+void TButtonControl::BMGetCheck(TMessage& Message) {
+    Message.Result = LRESULT(GetCheckValue());
+}
+
+void TButtonControl::BMSetCheck(TMessage& Message) {
+    SetCheckValue(Message.WParam);
+}
+
+void TButtonControl::BMGetState(TMessage& Message) {
+    Message.Result = (GetChecked() ? BST_CHECKED : 0) | (pressed_ ? BST_PUSHED : 0) |
+                     (Focused() ? BST_FOCUS : 0);
+}
+
+void TButtonControl::BMSetState(TMessage& Message) {
+    SetPressed(Message.WParam != 0);
+}
+
+void TButtonControl::CNCommand(TWMCommand& Message) {
+    if (Message.NotifyCode == BN_CLICKED) ButtonClicked();
+}
+
+void TButtonControl::WMSetText(TMessage& Message) {
+    DefaultHandler(Message);
+    Invalidate();
+}
+
+void TButtonControl::WMSetFocus(TMessage& Message) {
+    Invalidate();
+    Inherited(Message);
 }
 
 // ---- TButton --------------------------------------------------------------------------
@@ -430,32 +498,36 @@ void TButton::Click() {
     TButtonControl::Click();
 }
 
-bool TButton::HandleMessage(TMessage& Message) {
-    switch (Message.Msg) {
-    case CM_DIALOGKEY: {
-        Word k = Word(Message.WParam);
-        if (((k == VK_RETURN && active_) || (k == VK_ESCAPE && cancel_)) &&
-            KeyDataToShiftState(Message.LParam).Empty() && CanFocus()) {
-            ClickButton();
-            Message.Result = 1;
-        }
-        return true;
+const TMessageTable& TButton::ClassMessages() {
+    static const TMessageTable table(&TButtonControl::ClassMessages(),
+                                     {
+                                         OnMessage<&TButton::CMDialogKey>(CM_DIALOGKEY),
+                                         OnMessage<&TButton::CMFocusChanged>(CM_FOCUSCHANGED),
+                                         OnMessage<&TButton::WMGetDlgCode>(WM_GETDLGCODE),
+                                     });
+    return table;
+}
+
+void TButton::CMDialogKey(TCMDialogKey& Message) {
+    const Word k = Message.CharCode;
+    if (((k == VK_RETURN && active_) || (k == VK_ESCAPE && cancel_)) &&
+        KeyDataToShiftState(Message.KeyData).Empty() && CanFocus()) {
+        ClickButton();
+        Message.Result = 1;
     }
-    case CM_FOCUSCHANGED: {
-        auto* focused = reinterpret_cast<TWinControl*>(Message.LParam);
-        bool a = focused == this || (default_ && !dynamic_cast<TButton*>(focused));
-        if (a != active_) {
-            active_ = a;
-            Invalidate();
-        }
-        return true;
+}
+
+void TButton::CMFocusChanged(TCMFocusChanged& Message) {
+    TWinControl* focused = Message.Sender;
+    bool a = focused == this || (default_ && !dynamic_cast<TButton*>(focused));
+    if (a != active_) {
+        active_ = a;
+        Invalidate();
     }
-    case WM_GETDLGCODE:
-        Message.Result = DLGC_BUTTON | (active_ ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
-        return true;
-    default:
-        return TButtonControl::HandleMessage(Message);
-    }
+}
+
+void TButton::WMGetDlgCode(TMessage& Message) {
+    Message.Result = DLGC_BUTTON | (active_ ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
 }
 
 void TButton::PaintWindow(HDC DC) {
@@ -590,14 +662,8 @@ void TRadioButton::PaintWindow(HDC DC) {
     FillColor(DC, r, color_);
     bool right = alignment_ == taLeftJustify;
     TRect box = BoxRect(r, right);
-    // A round box: a white disc in a grey ring, a dot when checked.
-    Disc(DC, box, clBtnShadow);
-    Inflate(box, -1, -1);
-    Disc(DC, box, pressed_ || !IsEnabledChain() ? clBtnFace : clWindow);
-    if (checked_) {
-        Inflate(box, -3, -3);
-        Disc(DC, box, IsEnabledChain() ? clWindowText : clBtnShadow);
-    }
+    RadioBox(DC, box.Left, box.Top, pressed_ || !IsEnabledChain() ? clBtnFace : clWindow,
+             IsEnabledChain() ? clWindowText : clBtnShadow, checked_);
     TRect t = r;
     if (right) t.Right = box.Left - 4;
     else t.Left = box.Right + 4;
@@ -652,14 +718,19 @@ void TCustomGroupBox::Paint() {
     }
 }
 
-bool TCustomGroupBox::HandleMessage(TMessage& Message) {
-    if (Message.Msg == WM_SETTEXT || Message.Msg == CM_TEXTCHANGED) {
-        if (Message.Msg == WM_SETTEXT) DefaultHandler(Message);
-        Invalidate();
-        Realign();
-        return true;
-    }
-    return TCustomControl::HandleMessage(Message);
+const TMessageTable& TCustomGroupBox::ClassMessages() {
+    static const TMessageTable table(&TCustomControl::ClassMessages(),
+                                     {
+                                         OnMessage<&TCustomGroupBox::WMSetText>(WM_SETTEXT),
+                                         OnMessage<&TCustomGroupBox::WMSetText>(CM_TEXTCHANGED),
+                                     });
+    return table;
+}
+
+void TCustomGroupBox::WMSetText(TMessage& Message) {
+    if (Message.Msg == WM_SETTEXT) DefaultHandler(Message);
+    Invalidate();
+    Realign();
 }
 
 // ---- TCustomComboBox ------------------------------------------------------------------
@@ -819,8 +890,10 @@ void TCustomComboBox::SetDroppedDown(bool v) {
 LRESULT TCustomComboBox::ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     switch (Msg) {
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(Wnd, &ps);
+        // Into the DC in WParam when there is one, else into the update area.
+        PAINTSTRUCT ps{};
+        HDC given = reinterpret_cast<HDC>(WParam);
+        HDC dc = given ? given : BeginPaint(Wnd, &ps);
         RECT all;
         ::GetClientRect(Wnd, &all);
         FillColor(dc, all, color_);
@@ -829,7 +902,7 @@ LRESULT TCustomComboBox::ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LPar
             UINT st = i == listIndex_ ? ODS_SELECTED | ODS_FOCUS : 0;
             PaintItem(dc, i, ItemRect(i), st);
         }
-        EndPaint(Wnd, &ps);
+        if (!given) EndPaint(Wnd, &ps);
         return 0;
     }
     case WM_ERASEBKGND:
@@ -1032,86 +1105,125 @@ void TCustomComboBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     TWinControl::MouseUp(Button, Shift, X, Y);
 }
 
-bool TCustomComboBox::HandleMessage(TMessage& Message) {
-    switch (Message.Msg) {
-    case CN_COMMAND:
-        switch (HIWORD(Message.WParam)) {
-        case CBN_SELCHANGE: Select(); break;
-        case CBN_EDITCHANGE: Change(); break;
-        case CBN_DROPDOWN: DropDown(); break;
-        case CBN_CLOSEUP: CloseUp(); break;
-        default: break;
-        }
-        return true;
-    case CN_DRAWITEM: {
-        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
-        TOwnerDrawState s;
-        if (dis->itemState & ODS_SELECTED) s << odSelected;
-        if (dis->itemState & ODS_FOCUS) s << odFocused;
-        if (dis->itemState & ODS_COMBOBOXEDIT) s << odComboBoxEdit;
-        canvas_->SetHandle(dis->hDC);
-        canvas_->Font()->Assign(font_.get());
-        if (s.Contains(odSelected)) {
-            canvas_->Brush()->SetColor(clHighlight);
-            canvas_->Font()->SetColor(clHighlightText);
-        } else {
-            canvas_->Brush()->SetColor(color_);
-        }
-        DrawItem(int(dis->itemID), dis->rcItem, s);
-        canvas_->SetHandle(nullptr);
-        Message.Result = 1;
-        return true;
+const TMessageTable& TCustomComboBox::ClassMessages() {
+    static const TMessageTable table(
+        &TWinControl::ClassMessages(),
+        {
+            OnMessage<&TCustomComboBox::CNCommand>(CN_COMMAND),
+            OnMessage<&TCustomComboBox::CNDrawItem>(CN_DRAWITEM),
+            OnMessage<&TCustomComboBox::WMGetDlgCode>(WM_GETDLGCODE),
+            OnMessage<&TCustomComboBox::CBGetCount>(CB_GETCOUNT),
+            OnMessage<&TCustomComboBox::CBGetCurSel>(CB_GETCURSEL),
+            OnMessage<&TCustomComboBox::CBSetCurSel>(CB_SETCURSEL),
+            OnMessage<&TCustomComboBox::CBShowDropDown>(CB_SHOWDROPDOWN),
+            OnMessage<&TCustomComboBox::CBGetDroppedState>(CB_GETDROPPEDSTATE),
+            OnMessage<&TCustomComboBox::CBGetItemHeight>(CB_GETITEMHEIGHT),
+            OnMessage<&TCustomComboBox::CBSetItemHeight>(CB_SETITEMHEIGHT),
+            OnMessage<&TCustomComboBox::WMLButtonUp>(WM_LBUTTONUP),
+            OnMessage<&TCustomComboBox::WMKillFocus>(WM_KILLFOCUS),
+            OnMessage<&TCustomComboBox::WMKillFocus>(WM_CANCELMODE),
+            OnMessage<&TCustomComboBox::WMSetFocus>(WM_SETFOCUS),
+            OnMessage<&TCustomComboBox::WMDestroy>(WM_DESTROY),
+        });
+    return table;
+}
+
+void TCustomComboBox::CNCommand(TWMCommand& Message) {
+    switch (Message.NotifyCode) {
+        case CBN_SELCHANGE:
+            Select();
+            break;
+        case CBN_EDITCHANGE:
+            Change();
+            break;
+        case CBN_DROPDOWN:
+            DropDown();
+            break;
+        case CBN_CLOSEUP:
+            CloseUp();
+            break;
+        default:
+            break;
     }
-    case WM_GETDLGCODE:
-        Message.Result = DLGC_WANTARROWS | (HasEdit() ? DLGC_WANTCHARS : 0) |
-                         (droppedDown_ ? DLGC_WANTALLKEYS : 0);
-        return true;
-    case CB_GETCOUNT:
-        Message.Result = items_->Count();
-        return true;
-    case CB_GETCURSEL:
-        Message.Result = itemIndex_;
-        return true;
-    case CB_SETCURSEL:
-        SetItemIndex(int(intptr_t(Message.WParam)));
-        Message.Result = itemIndex_;
-        return true;
-    case CB_SHOWDROPDOWN:
-        SetDroppedDown(Message.WParam != 0);
-        Message.Result = 1;
-        return true;
-    case CB_GETDROPPEDSTATE:
-        Message.Result = droppedDown_ ? 1 : 0;
-        return true;
-    case CB_GETITEMHEIGHT:
-        Message.Result = itemHeight_;
-        return true;
-    case CB_SETITEMHEIGHT:
-        if (int(Message.LParam) < 1) {
-            Message.Result = CB_ERR;
-        } else {
-            SetItemHeight(int(Message.LParam));
-        }
-        return true;
-    case WM_LBUTTONUP: {
-        bool r = TWinControl::HandleMessage(Message);
-        // The open list keeps the mouse, so that a press outside it closes it.
-        if (droppedDown_ && handle_ && GetCapture() != handle_) SetCapture(handle_);
-        return r;
+}
+
+void TCustomComboBox::CNDrawItem(TWMDrawItem& Message) {
+    DRAWITEMSTRUCT* dis = Message.DrawItemStruct;
+    TOwnerDrawState s;
+    if (dis->itemState & ODS_SELECTED) s << odSelected;
+    if (dis->itemState & ODS_FOCUS) s << odFocused;
+    if (dis->itemState & ODS_COMBOBOXEDIT) s << odComboBoxEdit;
+    canvas_->SetHandle(dis->hDC);
+    canvas_->Font()->Assign(font_.get());
+    if (s.Contains(odSelected)) {
+        canvas_->Brush()->SetColor(clHighlight);
+        canvas_->Font()->SetColor(clHighlightText);
+    } else {
+        canvas_->Brush()->SetColor(color_);
     }
-    case WM_KILLFOCUS:
-    case WM_CANCELMODE:
-        if (droppedDown_) SetDroppedDown(false);
-        Invalidate();
-        return TWinControl::HandleMessage(Message);
-    case WM_SETFOCUS:
-        Invalidate();
-        return TWinControl::HandleMessage(Message);
-    case WM_DESTROY:
-        DestroyList();
-        droppedDown_ = false;
-        return TWinControl::HandleMessage(Message);
-    default:
-        return TWinControl::HandleMessage(Message);
+    DrawItem(int(dis->itemID), dis->rcItem, s);
+    canvas_->SetHandle(nullptr);
+    Message.Result = 1;
+}
+
+void TCustomComboBox::WMGetDlgCode(TMessage& Message) {
+    Message.Result =
+        DLGC_WANTARROWS | (HasEdit() ? DLGC_WANTCHARS : 0) | (droppedDown_ ? DLGC_WANTALLKEYS : 0);
+}
+
+void TCustomComboBox::CBGetCount(TMessage& Message) {
+    Message.Result = items_->Count();
+}
+
+void TCustomComboBox::CBGetCurSel(TMessage& Message) {
+    Message.Result = itemIndex_;
+}
+
+void TCustomComboBox::CBSetCurSel(TMessage& Message) {
+    SetItemIndex(int(intptr_t(Message.WParam)));
+    Message.Result = itemIndex_;
+}
+
+void TCustomComboBox::CBShowDropDown(TMessage& Message) {
+    SetDroppedDown(Message.WParam != 0);
+    Message.Result = 1;
+}
+
+void TCustomComboBox::CBGetDroppedState(TMessage& Message) {
+    Message.Result = droppedDown_ ? 1 : 0;
+}
+
+void TCustomComboBox::CBGetItemHeight(TMessage& Message) {
+    Message.Result = itemHeight_;
+}
+
+void TCustomComboBox::CBSetItemHeight(TMessage& Message) {
+    if (int(Message.LParam) < 1) {
+        Message.Result = CB_ERR;
+    } else {
+        SetItemHeight(int(Message.LParam));
     }
+}
+
+void TCustomComboBox::WMLButtonUp(TWMMouse& Message) {
+    Inherited(Message);
+    // The open list keeps the mouse, so that a press outside it closes it.
+    if (droppedDown_ && handle_ && GetCapture() != handle_) SetCapture(handle_);
+}
+
+void TCustomComboBox::WMKillFocus(TMessage& Message) {
+    if (droppedDown_) SetDroppedDown(false);
+    Invalidate();
+    Inherited(Message);
+}
+
+void TCustomComboBox::WMSetFocus(TMessage& Message) {
+    Invalidate();
+    Inherited(Message);
+}
+
+void TCustomComboBox::WMDestroy(TMessage& Message) {
+    DestroyList();
+    droppedDown_ = false;
+    Inherited(Message);
 }

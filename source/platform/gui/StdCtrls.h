@@ -69,6 +69,7 @@ bool IsAccel(char Key, const AnsiString& Caption);
 class TCustomLabel : public TGraphicControl {
 public:
     ZV_COMPONENT(TCustomLabel, TGraphicControl)
+    ZV_MESSAGES(TCustomLabel, TGraphicControl)
     ZV_PUBLISHED()
     explicit TCustomLabel(TComponent* AOwner);
 
@@ -94,7 +95,7 @@ public:
 
 protected:
     void Paint() override;
-    bool HandleMessage(TMessage& Message) override;
+    void CMDialogChar(TCMDialogChar& Message);
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void SetTextImpl(const AnsiString& v) override;
     void FontChanged() override;
@@ -119,6 +120,7 @@ using enum TStaticBorderStyle;
 class TStaticText : public TWinControl {
 public:
     ZV_COMPONENT(TStaticText, TWinControl)
+    ZV_MESSAGES(TStaticText, TWinControl)
     ZV_PUBLISHED()
     explicit TStaticText(TComponent* AOwner);
     TAlignment Alignment() const { return alignment_; }
@@ -130,7 +132,7 @@ public:
 
 protected:
     void PaintWindow(HDC DC) override;
-    bool HandleMessage(TMessage& Message) override;
+    void WMSetText(TMessage& Message);
 
 private:
     TAlignment alignment_ = taLeftJustify;
@@ -145,6 +147,7 @@ private:
 class TButtonControl : public TWinControl {
 public:
     ZV_COMPONENT(TButtonControl, TWinControl)
+    ZV_MESSAGES(TButtonControl, TWinControl)
     explicit TButtonControl(TComponent* AOwner);
     // Whether the face shows pressed (the mouse is down over it, or Space is held).
     bool Pressed() const { return pressed_; }
@@ -157,7 +160,22 @@ protected:
     // BM_GETCHECK and BM_SETCHECK: BST_UNCHECKED, BST_CHECKED or BST_INDETERMINATE.
     virtual WPARAM GetCheckValue() const { return GetChecked() ? BST_CHECKED : BST_UNCHECKED; }
     virtual void SetCheckValue(WPARAM v) { SetCheckedImpl(v == BST_CHECKED); }
-    bool HandleMessage(TMessage& Message) override;
+    void WMLButtonDown(TWMMouse& Message);  // and WM_LBUTTONDBLCLK
+    void WMMouseMove(TWMMouse& Message);
+    void WMLButtonUp(TWMMouse& Message);
+    void WMCancelMode(TMessage& Message);  // and CM_CANCELMODE, WM_KILLFOCUS
+    void WMKeyDown(TWMKey& Message);
+    void WMKeyUp(TWMKey& Message);
+    void WMGetDlgCode(TMessage& Message);
+    void BMClick(TMessage& Message);
+    void CMDialogChar(TCMDialogChar& Message);
+    void BMGetCheck(TMessage& Message);
+    void BMSetCheck(TMessage& Message);
+    void BMGetState(TMessage& Message);
+    void BMSetState(TMessage& Message);
+    void CNCommand(TWMCommand& Message);
+    void WMSetText(TMessage& Message);
+    void WMSetFocus(TMessage& Message);  // and CM_ENABLEDCHANGED
     // BN_CLICKED came back: the state changes and Click runs.
     virtual void ButtonClicked() { Click(); }
     void SetPressed(bool v);
@@ -167,6 +185,7 @@ protected:
 class TButton : public TButtonControl {
 public:
     ZV_COMPONENT(TButton, TButtonControl)
+    ZV_MESSAGES(TButton, TButtonControl)
     ZV_PUBLISHED()
     explicit TButton(TComponent* AOwner);
 
@@ -186,7 +205,9 @@ public:
     void Click() override;
 
 protected:
-    bool HandleMessage(TMessage& Message) override;
+    void CMDialogKey(TCMDialogKey& Message);
+    void CMFocusChanged(TCMFocusChanged& Message);
+    void WMGetDlgCode(TMessage& Message);
     void PaintWindow(HDC DC) override;
     virtual void PaintFace(HDC DC, TRect R);
     bool default_ = false, cancel_ = false, active_ = false;
@@ -256,6 +277,7 @@ protected:
 class TCustomGroupBox : public TCustomControl {
 public:
     ZV_COMPONENT(TCustomGroupBox, TCustomControl)
+    ZV_MESSAGES(TCustomGroupBox, TCustomControl)
     explicit TCustomGroupBox(TComponent* AOwner);
 
 protected:
@@ -263,7 +285,7 @@ protected:
     void AdjustClientRect(TRect& Rect) override;
     void Paint() override;
     void PaintWindow(HDC DC) override;
-    bool HandleMessage(TMessage& Message) override;
+    void WMSetText(TMessage& Message);  // and CM_TEXTCHANGED
 };
 
 class TGroupBox : public TCustomGroupBox {
@@ -283,6 +305,7 @@ using TDrawItemEvent = std::function<void(TWinControl* Control, int Index, TRect
 class TCustomComboBox : public TWinControl {
 public:
     ZV_COMPONENT(TCustomComboBox, TWinControl)
+    ZV_MESSAGES(TCustomComboBox, TWinControl)
     ZV_PUBLISHED()
     explicit TCustomComboBox(TComponent* AOwner);
     ~TCustomComboBox() override;
@@ -327,7 +350,20 @@ public:
     virtual void CloseUp();
 
 protected:
-    bool HandleMessage(TMessage& Message) override;
+    void CNCommand(TWMCommand& Message);
+    void CNDrawItem(TWMDrawItem& Message);
+    void WMGetDlgCode(TMessage& Message);
+    void CBGetCount(TMessage& Message);
+    void CBGetCurSel(TMessage& Message);
+    void CBSetCurSel(TMessage& Message);
+    void CBShowDropDown(TMessage& Message);
+    void CBGetDroppedState(TMessage& Message);
+    void CBGetItemHeight(TMessage& Message);
+    void CBSetItemHeight(TMessage& Message);
+    void WMLButtonUp(TWMMouse& Message);
+    void WMKillFocus(TMessage& Message);  // and WM_CANCELMODE
+    void WMSetFocus(TMessage& Message);
+    void WMDestroy(TMessage& Message);
     void PaintWindow(HDC DC) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(char& Key) override;

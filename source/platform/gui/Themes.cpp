@@ -36,7 +36,7 @@ void TThemeServices::DrawElement(HDC dc, const TThemedElementDetails& details, c
     rec.Flags = (static_cast<DWORD>(details.Element) << 16) | static_cast<DWORD>(details.Part);
     rec.Index = details.State;
     AppendDrawRecord(rec);
-    bool was = SetDrawLogEnabled(false);
+    TDrawLogMute mute;
     RECT box = r;
     int s = details.State;
     switch (details.Element) {
@@ -74,7 +74,6 @@ void TThemeServices::DrawElement(HDC dc, const TThemedElementDetails& details, c
         }
         break;
     }
-    SetDrawLogEnabled(was);
 }
 
 RECT TThemeServices::ContentRect(HDC, const TThemedElementDetails& details, const RECT& r) const {

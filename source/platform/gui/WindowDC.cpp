@@ -226,3 +226,83 @@ void PaintWindowTree(HWND wnd) {
     });
     for (HWND h : children) UpdateWindow(h);
 }
+
+void PaintWindowFrame(HWND wnd, bool active) {
+    const auto style = DWORD(GetWindowLongPtr(wnd, GWL_STYLE));
+    const auto ex = DWORD(GetWindowLongPtr(wnd, GWL_EXSTYLE));
+    if (style & WS_CHILD) return;
+    const bool caption = (style & WS_CAPTION) == WS_CAPTION;
+    const bool thick = style & WS_THICKFRAME;
+    if (!thick && !caption && !(style & WS_DLGFRAME) && !(ex & WS_EX_DLGMODALFRAME)) return;
+    RECT wr{};
+    GetWindowRect(wnd, &wr);
+    RECT r{0, 0, wr.Width(), wr.Height()};
+    HDC dc = GetWindowDC(wnd);
+    if (!dc) return;
+    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+    r = RECT{r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2};
+    const int frame = GetSystemMetrics(thick ? SM_CXFRAME : SM_CXDLGFRAME);
+    HBRUSH face = GetSysColorBrush(thick ? (active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER)
+                                         : COLOR_BTNFACE);
+    for (int i = 2; i < frame; ++i) {
+        FrameRect(dc, &r, face);
+        r = RECT{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+    }
+    if (caption && r.Right > r.Left) {
+        const bool tool = ex & WS_EX_TOOLWINDOW;
+        const int height = GetSystemMetrics(tool ? SM_CYSMCAPTION : SM_CYCAPTION);
+        RECT bar{r.Left, r.Top, r.Right, r.Top + height - 1};
+        // The bar, from the caption colour to its gradient colour, and a line of the face below.
+        COLORREF from = GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+        COLORREF to =
+            GetSysColor(active ? COLOR_GRADIENTACTIVECAPTION : COLOR_GRADIENTINACTIVECAPTION);
+        auto c16 = [](BYTE v) { return static_cast<COLOR16>(v << 8); };
+        TRIVERTEX v[2] = {
+            {bar.Left, bar.Top, c16(GetRValue(from)), c16(GetGValue(from)), c16(GetBValue(from)),
+             0},
+            {bar.Right, bar.Bottom, c16(GetRValue(to)), c16(GetGValue(to)), c16(GetBValue(to)), 0}};
+        GRADIENT_RECT mesh{0, 1};
+        GradientFill(dc, v, 2, &mesh, 1, GRADIENT_FILL_RECT_H);
+        RECT line{r.Left, bar.Bottom, r.Right, bar.Bottom + 1};
+        FillRect(dc, &line, GetSysColorBrush(COLOR_BTNFACE));
+        // The buttons at the right: close, then maximize and minimize side by side.
+        int textRight = bar.Right - 2;
+        if (style & WS_SYSMENU) {
+            const int bw = GetSystemMetrics(tool ? SM_CXSMSIZE : SM_CXSIZE) - 2;
+            const int bh = GetSystemMetrics(tool ? SM_CYSMSIZE : SM_CYSIZE) - 4;
+            const int top = bar.Top + (bar.Bottom - bar.Top - bh) / 2;
+            RECT b{bar.Right - 2 - bw, top, bar.Right - 2, top + bh};
+            DrawFrameControl(dc, &b, DFC_CAPTION, DFCS_CAPTIONCLOSE);
+            textRight = b.Left - 2;
+            if (!tool && (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX))) {
+                b = RECT{b.Left - 2 - bw, b.Top, b.Left - 2, b.Bottom};
+                UINT kind = IsZoomed(wnd) ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX;
+                DrawFrameControl(dc, &b, DFC_CAPTION,
+                                 kind | (style & WS_MAXIMIZEBOX ? 0 : DFCS_INACTIVE));
+                b = RECT{b.Left - bw, b.Top, b.Left, b.Bottom};
+                DrawFrameControl(dc, &b, DFC_CAPTION,
+                                 DFCS_CAPTIONMIN | (style & WS_MINIMIZEBOX ? 0 : DFCS_INACTIVE));
+                textRight = b.Left - 2;
+            }
+        }
+        // The text: bold, in the caption text colour, cut with an ellipsis before the buttons.
+        AnsiString text = GetWindowTextOf(wnd);
+        if (!text.empty()) {
+            LOGFONT lf{};
+            lf.lfHeight = tool ? -10 : -11;
+            lf.lfWeight = FW_BOLD;
+            lf.lfCharSet = DEFAULT_CHARSET;
+            std::strncpy(lf.lfFaceName, "MS Sans Serif", LF_FACESIZE - 1);
+            HFONT font = CreateFontIndirect(&lf);
+            HGDIOBJ old = SelectObject(dc, font);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+            RECT t{bar.Left + 3, bar.Top, textRight, bar.Bottom};
+            DrawText(dc, text.c_str(), int(text.size()), &t,
+                     DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+            SelectObject(dc, old);
+            DeleteObject(font);
+        }
+    }
+    ReleaseDC(wnd, dc);
+}

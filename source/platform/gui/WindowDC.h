@@ -42,3 +42,8 @@ bool SaveWindowToPng(HWND wnd, const AnsiString& fileName);
 // Sends WM_PAINT, through the queue's rules, to the window and its children whose update
 // areas are not empty, parents first; a snapshot helper for tests and tools.
 void PaintWindowTree(HWND wnd);
+// Paints the frame and caption of a top-level window in the platform's classic look: the
+// raised edge and the frame's face, the caption bar's gradient (active or inactive), its
+// text in bold and the caption buttons the styles ask for. Windows without a caption or a
+// dialog or sizing frame are left to their own painting.
+void PaintWindowFrame(HWND wnd, bool active);

@@ -99,9 +99,10 @@ std::vector<AnsiString> SplitCommandLine(const AnsiString& commandLine) {
     return args;
 }
 
-bool CreateProcess(const AnsiString& applicationName, const AnsiString& commandLine, bool,
-                   DWORD, const char* environment, const AnsiString& currentDirectory,
-                   const STARTUPINFO&, PROCESS_INFORMATION& info) {
+bool CreateProcess(const AnsiString& applicationName, const AnsiString& commandLine,
+                   bool inheritHandles, DWORD, const char* environment,
+                   const AnsiString& currentDirectory, const STARTUPINFO&,
+                   PROCESS_INFORMATION& info) {
     info = PROCESS_INFORMATION();
     std::vector<AnsiString> args = SplitCommandLine(commandLine);
     AnsiString program = applicationName.empty() ? (args.empty() ? AnsiString() : args[0]) : applicationName;
@@ -126,6 +127,9 @@ bool CreateProcess(const AnsiString& applicationName, const AnsiString& commandL
     posix_spawn_file_actions_init(&actions);
     std::string dir = Utf8Of(currentDirectory);
     if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    // Without inheritance the child gets the standard handles only; with it, every
+    // descriptor not marked close-on-exec (the platform's inheritable handles).
+    if (!inheritHandles) posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     std::string prog = Utf8Of(program);
     pid_t pid = 0;
     bool searchPath = prog.find('/') == std::string::npos;

@@ -43,7 +43,9 @@ struct PROCESS_INFORMATION {
 std::vector<AnsiString> SplitCommandLine(const AnsiString& commandLine);
 
 // Starts applicationName (or the first word of commandLine when it is empty) with the
-// arguments of commandLine. False with GetLastError() set when it cannot start.
+// arguments of commandLine. False with GetLastError() set when it cannot start. With
+// inheritHandles the child gets every descriptor not marked close-on-exec; without it, the
+// standard input, output and error only.
 bool CreateProcess(const AnsiString& applicationName, const AnsiString& commandLine,
                    bool inheritHandles, DWORD creationFlags, const char* environment,
                    const AnsiString& currentDirectory, const STARTUPINFO& startup,

@@ -431,6 +431,8 @@ LRESULT DispatchMessage(const MSG* msg) {
         return 0;
     }
     if (!msg->hwnd) return 0;
+    // The frame goes first, as BeginPaint sends WM_NCPAINT on the platform.
+    if (msg->message == WM_PAINT) PaintDirtyFrame(msg->hwnd);
     LRESULT r = SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     if (msg->message == WM_PAINT) {
         // A handler that neither painted nor validated would be asked again at once; the
@@ -569,9 +571,22 @@ BOOL GetUpdateErase(HWND wnd) {
     return w && w->UpdateErase && w->Update.Right > w->Update.Left;
 }
 
+void zv_kernel::PaintDirtyFrame(HWND wnd) {
+    if (!IsWindowVisible(wnd)) return;
+    {
+        TGuard g(S().Lock);
+        TWindow* w = Find(wnd);
+        if (!w || !w->FrameDirty) return;
+        w->FrameDirty = false;
+    }
+    SendMessage(wnd, WM_NCPAINT, 1, 0);
+}
+
 BOOL UpdateWindow(HWND wnd) {
     if (!IsWindow(wnd)) return false;
-    if (IsWindowVisible(wnd) && GetUpdateRect(wnd, nullptr, false)) {
+    if (!IsWindowVisible(wnd)) return true;
+    PaintDirtyFrame(wnd);
+    if (GetUpdateRect(wnd, nullptr, false)) {
         SendMessage(wnd, WM_PAINT, 0, 0);
         ValidateRect(wnd, nullptr);
     }

@@ -46,7 +46,8 @@ constexpr size_t kMaxKeyName = 255;
 constexpr size_t kMaxPath = 32767;
 constexpr size_t kMaxValueName = 16383;
 constexpr size_t kMaxDepth = 512;  // key names below the root, as the platform allows
-constexpr uint64_t kMaxFile = uint64_t(1) << 30;
+constexpr uint64_t kMaxFile = uint64_t(1) << 30;  // the default size limit
+std::atomic<uint64_t> gSizeLimit{kMaxFile};
 
 struct TRegValue {
     AnsiString Name;
@@ -249,7 +250,7 @@ bool ReadWhole(const std::string& file, std::string& bytes, AnsiString& error) {
     }
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0;
-    if (ok && uint64_t(st.st_size) > kMaxFile) {
+    if (ok && uint64_t(st.st_size) > RegStoreSizeLimit()) {
         error = "file too large";
         ok = false;
     }
@@ -530,7 +531,7 @@ DWORD Change(TRoot& r, F&& change) {
     if (DWORD e = change(changed)) return e;
     if (!changed) return ERROR_SUCCESS;
     const uint64_t size = StoreSize(r.Top);
-    if (size > kMaxFile || !Save(r, size)) {
+    if (size > RegStoreSizeLimit() || !Save(r, size)) {
         r.Loaded = false;
         return ERROR_CANTWRITE;
     }
@@ -654,7 +655,7 @@ DWORD RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BY
         return ERROR_INVALID_PARAMETER;
     AnsiString name = valueName ? valueName : "";
     if (name.size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
-    if (dataSize > kMaxFile) return ERROR_CANTWRITE;  // could never be stored
+    if (dataSize > RegStoreSizeLimit()) return ERROR_CANTWRITE;  // could never be stored
     return ChangeKey(key, [&](TRegNode& node, bool& changed) -> DWORD {
         std::string bytes(reinterpret_cast<const char*>(data), dataSize);
         TRegValue* v = node.FindValue(name);
@@ -774,6 +775,14 @@ void SetRegStoreFolder(const AnsiString& folder) {
         r.Loaded = false;
         r.Damage.clear();
     }
+}
+
+uint64_t RegStoreSizeLimit() {
+    return gSizeLimit.load(std::memory_order_relaxed);
+}
+
+void SetRegStoreSizeLimit(uint64_t bytes) {
+    gSizeLimit.store(bytes ? bytes : kMaxFile, std::memory_order_relaxed);
 }
 
 AnsiString RegStoreDamage(HKEY root) {

@@ -107,3 +107,7 @@ AnsiString RegStoreDamage(HKEY root);
 // too. Reading is never refused. For the process only; all roots are allowed at start.
 void SetRegWriteRefused(HKEY root, bool refused);
 bool RegWriteRefused(HKEY root);
+// The largest store file that is written or read (1 GiB); SetRegStoreSizeLimit(0) goes back
+// to it. Tests of the limit set a small one.
+uint64_t RegStoreSizeLimit();
+void SetRegStoreSizeLimit(uint64_t bytes);

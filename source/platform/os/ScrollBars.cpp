@@ -31,15 +31,16 @@ void SetBarStyle(HWND wnd, DWORD bits, bool show) {
 }
 
 bool Needed(const TScrollBar& b) {
-    return b.Max > b.Min && b.Page <= b.Max - b.Min;
+    return b.Max > b.Min && int64_t(b.Page) <= int64_t(b.Max) - b.Min;
 }
 
 void Clamp(TScrollBar& b) {
     if (b.Max < b.Min) b.Max = b.Min;
-    int range = b.Max - b.Min + 1;
-    b.Page = std::clamp(b.Page, 0, range);
-    int top = b.Max - std::max(b.Page - 1, 0);
-    b.Pos = std::clamp(b.Pos, b.Min, std::max(b.Min, top));
+    // The range may span the whole 32-bit integers, so it is counted wider.
+    int64_t range = int64_t(b.Max) - b.Min + 1;
+    b.Page = int(std::clamp<int64_t>(b.Page, 0, std::min<int64_t>(range, INT32_MAX)));
+    int64_t top = int64_t(b.Max) - std::max(b.Page - 1, 0);
+    b.Pos = int(std::clamp<int64_t>(b.Pos, b.Min, std::max<int64_t>(b.Min, top)));
 }
 
 }  // namespace
@@ -134,7 +135,8 @@ void DragScrollThumb(HWND wnd, int bar, int pos) {
         TScrollBar* b = Bar(Find(wnd), bar);
         if (!b) return;
         b->Tracking = true;
-        b->TrackPos = std::clamp(pos, b->Min, std::max(b->Min, b->Max - std::max(b->Page - 1, 0)));
+        int64_t top = int64_t(b->Max) - std::max(b->Page - 1, 0);
+        b->TrackPos = int(std::clamp<int64_t>(pos, b->Min, std::max<int64_t>(b->Min, top)));
         pos = b->TrackPos;
     }
     SendMessage(wnd, msg, MAKEWPARAM(SB_THUMBTRACK, pos), 0);
@@ -163,11 +165,13 @@ void ScrollBarPress(HWND wnd, LRESULT hit, TPoint screen) {
         int len = bar == SB_VERT ? clientH : clientW;
         int at = bar == SB_VERT ? screen.Y - o.Y : screen.X - o.X;
         int track = std::max(0, len - 2 * kArrow);
-        int range = b->Max - b->Min + 1;
-        int thumb = b->Page > 0 ? std::max(8, int(int64_t(track) * b->Page / std::max(1, range))) : kArrow;
+        int64_t range = int64_t(b->Max) - b->Min + 1;
+        int thumb = b->Page > 0
+                        ? std::max(8, int(int64_t(track) * b->Page / std::max<int64_t>(1, range)))
+                        : kArrow;
         thumb = std::min(thumb, track);
-        int span = std::max(1, range - std::max(b->Page, 1));
-        int thumbAt = kArrow + int(int64_t(track - thumb) * (b->Pos - b->Min) / span);
+        int64_t span = std::max<int64_t>(1, range - std::max(b->Page, 1));
+        int thumbAt = kArrow + int(int64_t(track - thumb) * (int64_t(b->Pos) - b->Min) / span);
         if (at < kArrow) code = SB_LINEUP;
         else if (at >= len - kArrow) code = SB_LINEDOWN;
         else if (at < thumbAt) code = SB_PAGEUP;

@@ -30,8 +30,9 @@ struct TPoint {
 };
 struct TRect {
     LONG Left = 0, Top = 0, Right = 0, Bottom = 0;
-    LONG Width() const { return Right - Left; }
-    LONG Height() const { return Bottom - Top; }
+    // In the platform's 32-bit arithmetic: an extent past the range wraps.
+    LONG Width() const { return static_cast<LONG>(uint32_t(Right) - uint32_t(Left)); }
+    LONG Height() const { return static_cast<LONG>(uint32_t(Bottom) - uint32_t(Top)); }
     bool operator==(const TRect&) const = default;
 };
 struct TSize {

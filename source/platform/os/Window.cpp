@@ -491,6 +491,8 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                    : DefWindowProc(wnd, msg, wParam, lParam);
 }
 
+void (*NonClientPainter)(HWND Wnd, bool Active) = nullptr;
+
 LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_NCCREATE:
@@ -564,11 +566,15 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SETTEXT: {
         const char* text = reinterpret_cast<const char*>(lParam);
-        TGuard g(S().Lock);
-        TWindow* w = Find(wnd);
-        if (!w) return 0;
-        w->Title = text ? text : "";
-        w->TitleKey = Fold(text);
+        {
+            TGuard g(S().Lock);
+            TWindow* w = Find(wnd);
+            if (!w) return 0;
+            w->Title = text ? text : "";
+            w->TitleKey = Fold(text);
+            w->FrameDirty = true;  // the caption shows the text at once
+        }
+        PaintDirtyFrame(wnd);
         return 1;
     }
     case WM_GETTEXT: {
@@ -596,8 +602,29 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(wnd)) SetFocus(wnd);
         return 0;
-    case WM_NCACTIVATE:
+    case WM_NCACTIVATE: {
+        // The frame shows the new look at once.
+        {
+            TGuard g(S().Lock);
+            TWindow* w = Find(wnd);
+            if (!w) return 1;
+            if (w->NcActive != (wParam != 0)) w->FrameDirty = true;
+            w->NcActive = wParam != 0;
+        }
+        PaintDirtyFrame(wnd);
         return 1;
+    }
+    case WM_NCPAINT: {
+        bool active = false;
+        {
+            TGuard g(S().Lock);
+            TWindow* w = Find(wnd);
+            if (!w) return 0;
+            active = w->NcActive;
+        }
+        if (NonClientPainter) NonClientPainter(wnd, active);
+        return 0;
+    }
     case WM_CANCELMODE:
         if (GetCapture() == wnd) ReleaseCapture();
         return 0;
@@ -969,6 +996,7 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
                          rect.Height() - inset.Top - inset.Bottom};
             w->UpdateErase = true;
         }
+        if ((wp.flags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED)) || sized) w->FrameDirty = true;
     }
     if (wp.flags & SWP_HIDEWINDOW) {
         // Hidden windows lose capture, focus and activation.
@@ -1052,10 +1080,11 @@ BOOL GetWindowPlacement(HWND wnd, WINDOWPLACEMENT* placement) {
     if (!w || !placement) return false;
     placement->length = sizeof(WINDOWPLACEMENT);
     placement->flags = 0;
-    placement->showCmd = !(w->Style & WS_VISIBLE) ? SW_HIDE
-                         : w->Iconic              ? SW_SHOWMINIMIZED
-                         : w->Zoomed              ? SW_SHOWMAXIMIZED
-                                                  : SW_SHOWNORMAL;
+    // The state the window shows in, as on the platform: a hidden window answers
+    // SW_SHOWNORMAL, so a placement taken from it does not hide the window it is applied to.
+    placement->showCmd = w->Iconic   ? SW_SHOWMINIMIZED
+                         : w->Zoomed ? SW_SHOWMAXIMIZED
+                                     : SW_SHOWNORMAL;
     placement->ptMinPosition = {-1, -1};
     placement->ptMaxPosition = {-1, -1};
     placement->rcNormalPosition = (w->Iconic || w->Zoomed) ? w->Normal : w->Rect;

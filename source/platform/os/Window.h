@@ -92,6 +92,9 @@ LRESULT CallWindowProc(const TWindowHandler& proc, HWND wnd, UINT msg, WPARAM wP
 LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The platform's default handling of a message (see the header's opening).
 LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// What paints a window's frame and caption for DefWindowProc's WM_NCPAINT (the drawing
+// layer sets it; nil paints nothing). Active tells the look WM_NCACTIVATE last asked for.
+extern void (*NonClientPainter)(HWND Wnd, bool Active);
 
 // Styles, id and user data (GWL_STYLE, GWL_EXSTYLE, GWL_ID, GWLP_USERDATA). Setting a style
 // sends WM_STYLECHANGING/WM_STYLECHANGED; the frame follows at the next SetWindowPos with

@@ -35,6 +35,8 @@ struct TWindow {
     TRect Normal;          // the restored rectangle while iconic or zoomed
     TRect Update;          // client coordinates; empty when nothing is invalid
     bool UpdateErase = false;
+    bool FrameDirty = true;  // the frame is to be painted (WM_NCPAINT) at the next update
+    bool NcActive = false;   // the frame shows the active look (WM_NCACTIVATE)
     bool Destroying = false;
     DWORD ThreadId = 0;
     std::shared_ptr<TWindowHandler> Handler;  // shared, so a call survives a change
@@ -112,5 +114,7 @@ void ForgetWindowMessages(HWND wnd);
 DWORD Now();
 // A left press on a window's scroll bar (hit is HTVSCROLL or HTHSCROLL).
 void ScrollBarPress(HWND wnd, LRESULT hit, TPoint screen);
+// Sends WM_NCPAINT to a visible window whose frame is to be painted (FrameDirty).
+void PaintDirtyFrame(HWND wnd);
 
 }  // namespace zv_kernel

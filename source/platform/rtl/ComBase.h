@@ -192,9 +192,16 @@ HRESULT QueryInterfaceOf(T* self, const TIID& iid, void** obj) {
 // A reference-counted object implementing interfaces: derive from it and the interfaces,
 // and answer QueryInterface through QueryInterfaceImpl. The count starts at 0; the object
 // deletes itself when the last reference goes.
+// How many TInterfacedObjectBase objects have ended in this process: a cache that knows an
+// object only by its address (and holds no reference) sees from a changed count that the
+// object may be gone and its address taken by another.
+inline std::atomic<uint64_t> InterfacedObjectsFreed{0};
+
 class TInterfacedObjectBase {
 public:
-    virtual ~TInterfacedObjectBase() = default;
+    virtual ~TInterfacedObjectBase() {
+        InterfacedObjectsFreed.fetch_add(1, std::memory_order_acq_rel);
+    }
     uint32_t AddRefImpl() { return ++refCount_; }
     uint32_t ReleaseImpl() {
         uint32_t n = --refCount_;

@@ -90,6 +90,8 @@ ZV_EXCEPTION(EVariantError, Exception)
 ZV_EXCEPTION(EComponentError, Exception)
 ZV_EXCEPTION(EPropertyError, Exception)
 ZV_EXCEPTION(EParserError, Exception)
+// A bitmap or other resource of the library that is not there ("Resource %s not found").
+ZV_EXCEPTION(EResNotFound, Exception)
 // A member whose body is not written yet; the message names the member.
 ZV_EXCEPTION(ENotImplemented, Exception)
 

@@ -22,6 +22,10 @@ constexpr const char SBadGenerator[] = "Invalid generator name '%s'";
 constexpr const char SNoGenerator[] = "Generator '%s' not found";
 constexpr const char SKeyOverflow[] = "Generator '%s' gave a key beyond the integer range";
 constexpr const char SBadTableName[] = "Table '%s' not found";
+constexpr const char SLostTransaction[] =
+    "The connection to the database was lost; the transaction was rolled back";
+constexpr const char SLostConnection[] = "The connection to the database was lost";
+constexpr const char kTokenTable[] = "ZV$COMMIT_TOKENS";
 
 bool IsNameChar(char c) {
     unsigned char u = static_cast<unsigned char>(c);
@@ -174,7 +178,15 @@ struct TSqlAppServer::TProvider {
     bool Eof = true;
 };
 
-TSqlAppServer::TSqlAppServer(const TFbConnectParams& Params) {
+bool FbErrorCodes(const EOleSysError& E, Integer& SqlCode, Int64& GdsCode) {
+    uint32_t code = uint32_t(E.ErrorCode());
+    if ((code & 0xFFFFF000u) != 0x80041000u) return false;
+    SqlCode = -Integer(code & 0xFFFu);
+    GdsCode = Int64(uint32_t(E.HelpContext()));
+    return true;
+}
+
+TSqlAppServer::TSqlAppServer(const TFbConnectParams& Params) : params_(Params) {
     Guard([&] { db_.Open(Params); });
 }
 
@@ -191,6 +203,8 @@ bool TSqlAppServer::GetInterface(const TIID& IID, void** Obj) {
         p = static_cast<IDBSupport*>(this);
     else if (IID == IProviderControl::IID())
         p = static_cast<IProviderControl*>(this);
+    else if (IID == ICommitOutcome::IID())
+        p = static_cast<ICommitOutcome*>(this);
     if (!p) return TInterfacedObject::GetInterface(IID, Obj);
     p->AddRef();
     *Obj = p;
@@ -198,7 +212,97 @@ bool TSqlAppServer::GetInterface(const TIID& IID, void** Obj) {
 }
 
 int32_t TSqlAppServer::SafeCallException(const TObject* ExceptObject) {
-    return HandleSafeCallException(ExceptObject, IAppServer::IID(), WideOf(ClassName()), WideString());
+    const auto* fb = ExceptObject && ExceptObject->InheritsFrom(EFbDatabaseError::StaticClass())
+                         ? static_cast<const EFbDatabaseError*>(ExceptObject)
+                         : nullptr;
+    if (!fb)
+        return HandleSafeCallException(ExceptObject, IAppServer::IID(), WideOf(ClassName()),
+                                       WideString());
+    if (IsConnectionLost(fb->ErrorCode())) broken_ = true;
+    // The engine's codes travel in the error: the SQLCODE in the HRESULT, the GDS code in the
+    // help context (a field every caller of a safecall reads, in process or not).
+    EFbDatabaseError copy(fb->Message(), fb->SqlCode(), fb->ErrorCode());
+    copy.SetHelpContext(Integer(uint32_t(fb->ErrorCode())));
+    HandleSafeCallException(&copy, IAppServer::IID(), WideOf(ClassName()), WideString());
+    return ExceptObject->InheritsFrom(EFbCommitUnknown::StaticClass())
+               ? FB_E_COMMIT_UNKNOWN
+               : FbErrorResult(fb->SqlCode());
+}
+
+void TSqlAppServer::CheckConnection() {
+    if (!broken_) return;
+    // The handles of the old connection are dead: what hangs on them goes without a word.
+    for (auto& entry : providers_) {
+        TProvider& p = *entry.second;
+        p.Stmt.reset();
+        p.OwnTr.reset();
+        p.Tr = nullptr;
+        p.Pending.clear();
+        p.Opened = false;
+        p.Eof = true;
+    }
+    if (tr_) lostTransaction_ = true;
+    tr_.reset();
+    try {
+        db_.Close();
+    } catch (const EFbError&) {
+    }
+    tokenTable_ = false;
+    Guard([&] { db_.Open(params_); });
+    broken_ = false;
+}
+
+void TSqlAppServer::EnsureTokenTable() {
+    if (tokenTable_) return;
+    if (CatalogName("RDB$RELATIONS", "RDB$RELATION_NAME", kTokenTable).empty()) {
+        try {
+            db_.ExecuteImmediate(AnsiString("CREATE TABLE ") + kTokenTable +
+                                 " (TOKEN VARCHAR(32) NOT NULL PRIMARY KEY)");
+        } catch (const EFbError& e) {
+            // Another client made it meanwhile, or this user may not: looked up once more.
+            if (IsConnectionLost(e.ErrorCode()))
+                throw EFbDatabaseError(e.Message(), e.SqlCode(), e.ErrorCode());
+        }
+        if (CatalogName("RDB$RELATIONS", "RDB$RELATION_NAME", kTokenTable).empty()) return;
+    }
+    tokenTable_ = true;
+}
+
+Integer TSqlAppServer::ResolveOutcome() {
+    if (outcome_ != -1 || unknownToken_.empty()) return outcome_;
+    try {
+        CheckConnection();
+        bool found = Guard([&] {
+            TFbTransaction tr(db_, true);
+            TFbStatement st(db_);
+            st.Prepare(tr, AnsiString("SELECT 1 FROM ") + kTokenTable + " WHERE TOKEN = ?");
+            st.Execute(tr, {Variant(unknownToken_)});
+            std::vector<Variant> row;
+            bool any = st.Fetch(row);
+            if (any) st.CloseCursor();
+            tr.Commit();
+            return any;
+        });
+        outcome_ = found ? 1 : 0;
+        if (found) lastToken_ = unknownToken_;
+        unknownToken_.clear();
+    } catch (const EFbDatabaseError& e) {
+        if (IsConnectionLost(e.ErrorCode()))
+            broken_ = true;  // still unreachable: asked again later
+    }
+    return outcome_;
+}
+
+void TSqlAppServer::CommitCut(const EFbDatabaseError& E) {
+    // A statement's own transaction carries no token: its outcome cannot be told later.
+    broken_ = true;
+    outcome_ = -1;
+    unknownToken_.clear();
+    throw EFbCommitUnknown("the outcome of the commit is unknown", E.SqlCode(), E.ErrorCode());
+}
+
+HRESULT TSqlAppServer::raw_CommitOutcome(Integer* Outcome) {
+    return SafeCallBody(this, [&] { *Outcome = ResolveOutcome(); });
 }
 
 // ---- providers and cursors ----------------------------------------------------------------
@@ -355,6 +459,11 @@ HRESULT TSqlAppServer::raw_AS_GetRecords(const WideString& ProviderName, Integer
     return SafeCallBody(this, [&] {
         TProvider& p = ProviderFor(AnsiOf(ProviderName));
         if (!CommandText.empty()) p.CommandText = AnsiOf(CommandText);
+        if (broken_) {
+            bool reading = p.Opened && !(Options & grReset);
+            CheckConnection();
+            if (reading) DatabaseError(SLostConnection);  // the rest of the cursor is gone
+        }
         if ((Options & grReset) || !p.Opened) OpenCursor(p, *Params);
         *Result = GetRecords(p, Count, *RecsOut);
     });
@@ -400,6 +509,7 @@ void TSqlAppServer::Execute(const AnsiString& Text, Variant& Params, Variant& Ow
     Int64 affected = 0;
     std::vector<TFbColumn> outs;
     std::vector<Variant> outValues;
+    bool committing = false;
     try {
         Guard([&] {
             TFbTransaction* tr = tr_.get();
@@ -416,8 +526,15 @@ void TSqlAppServer::Execute(const AnsiString& Text, Variant& Params, Variant& Ow
                 outs = st.Columns();
                 outValues = st.Output();
             }
-            if (own) own->Commit();
+            if (own) {
+                committing = true;
+                own->Commit();
+            }
         });
+    } catch (const EFbDatabaseError& e) {
+        own.reset();  // rolls back
+        if (committing && IsConnectionLost(e.ErrorCode())) CommitCut(e);
+        throw;
     } catch (...) {
         own.reset();  // rolls back
         throw;
@@ -441,6 +558,7 @@ void TSqlAppServer::Execute(const AnsiString& Text, Variant& Params, Variant& Ow
 HRESULT TSqlAppServer::raw_AS_Execute(const WideString& ProviderName, const WideString& CommandText,
                                       Variant* Params, Variant* OwnerData) {
     return SafeCallBody(this, [&] {
+        CheckConnection();
         AnsiString text = AnsiOf(CommandText);
         if (text.empty()) {
             auto it = providers_.find(AnsiOf(ProviderName));
@@ -609,10 +727,18 @@ Variant TSqlAppServer::ApplyUpdates(TProvider& P, const TPacket& Delta, Integer 
     }
     prepared.clear();
     const bool commit = MaxErrors < 0 || ErrorCount <= MaxErrors;
+    if (own && commit) {
+        try {
+            Guard([&] { own->Commit(); });
+        } catch (const EFbDatabaseError& e) {
+            own.reset();
+            if (IsConnectionLost(e.ErrorCode())) CommitCut(e);
+            throw;
+        }
+    }
     Guard([&] {
         if (own) {
-            if (commit) own->Commit();
-            else own->Rollback();
+            if (!commit) own->Rollback();
         } else if (commit) {
             tr->ReleaseSavepoint(kSavepoint);
         } else {
@@ -627,6 +753,7 @@ Variant TSqlAppServer::ApplyUpdates(TProvider& P, const TPacket& Delta, Integer 
 HRESULT TSqlAppServer::raw_AS_ApplyUpdates(const WideString& ProviderName, const Variant& Delta, Integer MaxErrors,
                                            Integer* ErrorCount, Variant*, Variant* Result) {
     return SafeCallBody(this, [&] {
+        CheckConnection();
         auto it = providers_.find(AnsiOf(ProviderName));
         if (it == providers_.end()) DatabaseError(SNoUpdateTable);
         TPacket* delta = PacketOf(Delta, pkDelta);
@@ -638,18 +765,68 @@ HRESULT TSqlAppServer::raw_AS_ApplyUpdates(const WideString& ProviderName, const
 // ---- transactions -------------------------------------------------------------------------
 
 void TSqlAppServer::StartTransaction() {
+    CheckConnection();
+    lostTransaction_ = false;
     if (tr_) DatabaseError(STransactionActive);
+    EnsureTokenTable();
     Guard([&] { tr_ = std::make_unique<TFbTransaction>(db_, false, fbReadCommitted, false); });
 }
 
 void TSqlAppServer::EndTransaction(bool Commit) {
-    if (!tr_) DatabaseError(SNoTransaction);
+    CheckConnection();
+    if (!tr_) {
+        if (std::exchange(lostTransaction_, false)) {
+            if (!Commit) return;  // gone with the connection: rolled back already
+            throw EFbDatabaseError(SLostTransaction, -901, isc_network_error);
+        }
+        DatabaseError(SNoTransaction);
+    }
     DrainCursors();
-    Guard([&] {
-        if (Commit) tr_->Commit();
-        else tr_->Rollback();
-    });
+    if (!Commit) {
+        try {
+            Guard([&] { tr_->Rollback(); });
+        } catch (const EFbDatabaseError& e) {
+            if (!IsConnectionLost(e.ErrorCode())) throw;
+            broken_ = true;  // the server drops the transaction with the connection
+        }
+        tr_.reset();
+        return;
+    }
+    outcome_ = 0;  // until it is known to have landed
+    // The token goes in with the transaction; the one of the commit before is no longer needed.
+    AnsiString token;
+    if (tokenTable_) {
+        token = GUIDToString(CreateGUID()).substr(1, 36);
+        token = StringReplace(token, "-", "", {rfReplaceAll});
+        Guard([&] {
+            TFbStatement st(db_);
+            if (!lastToken_.empty()) {
+                st.Prepare(*tr_, AnsiString("DELETE FROM ") + kTokenTable + " WHERE TOKEN = ?");
+                st.Execute(*tr_, {Variant(lastToken_)});
+            }
+            TFbStatement ins(db_);
+            ins.Prepare(*tr_, AnsiString("INSERT INTO ") + kTokenTable + " (TOKEN) VALUES ('" +
+                                  token + "')");
+            ins.Execute(*tr_);
+        });
+    }
+    try {
+        Guard([&] { tr_->Commit(); });
+    } catch (const EFbDatabaseError& e) {
+        // With the connection up the transaction stays open (the caller may roll it back).
+        if (!IsConnectionLost(e.ErrorCode())) throw;
+        tr_.reset();
+        broken_ = true;
+        outcome_ = -1;
+        unknownToken_ = token;
+        Integer outcome = ResolveOutcome();
+        if (outcome == 1) return;
+        if (outcome == 0) throw EFbDatabaseError(SLostTransaction, e.SqlCode(), e.ErrorCode());
+        throw EFbCommitUnknown("the outcome of the commit is unknown", e.SqlCode(), e.ErrorCode());
+    }
     tr_.reset();
+    if (!token.empty()) lastToken_ = token;
+    outcome_ = 1;
 }
 
 HRESULT TSqlAppServer::raw_StartTransaction(Integer) {
@@ -662,6 +839,8 @@ HRESULT TSqlAppServer::raw_RollBack() {
     return SafeCallBody(this, [&] { EndTransaction(false); });
 }
 HRESULT TSqlAppServer::raw_InTransaction(WordBool* Active) {
+    // A transaction whose connection broke still answers true until Commit or RollBack ends it
+    // (Commit then says it was lost): a caller never takes it for one that needs no ending.
     return SafeCallBody(this, [&] { *Active = tr_ ? -1 : 0; });
 }
 
@@ -707,6 +886,7 @@ HRESULT TSqlAppServer::raw_Set_TransOwner(Integer Value) {
 
 HRESULT TSqlAppServer::raw_GenerateKey(const WideString& Generator, Integer* Key) {
     return SafeCallBody(this, [&] {
+        CheckConnection();
         AnsiString name = AnsiOf(Generator);
         if (!IsPlainIdentifier(name)) DatabaseErrorFmt(SBadGenerator, {name});
         // The name the catalog holds, found through a bound parameter, is the one quoted.

@@ -21,8 +21,21 @@
 // transaction; more than MaxErrors failures (-1: no limit) undo it.
 //
 // Failures raise EFbDatabaseError (an EDatabaseError) with the engine's message and codes;
-// through the interfaces they arrive as the COM error of the safecall. A failed statement
-// leaves the transaction usable. Passwords are never logged or put into messages.
+// through the interfaces they arrive as the COM error of the safecall, the codes kept: its
+// HRESULT is FbErrorResult(SQLCODE) and its help context the engine's first error code (the
+// GDS code); FbErrorCodes reads them back from the EOleSysError the caller gets. A failed
+// statement leaves the transaction usable. Passwords are never logged or put into messages.
+//
+// A connection that broke (the server went away) is made again on the next call; what was
+// open on it (cursors, the client's transaction) is gone, and a Commit or a reading of the
+// rest of a cursor says so. Commit writes a token row (table ZV$COMMIT_TOKENS, made on the
+// first transaction when missing) in the transaction it commits: when the connection breaks
+// during the commit, the token read back over a new connection tells whether it landed.
+// Known at once, Commit answers as the commit went (success, or a failure that rolled back);
+// when the server cannot be reached yet, Commit fails with FB_E_COMMIT_UNKNOWN ("the outcome of
+// the commit is unknown") and ICommitOutcome answers later. Either way no transaction is
+// left open. The transactions the server opens for one Execute or ApplyUpdates carry no
+// token: a commit of theirs cut so fails with FB_E_COMMIT_UNKNOWN, and the outcome stays -1.
 #pragma once
 
 #include <map>
@@ -45,6 +58,24 @@ private:
     Int64 errorCode_;
 };
 
+// The outcome of the last commit whose connection broke before its answer.
+class EFbCommitUnknown : public EFbDatabaseError {
+public:
+    explicit EFbCommitUnknown(AnsiString msg = "the outcome of the commit is unknown",
+                              Integer sqlCode = 0, Int64 errorCode = 0)
+        : EFbDatabaseError(std::move(msg), sqlCode, errorCode) {}
+    ZV_EXCEPTION_BODY(EFbCommitUnknown, EFbDatabaseError)
+};
+
+// The HRESULT of an engine error with the SQLCODE: FACILITY_ITF, codes 0x1000 + -SQLCODE.
+constexpr HRESULT FbErrorResult(Integer sqlCode) {
+    return HRESULT(0x80041000u | (uint32_t(sqlCode < 0 && sqlCode > -4096 ? -sqlCode : 0)));
+}
+// A commit whose outcome the server could not tell yet.
+constexpr HRESULT FB_E_COMMIT_UNKNOWN = HRESULT(0x80042001u);
+// The SQLCODE and GDS code of an engine error that came through COM; false for another error.
+bool FbErrorCodes(const EOleSysError& E, Integer& SqlCode, Int64& GdsCode);
+
 // The text with every ":name" marker outside quotes ('...', "...") and comments (-- to the
 // end of the line, /* ... */) replaced by "?"; Names gets one entry per marker in order, and
 // an empty entry for each "?" already in the text.
@@ -52,7 +83,11 @@ AnsiString RewriteNamedParams(const AnsiString& Sql, std::vector<AnsiString>& Na
 
 // IsPlainIdentifier (FbClient.h) tells the names that may go into SQL text as they stand.
 
-class TSqlAppServer : public TInterfacedObject, public IAppServer, public IDBSupport, public IProviderControl {
+class TSqlAppServer : public TInterfacedObject,
+                      public IAppServer,
+                      public IDBSupport,
+                      public IProviderControl,
+                      public ICommitOutcome {
 public:
     ZV_CLASS(TSqlAppServer, TInterfacedObject)
     ZV_IUNKNOWN_IMPL
@@ -95,6 +130,8 @@ public:
     HRESULT raw_Set_TransOwner(Integer Value) override;
     // ---- IProviderControl
     HRESULT raw_ReleaseProvider(const WideString& ProviderName) override;
+    // ---- ICommitOutcome
+    HRESULT raw_CommitOutcome(Integer* Outcome) override;
 
     // The transaction lock a host raises while clients must start no transaction of their own.
     void SetTransLock(Integer Count) { transLock_ = Count; }
@@ -113,8 +150,21 @@ private:
     AnsiString CatalogName(const AnsiString& Catalog, const AnsiString& Column, const AnsiString& Name);
     void StartTransaction();
     void EndTransaction(bool Commit);
+    // Makes the connection again when it broke; everything open on the old one is dropped.
+    void CheckConnection();
+    void EnsureTokenTable();
+    Integer ResolveOutcome();
+    // A commit of a transaction of the server's own cut by a lost connection.
+    [[noreturn]] void CommitCut(const EFbDatabaseError& E);
 
+    TFbConnectParams params_;
     TFbDatabase db_;
+    bool broken_ = false;           // the connection is gone; the next call makes it again
+    bool lostTransaction_ = false;  // the client's transaction went with a broken connection
+    bool tokenTable_ = false;       // ZV$COMMIT_TOKENS is known to exist
+    AnsiString lastToken_;          // the token of the last commit that landed
+    AnsiString unknownToken_;       // the token of a commit whose outcome is still unknown
+    Integer outcome_ = 1;
     std::unique_ptr<TFbTransaction> tr_;
     std::map<AnsiString, std::unique_ptr<TProvider>> providers_;
     Integer updateLevel_ = 0;

@@ -119,6 +119,21 @@ void TFbDatabase::ExecuteImmediate(const AnsiString& sql) {
     tr.Commit();
 }
 
+bool IsConnectionLost(Int64 code) {
+    switch (code) {
+        case isc_network_error:
+        case isc_net_read_err:
+        case isc_net_write_err:
+        case isc_conn_lost:
+        case isc_lost_db_connection:
+        case isc_shutdown:
+        case isc_att_shutdown:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // ---- transaction --------------------------------------------------------------------------
 
 TFbTransaction::TFbTransaction(TFbDatabase& db, bool readOnly, TFbIsolation isolation, bool wait)

@@ -33,6 +33,11 @@ private:
     Int64 errorCode_;
 };
 
+// The engine's error codes (EFbError::ErrorCode) that mean the connection to the server is
+// gone: what ran on it has an outcome the client cannot see, and the connection must be
+// made again.
+bool IsConnectionLost(Int64 ErrorCode);
+
 // What opens a database. Password is never logged or put into messages.
 struct TFbConnectParams {
     AnsiString Database;  // a file path (embedded) or "host/port:path"

@@ -219,7 +219,8 @@ Integer VarArrayLowBound(const Variant& a, Integer dim) { return BoundOf(ArrayOf
 
 Integer VarArrayHighBound(const Variant& a, Integer dim) {
     const TVarArrayBound& b = BoundOf(ArrayOf(a), dim);
-    return b.LowBound + b.ElementCount - 1;
+    // Wide arithmetic: a lower bound near the integer limit must not overflow on the way.
+    return Integer(Int64(b.LowBound) + b.ElementCount - 1);
 }
 
 Variant VarArrayGet(const Variant& v, const Integer* indices, Integer count) {

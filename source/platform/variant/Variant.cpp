@@ -195,5 +195,45 @@ Variant VarCopyInd(const Variant& v) {
     return r;
 }
 
+void VarPutInd(const Variant& ref, const Variant& value) {
+    const TVarData& d = ref.Data();
+    if (!(d.VType & varByRef) || !d.VPointer) throw EVariantInvalidOpError(SInvalidVarOp);
+    const TVarType base = TVarType(d.VType & ~varByRef);
+    void* p = d.VPointer;
+    if (base == varVariant) {
+        *static_cast<Variant*>(p) = VarCopyInd(value);
+        return;
+    }
+    if (base & varArray) {
+        Variant a = VarCopyInd(value);
+        if (a.VType() != base) throw EVariantTypeCastError(SInvalidVarCast);
+        auto& slot = *static_cast<TVarArray**>(p);
+        varimpl::ArrayFree(std::exchange(slot, std::exchange(a.Data().VArray, nullptr)));
+        a.Data().VType = varEmpty;
+        return;
+    }
+    Variant c = VarAsType(value, base);  // raises before anything is stored
+    switch (base) {
+        case varString:
+            *static_cast<AnsiString*>(p) = *c.StrPtr();
+            return;
+        case varOleStr:
+            *static_cast<WideString*>(p) = *c.WideStrPtr();
+            return;
+        case varUnknown:
+        case varDispatch: {
+            IUnknown* u = c.Data().VUnknown;
+            if (u) u->AddRef();
+            if (IUnknown* old = std::exchange(*static_cast<IUnknown**>(p), u)) old->Release();
+            return;
+        }
+        default:
+            break;
+    }
+    Integer size = VarArrayElementSize(base);
+    if (size <= 0) throw EVariantInvalidOpError(SInvalidVarOp);
+    std::memcpy(p, &c.Data().VInt64, size_t(size));
+}
+
 Variant VarFromDateTime(TDateTime v) { return Variant::OfDate(v); }
 Variant VarAsError(HRESULT code) { return Variant::OfError(code); }

@@ -324,6 +324,10 @@ inline void VarClear(Variant& v) { v.Clear(); }
 inline void VarCopy(Variant& dest, const Variant& src) { dest = src; }
 // A copy with references resolved: a by-reference Variant gives the value it refers to.
 Variant VarCopyInd(const Variant& v);
+// Stores value where the reference ref (varByRef | t) points, converted to t (a Variant
+// reference takes it as it is, an array reference only an array of its own type). Raises
+// EVariantError when it does not convert; then the target keeps its value.
+void VarPutInd(const Variant& ref, const Variant& value);
 // v converted to type t; raises EVariantTypeCastError / EVariantOverflowError.
 Variant VarAsType(const Variant& v, TVarType t);
 // Into dest (which may be src) with the type t.

@@ -4,6 +4,7 @@
 
 #include "platform/com/Dispatch.h"
 #include "platform/com/LocalServer.h"
+#include "platform/os/ChildProcess.h"
 #include "platform/os/Process.h"
 
 namespace {
@@ -24,6 +25,20 @@ public:
         AddMember("Fail", 4, [](TDispCall&) -> Variant { throw Exception("remote failure"); });
         AddMember("Child", 5, [](TDispCall&) { return Variant::OfDispatch(static_cast<IDispatch*>(new TRemoteCalc)); });
         AddMember("Pid", 6, [](TDispCall&) { return Variant(Integer(GetCurrentProcessId())); });
+        AddMember("Big", 7, [](TDispCall& c) {
+            return Variant(AnsiString(size_t(c.Arg(0).AsInteger()), 'x'));
+        });
+        // Starts a command line with handle inheritance on, waits for it and gives its exit code.
+        AddMember("Spawn", 8, [](TDispCall& c) {
+            PROCESS_INFORMATION pi;
+            if (!CreateProcess("", c.Arg(0).AsString(), true, 0, nullptr, "", STARTUPINFO(), pi))
+                throw Exception("cannot start");
+            WaitForSingleObject(pi.hProcess, INFINITE);
+            DWORD code = 0;
+            GetExitCodeProcess(pi.hProcess, code);
+            CloseHandle(pi.hProcess);
+            return Variant(Integer(code));
+        });
     }
 };
 }  // namespace

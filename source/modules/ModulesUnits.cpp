@@ -1,4 +1,24 @@
 #include "modules/ModulesUnits.h"
 
+#include "modules/ax_Base.h"
+#include "modules/uBaseComObj.h"
+
 // Each unit of the layer adds its row (name, init, done) here.
-TUnitTable ModulesUnits() { return {nullptr, 0}; }
+namespace {
+const TUnitInfo kUnits[] = {
+    {"GlobalX", nullptr, nullptr},
+    {"uBaseItf", nullptr, nullptr},
+    {"uBaseUtils", nullptr, nullptr},
+    {"ProjectX", nullptr, nullptr},
+    {"uBaseComObj", &uBaseComObj_Init, nullptr},
+    {"uTypeLibPlug", nullptr, nullptr},
+    {"ax_Base", &ax_Base_Init, nullptr},
+    {"AxAccessObj", nullptr, nullptr},
+    {"ax_BaseTemplate", nullptr, nullptr},
+    {"ax_BaseTemplateDB", nullptr, nullptr},
+};
+}  // namespace
+
+TUnitTable ModulesUnits() {
+    return {kUnits, sizeof kUnits / sizeof kUnits[0]};
+}

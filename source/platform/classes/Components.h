@@ -83,6 +83,9 @@ public:
     NativeInt Tag() const { return tag_; }
     void SetTag(NativeInt Value) { tag_ = Value; }
     LongInt DesignInfo() const { return designInfo_; }
+    // The COM object that lends the component its identity (not counted; nil = none).
+    IUnknown* VCLComObject() const { return vclComObject_; }
+    void SetVCLComObject(IUnknown* Value) { vclComObject_ = Value; }
     void SetDesignInfo(LongInt Value) { designInfo_ = Value; }
 
     // The platform's loading protocol: csLoading is set by Loading and cleared by Loaded.
@@ -122,16 +125,26 @@ private:
     TList* freeNotifies_ = nullptr;
     LongInt designInfo_ = 0;
     TComponentState state_;
+    IUnknown* vclComObject_ = nullptr;
 };
 
 // QueryInterface, AddRef and Release for a component that implements interfaces: answered
-// through GetInterface, with no reference counting (the component's owner frees it).
+// through GetInterface, with no reference counting (the component's owner frees it). A
+// component lent a COM identity (SetVCLComObject) answers through that object instead, so
+// its interfaces count on it.
 #define ZV_COMPONENT_IUNKNOWN                                                            \
     HRESULT QueryInterface(const TIID& iid, void** obj) override {                      \
+        if (IUnknown* com = VCLComObject()) return com->QueryInterface(iid, obj);        \
         return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;                           \
     }                                                                                    \
-    uint32_t AddRef() override { return uint32_t(-1); }                                 \
-    uint32_t Release() override { return uint32_t(-1); }
+    uint32_t AddRef() override {                                                         \
+        IUnknown* com = VCLComObject();                                                  \
+        return com ? com->AddRef() : uint32_t(-1);                                       \
+    }                                                                                    \
+    uint32_t Release() override {                                                        \
+        IUnknown* com = VCLComObject();                                                  \
+        return com ? com->Release() : uint32_t(-1);                                      \
+    }
 
 // A new component of class cls (a class declared with ZV_COMPONENT) owned by AOwner.
 TComponent* CreateComponent(TComponentClass cls, TComponent* AOwner);

@@ -49,10 +49,8 @@ struct EXCEPINFO {
     HRESULT scode = 0;
 };
 
-// Type information does not exist here; the interface is declared so that signatures match.
-struct ITypeInfo : IUnknown {
-    ZV_INTERFACE_IID("{00020401-0000-0000-C000-000000000046}")
-};
+// Type information (declared in TypeLib.h; no type library exists here).
+struct ITypeInfo;
 
 struct IDispatch : IUnknown {
     ZV_INTERFACE_IID("{00020400-0000-0000-C000-000000000046}")

@@ -119,3 +119,18 @@ void DefaultSafeCallError(HRESULT errorCode) {
 }
 
 TSafeCallErrorProc SafeCallErrorProc = &DefaultSafeCallError;
+
+void CreateException() {
+    Exception* e = ExceptObject();
+    if (!e) return;
+    ICreateErrorInfo* create = nullptr;
+    if (CreateErrorInfo(&create) != S_OK || !create) return;
+    create->SetDescription(WideOf(e->Message()));
+    create->SetHelpContext(DWORD(e->HelpContext()));
+    IErrorInfo* info = nullptr;
+    if (create->QueryInterface(IErrorInfo::IID(), reinterpret_cast<void**>(&info)) == S_OK && info) {
+        SetErrorInfo(0, info);
+        info->Release();
+    }
+    create->Release();
+}

@@ -47,6 +47,11 @@ HRESULT SetErrorInfo(DWORD reserved, IErrorInfo* info);
 // Takes the thread's error object and clears the slot; S_FALSE and nullptr when there is none.
 HRESULT GetErrorInfo(DWORD reserved, IErrorInfo** info);
 
+// Inside an exception handler: makes the current exception's message and help context the
+// thread's error information, for a method that returns a failing HRESULT without the
+// safecall protocol. Nothing for an exception outside the object model.
+void CreateException();
+
 // ---- safecall ---------------------------------------------------------------------------
 
 // Leaves error information for exceptObject (its message and help context; the interface id,

@@ -58,3 +58,24 @@ HRESULT TStringsAdapter::Add(const Variant& item, Integer* index) {
         if (index) *index = i;
     });
 }
+
+ComPtr<IStrings> GetOleStrings(TStrings* Strings) {
+    return ComPtr<IStrings>(new TStringsAdapter(Strings));
+}
+
+HRESULT SetOleStrings(TStrings* Strings, IStrings* OleStrings) {
+    if (!OleStrings || !Strings) return E_FAIL;
+    Integer count = 0;
+    if (HRESULT hr = OleStrings->Count(&count); Failed(hr)) return hr;
+    std::vector<AnsiString> items;
+    for (Integer i = 0; i < count; ++i) {
+        Variant v;
+        if (HRESULT hr = OleStrings->Get_Item(i, &v); Failed(hr)) return hr;
+        items.push_back(v.AsString());
+    }
+    Strings->BeginUpdate();
+    Strings->Clear();
+    for (const AnsiString& s : items) Strings->Add(s);
+    Strings->EndUpdate();
+    return S_OK;
+}

@@ -53,3 +53,9 @@ private:
     Variant ItemAt(Integer index) const;
     TStrings* strings_;
 };
+
+// A new adapter over Strings (the caller takes the reference).
+ComPtr<IStrings> GetOleStrings(TStrings* Strings);
+// Strings becomes the items of OleStrings (as text); a nil collection fails with E_FAIL
+// and leaves Strings unchanged.
+HRESULT SetOleStrings(TStrings* Strings, IStrings* OleStrings);

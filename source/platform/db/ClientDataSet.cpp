@@ -1223,3 +1223,11 @@ void TClientDataSet::Reconcile(const Variant& Results, const std::vector<TRow*>&
     Repaint();
     EnableControls();
 }
+
+const TPropTable& TClientDataSet::StaticPropTable() {
+    static const TPropTable table{
+        &TDataSet::StaticPropTable(),
+        {PublishedProp<&TClientDataSet::ProviderName, &TClientDataSet::SetProviderName>("ProviderName"),
+         PublishedProp<&TClientDataSet::RemoteServer, &TClientDataSet::SetRemoteServer>("RemoteServer")}};
+    return table;
+}

@@ -73,6 +73,8 @@ private:
 class TClientDataSet : public TDataSet {
 public:
     ZV_COMPONENT(TClientDataSet, TDataSet)
+    // Publishes ProviderName and RemoteServer.
+    ZV_PUBLISHED()
     explicit TClientDataSet(TComponent* AOwner = nullptr);
     ~TClientDataSet() override;
 

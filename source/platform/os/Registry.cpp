@@ -514,8 +514,16 @@ DWORD GiveName(const AnsiString& s, char* name, DWORD* nameSize) {
 // Runs a change on the root under its lock file and saves it. A change that would make a
 // store file larger than the reader takes is refused before anything is written; a refused
 // change or a failed save drops the change from memory, so memory and file stay alike.
+std::atomic<bool> gRefused[3];
+
+bool Refused(int root) {
+    if (root < 0 || root > 2) return false;
+    return gRefused[root] || (root == 0 && gRefused[2]);
+}
+
 template <class F>
 DWORD Change(TRoot& r, F&& change) {
+    if (Refused(int(&r - S().Roots))) return ERROR_ACCESS_DENIED;
     TStoreLock lock(r);
     if (!lock.Held()) return ERROR_CANTWRITE;
     if (DWORD e = Refresh(r)) return e;
@@ -784,3 +792,10 @@ AnsiString RegStoreDamage(HKEY root) {
     Refresh(S().Roots[r]);
     return S().Roots[r].Damage;
 }
+
+void SetRegWriteRefused(HKEY root, bool refused) {
+    int r = RootIndex(root);
+    if (r >= 0) gRefused[r] = refused;
+}
+
+bool RegWriteRefused(HKEY root) { return Refused(RootIndex(root)); }

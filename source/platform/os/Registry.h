@@ -101,6 +101,12 @@ AnsiString RegStoreFolder();
 void SetRegStoreFolder(const AnsiString& folder);
 // Why the root's store file was refused, '' when it was not.
 AnsiString RegStoreDamage(HKEY root);
+// Refuses (or allows again) every change under a root, as Windows refuses a user without
+// rights on the machine's hives: the calls answer ERROR_ACCESS_DENIED and change nothing.
+// HKEY_CLASSES_ROOT holds the machine's classes, so refusing HKEY_LOCAL_MACHINE refuses it
+// too. Reading is never refused. For the process only; all roots are allowed at start.
+void SetRegWriteRefused(HKEY root, bool refused);
+bool RegWriteRefused(HKEY root);
 // The largest store file that is written or read (1 GiB); SetRegStoreSizeLimit(0) goes back
 // to it. Tests of the limit set a small one.
 uint64_t RegStoreSizeLimit();

@@ -18,7 +18,10 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/HintWindow.h"
 #include "platform/gui/ImageList.h"
+#include "platform/gui/MaskEdit.h"
+#include "platform/variant/Variant.h"
 
 // ---- check states (ordinals 0..10 are stored in state texts) ----
 enum class TMultiCheckState {
@@ -159,3 +162,207 @@ bool IsDoubleClick(const TClickState& ClickState, Cardinal Time, TSmallPoint Pos
 
 void BtnEdit_Init();
 void BtnEdit_Done();
+
+// ---- the button edit ----
+
+// Messages of the drop-down protocol between a button edit and its popup.
+constexpr UINT PM_SEARCHTEXT = 0x2262;  // LParam: the edit's text (const char*)
+constexpr UINT PM_KEYTARGET = 0x2263;   // the key message's parameters; answer: a window or 0
+constexpr UINT PM_SHOWN = 0x2264;
+constexpr UINT PM_KEEPFOCUS = 0x2265;  // WParam: the window taking the focus; answer non-zero: keep
+constexpr UINT PM_CLOSED = 0x2266;
+
+// Start and end character positions of a selection.
+struct TSelection {
+    Integer StartPos = 0, EndPos = 0;
+    bool operator==(const TSelection&) const = default;
+};
+
+// Where a drop-down of Size opens under an edit whose screen rectangle is Edit: below it,
+// above it when it would end below ScreenHeight, its left edge kept on the desktop and not
+// across the primary screen's right edge when it starts on that screen.
+TPoint PlaceDropDown(const TRect& Edit, TPoint Size, const TRect& Desktop, const TRect& Primary,
+                     Integer ScreenHeight);
+
+// The masked edit with a check box on the left and drop-down, ellipsis and up-down buttons on
+// the right, drawn in its client area, a drop-down list or calendar below it, part hints and
+// a grey placeholder. Parts: 0 check box, 1 drop-down, 2 ellipsis, 3 up-down.
+class TCustomButtonEdit : public TCustomMaskEdit {
+public:
+    ZV_COMPONENT(TCustomButtonEdit, TCustomMaskEdit)
+    ZV_PUBLISHED()
+    explicit TCustomButtonEdit(TComponent* AOwner);
+    ~TCustomButtonEdit() override;
+
+    TEditOptions Options() const { return options_; }
+    void SetOptions(TEditOptions v) { options_ = v; }
+    Integer DropDownRows() const { return dropDownRows_; }
+    void SetDropDownRows(Integer v) { dropDownRows_ = v; }
+    Integer GetDropDownRows() const {
+        return dropDownRows_ < 0 ? DefaultDropDownRows : dropDownRows_;
+    }
+    TEditorButtonStyles EditStyle() const { return editStyle_; }
+    void SetEditStyle(TEditorButtonStyles v);
+    TMultiCheckState GetCheckState();
+    void SetCheckState(TMultiCheckState v);
+    TMultiCheckSet MultiCheckSet() const { return multiCheckSet_; }
+    void SetMultiCheckSet(TMultiCheckSet v) { multiCheckSet_ = v; }
+    TStrings* PickList() const { return pickList_.get(); }
+    void SetPickList(const TStrings* v);
+    Integer ButtonWidth() const { return buttonWidth_; }
+    void SetButtonWidth(Integer v);
+    TStrings* EditHints() const { return editHints_.get(); }
+    void SetEditHints(const TStrings* v);
+    const AnsiString& DefaultText() const { return defaultText_; }
+    void SetDefaultText(const AnsiString& v);
+    bool MultiLine() const { return multiLine_; }
+    void SetMultiLine(bool v);
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool v);
+    bool ReadOnly() { return GetReadOnly(); }
+    virtual bool GetReadOnly();
+    virtual void SetReadOnly(bool v);
+    Integer MaxListWidth() const { return maxListWidth_; }
+    void SetMaxListWidth(Integer v) { maxListWidth_ = v; }
+    TCustomImageList* DrawImages() const { return drawImages_; }
+    void SetDrawImages(TCustomImageList* v);
+
+    Integer GetValue() const;
+    void SetValue(Integer v);
+    bool IsInplaced() const;
+    void LinkToParent(TWinControl* Control);
+    void SetClickState(Cardinal Time, TPoint ScreenPoint);
+    void ClearClickState() { clickState_ = {}; }
+    const TClickState& ClickState() const { return clickState_; }
+    bool LeftSide();
+    bool RightSide();
+    bool AllSelected();
+    bool IsSelected();
+    TSelection GetSelection();
+    void SetSelection(TSelection v);
+    void SetSelText(const AnsiString& S);
+    void SwitchCheckState(bool Backward);
+    bool OverButton(TPoint P, Integer Part);
+    bool OverCheck(TPoint P) { return OverButton(P, 0); }
+    TRect ButtonRect(Integer Part);
+    void CheckEditHint();
+    virtual void DropDown();
+    virtual void CloseUp(bool Accept);
+
+    bool Dropped() const { return dropped_; }
+    TWinControl* PopupList() const { return popupList_; }
+    THintWindow* HintWindow() const { return hintWindow_; }
+    Integer LastHintPart() const { return lastHintPart_; }
+    const TRect& EditRect() const { return editRect_; }
+    Integer TopDelta() const { return topDelta_; }
+    Integer CaretHeight() const { return caretHeight_; }
+    // Which button shows pressed now: 1 drop-down, 2 ellipsis, 3 up-down (0: none).
+    Integer PressedButton() const;
+    bool Upping() const { return upping_; }
+
+    TNotifyEvent OnEditButtonClick;
+    TUpDownButtonEvent OnUpDownButtonClick;
+    TDropDownEvent OnDropDownList;
+    TCloseUpListEvent OnCloseUpList;
+    TGetCheckStateEvent OnGetCheckState;
+    TSetCheckStateEvent OnSetCheckState;
+    TGetListCheckStateEvent OnGetListCheckState;
+    TSetListCheckStateEvent OnSetListCheckState;
+    TListItemEvent OnDeleteListItem, OnModifyListItem;
+    TCheckBoxColorEvent OnCheckBoxColor;
+    TDrawImageEvent OnDrawImage;
+    TValidateCharEvent OnValidateChar;
+    TSetListValueEvent OnSetListValue;
+
+    void WndProc(TMessage& Message) override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyPress(char& Key) override;
+    void ValidateEdit() override;
+
+protected:
+    virtual TRect GetEditBounds();
+    virtual Variant GetPopupListValue();
+    virtual void SetPopupListValue(const Variant& Value);
+    virtual bool UpdatePopupList();
+    virtual bool ValidateChar(char& Ch);
+    virtual void DoUpDown();
+    virtual void CreatePopupList();
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void PaintWindow(HDC DC) override;
+    bool HandleMessage(TMessage& Message) override;
+    void Change() override;
+    void DblClick() override;
+
+    void EditButtonClick();
+    void UpDownButtonClick();
+    void BoundsChanged();
+    bool NeedMultiLine() const;
+    void ListMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // The character passes the options and ValidateChar (upper-cased first with eoUpCase).
+    bool AcceptChar(char& Ch);
+    bool AcceptString(AnsiString& S);
+    void FreePopup();
+    // Makes the popup (owned by the edit) at the place of CreatePopupList.
+    void SetPopup(TWinControl* Popup);
+    void DoDrawImage(HDC DC, const TRect& R, Integer Index, TStrings* List);
+
+    bool inPlace_ = false;
+
+private:
+    bool DoDropDownKeys(TMessage& Message);
+    bool ProcessButtonKey(Word& Key, TShiftState Shift);
+    bool ForwardKeyWhileDropped(TMessage& Message);
+    void CheckButtons(TShiftState Shift, int X, int Y);
+    void TrackButton(int X, int Y);
+    void StopTracking();
+    void SetTopDelta();
+    void HideHint();
+    void Paste();
+    void SelectGroup();
+    AnsiString HintTextAt(TPoint P, Integer& Part);
+
+    TEditOptions options_ = DefaultEditOptions;
+    Integer dropDownRows_ = -1;
+    TEditorButtonStyles editStyle_;
+    TMultiCheckState checkValue_ = mcsUnchecked;
+    TMultiCheckSet multiCheckSet_ = DefaultMultiCheckSet;
+    std::unique_ptr<TStringList> pickList_, editHints_;
+    Integer buttonWidth_ = 17;
+    AnsiString defaultText_;
+    bool multiLine_ = false, wordWrap_ = false, multiLineWindow_ = false;
+    Integer maxListWidth_ = 0;
+    TCustomImageList* drawImages_ = nullptr;
+    bool dropped_ = false;
+    TWinControl* popupList_ = nullptr;
+    THintWindow* hintWindow_ = nullptr;
+    Integer lastHintPart_ = 0;
+    TRect editRect_;
+    Integer topDelta_ = 0, caretHeight_ = 0;
+    bool dropPressed_ = false, dropTracking_ = false, ellPressed_ = false, ellTracking_ = false,
+         udPressed_ = false, udTracking_ = false;
+    bool upping_ = false, repeatStarting_ = false, buttonHit_ = false, checkToggled_ = false;
+    TClickState clickState_;
+    bool savedShowHint_ = false;
+};
+
+// The form's button edit: OnAcceptText when the user confirms a changed text (Enter, leaving,
+// picking from the list, stepping) and OnRejectText when Esc abandons it.
+class TButtonEdit : public TCustomButtonEdit {
+public:
+    ZV_COMPONENT(TButtonEdit, TCustomButtonEdit)
+    ZV_PUBLISHED()
+    using TCustomButtonEdit::TCustomButtonEdit;
+
+    TNotifyEvent OnAcceptText, OnRejectText;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void ProcessText(bool Accept, Word Key);
+
+protected:
+    void SetPopupListValue(const Variant& Value) override;
+    void DoUpDown() override;
+    bool HandleMessage(TMessage& Message) override;
+};

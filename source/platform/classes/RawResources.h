@@ -9,7 +9,6 @@
 #include "platform/os/DynLib.h"
 #include "platform/rtl/Exceptions.h"
 
-ZV_EXCEPTION(EResNotFound, Exception)
 
 // The bytes stay where they are (static data of the module) and are not copied.
 void RegisterRawResource(HMODULE module, const AnsiString& name, const void* data, size_t size);

@@ -366,3 +366,67 @@ protected:
     void DoUpDown() override;
     bool HandleMessage(TMessage& Message) override;
 };
+
+class TField;
+class TDataSource;
+class TFieldDataLink;
+
+using TGetDataTextEvent = std::function<AnsiString(bool DisplayText)>;
+using TSetDataTextEvent = std::function<void(const AnsiString& Text)>;
+
+// The button edit bound to a dataset field through a field data link: the text follows the
+// field (its edit text while focused and modifiable, else its display text), typing puts the
+// dataset into edit state, and leaving writes the text back. A lookup field without a pick
+// list drops down the lookup dataset.
+class TDBButtonEdit : public TCustomButtonEdit {
+public:
+    ZV_COMPONENT(TDBButtonEdit, TCustomButtonEdit)
+    ZV_PUBLISHED()
+    explicit TDBButtonEdit(TComponent* AOwner);
+    ~TDBButtonEdit() override;
+
+    const AnsiString& DataField() const;
+    void SetDataField(const AnsiString& Name);
+    TDataSource* DataSource() const;
+    void SetDataSource(TDataSource* Value);
+    TFieldDataLink* DataLink() const { return dataLink_.get(); }
+    TField* GetField() const;
+    bool IsLookup() const;
+    TAlignment Alignment() const { return alignment_; }
+    TDataSource* LookupSource() const { return lookupSource_; }
+    bool FocusedState() const { return focused_; }
+    void ResetMaxLength();
+    bool GetReadOnly() override;
+    void SetReadOnly(bool v) override;
+    void DropDown() override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyPress(char& Key) override;
+    void Reset() override;
+
+    TGetDataTextEvent OnGetDataText;
+    TSetDataTextEvent OnSetDataText;
+
+protected:
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    bool EditCanModify() override;
+    Variant GetPopupListValue() override;
+    void SetPopupListValue(const Variant& Value) override;
+    bool UpdatePopupList() override;
+    bool ValidateChar(char& Ch) override;
+    void CreatePopupList() override;
+    void Change() override;
+    bool HandleMessage(TMessage& Message) override;
+
+private:
+    void DataChange(TObject* Sender);
+    void EditingChange(TObject* Sender);
+    void UpdateData(TObject* Sender);
+    void SetFocused(bool v);
+    bool LookupPopup() const;
+
+    std::unique_ptr<TFieldDataLink> dataLink_;
+    TDataSource* lookupSource_ = nullptr;
+    TAlignment alignment_ = taLeftJustify;
+    bool focused_ = false;
+};

@@ -7,8 +7,9 @@
 #include "platform/gui/Forms.h"
 
 const TPropTable& TDBButtonEdit::StaticPropTable() {
-    static const TPropTable t{&TCustomButtonEdit::StaticPropTable(),
-                              {PublishedProp<&TDBButtonEdit::DataField, &TDBButtonEdit::SetDataField>("DataField")}};
+    static const TPropTable t{
+        &TCustomButtonEdit::StaticPropTable(),
+        {PublishedProp<&TDBButtonEdit::DataField, &TDBButtonEdit::SetDataField>("DataField")}};
     return t;
 }
 
@@ -26,13 +27,22 @@ TDBButtonEdit::~TDBButtonEdit() {
     dataLink_.reset();
 }
 
-const AnsiString& TDBButtonEdit::DataField() const { return dataLink_->FieldName(); }
-TDataSource* TDBButtonEdit::DataSource() const { return dataLink_->DataSource(); }
-TField* TDBButtonEdit::GetField() const { return dataLink_->Field(); }
-bool TDBButtonEdit::IsLookup() const { return GetField() && GetField()->Lookup(); }
+const AnsiString& TDBButtonEdit::DataField() const {
+    return dataLink_->FieldName();
+}
+TDataSource* TDBButtonEdit::DataSource() const {
+    return dataLink_->DataSource();
+}
+TField* TDBButtonEdit::GetField() const {
+    return dataLink_->Field();
+}
+bool TDBButtonEdit::IsLookup() const {
+    return GetField() && GetField()->Lookup();
+}
 
 void TDBButtonEdit::SetDataSource(TDataSource* Value) {
-    if (!(dataLink_->DataSourceFixed() && ComponentState().Contains(csLoading))) dataLink_->SetDataSource(Value);
+    if (!(dataLink_->DataSourceFixed() && ComponentState().Contains(csLoading)))
+        dataLink_->SetDataSource(Value);
     if (Value) Value->FreeNotification(this);
 }
 
@@ -42,7 +52,8 @@ void TDBButtonEdit::SetDataField(const AnsiString& Name) {
     dataLink_->OnDataChange = [this](TObject* s) { DataChange(s); };
     if (!Name.empty()) {
         dataLink_->OnEditingChange = [this](TObject* s) { EditingChange(s); };
-        if (!dataLink_->OnUpdateData) dataLink_->OnUpdateData = [this](TObject* s) { UpdateData(s); };
+        if (!dataLink_->OnUpdateData)
+            dataLink_->OnUpdateData = [this](TObject* s) { UpdateData(s); };
     } else {
         dataLink_->OnEditingChange = nullptr;
         dataLink_->OnUpdateData = nullptr;
@@ -67,7 +78,9 @@ void TDBButtonEdit::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && dataLink_ && AComponent == DataSource()) SetDataSource(nullptr);
 }
 
-bool TDBButtonEdit::GetReadOnly() { return dataLink_->ReadOnly() && TCustomButtonEdit::GetReadOnly(); }
+bool TDBButtonEdit::GetReadOnly() {
+    return dataLink_->ReadOnly() && TCustomButtonEdit::GetReadOnly();
+}
 
 void TDBButtonEdit::SetReadOnly(bool v) {
     dataLink_->SetReadOnly(v);
@@ -93,17 +106,22 @@ void TDBButtonEdit::DataChange(TObject*) {
             SetEditText("");
             SetEditMask(f->EditMask());
         }
-        if (!ComponentState().Contains(csDesigning) && f->DataType() == ftString && MaxLength() == 0)
+        if (!ComponentState().Contains(csDesigning) && f->DataType() == ftString &&
+            MaxLength() == 0)
             SetMaxLength(f->Size());
         AnsiString t;
-        if (focused_ && dataLink_->CanModify()) t = OnGetDataText ? OnGetDataText(false) : f->Text();
-        else t = OnGetDataText ? OnGetDataText(true) : f->DisplayText();
+        if (focused_ && dataLink_->CanModify())
+            t = OnGetDataText ? OnGetDataText(false) : f->Text();
+        else
+            t = OnGetDataText ? OnGetDataText(true) : f->DisplayText();
         SetText(t);
         SetModified(false);
     } else {
         alignment_ = taLeftJustify;
-        if (ComponentState().Contains(csDesigning)) SetText(Name());
-        else if (OnGetDataText) SetText(OnGetDataText(true));
+        if (ComponentState().Contains(csDesigning))
+            SetText(Name());
+        else if (OnGetDataText)
+            SetText(OnGetDataText(true));
     }
 }
 
@@ -114,8 +132,10 @@ void TDBButtonEdit::EditingChange(TObject*) {
 void TDBButtonEdit::UpdateData(TObject*) {
     ValidateEdit();
     if (!Modified()) return;
-    if (OnSetDataText) OnSetDataText(Text());
-    else if (GetField() && !GetReadOnly()) GetField()->SetText(Text());
+    if (OnSetDataText)
+        OnSetDataText(Text());
+    else if (GetField() && !GetReadOnly())
+        GetField()->SetText(Text());
     SetModified(false);
 }
 
@@ -174,7 +194,9 @@ void TDBButtonEdit::Change() {
 
 // ---- the lookup drop-down ----
 
-bool TDBButtonEdit::LookupPopup() const { return dynamic_cast<TPopupDataList*>(PopupList()) != nullptr; }
+bool TDBButtonEdit::LookupPopup() const {
+    return dynamic_cast<TPopupDataList*>(PopupList()) != nullptr;
+}
 
 void TDBButtonEdit::CreatePopupList() {
     const TEditorButtonStyles s = EditStyle();
@@ -193,7 +215,8 @@ void TDBButtonEdit::CreatePopupList() {
 void TDBButtonEdit::DropDown() {
     TField* f = GetField();
     if (dataLink_->Active() && dataLink_->DataSet() && dataLink_->DataSet()->Active() && f) {
-        if ((f->DataType() == ftInteger || f->DataType() == ftSmallint || f->DataType() == ftAutoInc) &&
+        if ((f->DataType() == ftInteger || f->DataType() == ftSmallint ||
+             f->DataType() == ftAutoInc) &&
             !f->IsNull())
             SetTag(f->AsInteger());
         TCustomButtonEdit::DropDown();
@@ -226,7 +249,8 @@ bool TDBButtonEdit::UpdatePopupList() {
 }
 
 Variant TDBButtonEdit::GetPopupListValue() {
-    if (auto* list = dynamic_cast<TPopupDataList*>(PopupList()); list && IsLookup()) return list->KeyValue();
+    if (auto* list = dynamic_cast<TPopupDataList*>(PopupList()); list && IsLookup())
+        return list->KeyValue();
     return TCustomButtonEdit::GetPopupListValue();
 }
 
@@ -250,38 +274,38 @@ void TDBButtonEdit::SetPopupListValue(const Variant& Value) {
 
 bool TDBButtonEdit::HandleMessage(TMessage& Message) {
     switch (Message.Msg) {
-    case CM_GETDATALINK:
-        Message.Result = LRESULT(reinterpret_cast<intptr_t>(dataLink_.get()));
-        return true;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        TCustomButtonEdit::HandleMessage(Message);
-        focused_ = Message.Msg == WM_SETFOCUS;
-        return true;
-    case WM_PASTE:
-    case WM_CUT:
-        if (!DataField().empty()) dataLink_->Edit();
-        return TCustomButtonEdit::HandleMessage(Message);
-    case CM_ENTER:
-        if (!inPlace_) SetFocused(true);
-        return TCustomButtonEdit::HandleMessage(Message);
-    case CM_EXIT:
-        if (inPlace_) return TCustomButtonEdit::HandleMessage(Message);
-        try {
-            dataLink_->UpdateRecord();
-        } catch (...) {
-            // The edit keeps its focus state, so that retaking the focus does not reload
-            // the field over the refused text.
-            focused_ = true;
-            if (Options().Contains(eoSelectAll)) SelectAll();
-            if (CanFocus()) SetFocus();
-            throw;
-        }
-        SetFocused(false);
-        CheckCursor();
-        DoExit();
-        return true;
-    default:
-        return TCustomButtonEdit::HandleMessage(Message);
+        case CM_GETDATALINK:
+            Message.Result = LRESULT(reinterpret_cast<intptr_t>(dataLink_.get()));
+            return true;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            TCustomButtonEdit::HandleMessage(Message);
+            focused_ = Message.Msg == WM_SETFOCUS;
+            return true;
+        case WM_PASTE:
+        case WM_CUT:
+            if (!DataField().empty()) dataLink_->Edit();
+            return TCustomButtonEdit::HandleMessage(Message);
+        case CM_ENTER:
+            if (!inPlace_) SetFocused(true);
+            return TCustomButtonEdit::HandleMessage(Message);
+        case CM_EXIT:
+            if (inPlace_) return TCustomButtonEdit::HandleMessage(Message);
+            try {
+                dataLink_->UpdateRecord();
+            } catch (...) {
+                // The edit keeps its focus state, so that retaking the focus does not reload
+                // the field over the refused text.
+                focused_ = true;
+                if (Options().Contains(eoSelectAll)) SelectAll();
+                if (CanFocus()) SetFocus();
+                throw;
+            }
+            SetFocused(false);
+            CheckCursor();
+            DoExit();
+            return true;
+        default:
+            return TCustomButtonEdit::HandleMessage(Message);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "controls/BrxCtrls.h"
 #include "controls/BtnEdit.h"
+#include "controls/Calctext.h"
 #include "controls/ExtPrint.h"
 #include "controls/fInputStr.h"
 #include "controls/zvGraph.h"
@@ -10,6 +11,7 @@
 // its unit order.
 namespace {
 const TUnitInfo kUnits[] = {
+    {"Calctext", Calctext_Init, Calctext_Done},
     {"zvGraph", zvGraph_Init, zvGraph_Done},
     {"BtnEdit", BtnEdit_Init, BtnEdit_Done},
     {"Elements", nullptr, nullptr},
@@ -23,4 +25,6 @@ const TUnitInfo kUnits[] = {
 };
 }  // namespace
 
-TUnitTable ControlsUnits() { return {kUnits, sizeof kUnits / sizeof kUnits[0]}; }
+TUnitTable ControlsUnits() {
+    return {kUnits, sizeof kUnits / sizeof kUnits[0]};
+}

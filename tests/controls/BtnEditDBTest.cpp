@@ -25,7 +25,8 @@ struct TDBButtonEditTest : TControlsFixture {
     void SetUp() override {
         TControlsFixture::SetUp();
         fb = std::make_unique<TFbTestDb>("btnedit.fdb");
-        fb->Db.ExecuteImmediate("create table T (ID integer not null primary key, NAME varchar(20), N integer)");
+        fb->Db.ExecuteImmediate(
+            "create table T (ID integer not null primary key, NAME varchar(20), N integer)");
         fb->Db.ExecuteImmediate("insert into T values (1, 'first', 10)");
         fb->Db.ExecuteImmediate("insert into T values (2, 'second', 20)");
         qm = std::make_unique<TFbTestManager>(fb->Db);
@@ -155,7 +156,8 @@ TEST_F(TDBButtonEditTest, FieldThatRefusesTheValueKeepsTheFocus) {
 }
 
 TEST_F(TDBButtonEditTest, DataAnswersTheDataLinkMessage) {
-    EXPECT_EQ(edit->Perform(CM_GETDATALINK, 0, 0), LRESULT(reinterpret_cast<intptr_t>(edit->DataLink())));
+    EXPECT_EQ(edit->Perform(CM_GETDATALINK, 0, 0),
+              LRESULT(reinterpret_cast<intptr_t>(edit->DataLink())));
 }
 
 TEST_F(TDBButtonEditTest, WithoutDataFieldItIsAPlainEdit) {

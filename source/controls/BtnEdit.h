@@ -347,6 +347,7 @@ private:
     bool upping_ = false, repeatStarting_ = false, buttonHit_ = false, checkToggled_ = false;
     TClickState clickState_;
     bool savedShowHint_ = false;
+    AnsiString creationText_;
 };
 
 // The form's button edit: OnAcceptText when the user confirms a changed text (Enter, leaving,

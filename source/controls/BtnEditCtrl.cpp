@@ -337,6 +337,7 @@ void TCustomButtonEdit::CreateParams(TCreateParams& Params) {
             Params.Style &= ~DWORD(ES_AUTOHSCROLL);
         else
             Params.Style |= ES_AUTOHSCROLL;
+        creationText_ = Params.Caption;
         Params.Caption = "";
     }
 }
@@ -344,6 +345,12 @@ void TCustomButtonEdit::CreateParams(TCreateParams& Params) {
 void TCustomButtonEdit::CreateWnd() {
     multiLineWindow_ = NeedMultiLine();
     TCustomMaskEdit::CreateWnd();
+    if (multiLineWindow_ && !creationText_.empty()) {
+        // The window was made without its caption (see CreateParams): the text goes in now.
+        SendMessage(handle_, WM_SETTEXT, 0,
+                    LPARAM(reinterpret_cast<intptr_t>(creationText_.c_str())));
+        creationText_.clear();
+    }
     SetTopDelta();
     BoundsChanged();
     SetTimer(handle_, kHintTimer, kHintPoll, nullptr);

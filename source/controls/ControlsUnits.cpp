@@ -19,6 +19,7 @@ const TUnitInfo kUnits[] = {
     {"ExtPrint", &ExtPrint_Init, &ExtPrint_Done},
     {"fInputStr", nullptr, fInputStr_Done},
     {"DirDialog", nullptr, nullptr},
+    {"fCalc", nullptr, nullptr},
     {"BrxCtrls", BrxCtrls_Init, BrxCtrls_Done},
     {"ToolTipManager", nullptr, nullptr},
     {"RussDlg", nullptr, nullptr},

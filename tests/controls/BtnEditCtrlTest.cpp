@@ -699,3 +699,19 @@ TEST_F(TButtonEditTest, LongHintTextIsCut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TButtonEditTest, TextSetBeforeTheWindowSurvivesIt) {
+    auto* e = Add<TButtonEdit>(form, "Edit4", 10, 80, 100, 22);
+    e->SetEditStyle({ebsUpDown});
+    e->SetText("42");
+    e->HandleNeeded();
+    EXPECT_EQ(e->Text(), "42");
+    EXPECT_EQ(e->GetValue(), 42);
+    e->RecreateWnd();
+    e->HandleNeeded();
+    EXPECT_EQ(e->Text(), "42");
+}
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include "platform/gui/HintWindow.h"
 #include "platform/gui/ImageList.h"
 #include "platform/gui/MaskEdit.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/variant/Variant.h"
 
 // ---- check states (ordinals 0..10 are stored in state texts) ----
@@ -183,6 +184,100 @@ struct TSelection {
 // across the primary screen's right edge when it starts on that screen.
 TPoint PlaceDropDown(const TRect& Edit, TPoint Size, const TRect& Desktop, const TRect& Primary,
                      Integer ScreenHeight);
+
+// ---- the date picker ----
+
+using TDayOfWeek = Integer;  // 0 = Sunday .. 6
+enum class TDayState { stNothing, stWorking, stShort, stWeekend };
+using enum TDayState;
+using TGetStateEvent = std::function<TDayState(TDateTime Day)>;
+using TGetMarkedEvent = std::function<bool(TObject* Sender, TDateTime Date)>;
+using TSetMarkedEvent = std::function<void(TObject* Sender, TDateTime Date)>;
+
+// A self-drawn month calendar: a title strip with the month and its buttons, a left strip
+// with the year and its buttons, six weeks of days, a strip of the twelve months and one of
+// the four quarters. Hit targets: 1 year up, 2 year down, 3 next month, 4 previous month,
+// 5 month strip, 6 day grid, 7 today, 8 first and 9 last day of the year, 10 first and
+// 11 last day of the month, 12 quarter strip, 0 none.
+class TDatePicker : public TCustomControl {
+public:
+    ZV_COMPONENT(TDatePicker, TCustomControl)
+    ZV_PUBLISHED()
+    explicit TDatePicker(TComponent* AOwner);
+
+    TDateTime Date() const { return date_; }
+    void SetDate(TDateTime Value);
+    Word Day() const { return GetDateElement(3); }
+    Word Month() const { return GetDateElement(2); }
+    Word Year() const { return GetDateElement(1); }
+    void SetDay(Word v) { SetDateElement(3, v); }
+    void SetMonth(Word v) { SetDateElement(2, v); }
+    void SetYear(Word v) { SetDateElement(1, v); }
+    bool MarkToday() const { return markToday_; }
+    void SetMarkToday(bool v);
+    TDayOfWeek StartOfWeek() const { return startOfWeek_; }
+    void SetStartOfWeek(TDayOfWeek v);
+    Integer FirstOffset() const { return firstOffset_; }
+    Integer SheetCol() const { return sheetCol_; }
+    Integer SheetRow() const { return sheetRow_; }
+    Integer PressedTarget() const { return pressedTarget_; }
+
+    TDateTime ChangeMonth(Integer Delta) const;
+    // The date of a cell of the day grid (Row 0 = the first week).
+    TDateTime GetDateAt(Integer Col, Integer Row) const;
+    void SetSheetDay(Integer Col, Integer Row);
+    void UpdateCalendar();
+    Integer GetPointTarget(TPoint P, Integer& A, Integer& B, TRect& R) const;
+    // The day grid inside its edge: cells are ColWidth x RowHeight from its top-left, row 0
+    // holding the day names; painting and hit testing both place cells with DayCellRect.
+    TRect DayGridRect() const;
+    Integer ColWidth() const;
+    Integer RowHeight() const;
+    TRect DayCellRect(Integer Col, Integer Row) const;  // Row 1..6 for the weeks
+
+    TGetStateEvent OnGetDayState;
+    TGetMarkedEvent OnGetMarked;
+    TSetMarkedEvent OnSetMarked;
+    TNotifyEvent OnChange;
+
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+protected:
+    void Paint() override;
+    bool HandleMessage(TMessage& Message) override;
+    virtual void Change();
+    TDayState DayState(TDateTime Day, Integer Col) const;
+
+private:
+    Word GetDateElement(Integer Index) const;
+    void SetDateElement(Integer Index, Word Value);
+    void MoveColRow(Integer Col, Integer Row) {
+        sheetCol_ = Col;
+        sheetRow_ = Row;
+    }
+    void PaintButton(HDC DC, const TRect& R, bool Pressed);
+
+    TDateTime date_ = 0;
+    Integer pressedTarget_ = 0, firstOffset_ = 0, sheetCol_ = 0, sheetRow_ = 1;
+    bool updating_ = false, markToday_ = true;
+    TDayOfWeek startOfWeek_ = 1;
+};
+
+// The picker as the drop-down of a button edit: a bordered topmost tool window on the
+// desktop that paints as focused.
+class TPopupDatePicker : public TDatePicker {
+public:
+    ZV_COMPONENT(TPopupDatePicker, TDatePicker)
+    using TDatePicker::TDatePicker;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    bool HandleMessage(TMessage& Message) override;
+};
 
 // The masked edit with a check box on the left and drop-down, ellipsis and up-down buttons on
 // the right, drawn in its client area, a drop-down list or calendar below it, part hints and

@@ -98,9 +98,15 @@ void TCustomButtonEdit::SetPopup(TWinControl* Popup) {
 }
 
 void TCustomButtonEdit::CreatePopupList() {
-    // The list and the calendar are made by their own units once they exist; until then a
-    // drop-down of this edit reports what is missing (see DropDown).
     if (ComponentState().Contains(csDesigning)) return;
+    if (editStyle_.Contains(ebsCalendar)) {
+        auto* picker = new TPopupDatePicker(nullptr);
+        SetPopup(picker);
+        picker->OnMouseUp = [this](TObject* o, TMouseButton b, TShiftState s, int x, int y) {
+            ListMouseUp(o, b, s, x, y);
+        };
+    }
+    // The edit list is not made yet: a drop-down of a list reports it (see DropDown).
 }
 
 bool TCustomButtonEdit::NeedMultiLine() const {
@@ -744,6 +750,11 @@ void TCustomButtonEdit::ListMouseUp(TObject*, TMouseButton Button, TShiftState, 
 
 bool TCustomButtonEdit::UpdatePopupList() {
     if (!popupList_ || !HandleAllocated() || !IsWindowVisible(handle_)) return false;
+    if (auto* picker = dynamic_cast<TDatePicker*>(popupList_)) {
+        const TDateTime d = AnyStrToDate(Text());
+        if (d != 0) picker->SetDate(d);
+        picker->UpdateCalendar();
+    }
     return true;
 }
 
@@ -751,8 +762,7 @@ void TCustomButtonEdit::DropDown() {
     if (dropped_) return;
     if (!popupList_) {
         if (editStyle_.Contains(ebsPickList) && !ComponentState().Contains(csDesigning))
-            throw ENotImplemented(editStyle_.Contains(ebsCalendar) ? "TPopupDatePicker"
-                                                                   : "TPopupEditList");
+            throw ENotImplemented("TPopupEditList");
         return;
     }
     TPoint origin = ClientToScreen(TPoint{0, 0});
@@ -790,6 +800,8 @@ void TCustomButtonEdit::DropDown() {
 }
 
 Variant TCustomButtonEdit::GetPopupListValue() {
+    if (auto* picker = dynamic_cast<TDatePicker*>(popupList_))
+        return Variant(DateToStr(picker->Date()));
     return Null;
 }
 

@@ -21,6 +21,7 @@ const TUnitInfo kUnits[] = {
     {"DirDialog", nullptr, nullptr},
     {"fCalc", nullptr, nullptr},
     {"BrxCtrls", BrxCtrls_Init, BrxCtrls_Done},
+    {"fCalend", nullptr, nullptr},
     {"ToolTipManager", nullptr, nullptr},
     {"RussDlg", nullptr, nullptr},
 };

@@ -438,22 +438,15 @@ TEST_F(TButtonEditTest, ValueThroughLenientInteger) {
     EXPECT_EQ(edit->Text(), "-7");
 }
 
-TEST_F(TButtonEditTest, DropDownOfAnUnbuiltPopupSaysWhatIsMissing) {
-    struct Case {
-        Styles styles;
-        const char* name;
-    };
-    for (const Case& c : {Case{{ebsPickList}, "TPopupEditList"},
-                          Case{{ebsPickList, ebsCalendar}, "TPopupDatePicker"}}) {
-        edit->SetEditStyle(c.styles);
-        try {
-            edit->DropDown();
-            ADD_FAILURE() << "no error";
-        } catch (const ENotImplemented& e) {
-            EXPECT_NE(AnsiString(e.Message()).find(c.name), AnsiString::npos) << e.Message();
-        }
-        EXPECT_FALSE(edit->Dropped());
+TEST_F(TButtonEditTest, DropDownOfTheUnbuiltListSaysWhatIsMissing) {
+    edit->SetEditStyle({ebsPickList});
+    try {
+        edit->DropDown();
+        ADD_FAILURE() << "no error";
+    } catch (const ENotImplemented& e) {
+        EXPECT_NE(AnsiString(e.Message()).find("TPopupEditList"), AnsiString::npos) << e.Message();
     }
+    EXPECT_FALSE(edit->Dropped());
 }
 
 // ---- the drop-down protocol with a popup of the test's own ----

@@ -152,6 +152,8 @@ TEST(MapStrings, MovesAndInsertsUnderASearch) {
         // The map shows what the search would find, plus a new line where it was put.
         for (Integer i = 0; i < view.Count(); ++i) EXPECT_EQ(view.Strings(i), source.Strings(MapOf(view)[i]));
     }
+}
+
 // The view's rows and their source rows, both ways, as the edit lists map a picked row.
 TEST(MapStrings, SourceIndexOfViewRows) {
     TStringList source;

@@ -708,3 +708,39 @@ TEST_F(TButtonEditTest, TextSetBeforeTheWindowSurvivesIt) {
 }
 
 }  // namespace
+
+#include "platform/gui/GdiLog.h"
+
+namespace {
+
+// Whether the last paint of the edit drew Text.
+bool PaintedText(TWinControl* c, const AnsiString& Text, COLORREF* Color = nullptr) {
+    ClearDrawLog();
+    c->Repaint();
+    Application->ProcessMessages();
+    for (const TDrawRecord& r : DrawLogOf(TDrawKind::Text))
+        if (r.Text == Text) {
+            if (Color) *Color = r.Color;
+            return true;
+        }
+    return false;
+}
+
+TEST_F(TButtonEditTest, DefaultTextOnlyWhileEmptyAndUnfocused) {
+    auto* other = Add<TButtonEdit>(form, "Edit2", 10, 50, 100, 22);
+    edit->SetDefaultText("type here");
+    other->SetFocus();
+    Application->ProcessMessages();
+    COLORREF color = 0;
+    EXPECT_TRUE(PaintedText(edit, "type here", &color));
+    EXPECT_EQ(color, ColorToRGB(clBtnShadow));
+    edit->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_FALSE(PaintedText(edit, "type here"));
+    other->SetFocus();
+    edit->SetText("x");
+    Application->ProcessMessages();
+    EXPECT_FALSE(PaintedText(edit, "type here"));
+}
+
+}  // namespace

@@ -245,3 +245,34 @@ TEST_F(TDatePickerTest, CalendarDialog) {
 }
 
 }  // namespace
+
+#include "platform/gui/GdiLog.h"
+#include "platform/rtl/Numbers.h"
+
+namespace {
+
+// Every day number is painted in the cell that a click there selects.
+TEST_F(TDatePickerTest, DayNumbersArePaintedInTheirHitCells) {
+    picker->SetDate(EncodeDate(2024, 9, 10));
+    ClearDrawLog();
+    picker->Repaint();
+    Application->ProcessMessages();
+    const auto texts = DrawLogOf(TDrawKind::Text);
+    for (Integer row = 1; row <= 6; ++row)
+        for (Integer col = 0; col < 7; ++col) {
+            Word y, m, d;
+            DecodeDate(picker->GetDateAt(col, row - 1), y, m, d);
+            const TRect cell = picker->DayCellRect(col, row);
+            bool found = false;
+            for (const TDrawRecord& r : texts)
+                if (r.Text == IntToStr(d) && TRect(r.Rect) == cell) found = true;
+            EXPECT_TRUE(found) << "row " << row << " col " << col;
+            Integer a, b;
+            TRect hit;
+            EXPECT_EQ(picker->GetPointTarget({cell.Left, cell.Top}, a, b, hit), 6);
+            EXPECT_EQ(a, col);
+            EXPECT_EQ(b, row);
+        }
+}
+
+}  // namespace

@@ -65,7 +65,40 @@ TPoint PlaceDropDown(const TRect& Edit, TPoint Size, const TRect& Desktop, const
 // ---- TCustomButtonEdit ----
 
 const TPropTable& TCustomButtonEdit::StaticPropTable() {
-    static const TPropTable t{&TCustomMaskEdit::StaticPropTable(), {}};
+    static const char* const kOptionNames[] = {"eoValidate", "eoSelectAll", "eoSelectPart",
+                                               "eoUpCase"};
+    static const char* const kStyleNames[] = {
+        "ebsCheck",         "ebsPickList", "ebsEllipsis", "ebsUpDown",   "ebsCheckList",
+        "ebsAutoSearch",    "ebsEditList", "ebsCalendar", "ebsColorBox", "ebsDrawList",
+        "ebsFixedPickList", "ebsMoveList", "ebsNameList"};
+    static const TPropTable t{
+        &TCustomMaskEdit::StaticPropTable(),
+        {PublishedProp<&TCustomButtonEdit::Options, &TCustomButtonEdit::SetOptions>(
+             "Options", NoDefault,
+             [](const TObject* o) {
+                 return static_cast<const TCustomButtonEdit*>(o)->options_ != DefaultEditOptions;
+             },
+             kOptionNames, 4),
+         PublishedProp<&TCustomButtonEdit::GetDropDownRows, &TCustomButtonEdit::SetDropDownRows>(
+             "DropDownRows", 7),
+         PublishedProp<&TCustomButtonEdit::EditStyle, &TCustomButtonEdit::SetEditStyle>(
+             "EditStyle", NoDefault, nullptr, kStyleNames, 13),
+         PublishedProp<&TCustomButtonEdit::ButtonWidth, &TCustomButtonEdit::SetButtonWidth>(
+             "ButtonWidth"),
+         PublishedProp<&TCustomButtonEdit::DefaultText, &TCustomButtonEdit::SetDefaultText>(
+             "DefaultText"),
+         PublishedProp<&TCustomButtonEdit::MultiLine, &TCustomButtonEdit::SetMultiLine>("MultiLine",
+                                                                                        0),
+         PublishedProp<&TCustomButtonEdit::WordWrap, &TCustomButtonEdit::SetWordWrap>("WordWrap",
+                                                                                      0),
+         PublishedEvent<&TCustomButtonEdit::OnEditButtonClick>("OnEditButtonClick"),
+         PublishedEvent<&TCustomButtonEdit::OnUpDownButtonClick>("OnUpDownButtonClick"),
+         PublishedEvent<&TCustomButtonEdit::OnDropDownList>("OnDropDownList"),
+         PublishedEvent<&TCustomButtonEdit::OnCloseUpList>("OnCloseUpList"),
+         PublishedEvent<&TCustomButtonEdit::OnGetCheckState>("OnGetCheckState"),
+         PublishedEvent<&TCustomButtonEdit::OnSetCheckState>("OnSetCheckState"),
+         PublishedEvent<&TCustomButtonEdit::OnCheckBoxColor>("OnCheckBoxColor"),
+         PublishedEvent<&TCustomButtonEdit::OnDrawImage>("OnDrawImage")}};
     return t;
 }
 

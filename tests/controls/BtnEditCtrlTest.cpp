@@ -744,3 +744,22 @@ TEST_F(TButtonEditTest, DefaultTextOnlyWhileEmptyAndUnfocused) {
 }
 
 }  // namespace
+
+#include "platform/classes/TypInfo.h"
+
+namespace {
+
+TEST_F(TButtonEditTest, PublishedPropertiesByName) {
+    EXPECT_EQ(VarToStr(GetPropValue(edit, "Options")), "eoValidate,eoSelectAll,eoSelectPart");
+    EXPECT_EQ(VarToStr(GetPropValue(edit, "DropDownRows")), "7");
+    SetPropValue(edit, "EditStyle", Variant(AnsiString("ebsEllipsis,ebsUpDown")));
+    EXPECT_EQ(edit->EditStyle(), (TEditorButtonStyles{ebsEllipsis, ebsUpDown}));
+    SetPropValue(edit, "ButtonWidth", Variant(3));
+    EXPECT_EQ(edit->ButtonWidth(), 7);
+    SetPropValue(edit, "DefaultText", Variant(AnsiString("hint")));
+    EXPECT_EQ(edit->DefaultText(), "hint");
+    SetPropValue(edit, "DropDownRows", Variant(12));
+    EXPECT_EQ(edit->GetDropDownRows(), 12);
+}
+
+}  // namespace

@@ -32,6 +32,7 @@
 #include <memory>
 #include <vector>
 
+#include "controls/Calctext.h"
 #include "core/zvStm.h"
 #include "platform/classes/RegistryObj.h"
 #include "platform/gui/Forms.h"
@@ -186,6 +187,65 @@ void StoreListView(TObject* Component, TRegistryStream* Stream);
 void RestoreListView(TComponent* Owner, TRegistryStream* Stream);
 void StoreSplitter(TObject* Component, TRegistryStream* Stream);
 void RestoreSplitter(TComponent* Owner, TRegistryStream* Stream);
+
+// ---- the calculator component ----
+
+class TCalculator;
+class TfmCalculator;
+
+using TGetVariableEvent = std::function<void(TObject* Sender, const AnsiString& Name,
+                                             AnsiString& Value, bool& FindResult)>;
+
+// A calculator's variables: the calculator (its event, then its window's list) first, then
+// the manager's own lines.
+class TCalcVarManager : public TVarManager {
+public:
+    ZV_CLASS(TCalcVarManager, TVarManager)
+    explicit TCalcVarManager(TCalculator* Calculator) : calculator_(Calculator) {}
+    AnsiString GetVariable(const AnsiString& Name) override;
+
+private:
+    TCalculator* calculator_;
+};
+
+// The component a host drops on a form: evaluates expressions with its variables and shows
+// the calculator window.
+class TCalculator : public TComponent {
+public:
+    ZV_COMPONENT(TCalculator, TComponent)
+    ZV_PUBLISHED()
+    explicit TCalculator(TComponent* AOwner);
+    ~TCalculator() override;
+
+    const AnsiString& Expression() const { return expression_; }
+    void SetExpression(const AnsiString& v) { expression_ = v; }
+    // The value of Expression with the default manager; '' on an exception.
+    AnsiString Conclusion() const;
+    void SetConclusion(const AnsiString&) {}
+    TStrings* VarList() const { return vars_->Variables(); }
+    void SetVarList(TStrings* v) {
+        if (v) vars_->Variables()->Assign(v);
+    }
+    TCalcVarManager* VarManager() const { return vars_.get(); }
+
+    Extended Calculate(const AnsiString& Text, bool& Error);
+    bool FindVariable(const AnsiString& Name, AnsiString& Value);
+    void Execute();
+    void Refresh();
+    TfmCalculator* CalcDialog();
+    TfmCalculator* Window() const { return window_; }
+
+    TGetVariableEvent OnGetVariable;
+    TNotifyEvent OnHelp;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    AnsiString expression_;
+    TfmCalculator* window_ = nullptr;
+    std::unique_ptr<TCalcVarManager> vars_;
+};
 
 void BrxCtrls_Init();
 void BrxCtrls_Done();

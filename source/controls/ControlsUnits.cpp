@@ -2,6 +2,7 @@
 
 #include "controls/BrxCtrls.h"
 #include "controls/BtnEdit.h"
+#include "controls/Calctext.h"
 #include "controls/DBTools.h"
 #include "controls/ExtMenu.h"
 #include "controls/ExtPrint.h"
@@ -12,6 +13,7 @@
 // its unit order.
 namespace {
 const TUnitInfo kUnits[] = {
+    {"Calctext", Calctext_Init, Calctext_Done},
     {"zvGraph", zvGraph_Init, zvGraph_Done},
     {"ExtMenu", ExtMenu_Init, ExtMenu_Done},
     {"BtnEdit", BtnEdit_Init, BtnEdit_Done},
@@ -20,11 +22,15 @@ const TUnitInfo kUnits[] = {
     {"ExtPrint", &ExtPrint_Init, &ExtPrint_Done},
     {"fInputStr", nullptr, fInputStr_Done},
     {"DirDialog", nullptr, nullptr},
+    {"fCalc", nullptr, nullptr},
     {"BrxCtrls", BrxCtrls_Init, BrxCtrls_Done},
+    {"fCalend", nullptr, nullptr},
     {"ToolTipManager", nullptr, nullptr},
     {"RussDlg", nullptr, nullptr},
     {"DBTools", DBTools_Init, DBTools_Done},
 };
 }  // namespace
 
-TUnitTable ControlsUnits() { return {kUnits, sizeof kUnits / sizeof kUnits[0]}; }
+TUnitTable ControlsUnits() {
+    return {kUnits, sizeof kUnits / sizeof kUnits[0]};
+}

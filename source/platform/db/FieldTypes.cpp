@@ -193,7 +193,13 @@ void TNumericField::SetEditFormat(const AnsiString& Value) {
 
 // ---- TIntegerField and kin --------------------------------------------------------------
 
-TIntegerField::TIntegerField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftInteger); }
+TIntegerField::TIntegerField(TComponent* AOwner) : TNumericField(AOwner) {
+    SetDataType(ftInteger);
+    // An integer's text takes a sign and digits only.
+    TFieldChars chars;
+    for (char c : AnsiString("+-0123456789")) chars.set(Byte(c));
+    SetValidChars(chars);
+}
 
 TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner) {
     SetDataType(ftSmallint);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,7 +17,8 @@ struct TFbBenchDir {
     std::filesystem::path dir;
     TFbConnectParams params;
     explicit TFbBenchDir(const std::string& name) {
-        dir = std::filesystem::temp_directory_path() / ("zv-bench-" + name + "-" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              ("zv-bench-" + name + "-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         params.Database = (dir / "bench.fdb").string();
     }
@@ -32,7 +32,8 @@ struct TFbBenchDir {
 
 // Reads every row of Query per iteration in one read-only transaction; Rows is the count the
 // query must give.
-inline void FbReadRows(benchmark::State& state, const TFbConnectParams& params, const char* query, int rows) {
+inline void FbReadRows(benchmark::State& state, const TFbConnectParams& params, const char* query,
+                       int rows) {
     TFbDatabase db;
     db.Open(params);
     for (auto _ : state) {

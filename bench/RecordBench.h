@@ -47,6 +47,6 @@ inline std::vector<Integer> BenchKeys(int Count) {
 
 // The time per record of a case that handles n records per iteration.
 inline void PerRecord(benchmark::State& state, double n) {
-    state.counters["per_record"] =
-        benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_record"] = benchmark::Counter(
+        n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "FbBenchDb.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/server/DataServer.h"
-#include "FbBenchDb.h"
 
 namespace {
 
@@ -25,11 +25,13 @@ struct TBenchDb : TFbBenchDir {
         TFbDatabase db;
         db.Create(params, 16384);
         db.ExecuteImmediate(
-            "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), AMOUNT NUMERIC(18,2), "
+            "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), AMOUNT "
+            "NUMERIC(18,2), "
             "D DATE, F DOUBLE PRECISION)");
-        db.ExecuteImmediate("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(kRows) +
-                            ") DO BEGIN INSERT INTO T VALUES (:I, 'name ' || :I, :I * 1.25, "
-                            "DATEADD(MOD(:I, 10000) DAY TO DATE '2000-01-01'), :I / 7.0); I = I + 1; END END");
+        db.ExecuteImmediate(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(kRows) +
+            ") DO BEGIN INSERT INTO T VALUES (:I, 'name ' || :I, :I * 1.25, "
+            "DATEADD(MOD(:I, 10000) DAY TO DATE '2000-01-01'), :I / 7.0); I = I + 1; END END");
     }
 };
 
@@ -38,7 +40,9 @@ TBenchDb& Db() {
     return db;
 }
 
-void PumpRaw(benchmark::State& state) { FbReadRows(state, Db().params, kQuery, kRows); }
+void PumpRaw(benchmark::State& state) {
+    FbReadRows(state, Db().params, kQuery, kRows);
+}
 
 void PumpDataSet(benchmark::State& state) {
     ComPtr<IAppServer> server(new TSqlAppServer(Db().params));
@@ -64,7 +68,8 @@ void ApplyDirect(benchmark::State& state) {
         TFbStatement st(db);
         st.Prepare(tr, "UPDATE \"T\" SET \"NAME\" = ? WHERE \"ID\" = ?");
         for (int i = 1; i <= kChanged; ++i)
-            if (st.Execute(tr, {Variant("d" + std::to_string(round) + "-" + std::to_string(i)), Variant(i)}) != 1)
+            if (st.Execute(tr, {Variant("d" + std::to_string(round) + "-" + std::to_string(i)),
+                                Variant(i)}) != 1)
                 state.SkipWithError("not one row");
         tr.Commit();
     }
@@ -75,7 +80,8 @@ void ApplyDataSet(benchmark::State& state) {
     TClientDataSet cds;
     cds.SetAppServer(server);
     cds.SetProviderName("apply");
-    cds.SetCommandText("SELECT ID, NAME, AMOUNT, D, F FROM T WHERE ID <= " + std::to_string(kChanged) + " ORDER BY ID");
+    cds.SetCommandText("SELECT ID, NAME, AMOUNT, D, F FROM T WHERE ID <= " +
+                       std::to_string(kChanged) + " ORDER BY ID");
     cds.Open();
     int round = 0;
     for (auto _ : state) {
@@ -84,7 +90,8 @@ void ApplyDataSet(benchmark::State& state) {
         cds.First();
         while (!cds.Eof()) {
             cds.Edit();
-            cds.FieldByName("NAME")->SetAsString("c" + std::to_string(round) + "-" + cds.FieldByName("ID")->AsString());
+            cds.FieldByName("NAME")->SetAsString("c" + std::to_string(round) + "-" +
+                                                 cds.FieldByName("ID")->AsString());
             cds.Post();
             cds.Next();
         }

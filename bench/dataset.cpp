@@ -3,10 +3,10 @@
 // rows of the same storage decoding the same native forms. "Navigate" holds the fields in
 // variables; "NavigateByName" looks each one up with FieldByName on every row. 10,000 rows;
 // both peers' sums are checked equal before timing.
+#include <benchmark/benchmark.h>
+
 #include <cstring>
 #include <string>
-
-#include <benchmark/benchmark.h>
 
 #include "../tests/platform_db/ArrayDataSet.h"
 
@@ -21,7 +21,9 @@ struct Totals {
     bool operator==(const Totals&) const = default;
 };
 
-std::string Native(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
+std::string Native(const void* p, size_t n) {
+    return std::string(static_cast<const char*>(p), n);
+}
 
 struct Fixture {
     TArrayDataSet ds;

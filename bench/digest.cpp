@@ -1,6 +1,5 @@
 // MD5 and CRC-32 over 64 MiB, beside OpenSSL's MD5 and zlib's crc32.
 #include <benchmark/benchmark.h>
-
 #include <openssl/md5.h>
 #include <zlib.h>
 

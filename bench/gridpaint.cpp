@@ -15,9 +15,11 @@ void Grid_zv(benchmark::State& state) {
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bmp = CreateBitmap(kCols * kCellW, kRows * kCellH, 1, 32, nullptr);
     HGDIOBJ oldBmp = SelectObject(dc, bmp);
-    HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+    HFONT font =
+        CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
     HGDIOBJ oldFont = SelectObject(dc, font);
-    HBRUSH light = CreateSolidBrush(RGB(255, 255, 255)), dark = CreateSolidBrush(RGB(192, 192, 192));
+    HBRUSH light = CreateSolidBrush(RGB(255, 255, 255)),
+           dark = CreateSolidBrush(RGB(192, 192, 192));
     SetBkMode(dc, TRANSPARENT);
     for (auto _ : state) {
         for (int r = 0; r < kRows; ++r)
@@ -39,11 +41,13 @@ void Grid_zv(benchmark::State& state) {
 }
 
 void Grid_cairo(benchmark::State& state) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kCols * kCellW, kRows * kCellH);
+    cairo_surface_t* s =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, kCols * kCellW, kRows * kCellH);
     for (auto _ : state) {
         cairo_t* cr = cairo_create(s);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                               CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr, 11);
         for (int r = 0; r < kRows; ++r)
             for (int c = 0; c < kCols; ++c) {

@@ -78,8 +78,8 @@ TClientDataSet& Source() {
 }
 
 void PerRow(benchmark::State& state) {
-    state.counters["per_row"] =
-        benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_row"] = benchmark::Counter(
+        kRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void PackUnpack_zv(benchmark::State& state) {

@@ -5,12 +5,11 @@
 // (ours from rows of Variants through TJSONWriter into a memory stream; the peers
 // serialise their trees into a string).
 #include <benchmark/benchmark.h>
-
-#include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>

@@ -2,11 +2,11 @@
 // std::stable_sort and std::lower_bound calling the same compare routine, so the ratio
 // measures the algorithms, not the compares. 100,000 pointers to integers with 1,000
 // distinct values.
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <random>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "core/zvCmp.h"
 #include "core/zvLists.h"
@@ -26,7 +26,8 @@ struct Fixture {
         for (Integer& v : values) v = d(gen);
         for (Integer& v : values) unsorted.push_back(&v);
         sorted = unsorted;
-        std::stable_sort(sorted.begin(), sorted.end(), [](Pointer a, Pointer b) { return CmpPInt(a, b) < 0; });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](Pointer a, Pointer b) { return CmpPInt(a, b) < 0; });
         for (size_t i = 0; i < 10000; ++i) keys.push_back(d(gen));
     }
 };
@@ -82,8 +83,9 @@ void Find_std(benchmark::State& state) {
     for (auto _ : state) {
         Integer sum = 0;
         for (const Integer& k : f.keys) {
-            auto it = std::lower_bound(f.sorted.begin(), f.sorted.end(), &k,
-                                       [cmp](Pointer item, const Integer* key) { return cmp(item, key) < 0; });
+            auto it = std::lower_bound(
+                f.sorted.begin(), f.sorted.end(), &k,
+                [cmp](Pointer item, const Integer* key) { return cmp(item, key) < 0; });
             sum += Integer(it - f.sorted.begin());
         }
         benchmark::DoNotOptimize(sum);

@@ -1,15 +1,16 @@
 // Number texts beside the C library: money amounts to text (FloatToStr, Format "%.2f")
 // and back (StrToFloat). Reports and grids turn every amount they show into text, and
 // imports read amounts from text, so these are the hot paths of the number routines.
+#include "platform/rtl/Numbers.h"
+
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-
 #include "platform/rtl/Format.h"
-#include "platform/rtl/Numbers.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 // relation records {int, double, int, double, int}, beside a hand-written C++ predicate
 // over the same record buffers and muparser on the same numbers; and the compile time of a
 // 1,000-term expression beside muparser's parse. Counter per_record: time per record.
-#include <benchmark/benchmark.h>
+#include "relation/Parsers.h"
 
+#include <benchmark/benchmark.h>
 #include <muParser.h>
 
 #include <cstring>
@@ -11,7 +12,6 @@
 #include <random>
 #include <string>
 
-#include "relation/Parsers.h"
 #include "relation/Sectors.h"
 
 namespace {
@@ -51,7 +51,8 @@ Rel& Data() {
 
 void Counters(benchmark::State& state, Integer hits) {
     state.counters["per_record"] =
-        benchmark::Counter(double(kRecords), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        benchmark::Counter(double(kRecords), benchmark::Counter::kIsIterationInvariantRate |
+                                                 benchmark::Counter::kInvert);
     state.counters["hits"] = hits;
 }
 
@@ -84,7 +85,8 @@ void EvalRecord(void* rec, TValRec& v) {
 void Filter_zv(benchmark::State& state) {
     Rel& r = Data();
     Binder binder{&r.rel};
-    std::unique_ptr<TExpressionList> list(CreateExpressionList(kFilter, TExpBindEvent::Of<&Binder::Bind>(&binder)));
+    std::unique_ptr<TExpressionList> list(
+        CreateExpressionList(kFilter, TExpBindEvent::Of<&Binder::Bind>(&binder)));
     list->DefaultEval = TExpEvent(&EvalRecord, nullptr);
     Integer hits = 0;
     for (auto _ : state) {
@@ -105,7 +107,8 @@ void Filter_cpp(benchmark::State& state) {
         for (Integer i = 0, n = r.rel.Count(); i < n; ++i) {
             Pointer rec = r.rel.Get(i);
             hits += ReadInt(rec, r.a) > 1000 && ReadFloat(rec, r.b) < 900000.5 &&
-                    (ReadInt(rec, r.c) >= 50 || ReadFloat(rec, r.d) <= 20) && ReadInt(rec, r.e) != 7;
+                    (ReadInt(rec, r.c) >= 50 || ReadFloat(rec, r.d) <= 20) &&
+                    ReadInt(rec, r.e) != 7;
         }
         benchmark::DoNotOptimize(hits);
     }
@@ -141,11 +144,13 @@ void Filter_muparser(benchmark::State& state) {
     Counters(state, hits);
 }
 
-// ---- compile time of 1,000 terms -----------------------------------------------------------------
+// ---- compile time of 1,000 terms
+// -----------------------------------------------------------------
 
 std::string Terms(const char* var) {
     std::string s;
-    for (int i = 1; i <= 1000; ++i) s += (i > 1 ? " + " : "") + std::string(var) + " * " + std::to_string(i);
+    for (int i = 1; i <= 1000; ++i)
+        s += (i > 1 ? " + " : "") + std::string(var) + " * " + std::to_string(i);
     return s;
 }
 

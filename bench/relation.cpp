@@ -2,7 +2,6 @@
 // long string (~40), date}, beside a std::vector of structs and an in-memory SQLite table.
 // Counters: per_record (time per record) and bytes_per_record (heap growth while filling).
 #include <benchmark/benchmark.h>
-
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -56,8 +55,9 @@ size_t HeapInUse() {
 }
 
 void Counters(benchmark::State& state, size_t bytes) {
-    state.counters["per_record"] = benchmark::Counter(double(kRecords), benchmark::Counter::kIsIterationInvariantRate |
-                                                                            benchmark::Counter::kInvert);
+    state.counters["per_record"] =
+        benchmark::Counter(double(kRecords), benchmark::Counter::kIsIterationInvariantRate |
+                                                 benchmark::Counter::kInvert);
     state.counters["bytes_per_record"] = double(bytes) / kRecords;
 }
 
@@ -193,7 +193,8 @@ void Read3_vector(benchmark::State& state) {
 // ---- SQLite ----------------------------------------------------------------------------
 
 void Check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db));
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
 }
 
 sqlite3* FillSqlite(const Source& s) {

@@ -5,7 +5,6 @@
 // for every peer: CmpChars with case folding, the library's code page 1251 collation.
 // Counters: per_record and, for save/load, bytes_per_record.
 #include <benchmark/benchmark.h>
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -16,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "RecordBench.h"
+#include "SqlitePeer.h"
 #include "core/zvSysConv.h"
 #include "platform/rtl/Locale.h"
 #include "relation/Sectors.h"
-#include "SqlitePeer.h"
-#include "RecordBench.h"
 
 namespace {
 
@@ -35,7 +34,9 @@ struct Row {
     char s[16];
 };
 
-Integer Collate(const char* a, const char* b) { return CmpChars(a, b, -1, -1, kFlags); }
+Integer Collate(const char* a, const char* b) {
+    return CmpChars(a, b, -1, -1, kFlags);
+}
 
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = [] {
@@ -53,7 +54,9 @@ const std::vector<Row>& Rows() {
     return rows;
 }
 
-std::vector<Integer> Keys() { return BenchKeys(kLookups); }
+std::vector<Integer> Keys() {
+    return BenchKeys(kLookups);
+}
 
 // ---- the relation -------------------------------------------------------------------------
 
@@ -84,7 +87,6 @@ Rel& Shared() {
     static Rel r;
     return r;
 }
-
 
 void Sort_zv(benchmark::State& state, const char* order) {
     Rel& r = Shared();
@@ -126,8 +128,8 @@ int SqlCollate(void*, int n1, const void* a, int n2, const void* b) {
 struct Db : TSqlitePeer {
     Db() {
         sqlite3_create_collation(db, "RU", SQLITE_UTF8, nullptr, &SqlCollate);
-        sqlite3_create_function(db, "ucontains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &SqlContains, nullptr,
-                                nullptr);
+        sqlite3_create_function(db, "ucontains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                &SqlContains, nullptr, nullptr);
         Exec("CREATE TABLE t(id INTEGER PRIMARY KEY, i INTEGER, d REAL, s TEXT COLLATE RU)");
         Exec("BEGIN");
         sqlite3_stmt* st = Prepare("INSERT INTO t VALUES(?,?,?,?)");
@@ -172,19 +174,29 @@ void Sql_query(benchmark::State& state, const char* sql, double perRecord = kRec
 
 // ---- sorts --------------------------------------------------------------------------------
 
-void SortInt_zv(benchmark::State& s) { Sort_zv(s, "I"); }
+void SortInt_zv(benchmark::State& s) {
+    Sort_zv(s, "I");
+}
 void SortInt_vector(benchmark::State& s) {
     Sort_vector(s, [](const Row& a, const Row& b) { return a.i != b.i ? a.i < b.i : a.id < b.id; });
 }
-void SortInt_sqlite(benchmark::State& s) { Sql_query(s, "SELECT id FROM t ORDER BY i, id"); }
+void SortInt_sqlite(benchmark::State& s) {
+    Sql_query(s, "SELECT id FROM t ORDER BY i, id");
+}
 
-void SortDouble_zv(benchmark::State& s) { Sort_zv(s, "D"); }
+void SortDouble_zv(benchmark::State& s) {
+    Sort_zv(s, "D");
+}
 void SortDouble_vector(benchmark::State& s) {
     Sort_vector(s, [](const Row& a, const Row& b) { return a.d != b.d ? a.d < b.d : a.id < b.id; });
 }
-void SortDouble_sqlite(benchmark::State& s) { Sql_query(s, "SELECT id FROM t ORDER BY d, id"); }
+void SortDouble_sqlite(benchmark::State& s) {
+    Sql_query(s, "SELECT id FROM t ORDER BY d, id");
+}
 
-void SortText_zv(benchmark::State& s) { Sort_zv(s, "S;I"); }
+void SortText_zv(benchmark::State& s) {
+    Sort_zv(s, "S;I");
+}
 void SortText_vector(benchmark::State& s) {
     Sort_vector(s, [](const Row& a, const Row& b) {
         Integer r = Collate(a.s, b.s);
@@ -192,22 +204,32 @@ void SortText_vector(benchmark::State& s) {
         return a.i != b.i ? a.i < b.i : a.id < b.id;
     });
 }
-void SortText_sqlite(benchmark::State& s) { Sql_query(s, "SELECT id FROM t ORDER BY s, i, id"); }
+void SortText_sqlite(benchmark::State& s) {
+    Sql_query(s, "SELECT id FROM t ORDER BY s, i, id");
+}
 
-void SortDesc_zv(benchmark::State& s) { Sort_zv(s, "-I"); }
+void SortDesc_zv(benchmark::State& s) {
+    Sort_zv(s, "-I");
+}
 void SortDesc_vector(benchmark::State& s) {
     Sort_vector(s, [](const Row& a, const Row& b) { return a.i != b.i ? a.i > b.i : a.id < b.id; });
 }
-void SortDesc_sqlite(benchmark::State& s) { Sql_query(s, "SELECT id FROM t ORDER BY i DESC, id"); }
+void SortDesc_sqlite(benchmark::State& s) {
+    Sql_query(s, "SELECT id FROM t ORDER BY i DESC, id");
+}
 
-void SortCalc_zv(benchmark::State& s) { Sort_zv(s, "C"); }
+void SortCalc_zv(benchmark::State& s) {
+    Sort_zv(s, "C");
+}
 void SortCalc_vector(benchmark::State& s) {
     Sort_vector(s, [](const Row& a, const Row& b) {
         Integer x = a.i % 1000, y = b.i % 1000;
         return x != y ? x < y : a.id < b.id;
     });
 }
-void SortCalc_sqlite(benchmark::State& s) { Sql_query(s, "SELECT id FROM t ORDER BY i % 1000, id"); }
+void SortCalc_sqlite(benchmark::State& s) {
+    Sql_query(s, "SELECT id FROM t ORDER BY i % 1000, id");
+}
 
 // ---- keyed search, range scan, locate -----------------------------------------------------
 
@@ -221,12 +243,13 @@ void FindKey_zv(benchmark::State& state) {
 }
 void FindKey_vector(benchmark::State& state) {
     std::vector<Row> v = Rows();
-    std::sort(v.begin(), v.end(), [](const Row& a, const Row& b) { return a.i != b.i ? a.i < b.i : a.id < b.id; });
+    std::sort(v.begin(), v.end(),
+              [](const Row& a, const Row& b) { return a.i != b.i ? a.i < b.i : a.id < b.id; });
     std::vector<Integer> keys = Keys();
     for (auto _ : state)
         for (Integer k : keys)
-            benchmark::DoNotOptimize(
-                std::lower_bound(v.begin(), v.end(), k, [](const Row& a, Integer key) { return a.i < key; }));
+            benchmark::DoNotOptimize(std::lower_bound(
+                v.begin(), v.end(), k, [](const Row& a, Integer key) { return a.i < key; }));
     PerRecord(state, kLookups);
 }
 void FindKey_sqlite(benchmark::State& state) {
@@ -260,24 +283,30 @@ void Range_zv(benchmark::State& state) {
 }
 void Range_vector(benchmark::State& state) {
     std::vector<Row> v = Rows();
-    std::sort(v.begin(), v.end(), [](const Row& a, const Row& b) { return a.i != b.i ? a.i < b.i : a.id < b.id; });
+    std::sort(v.begin(), v.end(),
+              [](const Row& a, const Row& b) { return a.i != b.i ? a.i < b.i : a.id < b.id; });
     for (auto _ : state) {
-        auto a = std::lower_bound(v.begin(), v.end(), kLow, [](const Row& x, Integer k) { return x.i < k; });
-        auto b = std::upper_bound(v.begin(), v.end(), kHigh, [](Integer k, const Row& x) { return k < x.i; });
+        auto a = std::lower_bound(v.begin(), v.end(), kLow,
+                                  [](const Row& x, Integer k) { return x.i < k; });
+        auto b = std::upper_bound(v.begin(), v.end(), kHigh,
+                                  [](Integer k, const Row& x) { return k < x.i; });
         long n = 0;
         for (auto it = a; it != b; ++it) n += it->i;
         benchmark::DoNotOptimize(n);
     }
     PerRecord(state, kRecords / 100.0);
 }
-void Range_sqlite(benchmark::State& s) { Sql_query(s, "SELECT i FROM t WHERE i BETWEEN 1000000 AND 1020000", kRecords / 100.0); }
+void Range_sqlite(benchmark::State& s) {
+    Sql_query(s, "SELECT i FROM t WHERE i BETWEEN 1000000 AND 1020000", kRecords / 100.0);
+}
 
 // A partial key without case that no record holds (no record has the letter \xC6): a full scan.
 const char* const kPartial = "\xE0\xC6\xE2";
 void Locate_zv(benchmark::State& state) {
     Rel& r = Shared();
     r.rel.SetOrder("");  // the order of creation, as the other peers scan
-    for (auto _ : state) benchmark::DoNotOptimize(r.rel.LocateRecord("S", Variant(AnsiString(kPartial)), 1 | 2));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(r.rel.LocateRecord("S", Variant(AnsiString(kPartial)), 1 | 2));
     PerRecord(state, kRecords);
 }
 void Locate_vector(benchmark::State& state) {
@@ -366,9 +395,9 @@ void SaveLoad_sqlite(benchmark::State& state) {
 
 }  // namespace
 
-#define ZV_BENCH3(name, unit)                                                  \
-    BENCHMARK(name##_zv)->Name(#name "/zv")->Unit(unit);                       \
-    BENCHMARK(name##_vector)->Name(#name "/vector")->Unit(unit);               \
+#define ZV_BENCH3(name, unit)                                    \
+    BENCHMARK(name##_zv)->Name(#name "/zv")->Unit(unit);         \
+    BENCHMARK(name##_vector)->Name(#name "/vector")->Unit(unit); \
     BENCHMARK(name##_sqlite)->Name(#name "/sqlite")->Unit(unit);
 
 ZV_BENCH3(SortInt, benchmark::kMillisecond)

@@ -3,15 +3,14 @@
 // over an in-memory table, and a row enumerator (TRelRowsEnum) reading A beside a plain
 // loop over the vector and an indexed loop over the relation's list. Counter: per_record.
 #include <benchmark/benchmark.h>
-
 #include <sqlite3.h>
 
 #include <stdexcept>
 #include <vector>
 
+#include "RecordBench.h"
 #include "relation/RowsEnum.h"
 #include "relation/Sectors.h"
-#include "RecordBench.h"
 
 namespace {
 
@@ -60,7 +59,6 @@ Rel& Shared() {
     return r;
 }
 
-
 void Aggregates_zv(benchmark::State& state) {
     Rel& r = Shared();
     for (auto _ : state) {
@@ -90,7 +88,8 @@ void Aggregates_sqlite(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open(":memory:", &db);
     auto exec = [db](const char* sql) {
-        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
     };
     exec("CREATE TABLE t(a INTEGER, d REAL)");
     exec("BEGIN");

@@ -11,11 +11,15 @@
 
 namespace {
 
-std::string Simple() { return "select a, b from T where a = 1"; }
+std::string Simple() {
+    return "select a, b from T where a = 1";
+}
 
 std::string Join5() {
-    return "select t1.a, t5.b from T1 t1 join T2 t2 on t2.id = t1.id left join T3 t3 on t3.id = t2.id "
-           "join T4 t4 on t4.id = t3.id left join T5 t5 on t5.id = t4.id where t1.x > 10 order by t1.a";
+    return "select t1.a, t5.b from T1 t1 join T2 t2 on t2.id = t1.id left join T3 t3 on t3.id = "
+           "t2.id "
+           "join T4 t4 on t4.id = t3.id left join T5 t5 on t5.id = t4.id where t1.x > 10 order by "
+           "t1.a";
 }
 
 // depth sub-selects, each inside the WHERE of the one around it.

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "relation/StaticsFbSupport.h"
 #include "FbBenchDb.h"
+#include "relation/StaticsFbSupport.h"
 
 namespace {
 
@@ -25,12 +25,15 @@ struct TBenchDb : TFbBenchDir {
         TFbDatabase db;
         db.Create(params, 16384);
         db.ExecuteImmediate(
-            "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, Q INTEGER, F DOUBLE PRECISION, C NUMERIC(18,2), "
+            "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, Q INTEGER, F DOUBLE PRECISION, C "
+            "NUMERIC(18,2), "
             "S VARCHAR(10), L VARCHAR(60), D DATE)");
-        db.ExecuteImmediate("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(kRows) +
-                            ") DO BEGIN INSERT INTO T VALUES (:I, MOD(:I, 977), :I / 7.0, :I * 1.25, 'n' || :I, "
-                            "'a longer text of row number ' || :I, DATEADD(MOD(:I, 10000) DAY TO DATE '2000-01-01')); "
-                            "I = I + 1; END END");
+        db.ExecuteImmediate(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(kRows) +
+            ") DO BEGIN INSERT INTO T VALUES (:I, MOD(:I, 977), :I / 7.0, :I * 1.25, 'n' || :I, "
+            "'a longer text of row number ' || :I, DATEADD(MOD(:I, 10000) DAY TO DATE "
+            "'2000-01-01')); "
+            "I = I + 1; END END");
     }
 };
 
@@ -39,14 +42,17 @@ TBenchDb& Db() {
     return db;
 }
 
-void PumpRaw(benchmark::State& state) { FbReadRows(state, Db().params, kQuery, kRows); }
+void PumpRaw(benchmark::State& state) {
+    FbReadRows(state, Db().params, kQuery, kRows);
+}
 
 void ReadSource(benchmark::State& state) {
     TFbDatabase db;
     db.Open(Db().params);
     TFbTestManager qm(db);
     for (auto _ : state) {
-        if (!qm.OpenQuery(kQuery) || qm.GetSource()->RecordCount() != kRows) state.SkipWithError("row count");
+        if (!qm.OpenQuery(kQuery) || qm.GetSource()->RecordCount() != kRows)
+            state.SkipWithError("row count");
         state.PauseTiming();
         qm.GetSource()->Close();
         state.ResumeTiming();
@@ -70,7 +76,8 @@ void PumpSet(benchmark::State& state) {
         TSector* l = SectorOf(ss.FieldByName("L"));
         Int64 total = 0;
         for (Integer i = 0; i < ss.DataList()->Count(); i += 1000)
-            total += Int64(l->GetBufString(ss.DataList()->RecordAt(i)).size()) + 5;  // length, text, NUL
+            total +=
+                Int64(l->GetBufString(ss.DataList()->RecordAt(i)).size()) + 5;  // length, text, NUL
         longBytes = double(total) / double((ss.DataList()->Count() + 999) / 1000);
         ss.Close();
         state.ResumeTiming();

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "FbBenchDb.h"
 #include "platform/server/FbClient.h"
 #include "relation/StaticsSave.h"
-#include "FbBenchDb.h"
 
 namespace {
 
@@ -30,8 +30,9 @@ struct TBenchDb : TFbBenchDir {
     ~TBenchDb() { db.Close(); }
     void Reset() {
         db.ExecuteImmediate("DELETE FROM T");
-        db.ExecuteImmediate("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(kRows) +
-                            ") DO BEGIN INSERT INTO T VALUES (:I, 'name ' || :I); I = I + 1; END END");
+        db.ExecuteImmediate(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(kRows) +
+            ") DO BEGIN INSERT INTO T VALUES (:I, 'name ' || :I); I = I + 1; END END");
     }
 };
 
@@ -58,15 +59,17 @@ public:
         return true;
     }
     bool InTransaction() override { return Tr != nullptr; }
-    bool ProcessQueryResult(bool, const AnsiString&, const TErrorHandlerProc&) override { return false; }
+    bool ProcessQueryResult(bool, const AnsiString&, const TErrorHandlerProc&) override {
+        return false;
+    }
     Integer GenerateKey(const AnsiString&) override { return 0; }
 
 private:
     TParams params_;
 };
 
-const char* const kSql[] = {"INSERT INTO T (N, NAME) VALUES (?, ?)", "UPDATE T SET NAME = ? WHERE N = ?",
-                            "DELETE FROM T WHERE N = ?"};
+const char* const kSql[] = {"INSERT INTO T (N, NAME) VALUES (?, ?)",
+                            "UPDATE T SET NAME = ? WHERE N = ?", "DELETE FROM T WHERE N = ?"};
 
 class TBenchSet : public TStaticSet {
 public:
@@ -88,12 +91,16 @@ protected:
         Int64 rows;
         switch (Kind) {
             case swInsertData:
-                rows = St[0]->Execute(*Manager->Tr, {n, SectorOf(FieldByName("NAME"))->GetBufString(Record)});
+                rows = St[0]->Execute(*Manager->Tr,
+                                      {n, SectorOf(FieldByName("NAME"))->GetBufString(Record)});
                 break;
             case swModifyData:
-                rows = St[1]->Execute(*Manager->Tr, {SectorOf(FieldByName("NAME"))->GetBufString(Record), n});
+                rows = St[1]->Execute(*Manager->Tr,
+                                      {SectorOf(FieldByName("NAME"))->GetBufString(Record), n});
                 break;
-            default: rows = St[2]->Execute(*Manager->Tr, {n}); break;
+            default:
+                rows = St[2]->Execute(*Manager->Tr, {n});
+                break;
         }
         TSectionRun run;
         run.Index = 0;
@@ -123,7 +130,8 @@ void ApplyStatic(benchmark::State& state) {
         o << sdoUseTransaction;
         ds.SetOptions(o);
         ds.Open();
-        for (int i = 1; i <= kRows; ++i) ds.AppendRecord({Variant(i), Variant("name " + std::to_string(i))});
+        for (int i = 1; i <= kRows; ++i)
+            ds.AppendRecord({Variant(i), Variant("name " + std::to_string(i))});
         ds.SetCachedUpdates(true);
         ds.First();
         for (int i = 0; i < kEdits; ++i) {
@@ -160,10 +168,12 @@ void ApplyDirect(benchmark::State& state) {
         }
         Int64 rows = 0;
         for (int i = 0; i < kEdits; ++i)
-            rows += st[1]->Execute(tr, {Variant(AnsiString("edited " + std::to_string(i))), Variant(i + 1)});
+            rows += st[1]->Execute(
+                tr, {Variant(AnsiString("edited " + std::to_string(i))), Variant(i + 1)});
         for (int i = 0; i < kDeletes; ++i) rows += st[2]->Execute(tr, {Variant(kEdits + 1 + i)});
         for (int i = 0; i < kInserts; ++i)
-            rows += st[0]->Execute(tr, {Variant(100000 + i), Variant(AnsiString("new " + std::to_string(i)))});
+            rows += st[0]->Execute(
+                tr, {Variant(100000 + i), Variant(AnsiString("new " + std::to_string(i)))});
         tr.Commit();
         if (rows != kEdits + kDeletes + kInserts) state.SkipWithError("row count");
     }
@@ -179,15 +189,18 @@ int main(int argc, char** argv) {
     struct TRatio : benchmark::ConsoleReporter {
         void ReportRuns(const std::vector<Run>& runs) override {
             for (const Run& r : runs) {
-                if (r.run_name.str().find("/zv") != std::string::npos) gZv = r.GetAdjustedRealTime();
-                else gDirect = r.GetAdjustedRealTime();
+                if (r.run_name.str().find("/zv") != std::string::npos)
+                    gZv = r.GetAdjustedRealTime();
+                else
+                    gDirect = r.GetAdjustedRealTime();
             }
             ConsoleReporter::ReportRuns(runs);
         }
     } reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (gZv > 0 && gDirect > 0)
-        std::printf("apply_12e3: ApplyUpdates / direct statements = %.2f (goal 1.5 or below)\n", gZv / gDirect);
+        std::printf("apply_12e3: ApplyUpdates / direct statements = %.2f (goal 1.5 or below)\n",
+                    gZv / gDirect);
     benchmark::Shutdown();
     return 0;
 }

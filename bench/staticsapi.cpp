@@ -14,7 +14,6 @@
 // the benchmark with an error). Names "<case>/zv" and "<case>/<peer>" feed bench/ratios.py;
 // the ratios against the goals are printed at the end.
 #include <benchmark/benchmark.h>
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -28,10 +27,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "RecordBench.h"
+#include "SqlitePeer.h"
 #include "platform/rtl/Locale.h"
 #include "relation/Statics.h"
-#include "SqlitePeer.h"
-#include "RecordBench.h"
 
 namespace {
 
@@ -71,10 +70,13 @@ const std::vector<Row>& Rows() {
     return rows;
 }
 
-std::vector<Integer> Keys() { return BenchKeys(kLookups); }
+std::vector<Integer> Keys() {
+    return BenchKeys(kLookups);
+}
 
-
-void Fail(benchmark::State& state, const std::string& what) { state.SkipWithError(what.c_str()); }
+void Fail(benchmark::State& state, const std::string& what) {
+    state.SkipWithError(what.c_str());
+}
 
 // ---- the set and the relation -----------------------------------------------------------
 
@@ -96,8 +98,8 @@ void OpenRows(TStaticSet& ds) {
     AddField<TFloatField>(ds, "V");
     ds.Open();
     TDataList* dl = ds.DataList();
-    TSector* s[5] = {dl->SectorByName("N"), dl->SectorByName("I"), dl->SectorByName("S"), dl->SectorByName("K"),
-                     dl->SectorByName("V")};
+    TSector* s[5] = {dl->SectorByName("N"), dl->SectorByName("I"), dl->SectorByName("S"),
+                     dl->SectorByName("K"), dl->SectorByName("V")};
     dl->SetCapacity(kRecords + kInserts);
     for (const Row& r : Rows()) {
         Pointer rec = dl->InitRecord();
@@ -207,8 +209,8 @@ void SqlContains(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 struct Db : TSqlitePeer {
     Db() {
-        sqlite3_create_function(db, "ucontains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &SqlContains, nullptr,
-                                nullptr);
+        sqlite3_create_function(db, "ucontains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                &SqlContains, nullptr, nullptr);
         Exec("CREATE TABLE t(n INTEGER PRIMARY KEY, i INTEGER, s TEXT, k INTEGER, v REAL)");
         Exec("BEGIN");
         sqlite3_stmt* st = Prepare("INSERT INTO t VALUES(?,?,?,?,?)");
@@ -284,14 +286,16 @@ void Locate_zv(benchmark::State& state) {
     if (!s.ds.Locate("S", Variant(match), opts) || s.n->AsInteger() != Rows()[size_t(expect)].n)
         return Fail(state, "the matching key is not where the vector finds it");
     for (auto _ : state)
-        if (s.ds.Locate("S", Variant(AnsiString(kPartial)), opts)) return Fail(state, "found a key no row holds");
+        if (s.ds.Locate("S", Variant(AnsiString(kPartial)), opts))
+            return Fail(state, "found a key no row holds");
     PerRecord(state, kRecords);
 }
 void Locate_relation(benchmark::State& state) {
     Rel& r = SharedRel();
     r.rel.SetOrder("");
     AnsiString match = MatchingKey();
-    if (r.rel.LocateRecord("S", Variant(match), loCaseless | loPartial) != VectorLocate(Rows(), match.c_str()))
+    if (r.rel.LocateRecord("S", Variant(match), loCaseless | loPartial) !=
+        VectorLocate(Rows(), match.c_str()))
         return Fail(state, "the matching key is not where the vector finds it");
     for (auto _ : state)
         if (r.rel.LocateRecord("S", Variant(AnsiString(kPartial)), loCaseless | loPartial) >= 0)
@@ -316,7 +320,8 @@ long KeysFound() {
         long c = 0;
         const std::vector<Row>& v = SortedByI();
         for (Integer k : Keys()) {
-            auto it = std::lower_bound(v.begin(), v.end(), k, [](const Row& a, Integer key) { return a.i < key; });
+            auto it = std::lower_bound(v.begin(), v.end(), k,
+                                       [](const Row& a, Integer key) { return a.i < key; });
             c += it != v.end() && it->i == k;
         }
         return c;
@@ -354,7 +359,8 @@ void FindKey_vector(benchmark::State& state) {
     for (auto _ : state) {
         long found = 0;
         for (Integer k : keys) {
-            auto it = std::lower_bound(v.begin(), v.end(), k, [](const Row& a, Integer key) { return a.i < key; });
+            auto it = std::lower_bound(v.begin(), v.end(), k,
+                                       [](const Row& a, Integer key) { return a.i < key; });
             found += it != v.end() && it->i == k;
         }
         if (found != KeysFound()) return Fail(state, "found count");
@@ -437,8 +443,10 @@ void Range_vector(benchmark::State& state) {
     const std::vector<Row>& v = SortedByI();
     const auto expect = RangeExpect();
     for (auto _ : state) {
-        auto a = std::lower_bound(v.begin(), v.end(), kLow, [](const Row& x, Integer k) { return x.i < k; });
-        auto b = std::upper_bound(v.begin(), v.end(), kHigh, [](Integer k, const Row& x) { return k < x.i; });
+        auto a = std::lower_bound(v.begin(), v.end(), kLow,
+                                  [](const Row& x, Integer k) { return x.i < k; });
+        auto b = std::upper_bound(v.begin(), v.end(), kHigh,
+                                  [](Integer k, const Row& x) { return k < x.i; });
         long c = 0;
         Int64 sum = 0;
         for (auto it = a; it != b; ++it) {
@@ -451,8 +459,9 @@ void Range_vector(benchmark::State& state) {
 }
 void Range_sqlite(benchmark::State& state) {
     const auto expect = RangeExpect();
-    SqlQuery(state, "SELECT n FROM t WHERE i BETWEEN 1000000 AND 1020000", kRecords / 100.0,
-             [expect](long rows, Int64 sum) { return rows == expect.first && sum == expect.second; });
+    SqlQuery(
+        state, "SELECT n FROM t WHERE i BETWEEN 1000000 AND 1020000", kRecords / 100.0,
+        [expect](long rows, Int64 sum) { return rows == expect.first && sum == expect.second; });
 }
 
 // ---- filtered walks --------------------------------------------------------------------
@@ -524,21 +533,31 @@ void Filter_vector(benchmark::State& state) {
             break;
     PerRecord(state, kRecords);
 }
-void FilterText_vector(benchmark::State& state) { Filter_vector(state); }
-void FilterEvent_vector(benchmark::State& state) { Filter_vector(state); }
+void FilterText_vector(benchmark::State& state) {
+    Filter_vector(state);
+}
+void FilterEvent_vector(benchmark::State& state) {
+    Filter_vector(state);
+}
 void Filter_sqlite(benchmark::State& state) {
     const auto expect = FilterExpect();
-    SqlQuery(state, "SELECT n FROM t WHERE k < 1000", kRecords,
-             [expect](long rows, Int64 sum) { return rows == expect.first && sum == expect.second; });
+    SqlQuery(state, "SELECT n FROM t WHERE k < 1000", kRecords, [expect](long rows, Int64 sum) {
+        return rows == expect.first && sum == expect.second;
+    });
 }
-void FilterText_sqlite(benchmark::State& state) { Filter_sqlite(state); }
-void FilterEvent_sqlite(benchmark::State& state) { Filter_sqlite(state); }
+void FilterText_sqlite(benchmark::State& state) {
+    Filter_sqlite(state);
+}
+void FilterEvent_sqlite(benchmark::State& state) {
+    Filter_sqlite(state);
+}
 
 void FilterEvent_zv(benchmark::State& state) {
     Set& s = SharedSet();
     s.ds.SetIndexFieldNames("");
     TField* k = s.k;
-    s.ds.SetOnFilterRecord([k](TDataSet*, bool& Accept) { Accept = k->AsInteger() < kFilterBelow; });
+    s.ds.SetOnFilterRecord(
+        [k](TDataSet*, bool& Accept) { Accept = k->AsInteger() < kFilterBelow; });
     s.ds.SetFiltered(true);
     for (auto _ : state)
         if (!CheckWalk(state, [&](long& c, Int64& sum) { SetWalk(s, c, sum); })) break;
@@ -582,7 +601,8 @@ const std::map<Integer, TGroup>& GroupExpect() {
 }
 
 bool SameGroup(const TGroup& a, Integer count, double sum, const std::string& list) {
-    return a.count == count && std::fabs(a.sum - sum) <= 1e-9 * std::max(1.0, std::fabs(a.sum)) && a.list == list;
+    return a.count == count && std::fabs(a.sum - sum) <= 1e-9 * std::max(1.0, std::fabs(a.sum)) &&
+           a.list == list;
 }
 
 const char* const kGroupMap = "KEYS=K; SV=SUM(V); C=COUNT(*); L=LIST(S)";
@@ -607,7 +627,8 @@ void Group_zv(benchmark::State& state) {
                *l = ds->FieldByName("L");
         for (ds->First(); ok && !ds->Eof(); ds->Next()) {
             auto it = expect.find(k->AsInteger());
-            ok = it != expect.end() && SameGroup(it->second, c->AsInteger(), sv->AsFloat(), l->AsString());
+            ok = it != expect.end() &&
+                 SameGroup(it->second, c->AsInteger(), sv->AsFloat(), l->AsString());
         }
         ds.reset();
         state.ResumeTiming();
@@ -654,8 +675,8 @@ void Group_relation(benchmark::State& state) {
         for (Integer j = 0; ok && j < rel->Count(); ++j) {
             Pointer rec = rel->RecordAt(j);
             auto it = expect.find(k->GetBufInteger(rec));
-            ok = it != expect.end() &&
-                 SameGroup(it->second, c->GetBufInteger(rec), sv->GetBufFloat(rec), l->GetBufString(rec));
+            ok = it != expect.end() && SameGroup(it->second, c->GetBufInteger(rec),
+                                                 sv->GetBufFloat(rec), l->GetBufString(rec));
         }
         rel.reset();
         state.ResumeTiming();
@@ -686,7 +707,8 @@ void Group_map(benchmark::State& state) {
 
 void Group_sqlite(benchmark::State& state) {
     Db& d = SharedDb();
-    sqlite3_stmt* st = d.Prepare("SELECT k, SUM(v), COUNT(*), group_concat(s, ',') FROM t GROUP BY k");
+    sqlite3_stmt* st =
+        d.Prepare("SELECT k, SUM(v), COUNT(*), group_concat(s, ',') FROM t GROUP BY k");
     const auto& expect = GroupExpect();
     d.Exec("BEGIN");
     for (auto _ : state) {
@@ -697,7 +719,8 @@ void Group_sqlite(benchmark::State& state) {
             auto it = expect.find(sqlite3_column_int(st, 0));
             const char* list = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
             ok = ok && it != expect.end() &&
-                 SameGroup(it->second, sqlite3_column_int(st, 2), sqlite3_column_double(st, 1), list ? list : "");
+                 SameGroup(it->second, sqlite3_column_int(st, 2), sqlite3_column_double(st, 1),
+                           list ? list : "");
         }
         sqlite3_reset(st);
         if (!ok || rows != expect.size()) {
@@ -733,8 +756,8 @@ struct ChangedSet {
             ds.Delete();
         }
         for (int j = 0; j < kInserts; ++j)
-            ds.AppendRecord({Variant(kRecords + 1 + j), Variant(j), Variant(AnsiString("\xC0\xE1new")), Variant(j % 7),
-                             Variant(0.5 * j)});
+            ds.AppendRecord({Variant(kRecords + 1 + j), Variant(j),
+                             Variant(AnsiString("\xC0\xE1new")), Variant(j % 7), Variant(0.5 * j)});
         ds.First();
     }
 };
@@ -765,9 +788,11 @@ TSetDigest Digest(TStaticSet& ds) {
 void SaveLoad_zv(benchmark::State& state) {
     static ChangedSet src;
     const TSetDigest expect = Digest(src.ds);
-    if (expect.changes[0] != kInserts || expect.changes[1] != kEdits || expect.changes[2] != kDeletes)
+    if (expect.changes[0] != kInserts || expect.changes[1] != kEdits ||
+        expect.changes[2] != kDeletes)
         return Fail(state, "the changes made: " + std::to_string(expect.changes[0]) + " " +
-                               std::to_string(expect.changes[1]) + " " + std::to_string(expect.changes[2]));
+                               std::to_string(expect.changes[1]) + " " +
+                               std::to_string(expect.changes[2]));
     size_t bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -815,7 +840,8 @@ void SaveLoad_relation(benchmark::State& state) {
         state.PauseTiming();
         bool ok = dst->rel.Count() == src.rel.Count();
         for (Integer j = 0; ok && j < src.rel.Count(); j += 997)
-            ok = dst->n->GetBufInteger(dst->rel.List()[j]) == src.n->GetBufInteger(src.rel.List()[j]) &&
+            ok = dst->n->GetBufInteger(dst->rel.List()[j]) ==
+                     src.n->GetBufInteger(src.rel.List()[j]) &&
                  dst->s->GetBufString(dst->rel.List()[j]) == src.s->GetBufString(src.rel.List()[j]);
         dst.reset();
         state.ResumeTiming();
@@ -849,10 +875,10 @@ void SaveLoad_sqlite(benchmark::State& state) {
 }  // namespace
 
 #define ZV_BENCH(name, peer, unit) BENCHMARK(name##_##peer)->Name(#name "/" #peer)->Unit(unit);
-#define ZV_BENCH4(name, unit)          \
-    ZV_BENCH(name, zv, unit)           \
-    ZV_BENCH(name, relation, unit)     \
-    ZV_BENCH(name, vector, unit)       \
+#define ZV_BENCH4(name, unit)      \
+    ZV_BENCH(name, zv, unit)       \
+    ZV_BENCH(name, relation, unit) \
+    ZV_BENCH(name, vector, unit)   \
     ZV_BENCH(name, sqlite, unit)
 
 ZV_BENCH4(Locate, benchmark::kMillisecond)
@@ -876,7 +902,9 @@ int main(int argc, char** argv) {
         void ReportRuns(const std::vector<Run>& runs) override {
             for (const Run& r : runs) {
                 // With repetitions the median stands for the case.
-                if (r.error_occurred || (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")) continue;
+                if (r.error_occurred ||
+                    (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median"))
+                    continue;
                 std::string name = r.run_name.str();
                 size_t slash = name.rfind('/');
                 if (slash != std::string::npos)
@@ -895,7 +923,8 @@ int main(int argc, char** argv) {
             const char* mark = "";
             if (peer == "relation") mark = t / zv->second >= 0.5 ? "  ok" : "  MISSED";
             if (peer == "sqlite") mark = t / zv->second > 1 ? "  ok" : "  MISSED";
-            std::printf("  %-12s %9s/zv = %7.2f%s\n", name.c_str(), peer.c_str(), t / zv->second, mark);
+            std::printf("  %-12s %9s/zv = %7.2f%s\n", name.c_str(), peer.c_str(), t / zv->second,
+                        mark);
         }
     }
     benchmark::Shutdown();

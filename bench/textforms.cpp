@@ -1,7 +1,6 @@
 // zvSys like-patterns beside glibc's fnmatch, and the string builder beside std::string's
 // own growth.
 #include <benchmark/benchmark.h>
-
 #include <fnmatch.h>
 
 #include <string>

@@ -1,11 +1,11 @@
 // Variant beside the plain C++ values it stands for: copying a text value, building a
 // text by appending, and integer arithmetic. The script engine copies a Variant for every
 // operand it reads, so these are its hot paths.
-#include <string>
+#include "platform/variant/Variant.h"
 
 #include <benchmark/benchmark.h>
 
-#include "platform/variant/Variant.h"
+#include <string>
 
 namespace {
 

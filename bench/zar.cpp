@@ -79,8 +79,7 @@ std::string Compiled(const char* program, Integer n) {
         else
             ++at;
     TABLCompiler c(nullptr);
-    c.OnCompileMessage = [](TObject*, TCompileMessageKind k, const AnsiString& m,
-                            const TLexeme&) {
+    c.OnCompileMessage = [](TObject*, TCompileMessageKind k, const AnsiString& m, const TLexeme&) {
         if (k == cmdError) throw Exception(m);
     };
     c.OnBindIdentifier = [](TObject*, TABLLink& link, const TAddParamProc& add) {
@@ -140,13 +139,17 @@ Int64 CallLoopWant() {
 class TInc : public TDispatchObject {
 public:
     ZV_CLASS(TInc, TDispatchObject)
-    TInc() { AddMember("Inc", 1, [](TDispCall& c) { return Variant(c.Arg(0).AsInteger() + 1); }); }
+    TInc() {
+        AddMember("Inc", 1, [](TDispCall& c) { return Variant(c.Arg(0).AsInteger() + 1); });
+    }
 };
 
 template <typename T>
 bool Same(const Variant& got, T want) {
-    if constexpr (std::is_floating_point_v<T>) return std::fabs(got.AsDouble() - want) < 1e-9;
-    else return got.AsInt64() == Int64(want);
+    if constexpr (std::is_floating_point_v<T>)
+        return std::fabs(got.AsDouble() - want) < 1e-9;
+    else
+        return got.AsInt64() == Int64(want);
 }
 
 // The image is loaded once; each run starts from the image's values (the machine puts them
@@ -172,12 +175,24 @@ void ZarBench(benchmark::State& st, const char* program, Integer n, T want,
     }
 }
 
-void IntLoop_zv(benchmark::State& st) { ZarBench(st, kIntLoop, kN, IntLoopWant()); }
-void FloatLoop_zv(benchmark::State& st) { ZarBench(st, kFloatLoop, kN, FloatLoopWant()); }
-void OpenLoop_zv(benchmark::State& st) { ZarBench(st, kOpenLoop, kN, 2.0 * kN); }
-void StrBuild_zv(benchmark::State& st) { ZarBench(st, kStrBuild, kStrN, kStrN); }
-void Fib_zv(benchmark::State& st) { ZarBench(st, kFibProgram, kFib, kFibWant); }
-void RaiseLoop_zv(benchmark::State& st) { ZarBench(st, kRaiseLoop, kN / 10, kN / 10); }
+void IntLoop_zv(benchmark::State& st) {
+    ZarBench(st, kIntLoop, kN, IntLoopWant());
+}
+void FloatLoop_zv(benchmark::State& st) {
+    ZarBench(st, kFloatLoop, kN, FloatLoopWant());
+}
+void OpenLoop_zv(benchmark::State& st) {
+    ZarBench(st, kOpenLoop, kN, 2.0 * kN);
+}
+void StrBuild_zv(benchmark::State& st) {
+    ZarBench(st, kStrBuild, kStrN, kStrN);
+}
+void Fib_zv(benchmark::State& st) {
+    ZarBench(st, kFibProgram, kFib, kFibWant);
+}
+void RaiseLoop_zv(benchmark::State& st) {
+    ZarBench(st, kRaiseLoop, kN / 10, kN / 10);
+}
 
 void HostCall_zv(benchmark::State& st) {
     ZarBench(st, kHostCall, kN, CallLoopWant(), [](TProcessor& p) {
@@ -294,14 +309,30 @@ void LuaBench(benchmark::State& st, const char* fn, lua_Integer n, T want, bool 
         }
 }
 
-void IntLoop_lua(benchmark::State& st) { LuaBench(st, "intloop", kN, IntLoopWant()); }
-void FloatLoop_lua(benchmark::State& st) { LuaBench(st, "floatloop", kN, FloatLoopWant()); }
-void OpenLoop_lua(benchmark::State& st) { LuaBench(st, "openloop", kN, 2.0 * kN); }
-void StrBuild_lua(benchmark::State& st) { LuaBench(st, "strbuild", kStrN, kStrN); }
-void Fib_lua(benchmark::State& st) { LuaBench(st, "fib", kFib, kFibWant); }
-void HostCall_lua(benchmark::State& st) { LuaBench(st, "hostcall", kN, CallLoopWant()); }
-void LateCall_lua(benchmark::State& st) { LuaBench(st, "latecall", kN, CallLoopWant(), true); }
-void RaiseLoop_lua(benchmark::State& st) { LuaBench(st, "raiseloop", kN / 10, kN / 10); }
+void IntLoop_lua(benchmark::State& st) {
+    LuaBench(st, "intloop", kN, IntLoopWant());
+}
+void FloatLoop_lua(benchmark::State& st) {
+    LuaBench(st, "floatloop", kN, FloatLoopWant());
+}
+void OpenLoop_lua(benchmark::State& st) {
+    LuaBench(st, "openloop", kN, 2.0 * kN);
+}
+void StrBuild_lua(benchmark::State& st) {
+    LuaBench(st, "strbuild", kStrN, kStrN);
+}
+void Fib_lua(benchmark::State& st) {
+    LuaBench(st, "fib", kFib, kFibWant);
+}
+void HostCall_lua(benchmark::State& st) {
+    LuaBench(st, "hostcall", kN, CallLoopWant());
+}
+void LateCall_lua(benchmark::State& st) {
+    LuaBench(st, "latecall", kN, CallLoopWant(), true);
+}
+void RaiseLoop_lua(benchmark::State& st) {
+    LuaBench(st, "raiseloop", kN / 10, kN / 10);
+}
 
 void TinyRun_lua(benchmark::State& st) {
     TLua lua;
@@ -373,14 +404,30 @@ void TclBench(benchmark::State& st, const char* fn, long n, T want) {
     Tcl_DecrRefCount(script);
 }
 
-void IntLoop_tcl(benchmark::State& st) { TclBench(st, "intloop", kN, IntLoopWant()); }
-void FloatLoop_tcl(benchmark::State& st) { TclBench(st, "floatloop", kN, FloatLoopWant()); }
-void OpenLoop_tcl(benchmark::State& st) { TclBench(st, "openloop", kN, 2.0 * kN); }
-void StrBuild_tcl(benchmark::State& st) { TclBench(st, "strbuild", kStrN, kStrN); }
-void Fib_tcl(benchmark::State& st) { TclBench(st, "fib", kFib, kFibWant); }
-void HostCall_tcl(benchmark::State& st) { TclBench(st, "hostcall", kN, CallLoopWant()); }
-void LateCall_tcl(benchmark::State& st) { TclBench(st, "latecall", kN, CallLoopWant()); }
-void RaiseLoop_tcl(benchmark::State& st) { TclBench(st, "raiseloop", kN / 10, kN / 10); }
+void IntLoop_tcl(benchmark::State& st) {
+    TclBench(st, "intloop", kN, IntLoopWant());
+}
+void FloatLoop_tcl(benchmark::State& st) {
+    TclBench(st, "floatloop", kN, FloatLoopWant());
+}
+void OpenLoop_tcl(benchmark::State& st) {
+    TclBench(st, "openloop", kN, 2.0 * kN);
+}
+void StrBuild_tcl(benchmark::State& st) {
+    TclBench(st, "strbuild", kStrN, kStrN);
+}
+void Fib_tcl(benchmark::State& st) {
+    TclBench(st, "fib", kFib, kFibWant);
+}
+void HostCall_tcl(benchmark::State& st) {
+    TclBench(st, "hostcall", kN, CallLoopWant());
+}
+void LateCall_tcl(benchmark::State& st) {
+    TclBench(st, "latecall", kN, CallLoopWant());
+}
+void RaiseLoop_tcl(benchmark::State& st) {
+    TclBench(st, "raiseloop", kN / 10, kN / 10);
+}
 
 void TinyRun_tcl(benchmark::State& st) {
     TTcl tcl;
@@ -404,9 +451,9 @@ void TinyRun_tcl(benchmark::State& st) {
 
 }  // namespace
 
-#define ZAR_CASE(C)                                                                     \
-    BENCHMARK(C##_zv)->Name("ZAR_" #C "/zv")->Unit(benchmark::kMillisecond);            \
-    BENCHMARK(C##_lua)->Name("ZAR_" #C "/lua")->Unit(benchmark::kMillisecond);          \
+#define ZAR_CASE(C)                                                            \
+    BENCHMARK(C##_zv)->Name("ZAR_" #C "/zv")->Unit(benchmark::kMillisecond);   \
+    BENCHMARK(C##_lua)->Name("ZAR_" #C "/lua")->Unit(benchmark::kMillisecond); \
     BENCHMARK(C##_tcl)->Name("ZAR_" #C "/tcl")->Unit(benchmark::kMillisecond);
 
 ZAR_CASE(IntLoop)

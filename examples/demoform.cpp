@@ -50,7 +50,8 @@ void Text(HDC dc, int x, int y, const AnsiString& s, TColor color, bool bold = f
 bool WriteDemoForm(const AnsiString& fileName) {
     HWND form = Window(nullptr, WS_POPUP | WS_BORDER, 0, 0, 320, 180, [](HDC dc, const RECT& r) {
         FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-        TRIVERTEX v[2] = {{0, 0, 0x0A00, 0x2400, 0x6A00, 0}, {r.Right, 22, 0xA600, 0xCA00, 0xF000, 0}};
+        TRIVERTEX v[2] = {{0, 0, 0x0A00, 0x2400, 0x6A00, 0},
+                          {r.Right, 22, 0xA600, 0xCA00, 0xF000, 0}};
         GRADIENT_RECT mesh{0, 1};
         GradientFill(dc, v, 2, &mesh, 1, GRADIENT_FILL_RECT_H);
         Text(dc, 6, 4, "Платёжное поручение"_a, clWhite, true);
@@ -78,7 +79,8 @@ bool WriteDemoForm(const AnsiString& fileName) {
     Window(form, WS_CHILD | WS_VISIBLE, 10, 90, 296, 24, [](HDC dc, const RECT& r) {
         RECT box = r;
         DrawEdge(dc, &box, BDR_RAISEDINNER, BF_RECT | BF_MIDDLE);
-        HIMAGELIST nav = ImageList_LoadImage(nullptr, "NAVIGATOR", 12, 4, RGB(128, 128, 0), IMAGE_BITMAP, 0);
+        HIMAGELIST nav =
+            ImageList_LoadImage(nullptr, "NAVIGATOR", 12, 4, RGB(128, 128, 0), IMAGE_BITMAP, 0);
         for (int i = 0; i < 10; ++i) ImageList_Draw(nav, i, dc, 6 + i * 18, 6, ILD_TRANSPARENT);
         ImageList_Destroy(nav);
     });
@@ -108,4 +110,6 @@ bool WriteDemoForm(const AnsiString& fileName) {
 
 // fontconfig's parser of its configuration files loses a block of a few hundred bytes once
 // per process; a sanitized build's leak checker is told to pass over that library only.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}

@@ -44,11 +44,15 @@ int main() {
     }
 
     const AnsiString png = AppPath + "zv_demo_form.png";
-    if (WriteDemoForm(png)) Show("form snapshot", png);
-    else Show("form snapshot", "not written");
+    if (WriteDemoForm(png))
+        Show("form snapshot", png);
+    else
+        Show("form snapshot", "not written");
     const AnsiString sheet = AppPath + "zv_demo_glyphs.png";
-    if (WriteGlyphSheet(sheet)) Show("glyph sheet", sheet);
-    else Show("glyph sheet", "not written");
+    if (WriteGlyphSheet(sheet))
+        Show("glyph sheet", sheet);
+    else
+        Show("glyph sheet", "not written");
 
     const bool ledger = RunLedger();
 

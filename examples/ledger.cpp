@@ -4,16 +4,16 @@
 // manager runs a parameterised query and, inside a transaction, a posting with the balance
 // updates; a second posting is rolled back.
 #include "ledger.h"
-#include "ledgerset.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
 #include "data/QueryMan.h"
+#include "ledgerset.h"
 #include "platform/db/Fields.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
@@ -21,26 +21,33 @@
 
 namespace {
 
-void Line(const AnsiString& text) { std::printf("  %s\n", Utf8Of(text).c_str()); }
+void Line(const AnsiString& text) {
+    std::printf("  %s\n", Utf8Of(text).c_str());
+}
 
 void PrintBalances(TQueryManager& qm, const AnsiString& title, Integer minimum) {
     Line(title);
-    if (!qm.OpenQuery("SELECT ID, NAME, BALANCE FROM ACCOUNTS WHERE BALANCE >= ? ORDER BY ID", {Variant(minimum)}))
+    if (!qm.OpenQuery("SELECT ID, NAME, BALANCE FROM ACCOUNTS WHERE BALANCE >= ? ORDER BY ID",
+                      {Variant(minimum)}))
         return;
     for (TDataSet* ds = qm.GetSource(); !ds->Eof(); ds->Next())
-        Line(Format("  %2d  %-16s %10.2f", {ds->FieldByName("ID")->AsInteger(), ds->FieldByName("NAME")->AsString(),
-                                           Extended(ds->FieldByName("BALANCE")->AsFloat())}));
+        Line(Format("  %2d  %-16s %10.2f",
+                    {ds->FieldByName("ID")->AsInteger(), ds->FieldByName("NAME")->AsString(),
+                     Extended(ds->FieldByName("BALANCE")->AsFloat())}));
     qm.GetSource()->Close();
 }
 
 // One posting: the row and both balance changes, each checked to change one row.
-void Post(TQueryManager& qm, Integer debit, Integer credit, Integer amount, const AnsiString& note) {
+void Post(TQueryManager& qm, Integer debit, Integer credit, Integer amount,
+          const AnsiString& note) {
     const Integer id = qm.GenerateKey("G_POSTINGS");
     qm.ExecQuery("INSERT INTO POSTINGS (ID, DEBIT, CREDIT, AMOUNT, NOTE) VALUES (?, ?, ?, ?, ?)",
                  {Variant(id), Variant(debit), Variant(credit), Variant(amount), Variant(note)});
-    qm.ExecQuery("UPDATE ACCOUNTS SET BALANCE = BALANCE + ? WHERE ID = ?", {Variant(amount), Variant(debit)});
+    qm.ExecQuery("UPDATE ACCOUNTS SET BALANCE = BALANCE + ? WHERE ID = ?",
+                 {Variant(amount), Variant(debit)});
     const Integer debited = qm.RowsAffected();
-    qm.ExecQuery("UPDATE ACCOUNTS SET BALANCE = BALANCE - ? WHERE ID = ?", {Variant(amount), Variant(credit)});
+    qm.ExecQuery("UPDATE ACCOUNTS SET BALANCE = BALANCE - ? WHERE ID = ?",
+                 {Variant(amount), Variant(credit)});
     if (debited != 1 || qm.RowsAffected() != 1) throw Exception("счёт не найден"_a);
     Line(Format("posting %d: %d -> %d, %.2f, \"%s\"", {id, credit, debit, Extended(amount), note}));
 }
@@ -61,11 +68,14 @@ bool RunLedger() {
             TFbDatabase admin;
             admin.Create(params);
             admin.ExecuteImmediate(
-                "CREATE TABLE ACCOUNTS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40) NOT NULL, "
+                "CREATE TABLE ACCOUNTS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40) NOT "
+                "NULL, "
                 "BALANCE NUMERIC(18,2) DEFAULT 0 NOT NULL)");
             admin.ExecuteImmediate(
-                "CREATE TABLE POSTINGS (ID INTEGER NOT NULL PRIMARY KEY, DEBIT INTEGER NOT NULL REFERENCES ACCOUNTS, "
-                "CREDIT INTEGER NOT NULL REFERENCES ACCOUNTS, AMOUNT NUMERIC(18,2) NOT NULL, NOTE VARCHAR(80))");
+                "CREATE TABLE POSTINGS (ID INTEGER NOT NULL PRIMARY KEY, DEBIT INTEGER NOT NULL "
+                "REFERENCES ACCOUNTS, "
+                "CREDIT INTEGER NOT NULL REFERENCES ACCOUNTS, AMOUNT NUMERIC(18,2) NOT NULL, NOTE "
+                "VARCHAR(80))");
             admin.ExecuteImmediate("CREATE SEQUENCE G_POSTINGS");
             admin.ExecuteImmediate("INSERT INTO ACCOUNTS VALUES (1, 'Касса', 1500)"_a);
             admin.ExecuteImmediate("INSERT INTO ACCOUNTS VALUES (2, 'Расчётный счёт', 20000)"_a);
@@ -99,9 +109,11 @@ bool RunLedger() {
             "SELECT P.ID, C.NAME AS CREDIT_NAME, D.NAME AS DEBIT_NAME, P.AMOUNT FROM POSTINGS P "
             "JOIN ACCOUNTS C ON C.ID = P.CREDIT JOIN ACCOUNTS D ON D.ID = P.DEBIT ORDER BY P.ID");
         for (TDataSet* ds = qm->GetSource(); !ds->Eof(); ds->Next())
-            Line(Format("  %d  %-16s -> %-16s %8.2f",
-                        {ds->FieldByName("ID")->AsInteger(), ds->FieldByName("CREDIT_NAME")->AsString(),
-                         ds->FieldByName("DEBIT_NAME")->AsString(), Extended(ds->FieldByName("AMOUNT")->AsFloat())}));
+            Line(Format(
+                "  %d  %-16s -> %-16s %8.2f",
+                {ds->FieldByName("ID")->AsInteger(), ds->FieldByName("CREDIT_NAME")->AsString(),
+                 ds->FieldByName("DEBIT_NAME")->AsString(),
+                 Extended(ds->FieldByName("AMOUNT")->AsFloat())}));
         qm->GetSource()->Close();
 
         RunLedgerSets(*qm, dir.string());

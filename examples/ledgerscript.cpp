@@ -24,10 +24,14 @@
 
 namespace {
 
-void Line(const AnsiString& text) { std::printf("  %s\n", Utf8Of(text).c_str()); }
+void Line(const AnsiString& text) {
+    std::printf("  %s\n", Utf8Of(text).c_str());
+}
 
 constexpr Integer kModule = 1;
-constexpr Integer Full(Integer local) { return kModule << 16 | local; }
+constexpr Integer Full(Integer local) {
+    return kModule << 16 | local;
+}
 // Local type ids of the module; 0 is its default type (the module's own members).
 enum : Integer { kSetType = 8, kPostingType = 9, kAccountType = 10 };
 // Member ids: of the module, of НаборДанных, of Проводка, of Счёт.
@@ -36,7 +40,9 @@ enum : Integer { mFirst = 1, mNext, mEof, mCount };
 enum : Integer { mNumber = 20, mDebit, mCredit, mAmount, mNote };
 enum : Integer { mCode = 40, mName, mBalance };
 // The argument range of a member: the minimum in the high byte, the maximum in the low one.
-constexpr Integer Args(Integer lo, Integer hi) { return lo << 8 | hi; }
+constexpr Integer Args(Integer lo, Integer hi) {
+    return lo << 8 | hi;
+}
 constexpr Integer kInteger = 1, kFloat = 2, kString = 3, kObject = 4;
 
 // The program: for every account, its debit and credit turnover over all postings; the
@@ -86,7 +92,8 @@ const char* const kProgram = R"zar(
 // The host side: declares the model and answers the program's member calls.
 class TLedgerHost {
 public:
-    TLedgerHost(TDataSet& accounts, TDataSet& postings) : accounts_(accounts), postings_(postings) {}
+    TLedgerHost(TDataSet& accounts, TDataSet& postings)
+        : accounts_(accounts), postings_(postings) {}
 
     // The balance the program computed for each account id.
     std::map<Integer, double> Balances;
@@ -132,29 +139,41 @@ public:
             case Full(kSetType): {
                 TDataSet& ds = Target(p, nullptr);
                 switch (index) {
-                    case mFirst: return ds.First();
-                    case mNext: return ds.Next();
-                    case mEof: return p->SetVarResult(Variant(Integer(ds.Eof() ? 1 : 0)));
-                    case mCount: return p->SetVarResult(Variant(ds.RecordCount()));
+                    case mFirst:
+                        return ds.First();
+                    case mNext:
+                        return ds.Next();
+                    case mEof:
+                        return p->SetVarResult(Variant(Integer(ds.Eof() ? 1 : 0)));
+                    case mCount:
+                        return p->SetVarResult(Variant(ds.RecordCount()));
                 }
                 break;
             }
             case Full(kPostingType): {
                 TDataSet& ds = Target(p, &postings_);
                 switch (index) {
-                    case mNumber: return p->SetVarResult(Variant(ds.FieldByName("ID")->AsInteger()));
-                    case mDebit: return p->SetVarResult(Variant(ds.FieldByName("TO_ACC")->AsInteger()));
-                    case mCredit: return p->SetVarResult(Variant(ds.FieldByName("FROM_ACC")->AsInteger()));
-                    case mAmount: return p->SetVarResult(Variant(double(ds.FieldByName("AMOUNT")->AsFloat())));
-                    case mNote: return p->SetVarResult(Variant(ds.FieldByName("NOTE")->AsString()));
+                    case mNumber:
+                        return p->SetVarResult(Variant(ds.FieldByName("ID")->AsInteger()));
+                    case mDebit:
+                        return p->SetVarResult(Variant(ds.FieldByName("TO_ACC")->AsInteger()));
+                    case mCredit:
+                        return p->SetVarResult(Variant(ds.FieldByName("FROM_ACC")->AsInteger()));
+                    case mAmount:
+                        return p->SetVarResult(
+                            Variant(double(ds.FieldByName("AMOUNT")->AsFloat())));
+                    case mNote:
+                        return p->SetVarResult(Variant(ds.FieldByName("NOTE")->AsString()));
                 }
                 break;
             }
             case Full(kAccountType): {
                 TDataSet& ds = Target(p, &accounts_);
                 switch (index) {
-                    case mCode: return p->SetVarResult(Variant(ds.FieldByName("ID")->AsInteger()));
-                    case mName: return p->SetVarResult(Variant(ds.FieldByName("NAME")->AsString()));
+                    case mCode:
+                        return p->SetVarResult(Variant(ds.FieldByName("ID")->AsInteger()));
+                    case mName:
+                        return p->SetVarResult(Variant(ds.FieldByName("NAME")->AsString()));
                     case mBalance: {
                         auto it = Balances.find(ds.FieldByName("ID")->AsInteger());
                         return p->SetVarResult(Variant(it == Balances.end() ? 0.0 : it->second));
@@ -198,7 +217,8 @@ AnsiString MemberName(TQuickCPU& cpu, Cardinal cmd, Cardinal index, Cardinal obj
     if (cmd == cmdCall) {
         TZarCodeList& code = cpu.Compiler()->CodeList();
         for (const TZarFuncRow& f : cpu.Compiler()->Functions().Funcs())
-            if (f.Label >= 0 && f.Label < code.LabelCount() && code.Label(f.Label).Address == Integer(index))
+            if (f.Label >= 0 && f.Label < code.LabelCount() &&
+                code.Label(f.Label).Address == Integer(index))
                 return f.Name;
         return AnsiString();
     }
@@ -217,12 +237,17 @@ void RunLedgerScript(TDataSet& accounts, TDataSet& postings, TDataSet& turnover)
     TLedgerHost host(accounts, postings);
     TQuickCPU cpu(nullptr);
     cpu.OnRemap = [&](TObject*) { host.Declare(cpu); };
-    cpu.OnGetExternalResult = [&](TProcessor* p, Integer i, Integer t, Word n) { host.Get(p, i, t, n); };
-    cpu.OnSetExternalResult = [&](TProcessor* p, Integer i, Integer t, Word n) { host.Set(p, i, t, n); };
+    cpu.OnGetExternalResult = [&](TProcessor* p, Integer i, Integer t, Word n) {
+        host.Get(p, i, t, n);
+    };
+    cpu.OnSetExternalResult = [&](TProcessor* p, Integer i, Integer t, Word n) {
+        host.Set(p, i, t, n);
+    };
     cpu.OnGetProfName = [&](TProcessor*, Cardinal cmd, Cardinal v1, Cardinal v2) {
         return MemberName(cpu, cmd, v1, v2);
     };
-    cpu.OnCompileMessage = [](TObject*, TCompileMessageKind, const AnsiString& message, const TLexeme& lexeme) {
+    cpu.OnCompileMessage = [](TObject*, TCompileMessageKind, const AnsiString& message,
+                              const TLexeme& lexeme) {
         Line(Format("compiler, line %d: %s", {lexeme.Line + 1, message}));
     };
 
@@ -242,7 +267,8 @@ void RunLedgerScript(TDataSet& accounts, TDataSet& postings, TDataSet& turnover)
     // The ledger's own figures: the turnover grouped by account while pumping.
     std::map<Integer, double> ledger;
     for (turnover.First(); !turnover.Eof(); turnover.Next())
-        ledger[turnover.FieldByName("ACCOUNT")->AsInteger()] = double(turnover.FieldByName("TOTAL")->AsFloat());
+        ledger[turnover.FieldByName("ACCOUNT")->AsInteger()] =
+            double(turnover.FieldByName("TOTAL")->AsFloat());
     Line("balances, the program's and the ledger's (Turnover):");
     bool same = !host.Balances.empty();
     std::map<Integer, double> all = ledger;
@@ -255,7 +281,8 @@ void RunLedgerScript(TDataSet& accounts, TDataSet& postings, TDataSet& turnover)
         const double own = l == ledger.end() ? 0.0 : l->second;  // no postings: no turnover row
         const bool ok = s != host.Balances.end() && std::fabs(script - own) < 0.005;
         same = same && ok;
-        Line(Format("  %2d  %10.2f  %10.2f  %s", {id, Extended(script), Extended(own), ok ? "ok" : "MISMATCH"}));
+        Line(Format("  %2d  %10.2f  %10.2f  %s",
+                    {id, Extended(script), Extended(own), ok ? "ok" : "MISMATCH"}));
     }
 
     Line("profile of the run:");

@@ -3,11 +3,11 @@
 // postings come in through a field map, the turnover is grouped from the postings; the sets
 // are saved to a file storage and read back by fresh sets.
 #include "ledgerset.h"
-#include "ledgerscript.h"
 
 #include <cstdio>
 #include <vector>
 
+#include "ledgerscript.h"
 #include "platform/db/Fields.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
@@ -15,7 +15,9 @@
 
 namespace {
 
-void Line(const AnsiString& text) { std::printf("  %s\n", Utf8Of(text).c_str()); }
+void Line(const AnsiString& text) {
+    std::printf("  %s\n", Utf8Of(text).c_str());
+}
 
 template <class F>
 F* AddField(TStaticSet& ds, const char* Name, Integer Size = 0) {
@@ -29,8 +31,12 @@ F* AddField(TStaticSet& ds, const char* Name, Integer Size = 0) {
 AnsiString Cell(TField* f) {
     if (f->IsNull()) return "-";
     switch (f->DataType()) {
-        case ftFloat: case ftCurrency: case ftBCD: return Format("%.2f", {Extended(f->AsFloat())});
-        default: return f->AsString();
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD:
+            return Format("%.2f", {Extended(f->AsFloat())});
+        default:
+            return f->AsString();
     }
 }
 
@@ -64,15 +70,18 @@ void PrintTable(TQueryManager& qm, const AnsiString& title) {
     Line(title);
     qm.OpenQuery("SELECT ID, NAME, BALANCE FROM ACCOUNTS ORDER BY ID");
     for (TDataSet* ds = qm.GetSource(); !ds->Eof(); ds->Next())
-        Line(Format("  %2d  %-24s %10.2f", {ds->FieldByName("ID")->AsInteger(), ds->FieldByName("NAME")->AsString(),
-                                           Extended(ds->FieldByName("BALANCE")->AsFloat())}));
+        Line(Format("  %2d  %-24s %10.2f",
+                    {ds->FieldByName("ID")->AsInteger(), ds->FieldByName("NAME")->AsString(),
+                     Extended(ds->FieldByName("BALANCE")->AsFloat())}));
     qm.GetSource()->Close();
 }
 
 const char* const kAccountsScript =
     "[PumpData]\r\n{SELECT ID, NAME, BALANCE FROM ACCOUNTS ORDER BY ID}\r\n"
-    "[InsertData]\r\n$R 1\r\n{INSERT INTO ACCOUNTS (ID, NAME, BALANCE) VALUES (~ID, ~NAME, ~BALANCE)}\r\n"
-    "[ModifyData]\r\n$R 1\r\n{UPDATE ACCOUNTS SET NAME = ~NAME, BALANCE = ~BALANCE WHERE ID = ~OLD_ID}\r\n"
+    "[InsertData]\r\n$R 1\r\n{INSERT INTO ACCOUNTS (ID, NAME, BALANCE) VALUES (~ID, ~NAME, "
+    "~BALANCE)}\r\n"
+    "[ModifyData]\r\n$R 1\r\n{UPDATE ACCOUNTS SET NAME = ~NAME, BALANCE = ~BALANCE WHERE ID = "
+    "~OLD_ID}\r\n"
     "[DeleteData]\r\n$R 1\r\n{DELETE FROM ACCOUNTS WHERE ID = ~OLD_ID}\r\n"
     "[RefreshData]\r\n{SELECT ID, NAME, BALANCE FROM ACCOUNTS WHERE ID = ~ID}\r\n";
 
@@ -81,14 +90,16 @@ const char* const kPostingsScript =
     "[MapData]\r\n{FROM_ACC=CREDIT\r\nTO_ACC=DEBIT}\r\n";
 
 const char* const kTurnoverScript =
-    "[PumpData]\r\n{SELECT DEBIT AS ACC, AMOUNT FROM POSTINGS UNION ALL SELECT CREDIT, -AMOUNT FROM POSTINGS}\r\n"
+    "[PumpData]\r\n{SELECT DEBIT AS ACC, AMOUNT FROM POSTINGS UNION ALL SELECT CREDIT, -AMOUNT "
+    "FROM POSTINGS}\r\n"
     "[GroupData]\r\n{KEYS=ACCOUNT; ACCOUNT=ACC; TOTAL=SUM(AMOUNT); POSTINGS=COUNT(*)}\r\n";
 
 }  // namespace
 
 void RunLedgerSets(TQueryManager& qm, const std::string& folder) {
     std::printf("ledger sets:\n");
-    qm.ExecQuery("INSERT INTO ACCOUNTS (ID, NAME, BALANCE) VALUES (4, ?, 0)", {Variant("Резерв"_a)});
+    qm.ExecQuery("INSERT INTO ACCOUNTS (ID, NAME, BALANCE) VALUES (4, ?, 0)",
+                 {Variant("Резерв"_a)});
     qm.ExecQuery("CREATE SEQUENCE G_ACCOUNTS");
     qm.ExecQuery("SET GENERATOR G_ACCOUNTS TO 4");
 
@@ -116,12 +127,15 @@ void RunLedgerSets(TQueryManager& qm, const std::string& folder) {
     const Integer added = accounts.FieldByName("ID")->AsInteger();
     GoTo(accounts, 4);
     accounts.Delete();
-    PrintSet(accounts, Format("edited (3 renamed, %d added with a key from G_ACCOUNTS, 4 deleted), cached:", {added}));
+    PrintSet(accounts,
+             Format("edited (3 renamed, %d added with a key from G_ACCOUNTS, 4 deleted), cached:",
+                    {added}));
     PrintTable(qm, "table before the apply:");
 
     // 3. The cache written through [ModifyData], [InsertData], [DeleteData] in one transaction.
     const Integer skipped = accounts.ApplyUpdates(true);
-    Line(Format("ApplyUpdates: committed, %d skipped, %d changes pending", {skipped, accounts.ChangeCount(-1)}));
+    Line(Format("ApplyUpdates: committed, %d skipped, %d changes pending",
+                {skipped, accounts.ChangeCount(-1)}));
     PrintTable(qm, "table after the apply:");
 
     // 4. Another user's change read back through [RefreshData].
@@ -129,7 +143,8 @@ void RunLedgerSets(TQueryManager& qm, const std::string& folder) {
     GoTo(accounts, 1);
     accounts.RefreshRecord(true);
     Line(Format("refreshed account 1 through [RefreshData]: %s %.2f",
-                {accounts.FieldByName("NAME")->AsString(), Extended(accounts.FieldByName("BALANCE")->AsFloat())}));
+                {accounts.FieldByName("NAME")->AsString(),
+                 Extended(accounts.FieldByName("BALANCE")->AsFloat())}));
 
     // 5. The postings through a field map ([MapData]): CREDIT and DEBIT land in own fields.
     TStaticSet postings(nullptr);
@@ -154,7 +169,8 @@ void RunLedgerSets(TQueryManager& qm, const std::string& folder) {
     turnover.SetQueryManager(&qm);
     turnover.SQLScript()->SetText(kTurnoverScript);
     turnover.Open();
-    PrintSet(turnover, "opened Turnover, net movement per account (debit +, credit -) by [GroupData]:");
+    PrintSet(turnover,
+             "opened Turnover, net movement per account (debit +, credit -) by [GroupData]:");
 
     // 7. The sets saved to one compound file, then read back by fresh sets.
     const AnsiString file = folder + "/ledger.stg";

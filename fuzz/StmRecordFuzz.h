@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/classes/Strings.h"
 #include "core/zvStm.h"
 #include "core/zvUtilsStm.h"
 #include "core/zvVar.h"
+#include "platform/classes/Strings.h"
 
 namespace fuzz {
 
@@ -26,21 +26,41 @@ inline void RunStreamRecords(const uint8_t* data, size_t size) {
         Byte op = s.ReadByte();
         try {
             switch (op % 18) {
-                case 0: StmReadInteger(&s); break;
-                case 1: StmReadBoolean(&s); break;
-                case 2: StmReadFloat(&s); break;
-                case 3: if (Int64(StmReadString(&s).size()) > total) __builtin_trap(); break;
-                case 4: if (Int64(StmReadShortString(&s).size()) > 255) __builtin_trap(); break;
-                case 5: StmArraySkip(&s, Integer(op >> 4)); break;
+                case 0:
+                    StmReadInteger(&s);
+                    break;
+                case 1:
+                    StmReadBoolean(&s);
+                    break;
+                case 2:
+                    StmReadFloat(&s);
+                    break;
+                case 3:
+                    if (Int64(StmReadString(&s).size()) > total) __builtin_trap();
+                    break;
+                case 4:
+                    if (Int64(StmReadShortString(&s).size()) > 255) __builtin_trap();
+                    break;
+                case 5:
+                    StmArraySkip(&s, Integer(op >> 4));
+                    break;
                 case 6: {
                     std::unique_ptr<TStream> e(StmReadStm(&s, nullptr));
                     if (e->Size() > total) __builtin_trap();
                     break;
                 }
-                case 7: StmReadLn(&s, char(op)); break;
-                case 8: s.ReadInteger(); break;
-                case 9: s.ReadFloat(); break;
-                case 10: s.ReadString(); break;
+                case 7:
+                    StmReadLn(&s, char(op));
+                    break;
+                case 8:
+                    s.ReadInteger();
+                    break;
+                case 9:
+                    s.ReadFloat();
+                    break;
+                case 10:
+                    s.ReadString();
+                    break;
                 case 11: {
                     TMemoryStream hex;
                     StmWriteHex(&hex, StmToBinStr(&s, op & 7));
@@ -85,7 +105,9 @@ inline void RunStreamRecords(const uint8_t* data, size_t size) {
                     }
                     break;
                 }
-                default: s.Seek(Integer(op) - 200, soFromCurrent); break;
+                default:
+                    s.Seek(Integer(op) - 200, soFromCurrent);
+                    break;
             }
         } catch (EStreamError&) {
         }

@@ -26,11 +26,12 @@ private:
 };
 
 const TPropTable& TFuzzItem::StaticPropTable() {
-    static const TPropTable t{&TCollectionItem::StaticPropTable(),
-                              {PublishedProp<&TFuzzItem::Caption, &TFuzzItem::SetCaption>("Caption"),
-                               PublishedProp<&TFuzzItem::Width, &TFuzzItem::SetWidth>("Width", 0),
-                               PublishedProp<&TFuzzItem::Link, &TFuzzItem::SetLink>("Link"),
-                               PublishedEvent<&TFuzzItem::OnClick>("OnClick")}};
+    static const TPropTable t{
+        &TCollectionItem::StaticPropTable(),
+        {PublishedProp<&TFuzzItem::Caption, &TFuzzItem::SetCaption>("Caption"),
+         PublishedProp<&TFuzzItem::Width, &TFuzzItem::SetWidth>("Width", 0),
+         PublishedProp<&TFuzzItem::Link, &TFuzzItem::SetLink>("Link"),
+         PublishedEvent<&TFuzzItem::OnClick>("OnClick")}};
     return t;
 }
 
@@ -38,7 +39,8 @@ class TFuzzList : public TComponent {
 public:
     ZV_COMPONENT(TFuzzList, TComponent)
     ZV_PUBLISHED()
-    explicit TFuzzList(TComponent* AOwner) : TComponent(AOwner), items_(this, TFuzzItem::StaticClass()) {}
+    explicit TFuzzList(TComponent* AOwner)
+        : TComponent(AOwner), items_(this, TFuzzItem::StaticClass()) {}
     TOwnedCollection* Items() const { return const_cast<TOwnedCollection*>(&items_); }
     TComponent* Buddy() const { return buddy_; }
     void SetBuddy(TComponent* v) { buddy_ = v; }
@@ -49,7 +51,8 @@ public:
             if (c->Owner() == Root) Proc(c);
     }
     void SetParentComponent(TComponent* Value) override {
-        for (auto* up = dynamic_cast<TFuzzList*>(Value); up; up = dynamic_cast<TFuzzList*>(up->parent_))
+        for (auto* up = dynamic_cast<TFuzzList*>(Value); up;
+             up = dynamic_cast<TFuzzList*>(up->parent_))
             if (up == this) throw EComponentError("A component cannot be its own parent");
         if (auto* old = dynamic_cast<TFuzzList*>(parent_)) std::erase(old->children_, this);
         if (auto* p = dynamic_cast<TFuzzList*>(Value)) p->children_.push_back(this);
@@ -103,7 +106,8 @@ const TMethodTable& TFuzzRoot::StaticMethodTable() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool registered = [] {
-        RegisterClasses({TComponent::StaticClass(), TFuzzList::StaticClass(), TFuzzRoot::StaticClass()});
+        RegisterClasses(
+            {TComponent::StaticClass(), TFuzzList::StaticClass(), TFuzzRoot::StaticClass()});
         return true;
     }();
     (void)registered;
@@ -119,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ComponentToText(&copy) != again) __builtin_trap();
         // Against an ancestor only named components can be matched.
         bool named = true;
-        for (Integer i = 0; i < copy.ComponentCount(); ++i) named = named && !copy.Components(i)->Name().empty();
+        for (Integer i = 0; i < copy.ComponentCount(); ++i)
+            named = named && !copy.Components(i)->Name().empty();
         if (named) {
             const AnsiString diff = ComponentToText(&copy, &root);
             TFuzzRoot over(nullptr);

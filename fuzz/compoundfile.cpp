@@ -18,13 +18,15 @@ void Walk(IStorage* stg, int depth) {
         CoTaskMemFree(st.pwcsName);
         if (st.type == STGTY_STORAGE) {
             ComPtr<IStorage> sub;
-            if (Succeeded(stg->OpenStorage(name, nullptr, mode, nullptr, 0, sub.Put()))) Walk(sub.Get(), depth + 1);
+            if (Succeeded(stg->OpenStorage(name, nullptr, mode, nullptr, 0, sub.Put())))
+                Walk(sub.Get(), depth + 1);
         } else {
             ComPtr<IStream> s;
             if (Succeeded(stg->OpenStream(name, nullptr, mode, 0, s.Put()))) {
                 char buf[4096];
                 ULONG got = 0;
-                while (s->Read(buf, sizeof buf, &got) == S_OK && got > 0) {}
+                while (s->Read(buf, sizeof buf, &got) == S_OK && got > 0) {
+                }
             }
         }
     }
@@ -38,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     ComPtr<IStorage> root;
-    if (Succeeded(StgOpenStorage(WideFromUtf8(path), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
-                                 root.Put())))
+    if (Succeeded(StgOpenStorage(WideFromUtf8(path), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE,
+                                 nullptr, 0, root.Put())))
         Walk(root.Get(), 0);
     return 0;
 }

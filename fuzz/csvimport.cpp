@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "../tests/platform_db/ArrayDataSet.h"
 #include "data/zvDBUtils.h"
 #include "platform/classes/Streams.h"
 #include "platform/rtl/Exceptions.h"
-#include "../tests/platform_db/ArrayDataSet.h"
 
 namespace {
 

@@ -58,7 +58,9 @@ void MaskedPaste(const std::string& mask) {
 
 // fontconfig's parser of its configuration files loses a block of a few hundred bytes once
 // per process (inside libfontconfig); the leak checker passes over that library only.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

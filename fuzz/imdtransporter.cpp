@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (t.First(); !t.Eof() && forward.size() < 200; t.Next()) forward.push_back(Row(t));
         if (t.Eof()) {
             std::vector<std::string> back;
-            for (t.Last(); !t.Bof() && back.size() <= forward.size(); t.Prior()) back.insert(back.begin(), Row(t));
+            for (t.Last(); !t.Bof() && back.size() <= forward.size(); t.Prior())
+                back.insert(back.begin(), Row(t));
             if (back != forward) std::abort();
         }
     } catch (const EDatabaseError&) {

@@ -22,14 +22,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             try {
                 Variant v = r.GetValue();
                 switch (r.Token()) {
-                    case jtStartObject: w.WriteStartObject(); break;
-                    case jtStartArray: w.WriteStartArray(); break;
-                    case jtPropName: w.WriteName(v); break;
+                    case jtStartObject:
+                        w.WriteStartObject();
+                        break;
+                    case jtStartArray:
+                        w.WriteStartArray();
+                        break;
+                    case jtPropName:
+                        w.WriteName(v);
+                        break;
                     case jtEndObject:
                     case jtEndArray:
                         if (w.GetState() == jsObject || w.GetState() == jsArray) w.WriteEnd();
                         break;
-                    default: w.WriteValue(v);
+                    default:
+                        w.WriteValue(v);
                 }
             } catch (const EConvertError&) {
                 // a bad \u escape: the one error GetValue raises

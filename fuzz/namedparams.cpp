@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<AnsiString> again;
     AnsiString same = RewriteNamedParams(text, again);
     if (same != text || again.size() != names.size()) __builtin_trap();
-    if (std::any_of(again.begin(), again.end(), [](const AnsiString& n) { return !n.empty(); })) __builtin_trap();
+    if (std::any_of(again.begin(), again.end(), [](const AnsiString& n) { return !n.empty(); }))
+        __builtin_trap();
     return 0;
 }

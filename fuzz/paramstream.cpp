@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (Integer i = 0; i < params.Count(); ++i) {
         const TParam* a = params.Items(i);
         const TParam* b = again.Items(i);
-        if (a->Name() != b->Name() || a->ParamType() != b->ParamType() || a->IsNull() != b->IsNull())
+        if (a->Name() != b->Name() || a->ParamType() != b->ParamType() ||
+            a->IsNull() != b->IsNull())
             __builtin_trap();
     }
     if (Write(again) != once) __builtin_trap();

@@ -18,9 +18,16 @@ struct TValues {
     void Bind(TValRec& v, const AnsiString& ident) {
         if (v.Kind != ivVar || ident.empty()) return;
         switch (ident[0]) {
-            case 's': v.Data = &Text; v.ValType = vtChars; break;
-            case 'n': v.Data = &Nil; break;
-            default: v.Data = &Number; break;
+            case 's':
+                v.Data = &Text;
+                v.ValType = vtChars;
+                break;
+            case 'n':
+                v.Data = &Nil;
+                break;
+            default:
+                v.Data = &Number;
+                break;
         }
     }
     void Eval(TValRec& v) {

@@ -13,15 +13,24 @@ AnsiString Answer(void*, const AnsiString& name, TSQLParamType type) {
     if (type == sptParam) return "?";
     if (name.empty()) return AnsiString();
     switch (name[0]) {
-        case 'A': return "1";
-        case 'B': return AnsiString();
-        case 'F': return "%s-%s";
-        case 'G': return "%d";
-        case 'R': return "@R";
-        case 'S': return "x[$A y]@A";
-        case 'N': return "null";
-        case 'T': return "3.5";
-        default: return name;
+        case 'A':
+            return "1";
+        case 'B':
+            return AnsiString();
+        case 'F':
+            return "%s-%s";
+        case 'G':
+            return "%d";
+        case 'R':
+            return "@R";
+        case 'S':
+            return "x[$A y]@A";
+        case 'N':
+            return "null";
+        case 'T':
+            return "3.5";
+        default:
+            return name;
     }
 }
 

@@ -2,11 +2,12 @@
 // model (two modules, a type with a base type and an alias, global members, constants of
 // several kinds), through a template and without one: CompileTest never raises for the
 // text; CompileText with an error handler loads only images that the processor accepts.
+#include "script/QuickCPU.h"
+
 #include <cstddef>
 #include <cstdint>
 
 #include "package/Package.h"
-#include "script/QuickCPU.h"
 
 namespace {
 

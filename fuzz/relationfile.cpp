@@ -27,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMemoryStream m;
     for (Integer flags : {0, 1, 2, 4 | 1}) {
         TRelation rel;
-        if (flags != 2) Layout(rel);
-        else rel.Open();
+        if (flags != 2)
+            Layout(rel);
+        else
+            rel.Open();
         Feed(m, data, size);
         try {
             if (rel.LoadData(&m, flags)) {

@@ -1,5 +1,6 @@
 // libFuzzer target: Variant records of cross-process calls read from arbitrary bytes.
 #include "platform/com/VarWire.h"
+
 #include "platform/rtl/Exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,14 +12,14 @@ namespace {
 
 class TFuzzCompiler : public TABLCompiler {
 public:
-    using TABLCompiler::TABLCompiler;
     using TABLCompiler::ConnectParser;
     using TABLCompiler::OpenParser;
+    using TABLCompiler::TABLCompiler;
 };
 
 bool Same(const TLexeme& a, const TLexeme& b) {
-    return a.Kind == b.Kind && a.Flags == b.Flags && a.Text == b.Text &&
-           a.StartPos == b.StartPos && a.EndPos == b.EndPos && a.Line == b.Line;
+    return a.Kind == b.Kind && a.Flags == b.Flags && a.Text == b.Text && a.StartPos == b.StartPos &&
+           a.EndPos == b.EndPos && a.Line == b.Line;
 }
 
 void Check(const TParser& p) {

@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // Every row came from bytes that were present: 40 per node, at least 41 per zone.
-    if (Int64(nodes.RecordCount()) * 40 + Int64(zones.RecordCount()) * 41 > Int64(size)) __builtin_trap();
+    if (Int64(nodes.RecordCount()) * 40 + Int64(zones.RecordCount()) * 41 > Int64(size))
+        __builtin_trap();
     return 0;
 }

@@ -38,7 +38,8 @@ void SqlSeeds() {
     for (size_t i = 0; i < kSqlRoundTripCount; ++i) {
         const TSqlRoundTrip& c = kSqlRoundTrip[i];
         Seed("sqlparser", std::string("in-") + c.Name, c.In);
-        if (c.Out && std::string(c.Out) != c.In) Seed("sqlparser", std::string("out-") + c.Name, c.Out);
+        if (c.Out && std::string(c.Out) != c.In)
+            Seed("sqlparser", std::string("out-") + c.Name, c.Out);
     }
 }
 
@@ -56,7 +57,10 @@ void RecordSeeds() {
     rec("string", 3, [](TStream* s) { StmWriteString(s, "строка"_a); });
     rec("string-empty", 3, [](TStream* s) { StmWriteString(s, ""); });
     rec("shortstring", 4, [](TStream* s) { StmWriteShortString(s, std::string(255, 'x')); });
-    rec("arrayskip", 5 + 18 * 4, [](TStream* s) { StmWriteInteger(s, 3); for (int i = 0; i < 3; ++i) StmWriteInteger(s, i); });
+    rec("arrayskip", 5 + 18 * 4, [](TStream* s) {
+        StmWriteInteger(s, 3);
+        for (int i = 0; i < 3; ++i) StmWriteInteger(s, i);
+    });
     rec("stm", 6, [](TStream* s) {
         TMemoryStream inner;
         StmWriteString(&inner, "inner");
@@ -117,8 +121,10 @@ void RecordSeeds() {
     TMemoryStream steps;
     for (Byte op : {Byte(3), Byte(16), Byte(10)}) {
         steps.WriteBuffer(&op, 1);
-        if (op == 16) StmWriteVar(&steps, Variant(42));
-        else StmWriteString(&steps, "step");
+        if (op == 16)
+            StmWriteVar(&steps, Variant(42));
+        else
+            StmWriteString(&steps, "step");
     }
     Seed("streamrecords", "steps", Bytes(steps));
 }
@@ -128,10 +134,12 @@ void RecordSeeds() {
 void JsonSeeds() {
     const std::pair<const char*, std::string> seeds[] = {
         {"object", std::string(1, '\0') + "{\"Id\": 5, \"Name\": \"x\", \"L\": [1, [2], {}]}"},
-        {"numbers", std::string(1, '\0') + "[0, -0, 1.5, -2, +3, 1e3, 1E-5, 2147483647, 2147483648, "
-                                           "9223372036854775807, 9223372036854775808, -9223372036854775808, 1e309]"},
+        {"numbers", std::string(1, '\0') +
+                        "[0, -0, 1.5, -2, +3, 1e3, 1E-5, 2147483647, 2147483648, "
+                        "9223372036854775807, 9223372036854775808, -9223372036854775808, 1e309]"},
         {"words", std::string(1, '\0') + "[true, false, null, x, truetrue]"},
-        {"escapes", std::string(1, '\0') + "[\"a\\nb\\t\\\"\\\\\\/\\u0416\\ud83d\\ude00\\b\\f\\r\"]"},
+        {"escapes",
+         std::string(1, '\0') + "[\"a\\nb\\t\\\"\\\\\\/\\u0416\\ud83d\\ude00\\b\\f\\r\"]"},
         {"bad-escapes", std::string(1, '\0') + "[\"\\x\", \"\\u12\", \"\\ud800\", \"abc"},
         {"bom", std::string(1, '\0') + "\xEF\xBB\xBF{\"a\":1}"},
         {"utf8", std::string(1, '\0') + "{\"Имя\": \"Тест\"}"},
@@ -154,17 +162,31 @@ void NumberSeeds() {
         {"format-precision-only", std::string(1, '\0') + "%.f %.e %.g %.n %.m %.d %.x"},
         {"format-bad", std::string(1, '\0') + "%% %z %9999999999d %"},
         {"formatfloat", "\x01#,##0.00;(#,##0.00);zero"},
-        {"formatfloat-exponent", "\x01" "0.###E+00"},
+        {"formatfloat-exponent",
+         "\x01"
+         "0.###E+00"},
         {"formatfloat-literals", "\x01\"abc\"0.0'x'#;-0"},
-        {"float", "\x02" "1.5e308"},
-        {"float-edges", "\x02" "-1.18973149535723176502e+4932"},
-        {"float-small", "\x02" "3.6451995318824746025e-4951"},
-        {"float-comma", "\x02" " 1,5 "},
-        {"currency", "\x02" "922337203685477.5807"},
+        {"float",
+         "\x02"
+         "1.5e308"},
+        {"float-edges",
+         "\x02"
+         "-1.18973149535723176502e+4932"},
+        {"float-small",
+         "\x02"
+         "3.6451995318824746025e-4951"},
+        {"float-comma",
+         "\x02"
+         " 1,5 "},
+        {"currency",
+         "\x02"
+         "922337203685477.5807"},
         {"val-hex", "\x03$7FFFFFFFFFFFFFFF"},
         {"val-min", "\x03-9223372036854775808"},
         {"val-x", "\x03 0x1F"},
-        {"val-float", "\x03" "1.5E+10"},
+        {"val-float",
+         "\x03"
+         "1.5E+10"},
     };
     for (const auto& [name, text] : seeds) Seed("numbertexts", name, text);
 }

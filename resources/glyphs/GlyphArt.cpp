@@ -16,21 +16,31 @@
 
 using COLORREF = uint32_t;
 using BYTE = uint8_t;
-constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return r | (g << 8) | (static_cast<COLORREF>(b) << 16); }
-constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c); }
-constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>(c >> 8); }
-constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>(c >> 16); }
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
+    return r | (g << 8) | (static_cast<COLORREF>(b) << 16);
+}
+constexpr BYTE GetRValue(COLORREF c) {
+    return static_cast<BYTE>(c);
+}
+constexpr BYTE GetGValue(COLORREF c) {
+    return static_cast<BYTE>(c >> 8);
+}
+constexpr BYTE GetBValue(COLORREF c) {
+    return static_cast<BYTE>(c >> 16);
+}
 
 namespace {
 
 constexpr COLORREF kOlive = RGB(128, 128, 0), kTeal = RGB(0, 128, 128), kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = 0, kNavy = RGB(0, 0, 128), kRed = RGB(255, 0, 0), kGray = RGB(128, 128, 128),
-                   kGreen = RGB(0, 128, 0), kBlue = RGB(0, 0, 255), kMaroon = RGB(128, 0, 0),
-                   kYellow = RGB(255, 255, 0), kSilver = RGB(192, 192, 192);
+constexpr COLORREF kBlack = 0, kNavy = RGB(0, 0, 128), kRed = RGB(255, 0, 0),
+                   kGray = RGB(128, 128, 128), kGreen = RGB(0, 128, 0), kBlue = RGB(0, 0, 255),
+                   kMaroon = RGB(128, 0, 0), kYellow = RGB(255, 255, 0),
+                   kSilver = RGB(192, 192, 192);
 
 class TCell {
 public:
-    TCell(uint32_t* px, int stride, int x0, int w, int h) : px_(px), stride_(stride), x0_(x0), w_(w), h_(h) {}
+    TCell(uint32_t* px, int stride, int x0, int w, int h)
+        : px_(px), stride_(stride), x0_(x0), w_(w), h_(h) {}
     int W() const { return w_; }
     int H() const { return h_; }
     void Dot(int x, int y, COLORREF c) {
@@ -50,24 +60,39 @@ public:
     }
     // Both ends included.
     void Line(int x0, int y0, int x1, int y1, COLORREF c) {
-        int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+        int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1,
+            sy = y0 < y1 ? 1 : -1;
         int err = dx + dy;
         for (;;) {
             Dot(x0, y0, c);
             if (x0 == x1 && y0 == y1) break;
             int e2 = 2 * err;
-            if (e2 >= dy) { err += dy; x0 += sx; }
-            if (e2 <= dx) { err += dx; y0 += sy; }
+            if (e2 >= dy) {
+                err += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y0 += sy;
+            }
         }
     }
     // A solid triangle of n rows pointing in dir ('u', 'd', 'l', 'r'), its tip at (x, y).
     void Arrow(char dir, int x, int y, int n, COLORREF c) {
         for (int i = 0; i < n; ++i) {
             switch (dir) {
-            case 'u': Fill(x - i, y + i, x + i + 1, y + i + 1, c); break;
-            case 'd': Fill(x - i, y - i, x + i + 1, y - i + 1, c); break;
-            case 'l': Fill(x + i, y - i, x + i + 1, y + i + 1, c); break;
-            default: Fill(x - i, y - i, x - i + 1, y + i + 1, c); break;
+                case 'u':
+                    Fill(x - i, y + i, x + i + 1, y + i + 1, c);
+                    break;
+                case 'd':
+                    Fill(x - i, y - i, x + i + 1, y - i + 1, c);
+                    break;
+                case 'l':
+                    Fill(x + i, y - i, x + i + 1, y + i + 1, c);
+                    break;
+                default:
+                    Fill(x - i, y - i, x - i + 1, y + i + 1, c);
+                    break;
             }
         }
     }
@@ -93,23 +118,40 @@ public:
 private:
     static const char* Glyph(char ch) {
         switch (ch) {
-        case '0': return "####.##.##.####";
-        case '1': return ".#.##..#..#.###";
-        case '2': return "###..#####..###";
-        case '3': return "###..####..####";
-        case '4': return "#.##.####..#..#";
-        case '5': return "####..###..####";
-        case '6': return "####..####.####";
-        case '7': return "###..#..#..#..#";
-        case '8': return "####.#####.####";
-        case '9': return "####.####..####";
-        case 'I': return ".#..#..#..#..#.";
-        case 'V': return "#.##.##.##.#.#.";
-        case 'X': return "#.##.#.#.#.##.#";
-        case '+': return "....#.###.#....";
-        case '-': return "......###......";
-        case '*': return "#.#.#.###.#.#.#";
-        default: return "...............";
+            case '0':
+                return "####.##.##.####";
+            case '1':
+                return ".#.##..#..#.###";
+            case '2':
+                return "###..#####..###";
+            case '3':
+                return "###..####..####";
+            case '4':
+                return "#.##.####..#..#";
+            case '5':
+                return "####..###..####";
+            case '6':
+                return "####..####.####";
+            case '7':
+                return "###..#..#..#..#";
+            case '8':
+                return "####.#####.####";
+            case '9':
+                return "####.####..####";
+            case 'I':
+                return ".#..#..#..#..#.";
+            case 'V':
+                return "#.##.##.##.#.#.";
+            case 'X':
+                return "#.##.#.#.#.##.#";
+            case '+':
+                return "....#.###.#....";
+            case '-':
+                return "......###......";
+            case '*':
+                return "#.#.#.###.#.#.#";
+            default:
+                return "...............";
         }
     }
     uint32_t* px_;
@@ -118,10 +160,18 @@ private:
 
 void SmallArrow(TCell& c, char dir) {
     switch (dir) {
-    case 'u': c.Arrow('u', 3, 2, 4, kBlack); break;
-    case 'd': c.Arrow('d', 3, 4, 4, kBlack); break;
-    case 'l': c.Arrow('l', 2, 3, 4, kBlack); break;
-    default: c.Arrow('r', 4, 3, 4, kBlack); break;
+        case 'u':
+            c.Arrow('u', 3, 2, 4, kBlack);
+            break;
+        case 'd':
+            c.Arrow('d', 3, 4, 4, kBlack);
+            break;
+        case 'l':
+            c.Arrow('l', 2, 3, 4, kBlack);
+            break;
+        default:
+            c.Arrow('r', 4, 3, 4, kBlack);
+            break;
     }
 }
 
@@ -133,11 +183,16 @@ void Check(TCell& c, int x, int y, COLORREF col) {
 }
 
 void Small(TCell& c, int, const char* name) {
-    if (!strcasecmp(name, "CHECKED")) Check(c, 0, 0, kBlack);
-    else if (!strcasecmp(name, "ARLEFT")) SmallArrow(c, 'l');
-    else if (!strcasecmp(name, "ARUP")) SmallArrow(c, 'u');
-    else if (!strcasecmp(name, "ARRIGHT")) SmallArrow(c, 'r');
-    else if (!strcasecmp(name, "ARDOWN")) SmallArrow(c, 'd');
+    if (!strcasecmp(name, "CHECKED"))
+        Check(c, 0, 0, kBlack);
+    else if (!strcasecmp(name, "ARLEFT"))
+        SmallArrow(c, 'l');
+    else if (!strcasecmp(name, "ARUP"))
+        SmallArrow(c, 'u');
+    else if (!strcasecmp(name, "ARRIGHT"))
+        SmallArrow(c, 'r');
+    else if (!strcasecmp(name, "ARDOWN"))
+        SmallArrow(c, 'd');
     else if (!strcasecmp(name, "HORIZONTAL")) {
         c.Fill(1, 3, 6, 4, kBlack);
         c.Arrow('l', 0, 3, 3, kBlack);
@@ -162,7 +217,8 @@ void Small(TCell& c, int, const char* name) {
 }
 
 void RomanMonths(TCell& c, int i, const char*) {
-    static const char* kNum[12] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
+    static const char* kNum[12] = {"I",   "II",   "III", "IV", "V",  "VI",
+                                   "VII", "VIII", "IX",  "X",  "XI", "XII"};
     if (i == 12) {
         // Today: a filled frame.
         c.Frame(1, 0, 8, 6, kMaroon);
@@ -205,19 +261,38 @@ void Diamonds(TCell& c, int i, const char*) {
 
 void Updates(TCell& c, int i, const char*) {
     switch (i) {
-    case 0: c.Frame(3, 2, 13, 12, kGray); break;                                      // unmodified
-    case 1: c.Line(4, 11, 11, 3, kNavy); c.Line(5, 11, 12, 3, kNavy); break;           // modified
-    case 2: c.Fill(7, 3, 9, 12, kGreen); c.Fill(3, 6, 13, 8, kGreen); break;          // inserted
-    case 3: c.Line(3, 3, 12, 11, kRed); c.Line(3, 11, 12, 3, kRed);
-            c.Line(4, 3, 13, 11, kRed); c.Line(4, 11, 13, 3, kRed); break;            // deleted
-    case 4: c.Arrow('l', 3, 7, 5, kBlue); c.Fill(7, 6, 13, 8, kBlue); break;          // undo
-    default: Check(c, 2, 3, kGreen); break;                                         // applied
+        case 0:
+            c.Frame(3, 2, 13, 12, kGray);
+            break;  // unmodified
+        case 1:
+            c.Line(4, 11, 11, 3, kNavy);
+            c.Line(5, 11, 12, 3, kNavy);
+            break;  // modified
+        case 2:
+            c.Fill(7, 3, 9, 12, kGreen);
+            c.Fill(3, 6, 13, 8, kGreen);
+            break;  // inserted
+        case 3:
+            c.Line(3, 3, 12, 11, kRed);
+            c.Line(3, 11, 12, 3, kRed);
+            c.Line(4, 3, 13, 11, kRed);
+            c.Line(4, 11, 13, 3, kRed);
+            break;  // deleted
+        case 4:
+            c.Arrow('l', 3, 7, 5, kBlue);
+            c.Fill(7, 6, 13, 8, kBlue);
+            break;  // undo
+        default:
+            Check(c, 2, 3, kGreen);
+            break;  // applied
     }
 }
 
 void ScrollArrows(TCell& c, int i, const char*) {
-    if (i == 0) c.Arrow('u', 7, 2, 5, kBlack);
-    else c.Arrow('d', 7, c.H() - 3, 5, kBlack);
+    if (i == 0)
+        c.Arrow('u', 7, 2, 5, kBlack);
+    else
+        c.Arrow('d', 7, c.H() - 3, 5, kBlack);
 }
 
 void PlusMinus(TCell& c, int i, const char*) {
@@ -231,13 +306,30 @@ void PlusMinus(TCell& c, int i, const char*) {
 
 void Indicator(TCell& c, int i, const char*) {
     switch (i) {
-    case 0: c.Arrow('r', 4, 4, 4, kBlack); break;                                   // current row
-    case 1: c.Fill(2, 1, 3, 9, kBlack); c.Fill(1, 1, 4, 2, kBlack); c.Fill(1, 8, 4, 9, kBlack); break;
-    case 2: c.Text(1, 2, "*", kBlack); break;                                        // insert
-    case 3: c.Arrow('r', 3, 2, 3, kBlack); c.Text(1, 5, "*", kBlack); break;
-    case 4: c.Fill(1, 3, 5, 7, kBlack); break;                                       // marked
-    case 5: c.Arrow('r', 4, 4, 4, kRed); break;
-    default: c.Text(1, 2, "+", kBlack); break;
+        case 0:
+            c.Arrow('r', 4, 4, 4, kBlack);
+            break;  // current row
+        case 1:
+            c.Fill(2, 1, 3, 9, kBlack);
+            c.Fill(1, 1, 4, 2, kBlack);
+            c.Fill(1, 8, 4, 9, kBlack);
+            break;
+        case 2:
+            c.Text(1, 2, "*", kBlack);
+            break;  // insert
+        case 3:
+            c.Arrow('r', 3, 2, 3, kBlack);
+            c.Text(1, 5, "*", kBlack);
+            break;
+        case 4:
+            c.Fill(1, 3, 5, 7, kBlack);
+            break;  // marked
+        case 5:
+            c.Arrow('r', 4, 4, 4, kRed);
+            break;
+        default:
+            c.Text(1, 2, "+", kBlack);
+            break;
     }
 }
 
@@ -245,19 +337,34 @@ void Title(TCell& c, int i, const char*) {
     COLORREF col = (i == 2 || i == 5) ? kGray : kBlack;
     int d = (i == 1 || i == 4) ? 1 : 0;
     switch (i) {
-    case 0: case 1: case 2: c.Arrow('l', 2 + d, 5 + d, 4, col); break;
-    case 3: case 4: case 5: c.Arrow('r', 4 + d, 5 + d, 4, col); break;
-    case 6: case 7: {
-        // A funnel; dropped down it is drawn in the highlight colour.
-        COLORREF f = i == 7 ? kNavy : kBlack;
-        c.Fill(0, 3, 7, 4, f);
-        c.Fill(1, 4, 6, 5, f);
-        c.Fill(2, 5, 5, 6, f);
-        c.Fill(3, 6, 4, 10, f);
-        break;
-    }
-    case 8: c.Fill(1, 4, 6, 5, kRed); c.Fill(2, 5, 5, 6, kRed); c.Fill(3, 6, 4, 8, kRed); break;
-    default: c.Arrow('d', 3, 7, 4, kBlack); break;                                  // drop arrow
+        case 0:
+        case 1:
+        case 2:
+            c.Arrow('l', 2 + d, 5 + d, 4, col);
+            break;
+        case 3:
+        case 4:
+        case 5:
+            c.Arrow('r', 4 + d, 5 + d, 4, col);
+            break;
+        case 6:
+        case 7: {
+            // A funnel; dropped down it is drawn in the highlight colour.
+            COLORREF f = i == 7 ? kNavy : kBlack;
+            c.Fill(0, 3, 7, 4, f);
+            c.Fill(1, 4, 6, 5, f);
+            c.Fill(2, 5, 5, 6, f);
+            c.Fill(3, 6, 4, 10, f);
+            break;
+        }
+        case 8:
+            c.Fill(1, 4, 6, 5, kRed);
+            c.Fill(2, 5, 5, 6, kRed);
+            c.Fill(3, 6, 4, 8, kRed);
+            break;
+        default:
+            c.Arrow('d', 3, 7, 4, kBlack);
+            break;  // drop arrow
     }
 }
 
@@ -285,21 +392,47 @@ void Menu(TCell& c, int i, const char*) {
 
 void Navigator(TCell& c, int i, const char*) {
     switch (i) {
-    case 0: c.Fill(2, 1, 3, 10, kBlack); c.Arrow('l', 4, 5, 5, kBlack); break;    // first
-    case 1: c.Arrow('l', 4, 5, 5, kBlack); break;                                  // prior
-    case 2: c.Arrow('r', 7, 5, 5, kBlack); break;                                  // next
-    case 3: c.Arrow('r', 7, 5, 5, kBlack); c.Fill(9, 1, 10, 10, kBlack); break;   // last
-    case 4: c.Text(4, 3, "+", kBlack); c.Fill(3, 5, 8, 6, kBlack); c.Fill(5, 3, 6, 8, kBlack); break;
-    case 5: c.Fill(3, 5, 9, 6, kBlack); break;                                     // delete
-    case 6: c.Arrow('u', 5, 3, 4, kBlack); break;                                  // edit
-    case 7: Check(c, 2, 2, kBlack); break;                                         // post
-    case 8: c.Line(2, 2, 9, 9, kMaroon); c.Line(2, 9, 9, 2, kMaroon); break;       // cancel
-    case 9: c.Frame(2, 2, 10, 9, kGreen); c.Arrow('d', 9, 5, 3, kGreen); break;    // refresh
-    default: {
-        char digits[3] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10), 0};
-        c.Text((12 - TCell::TextWidth(digits)) / 2, 3, digits, kNavy);
-        break;
-    }
+        case 0:
+            c.Fill(2, 1, 3, 10, kBlack);
+            c.Arrow('l', 4, 5, 5, kBlack);
+            break;  // first
+        case 1:
+            c.Arrow('l', 4, 5, 5, kBlack);
+            break;  // prior
+        case 2:
+            c.Arrow('r', 7, 5, 5, kBlack);
+            break;  // next
+        case 3:
+            c.Arrow('r', 7, 5, 5, kBlack);
+            c.Fill(9, 1, 10, 10, kBlack);
+            break;  // last
+        case 4:
+            c.Text(4, 3, "+", kBlack);
+            c.Fill(3, 5, 8, 6, kBlack);
+            c.Fill(5, 3, 6, 8, kBlack);
+            break;
+        case 5:
+            c.Fill(3, 5, 9, 6, kBlack);
+            break;  // delete
+        case 6:
+            c.Arrow('u', 5, 3, 4, kBlack);
+            break;  // edit
+        case 7:
+            Check(c, 2, 2, kBlack);
+            break;  // post
+        case 8:
+            c.Line(2, 2, 9, 9, kMaroon);
+            c.Line(2, 9, 9, 2, kMaroon);
+            break;  // cancel
+        case 9:
+            c.Frame(2, 2, 10, 9, kGreen);
+            c.Arrow('d', 9, 5, 3, kGreen);
+            break;  // refresh
+        default: {
+            char digits[3] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10), 0};
+            c.Text((12 - TCell::TextWidth(digits)) / 2, 3, digits, kNavy);
+            break;
+        }
     }
 }
 
@@ -310,12 +443,28 @@ void SortIndex(TCell& c, int i, const char*) {
 
 void TitleMenuImages(TCell& c, int i, const char*) {
     switch (i) {
-    case 0: c.Arrow('u', 7, 3, 5, kBlack); c.Fill(6, 8, 9, 12, kBlack); break;    // sort up
-    case 1: c.Arrow('d', 7, 11, 5, kBlack); c.Fill(6, 3, 9, 7, kBlack); break;    // sort down
-    case 2: c.Fill(2, 3, 15, 4, kBlack); c.Fill(4, 4, 13, 5, kBlack); c.Fill(6, 5, 11, 6, kBlack);
-            c.Fill(7, 6, 10, 12, kBlack); break;                                   // filter
-    case 3: c.Frame(2, 2, 14, 13, kNavy); c.Fill(2, 2, 14, 5, kNavy); break;       // columns
-    default: c.Line(3, 3, 12, 12, kRed); c.Line(3, 12, 12, 3, kRed); break;        // clear
+        case 0:
+            c.Arrow('u', 7, 3, 5, kBlack);
+            c.Fill(6, 8, 9, 12, kBlack);
+            break;  // sort up
+        case 1:
+            c.Arrow('d', 7, 11, 5, kBlack);
+            c.Fill(6, 3, 9, 7, kBlack);
+            break;  // sort down
+        case 2:
+            c.Fill(2, 3, 15, 4, kBlack);
+            c.Fill(4, 4, 13, 5, kBlack);
+            c.Fill(6, 5, 11, 6, kBlack);
+            c.Fill(7, 6, 10, 12, kBlack);
+            break;  // filter
+        case 3:
+            c.Frame(2, 2, 14, 13, kNavy);
+            c.Fill(2, 2, 14, 5, kNavy);
+            break;  // columns
+        default:
+            c.Line(3, 3, 12, 12, kRed);
+            c.Line(3, 12, 12, 3, kRed);
+            break;  // clear
     }
 }
 
@@ -342,11 +491,16 @@ struct TEntry {
 
 const std::vector<TEntry>& Entries() {
     static const std::vector<TEntry> entries = {
-        {"CHECKED", 7, 7, 1, kOlive, Small},     {"ARLEFT", 7, 7, 1, kOlive, Small},
-        {"ARUP", 7, 7, 1, kOlive, Small},        {"HORIZONTAL", 7, 7, 1, kOlive, Small},
-        {"VERTICAL", 7, 7, 1, kOlive, Small},    {"ARRIGHT", 7, 7, 1, kOlive, Small},
-        {"ARDOWN", 7, 7, 1, kOlive, Small},      {"BULLET", 7, 7, 1, kOlive, Small},
-        {"REQUIRED", 7, 7, 1, kOlive, Small},    {"CROSS", 7, 7, 1, kOlive, Small},
+        {"CHECKED", 7, 7, 1, kOlive, Small},
+        {"ARLEFT", 7, 7, 1, kOlive, Small},
+        {"ARUP", 7, 7, 1, kOlive, Small},
+        {"HORIZONTAL", 7, 7, 1, kOlive, Small},
+        {"VERTICAL", 7, 7, 1, kOlive, Small},
+        {"ARRIGHT", 7, 7, 1, kOlive, Small},
+        {"ARDOWN", 7, 7, 1, kOlive, Small},
+        {"BULLET", 7, 7, 1, kOlive, Small},
+        {"REQUIRED", 7, 7, 1, kOlive, Small},
+        {"CROSS", 7, 7, 1, kOlive, Small},
         {"RomanMonths", 9, 6, 13, kOlive, RomanMonths},
         {"ButtonImages", 8, 8, 1, kOlive, ButtonImages},
         {"DIAMONDS", 16, 14, 17, kTeal, Diamonds},
@@ -377,7 +531,8 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
-    std::fprintf(out, "// Written by zv_glyphart from resources/glyphs/GlyphArt.cpp; not edited by hand.\n");
+    std::fprintf(
+        out, "// Written by zv_glyphart from resources/glyphs/GlyphArt.cpp; not edited by hand.\n");
     std::fprintf(out, "#include \"platform/gui/GlyphData.h\"\n\nnamespace {\n");
     const auto& entries = Entries();
     for (size_t k = 0; k < entries.size(); ++k) {
@@ -385,20 +540,22 @@ int main(int argc, char** argv) {
         int w = e.CellWidth * e.Count, h = e.CellHeight;
         std::vector<uint32_t> px(static_cast<size_t>(w) * h);
         COLORREF m = e.MaskColor;
-        std::fill(px.begin(), px.end(), (static_cast<uint32_t>(GetRValue(m)) << 16) | (GetGValue(m) << 8) | GetBValue(m));
+        std::fill(px.begin(), px.end(),
+                  (static_cast<uint32_t>(GetRValue(m)) << 16) | (GetGValue(m) << 8) | GetBValue(m));
         for (int i = 0; i < e.Count; ++i) {
             TCell cell(px.data(), w, i * e.CellWidth, e.CellWidth, e.CellHeight);
             e.Paint(cell, i, e.Name);
         }
         std::fprintf(out, "const uint32_t kPixels%zu[] = {", k);
-        for (size_t i = 0; i < px.size(); ++i) std::fprintf(out, "%s0x%06X,", i % 12 ? "" : "\n    ", px[i]);
+        for (size_t i = 0; i < px.size(); ++i)
+            std::fprintf(out, "%s0x%06X,", i % 12 ? "" : "\n    ", px[i]);
         std::fprintf(out, "\n};\n");
     }
     std::fprintf(out, "}  // namespace\n\nconst TGlyphData kGlyphData[] = {\n");
     for (size_t k = 0; k < entries.size(); ++k) {
         const TEntry& e = entries[k];
-        std::fprintf(out, "    {\"%s\", %d, %d, %d, 0x%06X, kPixels%zu},\n", e.Name, e.CellWidth, e.CellHeight, e.Count,
-                     e.MaskColor, k);
+        std::fprintf(out, "    {\"%s\", %d, %d, %d, 0x%06X, kPixels%zu},\n", e.Name, e.CellWidth,
+                     e.CellHeight, e.Count, e.MaskColor, k);
     }
     std::fprintf(out, "};\nconst size_t kGlyphDataCount = %zu;\n", entries.size());
     return std::fclose(out) == 0 ? 0 : 1;

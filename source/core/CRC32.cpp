@@ -30,7 +30,9 @@ constexpr TCrcTables MakeTables() {
 
 constexpr TCrcTables kTable = MakeTables();
 
-inline uint32_t ByteStep(uint32_t crc, Byte b) { return kTable[0][(crc ^ b) & 0xFF] ^ (crc >> 8); }
+inline uint32_t ByteStep(uint32_t crc, Byte b) {
+    return kTable[0][(crc ^ b) & 0xFF] ^ (crc >> 8);
+}
 
 #ifdef ZV_CRC32_CLMUL
 #define ZV_CLMUL_TARGET __attribute__((target("pclmul,sse2")))

@@ -24,4 +24,6 @@ const TUnitInfo kUnits[] = {
 };
 }  // namespace
 
-TUnitTable CoreUnits() { return {kUnits, sizeof kUnits / sizeof kUnits[0]}; }
+TUnitTable CoreUnits() {
+    return {kUnits, sizeof kUnits / sizeof kUnits[0]};
+}

@@ -7,7 +7,9 @@ namespace {
 
 constexpr Byte kPadding[64] = {0x80};
 
-inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+inline uint32_t Rotl(uint32_t x, int n) {
+    return (x << n) | (x >> (32 - n));
+}
 
 inline uint32_t Load32(const Byte* p) {
     uint32_t v;
@@ -193,7 +195,9 @@ AnsiString MD5_HashData(const void* data, size_t count) {
     return MDHexDigest(digest);
 }
 
-AnsiString MD5_HashStr(const AnsiString& text) { return MD5_HashData(text.data(), text.size()); }
+AnsiString MD5_HashStr(const AnsiString& text) {
+    return MD5_HashData(text.data(), text.size());
+}
 
 namespace {
 constexpr Integer kFileBlock = 1048576;

@@ -55,7 +55,8 @@ using TStmOptions = TSet<TStmOption>;
 // A binder may create (and load) the object of a record: answer <= 0 not handled, 1 Obj
 // created (the reader loads it through IPersistStream), 2 or more Obj created and loaded.
 // Size is the body's byte count (-1 when unknown), Stm stands at the body.
-using TObjBindEvent = TMethod<Integer(Integer Size, const TGUID& CLSID, TStream* Stm, ComPtr<IUnknown>& Obj)>;
+using TObjBindEvent =
+    TMethod<Integer(Integer Size, const TGUID& CLSID, TStream* Stm, ComPtr<IUnknown>& Obj)>;
 
 // False for nil and for an object that is neither an IPersistStream nor an IStream. A failing
 // Save raises EOleSysError.
@@ -262,8 +263,8 @@ Integer WinExec32(const AnsiString& commandLine, Cardinal show);
 HANDLE RunAsAdmin(const AnsiString& file, const AnsiString& parameters);
 // IsUserAnAdmin is the system's (platform/os/SysInfo.h).
 Cardinal SetThreadExecutionState(Cardinal flags);  // 0
-void DisableProcessWindowsGhosting();               // nothing
-void* NtCurrentTeb();                               // nil
+void DisableProcessWindowsGhosting();              // nothing
+void* NtCurrentTeb();                              // nil
 // Attributes with inheritable handles and a descriptor of the current user's own (named
 // objects are per user here); false when the descriptor cannot be set up.
 bool SecurityAllAccess(SECURITY_ATTRIBUTES& attributes, SECURITY_DESCRIPTOR& descriptor);

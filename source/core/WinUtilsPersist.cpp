@@ -1,7 +1,6 @@
 // WinUtils: the object persistence record, the GlobalBind registry, Variant array elements
 // and string lists to and from Variants.
 #include "core/WinUtils.h"
-
 #include "core/zvSys.h"
 #include "core/zvUtils.h"
 #include "platform/com/ClassObjects.h"
@@ -38,7 +37,8 @@ bool SaveIStream(IStream* source, TStream* stm, TStmOptions options) {
     // The record's Size and length are 32-bit: a larger stream would be written with a
     // wrong count.
     if (length > MaxInt - 20) throw EWriteError(SWriteError);
-    if (options.Contains(soSize)) StmWriteInteger(stm, Integer(length) + 4 + (options.Contains(soID) ? 16 : 0));
+    if (options.Contains(soSize))
+        StmWriteInteger(stm, Integer(length) + 4 + (options.Contains(soID) ? 16 : 0));
     if (options.Contains(soID)) WriteGUID(stm, IStream::IID());
     StmWriteIStream(stm, source, 0);
     return true;
@@ -68,7 +68,8 @@ bool OleSaveToStm(IUnknown* obj, TStream* stm, TStmOptions options) {
         }
         return true;
     }
-    if (ComPtr<IStream> source = QueryTo<IStream>(obj)) return SaveIStream(source.Get(), stm, options);
+    if (ComPtr<IStream> source = QueryTo<IStream>(obj))
+        return SaveIStream(source.Get(), stm, options);
     return false;
 }
 
@@ -90,7 +91,8 @@ ComPtr<IUnknown> OleLoadFromStm(TStream* stm, const TObjBindEvent& binder, TStmO
         // A negative size means "not given" and stays so; a given one now counts the body.
         if (options.Contains(soSize) && size >= 0) size -= 16;
     }
-    Integer answer = binder ? binder(size, clsid, stm, result) : GlobalBind(size, clsid, stm, result);
+    Integer answer =
+        binder ? binder(size, clsid, stm, result) : GlobalBind(size, clsid, stm, result);
     if (answer < 1) {
         result = nullptr;
         HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
@@ -170,7 +172,8 @@ void VArrayPut(Variant& v, const Variant& value, Integer dimCount, const Integer
     TVarArray* a = VarArrayAsPSafeArray(v);
     Variant item = VarCopyInd(value);
     // An array element cannot hold 8-bit text: it travels as an OLE string.
-    if (a->ElementType == varVariant && item.VType() == varString) item = Variant(WideOf(item.AsString()));
+    if (a->ElementType == varVariant && item.VType() == varString)
+        item = Variant(WideOf(item.AsString()));
     VarArrayPut(v, item, indices, dimCount);
 }
 
@@ -205,4 +208,6 @@ std::unique_ptr<TStringList> Var2Strings(const Variant& v) {
     return lines;
 }
 
-void WinUtils_Done() { gBinders.clear(); }
+void WinUtils_Done() {
+    gBinders.clear();
+}

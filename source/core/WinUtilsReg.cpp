@@ -1,8 +1,7 @@
 // WinUtils: registry helpers over the store.
-#include "core/WinUtils.h"
-
 #include <cstring>
 
+#include "core/WinUtils.h"
 #include "core/zvSys.h"
 
 namespace {
@@ -53,10 +52,12 @@ AnsiString RegReadStr(HKEY root, const AnsiString& key, const AnsiString& name) 
     return WithoutTerminator(data.data(), data.size());
 }
 
-bool RegWriteStr(HKEY root, const AnsiString& key, const AnsiString& name, const AnsiString& value) {
+bool RegWriteStr(HKEY root, const AnsiString& key, const AnsiString& name,
+                 const AnsiString& value) {
     TKeyGuard k;
     if (RegKeyOpen(key, k.Key, false, root) != ERROR_SUCCESS) return false;
-    return RegSetValueEx(k.Key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    return RegSetValueEx(k.Key, name.c_str(), 0, REG_SZ,
+                         reinterpret_cast<const BYTE*>(value.c_str()),
                          DWORD(value.size() + 1)) == ERROR_SUCCESS;
 }
 
@@ -64,21 +65,23 @@ Variant RegBufToVar(const void* buffer, Integer length, DWORD type) {
     const BYTE* data = static_cast<const BYTE*>(buffer);
     size_t n = length > 0 && data ? size_t(length) : 0;
     switch (type) {
-    case REG_SZ:
-    case REG_EXPAND_SZ: return Variant(WithoutTerminator(data, n));
-    case REG_DWORD: {
-        BYTE b[4] = {0, 0, 0, 0};
-        std::memcpy(b, data, n < 4 ? n : 4);
-        return Variant(Integer(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24));
-    }
-    default: {
-        Variant v = VarArrayCreate({0, Integer(n) - 1}, varByte);
-        if (n) {
-            std::memcpy(VarArrayLock(v), data, n);
-            VarArrayUnlock(v);
+        case REG_SZ:
+        case REG_EXPAND_SZ:
+            return Variant(WithoutTerminator(data, n));
+        case REG_DWORD: {
+            BYTE b[4] = {0, 0, 0, 0};
+            std::memcpy(b, data, n < 4 ? n : 4);
+            return Variant(Integer(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                                   uint32_t(b[3]) << 24));
         }
-        return v;
-    }
+        default: {
+            Variant v = VarArrayCreate({0, Integer(n) - 1}, varByte);
+            if (n) {
+                std::memcpy(VarArrayLock(v), data, n);
+                VarArrayUnlock(v);
+            }
+            return v;
+        }
     }
 }
 
@@ -99,8 +102,8 @@ bool RegWriteProp(const AnsiString& key, const AnsiString& name, const Variant& 
     DWORD rc;
     if (t == varEmpty || t == varNull) {
         rc = RegDeleteValue(k.Key, name.c_str());
-    } else if (t == varSmallint || t == varInteger || t == varByte || t == varShortInt || t == varWord ||
-               t == varLongWord) {
+    } else if (t == varSmallint || t == varInteger || t == varByte || t == varShortInt ||
+               t == varWord || t == varLongWord) {
         uint32_t d = uint32_t(v.AsInt64());
         BYTE b[4] = {BYTE(d), BYTE(d >> 8), BYTE(d >> 16), BYTE(d >> 24)};
         rc = RegSetValueEx(k.Key, name.c_str(), 0, REG_DWORD, b, 4);

@@ -1,6 +1,5 @@
 // WinUtils: compound files (TStorage) and the file storage component.
 #include "core/WinUtils.h"
-
 #include "core/zvSysFile.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/CodePage.h"
@@ -17,7 +16,8 @@ TStorage::TStorage(const WideString& fileName) {
     WideString name = HasFolder(fileName) ? fileName : WideOf(AppPath) + fileName;
     HRESULT hr = StgOpenStorage(name, nullptr, kExclusiveRW, nullptr, 0, storage_.Put());
     // Only a missing file is created: a file that exists but does not open is never replaced.
-    if (hr == STG_E_FILENOTFOUND) hr = StgCreateDocfile(name, STGM_CREATE | kExclusiveRW, 0, storage_.Put());
+    if (hr == STG_E_FILENOTFOUND)
+        hr = StgCreateDocfile(name, STGM_CREATE | kExclusiveRW, 0, storage_.Put());
     OleCheck(hr);
 }
 
@@ -25,7 +25,8 @@ TAxStream* TStorage::CheckStream(const AnsiString& name) {
     WideString wide = WideOf(name);
     ComPtr<IStream> stream;
     HRESULT hr = storage_->OpenStream(wide, nullptr, kExclusiveRW, 0, stream.Put());
-    if (hr == STG_E_FILENOTFOUND) hr = storage_->CreateStream(wide, kExclusiveRW, 0, 0, stream.Put());
+    if (hr == STG_E_FILENOTFOUND)
+        hr = storage_->CreateStream(wide, kExclusiveRW, 0, 0, stream.Put());
     OleCheck(hr);
     return new TAxStream(stream, name);
 }
@@ -34,7 +35,8 @@ TStorage* TStorage::CheckStorage(const AnsiString& name) {
     WideString wide = WideOf(name);
     ComPtr<IStorage> storage;
     HRESULT hr = storage_->OpenStorage(wide, nullptr, kExclusiveRW, nullptr, 0, storage.Put());
-    if (hr == STG_E_FILENOTFOUND) hr = storage_->CreateStorage(wide, kExclusiveRW, 0, 0, storage.Put());
+    if (hr == STG_E_FILENOTFOUND)
+        hr = storage_->CreateStorage(wide, kExclusiveRW, 0, 0, storage.Put());
     OleCheck(hr);
     return new TStorage(storage);
 }

@@ -1,7 +1,6 @@
 // WinUtils: processes, the shared mutex, names, folders, mail-to links and the facilities
 // that have no form here.
 #include "core/WinUtils.h"
-
 #include "core/zvSys.h"
 #include "core/zvUtils.h"
 #include "platform/os/FileSys.h"
@@ -16,13 +15,14 @@ Integer WinExec32(const AnsiString& commandLine, PROCESS_INFORMATION& info, Card
     STARTUPINFO startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = uint16_t(show & 0xFFFF);
-    if (!CreateProcess(AnsiString(), commandLine, false, NORMAL_PRIORITY_CLASS, nullptr, AnsiString(),
-                       startup, info))
+    if (!CreateProcess(AnsiString(), commandLine, false, NORMAL_PRIORITY_CLASS, nullptr,
+                       AnsiString(), startup, info))
         return -1;
     if (show & kExecWaitIdle) WaitForInputIdle(info.hProcess, INFINITE);
     if (!(show & kExecWaitExit)) return Integer(STILL_ACTIVE);
     DWORD code = 0;
-    if (WaitForSingleObject(info.hProcess, INFINITE) == WAIT_FAILED || !GetExitCodeProcess(info.hProcess, code))
+    if (WaitForSingleObject(info.hProcess, INFINITE) == WAIT_FAILED ||
+        !GetExitCodeProcess(info.hProcess, code))
         return -1;
     return Integer(code);
 }
@@ -40,11 +40,15 @@ HANDLE RunAsAdmin(const AnsiString&, const AnsiString&) {
     return nullptr;
 }
 
-Cardinal SetThreadExecutionState(Cardinal) { return 0; }
+Cardinal SetThreadExecutionState(Cardinal) {
+    return 0;
+}
 
 void DisableProcessWindowsGhosting() {}
 
-void* NtCurrentTeb() { return nullptr; }
+void* NtCurrentTeb() {
+    return nullptr;
+}
 
 bool SecurityAllAccess(SECURITY_ATTRIBUTES& attributes, SECURITY_DESCRIPTOR& descriptor) {
     attributes.nLength = sizeof(SECURITY_ATTRIBUTES);
@@ -65,9 +69,13 @@ AnsiString ImageNameOfPID(DWORD processId) {
     return QueryFullProcessImageName(processId, name) ? name : AnsiString();
 }
 
-bool IsForegroundApp() { return false; }
+bool IsForegroundApp() {
+    return false;
+}
 
-AnsiString GetDomainName() { return AnsiString(); }
+AnsiString GetDomainName() {
+    return AnsiString();
+}
 
 bool IsHomeDomain() {
     AnsiString domain = GetDomainName();
@@ -80,13 +88,21 @@ AnsiString GetModuleName(HMODULE module) {
     return name.empty() ? GetModuleFileName(nullptr) : name;
 }
 
-AnsiString GetModulePath(HMODULE module) { return ExtractFilePath(GetModuleName(module)); }
+AnsiString GetModulePath(HMODULE module) {
+    return ExtractFilePath(GetModuleName(module));
+}
 
-AnsiString GetSysPath() { return "/usr/lib/"; }
+AnsiString GetSysPath() {
+    return "/usr/lib/";
+}
 
-AnsiString GetWinPath() { return "/"; }
+AnsiString GetWinPath() {
+    return "/";
+}
 
-AnsiString GetTmpPath() { return IncludeTrailingPathDelimiter(GetTempPath()); }
+AnsiString GetTmpPath() {
+    return IncludeTrailingPathDelimiter(GetTempPath());
+}
 
 AnsiString MailToStr(const AnsiString& to, const AnsiString& subject, const AnsiString& body) {
     return "mailto:" + to + "?subject=" + UrlEncode(subject) + "&body=" + UrlEncode(body);
@@ -109,8 +125,8 @@ bool MailToExec(const AnsiString& to, const AnsiString& subject, const AnsiStrin
     }
     PROCESS_INFORMATION info;
     STARTUPINFO startup;
-    if (!CreateProcess("xdg-open", "xdg-open \"" + link + "\"", false, NORMAL_PRIORITY_CLASS, nullptr,
-                       AnsiString(), startup, info))
+    if (!CreateProcess("xdg-open", "xdg-open \"" + link + "\"", false, NORMAL_PRIORITY_CLASS,
+                       nullptr, AnsiString(), startup, info))
         return false;
     DWORD code = 0;
     bool ok = true;
@@ -121,6 +137,10 @@ bool MailToExec(const AnsiString& to, const AnsiString& subject, const AnsiStrin
     return ok;
 }
 
-HKL Russian() { return 0; }
+HKL Russian() {
+    return 0;
+}
 
-HKL English() { return 0; }
+HKL English() {
+    return 0;
+}

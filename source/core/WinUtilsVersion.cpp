@@ -1,6 +1,5 @@
 // WinUtils: file version information.
 #include "core/WinUtils.h"
-
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
@@ -54,7 +53,8 @@ bool GetFileVersion(HMODULE module, AnsiString& value) {
 }
 
 AnsiString LongVersionToString(const TFileLongVersion& v) {
-    return Format("%d.%d.%d.%d", {Integer(v.Major), Integer(v.Minor), Integer(v.Release), Integer(v.Build)});
+    return Format("%d.%d.%d.%d",
+                  {Integer(v.Major), Integer(v.Minor), Integer(v.Release), Integer(v.Build)});
 }
 
 void TFileVersionInfo::SetFileName(const AnsiString& fileName) {
@@ -84,11 +84,13 @@ TDateTime TFileVersionInfo::FileDate() const {
 }
 
 TFileLongVersion TFileVersionInfo::FileLongVersion() const {
-    return FixedInfo ? LongOf(FixedInfo->dwFileVersionMS, FixedInfo->dwFileVersionLS) : TFileLongVersion();
+    return FixedInfo ? LongOf(FixedInfo->dwFileVersionMS, FixedInfo->dwFileVersionLS)
+                     : TFileLongVersion();
 }
 
 TFileLongVersion TFileVersionInfo::ProductLongVersion() const {
-    return FixedInfo ? LongOf(FixedInfo->dwProductVersionMS, FixedInfo->dwProductVersionLS) : TFileLongVersion();
+    return FixedInfo ? LongOf(FixedInfo->dwProductVersionMS, FixedInfo->dwProductVersionLS)
+                     : TFileLongVersion();
 }
 
 Cardinal TFileVersionInfo::FileFlags() const {
@@ -103,7 +105,8 @@ AnsiString TFileVersionInfo::FileVersion() const {
 
 AnsiString TFileVersionInfo::ProductInfo(bool withDescription) const {
     AnsiString result = Trim(GetStrValue("ProductName"));
-    if (!(ProductLongVersion() == TFileLongVersion())) result += " " + LongVersionToString(ProductLongVersion());
+    if (!(ProductLongVersion() == TFileLongVersion()))
+        result += " " + LongVersionToString(ProductLongVersion());
     if (withDescription) {
         AnsiString description = Trim(GetStrValue("FileDescription"));
         if (!description.empty() && !AnsiSameText(description, Trim(GetStrValue("ProductName"))))
@@ -123,7 +126,8 @@ bool TFileVersionInfo::GetValue(const AnsiString& name, void*& buffer, UINT& len
     buffer = nullptr;
     length = 0;
     if (Data.empty() || LangIndex < 0 || LangIndex >= LangCount()) return false;
-    AnsiString path = StringReplace(RootTemplate, "~", LangKey(LangIndex), TReplaceFlags()) + "\\" + name;
+    AnsiString path =
+        StringReplace(RootTemplate, "~", LangKey(LangIndex), TReplaceFlags()) + "\\" + name;
     return VerQueryValue(Data.data(), path, &buffer, &length);
 }
 

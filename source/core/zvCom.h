@@ -62,7 +62,8 @@ ComPtr<ITypeLib> LoadLocalTypeLib(const TGUID& libId, Word major, Word minor, LC
 // Creates clsid (in-process or local server) asking for iid into *obj. Raises Exception
 // 'Ошибка создания объекта "Name"' (the CLSID text when name is empty), the OLE error text
 // and the system's text, on lines of their own.
-void CreateComObj(const TCLSID& clsid, const TIID& iid, void** obj, const AnsiString& name = AnsiString());
+void CreateComObj(const TCLSID& clsid, const TIID& iid, void** obj,
+                  const AnsiString& name = AnsiString());
 template <typename I>
 void CreateComObj(const TCLSID& clsid, ComPtr<I>& obj, const AnsiString& name = AnsiString()) {
     CreateComObj(clsid, I::IID(), obj.PutVoid(), name);
@@ -95,8 +96,10 @@ AnsiString OleErrorMessage(HRESULT hr);
 void OleGet(HRESULT hr, const AnsiString& what);
 // A failing hr fails the assertion (ETyped) with message, CR LF and OleErrorMessage(hr).
 void AssertOle(HRESULT hr, const AnsiString& message);
-void AssertOle(HRESULT hr, const AnsiString& message, const TObject* owner, const AnsiString& method);
-void AssertOle(HRESULT hr, const AnsiString& message, const AnsiString& owner, const AnsiString& method);
+void AssertOle(HRESULT hr, const AnsiString& message, const TObject* owner,
+               const AnsiString& method);
+void AssertOle(HRESULT hr, const AnsiString& message, const AnsiString& owner,
+               const AnsiString& method);
 
 // The type information of an interface, as ItfRequest names it in its error.
 struct TItfTypeInfo {

@@ -46,7 +46,8 @@ AnsiString ReadWholeFile(const AnsiString& name) {
 
 // The quoted value that follows attribute (e.g. "name=") directly, searched from pos in
 // element; pos moves past it. False when there is no further such attribute.
-bool NextAttribute(const AnsiString& element, const char* attribute, size_t& pos, AnsiString& value) {
+bool NextAttribute(const AnsiString& element, const char* attribute, size_t& pos,
+                   AnsiString& value) {
     const size_t len = std::char_traits<char>::length(attribute);
     for (;;) {
         size_t at = element.find(attribute, pos);
@@ -90,14 +91,15 @@ void ReadClassMap() {
 AnsiString RegisteredServer(const TCLSID& clsid, const char* kind) {
     AnsiString key = "CLSID\\" + GUIDToString(clsid) + "\\" + kind;
     HKEY h = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return AnsiString();
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return AnsiString();
     AnsiString value;
     DWORD type = 0, size = 0;
     if (RegQueryValueEx(h, nullptr, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
         (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
         value.resize(size);
-        if (RegQueryValueEx(h, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) ==
-            ERROR_SUCCESS) {
+        if (RegQueryValueEx(h, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
+                            &size) == ERROR_SUCCESS) {
             value.resize(size);
             while (!value.empty() && value.back() == '\0') value.pop_back();
         } else {
@@ -109,8 +111,8 @@ AnsiString RegisteredServer(const TCLSID& clsid, const char* kind) {
 }
 
 [[noreturn]] void RaiseCreateError(const AnsiString& name, HRESULT hr) {
-    throw Exception(Format(errCreateObj.Str(), {name}) + "\r\n" + Format(SOleError, {Int64(uint32_t(hr))}) +
-                    "\r\n" + SysErrorMessage(hr));
+    throw Exception(Format(errCreateObj.Str(), {name}) + "\r\n" +
+                    Format(SOleError, {Int64(uint32_t(hr))}) + "\r\n" + SysErrorMessage(hr));
 }
 
 AnsiString ActivationTimeout(const AnsiString& fileName) {
@@ -160,7 +162,8 @@ bool IsLocalCom() {
 AnsiString OCXManifestPath(const TCLSID& clsid) {
     ReadClassMap();
     for (const TClassFile& f : gClassMap)
-        if (f.Clsid == clsid) return ExtractFilePath(f.FileName).empty() ? AppPath + f.FileName : f.FileName;
+        if (f.Clsid == clsid)
+            return ExtractFilePath(f.FileName).empty() ? AppPath + f.FileName : f.FileName;
     return AnsiString();
 }
 
@@ -194,7 +197,8 @@ ComPtr<ITypeLib> LoadLocalTypeLib(const TGUID& libId, Word major, Word minor, LC
 
 void CreateComObj(const TCLSID& clsid, const TIID& iid, void** obj, const AnsiString& name) {
     if (obj) *obj = nullptr;
-    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, iid, obj);
+    HRESULT hr =
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, iid, obj);
     if (Failed(hr)) RaiseCreateError(name.empty() ? GUIDToString(clsid) : name, hr);
 }
 
@@ -230,7 +234,8 @@ ComPtr<IUnknown> CreateExeObject(const AnsiString& fileName, const TCLSID& clsid
         HRESULT hr = E_FAIL;
         for (int i = 0; i < 500; ++i) {
             Sleep(10);
-            hr = CoGetClassObject(clsid, CLSCTX_LOCAL_SERVER, nullptr, IClassFactory::IID(), factory.PutVoid());
+            hr = CoGetClassObject(clsid, CLSCTX_LOCAL_SERVER, nullptr, IClassFactory::IID(),
+                                  factory.PutVoid());
             if (Succeeded(hr) && factory) break;
         }
         if (!factory) throw Exception(ActivationTimeout(fileName));
@@ -248,7 +253,8 @@ ComPtr<IUnknown> CreateExeObject(const AnsiString& fileName, const TCLSID& clsid
 
 ComPtr<IUnknown> CreateExeObject(const AnsiString& fileName) {
     AnsiString full = fileName;
-    const bool rooted = !full.empty() && (IsPathDelimiter(full[0]) || (full.size() > 1 && full[1] == ':'));
+    const bool rooted =
+        !full.empty() && (IsPathDelimiter(full[0]) || (full.size() > 1 && full[1] == ':'));
     if (!rooted) full = AppPath + full;
     TMD5Digest digest;
     MD5_HashData(full.data(), full.size(), digest);

@@ -1,8 +1,7 @@
 // zvCom: late-bound calls through IDispatch and connection-point sinks.
-#include "core/zvCom.h"
-
 #include <optional>
 
+#include "core/zvCom.h"
 #include "platform/rtl/CodePage.h"
 
 namespace {
@@ -86,7 +85,8 @@ void DispInvokeIDs(IDispatch* disp, const DISPID* ids, WORD callType, Variant& r
                 copies.push_back(VarArrayGet(params, {Integer(Int64(low) + i)}));
             elements = copies.data();
         }
-        for (Integer i = 0; i < n; ++i) rg[size_t(n - 1 - i)] = Variant::OfByRef(varVariant, &elements[i]);
+        for (Integer i = 0; i < n; ++i)
+            rg[size_t(n - 1 - i)] = Variant::OfByRef(varVariant, &elements[i]);
     }
     std::vector<DISPID> named;
     if (put) named.push_back(DISPID_PROPERTYPUT);
@@ -100,8 +100,8 @@ void DispInvokeIDs(IDispatch* disp, const DISPID* ids, WORD callType, Variant& r
     EXCEPINFO excep;
     UINT argErr = 0;
     result.Clear();
-    HRESULT hr = disp->Invoke(ids[0], IID_NULL, LOCALE_USER_DEFAULT, callType, &dp, put ? nullptr : &result,
-                              &excep, &argErr);
+    HRESULT hr = disp->Invoke(ids[0], IID_NULL, LOCALE_USER_DEFAULT, callType, &dp,
+                              put ? nullptr : &result, &excep, &argErr);
     if (Failed(hr)) DispatchError(hr, excep);
 }
 
@@ -137,7 +137,8 @@ void DispArgsToVar(const DISPPARAMS& params, Variant& v) {
         v = VarCopyInd(params.rgvarg[0]);
     } else {
         Variant a = VarArrayCreate({0, Integer(n) - 1}, varVariant);
-        for (UINT i = 0; i < n; ++i) VarArrayPut(a, VarCopyInd(params.rgvarg[n - 1 - i]), {Integer(i)});
+        for (UINT i = 0; i < n; ++i)
+            VarArrayPut(a, VarCopyInd(params.rgvarg[n - 1 - i]), {Integer(i)});
         v = std::move(a);
     }
 }

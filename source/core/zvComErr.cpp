@@ -1,7 +1,6 @@
 // zvCom: HRESULT checks and messages, interface requests, the safecall error protocol and the
 // exception records of late-bound calls.
 #include "core/zvCom.h"
-
 #include "core/zvConst.h"
 #include "core/zvName.h"
 #include "platform/classes/Components.h"
@@ -61,13 +60,15 @@ void AssertOle(HRESULT hr, const AnsiString& message) {
     AssertEC(false, message.empty() ? OleErrorMessage(hr) : message + "\r\n" + OleErrorMessage(hr));
 }
 
-void AssertOle(HRESULT hr, const AnsiString& message, const TObject* owner, const AnsiString& method) {
+void AssertOle(HRESULT hr, const AnsiString& message, const TObject* owner,
+               const AnsiString& method) {
     if (Succeeded(hr)) return;
     AssertEC(false, message.empty() ? OleErrorMessage(hr) : message + "\r\n" + OleErrorMessage(hr),
              owner, method);
 }
 
-void AssertOle(HRESULT hr, const AnsiString& message, const AnsiString& owner, const AnsiString& method) {
+void AssertOle(HRESULT hr, const AnsiString& message, const AnsiString& owner,
+               const AnsiString& method) {
     if (Succeeded(hr)) return;
     AssertEC(false, message.empty() ? OleErrorMessage(hr) : message + "\r\n" + OleErrorMessage(hr),
              owner, method);
@@ -86,8 +87,10 @@ void ItfRequest(IUnknown* unk, const TItfTypeInfo* info, void** intf, TVarRecs c
         } else {
             HRESULT hr = unk->QueryInterface(info->Guid, intf);
             if (hr == S_OK && *intf) return;
-            if (Failed(hr)) detail = OleErrorMessage(hr);
-            else detail = OleErrorMessage(E_NOINTERFACE);
+            if (Failed(hr))
+                detail = OleErrorMessage(hr);
+            else
+                detail = OleErrorMessage(E_NOINTERFACE);
         }
     }
     throw ETyped(errNoItf.Str() + ". " + FormatSafe(detail), {name}, context);

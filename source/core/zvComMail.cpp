@@ -27,7 +27,9 @@ bool IsPasswordField(const AnsiString& lowerName) {
     return lowerName == "sendpassword" || lowerName == "s_password";
 }
 
-[[noreturn]] void MailError(const AnsiString& text) { throw EOleException(text, E_FAIL, "CDO.Message"); }
+[[noreturn]] void MailError(const AnsiString& text) {
+    throw EOleException(text, E_FAIL, "CDO.Message");
+}
 
 // Header values and addresses carry no line breaks: a CR or LF would start a header or an
 // SMTP command of the caller's choosing.
@@ -42,7 +44,8 @@ std::string Base64(const std::string& in) {
     std::string out;
     size_t i = 0;
     for (; i + 2 < in.size(); i += 3) {
-        unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
+        unsigned v =
+            (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
         out += k[v >> 18 & 63], out += k[v >> 12 & 63], out += k[v >> 6 & 63], out += k[v & 63];
     }
     if (i + 1 == in.size()) {
@@ -76,7 +79,8 @@ std::vector<AnsiString> Recipients(const AnsiString& to) {
     size_t start = 0;
     for (;;) {
         size_t sep = to.find_first_of(",;", start);
-        AnsiString item = AddressOf(to.substr(start, sep == AnsiString::npos ? AnsiString::npos : sep - start));
+        AnsiString item =
+            AddressOf(to.substr(start, sep == AnsiString::npos ? AnsiString::npos : sep - start));
         if (!item.empty()) out.push_back(item);
         if (sep == AnsiString::npos) break;
         start = sep + 1;
@@ -132,7 +136,9 @@ bool IsTrue(const Variant& v) {
 
 }  // namespace
 
-TCDOSender::TCDOSender(const AnsiString& config) { Init(config); }
+TCDOSender::TCDOSender(const AnsiString& config) {
+    Init(config);
+}
 
 bool TCDOSender::GetInterface(const TIID& iid, void** obj) {
     if (iid == IUnknown::IID() || iid == ISysMailSender::IID()) {
@@ -149,7 +155,9 @@ Variant TCDOSender::Field(const AnsiString& name) const {
     return it == fields_.end() ? Variant() : it->second;
 }
 
-void TCDOSender::SetField(const AnsiString& name, const Variant& value) { fields_[name] = value; }
+void TCDOSender::SetField(const AnsiString& name, const Variant& value) {
+    fields_[name] = value;
+}
 
 void TCDOSender::Init(const AnsiString& config) {
     sender_.clear();
@@ -168,7 +176,8 @@ void TCDOSender::Init(const AnsiString& config) {
         } else if (i == 0) {
             const size_t colon = item.find(':');
             SetProp(u"smtpserver", Variant(Trim(item.substr(0, colon))));
-            if (colon != AnsiString::npos) SetProp(u"smtpserverport", Variant(Trim(item.substr(colon + 1))));
+            if (colon != AnsiString::npos)
+                SetProp(u"smtpserverport", Variant(Trim(item.substr(colon + 1))));
         }
     }
     lock_ = !config.empty();
@@ -213,7 +222,8 @@ void TCDOSender::SetProp(const WideString& name, const Variant& value) {
 void TCDOSender::Send(const WideString& to, const WideString& subject, const WideString& body,
                       const Variant& attachments) {
     const AnsiString server = Trim(VarToStr(Field("smtpserver")));
-    if (Field("sendusing").AsInteger() != 2) MailError("Only sending through an SMTP port is available");
+    if (Field("sendusing").AsInteger() != 2)
+        MailError("Only sending through an SMTP port is available");
     if (server.empty()) MailError("The SMTP server is not configured");
     NoBreaks(server, "server");
     Integer port = 25;
@@ -225,7 +235,8 @@ void TCDOSender::Send(const WideString& to, const WideString& subject, const Wid
         }
         if (port < 1 || port > 65535) MailError("The SMTP port is out of range");
     }
-    const Integer auth = VarIsEmpty(Field("smtpauthenticate")) ? 0 : Field("smtpauthenticate").AsInteger();
+    const Integer auth =
+        VarIsEmpty(Field("smtpauthenticate")) ? 0 : Field("smtpauthenticate").AsInteger();
     if (auth != 0 && auth != 1) MailError("Only basic SMTP authentication is available");
     const AnsiString user = VarToStr(Field("sendusername"));
     const AnsiString password = VarToStr(Field("sendpassword"));
@@ -245,7 +256,8 @@ void TCDOSender::Send(const WideString& to, const WideString& subject, const Wid
     // Attachments are checked before anything is sent.
     std::vector<AnsiString> files;
     if (VarIsArray(attachments)) {
-        for (Integer i = VarArrayLowBound(attachments, 1); i <= VarArrayHighBound(attachments, 1); ++i)
+        for (Integer i = VarArrayLowBound(attachments, 1); i <= VarArrayHighBound(attachments, 1);
+             ++i)
             files.push_back(VarToStr(VarArrayGet(attachments, {i})));
     } else if (!VarIsEmpty(attachments) && !VarIsNull(attachments)) {
         files.push_back(VarToStr(attachments));
@@ -258,8 +270,8 @@ void TCDOSender::Send(const WideString& to, const WideString& subject, const Wid
     t.curl = curl_easy_init();
     if (!t.curl) MailError("The mail transport cannot start");
     CURL* c = t.curl;
-    const std::string url = std::string(implicitTls ? "smtps://" : "smtp://") + Utf8Of(server) + ":" +
-                            std::to_string(port);
+    const std::string url = std::string(implicitTls ? "smtps://" : "smtp://") + Utf8Of(server) +
+                            ":" + std::to_string(port);
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
@@ -286,8 +298,10 @@ void TCDOSender::Send(const WideString& to, const WideString& subject, const Wid
 
     t.Header("Date: " + RfcDate());
     t.Header("To: " + HeaderText(toText));
-    if (!from_.empty()) t.Header("From: " + HeaderText(from_));
-    else t.Header("From: " + HeaderText(sender_));
+    if (!from_.empty())
+        t.Header("From: " + HeaderText(from_));
+    else
+        t.Header("From: " + HeaderText(sender_));
     if (!sender_.empty()) t.Header("Sender: " + HeaderText(sender_));
     t.Header("Subject: " + HeaderText(subjectText));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.headers);
@@ -302,7 +316,8 @@ void TCDOSender::Send(const WideString& to, const WideString& subject, const Wid
     for (const AnsiString& f : files) {
         curl_mimepart* part = curl_mime_addpart(t.mime);
         const std::string path = Utf8Of(f);
-        if (curl_mime_filedata(part, path.c_str()) != CURLE_OK) MailError(Format(errNoFile.Str(), {f}));
+        if (curl_mime_filedata(part, path.c_str()) != CURLE_OK)
+            MailError(Format(errNoFile.Str(), {f}));
         curl_mime_type(part, "application/octet-stream");
         curl_mime_encoder(part, "base64");
     }
@@ -314,6 +329,7 @@ void TCDOSender::Send(const WideString& to, const WideString& subject, const Wid
     if (rc == CURLE_OK) return;
     AnsiString detail = errorText[0] ? AnsiString(errorText) : AnsiString(curl_easy_strerror(rc));
     if (rc == CURLE_USE_SSL_FAILED)
-        MailError("The SMTP server " + server + " offers no TLS; the mail is not sent without it (" + detail + ")");
+        MailError("The SMTP server " + server +
+                  " offers no TLS; the mail is not sent without it (" + detail + ")");
     MailError("The mail to " + toText + " was not sent: " + detail);
 }

@@ -1,6 +1,5 @@
 // zvCom: the safe base classes, event handlers and sources, TComMux and TDispatch.
 #include "core/zvCom.h"
-
 #include "core/zvSysStr.h"
 #include "platform/rtl/CodePage.h"
 
@@ -14,10 +13,13 @@ bool Give(IUnknown* p, void** obj) {
 }
 
 bool IsOrdinalKey(const Variant& v) {
-    return VarIsType(v, {varSmallint, varInteger, varShortInt, varByte, varWord, varLongWord, varInt64});
+    return VarIsType(
+        v, {varSmallint, varInteger, varShortInt, varByte, varWord, varLongWord, varInt64});
 }
 
-bool IsTextKey(const Variant& v) { return VarIsType(v, {varString, varOleStr}); }
+bool IsTextKey(const Variant& v) {
+    return VarIsType(v, {varString, varOleStr});
+}
 
 // The same COM object: the IUnknown of both is one pointer.
 bool SameObject(IUnknown* a, IUnknown* b) {
@@ -85,7 +87,8 @@ bool TEventedAutoIntfObject::GetInterface(const TIID& iid, void** obj) {
 // ---- TZVEvent and its descendants ------------------------------------------------------
 
 bool TZVEvent::GetInterface(const TIID& iid, void** obj) {
-    if (iid == IUnknown::IID() || iid == ISafeEvent::IID()) return Give(static_cast<ISafeEvent*>(this), obj);
+    if (iid == IUnknown::IID() || iid == ISafeEvent::IID())
+        return Give(static_cast<ISafeEvent*>(this), obj);
     if (iid == ISupportErrorInfo::IID()) return Give(static_cast<ISupportErrorInfo*>(this), obj);
     return TInterfacedObject::GetInterface(iid, obj);
 }
@@ -106,9 +109,13 @@ HRESULT TZVEvent::DoEventRaw(const Variant& id, const Variant& params, Variant* 
     });
 }
 
-void TZVEvent::DoEvent(const Variant&, const Variant&, Variant& result) { result.Clear(); }
+void TZVEvent::DoEvent(const Variant&, const Variant&, Variant& result) {
+    result.Clear();
+}
 
-Variant TZVEvent::GetObject() { return Variant(); }
+Variant TZVEvent::GetObject() {
+    return Variant();
+}
 
 bool TZVEvent::IsEqual(const Variant& v) {
     const Variant k = VarCopyInd(v);
@@ -119,7 +126,9 @@ void TSafeEvent::DoEvent(const Variant& id, const Variant& params, Variant& resu
     result = event_ ? event_->DoEvent(id, params) : Variant();
 }
 
-Variant TSafeEvent::GetObject() { return Variant(static_cast<IUnknown*>(event_.Get())); }
+Variant TSafeEvent::GetObject() {
+    return Variant(static_cast<IUnknown*>(event_.Get()));
+}
 
 bool TSafeEvent::IsEqual(const Variant& v) {
     if (TZVEvent::IsEqual(v)) return true;
@@ -133,7 +142,9 @@ void TOnEvent::DoEvent(const Variant& id, const Variant& params, Variant& result
     if (handler_) handler_(id, params, result);
 }
 
-Variant TOnEvent::GetObject() { return Variant(static_cast<IUnknown*>(static_cast<ISafeEvent*>(this))); }
+Variant TOnEvent::GetObject() {
+    return Variant(static_cast<IUnknown*>(static_cast<ISafeEvent*>(this)));
+}
 
 TEventList::~TEventList() = default;
 
@@ -179,7 +190,8 @@ void TEventList::DoEvent(const Variant& id, const Variant& params, Variant& resu
 Variant TEventList::GetObject() {
     if (handlers_.empty()) return Null;
     Variant a = VarArrayCreate({0, Integer(handlers_.size()) - 1}, varVariant);
-    for (size_t i = 0; i < handlers_.size(); ++i) VarArrayPut(a, handlers_[i]->GetObject(), {Integer(i)});
+    for (size_t i = 0; i < handlers_.size(); ++i)
+        VarArrayPut(a, handlers_[i]->GetObject(), {Integer(i)});
     return a;
 }
 
@@ -255,7 +267,8 @@ Integer TEventSource::Unregister(const Variant& events, const Variant& sink) {
 HRESULT TEventSource::DoEventRaw(const Variant& id, const Variant& params, Variant* result) {
     return SafeCallBody(this, [&] {
         Variant r;
-        // The list stays alive while its handlers run, even if one of them drops the source's lists.
+        // The list stays alive while its handlers run, even if one of them drops the source's
+        // lists.
         ComPtr<TEventList> list = FindList(id, false);
         if (list) list->DoEvent(Variant(list->Id()), params, r);
         if (result) *result = std::move(r);
@@ -328,10 +341,11 @@ HRESULT TEventSource::RegEventRaw(Integer id, const WideString& name, ISafeEvent
 
 Variant CallZVEvent(IUnknown* target, const Variant& params, Integer id) {
     if (!target) return Variant();
-    if (ComPtr<ISafeEvent> event = QueryTo<ISafeEvent>(target)) return event->DoEvent(Variant(id), params);
+    if (ComPtr<ISafeEvent> event = QueryTo<ISafeEvent>(target))
+        return event->DoEvent(Variant(id), params);
     if (ComPtr<IDispatch> disp = QueryTo<IDispatch>(target))
-        return DispInvoke(disp.Get(), DISPID(id), VarIsEmpty(params) ? Variant() : VarArrayOf({params}),
-                          DISPATCH_METHOD);
+        return DispInvoke(disp.Get(), DISPID(id),
+                          VarIsEmpty(params) ? Variant() : VarArrayOf({params}), DISPATCH_METHOD);
     return Variant();
 }
 
@@ -358,7 +372,9 @@ HRESULT TComMux::QueryInterface(const TIID& iid, void** obj) {
     return hr;
 }
 
-uint32_t TComMux::AddRef() { return outer_ ? outer_->AddRef() : ++refs_; }
+uint32_t TComMux::AddRef() {
+    return outer_ ? outer_->AddRef() : ++refs_;
+}
 
 uint32_t TComMux::Release() {
     if (outer_) return outer_->Release();
@@ -370,7 +386,8 @@ uint32_t TComMux::Release() {
 // ---- TDispatch -------------------------------------------------------------------------
 
 bool TDispatch::GetInterface(const TIID& iid, void** obj) {
-    if (iid == IUnknown::IID() || iid == IDispatch::IID()) return Give(static_cast<IDispatch*>(this), obj);
+    if (iid == IUnknown::IID() || iid == IDispatch::IID())
+        return Give(static_cast<IDispatch*>(this), obj);
     return TInterfacedObject::GetInterface(iid, obj);
 }
 
@@ -384,10 +401,12 @@ HRESULT TDispatch::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
     return E_NOTIMPL;
 }
 
-HRESULT TDispatch::GetIDsOfNames(const TIID&, const WideString*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
+HRESULT TDispatch::GetIDsOfNames(const TIID&, const WideString*, UINT, LCID, DISPID*) {
+    return E_NOTIMPL;
+}
 
-HRESULT TDispatch::Invoke(DISPID member, const TIID&, LCID, WORD, DISPPARAMS* params, Variant* result,
-                          EXCEPINFO* excepInfo, UINT*) {
+HRESULT TDispatch::Invoke(DISPID member, const TIID&, LCID, WORD, DISPPARAMS* params,
+                          Variant* result, EXCEPINFO* excepInfo, UINT*) {
     DISPPARAMS none;
     try {
         return DoCall(member, params ? *params : none, result);
@@ -398,4 +417,6 @@ HRESULT TDispatch::Invoke(DISPID member, const TIID&, LCID, WORD, DISPPARAMS* pa
     }
 }
 
-HRESULT TDispatch::DoCall(DISPID, DISPPARAMS&, Variant*) { return DISP_E_MEMBERNOTFOUND; }
+HRESULT TDispatch::DoCall(DISPID, DISPPARAMS&, Variant*) {
+    return DISP_E_MEMBERNOTFOUND;
+}

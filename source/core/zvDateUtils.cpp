@@ -8,9 +8,8 @@
 #include "platform/rtl/StrBasics.h"
 
 const AnsiString MonthsEx[13] = {
-    "Январь"_a, "Февраль"_a, "Март"_a,     "Апрель"_a,  "Май"_a,    "Июнь"_a,
-    "Июль"_a,   "Август"_a,  "Сентябрь"_a, "Октябрь"_a, "Ноябрь"_a, "Декабрь"_a,
-    "Заключительный"_a,
+    "Январь"_a, "Февраль"_a,  "Март"_a,    "Апрель"_a, "Май"_a,     "Июнь"_a,           "Июль"_a,
+    "Август"_a, "Сентябрь"_a, "Октябрь"_a, "Ноябрь"_a, "Декабрь"_a, "Заключительный"_a,
 };
 
 namespace {
@@ -42,7 +41,9 @@ Integer DateToDateEx(TDateTime date) {
     return EncodeDateEx(y, m, d);
 }
 
-Integer DateEx() { return DateToDateEx(Date()); }
+Integer DateEx() {
+    return DateToDateEx(Date());
+}
 
 Integer NormDate(Integer& year, Integer& month, Integer& day) {
     Int64 v = Int64(year) * 10000 + Int64(month) * 100 + day;
@@ -96,8 +97,12 @@ TDateTime DateExToDate(Integer de, Integer bound) {
     return date;
 }
 
-Integer IgnoreYear(Integer de) { return de % 10000; }
-Integer StartYearEx(Integer de) { return (de / 10000) * 10000; }
+Integer IgnoreYear(Integer de) {
+    return de % 10000;
+}
+Integer StartYearEx(Integer de) {
+    return (de / 10000) * 10000;
+}
 
 Integer StartQuarterEx(Integer de) {
     Integer y, m, d;
@@ -105,7 +110,9 @@ Integer StartQuarterEx(Integer de) {
     return y * 10000 + ((QuarterByMonth(m) - 1) * 3 + 1) * 100;
 }
 
-Integer StartMonthEx(Integer de) { return (de / 100) * 100; }
+Integer StartMonthEx(Integer de) {
+    return (de / 100) * 100;
+}
 
 Integer QuarterByMonth(Integer month) {
     if (month <= 0) return 1;
@@ -119,7 +126,9 @@ Integer QuarterMonth(Integer month) {
     return Integer(((Int64(month) - 1) / 3) * 3 + 1);  // 64 bits: MinInt - 1 does not fit
 }
 
-Integer QuarterEx(Integer de) { return QuarterByMonth((de % 10000) / 100); }
+Integer QuarterEx(Integer de) {
+    return QuarterByMonth((de % 10000) / 100);
+}
 
 AnsiString QuarterName(Integer quarter) {
     static const char* const kNames[4] = {"I", "II", "III", "IV"};
@@ -140,7 +149,9 @@ AnsiString ConvertToMouthYearEx(Integer de) {
     return month + " " + FormatFloat("0000", y);
 }
 
-AnsiString ConvertToMouthYear(TDateTime date) { return ConvertToMouthYearEx(DateToDateEx(date)); }
+AnsiString ConvertToMouthYear(TDateTime date) {
+    return ConvertToMouthYearEx(DateToDateEx(date));
+}
 
 AnsiString ConvertToLongDate(TDateTime date) {
     Word y, m, d;
@@ -148,7 +159,9 @@ AnsiString ConvertToLongDate(TDateTime date) {
     return IntToStr(Integer(d)) + " " + kGenitive[m - 1] + " " + IntToStr(Integer(y)) + " г."_a;
 }
 
-AnsiString ConvertToLongDateEx(Integer de) { return ConvertToLongDate(DateExToDate(de, 0)); }
+AnsiString ConvertToLongDateEx(Integer de) {
+    return ConvertToLongDate(DateExToDate(de, 0));
+}
 
 AnsiString DateToStringEx(Integer de) {
     Integer y, m, d;
@@ -187,10 +200,20 @@ TDateTime MaskStrToDate(const AnsiString& text, const AnsiString& mask) {
     for (size_t i = 0; i < mask.size() && i < text.size(); ++i) {
         Integer digit = Integer(static_cast<unsigned char>(text[i])) - '0';
         switch (mask[i]) {
-            case 'D': case 'd': d = d * 10 + digit; break;
-            case 'M': case 'm': m = m * 10 + digit; break;
-            case 'Y': case 'y': y = y * 10 + digit; break;
-            default: break;
+            case 'D':
+            case 'd':
+                d = d * 10 + digit;
+                break;
+            case 'M':
+            case 'm':
+                m = m * 10 + digit;
+                break;
+            case 'Y':
+            case 'y':
+                y = y * 10 + digit;
+                break;
+            default:
+                break;
         }
         // A mask longer than any real date field cannot overflow the parts into a valid date.
         if (d > 99999 || m > 99999 || y > 99999) throw EConvertError(SDateEncodeError);
@@ -198,7 +221,8 @@ TDateTime MaskStrToDate(const AnsiString& text, const AnsiString& mask) {
     if (y == 0) y = CurrentYear();
     if (m == 0) m = CurrentMonth();
     if (d == 0) d = CurrentDay();
-    if (y < 0 || m < 0 || d < 0 || y > 9999 || m > 12 || d > 31) throw EConvertError(SDateEncodeError);
+    if (y < 0 || m < 0 || d < 0 || y > 9999 || m > 12 || d > 31)
+        throw EConvertError(SDateEncodeError);
     return EncodeDate(Word(y), Word(m), Word(d));
 }
 
@@ -210,11 +234,19 @@ Integer ShortYearToLong(Integer year) {
     return r;
 }
 
-Integer CurrentYear() { return YearOfDate(Date()); }
-Integer CurrentMonth() { return MonthOfDate(Date()); }
-Integer CurrentDay() { return DayOfDate(Date()); }
+Integer CurrentYear() {
+    return YearOfDate(Date());
+}
+Integer CurrentMonth() {
+    return MonthOfDate(Date());
+}
+Integer CurrentDay() {
+    return DayOfDate(Date());
+}
 
-Integer DayWeekIndex(Integer de) { return DayOfWeek(DateExToDate(de, 0)); }
+Integer DayWeekIndex(Integer de) {
+    return DayOfWeek(DateExToDate(de, 0));
+}
 
 AnsiString DayWeek(Integer de) {
     static const AnsiString kNames[7] = {"В"_a, "П"_a, "Вт"_a, "Ср"_a, "Чт"_a, "Пт"_a, "Сб"_a};

@@ -31,15 +31,15 @@ Integer StartYearEx(Integer de);
 Integer StartQuarterEx(Integer de);
 Integer StartMonthEx(Integer de);
 Integer QuarterByMonth(Integer month);
-Integer QuarterMonth(Integer month);       // raises for month 0
+Integer QuarterMonth(Integer month);  // raises for month 0
 Integer QuarterEx(Integer de);
-AnsiString QuarterName(Integer quarter);   // "I".."IV"; raises for others
+AnsiString QuarterName(Integer quarter);           // "I".."IV"; raises for others
 Integer GetDayCount(Integer year, Integer month);  // 31 for month 13; raises for others
-AnsiString ConvertToMouthYearEx(Integer de);      // 'Заключительный 2024'
+AnsiString ConvertToMouthYearEx(Integer de);       // 'Заключительный 2024'
 AnsiString ConvertToMouthYear(TDateTime date);
-AnsiString ConvertToLongDate(TDateTime date);     // '5 января 2024 г.'
+AnsiString ConvertToLongDate(TDateTime date);  // '5 января 2024 г.'
 AnsiString ConvertToLongDateEx(Integer de);
-AnsiString DateToStringEx(Integer de);            // '05.01.2024'
+AnsiString DateToStringEx(Integer de);  // '05.01.2024'
 void DecodeDateExS(const AnsiString& text, Integer& year, Integer& month, Integer& day);
 Integer StringToDateEx(const AnsiString& text);
 bool IsDateEx(const AnsiString& text);

@@ -12,7 +12,9 @@ void JoinPart(AnsiString& text, const AnsiString& part) {
     text += part;
 }
 
-AnsiString Finish(AnsiString joined) { return joined.empty() ? joined : joined + ": "; }
+AnsiString Finish(AnsiString joined) {
+    return joined.empty() ? joined : joined + ": ";
+}
 
 }  // namespace
 
@@ -37,7 +39,8 @@ AnsiString ErrPrefix(TVarRecs context) {
     return Finish(std::move(text));
 }
 
-ETyped::ETyped(const AnsiString& message, TVarRecs context) : Exception(ErrPrefix(context) + message) {}
+ETyped::ETyped(const AnsiString& message, TVarRecs context)
+    : Exception(ErrPrefix(context) + message) {}
 
 ETyped::ETyped(const AnsiString& message, const AnsiString& method, const TObject* object,
                const AnsiString& owner)
@@ -50,7 +53,9 @@ ETyped::ETyped(const AnsiString& format, TVarRecs args, const AnsiString& method
                const TObject* object, const AnsiString& owner)
     : Exception(Format(ErrPrefix(method, object, owner) + format, args)) {}
 
-ETyped EC(const AnsiString& message) { return ETyped(message); }
+ETyped EC(const AnsiString& message) {
+    return ETyped(message);
+}
 ETyped EC(const AnsiString& message, const TObject* object, const AnsiString& method) {
     return ETyped(message, method, object, AnsiString());
 }
@@ -60,14 +65,18 @@ ETyped EC(const AnsiString& message, std::nullptr_t, const AnsiString& method) {
 ETyped EC(const AnsiString& message, const AnsiString& owner, const AnsiString& method) {
     return ETyped(message, method, nullptr, owner);
 }
-ETyped ECF(const AnsiString& format, TVarRecs args) { return ETyped(Format(format, args)); }
-ETyped ECF(const AnsiString& format, TVarRecs args, const TObject* object, const AnsiString& method) {
+ETyped ECF(const AnsiString& format, TVarRecs args) {
+    return ETyped(Format(format, args));
+}
+ETyped ECF(const AnsiString& format, TVarRecs args, const TObject* object,
+           const AnsiString& method) {
     return ETyped(format, args, method, object, AnsiString());
 }
 ETyped ECF(const AnsiString& format, TVarRecs args, std::nullptr_t, const AnsiString& method) {
     return ETyped(format, args, method, nullptr, AnsiString());
 }
-ETyped ECF(const AnsiString& format, TVarRecs args, const AnsiString& owner, const AnsiString& method) {
+ETyped ECF(const AnsiString& format, TVarRecs args, const AnsiString& owner,
+           const AnsiString& method) {
     return ETyped(format, args, method, nullptr, owner);
 }
 
@@ -120,7 +129,7 @@ Exception ECObsolete(const TObject* object, const AnsiString& method) {
 namespace {
 
 void Request(IUnknown* ref, const TIID& iid, void** out, const AnsiString& itfName,
-                   TVarRecs context) {
+             TVarRecs context) {
     AnsiString reason;
     if (!ref) {
         reason = ". " + errNil.Str();
@@ -174,7 +183,8 @@ void DefaultReRaise(const Exception& newException, const Exception*) {
 
 TReRaiseProc ReRaise = &DefaultReRaise;
 
-void ReRaiseStr(const AnsiString& format, TVarRecs args, const Exception* oldException, TClass cls) {
+void ReRaiseStr(const AnsiString& format, TVarRecs args, const Exception* oldException,
+                TClass cls) {
     AnsiString text = format;
     if (oldException) {
         // The old message is inserted as text: its '%' characters are doubled so that the
@@ -193,4 +203,6 @@ void ReRaiseStr(const AnsiString& format, TVarRecs args, const Exception* oldExc
     ReRaise(*e, oldException);
 }
 
-void zvErr_Init() { ReRaise = &DefaultReRaise; }
+void zvErr_Init() {
+    ReRaise = &DefaultReRaise;
+}

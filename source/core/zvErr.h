@@ -41,9 +41,12 @@ ETyped EC(const AnsiString& message, const TObject* object, const AnsiString& me
 ETyped EC(const AnsiString& message, std::nullptr_t object, const AnsiString& method);
 ETyped EC(const AnsiString& message, const AnsiString& owner, const AnsiString& method);
 ETyped ECF(const AnsiString& format, TVarRecs args);
-ETyped ECF(const AnsiString& format, TVarRecs args, const TObject* object, const AnsiString& method);
-ETyped ECF(const AnsiString& format, TVarRecs args, std::nullptr_t object, const AnsiString& method);
-ETyped ECF(const AnsiString& format, TVarRecs args, const AnsiString& owner, const AnsiString& method);
+ETyped ECF(const AnsiString& format, TVarRecs args, const TObject* object,
+           const AnsiString& method);
+ETyped ECF(const AnsiString& format, TVarRecs args, std::nullptr_t object,
+           const AnsiString& method);
+ETyped ECF(const AnsiString& format, TVarRecs args, const AnsiString& owner,
+           const AnsiString& method);
 
 void AssertEC(bool condition, const AnsiString& message);
 void AssertEC(bool condition, const AnsiString& message, const TObject* object,

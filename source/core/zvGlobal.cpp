@@ -56,7 +56,9 @@ AnsiString GlobalName(NativeInt id) {
     return AnsiString(block.Text, strnlen(block.Text, GlobalNameCapacity));
 }
 
-AnsiString GlobalName(const char* name) { return GlobalName(reinterpret_cast<NativeInt>(name)); }
+AnsiString GlobalName(const char* name) {
+    return GlobalName(reinterpret_cast<NativeInt>(name));
+}
 
 HRESULT GlobalQueryItf(const TIID& iid, void** obj) {
     if (!obj) return E_POINTER;
@@ -73,7 +75,8 @@ HRESULT GlobalQueryItf(const TIID& iid, void** obj) {
 }
 
 Integer GlobalAlert(const AnsiString& text, Integer kind) {
-    return Integer(GlobalSendMessage(zvmAlert, WPARAM(kind), reinterpret_cast<LPARAM>(text.c_str())));
+    return Integer(
+        GlobalSendMessage(zvmAlert, WPARAM(kind), reinterpret_cast<LPARAM>(text.c_str())));
 }
 
 Integer GlobalGetHandle(const AnsiString& name) {

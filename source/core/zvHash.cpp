@@ -11,7 +11,9 @@
 
 TCustomHash::TCustomHash() : buckets_(8, nullptr) {}
 
-TCustomHash::~TCustomHash() { Clear(); }
+TCustomHash::~TCustomHash() {
+    Clear();
+}
 
 void TCustomHash::Clear() {
     for (TEntry*& head : buckets_) {
@@ -26,13 +28,16 @@ void TCustomHash::Clear() {
 void TCustomHash::SetRootSize(Integer n) {
     Integer count = GetRootSize();
     if (count >= n) return;
-    Integer shift = Integer(std::trunc(std::log2(double(n - 1)) - std::log2(double(count)) + 0.00001)) + 1;
+    Integer shift =
+        Integer(std::trunc(std::log2(double(n - 1)) - std::log2(double(count)) + 0.00001)) + 1;
     Grow(shift);
 }
 
 void TCustomHash::SetRootMax(Integer n) {
-    if (n < 0) rootMax_ = -1;
-    else rootMax_ = n < GetRootSize() ? GetRootSize() : n;
+    if (n < 0)
+        rootMax_ = -1;
+    else
+        rootMax_ = n < GetRootSize() ? GetRootSize() : n;
 }
 
 void TCustomHash::Grow(Integer shift) {
@@ -75,7 +80,9 @@ TCustomHash::TEntry* TCustomHash::InitEntry(const void* key) {
     return e;
 }
 
-Cardinal TCustomHash::KeyHash(const void* key) { return *static_cast<const Cardinal*>(key); }
+Cardinal TCustomHash::KeyHash(const void* key) {
+    return *static_cast<const Cardinal*>(key);
+}
 
 bool TCustomHash::CmpKeys(const TEntry* entry, const void* key) {
     return static_cast<const TValueEntry*>(entry)->Key == *static_cast<const Cardinal*>(key);
@@ -149,10 +156,17 @@ void THash::DoneEntry(TEntry*& entry) {
     auto* e = static_cast<TStrHashEntry*>(entry);
     if (e->Ptr) {
         switch (ptrType_) {
-            case ptMem: std::free(e->Ptr); break;
-            case ptObj: delete static_cast<TObject*>(e->Ptr); break;
-            case ptUnk: static_cast<IUnknown*>(e->Ptr)->Release(); break;
-            case ptNone: break;
+            case ptMem:
+                std::free(e->Ptr);
+                break;
+            case ptObj:
+                delete static_cast<TObject*>(e->Ptr);
+                break;
+            case ptUnk:
+                static_cast<IUnknown*>(e->Ptr)->Release();
+                break;
+            case ptNone:
+                break;
         }
     }
     delete e;
@@ -187,7 +201,9 @@ bool THash::SetStringObject(const AnsiString& key, const AnsiString& value, void
     return added;
 }
 
-void THash::SetObject(const AnsiString& key, void* ptr) { PutPtr(Need(key, nullptr), ptr); }
+void THash::SetObject(const AnsiString& key, void* ptr) {
+    PutPtr(Need(key, nullptr), ptr);
+}
 
 void THash::SetString(const AnsiString& key, const AnsiString& value) {
     Need(key, nullptr)->Value = value;
@@ -213,7 +229,9 @@ AnsiString THash::GetString(const AnsiString& key) {
     return e ? e->Value : AnsiString();
 }
 
-std::unique_ptr<TStringList> THash::Keys() const { return Keys(AnsiString()); }
+std::unique_ptr<TStringList> THash::Keys() const {
+    return Keys(AnsiString());
+}
 
 std::unique_ptr<TStringList> THash::Keys(const AnsiString& prefix) const {
     auto list = std::make_unique<TStringList>();
@@ -240,7 +258,9 @@ TObject* TObjectHash::FindObject(const AnsiString& key) {
     return e ? e->Obj : nullptr;
 }
 
-TCustomHash::TEntry* TObjectHash::InitEntry(const void*) { return new TObjEntry; }
+TCustomHash::TEntry* TObjectHash::InitEntry(const void*) {
+    return new TObjEntry;
+}
 
 void TObjectHash::DoneEntry(TEntry*& entry) {
     delete entry;  // the object is not owned

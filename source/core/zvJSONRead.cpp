@@ -1,11 +1,10 @@
 // The JSON reader: the tokenizer, the number test of unquoted words and the decoding of
 // string values.
-#include "core/zvJSON.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
+#include "core/zvJSON.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/FormatSettings.h"
@@ -14,7 +13,9 @@
 
 namespace {
 
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -43,13 +44,23 @@ Cardinal HexEscape(const char* p, size_t n) {
 // is handled by the callers.
 int SimpleEscape(char c) {
     switch (c) {
-        case '"': case '\'': case '/': case '\\': return c;
-        case 'b': return 8;
-        case 'f': return 12;
-        case 'n': return 10;
-        case 'r': return 13;
-        case 't': return 9;
-        default: return -1;
+        case '"':
+        case '\'':
+        case '/':
+        case '\\':
+            return c;
+        case 'b':
+            return 8;
+        case 'f':
+            return 12;
+        case 'n':
+            return 10;
+        case 'r':
+            return 13;
+        case 't':
+            return 9;
+        default:
+            return -1;
     }
 }
 
@@ -72,8 +83,8 @@ size_t DecodeUtf8(const unsigned char* p, size_t n, char16_t*& o) {
         }
     }
     if (b >= 0xF0 && b <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-        Cardinal c = ((b & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) |
-                     (p[3] & 0x3F);
+        Cardinal c =
+            ((b & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
         if (c >= 0x10000 && c <= 0x10FFFF) {
             c -= 0x10000;
             *o++ = char16_t(0xD800 + (c >> 10));
@@ -175,8 +186,16 @@ namespace {
 // The reader's character classes: what a token starting with the character is, and which
 // characters end an unquoted word.
 enum TCharClass : Byte {
-    ccWord, ccSkip, ccQuote, ccOpenObject, ccOpenArray, ccCloseObject, ccCloseArray,
-    ccNull, ccTrue, ccFalse,
+    ccWord,
+    ccSkip,
+    ccQuote,
+    ccOpenObject,
+    ccOpenArray,
+    ccCloseObject,
+    ccCloseArray,
+    ccNull,
+    ccTrue,
+    ccFalse,
 };
 struct TReaderClasses {
     Byte start[256] = {};
@@ -198,9 +217,8 @@ struct TReaderClasses {
 constexpr TReaderClasses kReader;
 
 // Exact powers of ten for the short decimal fractions read without rounding twice.
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The bytes of a short name, zero-padded, as the key of the name cache.
 struct TNameKey {
@@ -237,9 +255,13 @@ struct TJSONReader::TNameSlot {
     Variant Value;
 };
 
-TJSONReader::TJSONReader(const AnsiString& text) : text_(text) { SkipBom(); }
+TJSONReader::TJSONReader(const AnsiString& text) : text_(text) {
+    SkipBom();
+}
 
-TJSONReader::TJSONReader(AnsiString&& text) : text_(std::move(text)) { SkipBom(); }
+TJSONReader::TJSONReader(AnsiString&& text) : text_(std::move(text)) {
+    SkipBom();
+}
 
 TJSONReader::TNameCache::TNameCache() noexcept = default;
 TJSONReader::TNameCache::TNameCache(const TNameCache&) noexcept {}
@@ -280,11 +302,25 @@ bool TJSONReader::Read() {
         return true;
     };
     switch (kReader.start[Byte(s[p])]) {
-        case ccOpenObject: Open(jtStartObject); return true;
-        case ccOpenArray: Open(jtStartArray); return true;
-        case ccCloseObject: pos_ = p + 1; --depth_; token_ = jtEndObject; return true;
-        case ccCloseArray: pos_ = p + 1; --depth_; token_ = jtEndArray; return true;
-        case ccQuote: ScanQuoted(); break;
+        case ccOpenObject:
+            Open(jtStartObject);
+            return true;
+        case ccOpenArray:
+            Open(jtStartArray);
+            return true;
+        case ccCloseObject:
+            pos_ = p + 1;
+            --depth_;
+            token_ = jtEndObject;
+            return true;
+        case ccCloseArray:
+            pos_ = p + 1;
+            --depth_;
+            token_ = jtEndArray;
+            return true;
+        case ccQuote:
+            ScanQuoted();
+            break;
         case ccNull:
             if (word("null", 4)) {
                 token_ = jtNull;
@@ -337,9 +373,13 @@ Integer TJSONReader::ParseStarts(std::initializer_list<std::string_view> words) 
     return -1;
 }
 
-void TJSONReader::ParseString() { ScanQuoted(); }
+void TJSONReader::ParseString() {
+    ScanQuoted();
+}
 
-void TJSONReader::ConvNumber() { ScanNumber(); }
+void TJSONReader::ConvNumber() {
+    ScanNumber();
+}
 
 void TJSONReader::ScanQuoted() {
     const char* s = text_.data();
@@ -485,16 +525,20 @@ Variant TJSONReader::StringValue() const {
 Variant TJSONReader::GetValue() const {
     if (token_ != jtString && token_ != jtPropName) {
         switch (valueKind_) {
-            case vkNull: return Variant(TVarNullTag{});
-            case vkBoolean: return Variant(boolValue_);
-            case vkInteger: return Variant(intValue_);
-            case vkFloat: return Variant(floatValue_);
-            default: return Variant();
+            case vkNull:
+                return Variant(TVarNullTag{});
+            case vkBoolean:
+                return Variant(boolValue_);
+            case vkInteger:
+                return Variant(intValue_);
+            case vkFloat:
+                return Variant(floatValue_);
+            default:
+                return Variant();
         }
     }
     if (token_ != jtPropName || tokLen_ == 0 || tokLen_ > 16) return StringValue();
-    const TNameKey k =
-        NameKeyOf(text_.data() + tokStart_, tokLen_, tokStart_ + 16 <= text_.size());
+    const TNameKey k = NameKeyOf(text_.data() + tokStart_, tokLen_, tokStart_ + 16 <= text_.size());
     auto& slots = names_.Slots;
     if (!slots) slots.reset(new TNameSlot[kNameSlots]);
     uint64_t h = k.w0 * 0x9E3779B97F4A7C15ull + k.w1 * 0xC2B2AE3D27D4EB4Full;

@@ -1,12 +1,11 @@
 // The JSON writer: the buffered output with its object/array state stack, the escaping of
 // 8-bit and wide text, and the platform's float text.
-#include "core/zvJSON.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
 
+#include "core/zvJSON.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Numbers.h"
@@ -322,23 +321,48 @@ template <class Out>
 void PutValue(Out& out, const Variant& v, bool ansi) {
     const TVarData& d = v.Data();
     switch (d.VType) {
-        case varEmpty: return;
-        case varNull: out.Put("null", 4); return;
+        case varEmpty:
+            return;
+        case varNull:
+            out.Put("null", 4);
+            return;
         case varBoolean:
-            if (d.VBoolean) out.Put("true", 4);
-            else out.Put("false", 5);
+            if (d.VBoolean)
+                out.Put("true", 4);
+            else
+                out.Put("false", 5);
             return;
         // Integers are written exactly; the float text would round those above 10^15.
-        case varSmallint: PutInt(out, d.VSmallInt); return;
-        case varInteger: PutInt(out, d.VInteger); return;
-        case varShortInt: PutInt(out, d.VShortInt); return;
-        case varByte: PutInt(out, d.VByte); return;
-        case varWord: PutInt(out, d.VWord); return;
-        case varLongWord: PutInt(out, d.VLongWord); return;
-        case varInt64: PutInt(out, d.VInt64); return;
-        case varSingle: PutFloat(out, d.VSingle); return;
-        case varDouble: PutFloat(out, d.VDouble); return;
-        case varCurrency: PutFloat(out, double(Extended(d.VCurrency) / 10000)); return;
+        case varSmallint:
+            PutInt(out, d.VSmallInt);
+            return;
+        case varInteger:
+            PutInt(out, d.VInteger);
+            return;
+        case varShortInt:
+            PutInt(out, d.VShortInt);
+            return;
+        case varByte:
+            PutInt(out, d.VByte);
+            return;
+        case varWord:
+            PutInt(out, d.VWord);
+            return;
+        case varLongWord:
+            PutInt(out, d.VLongWord);
+            return;
+        case varInt64:
+            PutInt(out, d.VInt64);
+            return;
+        case varSingle:
+            PutFloat(out, d.VSingle);
+            return;
+        case varDouble:
+            PutFloat(out, d.VDouble);
+            return;
+        case varCurrency:
+            PutFloat(out, double(Extended(d.VCurrency) / 10000));
+            return;
         case varString:
             if (d.VString) {
                 const AnsiString& s = d.VString->Value;
@@ -393,8 +417,7 @@ struct TJSONWriterSink {
     void Used(size_t n) { w.used_ += Integer(n); }
 };
 
-TJSONWriter::TJSONWriter(TStream* stream, bool ownsStream)
-    : buffer_(new char[BufferSize]) {
+TJSONWriter::TJSONWriter(TStream* stream, bool ownsStream) : buffer_(new char[BufferSize]) {
     Init(stream, ownsStream);
 }
 
@@ -457,7 +480,9 @@ void TJSONWriter::PutLong(const char* p, size_t n) {
     }
 }
 
-void TJSONWriter::WriteIndent(bool comma, Integer level) { PutIndent(comma, level); }
+void TJSONWriter::WriteIndent(bool comma, Integer level) {
+    PutIndent(comma, level);
+}
 
 void TJSONWriter::PutIndent(bool comma, Integer level) {
     if (comma) PutChar(',');
@@ -480,8 +505,12 @@ void TJSONWriter::BeginState(TJSonState state) {
     mark_ = mkNone;
 }
 
-void TJSONWriter::WriteStartObject() { BeginState(jsObject); }
-void TJSONWriter::WriteStartArray() { BeginState(jsArray); }
+void TJSONWriter::WriteStartObject() {
+    BeginState(jsObject);
+}
+void TJSONWriter::WriteStartArray() {
+    BeginState(jsArray);
+}
 
 TJSonState TJSONWriter::GetState() const {
     return mark_ == mkAfterName ? jsProperty : levels_.back().State;
@@ -559,7 +588,9 @@ void TJSONWriter::Add(const AnsiString& name, const Variant& value) {
     WriteValue(value);
 }
 
-void TJSONWriter::WriteRaw(const AnsiString& text) { Put(text.data(), text.size()); }
+void TJSONWriter::WriteRaw(const AnsiString& text) {
+    Put(text.data(), text.size());
+}
 
 AnsiString TJSONWriter::ValToRaw(const Variant& value, bool ansi) {
     AnsiString s;

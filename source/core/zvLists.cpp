@@ -11,7 +11,9 @@ namespace {
 // Runs of up to this many items (R - L <= kRun - 1) are left to the insertion pass.
 constexpr Integer kRun = 18;
 
-inline Integer Mid(Integer L, Integer R) { return Integer((unsigned(L) + unsigned(R)) >> 1); }
+inline Integer Mid(Integer L, Integer R) {
+    return Integer((unsigned(L) + unsigned(R)) >> 1);
+}
 
 Pointer MedianOfThree(Pointer a, Pointer b, Pointer c, const TRecordCompare& cmp) {
     if (cmp(a, b) < 0) {
@@ -107,9 +109,9 @@ bool ListFindObj(Pointer const* List, Integer L, Integer R, Integer& Index,
 }
 
 TRecordCompare RecordCompareOf(TItemCompare Compare) {
-    return TRecordCompare(
-        [](void* data, const void* a, const void* b) { return reinterpret_cast<TItemCompare>(data)(a, b); },
-        reinterpret_cast<void*>(Compare));
+    return TRecordCompare([](void* data, const void* a,
+                             const void* b) { return reinterpret_cast<TItemCompare>(data)(a, b); },
+                          reinterpret_cast<void*>(Compare));
 }
 
 // ---- TSList ---------------------------------------------------------------------------

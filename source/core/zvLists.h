@@ -83,7 +83,9 @@ public:
     ZV_CLASS(TIntList, TSList)
     using TSList::TSList;
 
-    Integer Get(Integer Index) const { return Integer(reinterpret_cast<intptr_t>(TList::Get(Index))); }
+    Integer Get(Integer Index) const {
+        return Integer(reinterpret_cast<intptr_t>(TList::Get(Index)));
+    }
     void Put(Integer Index, Integer Value) { TList::Put(Index, AsItem(Value)); }
     Integer operator[](Integer Index) const { return Get(Index); }
     Integer Add(Integer Value) { return TSList::Add(AsItem(Value)); }
@@ -218,9 +220,10 @@ public:
     Integer SetScope(const std::vector<Variant>& Values);
     // A linear search for the record whose Fields equal Values; -1 (Rec nil) when none or
     // when the arguments do not fit.
-    Integer FindData(const std::vector<Integer>& Fields, const std::vector<Variant>& Values, Pointer& Rec,
+    Integer FindData(const std::vector<Integer>& Fields, const std::vector<Variant>& Values,
+                     Pointer& Rec, TSeekOptions Options);
+    Integer FindData(const std::vector<Integer>& Fields, const std::vector<Variant>& Values,
                      TSeekOptions Options);
-    Integer FindData(const std::vector<Integer>& Fields, const std::vector<Variant>& Values, TSeekOptions Options);
     void SetKey(const std::vector<Integer>& Fields);
     void SetOrdered(bool Value) { index_->SetOrdered(Value); }
     bool GetOrdered() const { return index_->Ordered(); }

@@ -45,12 +45,14 @@ void TRecIndexList::AddRecord(TRecIndex* Except, Pointer Rec) {
 
 void TRecIndexList::RemoveRecord(TRecIndex* Except, Pointer Rec) {
     for (Integer i = 0; i < indexes_.Count(); ++i)
-        if (auto* idx = static_cast<TRecIndex*>(indexes_.Get(i)); idx != Except) idx->InnerRemove(Rec);
+        if (auto* idx = static_cast<TRecIndex*>(indexes_.Get(i)); idx != Except)
+            idx->InnerRemove(Rec);
 }
 
 void TRecIndexList::UpdateRecord(TRecIndex* Except, Pointer Rec) {
     for (Integer i = 0; i < indexes_.Count(); ++i)
-        if (auto* idx = static_cast<TRecIndex*>(indexes_.Get(i)); idx != Except) idx->InnerUpdate(Rec);
+        if (auto* idx = static_cast<TRecIndex*>(indexes_.Get(i)); idx != Except)
+            idx->InnerUpdate(Rec);
 }
 
 // ---- TRecIndex ------------------------------------------------------------------------
@@ -60,7 +62,9 @@ TRecIndex::TRecIndex(IRowHandler* Handler, TRecIndexList* IndexList)
     indexList_->RegIndex(this);
 }
 
-TRecIndex::~TRecIndex() { DoneIndex(); }
+TRecIndex::~TRecIndex() {
+    DoneIndex();
+}
 
 void TRecIndex::DoneIndex() {
     if (!indexList_) return;
@@ -75,7 +79,8 @@ void TRecIndex::DoneIndex() {
 
 Integer TRecIndex::CompareData(const void* Rec1, const void* Rec2) {
     for (Integer i = 0; i < keyCount_ && size_t(i) < key_.size(); ++i) {
-        Integer r = handler_->CompareField(const_cast<Pointer>(Rec1), const_cast<Pointer>(Rec2), key_[size_t(i)]);
+        Integer r = handler_->CompareField(const_cast<Pointer>(Rec1), const_cast<Pointer>(Rec2),
+                                           key_[size_t(i)]);
         if (r != 0) return r;
     }
     return 0;
@@ -88,7 +93,9 @@ Integer TRecIndex::CompareRecords(const void* Rec1, const void* Rec2) {
     return r != 0 ? r : ComparePointer(Rec1, Rec2);
 }
 
-bool TRecIndex::IsKey(const std::vector<Integer>& Fields) const { return Fields == key_; }
+bool TRecIndex::IsKey(const std::vector<Integer>& Fields) const {
+    return Fields == key_;
+}
 
 bool TRecIndex::FindRecord(Pointer Rec, Integer& Index) {
     if (ordered_) {
@@ -248,7 +255,9 @@ TRecList::~TRecList() {
     if (scopeRecord_) handler_->DoneRecord(scopeRecord_);
 }
 
-TRecList* TRecList::CloneList(TCloneOptions Options) { return new TRecList(this, Options); }
+TRecList* TRecList::CloneList(TCloneOptions Options) {
+    return new TRecList(this, Options);
+}
 
 Pointer TRecList::CopyRecord(Pointer Rec, Integer Flags) {
     Pointer rec = handler_->InitRecord(handler_->RecordKind(Rec));
@@ -256,7 +265,9 @@ Pointer TRecList::CopyRecord(Pointer Rec, Integer Flags) {
     return rec;
 }
 
-Pointer TRecList::CloneCopy(Pointer Rec) { return handler_->UseRecord(Rec) > 0 ? Rec : CopyRecord(Rec, 0); }
+Pointer TRecList::CloneCopy(Pointer Rec) {
+    return handler_->UseRecord(Rec) > 0 ? Rec : CopyRecord(Rec, 0);
+}
 
 Pointer TRecList::KeyRecord() {
     if (!keyRecord_) keyRecord_ = handler_->InitRecord(0);
@@ -271,7 +282,8 @@ Integer TRecList::Add(Pointer Rec) {
 
 Integer TRecList::SetKeyValues(Pointer Rec, const std::vector<Variant>& Values) {
     Integer count = Integer(std::min(Values.size(), index_->key_.size()));
-    for (Integer i = 0; i < count; ++i) handler_->SetFieldValue(Rec, index_->key_[size_t(i)], Values[size_t(i)]);
+    for (Integer i = 0; i < count; ++i)
+        handler_->SetFieldValue(Rec, index_->key_[size_t(i)], Values[size_t(i)]);
     return count;
 }
 
@@ -280,7 +292,8 @@ bool TRecList::FindKey(const std::vector<Variant>& Values) {
     Integer count = SetKeyValues(KeyRecord(), Values);
     index_->SetKeyCount(count);
     if (count == 0) return false;
-    return ListFindObj(index_->List(), 0, GetCount() - 1, current_, index_->DataCompare(), keyRecord_);
+    return ListFindObj(index_->List(), 0, GetCount() - 1, current_, index_->DataCompare(),
+                       keyRecord_);
 }
 
 Integer TRecList::SetScope(const std::vector<Variant>& Values) {
@@ -315,10 +328,11 @@ Integer TRecList::RecordCount() {
     return n;
 }
 
-Integer TRecList::FindData(const std::vector<Integer>& Fields, const std::vector<Variant>& Values, Pointer& Rec,
-                           TSeekOptions Options) {
+Integer TRecList::FindData(const std::vector<Integer>& Fields, const std::vector<Variant>& Values,
+                           Pointer& Rec, TSeekOptions Options) {
     Rec = nullptr;
-    if (Fields.size() != Values.size() || Integer(Values.size()) > handler_->FieldCount()) return -1;
+    if (Fields.size() != Values.size() || Integer(Values.size()) > handler_->FieldCount())
+        return -1;
     Pointer key = KeyRecord();
     for (size_t i = 0; i < Fields.size(); ++i) handler_->SetFieldValue(key, Fields[i], Values[i]);
     Integer first = 0, last = GetCount() - 1;
@@ -331,7 +345,8 @@ Integer TRecList::FindData(const std::vector<Integer>& Fields, const std::vector
         Pointer rec = index_->Get(i);
         if (Options.Contains(soFilter) && !CheckRecord(rec)) continue;
         bool match = true;
-        for (size_t f = 0; f < Fields.size() && match; ++f) match = handler_->CompareField(rec, key, Fields[f]) == 0;
+        for (size_t f = 0; f < Fields.size() && match; ++f)
+            match = handler_->CompareField(rec, key, Fields[f]) == 0;
         if (match) {
             Rec = rec;
             return i;
@@ -359,7 +374,9 @@ Integer TRecList::UpdateRecord() {
     return current_;
 }
 
-void TRecList::SetKey(const std::vector<Integer>& Fields) { index_ = index_->SwitchToIndex(Fields); }
+void TRecList::SetKey(const std::vector<Integer>& Fields) {
+    index_ = index_->SwitchToIndex(Fields);
+}
 
 void TRecList::SetFilter(const AnsiString& Text) {
     filter_ = nullptr;
@@ -375,7 +392,9 @@ Pointer TRecList::Current() const {
     return current_ >= 0 && current_ < GetCount() ? index_->Get(current_) : nullptr;
 }
 
-void TRecList::Delete() { index_->Delete(current_); }
+void TRecList::Delete() {
+    index_->Delete(current_);
+}
 
 void TRecList::Put(Integer Index, Pointer Rec) {
     if (index_->Get(Index) == Rec) return;

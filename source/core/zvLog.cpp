@@ -28,7 +28,9 @@ void Stamp(TLogMessage& msg) {
 }
 
 // Bytes of a zero-terminated text, at most max.
-size_t ZLen(const char* s, size_t max) { return s ? strnlen(s, max) : 0; }
+size_t ZLen(const char* s, size_t max) {
+    return s ? strnlen(s, max) : 0;
+}
 
 template <class T>
 void PutLE(std::vector<char>& out, size_t at, T v) {
@@ -60,15 +62,22 @@ bool TCustomLog::GetInterface(const TIID& iid, void** obj) {
     return TInterfacedObject::GetInterface(iid, obj);
 }
 
-bool TCustomLog::LogRec(TLogMessage*) { return false; }
+bool TCustomLog::LogRec(TLogMessage*) {
+    return false;
+}
 
-bool TCustomLog::CanLog(Integer level) { return level == 0 || (level & levelMask_) != 0; }
+bool TCustomLog::CanLog(Integer level) {
+    return level == 0 || (level & levelMask_) != 0;
+}
 
-TCustomLog* TCustomLog::Clone(const AnsiString& source) { return new TWrapLog(this, source); }
+TCustomLog* TCustomLog::Clone(const AnsiString& source) {
+    return new TWrapLog(this, source);
+}
 
 TCustomLog* TCustomLog::CloneFor(const void* address) {
     AnsiString module = GetModuleFileNameOf(address);
-    if (module.empty()) module = GetModuleFileNameOf(reinterpret_cast<const void*>(&AppLogInitFile));
+    if (module.empty())
+        module = GetModuleFileNameOf(reinterpret_cast<const void*>(&AppLogInitFile));
     return Clone(ExtractFileName(module));
 }
 
@@ -82,7 +91,9 @@ bool TCustomLog::Log(const AnsiString& text, const AnsiString& source, Integer l
     return LogRec(&msg);
 }
 
-bool TCustomLog::Log(const AnsiString& text, Integer level) { return Log(text, source_, level); }
+bool TCustomLog::Log(const AnsiString& text, Integer level) {
+    return Log(text, source_, level);
+}
 
 bool TCustomLog::LogFmt(const AnsiString& fmt, TVarRecs args, Integer level,
                         const AnsiString& source) {
@@ -93,9 +104,13 @@ bool TCustomLog::LogFmt(const AnsiString& fmt, TVarRecs args, Integer level,
 
 TWrapLog::TWrapLog(ILog* target, const AnsiString& source) : TCustomLog(source), target_(target) {}
 
-bool TWrapLog::LogRec(TLogMessage* msg) { return target_ && target_->LogRec(msg); }
+bool TWrapLog::LogRec(TLogMessage* msg) {
+    return target_ && target_->LogRec(msg);
+}
 
-bool TWrapLog::CanLog(Integer level) { return target_ && target_->CanLog(level); }
+bool TWrapLog::CanLog(Integer level) {
+    return target_ && target_->CanLog(level);
+}
 
 // ---- TLibLog
 
@@ -111,7 +126,9 @@ TLibLog::~TLibLog() {
     if (lib_) FreeLibrary(lib_);
 }
 
-bool TLibLog::Active() const { return write_ != nullptr; }
+bool TLibLog::Active() const {
+    return write_ != nullptr;
+}
 
 bool TLibLog::LogRec(TLogMessage* msg) {
     std::lock_guard<std::recursive_mutex> g(lock_);
@@ -149,9 +166,12 @@ bool TWinLog::LogRec(TLogMessage* msg) {
         const size_t textLen = msg->Text ? size_t(std::max(msg->TextLen, 0)) : 0;
         std::vector<char> block(LogViewerHeadSize + sourceLen + textLen);
         Cardinal kind = 7;
-        if (msg->Level == 0) kind = 6;
-        else if (msg->Level & 1) kind = 8;
-        else if (msg->Level & 2) kind = 12;
+        if (msg->Level == 0)
+            kind = 6;
+        else if (msg->Level & 1)
+            kind = 8;
+        else if (msg->Level & 2)
+            kind = 12;
         PutLE(block, 0, msg->ThreadId);
         PutLE(block, 4, msg->ProcessId);
         PutLE(block, 8, msg->Time);
@@ -199,8 +219,8 @@ bool WriteLine(THandle h, const AnsiString& line) {
     const Integer written = FileWrite(h, line.data(), Integer(line.size()));
     const bool ok = written == Integer(line.size());
     struct stat after;
-    if (!ok && written > 0 && sized && ::fstat(int(h), &after) == 0 && after.st_size == before.st_size + written &&
-        ::ftruncate(int(h), before.st_size) == 0)
+    if (!ok && written > 0 && sized && ::fstat(int(h), &after) == 0 &&
+        after.st_size == before.st_size + written && ::ftruncate(int(h), before.st_size) == 0)
         ::lseek(int(h), before.st_size, SEEK_SET);
     if (!sigismember(&old, SIGXFSZ)) {
         const timespec now{0, 0};
@@ -263,7 +283,9 @@ TFileLog::TFileLog(const AnsiString& fileName, Integer flags) : flags_(flags) {
     SetFileName(fileName);
 }
 
-TFileLog::~TFileLog() { CloseFile(); }
+TFileLog::~TFileLog() {
+    CloseFile();
+}
 
 AnsiString TFileLog::FileName() const {
     std::lock_guard<std::recursive_mutex> g(lock_);
@@ -274,7 +296,8 @@ THandle TFileLog::Open(const AnsiString& name) const {
     const Cardinal attr = GetFileAttributes(name);
     if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY))
         SetFileAttributes(name, FILE_ATTRIBUTE_NORMAL);
-    const Cardinal share = (flags_ & lfDenyWrite) ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const Cardinal share =
+        (flags_ & lfDenyWrite) ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
     const Cardinal disposition = (flags_ & lfTruncate) ? CREATE_ALWAYS : OPEN_ALWAYS;
     const Cardinal fl = (flags_ & lfWriteThrough) ? FILE_FLAG_WRITE_THROUGH : FILE_ATTRIBUTE_NORMAL;
     THandle h = CreateFile(name, GENERIC_READ | GENERIC_WRITE, share, false, disposition, fl);
@@ -371,7 +394,9 @@ Integer TAppLog::RemoveLog(TCustomLog* log) {
     return index;
 }
 
-Integer TAppLog::AddILog(ILog* log) { return log ? AddLog(new TWrapLog(log, AnsiString())) : -1; }
+Integer TAppLog::AddILog(ILog* log) {
+    return log ? AddLog(new TWrapLog(log, AnsiString())) : -1;
+}
 
 Integer TAppLog::RemoveILog(ILog* log) {
     TCustomLog* found = nullptr;
@@ -413,7 +438,9 @@ Integer TAppLog::Count() {
 
 // ---- TWrapAppLog
 
-bool TWrapAppLog::LogRec(TLogMessage* msg) { return target_ && target_->LogRec(msg); }
+bool TWrapAppLog::LogRec(TLogMessage* msg) {
+    return target_ && target_->LogRec(msg);
+}
 
 bool TWrapAppLog::CanLog(Integer level) {
     return TCustomLog::CanLog(level) && target_ && target_->CanLog(level);
@@ -427,11 +454,17 @@ Integer TWrapAppLog::RemoveLog(TCustomLog* log) {
     return target_ && log ? target_->RemoveILog(static_cast<ILog*>(log)) : -1;
 }
 
-Integer TWrapAppLog::AddILog(ILog* log) { return target_ ? target_->AddILog(log) : -1; }
+Integer TWrapAppLog::AddILog(ILog* log) {
+    return target_ ? target_->AddILog(log) : -1;
+}
 
-Integer TWrapAppLog::RemoveILog(ILog* log) { return target_ ? target_->RemoveILog(log) : -1; }
+Integer TWrapAppLog::RemoveILog(ILog* log) {
+    return target_ ? target_->RemoveILog(log) : -1;
+}
 
-TCustomLog* TWrapAppLog::FindLog(TClass) { return nullptr; }
+TCustomLog* TWrapAppLog::FindLog(TClass) {
+    return nullptr;
+}
 
 // ---- free routines
 
@@ -461,8 +494,10 @@ TFileLog* AppLogInitFile(const AnsiString& fileName, Integer flags) {
     if (name.empty()) return nullptr;
     if (flags == 0 && ini) flags = ini->ReadInteger("zvLog", "flags", 0);
     const Integer mask = ini ? ini->ReadInteger("zvLog", "level", 0xFFFFFF) : 0xFFFFFF;
-    if (name == ".") name = ChangeFileExt(AppFileName, ".log");
-    else if (ExtractFilePath(name).empty()) name = AppPath + name;
+    if (name == ".")
+        name = ChangeFileExt(AppFileName, ".log");
+    else if (ExtractFilePath(name).empty())
+        name = AppPath + name;
     TFileLog* log = new TFileLog(name, flags);
     if (log->Handle() == INVALID_HANDLE_VALUE) {
         delete log;
@@ -477,7 +512,8 @@ Integer AppLogAddPlugins(TAppLog* log, const AnsiString& folder) {
     Integer added = 0;
     try {
         for (const TSearchRec& f : FindFiles(IncludeTrailingPathDelimiter(folder) + "zvLog_*.so")) {
-            TLibLog* lib = new TLibLog(IncludeTrailingPathDelimiter(folder) + f.Name, "zvLog_Write");
+            TLibLog* lib =
+                new TLibLog(IncludeTrailingPathDelimiter(folder) + f.Name, "zvLog_Write");
             if (lib->LevelMask() != 0 && lib->Active()) {
                 log->AddLog(lib);
                 ++added;
@@ -493,8 +529,10 @@ Integer AppLogAddPlugins(TAppLog* log, const AnsiString& folder) {
 
 void zvLog_Init() {
     if (AppLog) return;
-    if (auto* host = reinterpret_cast<IAppLog*>(GlobalGetProp("APP_LOG"))) AppLog = new TWrapAppLog(host);
-    else AppLog = new TAppLog();
+    if (auto* host = reinterpret_cast<IAppLog*>(GlobalGetProp("APP_LOG")))
+        AppLog = new TWrapAppLog(host);
+    else
+        AppLog = new TAppLog();
     AppLog->AddRef();
     AppLog->SetSource(ExtractFileName(AppFileName));
     if (AppLog->Is<TWrapAppLog>()) return;

@@ -35,19 +35,29 @@ Integer RegName(const AnsiString& key, const AnsiString& name) {
     return i;
 }
 
-Integer RegName(const TGUID& guid, const AnsiString& name) { return RegName(GUIDToStr(guid), name); }
+Integer RegName(const TGUID& guid, const AnsiString& name) {
+    return RegName(GUIDToStr(guid), name);
+}
 
 AnsiString FindName(const AnsiString& key) {
     Integer i = IndexOfKey(key);
     return i < 0 ? AnsiString() : gNames[i].Name;
 }
 
-AnsiString FindName(const TGUID& guid) { return FindName(GUIDToStr(guid)); }
+AnsiString FindName(const TGUID& guid) {
+    return FindName(GUIDToStr(guid));
+}
 
-AnsiString GUIDToStr(const TGUID& guid) { return GUIDToString(guid); }
+AnsiString GUIDToStr(const TGUID& guid) {
+    return GUIDToString(guid);
+}
 
-Integer NameCount() { return gCount; }
-Integer NameCapacity() { return gCapacity; }
+Integer NameCount() {
+    return gCount;
+}
+Integer NameCapacity() {
+    return gCapacity;
+}
 
 void zvName_Done() {
     gNames.reset();

@@ -39,9 +39,13 @@ void TZVStream::WriteInteger(Integer value) {
     WriteBuffer(b, 4);
 }
 
-void TZVStream::WriteBoolean(bool value) { WriteByte(value ? 1 : 0); }
+void TZVStream::WriteBoolean(bool value) {
+    WriteByte(value ? 1 : 0);
+}
 
-void TZVStream::WriteByte(Byte value) { WriteBuffer(&value, 1); }
+void TZVStream::WriteByte(Byte value) {
+    WriteBuffer(&value, 1);
+}
 
 void TZVStream::WriteFloat(Double value) {
     uint64_t bits;
@@ -57,7 +61,9 @@ Integer TZVStream::ReadInteger() {
     return Integer(uint32_t(GetLE(b, 4)));
 }
 
-bool TZVStream::ReadBoolean() { return ReadByte() != 0; }
+bool TZVStream::ReadBoolean() {
+    return ReadByte() != 0;
+}
 
 Byte TZVStream::ReadByte() {
     Byte b;
@@ -139,8 +145,10 @@ void TPageStream::SaveToStream(TStream* dest) {
 
 void TPageStream::Finish() noexcept {
     try {
-        if (ownsData_) Clear();
-        else Truncate();
+        if (ownsData_)
+            Clear();
+        else
+            Truncate();
     } catch (...) {
     }
 }
@@ -194,14 +202,18 @@ void TVirStream::SetCapacity(Int64 newCapacity) {
     CapacityChanged(p, newCapacity);
 }
 
-TWideStream::TWideStream(const WideString& s) : own_(s), data_(&own_) { Attach(); }
+TWideStream::TWideStream(const WideString& s) : own_(s), data_(&own_) {
+    Attach();
+}
 
 TWideStream::TWideStream(WideString* s) : data_(s) {
     ownsData_ = false;
     Attach();
 }
 
-TWideStream::~TWideStream() { Finish(); }
+TWideStream::~TWideStream() {
+    Finish();
+}
 
 void TWideStream::Attach() {
     memory_ = data_->empty() ? nullptr : reinterpret_cast<char*>(data_->data());
@@ -225,11 +237,14 @@ void CheckByteArray(const Variant& v) {
         throw EVariantTypeCastError(SInvalidVarCast);
 }
 
-Variant EmptyByteArray() { return VarArrayCreate({0, -1}, varByte); }
+Variant EmptyByteArray() {
+    return VarArrayCreate({0, -1}, varByte);
+}
 
 }  // namespace
 
-TVarStream::TVarStream(const Variant& v) : own_(v.IsEmpty() || v.IsNull() ? EmptyByteArray() : v), data_(&own_) {
+TVarStream::TVarStream(const Variant& v)
+    : own_(v.IsEmpty() || v.IsNull() ? EmptyByteArray() : v), data_(&own_) {
     CheckByteArray(own_);
     Attach();
 }

@@ -120,7 +120,10 @@ public:
 class TVirStream : public TPageStream {
 public:
     ZV_CLASS(TVirStream, TPageStream)
-    TVirStream() { pageShift_ = 16; growShift_ = 4; }
+    TVirStream() {
+        pageShift_ = 16;
+        growShift_ = 4;
+    }
     ~TVirStream() override { Finish(); }
     void SetCapacity(Int64 newCapacity) override;
 };
@@ -390,7 +393,8 @@ public:
 class TStmAdapter : public TStreamAdapter {
 public:
     ZV_CLASS(TStmAdapter, TStreamAdapter)
-    TStmAdapter(TStream* stream, TStreamOwnership ownership, const ComPtr<IUnknown>& owner = nullptr)
+    TStmAdapter(TStream* stream, TStreamOwnership ownership,
+                const ComPtr<IUnknown>& owner = nullptr)
         : TStreamAdapter(stream, ownership), owner_(owner) {}
     // Over a new file stream opened with mode, owned by the adapter.
     TStmAdapter(const AnsiString& fileName, Word mode, const ComPtr<IUnknown>& owner = nullptr);
@@ -413,8 +417,12 @@ public:
     HRESULT Flush() override { return S_OK; }
     HRESULT Commit(DWORD) override { return S_OK; }
     HRESULT SetSize(UInt64 cb) override { return TStmAdapter::SetSize(cb); }
-    HRESULT LockRegion(UInt64 o, UInt64 cb, DWORD t) override { return TStmAdapter::LockRegion(o, cb, t); }
-    HRESULT UnlockRegion(UInt64 o, UInt64 cb, DWORD t) override { return TStmAdapter::UnlockRegion(o, cb, t); }
+    HRESULT LockRegion(UInt64 o, UInt64 cb, DWORD t) override {
+        return TStmAdapter::LockRegion(o, cb, t);
+    }
+    HRESULT UnlockRegion(UInt64 o, UInt64 cb, DWORD t) override {
+        return TStmAdapter::UnlockRegion(o, cb, t);
+    }
     HRESULT Stat(STATSTG* st, DWORD flag) override { return TStmAdapter::Stat(st, flag); }
 };
 

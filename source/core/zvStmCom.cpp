@@ -4,10 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#include "core/zvConst.h"
 #include "core/zvStm.h"
 #include "platform/os/VirtualMem.h"
 #include "platform/os/Win32Error.h"
-#include "core/zvConst.h"
 #include "platform/rtl/ResStrings.h"
 
 namespace {

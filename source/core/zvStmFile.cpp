@@ -26,7 +26,9 @@ Integer TZVFileStream::Write(const void* buffer, Integer count) {
     return std::max(FileWrite(handle_, buffer, count), 0);
 }
 
-Int64 TZVFileStream::Seek(Int64 offset, Word origin) { return FileSeek(handle_, offset, origin); }
+Int64 TZVFileStream::Seek(Int64 offset, Word origin) {
+    return FileSeek(handle_, offset, origin);
+}
 
 void TZVFileStream::SetSize(Int64 newSize) {
     Seek(newSize, soFromBeginning);
@@ -55,7 +57,9 @@ TTempFileStream::TTempFileStream(const AnsiString& fileName, Cardinal shareMode)
 TTempStream::TTempStream(Int64 threshold)
     : TZVFileStream(INVALID_HANDLE_VALUE, true), threshold_(std::max<Int64>(threshold, 0)) {}
 
-TTempStream::~TTempStream() { std::free(memory_); }
+TTempStream::~TTempStream() {
+    std::free(memory_);
+}
 
 void TTempStream::SetSize(Int64 newSize) {
     if (newSize < 0 || newSize > kMaxPageStreamSize) throw EStreamError(SMemoryStreamError);

@@ -13,7 +13,9 @@ namespace {
 // Pages larger than 1 GiB are refused: the shift comes from callers as a signed byte.
 constexpr Byte kMaxPageShift = 30;
 
-Int64 PageSize(PStmListStruc l) { return Int64(1) << l->PageShift; }
+Int64 PageSize(PStmListStruc l) {
+    return Int64(1) << l->PageShift;
+}
 
 // Sets the page count: pages go from the last down, new ones are committed zero-filled, the
 // pointer array follows in steps of 64 slots.
@@ -42,8 +44,8 @@ void SetPageCount(PStmListStruc l, Int64 count) {
     while (l->PageCount < count) {
         void* page = VirtualAlloc(pageSize);
         if (!page) {
-            AnsiString msg = AnsiString("System Error.  Code: ") + std::to_string(ENOMEM) + ".\r\n" +
-                             std::strerror(ENOMEM);
+            AnsiString msg = AnsiString("System Error.  Code: ") + std::to_string(ENOMEM) +
+                             ".\r\n" + std::strerror(ENOMEM);
             throw EOSError(msg, ENOMEM);
         }
         l->Pages[l->PageCount++] = static_cast<char*>(page);
@@ -86,7 +88,9 @@ void SLDone(PStmListStruc l) {
     std::free(l);
 }
 
-Int64 SLGetCapacity(PStmListStruc l) { return l ? Int64(l->PageCount) << l->PageShift : 0; }
+Int64 SLGetCapacity(PStmListStruc l) {
+    return l ? Int64(l->PageCount) << l->PageShift : 0;
+}
 
 bool SLPageInfo(PStmListStruc l, Integer index, char*& page, Integer& pageSize, Int64& pagePos) {
     page = nullptr;
@@ -109,8 +113,10 @@ Int64 SLPage2Pos(PStmListStruc l, Integer index, Integer offset) {
 void SLSetCapacity(PStmListStruc l, Int64 newCapacity) {
     if (!l) return;
     Int64 cap = SLGetCapacity(l), ps = PageSize(l);
-    if (newCapacity > cap) SetPageCount(l, l->PageCount + (newCapacity - cap + ps - 1) / ps);
-    else if (newCapacity < cap) SetPageCount(l, l->PageCount - (cap - std::max<Int64>(newCapacity, 0)) / ps);
+    if (newCapacity > cap)
+        SetPageCount(l, l->PageCount + (newCapacity - cap + ps - 1) / ps);
+    else if (newCapacity < cap)
+        SetPageCount(l, l->PageCount - (cap - std::max<Int64>(newCapacity, 0)) / ps);
 }
 
 void SLSetSize(PStmListStruc l, Int64 newSize) {
@@ -165,8 +171,10 @@ Integer TListStream::Write(const void* buffer, Integer count) {
 
 Int64 TListStream::Seek(Int64 offset, Word origin) {
     Int64 target = offset;
-    if (origin == soFromCurrent) target += Pos();
-    else if (origin == soFromEnd) target += list_->Size;
+    if (origin == soFromCurrent)
+        target += Pos();
+    else if (origin == soFromEnd)
+        target += list_->Size;
     target = std::clamp<Int64>(target, 0, kMaxPageStreamSize);
     pageIndex_ = Integer(target >> list_->PageShift);
     pageOffset_ = Integer(target & ((Int64(1) << list_->PageShift) - 1));

@@ -47,12 +47,17 @@ void TCountStream::SetSize(Int64 newSize) {
 // ---- TMarginStream
 
 TMarginStream::TMarginStream(TStream* source, Int64 beginPos, Int64 endPos, bool ownsSource)
-    : source_(source), beginPos_(beginPos), endPos_(endPos), readOnly_(endPos >= 0),
+    : source_(source),
+      beginPos_(beginPos),
+      endPos_(endPos),
+      readOnly_(endPos >= 0),
       ownsSource_(ownsSource) {
-    if (!source) throw Exception(WithContext("Исходный поток не назначен [%s]"_a, "TMarginStream.Create"));
+    if (!source)
+        throw Exception(WithContext("Исходный поток не назначен [%s]"_a, "TMarginStream.Create"));
     if (endPos != -1 && endPos < beginPos) {
         if (ownsSource) delete source;
-        throw Exception(WithContext("[%s] внутренняя ошибка (EndPos < BeginPos)"_a, "TMarginStream.Create"));
+        throw Exception(
+            WithContext("[%s] внутренняя ошибка (EndPos < BeginPos)"_a, "TMarginStream.Create"));
     }
     source_->SetPosition(beginPos_);
 }
@@ -63,13 +68,15 @@ TMarginStream::~TMarginStream() {
 
 void TMarginStream::CheckWriteable() const {
     if (readOnly_)
-        throw Exception(WithContext("[%s] Поток доступен только для чтения"_a, "TMarginStream.CheckWriteable"));
+        throw Exception(
+            WithContext("[%s] Поток доступен только для чтения"_a, "TMarginStream.CheckWriteable"));
 }
 
 Integer TMarginStream::Read(void* buffer, Integer count) {
     // A source standing outside a closed window reads nothing.
     if (endPos_ >= 0)
-        count = Integer(std::clamp<Int64>(endPos_ + 1 - source_->Position(), 0, std::max(count, 0)));
+        count =
+            Integer(std::clamp<Int64>(endPos_ + 1 - source_->Position(), 0, std::max(count, 0)));
     return source_->Read(buffer, count);
 }
 
@@ -87,9 +94,12 @@ Int64 TMarginStream::Seek(Int64 offset, Word origin) {
         }
     } else {
         Int64 end = endPos_ + 1, target;
-        if (origin == soFromBeginning) target = beginPos_ + offset;
-        else if (origin == soFromCurrent) target = source_->Position() + offset;
-        else target = end + offset;
+        if (origin == soFromBeginning)
+            target = beginPos_ + offset;
+        else if (origin == soFromCurrent)
+            target = source_->Position() + offset;
+        else
+            target = end + offset;
         // Kept inside the window on both sides: bytes outside it are not the stream's.
         source_->Seek(std::clamp(target, beginPos_, end), soFromBeginning);
     }
@@ -104,7 +114,9 @@ void TMarginStream::SetSize(Int64 newSize) {
 // ---- TBufStream
 
 TBufStream::TBufStream(TStream* source, bool ownsSource, Integer bufSize)
-    : source_(source), buffer_(size_t(std::max(bufSize, 0))), bufSize_(std::max(bufSize, 0)),
+    : source_(source),
+      buffer_(size_t(std::max(bufSize, 0))),
+      bufSize_(std::max(bufSize, 0)),
       ownsSource_(ownsSource) {
     bufPos_ = source_->Position();
 }
@@ -121,8 +133,10 @@ TBufStream::~TBufStream() {
 }
 
 void TBufStream::Flush() {
-    if (status_ == bsRead) source_->SetPosition(bufPos_ + bufOffset_);
-    else if (status_ == bsWrite) source_->Write(buffer_.data(), bufOffset_);
+    if (status_ == bsRead)
+        source_->SetPosition(bufPos_ + bufOffset_);
+    else if (status_ == bsWrite)
+        source_->Write(buffer_.data(), bufOffset_);
     status_ = bsNone;
     bufPos_ += bufOffset_;
     bufOffset_ = 0;
@@ -184,8 +198,10 @@ Int64 TBufStream::Seek(Int64 offset, Word origin) {
     }
     if (status_ == bsRead) {
         Int64 target = offset;
-        if (origin == soFromCurrent) target = bufPos_ + bufOffset_ + offset;
-        else if (origin == soFromEnd) target = source_->Size() + offset;
+        if (origin == soFromCurrent)
+            target = bufPos_ + bufOffset_ + offset;
+        else if (origin == soFromEnd)
+            target = source_->Size() + offset;
         if (target >= bufPos_ && target <= bufPos_ + bufCount_) {
             bufOffset_ = Integer(target - bufPos_);
             return target;

@@ -2,8 +2,8 @@
 // forms, files). This header gathers the unit's parts.
 #pragma once
 
-#include "core/zvSysStr.h"
-#include "core/zvSysText.h"
 #include "core/zvSysConv.h"
 #include "core/zvSysDate.h"
 #include "core/zvSysFile.h"
+#include "core/zvSysStr.h"
+#include "core/zvSysText.h"

@@ -15,7 +15,9 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // x times 10^n by repeated multiplication (or division for a negative n).
 Extended Scale10(Extended x, Integer n) {
@@ -24,7 +26,9 @@ Extended Scale10(Extended x, Integer n) {
     return x;
 }
 
-Integer SgnOf(Extended x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
+Integer SgnOf(Extended x) {
+    return x > 0 ? 1 : (x < 0 ? -1 : 0);
+}
 
 // Division as the platform's FPU raises it.
 Extended CheckedDivide(Extended a, Extended b) {
@@ -36,7 +40,9 @@ Extended CheckedDivide(Extended a, Extended b) {
 }
 
 template <typename T>
-Integer Three(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+Integer Three(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 }  // namespace
 
@@ -103,7 +109,9 @@ AnsiString UnFormatFloat(const AnsiString& text) {
     return s;
 }
 
-Extended FmtStrToFloat(const AnsiString& text) { return StrToFloat(UnFormatFloat(text)); }
+Extended FmtStrToFloat(const AnsiString& text) {
+    return StrToFloat(UnFormatFloat(text));
+}
 
 bool IsNumericStr(const AnsiString& text) {
     size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
@@ -163,7 +171,9 @@ bool TryStrToBool(const AnsiString& text, bool& value) {
 // ---- Variants to values ----------------------------------------------------------------
 
 namespace {
-bool IsTextVariant(const Variant& v) { return v.VType() == varString || v.VType() == varOleStr; }
+bool IsTextVariant(const Variant& v) {
+    return v.VType() == varString || v.VType() == varOleStr;
+}
 AnsiString TextOfVariant(const Variant& v) {
     return v.VType() == varString ? *v.StrPtr() : AnsiOf(*v.WideStrPtr());
 }
@@ -188,15 +198,29 @@ bool Var2Bool(const Variant& v, bool def) {
 bool TryVar2Float(const Variant& v, double& value) {
     const TVarData& d = v.Data();
     switch (d.VType) {
-    case varSmallint: value = d.VSmallInt; return true;
-    case varInteger: value = d.VInteger; return true;
-    case varSingle: value = d.VSingle; return true;
-    case varDouble: value = d.VDouble; return true;
-    case varCurrency: value = Currency::FromRaw(d.VCurrency).ToDouble(); return true;
-    case varDate: value = d.VDate; return true;
-    case varString:
-    case varOleStr: return TryStrToFloat(TextOfVariant(v), value);
-    default: return false;
+        case varSmallint:
+            value = d.VSmallInt;
+            return true;
+        case varInteger:
+            value = d.VInteger;
+            return true;
+        case varSingle:
+            value = d.VSingle;
+            return true;
+        case varDouble:
+            value = d.VDouble;
+            return true;
+        case varCurrency:
+            value = Currency::FromRaw(d.VCurrency).ToDouble();
+            return true;
+        case varDate:
+            value = d.VDate;
+            return true;
+        case varString:
+        case varOleStr:
+            return TryStrToFloat(TextOfVariant(v), value);
+        default:
+            return false;
     }
 }
 
@@ -209,15 +233,29 @@ bool TryVar2Int(const Variant& v, Integer& value) {
     const TVarData& d = v.Data();
     Extended x;
     switch (d.VType) {
-    case varSmallint: value = d.VSmallInt; return true;
-    case varInteger: value = d.VInteger; return true;
-    case varBoolean: value = d.VBoolean ? 1 : 0; return true;
-    case varString:
-    case varOleStr: return TryStrToInt(TextOfVariant(v), value);
-    case varSingle: x = d.VSingle; break;
-    case varDouble: x = d.VDouble; break;
-    case varCurrency: x = Currency::FromRaw(d.VCurrency).ToExtended(); break;
-    default: return false;
+        case varSmallint:
+            value = d.VSmallInt;
+            return true;
+        case varInteger:
+            value = d.VInteger;
+            return true;
+        case varBoolean:
+            value = d.VBoolean ? 1 : 0;
+            return true;
+        case varString:
+        case varOleStr:
+            return TryStrToInt(TextOfVariant(v), value);
+        case varSingle:
+            x = d.VSingle;
+            break;
+        case varDouble:
+            x = d.VDouble;
+            break;
+        case varCurrency:
+            x = Currency::FromRaw(d.VCurrency).ToExtended();
+            break;
+        default:
+            return false;
     }
     // A value whose rounding does not fit 32 bits cannot be converted.
     if (!std::isfinite(x) || x >= 2147483647.5L || x < -2147483648.5L) return false;
@@ -235,7 +273,8 @@ Integer Var2Int(const Variant& v, Integer def) {
 namespace {
 bool StrConvertible(const Variant& v) {
     TVarType t = v.VType();
-    return !(t == varEmpty || t == varNull || t == varDispatch || t == varUnknown || (t & varArray));
+    return !(t == varEmpty || t == varNull || t == varDispatch || t == varUnknown ||
+             (t & varArray));
 }
 }  // namespace
 
@@ -281,28 +320,37 @@ void Var2Rec(const Variant& v, TVarRec& rec, TRecConvs options) {
     rec = TVarRec();
     if (options.Contains(rcTyped)) {
         switch (d.VType) {
-        case varSmallint: rec = TVarRec(Integer(d.VSmallInt)); return;
-        case varInteger: rec = TVarRec(d.VInteger); return;
-        case varByte: rec = TVarRec(Integer(d.VByte)); return;
-        case varBoolean: rec = TVarRec(d.VBoolean != 0); return;
-        case varString:
-            rec.VType = vtAnsiString;
-            rec.VAnsiString = copy ? new AnsiString(*v.StrPtr()) : v.StrPtr();
-            return;
-        case varOleStr:
-            rec.VType = vtWideString;
-            rec.VWideString = copy ? new WideString(*v.WideStrPtr()) : v.WideStrPtr();
-            return;
-        case varSingle:
-        case varDouble:
-            if (copy) {
-                rec.VType = vtExtended;
-                rec.VExtended = d.VType == varSingle ? Extended(d.VSingle) : Extended(d.VDouble);
+            case varSmallint:
+                rec = TVarRec(Integer(d.VSmallInt));
                 return;
-            }
-            break;
-        default:
-            break;
+            case varInteger:
+                rec = TVarRec(d.VInteger);
+                return;
+            case varByte:
+                rec = TVarRec(Integer(d.VByte));
+                return;
+            case varBoolean:
+                rec = TVarRec(d.VBoolean != 0);
+                return;
+            case varString:
+                rec.VType = vtAnsiString;
+                rec.VAnsiString = copy ? new AnsiString(*v.StrPtr()) : v.StrPtr();
+                return;
+            case varOleStr:
+                rec.VType = vtWideString;
+                rec.VWideString = copy ? new WideString(*v.WideStrPtr()) : v.WideStrPtr();
+                return;
+            case varSingle:
+            case varDouble:
+                if (copy) {
+                    rec.VType = vtExtended;
+                    rec.VExtended =
+                        d.VType == varSingle ? Extended(d.VSingle) : Extended(d.VDouble);
+                    return;
+                }
+                break;
+            default:
+                break;
         }
     }
     rec = TVarRec(copy ? *new Variant(v) : v);
@@ -342,11 +390,20 @@ TVarRecList Var2VarRecs(const Variant& v, TRecConvs options) {
 
 void DoneVarRec(TVarRec& rec) {
     switch (rec.VType) {
-    case vtAnsiString: delete rec.VAnsiString; break;
-    case vtWideString: delete rec.VWideString; break;
-    case vtVariant: delete rec.VVariant; break;  // the destructor clears it
-    case vtExtended: rec.VExtended = 0; break;  // held in the record itself
-    default: break;
+        case vtAnsiString:
+            delete rec.VAnsiString;
+            break;
+        case vtWideString:
+            delete rec.VWideString;
+            break;
+        case vtVariant:
+            delete rec.VVariant;
+            break;  // the destructor clears it
+        case vtExtended:
+            rec.VExtended = 0;
+            break;  // held in the record itself
+        default:
+            break;
     }
     rec.VPointer = nullptr;
 }
@@ -357,25 +414,40 @@ void DoneVarRecs(TVarRecList& records) {
 
 Variant VarRec2Var(const TVarRec& rec) {
     switch (rec.VType) {
-    case vtInteger: return Variant(rec.VInteger);
-    case vtBoolean: return Variant(rec.VBoolean);
-    case vtChar: return Variant(AnsiString(1, rec.VChar));
-    case vtExtended: return Variant(rec.VExtended);
-    case vtString: {
-        // A short string: its length byte, then the characters.
-        const auto* p = static_cast<const unsigned char*>(rec.VPointer);
-        return Variant(p ? AnsiString(reinterpret_cast<const char*>(p + 1), p[0]) : AnsiString());
-    }
-    case vtPChar: return Variant(AnsiString(rec.VPChar ? rec.VPChar : ""));
-    case vtWideChar: return Variant(Integer(rec.VWideChar));
-    case vtPWideChar: return Variant(Integer(rec.VPWideChar ? rec.VPWideChar[0] : 0));
-    case vtAnsiString: return Variant(rec.VAnsiString ? *rec.VAnsiString : AnsiString());
-    case vtCurrency: return Variant::OfCurrencyRaw(rec.VCurrency ? rec.VCurrency->Raw() : 0);
-    case vtVariant: return rec.VVariant ? *rec.VVariant : Variant();
-    case vtInterface: return Variant(rec.VInterface);
-    case vtWideString: return Variant(rec.VWideString ? *rec.VWideString : WideString());
-    case vtInt64: return Variant(double(rec.VInt64));
-    default: return Variant();  // pointer, object, class
+        case vtInteger:
+            return Variant(rec.VInteger);
+        case vtBoolean:
+            return Variant(rec.VBoolean);
+        case vtChar:
+            return Variant(AnsiString(1, rec.VChar));
+        case vtExtended:
+            return Variant(rec.VExtended);
+        case vtString: {
+            // A short string: its length byte, then the characters.
+            const auto* p = static_cast<const unsigned char*>(rec.VPointer);
+            return Variant(p ? AnsiString(reinterpret_cast<const char*>(p + 1), p[0])
+                             : AnsiString());
+        }
+        case vtPChar:
+            return Variant(AnsiString(rec.VPChar ? rec.VPChar : ""));
+        case vtWideChar:
+            return Variant(Integer(rec.VWideChar));
+        case vtPWideChar:
+            return Variant(Integer(rec.VPWideChar ? rec.VPWideChar[0] : 0));
+        case vtAnsiString:
+            return Variant(rec.VAnsiString ? *rec.VAnsiString : AnsiString());
+        case vtCurrency:
+            return Variant::OfCurrencyRaw(rec.VCurrency ? rec.VCurrency->Raw() : 0);
+        case vtVariant:
+            return rec.VVariant ? *rec.VVariant : Variant();
+        case vtInterface:
+            return Variant(rec.VInterface);
+        case vtWideString:
+            return Variant(rec.VWideString ? *rec.VWideString : WideString());
+        case vtInt64:
+            return Variant(double(rec.VInt64));
+        default:
+            return Variant();  // pointer, object, class
     }
 }
 
@@ -442,10 +514,17 @@ Int64 Str2Size(const AnsiString& text) {
     while (n < s.size() && s[n] >= 1 && s[n] <= 32) ++n;
     if (n < s.size()) {
         switch (AnsiUpperChar(s[n])) {
-        case 'K': value *= 1024; break;
-        case 'M': value *= 1024.0L * 1024; break;
-        case 'G': value *= 1024.0L * 1024 * 1024; break;
-        default: break;
+            case 'K':
+                value *= 1024;
+                break;
+            case 'M':
+                value *= 1024.0L * 1024;
+                break;
+            case 'G':
+                value *= 1024.0L * 1024 * 1024;
+                break;
+            default:
+                break;
         }
     }
     return Round(value);
@@ -476,16 +555,24 @@ AnsiString Size2Str(Int64 size, Byte digits) {
 
 // ---- floats ------------------------------------------------------------------------------
 
-Extended FloatEps(Extended a, Extended b) { return std::max(std::fabs(a), std::fabs(b)) * 1e-12L; }
-Extended FloatEps(Extended x) { return std::fabs(x) * 1e-12L; }
+Extended FloatEps(Extended a, Extended b) {
+    return std::max(std::fabs(a), std::fabs(b)) * 1e-12L;
+}
+Extended FloatEps(Extended x) {
+    return std::fabs(x) * 1e-12L;
+}
 
 bool FloatEqual(Extended a, Extended b, Extended eps) {
     if (eps < 0) eps = FloatEps(a, b);
     return std::fabs(a - b) <= eps;
 }
 
-Integer Sgn(Extended x) { return SgnOf(x); }
-Integer Sgn(Int64 x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
+Integer Sgn(Extended x) {
+    return SgnOf(x);
+}
+Integer Sgn(Int64 x) {
+    return x > 0 ? 1 : (x < 0 ? -1 : 0);
+}
 
 Extended RoundToA(Extended x, Shortint digits, Extended delta) {
     if (delta < 0) {
@@ -508,13 +595,27 @@ Extended RoundToFrac(Extended x, Integer fraction, Extended delta) {
     return Int(x + SgnOf(x) * (delta + 0.5L));
 }
 
-double RoundFloat(Extended x) { return double(RoundToA(x, 0, 1e-6L)); }
-double TruncFloat(Extended x) { return double(Int(x)); }
-Extended FloatDiv(Extended x, Extended y) { return Int(CheckedDivide(Int(x), Int(y))); }
-Extended FloatMod(Extended x, Extended y) { return x - y * FloatDiv(x, y); }
-Extended ModDiv(Extended x, Extended y) { return y == 0 ? 0 : x / y; }
-Integer ModOf(Integer x) { return x >= 0 ? x : 0; }
-double ModOf(double x) { return x >= 0 ? x : 0; }
+double RoundFloat(Extended x) {
+    return double(RoundToA(x, 0, 1e-6L));
+}
+double TruncFloat(Extended x) {
+    return double(Int(x));
+}
+Extended FloatDiv(Extended x, Extended y) {
+    return Int(CheckedDivide(Int(x), Int(y)));
+}
+Extended FloatMod(Extended x, Extended y) {
+    return x - y * FloatDiv(x, y);
+}
+Extended ModDiv(Extended x, Extended y) {
+    return y == 0 ? 0 : x / y;
+}
+Integer ModOf(Integer x) {
+    return x >= 0 ? x : 0;
+}
+double ModOf(double x) {
+    return x >= 0 ? x : 0;
+}
 
 Int64 IntOfDigit(Integer digit, Integer count) {
     Integer d = digit % 10;
@@ -541,14 +642,30 @@ Integer Level10(Int64 x) {
     return n;
 }
 
-bool InRange(Integer x, Integer low, Integer high) { return low <= x && x <= high; }
-bool InRange(Extended x, Extended low, Extended high) { return low <= x && x <= high; }
-Integer Min(Integer a, Integer b) { return a < b ? a : b; }
-Integer Max(Integer a, Integer b) { return a > b ? a : b; }
-double Min(double a, double b) { return a < b ? a : b; }
-double Max(double a, double b) { return a > b ? a : b; }
-AnsiString Min(const AnsiString& a, const AnsiString& b) { return CompareStr(a, b) < 0 ? a : b; }
-AnsiString Max(const AnsiString& a, const AnsiString& b) { return CompareStr(a, b) > 0 ? a : b; }
+bool InRange(Integer x, Integer low, Integer high) {
+    return low <= x && x <= high;
+}
+bool InRange(Extended x, Extended low, Extended high) {
+    return low <= x && x <= high;
+}
+Integer Min(Integer a, Integer b) {
+    return a < b ? a : b;
+}
+Integer Max(Integer a, Integer b) {
+    return a > b ? a : b;
+}
+double Min(double a, double b) {
+    return a < b ? a : b;
+}
+double Max(double a, double b) {
+    return a > b ? a : b;
+}
+AnsiString Min(const AnsiString& a, const AnsiString& b) {
+    return CompareStr(a, b) < 0 ? a : b;
+}
+AnsiString Max(const AnsiString& a, const AnsiString& b) {
+    return CompareStr(a, b) > 0 ? a : b;
+}
 
 Integer Mid(Integer low, Integer high, Integer x) {
     if (high < low) std::swap(low, high);
@@ -560,16 +677,30 @@ double Mid(double low, double high, double x) {
     return x < low ? low : (x > high ? high : x);
 }
 
-Integer IfThen(bool condition, Integer a, Integer b) { return condition ? a : b; }
-double IfThen(bool condition, double a, double b) { return condition ? a : b; }
-AnsiString IfThen(bool condition, const AnsiString& a, const AnsiString& b) { return condition ? a : b; }
+Integer IfThen(bool condition, Integer a, Integer b) {
+    return condition ? a : b;
+}
+double IfThen(bool condition, double a, double b) {
+    return condition ? a : b;
+}
+AnsiString IfThen(bool condition, const AnsiString& a, const AnsiString& b) {
+    return condition ? a : b;
+}
 
 // ---- comparisons ---------------------------------------------------------------------------
 
-Integer CompareInteger(Integer a, Integer b) { return Three(a, b); }
-Integer CompareInt64(Int64 a, Int64 b) { return Three(a, b); }
-Integer CompareFloat(Extended a, Extended b) { return Three(a, b); }
-Integer CompareBool(bool a, bool b) { return Three(int(a), int(b)); }
+Integer CompareInteger(Integer a, Integer b) {
+    return Three(a, b);
+}
+Integer CompareInt64(Int64 a, Int64 b) {
+    return Three(a, b);
+}
+Integer CompareFloat(Extended a, Extended b) {
+    return Three(a, b);
+}
+Integer CompareBool(bool a, bool b) {
+    return Three(int(a), int(b));
+}
 
 Integer ComparePointer(const void* a, const void* b) {
     return Three(reinterpret_cast<intptr_t>(a), reinterpret_cast<intptr_t>(b));
@@ -577,15 +708,17 @@ Integer ComparePointer(const void* a, const void* b) {
 
 Integer CmpString(const AnsiString& a, const AnsiString& b, Integer flags) {
     if (flags >= 0)
-        return CompareStringA(LOCALE_RUSSIAN, Cardinal(flags), a.data(), Integer(a.size()), b.data(),
-                              Integer(b.size())) - CSTR_EQUAL;
+        return CompareStringA(LOCALE_RUSSIAN, Cardinal(flags), a.data(), Integer(a.size()),
+                              b.data(), Integer(b.size())) -
+               CSTR_EQUAL;
     return (flags & 1) ? CompareText(a, b) : CompareStr(a, b);
 }
 
 Integer CmpWideString(const WideString& a, const WideString& b, Integer flags) {
     if (flags >= 0)
-        return CompareStringW(LOCALE_RUSSIAN, Cardinal(flags), a.data(), Integer(a.size()), b.data(),
-                              Integer(b.size())) - CSTR_EQUAL;
+        return CompareStringW(LOCALE_RUSSIAN, Cardinal(flags), a.data(), Integer(a.size()),
+                              b.data(), Integer(b.size())) -
+               CSTR_EQUAL;
     // Negative flags ask for the ordinal comparison, as CmpString gives it.
     auto fold = [&](WideChar c) -> WideChar {
         return (flags & 1) && c >= u'a' && c <= u'z' ? WideChar(c - 32) : c;
@@ -601,38 +734,51 @@ Integer CmpWideString(const WideString& a, const WideString& b, Integer flags) {
 Integer CmpChars(const char* p1, const char* p2, Integer length1, Integer length2, Integer flags) {
     if (flags >= 0)
         return CompareStringA(LOCALE_RUSSIAN, Cardinal(flags), p1, p1 ? length1 : 0, p2,
-                              p2 ? length2 : 0) - CSTR_EQUAL;
+                              p2 ? length2 : 0) -
+               CSTR_EQUAL;
     // A zero-terminated text is measured first, so the comparison never reads past the
     // end of a counted one.
     Integer n1 = !p1 ? 0 : (length1 == -1 ? Integer(std::strlen(p1)) : length1);
     Integer n2 = !p2 ? 0 : (length2 == -1 ? Integer(std::strlen(p2)) : length2);
     Integer n = std::max(0, std::min(n1, n2));
-    Integer c = n == 0 ? 0
-                       : ((flags & 1) ? StrLIComp(p1, p2, Cardinal(n)) : StrLComp(p1, p2, Cardinal(n)));
+    Integer c =
+        n == 0 ? 0 : ((flags & 1) ? StrLIComp(p1, p2, Cardinal(n)) : StrLComp(p1, p2, Cardinal(n)));
     if (c != 0) return c;
     return Three(n1, n2);
 }
 
 // ---- bits and percentages ---------------------------------------------------------------
 
-bool GetBitFlag(Cardinal value, Integer bit) { return (value >> (bit & 31)) & 1; }
+bool GetBitFlag(Cardinal value, Integer bit) {
+    return (value >> (bit & 31)) & 1;
+}
 
 void SetBitFlag(Cardinal& value, Integer bit, bool on) {
     Cardinal m = Cardinal(1) << (bit & 31);
     value = on ? (value | m) : (value & ~m);
 }
 
-void SetBitMask(Cardinal& value, Cardinal mask, bool on) { value = on ? (value | mask) : (value & ~mask); }
+void SetBitMask(Cardinal& value, Cardinal mask, bool on) {
+    value = on ? (value | mask) : (value & ~mask);
+}
 
 bool BitGet(const Cardinal* bits, Integer index) {
     return (bits[Cardinal(index) >> 5] >> (index & 31)) & 1;
 }
 
-void BitSet(Cardinal* bits, Integer index, bool on) { SetBitFlag(bits[Cardinal(index) >> 5], index, on); }
+void BitSet(Cardinal* bits, Integer index, bool on) {
+    SetBitFlag(bits[Cardinal(index) >> 5], index, on);
+}
 
-Extended FloatToPercent(Extended x, Extended y) { return y == 0 ? 0 : x / y * 100; }
-Extended PercentToFloat(Extended value, Extended percent) { return percent / 100 * value; }
-Extended GetAddPercent(Extended percent, Extended value) { return (percent / 100 + 1) * value; }
+Extended FloatToPercent(Extended x, Extended y) {
+    return y == 0 ? 0 : x / y * 100;
+}
+Extended PercentToFloat(Extended value, Extended percent) {
+    return percent / 100 * value;
+}
+Extended GetAddPercent(Extended percent, Extended value) {
+    return (percent / 100 + 1) * value;
+}
 Extended GetSubPercent(Extended percent, Extended value) {
     return CheckedDivide(value, percent / 100 + 1);
 }

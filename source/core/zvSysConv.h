@@ -87,8 +87,12 @@ Integer Sgn(Extended x);
 Integer Sgn(Int64 x);
 // Integer and Double arguments take the Int64 and Extended forms, which C++ alone would
 // find equally good.
-inline Integer Sgn(Integer x) { return Sgn(Int64(x)); }
-inline Integer Sgn(double x) { return Sgn(Extended(x)); }
+inline Integer Sgn(Integer x) {
+    return Sgn(Int64(x));
+}
+inline Integer Sgn(double x) {
+    return Sgn(Extended(x));
+}
 Extended RoundToA(Extended x, Shortint digits, Extended delta);
 Extended RoundToFrac(Extended x, Integer fraction, Extended delta);
 double RoundFloat(Extended x);

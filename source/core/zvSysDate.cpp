@@ -162,7 +162,9 @@ AnsiString TimeZoneToString(Integer minutes) {
 }
 
 namespace {
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads up to nine digits (more would not fit an Integer); false when there are none.
 bool ReadNumber(const char*& p, Integer& value) {
@@ -200,7 +202,9 @@ bool ReadTimeZone(const char*& cursor, Integer& minutes, Integer& hours, Integer
 }
 
 // The zones there are: hours 0..14 and minutes 0..59.
-bool ZoneInRange(Integer hours, Integer mins) { return hours <= 14 && mins <= 59; }
+bool ZoneInRange(Integer hours, Integer mins) {
+    return hours <= 14 && mins <= 59;
+}
 
 }  // namespace
 
@@ -235,7 +239,9 @@ AnsiString FormatDateEx(const AnsiString& format, TDateTime date) {
 
 namespace {
 
-bool IsBlank(char c) { return c >= 1 && c <= 32; }
+bool IsBlank(char c) {
+    return c >= 1 && c <= 32;
+}
 
 const char* SkipBlanks(const char* p) {
     while (IsBlank(*p)) ++p;
@@ -263,25 +269,36 @@ bool TryAmPm(const char*& p, Integer& offset) {
 
 Integer PartIndex(char upperLetter) {
     switch (upperLetter) {
-        case 'Y': return 0;
-        case 'M': return 1;
-        case 'D': return 2;
-        case 'H': return 3;
-        case 'N': return 4;
-        case 'S': return 5;
-        case 'Z': return 6;
-        default: return -1;
+        case 'Y':
+            return 0;
+        case 'M':
+            return 1;
+        case 'D':
+            return 2;
+        case 'H':
+            return 3;
+        case 'N':
+            return 4;
+        case 'S':
+            return 5;
+        case 'Z':
+            return 6;
+        default:
+            return -1;
     }
 }
 
-char Up(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+char Up(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+}
 
 }  // namespace
 
 namespace {
 
 // DateStr2Parts; zoneOk tells whether a zone read is one there is.
-Integer ReadDateParts(const AnsiString& text, TDateParts& parts, const AnsiString& mask, bool& zoneOk) {
+Integer ReadDateParts(const AnsiString& text, TDateParts& parts, const AnsiString& mask,
+                      bool& zoneOk) {
     zoneOk = true;
     AnsiString m = mask;
     if (m.empty()) {
@@ -392,8 +409,10 @@ Integer ReadDateParts(const AnsiString& text, TDateParts& parts, const AnsiStrin
     if (!ampmFound && t < end) ampmFound = TryAmPm(t, ampmOffset);
     if (ampmFound) {
         // 12 AM is midnight and 12 PM noon; other hours get the marker's offset.
-        if (parts[3] >= 1 && parts[3] <= 11) parts[3] += ampmOffset;
-        else if (parts[3] == 12 && ampmOffset == 0) parts[3] = 0;
+        if (parts[3] >= 1 && parts[3] <= 11)
+            parts[3] += ampmOffset;
+        else if (parts[3] == 12 && ampmOffset == 0)
+            parts[3] = 0;
     }
     return flags;
 }
@@ -448,13 +467,17 @@ TDateTime MSecs2Date(Int64 msecs) {
     }
 }
 
-Int64 Date2MSecs(TDateTime date) { return TimeStampToMSecs(DateTimeToTimeStamp(date)); }
+Int64 Date2MSecs(TDateTime date) {
+    return TimeStampToMSecs(DateTimeToTimeStamp(date));
+}
 
 double MSecs2DateX(double value) {
     return value > 50000 ? MSecs2Date(Int64(std::llround(value))) : value;
 }
 
-double Date2MSecsX(double value) { return value > 50000 ? value : double(Date2MSecs(value)); }
+double Date2MSecsX(double value) {
+    return value > 50000 ? value : double(Date2MSecs(value));
+}
 
 TDateTime FileTime2DateTime(const FILETIME& time, bool local) {
     FILETIME ft = local ? FileTimeToLocal(time) : time;
@@ -468,8 +491,8 @@ AnsiString FormatFileSpan(const FILETIME& time) {
     UInt64 v = FileTimeValue(time);
     Cardinal seconds = Cardinal(v / 10000000);
     Integer ms = Integer((v / 10000) % 1000);
-    return Format("%d:%.2d:%.2d.%.3d", {Int64(seconds / 3600), Integer((seconds / 60) % 60),
-                                         Integer(seconds % 60), ms});
+    return Format("%d:%.2d:%.2d.%.3d",
+                  {Int64(seconds / 3600), Integer((seconds / 60) % 60), Integer(seconds % 60), ms});
 }
 
 Integer PerfTick() {
@@ -490,9 +513,15 @@ double Timer() {
     return double(c) / double(PerfFreq) * 1000.0;
 }
 
-UInt64 RDTSC() { return __rdtsc(); }
-Cardinal RDTSC20() { return Cardinal(RDTSC() >> 20); }
-Cardinal RDTSC16() { return Cardinal(RDTSC() >> 16); }
+UInt64 RDTSC() {
+    return __rdtsc();
+}
+Cardinal RDTSC20() {
+    return Cardinal(RDTSC() >> 20);
+}
+Cardinal RDTSC16() {
+    return Cardinal(RDTSC() >> 16);
+}
 
 Integer CPUSpeed() {
     // Real-time priority needs privileges this process does not have: measure without it.

@@ -57,7 +57,13 @@ AnsiString FormatDateEx(const AnsiString& format, TDateTime date);
 // zone (minutes east of UTC). Values are kept whole: a long digit run never wraps.
 using TDateParts = std::array<Integer, 8>;
 enum : Integer {
-    dpYear = 1, dpMonth = 2, dpDay = 4, dpHour = 8, dpMinute = 16, dpSecond = 32, dpMSec = 64,
+    dpYear = 1,
+    dpMonth = 2,
+    dpDay = 4,
+    dpHour = 8,
+    dpMinute = 16,
+    dpSecond = 32,
+    dpMSec = 64,
     dpZone = 128,
 };
 // Reads the parts following a mask; answers the flags of the parts read. "" means the

@@ -30,7 +30,9 @@ Int64 FileGetSize(const AnsiString& name) {
     return FileDateSize(name, false, unused);
 }
 
-AnsiString ExpandEnvironmentStr(const AnsiString& text) { return ExpandEnvironmentStrings(text); }
+AnsiString ExpandEnvironmentStr(const AnsiString& text) {
+    return ExpandEnvironmentStrings(text);
+}
 
 AnsiString GetDosDevice(const AnsiString& drive) {
     AnsiString target;
@@ -127,17 +129,19 @@ Integer DeleteFileEx(const AnsiString& name) {
     return MoveFileEx(name, AnsiString(), MOVEFILE_DELAY_UNTIL_REBOOT) ? -1 : 0;
 }
 
-bool DeleteTmpFile(const AnsiString& name) { return DeleteFileEx(name) != 0; }
+bool DeleteTmpFile(const AnsiString& name) {
+    return DeleteFileEx(name) != 0;
+}
 
 THandle FileOpenEx(const AnsiString& name, Cardinal mode, Cardinal attributes) {
     bool inheritable = mode & 0x20000;
     if ((mode & 0xFFFF) == 0xFFFF)
         return CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, inheritable, CREATE_ALWAYS,
                           attributes);
-    static const Cardinal kAccess[4] = {GENERIC_READ, GENERIC_WRITE,
-                                        GENERIC_READ | GENERIC_WRITE, 0};
-    static const Cardinal kShare[8] = {0, 0, FILE_SHARE_READ, FILE_SHARE_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, 0, 0, 0};
+    static const Cardinal kAccess[4] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE,
+                                        0};
+    static const Cardinal kShare[8] = {
+        0, 0, FILE_SHARE_READ, FILE_SHARE_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, 0, 0};
     Cardinal share = kShare[(mode >> 4) & 7];
     if (mode & 0x10000) share |= FILE_SHARE_DELETE;
     Cardinal access = kAccess[mode & 3];
@@ -188,7 +192,9 @@ void FillCharX(void* dest, Integer count, Byte value) {
     if (count > 0) std::memset(dest, value, size_t(count));
 }
 
-Integer StrLenX(const char* s) { return s ? Integer(std::strlen(s)) : 0; }
+Integer StrLenX(const char* s) {
+    return s ? Integer(std::strlen(s)) : 0;
+}
 
 Integer PosX(const AnsiString& sub, const AnsiString& s, Integer from) {
     if (sub.empty() || s.empty() || from < 1) return 0;
@@ -264,37 +270,53 @@ Integer AppGetFlags() {
     uint64_t flags = 0;
     for (char c : v) {
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return 0;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return 0;
         flags = flags * 16 + uint64_t(d);
         if (flags > 0xFFFFFFFFull) return 0;  // more than 32 bits is not a flags value
     }
     return Integer(uint32_t(flags));
 }
 
-void AppSetFlags(Integer flags) { SetEnvironmentVariable("Zelvan.AppFlags", IntToHex(flags, 8)); }
+void AppSetFlags(Integer flags) {
+    SetEnvironmentVariable("Zelvan.AppFlags", IntToHex(flags, 8));
+}
 
-bool AppFlag(Integer mask) { return (AppGetFlags() & mask) != 0; }
+bool AppFlag(Integer mask) {
+    return (AppGetFlags() & mask) != 0;
+}
 
 TNounForm Int2NounForm(Integer n) {
     Int64 v = n < 0 ? -Int64(n) : n;  // a negative count takes the form of its magnitude
     Int64 h = v % 100;
     if (h >= 11 && h <= 19) return nfPNominative;
     switch (v % 10) {
-        case 1: return nfSNominative;
-        case 2: case 3: case 4: return nfSGenitive;
-        default: return nfPNominative;
+        case 1:
+            return nfSNominative;
+        case 2:
+        case 3:
+        case 4:
+            return nfSGenitive;
+        default:
+            return nfPNominative;
     }
 }
 
 AnsiString ChooseNounForm(Integer n, const AnsiString& one, const AnsiString& two,
                           const AnsiString& five) {
     switch (Int2NounForm(n)) {
-        case nfSNominative: return one;
-        case nfSGenitive: return two;
-        default: return five;
+        case nfSNominative:
+            return one;
+        case nfSGenitive:
+            return two;
+        default:
+            return five;
     }
 }
 

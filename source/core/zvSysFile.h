@@ -9,9 +9,9 @@
 
 #include <vector>
 
+#include "core/zvSysStr.h"
 #include "platform/os/FileSys.h"
 #include "platform/rtl/ComBase.h"
-#include "core/zvSysStr.h"
 #include "platform/rtl/Methods.h"
 #include "platform/rtl/ObjectModel.h"
 #include "platform/variant/Variant.h"
@@ -62,8 +62,12 @@ void MoveX(const void* source, void* dest, Integer count);
 void FillCharX(void* dest, Integer count, Byte value);
 Integer StrLenX(const char* s);
 Integer PosX(const AnsiString& sub, const AnsiString& s, Integer from);
-inline Integer MaxX(Integer a, Integer b) { return a > b ? a : b; }
-inline Integer MinX(Integer a, Integer b) { return a < b ? a : b; }
+inline Integer MaxX(Integer a, Integer b) {
+    return a > b ? a : b;
+}
+inline Integer MinX(Integer a, Integer b) {
+    return a < b ? a : b;
+}
 Integer MemDif(const void* a, const void* b, Integer count);
 
 // The 1-based index of switch "-name" or "/name" (without case), its value the next

@@ -10,9 +10,12 @@
 
 namespace {
 
-inline unsigned char U(char c) { return static_cast<unsigned char>(c); }
-inline Integer Len(const AnsiString& s) { return Integer(s.size()); }
-
+inline unsigned char U(char c) {
+    return static_cast<unsigned char>(c);
+}
+inline Integer Len(const AnsiString& s) {
+    return Integer(s.size());
+}
 
 }  // namespace
 
@@ -28,9 +31,12 @@ AnsiString ExpanseStr(const AnsiString& s, Integer width, char ch, bool cut, TSt
     if (width >= len) {
         size_t pad = size_t(width - len);
         switch (part) {
-            case spTail: return s + AnsiString(pad, ch);
-            case spLead: return AnsiString(pad, ch) + s;
-            case spBody: return AnsiString(pad / 2, ch) + s + AnsiString(pad - pad / 2, ch);
+            case spTail:
+                return s + AnsiString(pad, ch);
+            case spLead:
+                return AnsiString(pad, ch) + s;
+            case spBody:
+                return AnsiString(pad / 2, ch) + s + AnsiString(pad - pad / 2, ch);
         }
     }
     if (cut) return s.substr(0, size_t(std::max(width, 0)));
@@ -86,7 +92,9 @@ AnsiString TrimCopy(const AnsiString& s, Integer index, Integer count) {
     return index > last ? AnsiString() : s.substr(size_t(index - 1), size_t(last - index + 1));
 }
 
-AnsiString DefaultText(const AnsiString& s, const AnsiString& def) { return s.empty() ? def : s; }
+AnsiString DefaultText(const AnsiString& s, const AnsiString& def) {
+    return s.empty() ? def : s;
+}
 
 AnsiString IncludeTrailChar(const AnsiString& s, char ch) {
     return s.empty() || s.back() == ch ? s : s + ch;
@@ -145,14 +153,20 @@ AnsiString CutPath(const AnsiString& path, Integer max) {
     for (;;) {
         const Integer h = nextHead(), t = nextTail();
         const bool headFits = h + tail <= budget, tailFits = head + t <= budget;
-        if (tail < head && tailFits) tail = t;
-        else if (headFits) head = h;
-        else if (tailFits) tail = t;
-        else break;
+        if (tail < head && tailFits)
+            tail = t;
+        else if (headFits)
+            head = h;
+        else if (tailFits)
+            tail = t;
+        else
+            break;
     }
     while (head + tail < budget) {
-        if (tail < head) ++tail;
-        else ++head;
+        if (tail < head)
+            ++tail;
+        else
+            ++head;
     }
     return path.substr(0, size_t(head)) + "..." + path.substr(size_t(len - tail));
 }
@@ -184,13 +198,18 @@ AnsiString DupChar(const AnsiString& s, char ch) {
 
 char BackChar(char ch) {
     switch (ch) {
-        case '(': return ')';
-        case '[': return ']';
-        case '{': return '}';
+        case '(':
+            return ')';
+        case '[':
+            return ']';
+        case '{':
+            return '}';
         case '"':
         case '%':
-        case '\'': return ch;
-        default: return '\0';
+        case '\'':
+            return ch;
+        default:
+            return '\0';
     }
 }
 
@@ -324,8 +343,10 @@ namespace {
 template <typename IsDelim>
 AnsiString UnDelimBy(const AnsiString& s, Integer& pos, IsDelim isDelim) {
     Integer len = Len(s);
-    if (pos <= 0) pos = 1;
-    else if (pos <= len && isDelim(s[size_t(pos - 1)])) ++pos;
+    if (pos <= 0)
+        pos = 1;
+    else if (pos <= len && isDelim(s[size_t(pos - 1)]))
+        ++pos;
     Integer start = pos;
     while (pos <= len && !isDelim(s[size_t(pos - 1)])) ++pos;
     return start > len ? AnsiString() : s.substr(size_t(start - 1), size_t(pos - start));
@@ -410,8 +431,10 @@ AnsiString ReplaceChars(const AnsiString& s, const AnsiString& from, const AnsiS
     r.reserve(s.size());
     for (char c : s) {
         size_t k = from.find(c);
-        if (k == AnsiString::npos) r += c;
-        else if (k < to.size()) r += to[k];
+        if (k == AnsiString::npos)
+            r += c;
+        else if (k < to.size())
+            r += to[k];
     }
     return r;
 }
@@ -420,8 +443,10 @@ AnsiString ReplaceCharsByChar(const AnsiString& s, const TCharSet& set, char new
     AnsiString r;
     r.reserve(s.size());
     for (char c : s) {
-        if (!set.Contains(c)) r += c;
-        else if (newChar != '\0') r += newChar;
+        if (!set.Contains(c))
+            r += c;
+        else if (newChar != '\0')
+            r += newChar;
     }
     return r;
 }
@@ -552,8 +577,10 @@ void SBInt(AnsiString& s, Integer value, Integer& n) {
 }
 
 void AddDelim(AnsiString& s, const AnsiString& item, Integer& n, char delimiter) {
-    if (n < 0) n = 0;
-    else SBChar(s, delimiter, n);
+    if (n < 0)
+        n = 0;
+    else
+        SBChar(s, delimiter, n);
     SBStr(s, item, n);
 }
 

@@ -179,9 +179,9 @@ Integer CompareVer(const AnsiString& a, const AnsiString& b);
 
 Integer TextIndex(const AnsiString& s, const TStringDynArray& list);  // TextEqual
 bool TextIn(const AnsiString& s, const TStringDynArray& list);
-Integer TxtIndex(const AnsiString& s, const TStringDynArray& list);   // ASCII SameText
+Integer TxtIndex(const AnsiString& s, const TStringDynArray& list);  // ASCII SameText
 bool TxtIn(const AnsiString& s, const TStringDynArray& list);
-Integer StrIndex(const AnsiString& s, const TStringDynArray& list);   // AnsiSameStr
+Integer StrIndex(const AnsiString& s, const TStringDynArray& list);  // AnsiSameStr
 bool StrIn(const AnsiString& s, const TStringDynArray& list);
 
 Integer CharSetIndex(char ch, const std::vector<TCharSet>& sets);
@@ -194,8 +194,7 @@ AnsiString GetStrName(const AnsiString& s);
 AnsiString GetStrValue(const AnsiString& s, bool wholeWhenMissing = false);
 // Splits at the first separator; without one, name = s and value = "". True when found.
 bool NameValue(const AnsiString& s, AnsiString& name, AnsiString& value, char separator = '=');
-bool TrimNameValue(const AnsiString& s, AnsiString& name, AnsiString& value,
-                   char separator = '=');
+bool TrimNameValue(const AnsiString& s, AnsiString& name, AnsiString& value, char separator = '=');
 // Splits at the first occurrence of separator; false (a and b untouched) when absent.
 bool SplitStrPair(const AnsiString& s, AnsiString& a, AnsiString& b, const AnsiString& separator);
 
@@ -216,8 +215,7 @@ AnsiString NextWord(const AnsiString& s, Integer& pos, const TCharSet& wordChars
                     bool oneSeparator = false);
 // Deletes every field for which StrEqualAny(field, items, mode) holds, with one delimiter;
 // returns the number removed.
-Integer StrListRemoveCnt(AnsiString& list, const TStringDynArray& items, char delimiter,
-                         Word mode);
+Integer StrListRemoveCnt(AnsiString& list, const TStringDynArray& items, char delimiter, Word mode);
 AnsiString StrListRemove(const AnsiString& list, const TStringDynArray& items, char delimiter,
                          Word mode);
 // In a delimiter-separated NUL-terminated buffer, the first field of item's length that is
@@ -235,8 +233,7 @@ void AddDelim(AnsiString& s, const AnsiString& item, const AnsiString& delimiter
 AnsiString ConcatWords(const AnsiString& a, const AnsiString& b, const AnsiString& separator);
 void AddPChar(AnsiString& s, const char* chars, Integer count);
 // "(condition) operator (filter)", or whichever of the two is not empty.
-AnsiString AddFilter(const AnsiString& condition, const AnsiString& filter,
-                     const AnsiString& op);
+AnsiString AddFilter(const AnsiString& condition, const AnsiString& filter, const AnsiString& op);
 AnsiString AddAndFilter(const AnsiString& condition, const AnsiString& filter);
 
 // ---- Replacing

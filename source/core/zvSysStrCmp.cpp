@@ -9,7 +9,9 @@
 
 namespace {
 
-inline unsigned char U(char c) { return static_cast<unsigned char>(c); }
+inline unsigned char U(char c) {
+    return static_cast<unsigned char>(c);
+}
 
 // The Russian-locale comparison of two runs of characters.
 bool LocaleEqual(const char* a, Integer na, const char* b, Integer nb, bool ignoreCase) {
@@ -129,17 +131,23 @@ Integer IndexBy(const AnsiString& s, const TStringDynArray& list, Same same) {
 Integer TextIndex(const AnsiString& s, const TStringDynArray& list) {
     return IndexBy(s, list, TextEqual);
 }
-bool TextIn(const AnsiString& s, const TStringDynArray& list) { return TextIndex(s, list) != -1; }
+bool TextIn(const AnsiString& s, const TStringDynArray& list) {
+    return TextIndex(s, list) != -1;
+}
 
 Integer TxtIndex(const AnsiString& s, const TStringDynArray& list) {
     return IndexBy(s, list, SameText);
 }
-bool TxtIn(const AnsiString& s, const TStringDynArray& list) { return TxtIndex(s, list) != -1; }
+bool TxtIn(const AnsiString& s, const TStringDynArray& list) {
+    return TxtIndex(s, list) != -1;
+}
 
 Integer StrIndex(const AnsiString& s, const TStringDynArray& list) {
     return IndexBy(s, list, AnsiSameStr);
 }
-bool StrIn(const AnsiString& s, const TStringDynArray& list) { return StrIndex(s, list) != -1; }
+bool StrIn(const AnsiString& s, const TStringDynArray& list) {
+    return StrIndex(s, list) != -1;
+}
 
 // ---- Name=value texts
 
@@ -191,8 +199,8 @@ const char* StrListScan(const char* chars, const AnsiString& item, char delimite
     for (;;) {
         const char* end = p;
         while (*end && *end != delimiter) ++end;
-        bool match = size_t(end - p) == item.size() &&
-                     CharsEqual(p, item.c_str(), Length(item), mode);
+        bool match =
+            size_t(end - p) == item.size() && CharsEqual(p, item.c_str(), Length(item), mode);
         if (match != negate) return p;
         if (!*end) return nullptr;
         p = end + 1;

@@ -11,8 +11,12 @@
 #include "platform/rtl/ResStrings.h"
 
 namespace {
-inline unsigned char U(char c) { return static_cast<unsigned char>(c); }
-inline Integer Len(const AnsiString& s) { return Integer(s.size()); }
+inline unsigned char U(char c) {
+    return static_cast<unsigned char>(c);
+}
+inline Integer Len(const AnsiString& s) {
+    return Integer(s.size());
+}
 }  // namespace
 
 // ---- UTF-8 and UTF-16
@@ -54,7 +58,8 @@ Cardinal UnicodeToUtf8(char* dest, Cardinal size, const WideChar* source, Cardin
 AnsiString Utf8Encode(const WideString& text) {
     if (text.empty()) return AnsiString();
     AnsiString buf(text.size() * 3 + 1, '\0');
-    Cardinal n = UnicodeToUtf8(buf.data(), Cardinal(buf.size()), text.data(), Cardinal(text.size()));
+    Cardinal n =
+        UnicodeToUtf8(buf.data(), Cardinal(buf.size()), text.data(), Cardinal(text.size()));
     buf.resize(n - 1);
     return buf;
 }
@@ -107,10 +112,19 @@ Integer UTF8IndexToUnicode(const AnsiString& text, Integer index) {
     Integer pos = 1, unit = 1;
     while (pos < index) {
         unsigned char c = U(text[size_t(pos - 1)]);
-        if (c >= 0xF0 && c <= 0xF7) { pos += 4; unit += 2; }
-        else if (c >= 0xE0 && c <= 0xEF) { pos += 3; ++unit; }
-        else if (c >= 0xC0 && c <= 0xDF) { pos += 2; ++unit; }
-        else { ++pos; ++unit; }
+        if (c >= 0xF0 && c <= 0xF7) {
+            pos += 4;
+            unit += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            pos += 3;
+            ++unit;
+        } else if (c >= 0xC0 && c <= 0xDF) {
+            pos += 2;
+            ++unit;
+        } else {
+            ++pos;
+            ++unit;
+        }
     }
     return unit;
 }
@@ -121,11 +135,16 @@ bool IsUtf8Memory(const void* bytes, Integer length) {
     while (i < length) {
         unsigned char c = p[i];
         Integer extra;
-        if (c < 0x80) extra = 0;
-        else if ((c & 0xE0) == 0xC0) extra = 1;
-        else if ((c & 0xF0) == 0xE0) extra = 2;
-        else if ((c & 0xF8) == 0xF0) extra = 3;
-        else return false;
+        if (c < 0x80)
+            extra = 0;
+        else if ((c & 0xE0) == 0xC0)
+            extra = 1;
+        else if ((c & 0xF0) == 0xE0)
+            extra = 2;
+        else if ((c & 0xF8) == 0xF0)
+            extra = 3;
+        else
+            return false;
         if (extra > length - i - 1) return false;
         for (Integer k = 1; k <= extra; ++k)
             if ((p[i + k] & 0xC0) != 0x80) return false;
@@ -195,12 +214,25 @@ AnsiString SlashToStr(const AnsiString& text) {
         }
         char d = text[++i];
         switch (d) {
-            case '\\': r += '\\'; break;
-            case 'n': r += "\r\n"; break;
-            case 'c': r += char(169); break;
-            case 'i': r += char(149); break;
-            case 'r': r += char(174); break;
-            default: r += '\\'; r += d; break;
+            case '\\':
+                r += '\\';
+                break;
+            case 'n':
+                r += "\r\n";
+                break;
+            case 'c':
+                r += char(169);
+                break;
+            case 'i':
+                r += char(149);
+                break;
+            case 'r':
+                r += char(174);
+                break;
+            default:
+                r += '\\';
+                r += d;
+                break;
         }
     }
     return r;
@@ -211,13 +243,26 @@ AnsiString StrToSlash(const AnsiString& text) {
     r.reserve(text.size());
     for (char c : text) {
         switch (U(c)) {
-            case '\r': r += "\\n"; break;
-            case '\n': break;
-            case '\\': r += "\\\\"; break;
-            case 149: r += "\\i"; break;
-            case 169: r += "\\c"; break;
-            case 174: r += "\\r"; break;
-            default: r += c; break;
+            case '\r':
+                r += "\\n";
+                break;
+            case '\n':
+                break;
+            case '\\':
+                r += "\\\\";
+                break;
+            case 149:
+                r += "\\i";
+                break;
+            case 169:
+                r += "\\c";
+                break;
+            case 174:
+                r += "\\r";
+                break;
+            default:
+                r += c;
+                break;
         }
     }
     return r;
@@ -334,9 +379,12 @@ AnsiString ExtractExpr(const char*& cursor, const TCharSet& set) {
             SkipQStr(p, c);
             continue;
         }
-        if (c == '(') ++depth;
-        else if (depth == 0 && !set.Contains(c)) break;
-        else if (c == ')' && depth > 0) --depth;
+        if (c == '(')
+            ++depth;
+        else if (depth == 0 && !set.Contains(c))
+            break;
+        else if (c == ')' && depth > 0)
+            --depth;
         ++p;
         if (oneGroup && depth == 0) break;
     }
@@ -408,9 +456,12 @@ bool CSVNext(const char*& cursor, char delimiter, AnsiString* value) {
 AnsiString CSVNext(const char*& cursor, char delimiter) {
     AnsiString value;
     switch (CsvStep(cursor, delimiter, &value)) {
-        case csvField: return value;
-        case csvRecordEnd: return AnsiString(1, '\0');
-        case csvTextEnd: break;
+        case csvField:
+            return value;
+        case csvRecordEnd:
+            return AnsiString(1, '\0');
+        case csvTextEnd:
+            break;
     }
     return AnsiString();
 }

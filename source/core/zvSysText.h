@@ -16,9 +16,9 @@
 #include "platform/rtl/ComBase.h"
 
 // Like options: the low byte is the escape character (#0 = none).
-constexpr Word loNoCase = 0x100;    // letters compare without case
-constexpr Word loNoDos = 0x800;     // '*' and '?' are ordinary characters
-constexpr Word loNoSql = 0x1000;    // '%' and '_' are ordinary characters
+constexpr Word loNoCase = 0x100;  // letters compare without case
+constexpr Word loNoDos = 0x800;   // '*' and '?' are ordinary characters
+constexpr Word loNoSql = 0x1000;  // '%' and '_' are ordinary characters
 
 // ---- UTF-8, OEM, hashing
 

@@ -108,9 +108,8 @@ bool TextStarting(const AnsiString& text, const AnsiString& prefix) {
 }
 
 bool TextEnding(const AnsiString& text, const AnsiString& suffix) {
-    return suffix.size() <= text.size() &&
-           StrLIComp(text.c_str() + (text.size() - suffix.size()), suffix.c_str(),
-                     Cardinal(suffix.size())) == 0;
+    return suffix.size() <= text.size() && StrLIComp(text.c_str() + (text.size() - suffix.size()),
+                                                     suffix.c_str(), Cardinal(suffix.size())) == 0;
 }
 
 Integer TextStartingOf(const AnsiString& text, const TStringDynArray& prefixes) {

@@ -9,27 +9,43 @@
 
 namespace {
 
-inline unsigned char U(char c) { return static_cast<unsigned char>(c); }
+inline unsigned char U(char c) {
+    return static_cast<unsigned char>(c);
+}
 
 bool IsPlaceholder(char c) {
     switch (c) {
-        case '#': case '0': case '9': case 'A': case 'C': case 'L': case 'a': case 'c': case 'l':
+        case '#':
+        case '0':
+        case '9':
+        case 'A':
+        case 'C':
+        case 'L':
+        case 'a':
+        case 'c':
+        case 'l':
             return true;
         default:
             return false;
     }
 }
 
-bool IsDigitPlaceholder(char c) { return c == '#' || c == '0' || c == '9'; }
-bool IsModifier(char c) { return c == '!' || c == '<' || c == '>'; }
+bool IsDigitPlaceholder(char c) {
+    return c == '#' || c == '0' || c == '9';
+}
+bool IsModifier(char c) {
+    return c == '!' || c == '<' || c == '>';
+}
 
 // Calls f(c, escaped) for every character of the mask part before the first ';', escape
 // backslashes left out.
 template <typename F>
 void WalkMask(const AnsiString& mask, F f) {
     for (size_t i = 0; i < mask.size() && mask[i] != ';'; ++i) {
-        if (mask[i] == '\\' && i + 1 < mask.size()) f(mask[++i], true);
-        else f(mask[i], false);
+        if (mask[i] == '\\' && i + 1 < mask.size())
+            f(mask[++i], true);
+        else
+            f(mask[i], false);
     }
 }
 
@@ -50,8 +66,10 @@ Integer MaskPower(const AnsiString& mask) {
     bool other = false;
     WalkMask(mask, [&](char c, bool escaped) {
         if (escaped || !IsPlaceholder(c)) return;
-        if (IsDigitPlaceholder(c)) ++digits;
-        else other = true;
+        if (IsDigitPlaceholder(c))
+            ++digits;
+        else
+            other = true;
     });
     return other ? 0 : digits;
 }
@@ -59,19 +77,22 @@ Integer MaskPower(const AnsiString& mask) {
 AnsiString MaskOfChar(const AnsiString& mask, char ch) {
     AnsiString r;
     WalkMask(mask, [&](char c, bool escaped) {
-        if (escaped) r += c;
-        else if (IsPlaceholder(c)) r += ch;
-        else if (!IsModifier(c)) r += c;
+        if (escaped)
+            r += c;
+        else if (IsPlaceholder(c))
+            r += ch;
+        else if (!IsModifier(c))
+            r += c;
     });
     return r;
 }
 
-AnsiString AdjustMaskValue(const AnsiString& value, const AnsiString& mask, const AnsiString& fill) {
+AnsiString AdjustMaskValue(const AnsiString& value, const AnsiString& mask,
+                           const AnsiString& fill) {
     size_t len = size_t(MaskLength(mask));
     char pad = fill.empty() ? ' ' : fill[0];
     bool right = fill.size() >= 2 && fill[1] == '!';
-    if (value.size() >= len)
-        return right ? value.substr(value.size() - len) : value.substr(0, len);
+    if (value.size() >= len) return right ? value.substr(value.size() - len) : value.substr(0, len);
     AnsiString padding(len - value.size(), pad);
     return right ? padding + value : value + padding;
 }

@@ -5,8 +5,8 @@
 #include "core/zvSysText.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
-#include "platform/rtl/Format.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/StrBasics.h"
@@ -23,13 +23,17 @@ AnsiString Quoted(const AnsiString& s) {
     return r + "'";
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A comma-separated list of operands as Var2Operand forms them: quoted texts (quotes
 // doubled), numbers and null, with blanks around them.
 bool IsOperandList(const AnsiString& s) {
     size_t i = 0, n = s.size();
-    auto blanks = [&] { while (i < n && static_cast<unsigned char>(s[i]) <= ' ') ++i; };
+    auto blanks = [&] {
+        while (i < n && static_cast<unsigned char>(s[i]) <= ' ') ++i;
+    };
     for (;;) {
         blanks();
         if (i >= n) return false;
@@ -37,8 +41,10 @@ bool IsOperandList(const AnsiString& s) {
             for (++i;; ++i) {
                 if (i >= n) return false;
                 if (s[i] == '\'') {
-                    if (i + 1 < n && s[i + 1] == '\'') ++i;
-                    else break;
+                    if (i + 1 < n && s[i + 1] == '\'')
+                        ++i;
+                    else
+                        break;
                 }
             }
             ++i;
@@ -68,8 +74,8 @@ bool IsOperandList(const AnsiString& s) {
 // An operator is a run of comparison symbols or words of the SQL comparison operators, so
 // it cannot carry a value or a second condition into the statement.
 bool IsComparisonOperator(const AnsiString& op) {
-    static const char* const words[] = {"not", "like", "in", "containing", "starting", "with",
-                                        "is", "similar", "to", "between"};
+    static const char* const words[] = {"not",  "like", "in",      "containing", "starting",
+                                        "with", "is",   "similar", "to",         "between"};
     AnsiString t = Trim(op);
     if (t.empty()) return true;
     if (t.find_first_not_of("=<>!^~") == AnsiString::npos) return t.size() <= 3;
@@ -111,7 +117,8 @@ AnsiString DateOperand(TDateTime value) {
 AnsiString Var2Operand(const Variant& value) {
     Variant v = VarCopyInd(value);
     switch (v.VType()) {
-        case varNull: return "null";
+        case varNull:
+            return "null";
         case varSingle:
         case varDouble:
         case varCurrency:
@@ -171,10 +178,16 @@ AnsiString FormatFilter(const AnsiString& templ, const Variant& values) {
 
 // ---- Variant arrays
 
-Variant VError(HRESULT code) { return Variant::OfError(code); }
+Variant VError(HRESULT code) {
+    return Variant::OfError(code);
+}
 
-Integer VarHigh(const Variant& v, Integer dim) { return VarArrayHighBound(v, dim); }
-Integer VarLow(const Variant& v, Integer dim) { return VarArrayLowBound(v, dim); }
+Integer VarHigh(const Variant& v, Integer dim) {
+    return VarArrayHighBound(v, dim);
+}
+Integer VarLow(const Variant& v, Integer dim) {
+    return VarArrayLowBound(v, dim);
+}
 Integer VarLength(const Variant& v, Integer dim) {
     return VarArrayHighBound(v, dim) - VarArrayLowBound(v, dim) + 1;
 }

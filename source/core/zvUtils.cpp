@@ -66,7 +66,8 @@ void Bin2HexView(const void* data, Integer size, TStrings* lines, Integer groups
     }
 }
 
-AnsiString Bin2HexView(const void* data, Integer size, Integer groupsPerLine, Integer bytesPerGroup) {
+AnsiString Bin2HexView(const void* data, Integer size, Integer groupsPerLine,
+                       Integer bytesPerGroup) {
     TStringList lines;
     Bin2HexView(data, size, &lines, groupsPerLine, bytesPerGroup);
     AnsiString text;
@@ -87,7 +88,9 @@ AnsiString Bin2HexStr(const void* data, Integer size) {
     return out;
 }
 
-AnsiString Bin2HexStr(const AnsiString& s) { return Bin2HexStr(s.data(), Integer(s.size())); }
+AnsiString Bin2HexStr(const AnsiString& s) {
+    return Bin2HexStr(s.data(), Integer(s.size()));
+}
 
 namespace {
 int HexDigit(char c) {
@@ -242,10 +245,14 @@ AnsiString SName(const AnsiString& s) {
 
 AnsiString StrKindPart(const AnsiString& s, TStrKind kind) {
     switch (kind) {
-        case skName: return GetStrName(s);
-        case skVal: return GetStrValue(s);
-        case skSName: return SName(s);
-        default: return s;
+        case skName:
+            return GetStrName(s);
+        case skVal:
+            return GetStrValue(s);
+        case skSName:
+            return SName(s);
+        default:
+            return s;
     }
 }
 
@@ -276,10 +283,18 @@ AnsiString ExtractValue(TStrings* lines, const AnsiString& name) {
 Integer StringsRemove(TStrings* lines, const AnsiString& text, TStrKind kind) {
     Integer i;
     switch (kind) {
-        case skName: i = lines->IndexOfName(text); break;
-        case skVal: i = IndexOfValue(lines, text); break;
-        case skSName: i = IndexOfSName(lines, text); break;
-        default: i = lines->IndexOf(text); break;
+        case skName:
+            i = lines->IndexOfName(text);
+            break;
+        case skVal:
+            i = IndexOfValue(lines, text);
+            break;
+        case skSName:
+            i = IndexOfSName(lines, text);
+            break;
+        default:
+            i = lines->IndexOf(text);
+            break;
     }
     if (i >= 0) lines->Delete(i);
     return i;
@@ -299,15 +314,18 @@ Integer StringsRemoveAll(TStrings* lines, const AnsiString& text, TStrKind kind)
 void ListStrings(const TStrings* source, TStrings* dest, TStrKind kind) {
     for (Integer i = 0; i < source->Count(); ++i) {
         AnsiString part = StrKindPart(source->Strings(i), kind);
-        if (i < dest->Count()) dest->SetStrings(i, part);
-        else dest->Add(part);
+        if (i < dest->Count())
+            dest->SetStrings(i, part);
+        else
+            dest->Add(part);
     }
 }
 
 Variant Strings2VarArray(const TStrings* lines) {
     if (!lines) return Variant();
     Variant a = VarArrayCreate({0, lines->Count() - 1}, varOleStr);
-    for (Integer i = 0; i < lines->Count(); ++i) VarArrayPut(a, Variant(WideOf(lines->Strings(i))), {i});
+    for (Integer i = 0; i < lines->Count(); ++i)
+        VarArrayPut(a, Variant(WideOf(lines->Strings(i))), {i});
     return a;
 }
 
@@ -407,8 +425,10 @@ AnsiString Join(const TStrings* lines, char delim, char quote, Integer flags) {
             bool q = false;
             for (char ch : item) {
                 unsigned char c = static_cast<unsigned char>(ch);
-                if (ch == quote || ch == delim) q = true;
-                else if ((flags & 1) && c >= 1 && c <= 32 && !((flags & 2) && c == ' ')) q = true;
+                if (ch == quote || ch == delim)
+                    q = true;
+                else if ((flags & 1) && c >= 1 && c <= 32 && !((flags & 2) && c == ' '))
+                    q = true;
                 if (q) break;
             }
             if (q) {
@@ -421,13 +441,17 @@ AnsiString Join(const TStrings* lines, char delim, char quote, Integer flags) {
                 item = quoted;
             }
         }
-        if (i == 0) out = item;
-        else out += d + item;
+        if (i == 0)
+            out = item;
+        else
+            out += d + item;
     }
     return out;
 }
 
-AnsiString JoinToComma(const TStrings* lines) { return Join(lines, ',', '"', 1); }
+AnsiString JoinToComma(const TStrings* lines) {
+    return Join(lines, ',', '"', 1);
+}
 
 AnsiString IntsToComma(const TList* list) {
     std::vector<Integer> values;
@@ -483,7 +507,8 @@ Integer IniRemoveSection(TStrings* lines, const AnsiString& section, Integer fla
     return h;
 }
 
-TStrings* IniReadText(const TStrings* lines, const AnsiString& section, TStrings* dest, Integer flags) {
+TStrings* IniReadText(const TStrings* lines, const AnsiString& section, TStrings* dest,
+                      Integer flags) {
     return FillList(dest, [&](TStrings* out) {
         out->BeginUpdate();
         TScopeExit endUpdate([&] { out->EndUpdate(); });
@@ -505,7 +530,8 @@ TStrings* IniReadText(const TStrings* lines, const AnsiString& section, TStrings
     });
 }
 
-void IniWriteText(TStrings* lines, const AnsiString& section, const TStrings* source, Integer flags) {
+void IniWriteText(TStrings* lines, const AnsiString& section, const TStrings* source,
+                  Integer flags) {
     lines->BeginUpdate();
     TScopeExit endUpdate([&] { lines->EndUpdate(); });
     Integer at = IniRemoveSection(lines, section, flags);
@@ -608,7 +634,9 @@ AnsiString NormalizeUUID(const AnsiString& s) {
     return LowerCase(t);
 }
 
-bool SameUUID(const AnsiString& a, const AnsiString& b) { return NormalizeUUID(a) == NormalizeUUID(b); }
+bool SameUUID(const AnsiString& a, const AnsiString& b) {
+    return NormalizeUUID(a) == NormalizeUUID(b);
+}
 
 AnsiString AliasOf(const AnsiString& name) {
     if (name.size() <= 30) return StringReplace(name, ".", "_", {rfReplaceAll});
@@ -654,8 +682,10 @@ std::unique_ptr<TCustomIniFile> gCompsIni;
 TCustomIniFile* AppIni() {
     if (!gAppIni) {
         AnsiString name = GetGlobalStr("UserCfg", "Zelvan.");
-        if (name.empty()) name = ChangeFileExt(AppFileName, ".ini");
-        else if (ExtractFilePath(name).empty()) name = AppPath + name;
+        if (name.empty())
+            name = ChangeFileExt(AppFileName, ".ini");
+        else if (ExtractFilePath(name).empty())
+            name = AppPath + name;
         gAppIni = std::make_unique<TIniFile>(name);
     }
     return gAppIni.get();

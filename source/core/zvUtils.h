@@ -33,7 +33,8 @@ TNotifyThread* RunNotifyThread(const TNotifyEvent& method, TObject* sender);
 AnsiString Strings2CSV(const TStrings* lines, char delim);
 void Bin2HexView(const void* data, Integer size, TStrings* lines, Integer groupsPerLine,
                  Integer bytesPerGroup);
-AnsiString Bin2HexView(const void* data, Integer size, Integer groupsPerLine, Integer bytesPerGroup);
+AnsiString Bin2HexView(const void* data, Integer size, Integer groupsPerLine,
+                       Integer bytesPerGroup);
 AnsiString Bin2HexStr(const void* data, Integer size);
 AnsiString Bin2HexStr(const AnsiString& s);
 AnsiString Hex2BinStr(const AnsiString& s);
@@ -78,8 +79,10 @@ Integer IniFindSection(const TStrings* lines, const AnsiString& section);
 Integer IniRenameSection(TStrings* lines, const AnsiString& oldName, const AnsiString& newName,
                          Integer flags);
 Integer IniRemoveSection(TStrings* lines, const AnsiString& section, Integer flags);
-TStrings* IniReadText(const TStrings* lines, const AnsiString& section, TStrings* dest, Integer flags);
-void IniWriteText(TStrings* lines, const AnsiString& section, const TStrings* source, Integer flags);
+TStrings* IniReadText(const TStrings* lines, const AnsiString& section, TStrings* dest,
+                      Integer flags);
+void IniWriteText(TStrings* lines, const AnsiString& section, const TStrings* source,
+                  Integer flags);
 AnsiString IniRead(const TStrings* lines, const AnsiString& section, const AnsiString& key,
                    const AnsiString& def, Integer flags);
 void IniWrite(TStrings* lines, const AnsiString& section, const AnsiString& key,

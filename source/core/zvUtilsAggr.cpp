@@ -30,7 +30,9 @@ Variant TAggrList::GetValue() const {
 
 // ---- TAggrValue -------------------------------------------------------------------------
 
-TAggrValue::TAggrValue(TAggrList* AOwner) : values_(new TStringList()) { SetOwner(AOwner); }
+TAggrValue::TAggrValue(TAggrList* AOwner) : values_(new TStringList()) {
+    SetOwner(AOwner);
+}
 
 TAggrValue::~TAggrValue() {
     SetOwner(nullptr);
@@ -66,7 +68,8 @@ void TAggrValue::Reset() {
 Variant TAggrValue::GetValue() const {
     switch (aggregation_) {
         case agSum:
-        case agMul: return Double(Accum);
+        case agMul:
+            return Double(Accum);
         // Over the values taken: rows with a null value are not among them.
         case agMin:
         case agMax:
@@ -79,8 +82,10 @@ Variant TAggrValue::GetValue() const {
             if (!owner_) return Null;
             return owner_->RowCount();
         case agList:
-        case agUList: return JoinToComma(values_);
-        default: return Null;
+        case agUList:
+            return JoinToComma(values_);
+        default:
+            return Null;
     }
 }
 
@@ -89,18 +94,24 @@ Integer TAggrValue::HandleValue(const Variant& Value) {
     Integer at = -1;
     switch (aggregation_) {
         case agSum:
-        case agAvg: Accum += Extended(Value.AsDouble()); break;
+        case agAvg:
+            Accum += Extended(Value.AsDouble());
+            break;
         case agMin:
         case agMax: {
             Extended v = Value.AsDouble();
-            if (Taken == 0) Accum = v;
+            if (Taken == 0)
+                Accum = v;
             else if (aggregation_ == agMin ? Double(v) <= Double(Accum) : Double(v) > Double(Accum))
                 Accum = v;
             break;
         }
         case agList:
-        case agUList: at = values_->Add(VarToStr(Value)); break;
-        default: break;
+        case agUList:
+            at = values_->Add(VarToStr(Value));
+            break;
+        default:
+            break;
     }
     ++Taken;
     return at;

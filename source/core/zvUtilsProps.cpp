@@ -20,7 +20,9 @@ bool TSysPropsImpl::GetInterface(const TIID& IID, void** Obj) {
     return true;
 }
 
-WordBool TSysPropsImpl::GetItem(Integer, Variant*, WideString*) { return 0; }
+WordBool TSysPropsImpl::GetItem(Integer, Variant*, WideString*) {
+    return 0;
+}
 
 Integer TSysPropsImpl::IndexOf(const WideString& Name) {
     AnsiString name = AnsiOf(Name);
@@ -64,20 +66,32 @@ void TSysPropsImpl::SetIProp(Integer Index, const Variant& Value) {
 namespace {
 constexpr WordBool kTrue = -1;
 
-Integer LowOf(const Variant& a) { return VarArrayLowBound(a, 1); }
-Integer HighOf(const Variant& a) { return VarArrayHighBound(a, 1); }
-Integer CountOf(const Variant& a) { return HighOf(a) - LowOf(a) + 1; }
-Variant EmptyArray() { return VarArrayCreate({0, -1}, varVariant); }
+Integer LowOf(const Variant& a) {
+    return VarArrayLowBound(a, 1);
+}
+Integer HighOf(const Variant& a) {
+    return VarArrayHighBound(a, 1);
+}
+Integer CountOf(const Variant& a) {
+    return HighOf(a) - LowOf(a) + 1;
+}
+Variant EmptyArray() {
+    return VarArrayCreate({0, -1}, varVariant);
+}
 }  // namespace
 
-TVarPairs::TVarPairs() : data_(new Variant()), ownsData_(true) { Init(); }
+TVarPairs::TVarPairs() : data_(new Variant()), ownsData_(true) {
+    Init();
+}
 
 TVarPairs::TVarPairs(Variant& V, bool ownCopy)
     : data_(ownCopy ? new Variant(V) : &V), ownsData_(ownCopy) {
     Init();
 }
 
-TVarPairs::TVarPairs(const Variant& V) : data_(new Variant(V)), ownsData_(true) { Init(); }
+TVarPairs::TVarPairs(const Variant& V) : data_(new Variant(V)), ownsData_(true) {
+    Init();
+}
 
 TVarPairs::~TVarPairs() {
     if (ownsData_) delete data_;
@@ -174,7 +188,9 @@ ComPtr<ISysProps> OwnPropsOf(const Variant& V) {
     return QueryTo<ISysProps>(V.AsUnknown());
 }
 
-ComPtr<ISysProps> AsProps(TVarPairs* pairs) { return ComPtr<ISysProps>(pairs); }
+ComPtr<ISysProps> AsProps(TVarPairs* pairs) {
+    return ComPtr<ISysProps>(pairs);
+}
 }  // namespace
 
 ComPtr<ISysProps> SysPropsOf(Variant& V, bool ownCopy) {
@@ -202,8 +218,10 @@ void TStrPairs::Add(const AnsiString& Name, const AnsiString& Value) {
 
 void TStrPairs::Add(const TDynStrPairs& Pairs, bool setExisting) {
     for (const TStrPair& p : TDynStrPairs(Pairs)) {  // Pairs may be Items itself
-        if (setExisting) SetValue(p.Name, p.Value);
-        else Add(p.Name, p.Value);
+        if (setExisting)
+            SetValue(p.Name, p.Value);
+        else
+            Add(p.Name, p.Value);
     }
 }
 
@@ -220,8 +238,10 @@ AnsiString TStrPairs::GetValue(const AnsiString& Name) const {
 
 void TStrPairs::SetValue(const AnsiString& Name, const AnsiString& Value) {
     Integer i = IndexOf(Name);
-    if (i < 0) Add(Name, Value);
-    else Items[size_t(i)].Value = Value;
+    if (i < 0)
+        Add(Name, Value);
+    else
+        Items[size_t(i)].Value = Value;
 }
 
 Integer TStrPairs::Remove(const AnsiString& Name) {

@@ -76,7 +76,7 @@ public:
     void Add(const AnsiString& Name, const AnsiString& Value);
     // Appends every pair, or sets it by name when setExisting.
     void Add(const TDynStrPairs& Pairs, bool setExisting);
-    Integer IndexOf(const AnsiString& Name) const;  // -1 when absent
+    Integer IndexOf(const AnsiString& Name) const;      // -1 when absent
     AnsiString GetValue(const AnsiString& Name) const;  // "" when absent
     // Replaces the value of the first pair with the name, or appends a pair.
     void SetValue(const AnsiString& Name, const AnsiString& Value);

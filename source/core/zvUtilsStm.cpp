@@ -14,8 +14,12 @@
 
 namespace {
 
-void PutLE32(Byte* b, uint32_t v) { PutLE(b, v, 4); }
-uint32_t GetLE32(const Byte* b) { return uint32_t(GetLE(b, 4)); }
+void PutLE32(Byte* b, uint32_t v) {
+    PutLE(b, v, 4);
+}
+uint32_t GetLE32(const Byte* b) {
+    return uint32_t(GetLE(b, 4));
+}
 
 // How many bytes a whole-stream form takes: see the header. Seeks to the start for count 0.
 Int64 Selected(TStream* stream, Integer count) {
@@ -45,7 +49,9 @@ Int64 StmAvail(TStream* stream) {
     return end - pos;
 }
 
-bool StmIsAvail(TStream* stream, Int64 count) { return stream && StmAvail(stream) >= count; }
+bool StmIsAvail(TStream* stream, Int64 count) {
+    return stream && StmAvail(stream) >= count;
+}
 
 // ---- writers
 
@@ -95,7 +101,8 @@ void StmWriteList(TStream* stream, TList* list) {
     if (n <= 0) return;
     std::vector<Byte> items(static_cast<size_t>(n) * 4);
     for (Integer i = 0; i < n; ++i)
-        PutLE32(items.data() + 4 * size_t(i), uint32_t(reinterpret_cast<uintptr_t>(list->List()[i])));
+        PutLE32(items.data() + 4 * size_t(i),
+                uint32_t(reinterpret_cast<uintptr_t>(list->List()[i])));
     stream->WriteBuffer(items.data(), Integer(items.size()));
 }
 
@@ -188,7 +195,8 @@ TList* StmReadList(TStream* stream, TList* list) {
         list->SetCount(n);
         // Items are integers or handles: widened with their sign, as Integer values.
         for (Integer i = 0; i < n; ++i)
-            list->List()[i] = reinterpret_cast<Pointer>(intptr_t(Integer(GetLE32(items.data() + 4 * size_t(i)))));
+            list->List()[i] =
+                reinterpret_cast<Pointer>(intptr_t(Integer(GetLE32(items.data() + 4 * size_t(i)))));
     }
     created.release();
     return list;

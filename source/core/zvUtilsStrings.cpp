@@ -97,7 +97,9 @@ TRangeStrings::~TRangeStrings() {
     if (OwnsSource) delete Source;
 }
 
-AnsiString TRangeStrings::Get(Integer Index) const { return Source->Get(GetSourceIndex(Index)); }
+AnsiString TRangeStrings::Get(Integer Index) const {
+    return Source->Get(GetSourceIndex(Index));
+}
 
 Integer TRangeStrings::GetCount() const {
     if (!Source) return 0;
@@ -110,15 +112,21 @@ TObject* TRangeStrings::GetObject(Integer Index) const {
     return Source->GetObject(GetSourceIndex(Index));
 }
 
-void TRangeStrings::Put(Integer Index, const AnsiString& S) { Source->Put(GetSourceIndex(Index), S); }
+void TRangeStrings::Put(Integer Index, const AnsiString& S) {
+    Source->Put(GetSourceIndex(Index), S);
+}
 
 void TRangeStrings::PutObject(Integer Index, TObject* AObject) {
     Source->PutObject(GetSourceIndex(Index), AObject);
 }
 
-void TRangeStrings::Clear() { Source->Clear(); }
+void TRangeStrings::Clear() {
+    Source->Clear();
+}
 
-void TRangeStrings::Delete(Integer Index) { Source->Delete(GetSourceIndex(Index)); }
+void TRangeStrings::Delete(Integer Index) {
+    Source->Delete(GetSourceIndex(Index));
+}
 
 void TRangeStrings::Insert(Integer Index, const AnsiString& S) {
     Source->Insert(GetSourceIndex(Index), S);
@@ -126,18 +134,26 @@ void TRangeStrings::Insert(Integer Index, const AnsiString& S) {
 
 void TRangeStrings::SetUpdateState(bool Updating) {
     if (!Source) return;
-    if (Updating) Source->BeginUpdate();
-    else Source->EndUpdate();
+    if (Updating)
+        Source->BeginUpdate();
+    else
+        Source->EndUpdate();
 }
 
 // ---- TMapStrings ------------------------------------------------------------------------
 
 namespace {
-Integer MapAt(const TList* map, Integer i) { return Integer(reinterpret_cast<NativeInt>(map->Get(i))); }
-void MapPut(TList* map, Integer i, Integer v) { map->Put(i, reinterpret_cast<Pointer>(NativeInt(v))); }
+Integer MapAt(const TList* map, Integer i) {
+    return Integer(reinterpret_cast<NativeInt>(map->Get(i)));
+}
+void MapPut(TList* map, Integer i, Integer v) {
+    map->Put(i, reinterpret_cast<Pointer>(NativeInt(v)));
+}
 }  // namespace
 
-TMapStrings::~TMapStrings() { FreeMap(); }
+TMapStrings::~TMapStrings() {
+    FreeMap();
+}
 
 void TMapStrings::FreeMap() {
     delete map_;
@@ -169,9 +185,15 @@ void TMapStrings::UpdateMap() {
         AnsiString text = AnsiUpperCase(TextOf(i));
         bool match;
         switch (SearchKind) {
-            case skStarting: match = text.compare(0, key.size(), key) == 0; break;
-            case skMatchesMask: match = Like(text, key, loNoCase); break;
-            default: match = text.find(key) != AnsiString::npos; break;
+            case skStarting:
+                match = text.compare(0, key.size(), key) == 0;
+                break;
+            case skMatchesMask:
+                match = Like(text, key, loNoCase);
+                break;
+            default:
+                match = text.find(key) != AnsiString::npos;
+                break;
         }
         if (match) map_->Add(reinterpret_cast<Pointer>(NativeInt(i)));
     }
@@ -226,8 +248,10 @@ void TMapStrings::Delete(Integer Index) {
     if (!map_) return;
     for (Integer i = map_->Count() - 1; i >= 0; --i) {
         Integer v = MapAt(map_, i);
-        if (v == s) map_->Delete(i);
-        else if (v > s) MapPut(map_, i, v - 1);
+        if (v == s)
+            map_->Delete(i);
+        else if (v > s)
+            MapPut(map_, i, v - 1);
     }
 }
 
@@ -240,7 +264,8 @@ void TMapStrings::Insert(Integer Index, const AnsiString& S) {
     // line is shown at Index, so that a line moved within the view stays in it.
     const Integer n = map_->Count();
     if (Index < 0 || Index > n) TList::Error(SListIndexError, Index);
-    Integer s = Index < n ? MapAt(map_, Index) : (n > 0 ? MapAt(map_, n - 1) + 1 : source_->Count());
+    Integer s =
+        Index < n ? MapAt(map_, Index) : (n > 0 ? MapAt(map_, n - 1) + 1 : source_->Count());
     source_->Insert(s, S);
     for (Integer i = 0; i < n; ++i) {
         Integer v = MapAt(map_, i);
@@ -251,8 +276,10 @@ void TMapStrings::Insert(Integer Index, const AnsiString& S) {
 
 void TMapStrings::SetUpdateState(bool Updating) {
     if (!source_) return;
-    if (Updating) source_->BeginUpdate();
-    else source_->EndUpdate();
+    if (Updating)
+        source_->BeginUpdate();
+    else
+        source_->EndUpdate();
 }
 
 // ---- TNexus ---------------------------------------------------------------------------

@@ -36,7 +36,8 @@ public:
     void Flush() { SaveToFile(fileName_); }
 
     Integer FindSection(const AnsiString& Section) const;
-    AnsiString Read(const AnsiString& Section, const AnsiString& Key, const AnsiString& Default) const;
+    AnsiString Read(const AnsiString& Section, const AnsiString& Key,
+                    const AnsiString& Default) const;
     TStrings* ReadText(const AnsiString& Section, TStrings* Dest) const;
     void Write(const AnsiString& Section, const AnsiString& Key, const AnsiString& Value);
     void WriteText(const AnsiString& Section, const TStrings* Lines);

@@ -97,11 +97,11 @@ Integer VarDataHash(const void* data, TVarType vtype);
 //
 // The type code is written whole, the reference flag 0x4000 included. A reference to a
 // single value has no payload (it reads back as Empty); a reference to an array is followed
-// by the array block of the array it refers to. Arrays of strings, Variants or interfaces, and of types whose record size is not
-// their storage size, are refused (EVariantTypeCastError) before anything is written: their
-// storage holds addresses of this process. The reader restores the dimension order of the
-// written array. Every length and count is checked against the bytes that remain; a damaged
-// record raises EReadError and leaves the caller's Variant as it was.
+// by the array block of the array it refers to. Arrays of strings, Variants or interfaces, and of
+// types whose record size is not their storage size, are refused (EVariantTypeCastError) before
+// anything is written: their storage holds addresses of this process. The reader restores the
+// dimension order of the written array. Every length and count is checked against the bytes that
+// remain; a damaged record raises EReadError and leaves the caller's Variant as it was.
 void StmWriteVar(TStream* stream, const Variant& v);
 // False (and v Empty) when fewer than two bytes come for the type code.
 bool StmReadVar(TStream* stream, Variant& v);

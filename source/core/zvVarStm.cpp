@@ -12,14 +12,15 @@ namespace {
 
 constexpr Integer kMaxDims = 64;
 
-
 void WriteLE(TStream* s, uint64_t v, int n) {
     Byte b[8];
     PutLE(b, v, n);
     s->WriteBuffer(b, n);
 }
 
-[[noreturn]] void Damaged() { throw EReadError(SReadError); }
+[[noreturn]] void Damaged() {
+    throw EReadError(SReadError);
+}
 
 // Strict little-endian reads that refuse to run past the end.
 uint64_t ReadLE(TStream* s, int n) {
@@ -30,9 +31,18 @@ uint64_t ReadLE(TStream* s, int n) {
 
 bool HasScalarPayload(TVarType t) {
     switch (t) {
-        case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency:
-        case varDate: case varError: case varBoolean: case varByte: return true;
-        default: return false;
+        case varSmallint:
+        case varInteger:
+        case varSingle:
+        case varDouble:
+        case varCurrency:
+        case varDate:
+        case varError:
+        case varBoolean:
+        case varByte:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -149,10 +159,18 @@ void StmReadVarData(TStream* stream, TVarType t, Variant& v) {
         d.VType = t;
         d.VInt64 = 0;
         switch (VarTypeSize(t)) {
-            case 1: d.VByte = Byte(bits); break;
-            case 2: d.VWord = Word(bits); break;
-            case 4: d.VLongWord = LongWord(bits); break;
-            default: d.VInt64 = Int64(bits); break;
+            case 1:
+                d.VByte = Byte(bits);
+                break;
+            case 2:
+                d.VWord = Word(bits);
+                break;
+            case 4:
+                d.VLongWord = LongWord(bits);
+                break;
+            default:
+                d.VInt64 = Int64(bits);
+                break;
         }
         if (t == varBoolean) d.VBoolean = d.VWord ? -1 : 0;
     } else if (t == varOleStr) {

@@ -35,16 +35,22 @@ void PutText(const AnsiString& text) {
 
 }  // namespace
 
-void ClipData_Init() { gStaticData = RegisterClipboardFormat("Static_Data"); }
+void ClipData_Init() {
+    gStaticData = RegisterClipboardFormat("Static_Data");
+}
 
 UINT ClipDataFormat() {
     if (!gStaticData) ClipData_Init();
     return gStaticData;
 }
 
-bool ClipDataAvailable() { return IsClipboardFormatAvailable(ClipDataFormat()) != 0; }
+bool ClipDataAvailable() {
+    return IsClipboardFormatAvailable(ClipDataFormat()) != 0;
+}
 
-bool ClipTextAvaible() { return IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT); }
+bool ClipTextAvaible() {
+    return IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT);
+}
 
 AnsiString GetClipboardText() {
     // Held open elsewhere, the clipboard shows no text (editors paste nothing).
@@ -170,13 +176,16 @@ void LoadClipText(TDataSet* DataSet) {
     }
     // A client dataset without a provider holds its rows itself.
     auto* cds = dynamic_cast<TClientDataSet*>(DataSet);
-    if (cds && cds->ProviderName().empty()) cds->CreateDataSet();
-    else DataSet->Open();
+    if (cds && cds->ProviderName().empty())
+        cds->CreateDataSet();
+    else
+        DataSet->Open();
     for (const AnsiString& line : lines) {
         std::vector<AnsiString> values = split(line);
         DataSet->Append();
         // A line takes at most as many values as the first line has columns.
-        for (size_t i = 0; i < values.size() && i < columns; ++i) DataSet->Fields()->Fields(Integer(i))->SetAsString(values[i]);
+        for (size_t i = 0; i < values.size() && i < columns; ++i)
+            DataSet->Fields()->Fields(Integer(i))->SetAsString(values[i]);
         DataSet->Post();
     }
 }

@@ -26,4 +26,6 @@ const TUnitInfo kUnits[] = {
 };
 }  // namespace
 
-TUnitTable DataUnits() { return {kUnits, sizeof kUnits / sizeof kUnits[0]}; }
+TUnitTable DataUnits() {
+    return {kUnits, sizeof kUnits / sizeof kUnits[0]};
+}

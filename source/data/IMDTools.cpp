@@ -35,11 +35,19 @@ constexpr Word kAttrRepeats = 1 << 13;
 constexpr Word kAttrExtra2 = 1 << 14;
 constexpr Word kAttrExtra1 = 1 << 15;
 
-bool IsBlobType(Integer t) { return (t >= ftBlob && t <= ftTypedBinary) || t == ftOraBlob || t == ftOraClob; }
+bool IsBlobType(Integer t) {
+    return (t >= ftBlob && t <= ftTypedBinary) || t == ftOraBlob || t == ftOraClob;
+}
 
-AnsiString DataError(const AnsiString& detail) { return "Неверные данные в потоке IMD: "_a + detail; }
-[[noreturn]] void BadLegacy() { DatabaseError("Некорректный формат пакета IMD"_a); }
-[[noreturn]] [[gnu::noinline]] void EndOfStream() { DatabaseError(DataError("неожиданный конец потока"_a)); }
+AnsiString DataError(const AnsiString& detail) {
+    return "Неверные данные в потоке IMD: "_a + detail;
+}
+[[noreturn]] void BadLegacy() {
+    DatabaseError("Некорректный формат пакета IMD"_a);
+}
+[[noreturn]] [[gnu::noinline]] void EndOfStream() {
+    DatabaseError(DataError("неожиданный конец потока"_a));
+}
 
 // ---- writing --------------------------------------------------------------------------------
 
@@ -67,7 +75,8 @@ struct TOut {
     bool HasPrev = false;
 };
 
-std::vector<TOut> OutFields(TDataSet* ds, const TStrings* map, Word flags, std::vector<AnsiString>& names) {
+std::vector<TOut> OutFields(TDataSet* ds, const TStrings* map, Word flags,
+                            std::vector<AnsiString>& names) {
     std::vector<TOut> out;
     for (Integer i = 0; i < ds->Fields()->Count(); ++i) {
         TField* f = ds->Fields()->Fields(i);
@@ -185,8 +194,9 @@ Integer PackLegacy(TDataSet* ds, TStream* s, const TStrings* map) {
         if (name.empty()) continue;
         if (f->DataSize() > 65535) DatabaseError(SInvalidFieldSize);
         if (Integer(name.size()) > kLegacyNameMax)
-            DatabaseError(Format("Имя поля \"%s\" длиннее %d символов: в старый формат IMD его не записать"_a,
-                                 {name, kLegacyNameMax}));
+            DatabaseError(
+                Format("Имя поля \"%s\" длиннее %d символов: в старый формат IMD его не записать"_a,
+                       {name, kLegacyNameMax}));
         char rec[kLegacyField] = {};
         rec[0] = char(name.size());
         std::memcpy(rec + 1, name.data(), name.size());
@@ -208,7 +218,8 @@ Integer PackLegacy(TDataSet* ds, TStream* s, const TStrings* map) {
             for (size_t i = 0; i < out.size(); ++i) {
                 TOut& o = out[i];
                 if (o.Field->IsNull()) continue;
-                if (o.Field->IsBlob() || o.DataType == ftString) WriteValue(ds, o, false, s);
+                if (o.Field->IsBlob() || o.DataType == ftString)
+                    WriteValue(ds, o, false, s);
                 else {
                     std::vector<char> buf(size_t(o.Size) + 1);
                     o.Field->GetData(buf.data());
@@ -274,7 +285,8 @@ private:
 // views of the bytes.
 class TBlock {
 public:
-    TBlock(const char* p, Int64 n, Int64 start, size_t fields) : P_(p), N_(n), Start_(start), Prevs_(fields) {}
+    TBlock(const char* p, Int64 n, Int64 start, size_t fields)
+        : P_(p), N_(n), Start_(start), Prevs_(fields) {}
     Int64 Left() const { return N_ - Off_; }
     Int64 Pos() const { return Start_ + Off_; }
     Int64 Used() const { return Off_; }
@@ -321,12 +333,15 @@ struct TCell {
 
 void CheckFieldRec(const TIMDFieldRec& r) {
     const Integer t = r.DataType;
-    bool ok = t > ftUnknown && t < FieldTypeCount && t != ftVariant && t != ftInterface && t != ftIDispatch &&
-              !r.Name.empty();
+    bool ok = t > ftUnknown && t < FieldTypeCount && t != ftVariant && t != ftInterface &&
+              t != ftIDispatch && !r.Name.empty();
     if (ok && !IsBlobType(t)) {
-        if (t == ftString) ok = r.Size >= 1;
-        else if (t == ftBCD) ok = r.Size == 8;
-        else ok = r.Size > 0 && r.Size <= (1 << 24);
+        if (t == ftString)
+            ok = r.Size >= 1;
+        else if (t == ftBCD)
+            ok = r.Size == 8;
+        else
+            ok = r.Size > 0 && r.Size <= (1 << 24);
     }
     if (!ok) DatabaseError(DataError(Format("неверное описание поля \"%s\""_a, {r.Name})));
 }
@@ -348,9 +363,11 @@ void ReadCurrentFields(TIn& in, TIMDHeader& h) {
 
 void ReadLegacyFields(TIn& in, TIMDHeader& h, Int64 start) {
     if (in.Left() < kLegacyHeader) BadLegacy();
-    Int32 rows = in.Get<Int32>(), count = in.Get<Int32>(), first = in.Get<Int32>(), end = in.Get<Int32>();
+    Int32 rows = in.Get<Int32>(), count = in.Get<Int32>(), first = in.Get<Int32>(),
+          end = in.Get<Int32>();
     in.Get<Int32>();
-    if (rows < 0 || count < 0 || count > kLegacyMaxFields || first < kLegacyHeader || end < first) BadLegacy();
+    if (rows < 0 || count < 0 || count > kLegacyMaxFields || first < kLegacyHeader || end < first)
+        BadLegacy();
     if (Int64(first) != start + kLegacyHeader + Int64(count) * kLegacyField) BadLegacy();
     if (Int64(end) > in.Pos() + in.Left()) BadLegacy();
     if (count == 0 && end != first) BadLegacy();  // rows without fields take no bytes
@@ -388,8 +405,9 @@ bool ReadPacketHeader(TIn& in, TIMDHeader& h, TParams* params) {
         return false;
     }
     if (h.Version < '0' || h.Version > '2')
-        DatabaseError(Format("Не поддерживаемая версия формата IMD: получено \"%s\", поддерживается: %s"_a,
-                             {AnsiString(1, h.Version), AnsiString("0..2")}));
+        DatabaseError(
+            Format("Не поддерживаемая версия формата IMD: получено \"%s\", поддерживается: %s"_a,
+                   {AnsiString(1, h.Version), AnsiString("0..2")}));
     ReadCurrentFields(in, h);
     StmReadParams(in.Stream(), params);
     h.FirstRow = in.Pos();
@@ -441,10 +459,12 @@ bool ReadRowTo(In& in, TIMDHeader& h, bool keepBlobs, Sink&& sink) {
             return false;
         }
         if (in.Left() < Int64(nb))
-            DatabaseError(DataError(Format("ошибка чтения статуса: получено %d, ожидается %d"_a, {Integer(bits[0]), 255})));
+            DatabaseError(DataError(Format("ошибка чтения статуса: получено %d, ожидается %d"_a,
+                                           {Integer(bits[0]), 255})));
         in.Bytes(bits + 1, Integer(nb));
         if (h.Version == '2' && bits[0] != kRowStatus)
-            DatabaseError(DataError(Format("ошибка чтения статуса: получено %d, ожидается %d"_a, {Integer(bits[0]), 32})));
+            DatabaseError(DataError(Format("ошибка чтения статуса: получено %d, ожидается %d"_a,
+                                           {Integer(bits[0]), 32})));
     }
     for (size_t i = 0; i < n; ++i) {
         if (!(bits[1 + i / 8] & (1 << (i % 8)))) continue;
@@ -452,7 +472,8 @@ bool ReadRowTo(In& in, TIMDHeader& h, bool keepBlobs, Sink&& sink) {
         const Int64 at = in.Pos();
         if (IsBlobType(r.DataType)) {
             Int32 c = in.template Get<Int32>();
-            if (c < 0 || c > in.Left()) DatabaseError(DataError(Format("ошибка чтения поля \"%s\""_a, {r.Name})));
+            if (c < 0 || c > in.Left())
+                DatabaseError(DataError(Format("ошибка чтения поля \"%s\""_a, {r.Name})));
             if (keepBlobs) {
                 sink(i, in.Text(c), at);
             } else {
@@ -463,9 +484,9 @@ bool ReadRowTo(In& in, TIMDHeader& h, bool keepBlobs, Sink&& sink) {
             Int32 l = in.template Get<Int32>();
             const bool repeat = l == -1 && (h.Version == '1' || h.Version == '2');
             if (!repeat && (l < 0 || l >= r.Size))
-                DatabaseError(DataError(
-                    Format("ошибка чтения строки\r\nпрочитанный размер: %d, допустимый размер: %d, поле: \"%s\"\r\nпозиция: %d"_a,
-                           {Integer(l), r.Size - 1, r.Name, Integer(at)})));
+                DatabaseError(DataError(Format(
+                    "ошибка чтения строки\r\nпрочитанный размер: %d, допустимый размер: %d, поле: \"%s\"\r\nпозиция: %d"_a,
+                    {Integer(l), r.Size - 1, r.Name, Integer(at)})));
             // The first row has no previous value: it repeats an empty text.
             if (!repeat) in.SetPrev(r, i, in.Text(l));
             sink(i, in.Prev(r, i), at);
@@ -520,10 +541,11 @@ void Store(TField* f, Integer type, const char* v, size_t size) {
 bool Fits(const TIMDFieldRec& r, const TField* f) {
     const TFieldType ft = f->DataType();
     if (IsBlobType(r.DataType)) return f->IsBlob();
-    if (r.DataType == ftString) return ft == ftString || ft == ftFixedChar || ft == ftWideString || f->IsBlob();
+    if (r.DataType == ftString)
+        return ft == ftString || ft == ftFixedChar || ft == ftWideString || f->IsBlob();
     if (r.DataType == ftBCD)
-        return ft == ftBCD || ft == ftCurrency || ft == ftFloat || ft == ftInteger || ft == ftSmallint ||
-               ft == ftLargeint || ft == ftWord;
+        return ft == ftBCD || ft == ftCurrency || ft == ftFloat || ft == ftInteger ||
+               ft == ftSmallint || ft == ftLargeint || ft == ftWord;
     return Integer(ft) == r.DataType && f->DataSize() == r.Size;
 }
 
@@ -625,7 +647,9 @@ Integer PackMappedData(TDataSet* DataSet, TStream* Stream, const AnsiString& Map
     return rows;
 }
 
-Integer PackData(TDataSet* DataSet, TStream* Stream) { return PackMappedData(DataSet, Stream, "", 11); }
+Integer PackData(TDataSet* DataSet, TStream* Stream) {
+    return PackMappedData(DataSet, Stream, "", 11);
+}
 
 void UnPackMappedData(TStream* Stream, TDataSet* DataSet, Word Flags, const AnsiString& Map) {
     const AnsiString who = "UnPackMappedData: ";
@@ -648,7 +672,8 @@ void UnPackMappedData(TStream* Stream, TDataSet* DataSet, Word Flags, const Ansi
     auto* ms = dynamic_cast<TCustomMemoryStream*>(Stream);
     if (ms && ms->Memory()) {
         const Int64 start = in.Pos(), size = Stream->Size();
-        const char* mem = static_cast<const char*>(ms->Memory()) + std::clamp<Int64>(start, 0, size);
+        const char* mem =
+            static_cast<const char*>(ms->Memory()) + std::clamp<Int64>(start, 0, size);
         TBlock block(mem, std::max<Int64>(size - start, 0), start, h.Fields.size());
         try {
             rowCount = ReadRows(block, h, cells, [&](std::string_view v) {
@@ -676,7 +701,8 @@ void UnPackMappedData(TStream* Stream, TDataSet* DataSet, Word Flags, const Ansi
     if (Flags & imdFlagRecreate) {
         for (size_t i = 0; i < h.Fields.size(); ++i)
             if (!names[i].empty() && !FitsNew(h.Fields[i]))
-                DatabaseError(DataError(Format("неверное описание поля \"%s\""_a, {h.Fields[i].Name})));
+                DatabaseError(
+                    DataError(Format("неверное описание поля \"%s\""_a, {h.Fields[i].Name})));
     } else {
         for (size_t i = 0; i < h.Fields.size(); ++i) {
             if (names[i].empty()) continue;
@@ -686,8 +712,9 @@ void UnPackMappedData(TStream* Stream, TDataSet* DataSet, Word Flags, const Ansi
                 DatabaseErrorFmt(SFieldNotFound, {names[i]}, DataSet);
             }
             if (!Fits(h.Fields[i], f))
-                DatabaseError(DataError(Format("поле \"%s\" пакета не подходит по типу или размеру полю \"%s\""_a,
-                                               {h.Fields[i].Name, f->FieldName()})));
+                DatabaseError(DataError(
+                    Format("поле \"%s\" пакета не подходит по типу или размеру полю \"%s\""_a,
+                           {h.Fields[i].Name, f->FieldName()})));
             h.Fields[i].Field = f;
         }
     }
@@ -713,8 +740,10 @@ void UnPackMappedData(TStream* Stream, TDataSet* DataSet, Word Flags, const Ansi
     }
     if (!DataSet->Active()) {
         // A client dataset without a provider holds its rows itself.
-        if (auto* cds = dynamic_cast<TClientDataSet*>(DataSet); cds && cds->ProviderName().empty()) cds->CreateDataSet();
-        else DataSet->Open();
+        if (auto* cds = dynamic_cast<TClientDataSet*>(DataSet); cds && cds->ProviderName().empty())
+            cds->CreateDataSet();
+        else
+            DataSet->Open();
     }
     const size_t n = h.Fields.size();
     for (size_t k = 0; k < rowCount; ++k) {
@@ -723,7 +752,8 @@ void UnPackMappedData(TStream* Stream, TDataSet* DataSet, Word Flags, const Ansi
         try {
             for (size_t i = 0; i < n; ++i)
                 if (h.Fields[i].Field && row[i].At >= 0)
-                    Store(h.Fields[i].Field, h.Fields[i].DataType, base + row[i].At, size_t(row[i].Len));
+                    Store(h.Fields[i].Field, h.Fields[i].DataType, base + row[i].At,
+                          size_t(row[i].Len));
             DataSet->Post();
         } catch (...) {
             DataSet->Cancel();
@@ -741,9 +771,12 @@ void UnPackMappedData(TStream* Stream, TDataSet* DataSet, bool Recreate, const A
     UnPackMappedData(Stream, DataSet, Word(imdFlagParams | (Recreate ? imdFlagRecreate : 0)), Map);
 }
 
-void UnpackData(TStream* Stream, TDataSet* DataSet, bool Recreate) { UnPackMappedData(Stream, DataSet, Recreate, ""); }
+void UnpackData(TStream* Stream, TDataSet* DataSet, bool Recreate) {
+    UnPackMappedData(Stream, DataSet, Recreate, "");
+}
 
-TSharedStream::TSharedStream(const void* Memory, Integer Size, Integer Position, std::shared_ptr<const void> Keep)
+TSharedStream::TSharedStream(const void* Memory, Integer Size, Integer Position,
+                             std::shared_ptr<const void> Keep)
     : Keep_(std::move(Keep)) {
     SetPointer(const_cast<void*>(Memory), Memory && Size > 0 ? Size : 0);
     SetPosition(Position);
@@ -761,9 +794,13 @@ namespace {
 
 constexpr Integer kMaxRowBuffer = 1 << 26;
 
-TIMDRec* RecOf(char* Buffer) { return reinterpret_cast<TIMDRec*>(Buffer); }
+TIMDRec* RecOf(char* Buffer) {
+    return reinterpret_cast<TIMDRec*>(Buffer);
+}
 
-Integer SlotSize(const TIMDFieldRec& r) { return IsBlobType(r.DataType) ? Integer(sizeof(Int64)) : std::max(r.Size, 8); }
+Integer SlotSize(const TIMDFieldRec& r) {
+    return IsBlobType(r.DataType) ? Integer(sizeof(Int64)) : std::max(r.Size, 8);
+}
 
 }  // namespace
 
@@ -773,7 +810,8 @@ TTransporter::TTransporter(TComponent* AOwner, TStream* Stream, bool Owns) : TTr
     OpenStream(Stream, Owns);
 }
 
-TTransporter::TTransporter(TComponent* AOwner, const ComPtr<IStream>& Stream) : TTransporter(AOwner) {
+TTransporter::TTransporter(TComponent* AOwner, const ComPtr<IStream>& Stream)
+    : TTransporter(AOwner) {
     OpenStream(Stream ? new TAxStream(Stream) : nullptr, true);
 }
 
@@ -799,20 +837,22 @@ void TTransporter::OpenStream(TStream* Stream, bool Owns) {
 }
 
 void TTransporter::SetParams(const TParams* Params) {
-    if (!Params) Params_->Clear();
-    else Params_->Assign(Params);
+    if (!Params)
+        Params_->Clear();
+    else
+        Params_->Assign(Params);
 }
 
 TFieldClass TTransporter::GetFieldClass(TFieldType FieldType) const {
     switch (FieldType) {
-    case ftString:
-        return TLongStringField::StaticClass();
-    case ftBoolean:
-        return TBoolField::StaticClass();
-    case ftBCD:
-        return TCurrField::StaticClass();
-    default:
-        return TDataSet::GetFieldClass(FieldType);
+        case ftString:
+            return TLongStringField::StaticClass();
+        case ftBoolean:
+            return TBoolField::StaticClass();
+        case ftBCD:
+            return TCurrField::StaticClass();
+        default:
+            return TDataSet::GetFieldClass(FieldType);
     }
 }
 
@@ -838,14 +878,18 @@ void TTransporter::InternalOpen() {
         Params_->Clear();
     } else {
         TParams read;
-        if (ReadPacketHeader(in, Header_, &read)) Params_->Assign(&read);
-        else Params_->Clear();
+        if (ReadPacketHeader(in, Header_, &read))
+            Params_->Assign(&read);
+        else
+            Params_->Clear();
         Int64 size = 0;
         for (const TIMDFieldRec& r : Header_.Fields) {
-            if (!FitsNew(r)) DatabaseError(DataError(Format("неверное описание поля \"%s\""_a, {r.Name})));
+            if (!FitsNew(r))
+                DatabaseError(DataError(Format("неверное описание поля \"%s\""_a, {r.Name})));
             Offsets_.push_back(Integer(size));
             size += SlotSize(r) + 1;
-            if (size > kMaxRowBuffer) DatabaseError(DataError(Format("неверное описание поля \"%s\""_a, {r.Name})));
+            if (size > kMaxRowBuffer)
+                DatabaseError(DataError(Format("неверное описание поля \"%s\""_a, {r.Name})));
         }
         RowSize_ = Integer(size);
     }
@@ -904,8 +948,10 @@ bool TTransporter::ReadRowAt(Int64 Pos, char* Row) {
         if (!Row) return;
         const TIMDFieldRec& r = Header_.Fields[i];
         char* slot = Row + Offsets_[i];
-        if (IsBlobType(r.DataType)) std::memcpy(slot, &at, sizeof at);
-        else std::memcpy(slot, v.data(), std::min(v.size(), size_t(SlotSize(r))));
+        if (IsBlobType(r.DataType))
+            std::memcpy(slot, &at, sizeof at);
+        else
+            std::memcpy(slot, v.data(), std::min(v.size(), size_t(SlotSize(r))));
         slot[SlotSize(r)] = 1;
     });
     ReadEnd_ = read ? in.Pos() : -1;
@@ -971,16 +1017,16 @@ void TTransporter::ReadPrevRecord(TIMDRec* Rec) {
 TGetResult TTransporter::GetRecord(char* Buffer, TGetMode GetMode, bool DoCheck) {
     TIMDRec* rec = RecOf(Buffer);
     switch (GetMode) {
-    case gmNext:
-        ReadNextRecord(rec);
-        return Status_ == ssEof || Status_ == ssEmpty ? grEOF : grOK;
-    case gmPrior:
-        ReadPrevRecord(rec);
-        return Status_ == ssBof || Status_ == ssEmpty ? grBOF : grOK;
-    case gmCurrent:
-        if (!Empty() && ReadCurRecord(rec)) return grOK;
-        if (DoCheck) DatabaseError(SRecordNotFound, this);
-        return grError;
+        case gmNext:
+            ReadNextRecord(rec);
+            return Status_ == ssEof || Status_ == ssEmpty ? grEOF : grOK;
+        case gmPrior:
+            ReadPrevRecord(rec);
+            return Status_ == ssBof || Status_ == ssEmpty ? grBOF : grOK;
+        case gmCurrent:
+            if (!Empty() && ReadCurRecord(rec)) return grOK;
+            if (DoCheck) DatabaseError(SRecordNotFound, this);
+            return grError;
     }
     return grError;
 }
@@ -1023,7 +1069,8 @@ bool TTransporter::GetFieldData(TField* Field, void* Buffer) const {
     return true;
 }
 
-void TTransporter::DataConvert(const TField* Field, const void* Source, void* Dest, bool ToNative) const {
+void TTransporter::DataConvert(const TField* Field, const void* Source, void* Dest,
+                               bool ToNative) const {
     if (Field->DataType() == ftBCD && Field->DataSize() == 8) {
         std::memcpy(Dest, Source, 8);
         return;
@@ -1041,7 +1088,9 @@ TStream* TTransporter::CreateBlobStream(TField* Field, TBlobStreamMode) {
             Stream_->SetPosition(at);
             TIn in(Stream_);
             Int32 c = in.Get<Int32>();
-            if (c < 0 || c > in.Left()) DatabaseError(DataError(Format("ошибка чтения поля \"%s\""_a, {Field->FieldName()})));
+            if (c < 0 || c > in.Left())
+                DatabaseError(
+                    DataError(Format("ошибка чтения поля \"%s\""_a, {Field->FieldName()})));
             AnsiString bytes = in.Text(c);
             if (!bytes.empty()) out->WriteBuffer(bytes.data(), Integer(bytes.size()));
         }

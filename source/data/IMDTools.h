@@ -180,7 +180,8 @@ protected:
     Integer GetRecordCount() const override { return -1; }
     Integer GetRecNo() const override { return 0; }
     TBookmarkFlag GetBookmarkFlag(char*) const override { return bfCurrent; }
-    void DataConvert(const TField* Field, const void* Source, void* Dest, bool ToNative) const override;
+    void DataConvert(const TField* Field, const void* Source, void* Dest,
+                     bool ToNative) const override;
 
 private:
     bool Empty() const { return Header_.FirstRow >= Header_.EndRow; }
@@ -214,7 +215,8 @@ private:
 class TSharedStream : public TCustomMemoryStream {
 public:
     ZV_CLASS(TSharedStream, TCustomMemoryStream)
-    TSharedStream(const void* Memory, Integer Size, Integer Position, std::shared_ptr<const void> Keep = nullptr);
+    TSharedStream(const void* Memory, Integer Size, Integer Position,
+                  std::shared_ptr<const void> Keep = nullptr);
     Integer Write(const void* buffer, Integer count) override;
 
 private:

@@ -3,20 +3,25 @@
 #include <memory>
 
 #include "core/zvStm.h"
-#include "platform/rtl/Numbers.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Numbers.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace {
-WordBool WB(bool v) { return v ? WordBool(-1) : WordBool(0); }
+WordBool WB(bool v) {
+    return v ? WordBool(-1) : WordBool(0);
+}
 
 TUpdateStatus StatusOf(Integer v) {
-    if (v < usUnmodified || v > usDeleted) throw EConvertError("Неверный вид изменения: " + IntToStr(v));
+    if (v < usUnmodified || v > usDeleted)
+        throw EConvertError("Неверный вид изменения: " + IntToStr(v));
     return TUpdateStatus(v);
 }
 }  // namespace
 
-const void* InProcClassToken() { return TDataSet::StaticClass(); }
+const void* InProcClassToken() {
+    return TDataSet::StaticClass();
+}
 
 TImplQueryManager::TImplQueryManager(TComponent* AOwner) : TQueryManager(AOwner) {}
 
@@ -45,33 +50,33 @@ void TImplQueryManager::CreateParams(IStream* Params) {
 
 void TImplQueryManager::Cmd(Integer Code, void* P, Integer& R) {
     switch (Code) {
-    case 3:
-        R = P == InProcClassToken() ? 1 : 0;
-        break;
-    case 2:
-        if (!P) {
-            R = -1;
+        case 3:
+            R = P == InProcClassToken() ? 1 : 0;
             break;
-        }
-        *static_cast<TDataSet**>(P) = GetSource();
-        R = 0;
-        break;
-    default:
-        R = -1;
+        case 2:
+            if (!P) {
+                R = -1;
+                break;
+            }
+            *static_cast<TDataSet**>(P) = GetSource();
+            R = 0;
+            break;
+        default:
+            R = -1;
     }
 }
 
 TQueryAction TImplQueryManager::InternalErrorHandler(Exception& E) {
     if (!Handler_) return qaAbort;
     switch (Handler_->HandleError(0, WideOf(E.Message()))) {
-    case 1:
-        return qaSkip;
-    case 2:
-        return qaFail;
-    case 3:
-        return qaRetry;
-    default:
-        return qaAbort;
+        case 1:
+            return qaSkip;
+        case 2:
+            return qaFail;
+        case 3:
+            return qaRetry;
+        default:
+            return qaAbort;
     }
 }
 
@@ -94,8 +99,9 @@ HRESULT TImplQueryManager::TFace::raw_InTransaction(WordBool* Active) {
     return SafeCallBody(Owner_, [&] { *Active = WB(Owner_->InTransaction()); });
 }
 
-HRESULT TImplQueryManager::TFace::raw_ProcessQueryResult(WordBool Open, const WideString& SQL, IStream* Params,
-                                                         IErrorHandler* Handler, WordBool* Done) {
+HRESULT TImplQueryManager::TFace::raw_ProcessQueryResult(WordBool Open, const WideString& SQL,
+                                                         IStream* Params, IErrorHandler* Handler,
+                                                         WordBool* Done) {
     return SafeCallBody(Owner_, [&] {
         TImplQueryManager* m = Owner_;
         m->Busy_ = true;

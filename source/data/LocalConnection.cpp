@@ -18,7 +18,9 @@ ComPtr<I> Query(IUnknown* Obj) {
     return r;
 }
 
-TClientDataSet* Cds(TDataSet* DataSet) { return static_cast<TClientDataSet*>(DataSet); }
+TClientDataSet* Cds(TDataSet* DataSet) {
+    return static_cast<TClientDataSet*>(DataSet);
+}
 
 }  // namespace
 
@@ -64,9 +66,12 @@ void TLocalConnection::Done() {
 
 TCDSExt::TCDSExt(TComponent* AOwner) : TClientDataSet(AOwner) {
     SetProviderName(AnsiString());
-    OnReconcileError = [](TClientDataSet*, EReconcileError& E, TUpdateKind, TReconcileAction& Action) {
-        if (AppFlag(2) || !ReconcileMessageProc) Log("Ошибка: "_a + E.Message(), LogLevelError);
-        else ReconcileMessageProc(E.Message(), "Ошибка"_a);
+    OnReconcileError = [](TClientDataSet*, EReconcileError& E, TUpdateKind,
+                          TReconcileAction& Action) {
+        if (AppFlag(2) || !ReconcileMessageProc)
+            Log("Ошибка: "_a + E.Message(), LogLevelError);
+        else
+            ReconcileMessageProc(E.Message(), "Ошибка"_a);
         Action = raCancel;
     };
 }
@@ -86,7 +91,9 @@ TCDSExt::~TCDSExt() {
     }
 }
 
-AnsiString TCDSExt::Suffix() const { return IntToStr(Int64(reinterpret_cast<std::uintptr_t>(this))); }
+AnsiString TCDSExt::Suffix() const {
+    return IntToStr(Int64(reinterpret_cast<std::uintptr_t>(this)));
+}
 
 AnsiString TCDSExt::ProviderName() const {
     AnsiString name = TClientDataSet::ProviderName();
@@ -98,7 +105,8 @@ AnsiString TCDSExt::ProviderName() const {
 }
 
 void TCDSExt::SetProviderName(const AnsiString& Value) {
-    if (UniqueName_ && ComponentState().Contains(csDesigning) && !Value.empty()) UniqueName_ = false;
+    if (UniqueName_ && ComponentState().Contains(csDesigning) && !Value.empty())
+        UniqueName_ = false;
     TClientDataSet::SetProviderName(UniqueName_ ? Value + Suffix() : Value);
 }
 
@@ -122,9 +130,11 @@ void TCDSExt::SetCheckRowsAffected(bool Value) {
     AfterExecute = [this](TObject*, Variant& OwnerData) {
         RowsAffected_ = 0;
         if (!CheckRowsAffected_ || !VarIsArray(OwnerData)) return;
-        for (Integer i = VarArrayLowBound(OwnerData, 1); i <= VarArrayHighBound(OwnerData, 1); ++i) {
+        for (Integer i = VarArrayLowBound(OwnerData, 1); i <= VarArrayHighBound(OwnerData, 1);
+             ++i) {
             const Variant pair = VarArrayGet(OwnerData, {i});
-            if (!VarIsArray(pair) || VarArrayHighBound(pair, 1) - VarArrayLowBound(pair, 1) < 1) continue;
+            if (!VarIsArray(pair) || VarArrayHighBound(pair, 1) - VarArrayLowBound(pair, 1) < 1)
+                continue;
             const Integer lo = VarArrayLowBound(pair, 1);
             if (!SameText(VarToStr(VarArrayGet(pair, {lo})), "RowsAffected")) continue;
             try {
@@ -169,7 +179,9 @@ void TCDSExt::AddDataPacket(const Variant& Data, bool HitEOF) {
 }
 
 void TCDSExt::DoExecute(Variant Params) {
-    if (VarIsEmpty(Params)) Params = Params2Var(this->Params(), {ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult});
+    if (VarIsEmpty(Params))
+        Params =
+            Params2Var(this->Params(), {ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult});
     TClientDataSet::DoExecute(std::move(Params));
 }
 
@@ -189,9 +201,13 @@ TStrings* TMidasQuery::SQL() {
     return SQL_;
 }
 
-void TMidasQuery::SetSQL(const TStrings* Value) { SQL_->Assign(Value); }
+void TMidasQuery::SetSQL(const TStrings* Value) {
+    SQL_->Assign(Value);
+}
 
-TParam* TMidasQuery::ParamByName(const AnsiString& Name) const { return Params()->ParamByName(Name); }
+TParam* TMidasQuery::ParamByName(const AnsiString& Name) const {
+    return Params()->ParamByName(Name);
+}
 
 void TMidasQuery::SQLChanged() {
     const AnsiString text = SQL_->Text();
@@ -214,7 +230,9 @@ TCDSUtil* TCDSUtil::Instance() {
     return &instance;
 }
 
-TClass TCDSUtil::DSClass() const { return TClientDataSet::StaticClass(); }
+TClass TCDSUtil::DSClass() const {
+    return TClientDataSet::StaticClass();
+}
 
 Integer TCDSUtil::ApplyUpdates(TDataSet* DataSet, Integer MaxErrors) const {
     TClientDataSet* cds = Cds(DataSet);
@@ -223,14 +241,30 @@ Integer TCDSUtil::ApplyUpdates(TDataSet* DataSet, Integer MaxErrors) const {
     return 0;
 }
 
-void TCDSUtil::CommitUpdates(TDataSet* DataSet) const { DataSet->Resync(TResyncMode{}); }
-void TCDSUtil::CancelUpdates(TDataSet* DataSet) const { Cds(DataSet)->CancelUpdates(); }
-void TCDSUtil::RevertRecord(TDataSet* DataSet) const { Cds(DataSet)->RevertRecord(); }
-bool TCDSUtil::UpdatesPending(TDataSet* DataSet) const { return Cds(DataSet)->ChangeCount() > 0; }
-bool TCDSUtil::CachedUpdates(TDataSet* DataSet) const { return Cds(DataSet)->LogChanges(); }
-AnsiString TCDSUtil::GetCommandText(TDataSet* DataSet) const { return Cds(DataSet)->CommandText(); }
-void TCDSUtil::SetCommandText(TDataSet* DataSet, const AnsiString& Text) const { Cds(DataSet)->SetCommandText(Text); }
-void TCDSUtil::ExecSql(TDataSet* DataSet) const { Cds(DataSet)->Execute(); }
+void TCDSUtil::CommitUpdates(TDataSet* DataSet) const {
+    DataSet->Resync(TResyncMode{});
+}
+void TCDSUtil::CancelUpdates(TDataSet* DataSet) const {
+    Cds(DataSet)->CancelUpdates();
+}
+void TCDSUtil::RevertRecord(TDataSet* DataSet) const {
+    Cds(DataSet)->RevertRecord();
+}
+bool TCDSUtil::UpdatesPending(TDataSet* DataSet) const {
+    return Cds(DataSet)->ChangeCount() > 0;
+}
+bool TCDSUtil::CachedUpdates(TDataSet* DataSet) const {
+    return Cds(DataSet)->LogChanges();
+}
+AnsiString TCDSUtil::GetCommandText(TDataSet* DataSet) const {
+    return Cds(DataSet)->CommandText();
+}
+void TCDSUtil::SetCommandText(TDataSet* DataSet, const AnsiString& Text) const {
+    Cds(DataSet)->SetCommandText(Text);
+}
+void TCDSUtil::ExecSql(TDataSet* DataSet) const {
+    Cds(DataSet)->Execute();
+}
 
 void TCDSUtil::SetIndexFields(TDataSet* DataSet, const AnsiString& Fields) const {
     AnsiString names;
@@ -239,8 +273,16 @@ void TCDSUtil::SetIndexFields(TDataSet* DataSet, const AnsiString& Fields) const
     Cds(DataSet)->SetIndexFieldNames(names);
 }
 
-void TCDSUtil::SetParams(TDataSet* DataSet, TParams* Params) const { Cds(DataSet)->Params()->Assign(Params); }
-TParams* TCDSUtil::GetParams(TDataSet* DataSet) const { return Cds(DataSet)->Params(); }
+void TCDSUtil::SetParams(TDataSet* DataSet, TParams* Params) const {
+    Cds(DataSet)->Params()->Assign(Params);
+}
+TParams* TCDSUtil::GetParams(TDataSet* DataSet) const {
+    return Cds(DataSet)->Params();
+}
 
-void LocalConnection_Init() { RegisterDSUtil(TCDSUtil::Instance()); }
-void LocalConnection_Done() { UnRegisterDSUtil(TCDSUtil::Instance()); }
+void LocalConnection_Init() {
+    RegisterDSUtil(TCDSUtil::Instance());
+}
+void LocalConnection_Done() {
+    UnRegisterDSUtil(TCDSUtil::Instance());
+}

@@ -57,7 +57,8 @@ public:
 };
 
 // The message of a reconcile error (text, caption); set by hosts that show it.
-using TReconcileMessageProc = std::function<void(const AnsiString& Text, const AnsiString& Caption)>;
+using TReconcileMessageProc =
+    std::function<void(const AnsiString& Text, const AnsiString& Caption)>;
 extern TReconcileMessageProc ReconcileMessageProc;
 
 class TCDSExt : public TClientDataSet {

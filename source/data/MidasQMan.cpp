@@ -24,15 +24,16 @@ TCDS::~TCDS() {
     }
 }
 
-Variant TCDS::DoGetRecords(Integer Count, Integer& RecsOut, Integer Options, const AnsiString& CommandText,
-                           Variant Params) {
+Variant TCDS::DoGetRecords(Integer Count, Integer& RecsOut, Integer Options,
+                           const AnsiString& CommandText, Variant Params) {
     if (Count != 0 && OnPacket) OnPacket(this);
     return TCDSExt::DoGetRecords(Count, RecsOut, Options, CommandText, std::move(Params));
 }
 
 // ---- TMidasQueryManager -------------------------------------------------------------------
 
-TMidasQueryManager::TMidasQueryManager(TComponent* AOwner) : TImplQueryManager(AOwner), CDS_(new TCDS(nullptr)) {
+TMidasQueryManager::TMidasQueryManager(TComponent* AOwner)
+    : TImplQueryManager(AOwner), CDS_(new TCDS(nullptr)) {
     CDS_->Params()->BeginUpdate();
     CDS_->SetUniDirectional(true);
     CDS_->SetPacketRecords(1000);
@@ -50,7 +51,9 @@ void TMidasQueryManager::SetAppServer(const ComPtr<IAppServer>& Value) {
     AppServer_ = Value;
 }
 
-ComPtr<IAppServer> TMidasQueryManager::AppServer() const { return AppServer_ ? AppServer_ : CDS_->AppServer(); }
+ComPtr<IAppServer> TMidasQueryManager::AppServer() const {
+    return AppServer_ ? AppServer_ : CDS_->AppServer();
+}
 
 ComPtr<IDBSupport> TMidasQueryManager::DBSupport() const {
     ComPtr<IAppServer> s = AppServer();
@@ -88,8 +91,10 @@ bool TMidasQueryManager::GetUpdateError() {
 }
 
 void TMidasQueryManager::SetUpdateError(bool Value) {
-    if (ComPtr<IDBSupport> db = DBSupport()) db->Set_UpdateError(Value);
-    else TImplQueryManager::SetUpdateError(Value);
+    if (ComPtr<IDBSupport> db = DBSupport())
+        db->Set_UpdateError(Value);
+    else
+        TImplQueryManager::SetUpdateError(Value);
 }
 
 bool TMidasQueryManager::StartTransaction() {
@@ -107,8 +112,10 @@ bool TMidasQueryManager::EndTransaction(bool Commit) {
     if (!db) return false;
     db->Set_TransOwner(0);
     if (!db->InTransaction()) return false;
-    if (Commit) db->Commit();
-    else db->RollBack();
+    if (Commit)
+        db->Commit();
+    else
+        db->RollBack();
     return true;
 }
 
@@ -133,7 +140,8 @@ bool TMidasQueryManager::EndUpdates() {
     return TImplQueryManager::EndUpdates();
 }
 
-bool TMidasQueryManager::ProcessQueryResult(bool Open, const AnsiString& SQL, const TErrorHandlerProc& Handler) {
+bool TMidasQueryManager::ProcessQueryResult(bool Open, const AnsiString& SQL,
+                                            const TErrorHandlerProc& Handler) {
     CDS_->Close();
     if (AppServer_) CDS_->SetAppServer(AppServer_);
     CDS_->SetCheckRowsAffected(CheckRowsAffected());
@@ -179,5 +187,9 @@ TQueryManager* NewMidasQueryManager(const Variant& Connection, TComponent* Owner
     return m;
 }
 
-void MidasQMan_Init() { RegQMInit(NewMidasQueryManager); }
-void MidasQMan_Done() { UnRegQMInit(NewMidasQueryManager); }
+void MidasQMan_Init() {
+    RegQMInit(NewMidasQueryManager);
+}
+void MidasQMan_Done() {
+    UnRegQMInit(NewMidasQueryManager);
+}

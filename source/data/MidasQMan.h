@@ -34,8 +34,8 @@ public:
     TNotifyEvent OnPacket;
 
 protected:
-    Variant DoGetRecords(Integer Count, Integer& RecsOut, Integer Options, const AnsiString& CommandText,
-                         Variant Params) override;
+    Variant DoGetRecords(Integer Count, Integer& RecsOut, Integer Options,
+                         const AnsiString& CommandText, Variant Params) override;
 };
 
 class TMidasQueryManager : public TImplQueryManager {
@@ -70,7 +70,8 @@ public:
     Integer CommitOutcome() override;
     bool BeginUpdates() override;
     bool EndUpdates() override;
-    bool ProcessQueryResult(bool Open, const AnsiString& SQL, const TErrorHandlerProc& Handler) override;
+    bool ProcessQueryResult(bool Open, const AnsiString& SQL,
+                            const TErrorHandlerProc& Handler) override;
     Integer GenerateKey(const AnsiString& Generator) override;
     void GetDataObject(ComPtr<IUnknown>& Obj, Integer& Kind) override;
     void SetOnPacket(TNotifyEvent Value) override;

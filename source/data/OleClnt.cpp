@@ -60,7 +60,10 @@ ComPtr<IErrorHandler> NewErrorHandler(const TErrorHandlerProc& Handler) {
 // ---- TOleQueryManager -----------------------------------------------------------------------
 
 TOleQueryManager::TOleQueryManager(TComponent* AOwner)
-    : TQueryManager(AOwner), Result_(new TClientDataSet(nullptr)), ParamStm_(new TAutoStream()), Params_(new TParams()) {
+    : TQueryManager(AOwner),
+      Result_(new TClientDataSet(nullptr)),
+      ParamStm_(new TAutoStream()),
+      Params_(new TParams()) {
     Params_->BeginUpdate();
 }
 
@@ -86,21 +89,35 @@ TDataSet* TOleQueryManager::GetSource() {
     return Result_;
 }
 
-bool TOleQueryManager::GetUpdateError() { return Server_ ? Server_->Get_UpdateError() : false; }
+bool TOleQueryManager::GetUpdateError() {
+    return Server_ ? Server_->Get_UpdateError() : false;
+}
 
 void TOleQueryManager::SetUpdateError(bool Value) {
     if (Server_) Server_->Set_UpdateError(Value);
 }
 
-bool TOleQueryManager::StartTransaction() { return Server_ ? Server_->StartTransaction() : false; }
-bool TOleQueryManager::EndTransaction(bool Commit) { return Server_ ? Server_->EndTransaction(Commit) : false; }
-bool TOleQueryManager::InTransaction() { return Server_ ? Server_->InTransaction() : false; }
+bool TOleQueryManager::StartTransaction() {
+    return Server_ ? Server_->StartTransaction() : false;
+}
+bool TOleQueryManager::EndTransaction(bool Commit) {
+    return Server_ ? Server_->EndTransaction(Commit) : false;
+}
+bool TOleQueryManager::InTransaction() {
+    return Server_ ? Server_->InTransaction() : false;
+}
 Integer TOleQueryManager::GenerateKey(const AnsiString& Generator) {
     return Server_ ? Server_->GenerateKey(WideOf(Generator)) : 0;
 }
-bool TOleQueryManager::BeginUpdates() { return Server_ ? Server_->BeginUpdates() : false; }
-bool TOleQueryManager::EndUpdates() { return Server_ ? Server_->EndUpdates() : false; }
-Integer TOleQueryManager::PrepareQuery(const AnsiString& SQL) { return Server_ ? Server_->PrepareQuery(WideOf(SQL)) : 0; }
+bool TOleQueryManager::BeginUpdates() {
+    return Server_ ? Server_->BeginUpdates() : false;
+}
+bool TOleQueryManager::EndUpdates() {
+    return Server_ ? Server_->EndUpdates() : false;
+}
+Integer TOleQueryManager::PrepareQuery(const AnsiString& SQL) {
+    return Server_ ? Server_->PrepareQuery(WideOf(SQL)) : 0;
+}
 void TOleQueryManager::UnPrepareQuery(Integer Handle) {
     if (Server_) Server_->UnPrepareQuery(Handle);
 }
@@ -110,7 +127,9 @@ void TOleQueryManager::BeginExec(TUpdateStatus Status, Integer Handle) {
 void TOleQueryManager::EndExec(TUpdateStatus Status, Integer Handle) {
     if (Server_) Server_->EndExec(Integer(Status), Handle);
 }
-Integer TOleQueryManager::RowsAffected() { return Server_ ? Server_->RowsAffected() : -1; }
+Integer TOleQueryManager::RowsAffected() {
+    return Server_ ? Server_->RowsAffected() : -1;
+}
 
 IStream* TOleQueryManager::GetParamsStm() {
     ParamStm_->SetSize(0);
@@ -127,7 +146,8 @@ void TOleQueryManager::EnsureResult(TClass Class, const TDataSetNotifyEvent& Aft
     Result_->AfterOpen = AfterOpen;
 }
 
-bool TOleQueryManager::ProcessQueryResult(bool Open, const AnsiString& SQL, const TErrorHandlerProc& Handler) {
+bool TOleQueryManager::ProcessQueryResult(bool Open, const AnsiString& SQL,
+                                          const TErrorHandlerProc& Handler) {
     Result_->Close();
     const TDataSetNotifyEvent afterOpen = Result_->AfterOpen;
     if (!Server_) return false;
@@ -140,36 +160,37 @@ bool TOleQueryManager::ProcessQueryResult(bool Open, const AnsiString& SQL, cons
     Integer kind = qdoNone;
     ComPtr<IUnknown> obj = Server_->GetDataObject(kind);
     switch (kind) {
-    case qdoIMDStream:
-        if (ComPtr<IStream> stm = Query<IStream>(obj.Get())) {
-            EnsureResult(TTransporter::StaticClass(), afterOpen);
-            static_cast<TTransporter*>(Result_)->OpenStream(new TAxStream(stm), true);
-        }
-        break;
-    case qdoAppServer:
-        if (ComPtr<IAppServer> srv = Query<IAppServer>(obj.Get())) {
-            EnsureResult(TClientDataSet::StaticClass(), afterOpen);
-            auto* cds = static_cast<TClientDataSet*>(Result_);
-            cds->SetAppServer(srv);
-            // The platform's client dataset asks a server by provider name.
-            if (cds->ProviderName().empty())
-                cds->SetProviderName(IntToStr(Int64(reinterpret_cast<std::uintptr_t>(cds))));
-            cds->Open();
-        }
-        break;
-    case qdoIMDMemory:
-        if (ComPtr<IMemory> mem = Query<IMemory>(obj.Get())) {
-            EnsureResult(TTransporter::StaticClass(), afterOpen);
-            // The stream holds the block for as long as the transporter reads it.
-            IMemory* held = mem.Detach();
-            std::shared_ptr<const void> keep(held, [](const void* p) {
-                const_cast<IMemory*>(static_cast<const IMemory*>(p))->Release();
-            });
-            static_cast<TTransporter*>(Result_)->OpenStream(new TSharedStream(held->Memory(), held->Size(), 0, keep), true);
-        }
-        break;
-    default:
-        break;
+        case qdoIMDStream:
+            if (ComPtr<IStream> stm = Query<IStream>(obj.Get())) {
+                EnsureResult(TTransporter::StaticClass(), afterOpen);
+                static_cast<TTransporter*>(Result_)->OpenStream(new TAxStream(stm), true);
+            }
+            break;
+        case qdoAppServer:
+            if (ComPtr<IAppServer> srv = Query<IAppServer>(obj.Get())) {
+                EnsureResult(TClientDataSet::StaticClass(), afterOpen);
+                auto* cds = static_cast<TClientDataSet*>(Result_);
+                cds->SetAppServer(srv);
+                // The platform's client dataset asks a server by provider name.
+                if (cds->ProviderName().empty())
+                    cds->SetProviderName(IntToStr(Int64(reinterpret_cast<std::uintptr_t>(cds))));
+                cds->Open();
+            }
+            break;
+        case qdoIMDMemory:
+            if (ComPtr<IMemory> mem = Query<IMemory>(obj.Get())) {
+                EnsureResult(TTransporter::StaticClass(), afterOpen);
+                // The stream holds the block for as long as the transporter reads it.
+                IMemory* held = mem.Detach();
+                std::shared_ptr<const void> keep(held, [](const void* p) {
+                    const_cast<IMemory*>(static_cast<const IMemory*>(p))->Release();
+                });
+                static_cast<TTransporter*>(Result_)->OpenStream(
+                    new TSharedStream(held->Memory(), held->Size(), 0, keep), true);
+            }
+            break;
+        default:
+            break;
     }
     return done;
 }
@@ -181,13 +202,19 @@ TQueryManager* NewOleQueryManager(const Variant& Connection, TComponent* Owner) 
     if (t != varDispatch && t != varUnknown) return nullptr;
     IUnknown* unk = Connection.AsUnknown();
     ComPtr<IQueryManager> r;
-    if (ComPtr<IMainQueryManager> main = Query<IMainQueryManager>(unk)) r = ComPtr<IQueryManager>(main.Get());
-    else r = Query<IQueryManager>(unk);
+    if (ComPtr<IMainQueryManager> main = Query<IMainQueryManager>(unk))
+        r = ComPtr<IQueryManager>(main.Get());
+    else
+        r = Query<IQueryManager>(unk);
     if (!r) return nullptr;
     auto* m = new TOleQueryManager(Owner);
     m->SetServer(r);
     return m;
 }
 
-void OleClnt_Init() { RegQMInit(NewOleQueryManager); }
-void OleClnt_Done() { UnRegQMInit(NewOleQueryManager); }
+void OleClnt_Init() {
+    RegQMInit(NewOleQueryManager);
+}
+void OleClnt_Done() {
+    UnRegQMInit(NewOleQueryManager);
+}

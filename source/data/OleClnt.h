@@ -46,7 +46,8 @@ public:
     bool StartTransaction() override;
     bool EndTransaction(bool Commit) override;
     bool InTransaction() override;
-    bool ProcessQueryResult(bool Open, const AnsiString& SQL, const TErrorHandlerProc& Handler) override;
+    bool ProcessQueryResult(bool Open, const AnsiString& SQL,
+                            const TErrorHandlerProc& Handler) override;
     Integer GenerateKey(const AnsiString& Generator) override;
     bool BeginUpdates() override;
     bool EndUpdates() override;

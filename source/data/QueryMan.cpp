@@ -18,12 +18,18 @@ TQueryManager::TQueryManager(TComponent* AOwner) : TComponent(AOwner) {}
 void TQueryManager::SetParams(TParams* Params) {
     TParams* own = GetParams();
     if (!own || own == Params) return;
-    if (!Params) own->Clear();
-    else own->Assign(Params);
+    if (!Params)
+        own->Clear();
+    else
+        own->Assign(Params);
 }
 
-bool TQueryManager::GetUpdateError() { return UpdateError_; }
-void TQueryManager::SetUpdateError(bool Value) { UpdateError_ = Value; }
+bool TQueryManager::GetUpdateError() {
+    return UpdateError_;
+}
+void TQueryManager::SetUpdateError(bool Value) {
+    UpdateError_ = Value;
+}
 
 Integer TQueryManager::CommitOutcome() {
     return -1;
@@ -63,7 +69,8 @@ TParam* TQueryManager::NewParam(const TPersistent* Source, const AnsiString& Nam
     return p;
 }
 
-void TQueryManager::CheckParamData(const AnsiString& Name, TFieldType DataType, Integer Size, const void* Data) {
+void TQueryManager::CheckParamData(const AnsiString& Name, TFieldType DataType, Integer Size,
+                                   const void* Data) {
     TParam* p = GetParams()->CreateParam(DataType, Name, ptInput);
     SetParamData(p, Data, Size);
 }
@@ -76,11 +83,15 @@ void TQueryManager::ReadParams(TStream* Stream) {
     if (TParams* p = GetParams()) StmReadParams(Stream, p);
 }
 
-Integer TQueryManager::PrepareQuery(const AnsiString&) { return 0; }
+Integer TQueryManager::PrepareQuery(const AnsiString&) {
+    return 0;
+}
 void TQueryManager::UnPrepareQuery(Integer) {}
 void TQueryManager::BeginExec(TUpdateStatus, Integer) {}
 void TQueryManager::EndExec(TUpdateStatus, Integer) {}
-Integer TQueryManager::RowsAffected() { return -1; }
+Integer TQueryManager::RowsAffected() {
+    return -1;
+}
 
 bool TQueryManager::ProcessQuery(bool Open, const AnsiString& SQL) {
     TErrorHandlerProc handler;
@@ -113,7 +124,9 @@ void TQueryManager::AssignParams(TVarRecs Args) {
     }
 }
 
-TQueryAction TQueryManager::FailProc(Exception&) { return qaFail; }
+TQueryAction TQueryManager::FailProc(Exception&) {
+    return qaFail;
+}
 
 // ---- RunQuery -------------------------------------------------------------------------------
 
@@ -135,24 +148,29 @@ bool RunQuery(bool Open, TDataSet* DataSet, const AnsiString& SQL, const TErrorH
     for (;;) {
         TQueryAction action = qaAbort;
         try {
-            if (Open) DataSet->Open();
-            else u->ExecSql(DataSet);
+            if (Open)
+                DataSet->Open();
+            else
+                u->ExecSql(DataSet);
             return true;
         } catch (Exception& E) {
             if (SQLLogFlags & 1)
                 LogFmt("RunQuery error: %s\r\n[SQL]\r\n%s", {E.Message(), SQL}, LogLevelError);
-            if (Handler) action = Handler(E);
-            else if (RunQueryHandler) action = RunQueryHandler(DataSet, E);
-            else throw;
+            if (Handler)
+                action = Handler(E);
+            else if (RunQueryHandler)
+                action = RunQueryHandler(DataSet, E);
+            else
+                throw;
             if (action == qaFail) throw;
         }
         switch (action) {
-        case qaSkip:
-            return false;
-        case qaRetry:
-            continue;
-        default:
-            Abort();
+            case qaSkip:
+                return false;
+            case qaRetry:
+                continue;
+            default:
+                Abort();
         }
     }
 }
@@ -171,7 +189,8 @@ void RegQMInit(TQMInitProc Factory) {
 
 void UnRegQMInit(TQMInitProc Factory) {
     if (!gFactories) return;
-    gFactories->erase(std::remove(gFactories->begin(), gFactories->end(), Factory), gFactories->end());
+    gFactories->erase(std::remove(gFactories->begin(), gFactories->end(), Factory),
+                      gFactories->end());
 }
 
 TQueryManager* NewQueryManager(const Variant& Connection, TComponent* Owner) {

@@ -61,7 +61,8 @@ public:
     // GetSource holds afterwards. A failure goes to Handler (when assigned) or to
     // RunQueryHandler with the meanings of TQueryAction. True when the statement ran, false
     // when a handler answered qaSkip.
-    virtual bool ProcessQueryResult(bool Open, const AnsiString& SQL, const TErrorHandlerProc& Handler) = 0;
+    virtual bool ProcessQueryResult(bool Open, const AnsiString& SQL,
+                                    const TErrorHandlerProc& Handler) = 0;
     // The next value of the named key generator.
     virtual Integer GenerateKey(const AnsiString& Generator) = 0;
     // The outermost bracket starts a transaction and clears the update-error flag; answers
@@ -75,7 +76,8 @@ public:
     // value and name come from it (SetParamData) and then a non-empty Name is set again.
     virtual TParam* NewParam(const TPersistent* Source, const AnsiString& Name);
     // A new parameter of DataType (ptInput) filled from Size bytes at Data.
-    virtual void CheckParamData(const AnsiString& Name, TFieldType DataType, Integer Size, const void* Data);
+    virtual void CheckParamData(const AnsiString& Name, TFieldType DataType, Integer Size,
+                                const void* Data);
     virtual void ResetParams();
     // Reads a parameter stream from the stream's position into GetParams (when not nil).
     virtual void ReadParams(TStream* Stream);

@@ -13,7 +13,8 @@
 
 struct IErrorHandler : IUnknown {
     ZV_INTERFACE_IID("{3912AF8F-AA17-4C8B-B9C4-C2832991299A}")
-    virtual HRESULT raw_HandleError(Integer Reserved, const WideString& Message, Integer* Action) = 0;
+    virtual HRESULT raw_HandleError(Integer Reserved, const WideString& Message,
+                                    Integer* Action) = 0;
 
     // Reserved is 0 and ignored; the answer is a TQueryAction ordinal.
     Integer HandleError(Integer Reserved, const WideString& Message) {
@@ -24,10 +25,10 @@ struct IErrorHandler : IUnknown {
 };
 
 // Kinds of result object that GetDataObject hands out.
-constexpr Integer qdoIMDStream = 1;    // an IStream holding an IMD packet
-constexpr Integer qdoAppServer = 2;    // an IAppServer
-constexpr Integer qdoIMDMemory = 3;    // an IMemory block holding an IMD packet
-constexpr Integer qdoNone = -1;        // no result
+constexpr Integer qdoIMDStream = 1;  // an IStream holding an IMD packet
+constexpr Integer qdoAppServer = 2;  // an IAppServer
+constexpr Integer qdoIMDMemory = 3;  // an IMemory block holding an IMD packet
+constexpr Integer qdoNone = -1;      // no result
 
 struct IQueryManager : IUnknown {
     ZV_INTERFACE_IID("{6BBA10AF-F419-4920-A77B-B4E054093E43}")
@@ -49,14 +50,21 @@ struct IQueryManager : IUnknown {
     virtual HRESULT raw_BeginExec(Integer Status, Integer Handle) = 0;
     virtual HRESULT raw_EndExec(Integer Status, Integer Handle) = 0;
 
-    bool StartTransaction() { return Flag([&](WordBool* v) { return raw_StartTransaction(v); }); }
+    bool StartTransaction() {
+        return Flag([&](WordBool* v) { return raw_StartTransaction(v); });
+    }
     bool EndTransaction(bool Commit) {
         return Flag([&](WordBool* v) { return raw_EndTransaction(Commit ? -1 : 0, v); });
     }
-    bool InTransaction() { return Flag([&](WordBool* v) { return raw_InTransaction(v); }); }
+    bool InTransaction() {
+        return Flag([&](WordBool* v) { return raw_InTransaction(v); });
+    }
     // Params is the parameter stream; Handler may be nil.
-    bool ProcessQueryResult(bool Open, const WideString& SQL, IStream* Params, IErrorHandler* Handler) {
-        return Flag([&](WordBool* v) { return raw_ProcessQueryResult(Open ? -1 : 0, SQL, Params, Handler, v); });
+    bool ProcessQueryResult(bool Open, const WideString& SQL, IStream* Params,
+                            IErrorHandler* Handler) {
+        return Flag([&](WordBool* v) {
+            return raw_ProcessQueryResult(Open ? -1 : 0, SQL, Params, Handler, v);
+        });
     }
     // The result object (the caller takes the reference) and its kind (qdo...).
     ComPtr<IUnknown> GetDataObject(Integer& Kind) {
@@ -78,9 +86,15 @@ struct IQueryManager : IUnknown {
         SafeCallCheck(raw_Cmd(Code, P, &r));
         return r;
     }
-    bool BeginUpdates() { return Flag([&](WordBool* v) { return raw_BeginUpdates(v); }); }
-    bool EndUpdates() { return Flag([&](WordBool* v) { return raw_EndUpdates(v); }); }
-    bool Get_UpdateError() { return Flag([&](WordBool* v) { return raw_Get_UpdateError(v); }); }
+    bool BeginUpdates() {
+        return Flag([&](WordBool* v) { return raw_BeginUpdates(v); });
+    }
+    bool EndUpdates() {
+        return Flag([&](WordBool* v) { return raw_EndUpdates(v); });
+    }
+    bool Get_UpdateError() {
+        return Flag([&](WordBool* v) { return raw_Get_UpdateError(v); });
+    }
     void Set_UpdateError(bool Value) { SafeCallCheck(raw_Set_UpdateError(Value ? -1 : 0)); }
     Integer RowsAffected() {
         Integer n = 0;

@@ -10,9 +10,15 @@
 
 namespace {
 
-bool IsLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_'; }
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-bool IsBlank(char ch) { return static_cast<unsigned char>(ch) <= 32; }
+bool IsLetter(char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
+}
+bool IsDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+bool IsBlank(char ch) {
+    return static_cast<unsigned char>(ch) <= 32;
+}
 
 // Characters that may follow a number; anything else makes the number an identifier.
 bool IsNumberDelimiter(char ch) {
@@ -127,7 +133,11 @@ char TParserEx::ScanToken() {
     }
     char next = c(pos_ + 1);
     switch (ch) {
-        case '*': case '+': case '-': case '/': case '=':
+        case '*':
+        case '+':
+        case '-':
+        case '/':
+        case '=':
             ++pos_;
             return toOperator;
         case '<':
@@ -187,7 +197,9 @@ AnsiString TParserEx::TokenString() const {
     return CopySource(tokenPos_, tokenEnd_ - 1);
 }
 
-AnsiString TParserEx::TokenValue() const { return CopySource(tokenPos_, tokenEnd_ - 1); }
+AnsiString TParserEx::TokenValue() const {
+    return CopySource(tokenPos_, tokenEnd_ - 1);
+}
 
 Integer TParserEx::TokenInt() const {
     AnsiString s = TokenString();
@@ -207,7 +219,9 @@ Extended TParserEx::TokenFloat() const {
     return v;
 }
 
-AnsiString TParserEx::GetSkipString() const { return CopySource(scanPos_, tokenPos_ - 1); }
+AnsiString TParserEx::GetSkipString() const {
+    return CopySource(scanPos_, tokenPos_ - 1);
+}
 
 AnsiString TParserEx::TakeSkip() {
     if (claimed_ == tokenPos_) return AnsiString();
@@ -255,10 +269,16 @@ Integer TParserEx::TokenOperatorOf(std::initializer_list<const char*> list) cons
 void TParserEx::CheckToken(char t) const {
     if (token_ == t) return;
     switch (t) {
-        case toSymbol: ErrorStr("Ожидается идентификатор"_a);
-        case toString: case toWString: ErrorStr("Ожидается строковое выражение"_a);
-        case toInteger: case toFloat: ErrorStr("Ожидается числовое значение"_a);
-        default: ErrorStr("Ожидается ''"_a + AnsiString(1, t) + "''");
+        case toSymbol:
+            ErrorStr("Ожидается идентификатор"_a);
+        case toString:
+        case toWString:
+            ErrorStr("Ожидается строковое выражение"_a);
+        case toInteger:
+        case toFloat:
+            ErrorStr("Ожидается числовое значение"_a);
+        default:
+            ErrorStr("Ожидается ''"_a + AnsiString(1, t) + "''");
     }
 }
 
@@ -274,8 +294,9 @@ void TParserEx::ErrorStr(const AnsiString& msg) const {
     // A 64-character window of the source around the token.
     Integer p = tokenPos_;
     AnsiString window = NearText(text_, p, 64);
-    throw EParserExError(Format("%s в строке %d.\r\nТекст(%d): %s"_a, {msg, line_, p - tokenPos_, window}),
-                         tokenPos_, pos_);
+    throw EParserExError(
+        Format("%s в строке %d.\r\nТекст(%d): %s"_a, {msg, line_, p - tokenPos_, window}),
+        tokenPos_, pos_);
 }
 
 void TParserEx::ErrorFmt(const AnsiString& fmt, TVarRecs args) const {
@@ -287,7 +308,9 @@ void TParserEx::EnterNesting(Integer weight) {
     nesting_ += weight;
 }
 
-void TParserEx::Mark() { marks_.push_back({scanPos_, scanLine_}); }
+void TParserEx::Mark() {
+    marks_.push_back({scanPos_, scanLine_});
+}
 
 void TParserEx::Unmark() {
     if (marks_.empty()) ErrorStr("Попытка отката или снятия пометки при отсутствии пометки"_a);

@@ -123,13 +123,13 @@ protected:
     Integer line_ = 1;
     Integer tokenPos_ = 1;
     Integer tokenEnd_ = 1;
-    Integer scanPos_ = 1;   // where the scan of the current token began
+    Integer scanPos_ = 1;  // where the scan of the current token began
     Integer scanLine_ = 1;
     char token_ = toEOF;
     bool skipComments_;
-    AnsiString str_;        // content of a string token
+    AnsiString str_;  // content of a string token
     char quote_ = 0;
-    Integer claimed_ = 0;   // token position whose skipped text was handed out
+    Integer claimed_ = 0;  // token position whose skipped text was handed out
     Integer nesting_ = 0;
     struct TMarkRec {
         Integer Pos;

@@ -5,7 +5,9 @@
 
 AnsiString ParamChar;
 
-void SqlParserInit() { ParamChar = ":"; }
+void SqlParserInit() {
+    ParamChar = ":";
+}
 
 bool EndsInLineComment(const AnsiString& s) {
     if (s.find("--") == AnsiString::npos) return false;
@@ -45,9 +47,13 @@ AnsiString JoinSql(const AnsiString& a, const AnsiString& b) {
 
 // ---- TSqlObject -------------------------------------------------------------------------
 
-Integer TSqlObject::ParseStream(TParserEx& parser) { return parser.TokenPos(); }
+Integer TSqlObject::ParseStream(TParserEx& parser) {
+    return parser.TokenPos();
+}
 
-AnsiString TSqlObject::GetText() const { return AddComments(Text); }
+AnsiString TSqlObject::GetText() const {
+    return AddComments(Text);
+}
 
 void TSqlObject::SetText(const AnsiString& s) {
     TParserEx parser(s, true);
@@ -61,7 +67,9 @@ AnsiString TSqlObject::AddComments(const AnsiString& s) const {
     return JoinSql(JoinSql(LeadText, s), TrailText);
 }
 
-void TSqlObject::AddLead(const AnsiString& s) { LeadText = JoinSql(LeadText, s); }
+void TSqlObject::AddLead(const AnsiString& s) {
+    LeadText = JoinSql(LeadText, s);
+}
 
 void TSqlObject::Next(TParserEx& parser) {
     AddLead(parser.TakeSkip());
@@ -112,11 +120,20 @@ Integer TDML::ParseStream(TParserEx& parser) {
     Integer k = parser.TokenSymbolOf({"SELECT", "INSERT", "UPDATE", "DELETE"});
     std::unique_ptr<TSqlStatement> st;
     switch (k) {
-        case 0: st = std::make_unique<TSelectStatement>(Owner(), nullptr); break;
-        case 1: st = std::make_unique<TInsertStatement>(Owner(), nullptr); break;
-        case 2: st = std::make_unique<TUpdateStatement>(Owner(), nullptr); break;
-        case 3: st = std::make_unique<TDeleteStatement>(Owner(), nullptr); break;
-        default: break;
+        case 0:
+            st = std::make_unique<TSelectStatement>(Owner(), nullptr);
+            break;
+        case 1:
+            st = std::make_unique<TInsertStatement>(Owner(), nullptr);
+            break;
+        case 2:
+            st = std::make_unique<TUpdateStatement>(Owner(), nullptr);
+            break;
+        case 3:
+            st = std::make_unique<TDeleteStatement>(Owner(), nullptr);
+            break;
+        default:
+            break;
     }
     if (st) {
         st->SetEmbedded(true);
@@ -184,8 +201,12 @@ AnsiString TDeleteStatement::GetText() const {
     return AddComments(s);
 }
 
-TselWhereClause* TDeleteStatement::WhereClause() const { return dynamic_cast<TselWhereClause*>(Var(0)); }
-void TDeleteStatement::SetWhereClause(std::unique_ptr<TselWhereClause> w) { SetVar(0, std::move(w)); }
+TselWhereClause* TDeleteStatement::WhereClause() const {
+    return dynamic_cast<TselWhereClause*>(Var(0));
+}
+void TDeleteStatement::SetWhereClause(std::unique_ptr<TselWhereClause> w) {
+    SetVar(0, std::move(w));
+}
 
 Integer TSimpleSet::ParseStream(TParserEx& parser) {
     KillChilds();
@@ -212,8 +233,12 @@ AnsiString TSimpleSet::GetText() const {
     return AddComments(s);
 }
 
-TSqlVal* TSimpleSet::Val() const { return dynamic_cast<TSqlVal*>(Var(0)); }
-void TSimpleSet::SetVal(std::unique_ptr<TSqlVal> v) { SetVar(0, std::move(v)); }
+TSqlVal* TSimpleSet::Val() const {
+    return dynamic_cast<TSqlVal*>(Var(0));
+}
+void TSimpleSet::SetVal(std::unique_ptr<TSqlVal> v) {
+    SetVar(0, std::move(v));
+}
 
 Integer TUpdateStatement::ParseStream(TParserEx& parser) {
     KillChilds();
@@ -247,8 +272,12 @@ AnsiString TUpdateStatement::GetText() const {
     return AddComments(s);
 }
 
-TselWhereClause* TUpdateStatement::WhereClause() const { return dynamic_cast<TselWhereClause*>(Var(1)); }
-void TUpdateStatement::SetWhereClause(std::unique_ptr<TselWhereClause> w) { SetVar(1, std::move(w)); }
+TselWhereClause* TUpdateStatement::WhereClause() const {
+    return dynamic_cast<TselWhereClause*>(Var(1));
+}
+void TUpdateStatement::SetWhereClause(std::unique_ptr<TselWhereClause> w) {
+    SetVar(1, std::move(w));
+}
 
 Integer TInsertStatement::ParseStream(TParserEx& parser) {
     KillChilds();
@@ -300,9 +329,12 @@ AnsiString TInsertStatement::GetText() const {
         for (size_t i = 0; i < Columns.size(); ++i) s += (i ? ", " : "") + Columns[i];
         s += ")";
     }
-    if (mode_ == 1) s += " VALUES (" + JoinList(*this) + ")";
-    else if (mode_ == 2) s += " " + (Select() ? Select()->GetText() : AnsiString());
-    else Error("Не верный режим вставки"_a);
+    if (mode_ == 1)
+        s += " VALUES (" + JoinList(*this) + ")";
+    else if (mode_ == 2)
+        s += " " + (Select() ? Select()->GetText() : AnsiString());
+    else
+        Error("Не верный режим вставки"_a);
     return AddComments(s);
 }
 
@@ -366,15 +398,33 @@ AnsiString TSelectStatement::GetText() const {
     return AddComments(s);
 }
 
-TselSelectClause* TSelectStatement::SelectClause() const { return dynamic_cast<TselSelectClause*>(Child(slSelect)); }
-TselFromClause* TSelectStatement::FromClause() const { return dynamic_cast<TselFromClause*>(Child(slFrom)); }
-TselWhereClause* TSelectStatement::WhereClause() const { return dynamic_cast<TselWhereClause*>(Child(slWhere)); }
-TselGroupByClause* TSelectStatement::GroupByClause() const { return dynamic_cast<TselGroupByClause*>(Child(slGroupBy)); }
-TselHavingClause* TSelectStatement::HavingClause() const { return dynamic_cast<TselHavingClause*>(Child(slHaving)); }
-TselUnionClause* TSelectStatement::UnionClause() const { return dynamic_cast<TselUnionClause*>(Child(slUnion)); }
-TselPlanClause* TSelectStatement::PlanClause() const { return dynamic_cast<TselPlanClause*>(Child(slPlan)); }
-TselOrderByClause* TSelectStatement::OrderByClause() const { return dynamic_cast<TselOrderByClause*>(Child(slOrderBy)); }
-TselRowsClause* TSelectStatement::RowsClause() const { return dynamic_cast<TselRowsClause*>(Child(slRows)); }
+TselSelectClause* TSelectStatement::SelectClause() const {
+    return dynamic_cast<TselSelectClause*>(Child(slSelect));
+}
+TselFromClause* TSelectStatement::FromClause() const {
+    return dynamic_cast<TselFromClause*>(Child(slFrom));
+}
+TselWhereClause* TSelectStatement::WhereClause() const {
+    return dynamic_cast<TselWhereClause*>(Child(slWhere));
+}
+TselGroupByClause* TSelectStatement::GroupByClause() const {
+    return dynamic_cast<TselGroupByClause*>(Child(slGroupBy));
+}
+TselHavingClause* TSelectStatement::HavingClause() const {
+    return dynamic_cast<TselHavingClause*>(Child(slHaving));
+}
+TselUnionClause* TSelectStatement::UnionClause() const {
+    return dynamic_cast<TselUnionClause*>(Child(slUnion));
+}
+TselPlanClause* TSelectStatement::PlanClause() const {
+    return dynamic_cast<TselPlanClause*>(Child(slPlan));
+}
+TselOrderByClause* TSelectStatement::OrderByClause() const {
+    return dynamic_cast<TselOrderByClause*>(Child(slOrderBy));
+}
+TselRowsClause* TSelectStatement::RowsClause() const {
+    return dynamic_cast<TselRowsClause*>(Child(slRows));
+}
 
 void TSelectStatement::SetClause(Integer slot, std::unique_ptr<TSqlObject> clause) {
     if (slot < slSelect || slot > slRows) return;
@@ -431,7 +481,9 @@ void TselSelectClause::SetSelectMode(Integer m) {
     mode_ = m;
 }
 
-TSqlVal* TselSelectClause::SqlVals(Integer i) const { return dynamic_cast<TSqlVal*>(Var(i)); }
+TSqlVal* TselSelectClause::SqlVals(Integer i) const {
+    return dynamic_cast<TSqlVal*>(Var(i));
+}
 
 Integer TselFromClause::ParseStream(TParserEx& parser) {
     KillChilds();
@@ -447,7 +499,9 @@ AnsiString TselFromClause::GetText() const {
     return AddComments("FROM " + JoinList(*this));
 }
 
-TTableRef* TselFromClause::TableRefs(Integer i) const { return dynamic_cast<TTableRef*>(Var(i)); }
+TTableRef* TselFromClause::TableRefs(Integer i) const {
+    return dynamic_cast<TTableRef*>(Var(i));
+}
 
 Integer TselConditionClause::ParseStream(TParserEx& parser) {
     BeginParse(parser);
@@ -508,10 +562,13 @@ Integer TselUnionClause::ParseStream(TParserEx& parser) {
 
 AnsiString TselUnionClause::GetText() const {
     TSqlObject* s = SqlChild(0);
-    return AddComments(AnsiString(All ? "UNION ALL " : "UNION ") + (s ? s->GetText() : AnsiString()));
+    return AddComments(AnsiString(All ? "UNION ALL " : "UNION ") +
+                       (s ? s->GetText() : AnsiString()));
 }
 
-TSelectStatement* TselUnionClause::Select() const { return dynamic_cast<TSelectStatement*>(Child(0)); }
+TSelectStatement* TselUnionClause::Select() const {
+    return dynamic_cast<TSelectStatement*>(Child(0));
+}
 
 Integer TselPlanClause::ParseStream(TParserEx& parser) {
     KillChilds();
@@ -539,7 +596,9 @@ Integer TselPlanClause::ParseStream(TParserEx& parser) {
     return parser.TokenPos();
 }
 
-AnsiString TselPlanClause::GetText() const { return AddComments("PLAN " + Text); }
+AnsiString TselPlanClause::GetText() const {
+    return AddComments("PLAN " + Text);
+}
 
 Integer TselOrderByClause::ParseStream(TParserEx& parser) {
     KillChilds();

@@ -65,10 +65,10 @@ public:
     virtual void SetText(const AnsiString& s);
     virtual Integer GetFixed() const { return 0; }
 
-    AnsiString Text;      // the node's own text, for nodes that keep source text
-    AnsiString LeadText;  // blanks and comments skipped before the node's tokens
-    AnsiString TrailText; // text after the last token (SetText)
-    AnsiString Role;      // the operand's place in a condition
+    AnsiString Text;       // the node's own text, for nodes that keep source text
+    AnsiString LeadText;   // blanks and comments skipped before the node's tokens
+    AnsiString TrailText;  // text after the last token (SetText)
+    AnsiString Role;       // the operand's place in a condition
     bool SkipComment = true;
 
     TSqlObject* SqlChild(Integer i) const { return dynamic_cast<TSqlObject*>(Child(i)); }
@@ -77,7 +77,9 @@ public:
     void SetVar(Integer i, std::unique_ptr<TNode> n) { SetChild(i + GetFixed(), std::move(n)); }
     Integer VarCount() const { return ChildCount() > GetFixed() ? ChildCount() - GetFixed() : 0; }
     void SetVarCount(Integer n) { SetChildCount(n + GetFixed()); }
-    void AppendVar(std::unique_ptr<TNode> n) { SetChild(std::max(ChildCount(), GetFixed()), std::move(n)); }
+    void AppendVar(std::unique_ptr<TNode> n) {
+        SetChild(std::max(ChildCount(), GetFixed()), std::move(n));
+    }
 
     void KillVars();
     void UpdateSkipComment(bool value);
@@ -246,7 +248,17 @@ public:
     bool TopLevel() const { return topLevel_; }
     void SetTopLevel(bool v) { topLevel_ = v; }
 
-    enum : Integer { slSelect, slFrom, slWhere, slGroupBy, slHaving, slUnion, slPlan, slOrderBy, slRows };
+    enum : Integer {
+        slSelect,
+        slFrom,
+        slWhere,
+        slGroupBy,
+        slHaving,
+        slUnion,
+        slPlan,
+        slOrderBy,
+        slRows
+    };
     TselSelectClause* SelectClause() const;
     TselFromClause* FromClause() const;
     TselWhereClause* WhereClause() const;
@@ -428,8 +440,17 @@ public:
     AnsiString GetText() const override;
 
     enum : Integer {
-        ttUser = 2, ttNull = 3, ttDbKey = 4, ttFunction = 5, ttCast = 6, ttPositional = 7,
-        ttColumn = 11, ttParam = 12, ttInteger = 13, ttReal = 14, ttString = 15
+        ttUser = 2,
+        ttNull = 3,
+        ttDbKey = 4,
+        ttFunction = 5,
+        ttCast = 6,
+        ttPositional = 7,
+        ttColumn = 11,
+        ttParam = 12,
+        ttInteger = 13,
+        ttReal = 14,
+        ttString = 15
     };
     Integer TermType() const { return type_; }
     void Set_Type(Integer t);

@@ -45,8 +45,10 @@ std::unique_ptr<TNode> TNode::TakeOut(TNode* n, bool erase) {
 void TNode::SetParent(TNode* p) {
     if (p == parent_) return;
     std::unique_ptr<TNode> self;
-    if (parent_) self = parent_->TakeOut(this, true);
-    else self.reset(this);
+    if (parent_)
+        self = parent_->TakeOut(this, true);
+    else
+        self.reset(this);
     if (!p) {
         self.release();  // the caller owns a detached node
         return;
@@ -72,9 +74,12 @@ void TNode::SetChild(Integer i, TNode* n) {
     // Take n out of its old place before the old child goes: n may live below it.
     std::unique_ptr<TNode> taken;
     if (n) {
-        if (n->parent_ == this) taken = TakeOut(n, false);
-        else if (n->parent_) taken = n->parent_->TakeOut(n, true);
-        else taken.reset(n);
+        if (n->parent_ == this)
+            taken = TakeOut(n, false);
+        else if (n->parent_)
+            taken = n->parent_->TakeOut(n, true);
+        else
+            taken.reset(n);
     }
     std::unique_ptr<TNode> old = std::move(children_[size_t(i)]);
     if (old) old->parent_ = nullptr;

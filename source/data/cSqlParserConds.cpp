@@ -1,6 +1,5 @@
 // Search conditions and CASE.
 #include "data/cSqlParser.h"
-
 #include "platform/rtl/CodePage.h"
 
 namespace {
@@ -44,7 +43,8 @@ struct TCondParse {
         p.NextToken();
     }
 
-    static std::unique_ptr<TMathExpression> Value(TParserEx& p, TNode* owner, const char* role = "") {
+    static std::unique_ptr<TMathExpression> Value(TParserEx& p, TNode* owner,
+                                                  const char* role = "") {
         auto v = TMathExpression::ParseMathExpressionOM(p, owner);
         v->Role = role;
         return v;
@@ -294,7 +294,9 @@ Integer TBooleanExpression::ParseStream(TParserEx& parser) {
     return 0;
 }
 
-TOperator* TBooleanExpression::Operator() const { return dynamic_cast<TOperator*>(Child(0)); }
+TOperator* TBooleanExpression::Operator() const {
+    return dynamic_cast<TOperator*>(Child(0));
+}
 
 void TBooleanExpression::SetOperator(std::unique_ptr<TOperator> op) {
     if (ChildCount() < 1) SetChildCount(1);
@@ -335,8 +337,10 @@ Integer TWhenExpression::ParseStream(TParserEx& parser) {
     BeginParse(parser);
     parser.CheckTokenSymbol("when");
     Next(parser);
-    if (Simple) SetChild(0, TMathExpression::ParseMathExpressionOM(parser, Owner()));
-    else SetChild(0, TBooleanExpression::ParseBooleanExpressionOM(parser, Owner()));
+    if (Simple)
+        SetChild(0, TMathExpression::ParseMathExpressionOM(parser, Owner()));
+    else
+        SetChild(0, TBooleanExpression::ParseBooleanExpressionOM(parser, Owner()));
     parser.CheckTokenSymbol("then");
     Next(parser);
     SetChild(1, TMathExpression::ParseMathExpressionOM(parser, Owner()));

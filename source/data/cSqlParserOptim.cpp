@@ -43,9 +43,9 @@ public:
         for (Integer i = 0; i < from->TableRefCount(); ++i)
             if (TTableRef* r = from->TableRefs(i)) Collect(r);
         // Every part that can name a table's columns; ORDER BY as well.
-        for (Integer slot : {TSelectStatement::slSelect, TSelectStatement::slWhere,
-                             TSelectStatement::slGroupBy, TSelectStatement::slHaving,
-                             TSelectStatement::slOrderBy})
+        for (Integer slot :
+             {TSelectStatement::slSelect, TSelectStatement::slWhere, TSelectStatement::slGroupBy,
+              TSelectStatement::slHaving, TSelectStatement::slOrderBy})
             WalkColumns(sel_.Child(slot));
         size_t before;
         do {
@@ -53,8 +53,10 @@ public:
             for (Integer i = 0; i < from->TableRefCount(); ++i) {
                 TTableRef* r = from->TableRefs(i);
                 if (!r) continue;
-                if (r->RefType() == 2) Walk(r, false);
-                else TakeOff(r);
+                if (r->RefType() == 2)
+                    Walk(r, false);
+                else
+                    TakeOff(r);
             }
         } while (list_.size() < before && !list_.empty());
         // A column without qualifier may belong to any table: keep them all.
@@ -72,7 +74,9 @@ private:
             pending.pop_back();
             if (!r) continue;
             switch (r->RefType()) {
-                case 0: case 1: case 3: {
+                case 0:
+                case 1:
+                case 3: {
                     AnsiString name = r->RefType() == 3 ? AnsiString() : UpperSql(r->_GetName());
                     AnsiString alias = UpperSql(r->Alias());
                     list_.push_back({name, alias.empty() ? name : alias, r});
@@ -83,7 +87,8 @@ private:
                     pending.push_back(r->TableRef1());
                     break;
                 default:
-                    TSqlObject::Error("Неверный тип таблицы ("_a + std::to_string(r->RefType()) + ")");
+                    TSqlObject::Error("Неверный тип таблицы ("_a + std::to_string(r->RefType()) +
+                                      ")");
             }
         }
     }
@@ -117,8 +122,10 @@ private:
     void Column(TNode* n) {
         auto* t = dynamic_cast<TSqlTerm*>(n);
         if (!t || t->TermType() != TSqlTerm::ttColumn) return;
-        if (t->Qualifier.empty()) unqualified_ = true;
-        else UseQualifier(t->Qualifier);
+        if (t->Qualifier.empty())
+            unqualified_ = true;
+        else
+            UseQualifier(t->Qualifier);
     }
 
     void WalkColumns(TNode* n) {
@@ -144,11 +151,21 @@ private:
             if (!IsCandidate(r->TableRef2())) WalkColumns(r->Condition());
             bool left, right;
             switch (r->join_Get_Type()) {
-                case 0: case 3: left = right = true; break;
-                case 1: left = true; right = false; break;
-                case 2: left = false; right = true; break;
+                case 0:
+                case 3:
+                    left = right = true;
+                    break;
+                case 1:
+                    left = true;
+                    right = false;
+                    break;
+                case 2:
+                    left = false;
+                    right = true;
+                    break;
                 default:
-                    TSqlObject::Error("Неверный тип объединения ("_a + std::to_string(r->join_Get_Type()) + ")");
+                    TSqlObject::Error("Неверный тип объединения ("_a +
+                                      std::to_string(r->join_Get_Type()) + ")");
             }
             pending.push_back({r->TableRef2(), right});
             pending.push_back({r->TableRef1(), left});
@@ -181,10 +198,13 @@ bool IsOneEqOne(TSqlObject* n) {
 void DropOneEqOneAt(TBooleanExpression* n) {
     if (n->VarCount() != 2 || !n->Operator() || !SameSql(n->Operator()->Text, "and")) return;
     TSqlObject* other = nullptr;
-    if (IsOneEqOne(n->Var(0))) other = n->Var(1);
-    else if (IsOneEqOne(n->Var(1))) other = n->Var(0);
+    if (IsOneEqOne(n->Var(0)))
+        other = n->Var(1);
+    else if (IsOneEqOne(n->Var(1)))
+        other = n->Var(0);
     if (!other || !n->Parent()) return;
-    if (auto* b = dynamic_cast<TBooleanExpression*>(other)) b->Bracketed = b->Bracketed || n->Bracketed;
+    if (auto* b = dynamic_cast<TBooleanExpression*>(other))
+        b->Bracketed = b->Bracketed || n->Bracketed;
     TNode* holder = n->Parent();
     holder->SetChild(holder->IndexOf(n), other);
 }
@@ -311,10 +331,11 @@ bool AggregatesOuter(TSelectStatement* Sub, const std::vector<AnsiString>& Outer
                 TNode* a = args.back();
                 args.pop_back();
                 if (!a) continue;
-                if (auto* t = dynamic_cast<TSqlTerm*>(a); t && t->TermType() == TSqlTerm::ttColumn) {
+                if (auto* t = dynamic_cast<TSqlTerm*>(a);
+                    t && t->TermType() == TSqlTerm::ttColumn) {
                     any = true;
-                    outerOnly = outerOnly && !t->Qualifier.empty() && Contains(Outer, t->Qualifier) &&
-                                !Contains(own, t->Qualifier);
+                    outerOnly = outerOnly && !t->Qualifier.empty() &&
+                                Contains(Outer, t->Qualifier) && !Contains(own, t->Qualifier);
                 }
                 for (Integer i = a->ChildCount(); i-- > 0;) args.push_back(a->Child(i));
             }
@@ -456,7 +477,8 @@ AnsiString SqlOptim(const AnsiString& sql, const AnsiString& fields, const AnsiS
                 if (pos >= 1 && pos <= count) items[size_t(pos - 1)].OrderedBy = true;
                 if (t->TermType() == TSqlTerm::ttColumn && t->Qualifier.empty())
                     for (Integer k = 0; k < count; ++k)
-                        if (TSqlVal* v = sc->SqlVals(k); v && !v->Alias.empty() && SameSql(v->Alias, t->Name))
+                        if (TSqlVal* v = sc->SqlVals(k);
+                            v && !v->Alias.empty() && SameSql(v->Alias, t->Name))
                             items[size_t(k)].OrderedBy = true;
             }
         if (gb)
@@ -472,14 +494,15 @@ AnsiString SqlOptim(const AnsiString& sql, const AnsiString& fields, const AnsiS
             for (const TItem& it : items) {
                 aggregateQuery = aggregateQuery || it.Aggregate;
                 bool requested = it.It != req.end();
-                aggregateLeft = aggregateLeft || (requested && (it.Aggregate || !it.It->second.Func.empty()));
+                aggregateLeft =
+                    aggregateLeft || (requested && (it.Aggregate || !it.It->second.Func.empty()));
             }
             if (aggregateQuery && !aggregateLeft)
                 for (Integer i = 0; i < count && keepAggregate < 0; ++i)
                     if (items[size_t(i)].Aggregate) keepAggregate = i;
         }
 
-        std::vector<Integer> removed;            // 1-based positions of removed items
+        std::vector<Integer> removed;           // 1-based positions of removed items
         std::map<Integer, AnsiString> regroup;  // removed grouped position -> its column
         std::vector<bool> aggregatedNow(static_cast<size_t>(count), false);
         std::vector<AnsiString> grouping;
@@ -505,10 +528,12 @@ AnsiString SqlOptim(const AnsiString& sql, const AnsiString& fields, const AnsiS
                     TSqlObject::Error("Поле "_a + it->second.Key +
                                       " уже агрегатное: агрегат над ним невозможен"_a);
                 if (!IsGoodAlias(it->second.Key))
-                    TSqlObject::Error("Поле "_a + it->second.Key +
-                                      " нельзя записать псевдонимом: это зарезервированное слово"_a);
+                    TSqlObject::Error(
+                        "Поле "_a + it->second.Key +
+                        " нельзя записать псевдонимом: это зарезервированное слово"_a);
                 auto nv = std::make_unique<TSqlVal>(sc->Owner(), nullptr);
-                nv->SetText(it->second.Func + "(" + v->Expression()->GetText() + ") " + it->second.Key);
+                nv->SetText(it->second.Func + "(" + v->Expression()->GetText() + ") " +
+                            it->second.Key);
                 sc->SetVar(i, std::move(nv));
                 aggregatedNow[size_t(i)] = true;
             } else if (aggregated) {
@@ -549,7 +574,8 @@ AnsiString SqlOptim(const AnsiString& sql, const AnsiString& fields, const AnsiS
         auto keptColumn = [sc](const TSqlTerm* t) {
             for (Integer k = 0; k < sc->SqlValCount(); ++k) {
                 TSqlTerm* c = sc->SqlVals(k) ? ColumnOf(sc->SqlVals(k)->Expression()) : nullptr;
-                if (c && SameSql(c->Name, t->Name) && (c->Qualifier.empty() || SameSql(c->Qualifier, t->Qualifier)))
+                if (c && SameSql(c->Name, t->Name) &&
+                    (c->Qualifier.empty() || SameSql(c->Qualifier, t->Qualifier)))
                     return true;
             }
             return false;
@@ -562,7 +588,8 @@ AnsiString SqlOptim(const AnsiString& sql, const AnsiString& fields, const AnsiS
                     // An item that is aggregated now no longer orders the rows it did; a
                     // qualified column is the requested one only as the same table's.
                     auto it = req.find(UpperSql(t->Name));
-                    bool aggregatedKey = it != req.end() && !it->second.Func.empty() && it->second.Found;
+                    bool aggregatedKey =
+                        it != req.end() && !it->second.Func.empty() && it->second.Found;
                     bool requested = it != req.end() && (t->Qualifier.empty() || keptColumn(t));
                     drop = aggregatedKey || (!requested && !limited);
                 } else if (t && t->TermType() == TSqlTerm::ttInteger) {
@@ -639,9 +666,12 @@ bool BreakInBlock(TBooleanExpression* expr, Integer blockSize) {
     for (Integer i = 0; i < items; ++i) {
         TSqlObject* v = expr->Var(i + 1);
         AnsiString t = v ? v->GetText() : AnsiString();
-        if (i == 0) s += head + t;
-        else if (i % blockSize == 0) s += ")) " + joinWord + " " + head + t;
-        else s += "," + t;
+        if (i == 0)
+            s += head + t;
+        else if (i % blockSize == 0)
+            s += ")) " + joinWord + " " + head + t;
+        else
+            s += "," + t;
     }
     expr->SetText("(" + s + ")))");
     return true;

@@ -1,7 +1,6 @@
 // Operands of the SQL tree: select items, value expressions, operators, terms and table
 // references.
 #include "data/cSqlParser.h"
-
 #include "platform/rtl/CodePage.h"
 
 namespace {
@@ -58,8 +57,12 @@ AnsiString TSqlVal::GetText() const {
     return AddComments(s);
 }
 
-TMathExpression* TSqlVal::Expression() const { return dynamic_cast<TMathExpression*>(Child(0)); }
-void TSqlVal::SetExpression(std::unique_ptr<TMathExpression> e) { SetChild(0, std::move(e)); }
+TMathExpression* TSqlVal::Expression() const {
+    return dynamic_cast<TMathExpression*>(Child(0));
+}
+void TSqlVal::SetExpression(std::unique_ptr<TMathExpression> e) {
+    SetChild(0, std::move(e));
+}
 
 // ---- TOperator --------------------------------------------------------------------------
 
@@ -129,7 +132,8 @@ struct TMathParse {
             TLink& l = links[i];
             bool operation = rest != nullptr;
             std::unique_ptr<TMathExpression> n =
-                operation ? Operation(owner, std::move(l.Op), std::move(l.Term), std::move(rest)) : std::move(l.Term);
+                operation ? Operation(owner, std::move(l.Op), std::move(l.Term), std::move(rest))
+                          : std::move(l.Term);
             // The rest of the chain, and a chain after a sign, are held as read.
             if (operation && (i > 0 || l.Minus % 2)) n->Chained = true;
             if (l.Minus % 2) {
@@ -230,7 +234,9 @@ void TMathExpression::Set_Type(Integer t) {
     type_ = t;
 }
 
-TOperator* TMathExpression::Operator() const { return dynamic_cast<TOperator*>(Child(0)); }
+TOperator* TMathExpression::Operator() const {
+    return dynamic_cast<TOperator*>(Child(0));
+}
 
 void TMathExpression::SetOperator(std::unique_ptr<TOperator> op) {
     if (ChildCount() < 1) SetChildCount(1);
@@ -360,7 +366,12 @@ Integer TSqlTerm::ParseStream(TParserEx& parser) {
 AnsiString TSqlTerm::GetText() const {
     AnsiString s;
     switch (type_) {
-        case ttUser: case ttNull: case ttDbKey: case ttParam: case ttInteger: case ttReal:
+        case ttUser:
+        case ttNull:
+        case ttDbKey:
+        case ttParam:
+        case ttInteger:
+        case ttReal:
             s = Text;
             break;
         case ttFunction: {
@@ -428,7 +439,9 @@ void TSqlTerm::SetFnName(const AnsiString& name) {
     static_cast<TOperator*>(Child(0))->Text = TrimSql(name);
 }
 
-Integer TSqlTerm::FnParamCount() const { return type_ == ttFunction ? std::max(VarCount() - 1, 0) : 0; }
+Integer TSqlTerm::FnParamCount() const {
+    return type_ == ttFunction ? std::max(VarCount() - 1, 0) : 0;
+}
 
 TMathExpression* TSqlTerm::FnParams(Integer i) const {
     CheckFunction();
@@ -476,7 +489,8 @@ struct TRefParse {
     }
 
     // left join-word right ON condition: the join-word is the current token.
-    static std::unique_ptr<TTableRef> Join(TParserEx& p, TNode* owner, std::unique_ptr<TTableRef> left, bool) {
+    static std::unique_ptr<TTableRef> Join(TParserEx& p, TNode* owner,
+                                           std::unique_ptr<TTableRef> left, bool) {
         auto j = std::make_unique<TTableRef>(owner, nullptr);
         j->refType_ = 2;
         j->joinType_ = JoinWord(p, *j);
@@ -599,11 +613,13 @@ AnsiString TTableRef::GetText() const {
     // A chain of joins nests to the left: its spine is written from the innermost left
     // side outwards in a loop, so a long chain costs no stack.
     std::vector<const TTableRef*> spine;
-    for (const TTableRef* n = this; n && n->refType_ == 2; n = dynamic_cast<const TTableRef*>(n->Child(0)))
+    for (const TTableRef* n = this; n && n->refType_ == 2;
+         n = dynamic_cast<const TTableRef*>(n->Child(0)))
         spine.push_back(n);
     if (spine.empty()) {
         switch (refType_) {
-            case 0: case 1:
+            case 0:
+            case 1:
                 return Finish(Text);
             case 3: {
                 TSqlObject* sel = SqlChild(0);
@@ -633,8 +649,10 @@ AnsiString TTableRef::GetText() const {
             s += ')';
         }
         if (j->SkipComment) continue;
-        if (!j->LeadText.empty()) before.push_back(j->LeadText + (EndsInLineComment(j->LeadText) ? "\r\n" : " "));
-        if (!j->TrailText.empty()) s.append(EndsInLineComment(s) ? "\r\n" : " ").append(j->TrailText);
+        if (!j->LeadText.empty())
+            before.push_back(j->LeadText + (EndsInLineComment(j->LeadText) ? "\r\n" : " "));
+        if (!j->TrailText.empty())
+            s.append(EndsInLineComment(s) ? "\r\n" : " ").append(j->TrailText);
     }
     if (before.empty()) return s;
     size_t size = s.size();
@@ -677,7 +695,8 @@ void TTableRef::SetRefType(Integer t) {
 void TTableRef::_SetName(const AnsiString& s) {
     if (refType_ != 0 && refType_ != 1 && refType_ != -1)
         StructureError("Объект не является таблицей, представлением или процедурой"_a);
-    if (!IsIdentifier(s)) StructureError("\""_a + s + "\" не является корректным идентификатором"_a);
+    if (!IsIdentifier(s))
+        StructureError("\""_a + s + "\" не является корректным идентификатором"_a);
     name_ = s;
 }
 

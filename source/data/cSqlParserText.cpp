@@ -101,9 +101,15 @@ public:
             TStep s = steps_.back();
             steps_.pop_back();
             switch (s.Kind) {
-                case kNode: Expand(s.Node); break;
-                case kText: out_ += s.Text; break;
-                case kMark: marks_.push_back(out_.size()); break;
+                case kNode:
+                    Expand(s.Node);
+                    break;
+                case kText:
+                    out_ += s.Text;
+                    break;
+                case kMark:
+                    marks_.push_back(out_.size());
+                    break;
                 case kLeadEnd: {
                     // Lead text with nothing after it takes no separator.
                     size_t m = PopMark();
@@ -113,8 +119,10 @@ public:
                 case kTrail: {
                     size_t m = PopMark();
                     if (s.Text.empty()) break;
-                    if (out_.size() == m) out_ += s.Text;
-                    else out_ += (EndsInLineComment(out_.substr(m)) ? "\r\n" : " ") + s.Text;
+                    if (out_.size() == m)
+                        out_ += s.Text;
+                    else
+                        out_ += (EndsInLineComment(out_.substr(m)) ? "\r\n" : " ") + s.Text;
                     break;
                 }
                 case kMinus: {
@@ -126,8 +134,10 @@ public:
                 case kOperation: {
                     // An operator and a right operand are written only both together.
                     size_t right = PopMark(), op = PopMark();
-                    if (out_.size() == right || right == op) out_.resize(op);
-                    else if (out_[right] == '-') out_.insert(right, " ");
+                    if (out_.size() == right || right == op)
+                        out_.resize(op);
+                    else if (out_[right] == '-')
+                        out_.insert(right, " ");
                     break;
                 }
             }
@@ -176,7 +186,8 @@ private:
         plan_.clear();
         bool comments = !n->SkipComment;
         bool lead = comments && !n->LeadText.empty();
-        AnsiString sep = lead ? AnsiString(EndsInLineComment(n->LeadText) ? "\r\n" : " ") : AnsiString();
+        AnsiString sep =
+            lead ? AnsiString(EndsInLineComment(n->LeadText) ? "\r\n" : " ") : AnsiString();
         if (comments) Add(kMark);
         if (lead) {
             Add(kText, n->LeadText + sep);
@@ -184,8 +195,10 @@ private:
         }
         bool bracketed = b ? b->Bracketed : m->Bracketed;
         if (bracketed) Add(kText, "(");
-        if (b) PlanCondition(*b);
-        else PlanValue(*m);
+        if (b)
+            PlanCondition(*b);
+        else
+            PlanValue(*m);
         if (bracketed) Add(kText, ")");
         if (lead) Add(kLeadEnd, sep);
         if (comments) Add(kTrail, n->TrailText);
@@ -205,14 +218,16 @@ private:
         }
         Integer id = BooleanOperatorToID(op);
         switch (id) {
-            case boBetween: case boNotBetween:
+            case boBetween:
+            case boNotBetween:
                 Operand(&n, var(0), 0);
                 Add(kText, " " + op + " ");
                 Operand(&n, var(1), 1);
                 Add(kText, " AND ");
                 Operand(&n, var(2), 2);
                 break;
-            case boIn: case boNotIn:
+            case boIn:
+            case boNotIn:
                 Operand(&n, var(0), 0);
                 Add(kText, " " + op + " (");
                 Operand(&n, var(1), 1);
@@ -222,11 +237,13 @@ private:
                 }
                 Add(kText, ")");
                 break;
-            case boIsNull: case boIsNotNull:
+            case boIsNull:
+            case boIsNotNull:
                 Operand(&n, var(0), 0);
                 Add(kText, " " + op);
                 break;
-            case boExists: case boSingular:
+            case boExists:
+            case boSingular:
                 Add(kText, op + " (");
                 Operand(&n, var(0), 0);
                 Add(kText, ")");
@@ -250,7 +267,9 @@ private:
                 Operand(&n, var(0), 0);
                 Add(kText, " " + op + " ");
                 Operand(&n, var(1), 1);
-                if ((id == boLike || id == boNotLike || id == boSimilarTo || id == boNotSimilarTo) && var(2)) {
+                if ((id == boLike || id == boNotLike || id == boSimilarTo ||
+                     id == boNotSimilarTo) &&
+                    var(2)) {
                     Add(kText, " ESCAPE ");
                     Operand(&n, var(2), 2);
                 }
@@ -280,6 +299,10 @@ private:
 
 }  // namespace
 
-AnsiString TBooleanExpression::GetText() const { return TExprWriter().Run(*this); }
+AnsiString TBooleanExpression::GetText() const {
+    return TExprWriter().Run(*this);
+}
 
-AnsiString TMathExpression::GetText() const { return TExprWriter().Run(*this); }
+AnsiString TMathExpression::GetText() const {
+    return TExprWriter().Run(*this);
+}

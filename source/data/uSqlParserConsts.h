@@ -31,10 +31,35 @@ AnsiString SelectModeIDToStr(Integer mode);
 
 // Predicate and connective identifiers of BooleanOperatorToID.
 enum : Integer {
-    boEQ = 0, boLT, boGT, boLE, boGE, boNLT, boNGT, boNE, boNE2, boBetween, boNotBetween,
-    boLike, boNotLike, boIn, boNotIn, boIsNull, boIsNotNull, boExists, boSingular,
-    boContaining, boNotContaining, boStarting, boNotStarting, boNot, boOr, boAnd,
-    boSimilarTo, boNotSimilarTo, boRegexpLike
+    boEQ = 0,
+    boLT,
+    boGT,
+    boLE,
+    boGE,
+    boNLT,
+    boNGT,
+    boNE,
+    boNE2,
+    boBetween,
+    boNotBetween,
+    boLike,
+    boNotLike,
+    boIn,
+    boNotIn,
+    boIsNull,
+    boIsNotNull,
+    boExists,
+    boSingular,
+    boContaining,
+    boNotContaining,
+    boStarting,
+    boNotStarting,
+    boNot,
+    boOr,
+    boAnd,
+    boSimilarTo,
+    boNotSimilarTo,
+    boRegexpLike
 };
 
 // The unit's load and unload.

@@ -15,20 +15,30 @@ TDSUtil* TDSUtil::Instance() {
     return &adapter;
 }
 
-TClass TDSUtil::DSClass() const { return TDataSet::StaticClass(); }
-Integer TDSUtil::ApplyUpdates(TDataSet*, Integer) const { return 0; }
+TClass TDSUtil::DSClass() const {
+    return TDataSet::StaticClass();
+}
+Integer TDSUtil::ApplyUpdates(TDataSet*, Integer) const {
+    return 0;
+}
 void TDSUtil::CommitUpdates(TDataSet*) const {}
 void TDSUtil::CancelUpdates(TDataSet*) const {}
 void TDSUtil::RevertRecord(TDataSet*) const {}
-bool TDSUtil::UpdatesPending(TDataSet*) const { return false; }
-bool TDSUtil::CachedUpdates(TDataSet*) const { return false; }
+bool TDSUtil::UpdatesPending(TDataSet*) const {
+    return false;
+}
+bool TDSUtil::CachedUpdates(TDataSet*) const {
+    return false;
+}
 
 TUpdateRecordTypes TDSUtil::GetUpdateRecordTypes(TDataSet*) const {
     return TUpdateRecordTypes{rtModified, rtInserted, rtUnmodified};
 }
 
 void TDSUtil::SetUpdateRecordTypes(TDataSet*, TUpdateRecordTypes) const {}
-AnsiString TDSUtil::GetCommandText(TDataSet*) const { return AnsiString(); }
+AnsiString TDSUtil::GetCommandText(TDataSet*) const {
+    return AnsiString();
+}
 
 void TDSUtil::SetCommandText(TDataSet* DataSet, const AnsiString& Text) const {
     if (DataSet) DataSet->PSSetCommandText(Text);
@@ -48,13 +58,17 @@ void TDSUtil::EndTransaction(TDataSet* DataSet, bool Commit) const {
     if (DataSet) DataSet->PSEndTransaction(Commit);
 }
 
-bool TDSUtil::InTransaction(TDataSet* DataSet) const { return DataSet && DataSet->PSInTransaction(); }
+bool TDSUtil::InTransaction(TDataSet* DataSet) const {
+    return DataSet && DataSet->PSInTransaction();
+}
 
 void TDSUtil::SetParams(TDataSet* DataSet, TParams* Params) const {
     if (DataSet) DataSet->PSSetParams(Params);
 }
 
-TParams* TDSUtil::GetParams(TDataSet* DataSet) const { return DataSet ? DataSet->PSGetParams() : nullptr; }
+TParams* TDSUtil::GetParams(TDataSet* DataSet) const {
+    return DataSet ? DataSet->PSGetParams() : nullptr;
+}
 
 Variant TDSUtil::BeginBatch(TDataSet* DataSet, bool) const {
     if (DataSet) DataSet->DisableControls();
@@ -97,7 +111,9 @@ TDSUtil* DsUtil(TClass DataSetClass) {
 }
 
 namespace {
-TDSUtil* AdapterOf(TDataSet* DataSet) { return DsUtil(DataSet->ClassType()); }
+TDSUtil* AdapterOf(TDataSet* DataSet) {
+    return DsUtil(DataSet->ClassType());
+}
 }  // namespace
 
 Integer ApplyUpdates(TDataSet* DataSet, Integer MaxErrors) {
@@ -139,15 +155,15 @@ bool CachedUpdates(TDataSet* DataSet) {
 
 bool IsRawBlobType(TFieldType t) {
     switch (t) {
-    case ftBlob:
-    case ftGraphic:
-    case ftParadoxOle:
-    case ftDBaseOle:
-    case ftTypedBinary:
-    case ftOraBlob:
-        return true;
-    default:
-        return false;
+        case ftBlob:
+        case ftGraphic:
+        case ftParadoxOle:
+        case ftDBaseOle:
+        case ftTypedBinary:
+        case ftOraBlob:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -188,16 +204,16 @@ namespace {
 
 bool EndsName(char c) {
     switch (c) {
-    case '\0':
-    case '\n':
-    case '\r':
-    case ' ':
-    case ')':
-    case ',':
-    case ';':
-        return true;
-    default:
-        return false;
+        case '\0':
+        case '\n':
+        case '\r':
+        case ' ':
+        case ')':
+        case ',':
+        case ';':
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -227,35 +243,35 @@ AnsiString ParamsParse(const AnsiString& SQL, TParams* Params) {
             continue;
         }
         switch (c) {
-        case '"':
-        case '\'':
-            quote = c;
-            break;
-        case '/':
-            if (s[i + 1] == '*') {
-                quote = kBlockComment;
-                ++i;
-            }
-            break;
-        case '-':
-            if (s[i + 1] == '-') {
-                quote = kLineComment;
-                ++i;
-            }
-            break;
-        case ':': {
-            if (s[i + 1] == ':') {
-                ++i;
+            case '"':
+            case '\'':
+                quote = c;
+                break;
+            case '/':
+                if (s[i + 1] == '*') {
+                    quote = kBlockComment;
+                    ++i;
+                }
+                break;
+            case '-':
+                if (s[i + 1] == '-') {
+                    quote = kLineComment;
+                    ++i;
+                }
+                break;
+            case ':': {
+                if (s[i + 1] == ':') {
+                    ++i;
+                    break;
+                }
+                size_t end = i + 1;
+                while (end < s.size() && !EndsName(s[end])) ++end;
+                if (Params) Params->CreateParam(ftUnknown, s.substr(i + 1, end - i - 1), ptUnknown);
+                s.replace(i, end - i, "?");
                 break;
             }
-            size_t end = i + 1;
-            while (end < s.size() && !EndsName(s[end])) ++end;
-            if (Params) Params->CreateParam(ftUnknown, s.substr(i + 1, end - i - 1), ptUnknown);
-            s.replace(i, end - i, "?");
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
         }
     }
     return s;
@@ -286,7 +302,8 @@ AnsiString DBObj2Info(const TObject* Obj, Byte Flags) {
     }
     if (const TField* f = dynamic_cast<const TField*>(Obj)) {
         if (f->IsNull()) return "NULL";
-        if (f->IsBlob()) return (Flags & diShowBlob) ? BlobInfo(f->AsString(), Flags) : AnsiString("BLOB");
+        if (f->IsBlob())
+            return (Flags & diShowBlob) ? BlobInfo(f->AsString(), Flags) : AnsiString("BLOB");
         const AnsiString text = f->AsString();
         return (Flags & diCutText) ? CutStr(text, kCutLength) : text;
     }
@@ -307,7 +324,9 @@ AnsiString Params2Info(const TParams* Params) {
 
 // ---- unit ---------------------------------------------------------------------------------
 
-void zvDBUtils_Init() { RegisterDSUtil(TDSUtil::Instance()); }
+void zvDBUtils_Init() {
+    RegisterDSUtil(TDSUtil::Instance());
+}
 
 void zvDBUtils_Done() {
     UnRegisterDSUtil(TDSUtil::Instance());

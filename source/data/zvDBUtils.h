@@ -13,12 +13,11 @@
 // zvDBUtilsParams.cpp). Collections that a routine creates belong to the caller.
 #pragma once
 
-#include "platform/db/DataSet.h"
-#include "platform/db/Params.h"
-
 #include <vector>
 
 #include "core/zvUtilsAggr.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Params.h"
 
 class TStrings;
 
@@ -111,9 +110,9 @@ AnsiString ParamsParse(const AnsiString& SQL, TParams* Params);
 AnsiString Params2Info(const TParams* Params);
 
 // Flags of DBObj2Info.
-constexpr Byte diCutText = 1;      // cut non-blob text to 64 characters
-constexpr Byte diShowBlob = 2;     // show blob contents, quoted
-constexpr Byte diFullBlob = 4;     // do not cut shown blob contents
+constexpr Byte diCutText = 1;   // cut non-blob text to 64 characters
+constexpr Byte diShowBlob = 2;  // show blob contents, quoted
+constexpr Byte diFullBlob = 4;  // do not cut shown blob contents
 // The log text of a parameter's or a field's value ("NULL" when null); "" for other objects.
 AnsiString DBObj2Info(const TObject* Obj, Byte Flags);
 
@@ -125,11 +124,26 @@ AnsiString DBObj2Info(const TObject* Obj, Byte Flags);
 
 using TFieldArray = std::vector<TField*>;
 
-enum TFieldCopy : Byte { fcClass, fcCalc, fcRequired, fcVisual, fcAnsiStr, fcOnChange, fcOnValidate, fcOnText };
+enum TFieldCopy : Byte {
+    fcClass,
+    fcCalc,
+    fcRequired,
+    fcVisual,
+    fcAnsiStr,
+    fcOnChange,
+    fcOnValidate,
+    fcOnText
+};
 using TFieldCopies = TSet<TFieldCopy>;
 
 enum TSetValOption : Byte {
-    svoCheckEq, svoNoValidate, svoNoChange, svoOverNull, svoByNotNull, svoEdit, svoIgnoreCopy,
+    svoCheckEq,
+    svoNoValidate,
+    svoNoChange,
+    svoOverNull,
+    svoByNotNull,
+    svoEdit,
+    svoIgnoreCopy,
     svoIgnoreDefault
 };
 using TSetValOptions = TSet<TSetValOption>;
@@ -140,7 +154,8 @@ using TUpdateStatusSet = TSet<TUpdateStatus>;
 void FieldCopyAtrs(TField* Source, TField* Dest, TFieldCopies Copies);
 // A new field like Source attached to DataSet (nil: not attached); nil for a nil source or
 // when no class serves the type. The new field has no owner: the dataset frees it.
-TField* CopyField(TDataSet* DataSet, TField* Source, const AnsiString& NewName, TFieldCopies Copies);
+TField* CopyField(TDataSet* DataSet, TField* Source, const AnsiString& NewName,
+                  TFieldCopies Copies);
 // Dest is closed; every Source field with a non-empty mapped name is copied under it.
 void CopyFields(TDataSet* Source, TDataSet* Dest, const AnsiString& Map, TFieldCopies Copies);
 // As CopyFields after Dest's fields are destroyed.
@@ -192,7 +207,8 @@ void FieldCheckRequired(TField* Field, bool CheckText);
 void FieldsCheckRequired(TDataSet* DataSet);
 
 Variant CopyRecord(TDataSet* DataSet, const AnsiString& Map);
-void PasteRecord(TDataSet* DataSet, const Variant& Values, const AnsiString& Map, TSetValOptions Options);
+void PasteRecord(TDataSet* DataSet, const Variant& Values, const AnsiString& Map,
+                 TSetValOptions Options);
 void FieldSetValue(TField* Field, const Variant& Value, TSetValOptions Options);
 void FieldSetWOEvent(TField* Field, const Variant& Value, TSetValOptions Options);
 Integer ProcessMap(const AnsiString& Map, TDataSet* Dest, TDataSet* Source, TFieldArray& Fields);
@@ -223,11 +239,12 @@ AnsiString FieldToSQL(TField* Field, bool& IsNull);
 AnsiString FieldToSQL(TField* Field, const AnsiString& Prefix);
 AnsiString DataSet2CSV(TDataSet* DataSet, Integer Count);
 Integer DataSet2CSV(TDataSet* DataSet, const AnsiString& FileName, Integer Count);
-AnsiString ListField(TDataSet* DataSet, const AnsiString& FieldSpec, Integer Count, TUpdateStatusSet Statuses);
-AnsiString ListField(TDataSet* DataSet, const AnsiString& FieldSpec, const AnsiString& Filter, Integer Count,
+AnsiString ListField(TDataSet* DataSet, const AnsiString& FieldSpec, Integer Count,
                      TUpdateStatusSet Statuses);
-Integer ListField(TDataSet* DataSet, const AnsiString& FieldSpec, const AnsiString& Filter, TStrings* List,
-                  Integer Count, TUpdateStatusSet Statuses);
+AnsiString ListField(TDataSet* DataSet, const AnsiString& FieldSpec, const AnsiString& Filter,
+                     Integer Count, TUpdateStatusSet Statuses);
+Integer ListField(TDataSet* DataSet, const AnsiString& FieldSpec, const AnsiString& Filter,
+                  TStrings* List, Integer Count, TUpdateStatusSet Statuses);
 
 // ---- the library's field classes --------------------------------------------------------
 
@@ -334,8 +351,15 @@ public:
     TDBExport(const TDBExport&) = delete;
     TDBExport& operator=(const TDBExport&) = delete;
 
-    virtual Integer DoExport(Integer Count) { (void)Count; return 0; }
-    virtual Integer DoImport(Integer Count, Integer Skip) { (void)Count; (void)Skip; return 0; }
+    virtual Integer DoExport(Integer Count) {
+        (void)Count;
+        return 0;
+    }
+    virtual Integer DoImport(Integer Count, Integer Skip) {
+        (void)Count;
+        (void)Skip;
+        return 0;
+    }
     virtual AnsiString Filter() const { return "Any files (*.*)|*.*"; }
 
     TDataSet* DataSet() const { return DataSet_; }
@@ -374,12 +398,12 @@ public:
 
 struct TFieldBufRec {
     AnsiString Name;
-    Integer Index = -1;          // the field's index in the dataset; -1 not known
+    Integer Index = -1;  // the field's index in the dataset; -1 not known
     Variant Value;
-    TObject* Owner = nullptr;    // the object the record was added for
-    Byte Excluded = 0;           // set by the users: the record is not filled
+    TObject* Owner = nullptr;           // the object the record was added for
+    Byte Excluded = 0;                  // set by the users: the record is not filled
     TFieldType SourceType = ftUnknown;  // the source field's type, kept by the users
-    int16_t Priority = 0;        // kept by the users
+    int16_t Priority = 0;               // kept by the users
 };
 
 class TFieldsBuf : public TObject {
@@ -403,8 +427,8 @@ public:
     void Clear();
 
     TDataSet* DataSet() const { return DataSet_; }
-    bool HasData = false;     // a copy was taken; the users clear it after pasting
-    Byte FirstMark = 0;       // kept by the users
+    bool HasData = false;  // a copy was taken; the users clear it after pasting
+    Byte FirstMark = 0;    // kept by the users
 
 private:
     TStringList* List_;

@@ -47,14 +47,16 @@ Integer TCSVExport::DoExport(Integer Count) {
     TScopeExit enable([&] { ds->EnableControls(); });
     if (Header) {
         TStringList names;
-        for (Integer i = 0; i < ds->FieldCount(); ++i) names.Add(ds->Fields()->Fields(i)->FieldName());
+        for (Integer i = 0; i < ds->FieldCount(); ++i)
+            names.Add(ds->Fields()->Fields(i)->FieldName());
         WriteStr(Strings2CSV(&names, Delimiter) + "\r\n");
     }
     Integer rows = 0;
     Integer remaining = Count;
     while (!ds->Eof()) {
         AnsiString line;
-        for (Integer i = 0; i < ds->FieldCount(); ++i) CSVAdd(line, ds->Fields()->Fields(i)->Text(), Delimiter);
+        for (Integer i = 0; i < ds->FieldCount(); ++i)
+            CSVAdd(line, ds->Fields()->Fields(i)->Text(), Delimiter);
         WriteStr(line + "\r\n");
         ds->Next();
         ++rows;
@@ -284,13 +286,15 @@ void TFieldsBuf::CopyData(TDataSet* DataSet) {
 }
 
 bool TFieldsBuf::CanPaste(TDataSet* DataSet, const TFieldBufRec* Rec) const {
-    return DataSet && Rec && Rec->Index >= 0 && Rec->Index < DataSet->FieldCount() && !VarIsEmpty(Rec->Value);
+    return DataSet && Rec && Rec->Index >= 0 && Rec->Index < DataSet->FieldCount() &&
+           !VarIsEmpty(Rec->Value);
 }
 
 bool TFieldsBuf::PasteField(TDataSet* DataSet, Integer Index) {
     TFieldBufRec* rec = GetFieldBuf(Index);
     if (!DataSet || !CanPaste(DataSet, rec)) return false;
-    FieldSetWOEvent(DataSet->Fields()->Fields(rec->Index), rec->Value, {svoCheckEq, svoNoValidate, svoNoChange});
+    FieldSetWOEvent(DataSet->Fields()->Fields(rec->Index), rec->Value,
+                    {svoCheckEq, svoNoValidate, svoNoChange});
     return true;
 }
 
@@ -325,7 +329,9 @@ TFieldAggrValue::TFieldAggrValue(TFieldLister* Owner, TField* Field, TAggregatio
     SetAggr(Aggregation);
 }
 
-void TFieldAggrValue::Reset() { TAggrValue::Reset(); }
+void TFieldAggrValue::Reset() {
+    TAggrValue::Reset();
+}
 
 void TFieldAggrValue::Handle() {
     if (!Field_) return;
@@ -343,7 +349,8 @@ void TFieldAggrValue::Handle() {
             if (text.empty() && Field_->IsNull()) return;
             Integer at = HandleValue(Variant(text));
             if (Second_ && at >= 0)
-                Values()->SetObjects(at, reinterpret_cast<TObject*>(static_cast<NativeInt>(Second_->AsInteger())));
+                Values()->SetObjects(
+                    at, reinterpret_cast<TObject*>(static_cast<NativeInt>(Second_->AsInteger())));
             return;
         }
         default:
@@ -351,7 +358,9 @@ void TFieldAggrValue::Handle() {
     }
 }
 
-TFieldLister::TFieldLister(TDataSet* DataSet, const AnsiString& FieldSpec) : DataSet_(DataSet) { Add(FieldSpec); }
+TFieldLister::TFieldLister(TDataSet* DataSet, const AnsiString& FieldSpec) : DataSet_(DataSet) {
+    Add(FieldSpec);
+}
 
 TFieldAggrValue* TFieldLister::Add(TField* Field, TAggregation Aggregation) {
     return new TFieldAggrValue(this, Field, Aggregation);
@@ -411,19 +420,20 @@ Integer TFieldLister::ListRows(const AnsiString& Filter, Integer Count, TUpdateS
     return RowCount();
 }
 
-AnsiString ListField(TDataSet* DataSet, const AnsiString& FieldSpec, Integer Count, TUpdateStatusSet Statuses) {
+AnsiString ListField(TDataSet* DataSet, const AnsiString& FieldSpec, Integer Count,
+                     TUpdateStatusSet Statuses) {
     return ListField(DataSet, FieldSpec, AnsiString(), Count, Statuses);
 }
 
-AnsiString ListField(TDataSet* DataSet, const AnsiString& FieldSpec, const AnsiString& Filter, Integer Count,
-                     TUpdateStatusSet Statuses) {
+AnsiString ListField(TDataSet* DataSet, const AnsiString& FieldSpec, const AnsiString& Filter,
+                     Integer Count, TUpdateStatusSet Statuses) {
     TFieldLister lister(DataSet, FieldSpec);
     if (lister.ListRows(Filter, Count, Statuses) <= 0 || lister.Count() == 0) return AnsiString();
     return JoinToComma(lister.GetItem(0)->Values());
 }
 
-Integer ListField(TDataSet* DataSet, const AnsiString& FieldSpec, const AnsiString& Filter, TStrings* List,
-                  Integer Count, TUpdateStatusSet Statuses) {
+Integer ListField(TDataSet* DataSet, const AnsiString& FieldSpec, const AnsiString& Filter,
+                  TStrings* List, Integer Count, TUpdateStatusSet Statuses) {
     TFieldLister lister(DataSet, FieldSpec);
     if (lister.Count() != 1) return 0;
     Integer n = lister.ListRows(Filter, Count, Statuses);

@@ -44,11 +44,15 @@ void TLongStringField::SetAsStringImpl(const AnsiString& v) {
 
 namespace {
 
-Smallint Clamp16(Int64 v) { return Smallint(std::clamp<Int64>(v, INT16_MIN, INT16_MAX)); }
+Smallint Clamp16(Int64 v) {
+    return Smallint(std::clamp<Int64>(v, INT16_MIN, INT16_MAX));
+}
 
 }  // namespace
 
-bool TBoolField::GetAsBoolean() const { return GetAsInteger() != 0; }
+bool TBoolField::GetAsBoolean() const {
+    return GetAsInteger() != 0;
+}
 
 Integer TBoolField::GetAsInteger() const {
     Smallint v = 0;
@@ -78,13 +82,20 @@ void TBoolField::SetAsStringImpl(const AnsiString& v) {
 
 void TBoolField::SetVarValue(const Variant& v) {
     switch (v.VType()) {
-        case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
-        case varLongWord: case varInt64: {
+        case varSmallint:
+        case varInteger:
+        case varShortInt:
+        case varByte:
+        case varWord:
+        case varLongWord:
+        case varInt64: {
             Smallint x = Clamp16(v.AsInt64());
             SetData(&x);
             return;
         }
-        case varSingle: case varDouble: case varCurrency:
+        case varSingle:
+        case varDouble:
+        case varCurrency:
             SetAsFloatImpl(v.AsDouble());
             return;
         default:
@@ -92,7 +103,9 @@ void TBoolField::SetVarValue(const Variant& v) {
     }
 }
 
-TWordBoolField::TWordBoolField(TComponent* AOwner) : TBoolField(AOwner) { SetDataType(ftSmallint); }
+TWordBoolField::TWordBoolField(TComponent* AOwner) : TBoolField(AOwner) {
+    SetDataType(ftSmallint);
+}
 
 // ---- TStringsField -----------------------------------------------------------------------
 
@@ -106,7 +119,9 @@ TStringsField::TStringsField(TComponent* AOwner) : TIntegerField(AOwner), Items_
     };
 }
 
-TStringsField::~TStringsField() { delete Items_; }
+TStringsField::~TStringsField() {
+    delete Items_;
+}
 
 void TStringsField::SetItems(const TStrings* Value) {
     if (Value)
@@ -177,13 +192,16 @@ bool TStringsField::GetOrderMap(TList* List) const {
     std::stable_sort(order.begin(), order.end(), [&](Integer a, Integer b) {
         return AnsiCompareText(ItemName(a), ItemName(b)) < 0;
     });
-    for (Integer i : order) List->Add(reinterpret_cast<Pointer>(static_cast<NativeInt>(ItemValue(i))));
+    for (Integer i : order)
+        List->Add(reinterpret_cast<Pointer>(static_cast<NativeInt>(ItemValue(i))));
     return true;
 }
 
 namespace {
 
-bool BitOf(Integer set, Integer v) { return v >= 0 && v < 32 && (static_cast<uint32_t>(set) >> v & 1u) != 0; }
+bool BitOf(Integer set, Integer v) {
+    return v >= 0 && v < 32 && (static_cast<uint32_t>(set) >> v & 1u) != 0;
+}
 
 }  // namespace
 

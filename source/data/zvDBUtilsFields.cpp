@@ -41,7 +41,8 @@ void FieldCopyAtrs(TField* Source, TField* Dest, TFieldCopies Copies) {
     Dest->SetSize(Source->Size());
     Dest->SetFieldName(Source->FieldName());
     TFieldType t = Source->DataType();
-    if (t == ftWideString && Copies.Contains(fcAnsiStr) && !Dest->InheritsFrom(TWideStringField::StaticClass()))
+    if (t == ftWideString && Copies.Contains(fcAnsiStr) &&
+        !Dest->InheritsFrom(TWideStringField::StaticClass()))
         t = ftString;
     TFieldTypeAccess::Set(Dest, t);
     Dest->SetKeyFields(Source->KeyFields());
@@ -73,13 +74,15 @@ void FieldCopyAtrs(TField* Source, TField* Dest, TFieldCopies Copies) {
     }
 }
 
-TField* CopyField(TDataSet* DataSet, TField* Source, const AnsiString& NewName, TFieldCopies Copies) {
+TField* CopyField(TDataSet* DataSet, TField* Source, const AnsiString& NewName,
+                  TFieldCopies Copies) {
     if (!Source) return nullptr;
     TFieldClass cls = nullptr;
     const bool ansi = Copies.Contains(fcAnsiStr);
     if (Copies.Contains(fcClass)) {
         cls = Source->ClassType();
-        if (ansi && ClassInheritsFrom(cls, TWideStringField::StaticClass())) cls = TStringField::StaticClass();
+        if (ansi && ClassInheritsFrom(cls, TWideStringField::StaticClass()))
+            cls = TStringField::StaticClass();
     } else {
         TFieldType t = Source->DataType();
         if (ansi && t == ftWideString) t = ftString;
@@ -192,10 +195,13 @@ bool IsEmptyDataSet(const TDataSet* DataSet) {
 }
 
 bool IsFirstInsert(const TDataSet* DataSet) {
-    return DataSet && DataSet->Active() && DataSet->Bof() && DataSet->Eof() && DataSet->State() == dsInsert;
+    return DataSet && DataSet->Active() && DataSet->Bof() && DataSet->Eof() &&
+           DataSet->State() == dsInsert;
 }
 
-Integer DSGetActiveRecord(const TDataSet* DataSet) { return DataSet ? DataSet->ActiveRecord() : 0; }
+Integer DSGetActiveRecord(const TDataSet* DataSet) {
+    return DataSet ? DataSet->ActiveRecord() : 0;
+}
 
 Integer DSSetActiveRecord(TDataSet* DataSet, Integer Index) {
     if (!DataSet) return 0;
@@ -240,7 +246,8 @@ void GetFieldList(const TDataSet* DataSet, const AnsiString& Names, TFieldArray&
     Fields.clear();
     if (!DataSet) return;
     if (Trim(Names).empty()) {
-        for (Integer i = 0; i < DataSet->FieldCount(); ++i) Fields.push_back(DataSet->Fields()->Fields(i));
+        for (Integer i = 0; i < DataSet->FieldCount(); ++i)
+            Fields.push_back(DataSet->Fields()->Fields(i));
         return;
     }
     DataSet->GetFieldList(Fields, Names);
@@ -335,7 +342,9 @@ AnsiString Var2Bytes(const Variant& V) {
 
 namespace {
 
-bool IsByteArray(const Variant& v) { return v.VType() == (varArray | varByte); }
+bool IsByteArray(const Variant& v) {
+    return v.VType() == (varArray | varByte);
+}
 
 AnsiString StreamBytes(IUnknown* unk, bool& isStream) {
     ComPtr<IStream> stm = QueryTo<IStream>(unk);
@@ -355,7 +364,8 @@ AnsiString StreamBytes(IUnknown* unk, bool& isStream) {
 void Var2Param(const Variant& V, TParam* Param) {
     if (!Param) return;
     Variant v = VarCopyInd(V);
-    if (v.VType() == varOleStr && (IsRawBlobType(Param->DataType()) || IsBlobType(Param->DataType()))) {
+    if (v.VType() == varOleStr &&
+        (IsRawBlobType(Param->DataType()) || IsBlobType(Param->DataType()))) {
         Param->SetValue(Variant(VarToStr(v)));
         return;
     }
@@ -386,12 +396,14 @@ void Var2Params(const Variant& V, TParams* Params) {
         TParam* p = static_cast<TParam*>(Params->Add());
         if (n > 2) {
             Integer t = VarArrayGet(e, {lo + 2}).AsInteger();
-            if (t < 0 || t >= FieldTypeCount) throw EConvertError(Format("Неверный тип параметра %d"_a, {t}));
+            if (t < 0 || t >= FieldTypeCount)
+                throw EConvertError(Format("Неверный тип параметра %d"_a, {t}));
             p->SetDataType(TFieldType(t));
         }
         if (n > 3) {
             Integer t = VarArrayGet(e, {lo + 3}).AsInteger();
-            if (t < 0 || t > Integer(ptResult)) throw EConvertError(Format("Неверный вид параметра %d"_a, {t}));
+            if (t < 0 || t > Integer(ptResult))
+                throw EConvertError(Format("Неверный вид параметра %d"_a, {t}));
             p->SetParamType(TParamType(t));
         }
         p->SetName(VarToStr(VarArrayGet(e, {lo})));
@@ -571,7 +583,8 @@ void FieldSetAttr(TField* Field, Byte Attributes) {
     if (!Field) return;
     Field->SetRequired((Attributes & fatRequired) != 0);
     Field->SetReadOnly((Attributes & fatReadOnly) != 0);
-    if (auto* s = dynamic_cast<TStringField*>(Field); s && s->FixedChar() != ((Attributes & fatFixed) != 0))
+    if (auto* s = dynamic_cast<TStringField*>(Field);
+        s && s->FixedChar() != ((Attributes & fatFixed) != 0))
         s->SetFixedChar((Attributes & fatFixed) != 0);
 }
 
@@ -644,7 +657,8 @@ AnsiString DoubleText(double v) {
 AnsiString CurrencyText(Currency c) {
     Int64 raw = c.Raw();
     const bool neg = raw < 0;
-    unsigned long long u = neg ? 0ull - static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw);
+    unsigned long long u =
+        neg ? 0ull - static_cast<unsigned long long>(raw) : static_cast<unsigned long long>(raw);
     AnsiString s = std::to_string(u / 10000);
     unsigned frac = unsigned(u % 10000);
     if (frac) {
@@ -688,14 +702,18 @@ AnsiString FieldToSQL(TField* Field, bool& IsNull) {
     if (IsNull) return "null";
     const TFieldType t = Field->DataType();
     switch (t) {
-        case ftSmallint: case ftInteger: case ftWord: case ftAutoInc:
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
             return IntToStr(Field->AsInteger());
         case ftLargeint:
             return IntToStr(Field->AsLargeInt());
         case ftBoolean:
             // The server's BOOLEAN literals: a BOOLEAN column refuses 1 and 0.
             return Field->AsBoolean() ? "TRUE" : "FALSE";
-        case ftFloat: case ftCurrency:
+        case ftFloat:
+        case ftCurrency:
             return DoubleText(Field->AsFloat());
         case ftBCD:
             return CurrencyText(Field->AsCurrency());
@@ -705,8 +723,14 @@ AnsiString FieldToSQL(TField* Field, bool& IsNull) {
             return Quote(DateText(Field->AsDateTime(), false, true));
         case ftDateTime:
             return Quote(DateText(Field->AsDateTime(), true, true));
-        case ftBytes: case ftVarBytes: case ftBlob: case ftGraphic: case ftParadoxOle: case ftDBaseOle:
-        case ftTypedBinary: case ftOraBlob: {
+        case ftBytes:
+        case ftVarBytes:
+        case ftBlob:
+        case ftGraphic:
+        case ftParadoxOle:
+        case ftDBaseOle:
+        case ftTypedBinary:
+        case ftOraBlob: {
             // Bytes as a binary string literal: a NUL or an apostrophe inside stays data.
             static const char hex[] = "0123456789ABCDEF";
             const AnsiString bytes = Field->AsString();

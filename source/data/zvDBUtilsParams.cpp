@@ -33,9 +33,13 @@ namespace {
 
 constexpr Integer kMaxParams = 65535;
 
-bool IsText(TFieldType t) { return t == ftString || t == ftMemo || t == ftFixedChar; }
+bool IsText(TFieldType t) {
+    return t == ftString || t == ftMemo || t == ftFixedChar;
+}
 
-[[noreturn]] void Damaged() { throw EReadError(SReadError); }
+[[noreturn]] void Damaged() {
+    throw EReadError(SReadError);
+}
 
 void WriteSize(TStream* Stream, Int64 Size) {
     if (Size > std::numeric_limits<Integer>::max()) throw EWriteError(SWriteError);

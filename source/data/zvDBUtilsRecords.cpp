@@ -34,7 +34,8 @@ void FieldSetValue(TField* Field, const Variant& Value, TSetValOptions Options) 
         Field->Clear();
         return;
     }
-    if (Options.Contains(svoCheckEq) && !Field->IsNull() && VarSameValue(Field->Value(), Value)) return;
+    if (Options.Contains(svoCheckEq) && !Field->IsNull() && VarSameValue(Field->Value(), Value))
+        return;
     PutInEdit(ds);
     Field->SetValue(Value);
 }
@@ -64,7 +65,8 @@ Variant CopyRecord(TDataSet* DataSet, const AnsiString& Map) {
     return r;
 }
 
-void PasteRecord(TDataSet* DataSet, const Variant& Values, const AnsiString& Map, TSetValOptions Options) {
+void PasteRecord(TDataSet* DataSet, const Variant& Values, const AnsiString& Map,
+                 TSetValOptions Options) {
     if (!DataSet || !VarIsArray(Values)) return;
     Variant values = Values;
     Variant names;
@@ -86,12 +88,14 @@ void PasteRecord(TDataSet* DataSet, const Variant& Values, const AnsiString& Map
     }
     for (Integer i = 0; i < DataSet->FieldCount(); ++i) {
         TField* f = DataSet->Fields()->Fields(i);
-        if (f->ReadOnly() || (f->FieldKind() != fkData && f->FieldKind() != fkInternalCalc)) continue;
+        if (f->ReadOnly() || (f->FieldKind() != fkData && f->FieldKind() != fkInternalCalc))
+            continue;
         Integer at = -1;
         if (byNames) {
             AnsiString name = SeekMap(map.get(), f->FieldName(), AnsiString());
             if (name.empty()) continue;
-            for (Integer j = VarArrayLowBound(names, 1), h = VarArrayHighBound(names, 1); j <= h; ++j)
+            for (Integer j = VarArrayLowBound(names, 1), h = VarArrayHighBound(names, 1); j <= h;
+                 ++j)
                 if (TextEqual(VarToStr(VarArrayGet(names, {j})), name)) {
                     at = lo + (j - VarArrayLowBound(names, 1));
                     break;

@@ -16,7 +16,9 @@ namespace {
 // The header in front of a long buffer's first byte: 4 spare bytes keep the data 8-aligned.
 constexpr size_t kLongBufHeader = 8;
 
-Byte* LongBufBase(const void* p) { return static_cast<Byte*>(const_cast<void*>(p)) - kLongBufHeader; }
+Byte* LongBufBase(const void* p) {
+    return static_cast<Byte*>(const_cast<void*>(p)) - kLongBufHeader;
+}
 
 const char* const kStreamBlobOnly = "Поток работает только с BLOB секторами"_z;
 const char* const kStreamRecordGone = "Запись, над которой открыт поток, уже освобождена"_z;
@@ -70,8 +72,10 @@ void NewLongStr(const void* Source, Integer Size, Pointer& P) {
     CreateLongBuf(P, Size);
     if (!P) return;
     Byte* d = static_cast<Byte*>(P);
-    if (Source) std::memcpy(d, Source, size_t(Size - 1));
-    else std::memset(d, 0, size_t(Size - 1));
+    if (Source)
+        std::memcpy(d, Source, size_t(Size - 1));
+    else
+        std::memset(d, 0, size_t(Size - 1));
     d[Size - 1] = 0;
 }
 
@@ -105,8 +109,10 @@ Pointer TLongBufSectorStream::Handle() {
 void TLongBufSectorStream::Store(Pointer H) {
     CheckLive();
     TTempBufferScope s(sector_->Relation, record_);
-    if (H) sector_->SetData(&H);
-    else sector_->SetData(nullptr);
+    if (H)
+        sector_->SetData(&H);
+    else
+        sector_->SetData(nullptr);
 }
 
 Integer TLongBufSectorStream::Read(void* Buffer, Integer Count) {
@@ -139,8 +145,10 @@ Integer TLongBufSectorStream::Write(const void* Buffer, Integer Count) {
 Int64 TLongBufSectorStream::Seek(Int64 AOffset, Word Origin) {
     CheckLive();
     Int64 base = 0;
-    if (Origin == soFromCurrent) base = position_;
-    else if (Origin == soFromEnd) base = LongBufLength(Handle());
+    if (Origin == soFromCurrent)
+        base = position_;
+    else if (Origin == soFromEnd)
+        base = LongBufLength(Handle());
     position_ = base + AOffset;
     if (position_ < 0) position_ = 0;
     return position_;

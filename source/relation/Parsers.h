@@ -43,9 +43,31 @@ using TCalcTypes = TSet<TCalcType>;
 
 // Scoped because the Variant operations already use opAdd, opAnd, opOr and opNot.
 enum class TMathOperation : Byte {
-    opNone, opAdd, opSub, opMul, opFrac, opMod, opDiv, opContain, opPercent, opEquel, opLess,
-    opGreate, opAbove, opBelow, opAnd, opOr, opXOR, opNot, opDiff, opIs, opChoose,
-    opChooseDelim, opLike, opBetween, opFunc
+    opNone,
+    opAdd,
+    opSub,
+    opMul,
+    opFrac,
+    opMod,
+    opDiv,
+    opContain,
+    opPercent,
+    opEquel,
+    opLess,
+    opGreate,
+    opAbove,
+    opBelow,
+    opAnd,
+    opOr,
+    opXOR,
+    opNot,
+    opDiff,
+    opIs,
+    opChoose,
+    opChooseDelim,
+    opLike,
+    opBetween,
+    opFunc
 };
 
 enum TValType : Byte { vtNumber, vtChars, vtArray, vtNull, vtBool };
@@ -223,9 +245,10 @@ AnsiString LookupSQLText(const AnsiString& Text, char MacroChar, const TGetSQLVa
 
 class TFilter;
 
-using TLinkParamEvent =
-    std::function<AnsiString(TObject* Sender, const AnsiString& ParamName, TSQLParamType ParamType)>;
-using TLinkDataEvent = std::function<Pointer(TObject* Sender, const AnsiString& Ident, bool& IsChars)>;
+using TLinkParamEvent = std::function<AnsiString(TObject* Sender, const AnsiString& ParamName,
+                                                 TSQLParamType ParamType)>;
+using TLinkDataEvent =
+    std::function<Pointer(TObject* Sender, const AnsiString& Ident, bool& IsChars)>;
 using TGetDataValueEvent = std::function<Variant(TObject* Sender, Pointer Data, Word vt)>;
 
 class TClause : public TCollectionItem {

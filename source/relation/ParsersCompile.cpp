@@ -18,7 +18,9 @@
 
 using Op = TMathOperation;
 
-AnsiString WrongArgCountText() { return "Не верное количество аргументов"_a; }
+AnsiString WrongArgCountText() {
+    return "Не верное количество аргументов"_a;
+}
 
 namespace {
 
@@ -112,10 +114,11 @@ void TCompiler::MarkBefore(TValType type) {
     if (e && e->Kind == ivVar) e->ValType = type;
 }
 
-std::unique_ptr<TValRec> TCompiler::Word(const AnsiString& w, bool isIdent, bool afterAs, Byte& pri) {
-    static const char* const kWords[] = {
-        "AND", "И", "OR", "ИЛИ", "XOR", "DIV", "MOD", "IN", "<=", ">=", "<>", "NOT", "НЕ",
-        "NULL", "IS", "LIKE", "BETWEEN", "ESCAPE"};
+std::unique_ptr<TValRec> TCompiler::Word(const AnsiString& w, bool isIdent, bool afterAs,
+                                         Byte& pri) {
+    static const char* const kWords[] = {"AND", "И",    "OR", "ИЛИ",  "XOR",     "DIV",
+                                         "MOD", "IN",   "<=", ">=",   "<>",      "NOT",
+                                         "НЕ",  "NULL", "IS", "LIKE", "BETWEEN", "ESCAPE"};
     static const TStringDynArray words = [] {
         TStringDynArray r;
         for (const char* s : kWords) r.push_back(AnsiFromUtf8(s));
@@ -123,15 +126,44 @@ std::unique_ptr<TValRec> TCompiler::Word(const AnsiString& w, bool isIdent, bool
     }();
     std::unique_ptr<TValRec> e;
     switch (TextIndex(w, words)) {
-        case 0: case 1: e = NewOp(ivMul, Op::opAnd); pri = 2; break;
-        case 2: case 3: e = NewOp(ivMul, Op::opOr); pri = 1; break;
-        case 4: e = NewOp(ivMul, Op::opXOR); pri = 1; break;
-        case 5: e = NewOp(ivMul, Op::opDiv); pri = 6; break;
-        case 6: e = NewOp(ivMul, Op::opMod); pri = 6; break;
-        case 7: e = NewOp(ivMul, Op::opContain); pri = 6; break;
-        case 8: e = NewOp(ivMul, Op::opBelow); pri = 4; break;
-        case 9: e = NewOp(ivMul, Op::opAbove); pri = 4; break;
-        case 10: e = NewOp(ivMul, Op::opDiff); pri = 4; break;
+        case 0:
+        case 1:
+            e = NewOp(ivMul, Op::opAnd);
+            pri = 2;
+            break;
+        case 2:
+        case 3:
+            e = NewOp(ivMul, Op::opOr);
+            pri = 1;
+            break;
+        case 4:
+            e = NewOp(ivMul, Op::opXOR);
+            pri = 1;
+            break;
+        case 5:
+            e = NewOp(ivMul, Op::opDiv);
+            pri = 6;
+            break;
+        case 6:
+            e = NewOp(ivMul, Op::opMod);
+            pri = 6;
+            break;
+        case 7:
+            e = NewOp(ivMul, Op::opContain);
+            pri = 6;
+            break;
+        case 8:
+            e = NewOp(ivMul, Op::opBelow);
+            pri = 4;
+            break;
+        case 9:
+            e = NewOp(ivMul, Op::opAbove);
+            pri = 4;
+            break;
+        case 10:
+            e = NewOp(ivMul, Op::opDiff);
+            pri = 4;
+            break;
         case 11:
         case 12: {
             e = NewOp(ivNot, Op::opNot);
@@ -139,7 +171,8 @@ std::unique_ptr<TValRec> TCompiler::Word(const AnsiString& w, bool isIdent, bool
             pri = 3;
             if (!stack_.empty()) {
                 const TValRec* top = stack_.back().E;
-                if ((top->Kind == ivMul && (IsComparison(top->Op) || top->Op == Op::opIs)) || top->Kind == ivSum)
+                if ((top->Kind == ivMul && (IsComparison(top->Op) || top->Op == Op::opIs)) ||
+                    top->Kind == ivSum)
                     pri = 7;
             }
             break;
@@ -151,8 +184,16 @@ std::unique_ptr<TValRec> TCompiler::Word(const AnsiString& w, bool isIdent, bool
             e->Number = 1;
             pri = 9;
             break;
-        case 14: MarkBefore(vtNull); e = NewOp(ivMul, Op::opIs); pri = 6; break;
-        case 15: MarkBefore(vtChars); e = NewOp(ivMul, Op::opLike); pri = 6; break;
+        case 14:
+            MarkBefore(vtNull);
+            e = NewOp(ivMul, Op::opIs);
+            pri = 6;
+            break;
+        case 15:
+            MarkBefore(vtChars);
+            e = NewOp(ivMul, Op::opLike);
+            pri = 6;
+            break;
         case 16:
             e = NewOp(ivMul, Op::opBetween);
             e->ArgCount = 3;
@@ -188,8 +229,8 @@ std::unique_ptr<TValRec> TCompiler::Word(const AnsiString& w, bool isIdent, bool
             }
             return e;
     }
-    if (e->Kind == ivMul && (IsComparison(e->Op) || e->Op == Op::opIs || e->Op == Op::opLike ||
-                             e->Op == Op::opBetween))
+    if (e->Kind == ivMul &&
+        (IsComparison(e->Op) || e->Op == Op::opIs || e->Op == Op::opLike || e->Op == Op::opBetween))
         e->ValType = vtBool;
     return e;
 }
@@ -231,7 +272,8 @@ std::unique_ptr<TValRec> TCompiler::SetLiteral(char closing) {
                     list->SetDuplicates(dupIgnore);
                     strs = list.get();
                     if (ints)
-                        for (Integer k = 0; k < ints->Count(); ++k) strs->Add(IntToStr(ints->Get(k)));
+                        for (Integer k = 0; k < ints->Count(); ++k)
+                            strs->Add(IntToStr(ints->Get(k)));
                     e->SetObj = list;
                     ints = nullptr;
                 }
@@ -263,8 +305,10 @@ bool TCompiler::SyntaxOk(const TValRec& e) const {
 }
 
 void TCompiler::Output(TValRec* e) {
-    if (e->Kind == ivVal || e->Kind == ivVar) ++values_;
-    else values_ += 1 - e->ArgCount;
+    if (e->Kind == ivVal || e->Kind == ivVar)
+        ++values_;
+    else
+        values_ += 1 - e->ArgCount;
     out_.Add(e);
     if (values_ <= 0) p_.Error(AnsiString());
 }
@@ -302,7 +346,8 @@ void TCompiler::Step(std::unique_ptr<TValRec> e, Byte pri) {
     bool funcOpen = false;
     prev_ = e->Kind;
     if (e->Kind == ivCom) {
-        while (!stack_.empty() && !(stack_.back().E->Kind == ivLBr && stack_.back().E->Op == Op::opFunc)) {
+        while (!stack_.empty() &&
+               !(stack_.back().E->Kind == ivLBr && stack_.back().E->Op == Op::opFunc)) {
             if (stack_.back().E->Kind == ivLBr) {
                 error_ = true;
                 return;
@@ -380,7 +425,8 @@ bool TCompiler::Run() {
                 e->Number = AnyStrToFloat(e->Text, 0);
                 break;
             case '(':
-                if (!stack_.empty() && stack_.back().E->Kind == ivMul && stack_.back().E->Op == Op::opContain) {
+                if (!stack_.empty() && stack_.back().E->Kind == ivMul &&
+                    stack_.back().E->Op == Op::opContain) {
                     e = SetLiteral(')');
                 } else {
                     e = std::make_unique<TValRec>();
@@ -413,13 +459,34 @@ bool TCompiler::Run() {
                 pri = unary ? 8 : 5;
                 break;
             }
-            case '*': e = NewOp(ivMul, Op::opMul); pri = 6; break;
-            case '/': e = NewOp(ivMul, Op::opFrac); pri = 6; break;
-            case '%': e = NewOp(ivMul, Op::opPercent); pri = 6; break;
-            case '^': e = NewOp(ivMul, Op::opMod); pri = 6; break;
-            case '&': e = NewOp(ivMul, Op::opAnd); pri = 2; break;
-            case '|': e = NewOp(ivMul, Op::opOr); pri = 1; break;
-            case '?': e = NewOp(ivMul, Op::opChooseDelim); pri = 1; break;
+            case '*':
+                e = NewOp(ivMul, Op::opMul);
+                pri = 6;
+                break;
+            case '/':
+                e = NewOp(ivMul, Op::opFrac);
+                pri = 6;
+                break;
+            case '%':
+                e = NewOp(ivMul, Op::opPercent);
+                pri = 6;
+                break;
+            case '^':
+                e = NewOp(ivMul, Op::opMod);
+                pri = 6;
+                break;
+            case '&':
+                e = NewOp(ivMul, Op::opAnd);
+                pri = 2;
+                break;
+            case '|':
+                e = NewOp(ivMul, Op::opOr);
+                pri = 1;
+                break;
+            case '?':
+                e = NewOp(ivMul, Op::opChooseDelim);
+                pri = 1;
+                break;
             case ':':
                 if (pending_ > 0) {
                     --pending_;
@@ -440,9 +507,9 @@ bool TCompiler::Run() {
                     break;
                 }
                 if (isIdent && !afterAs) {
-                    static const char* const kKeywords[] = {"AND", "И", "OR", "ИЛИ", "XOR", "DIV", "MOD",
-                                                            "IN", "NOT", "НЕ", "NULL", "IS", "LIKE",
-                                                            "BETWEEN", "ESCAPE"};
+                    static const char* const kKeywords[] = {
+                        "AND", "И",  "OR",   "ИЛИ", "XOR",  "DIV",     "MOD",   "IN",
+                        "NOT", "НЕ", "NULL", "IS",  "LIKE", "BETWEEN", "ESCAPE"};
                     static const TStringDynArray keywords = [] {
                         TStringDynArray r;
                         for (const char* s : kKeywords) r.push_back(AnsiFromUtf8(s));
@@ -512,8 +579,8 @@ void TCompiler::Link() {
         if (depth[size_t(i)] > ParserMaxDepth)
             throw EParsers(Format("Выражение вложено глубже %d уровней"_a, {ParserMaxDepth}));
         if (e->Kind == ivLBr) continue;
-        if (e->Kind == ivMul && IsComparison(e->Op) && e->ArgCount == 2 && e->Args[0]->Kind == ivVar &&
-            e->Args[1]->Kind == ivVar) {
+        if (e->Kind == ivMul && IsComparison(e->Op) && e->ArgCount == 2 &&
+            e->Args[0]->Kind == ivVar && e->Args[1]->Kind == ivVar) {
             TValType t = std::max(e->Args[0]->ValType, e->Args[1]->ValType);
             e->Args[0]->ValType = e->Args[1]->ValType = t;
         }
@@ -546,8 +613,8 @@ TExpressionList* CreateExpressionList(const AnsiString& Expr, const TExpBindEven
             ok = compiler.Run();
             if (ok) compiler.Link();
         } catch (const EParsers& e) {
-            EParsers wrapped("Не корректное выражение"_a + "\r\n" + e.Message(), "CreateExpressionList", nullptr,
-                             AnsiString());
+            EParsers wrapped("Не корректное выражение"_a + "\r\n" + e.Message(),
+                             "CreateExpressionList", nullptr, AnsiString());
             list.reset();
             ReRaise(wrapped, &e);
             throw wrapped;
@@ -560,6 +627,7 @@ TExpressionList* CreateExpressionList(const AnsiString& Expr, const TExpBindEven
         }
     }
     if (!ok)
-        throw EParsers(parser.ErrorText("Не корректное выражение"_a), "CreateExpressionList", nullptr, AnsiString());
+        throw EParsers(parser.ErrorText("Не корректное выражение"_a), "CreateExpressionList",
+                       nullptr, AnsiString());
     return list.release();
 }

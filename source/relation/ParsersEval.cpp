@@ -82,40 +82,93 @@ bool InSet(const TValRec& L, const TValRec& R) {
 
 bool Compare(Op op, Integer c) {
     switch (op) {
-        case Op::opEquel: return c == 0;
-        case Op::opLess: return c < 0;
-        case Op::opGreate: return c > 0;
-        case Op::opAbove: return c >= 0;
-        case Op::opBelow: return c <= 0;
-        case Op::opDiff: return c != 0;
-        default: return false;
+        case Op::opEquel:
+            return c == 0;
+        case Op::opLess:
+            return c < 0;
+        case Op::opGreate:
+            return c > 0;
+        case Op::opAbove:
+            return c >= 0;
+        case Op::opBelow:
+            return c <= 0;
+        case Op::opDiff:
+            return c != 0;
+        default:
+            return false;
     }
 }
 
-bool IsNotNullTest(const TValRec& R) { return R.ValType == vtNull && R.Number == 0; }
+bool IsNotNullTest(const TValRec& R) {
+    return R.ValType == vtNull && R.Number == 0;
+}
 
 void BinaryNumber(TValRec& v, const TValRec& L, const TValRec& R) {
     double l = L.Number, r = R.Number;
     switch (v.Op) {
-        case Op::opAdd: v.Number = Arith((long double)l + r, l, r); v.ValType = vtNumber; break;
-        case Op::opSub: v.Number = Arith((long double)l - r, l, r); v.ValType = vtNumber; break;
-        case Op::opMul: v.Number = Arith((long double)l * r, l, r); v.ValType = vtNumber; break;
-        case Op::opFrac: v.Number = CheckedDiv(l, r); v.ValType = vtNumber; break;
-        case Op::opPercent: v.Number = Arith((long double)l * r / 100, l, r); v.ValType = vtNumber; break;
-        case Op::opDiv: v.Number = CheckFloat(FloatDiv(l, r)); v.ValType = vtNumber; break;
-        case Op::opMod: v.Number = CheckFloat(FloatMod(l, r)); v.ValType = vtNumber; break;
-        case Op::opAnd: v.Number = double(Bits(l) & Bits(r)); break;
-        case Op::opOr: v.Number = double(Bits(l) | Bits(r)); break;
-        case Op::opXOR: v.Number = double(Bits(l) ^ Bits(r)); break;
-        case Op::opEquel: v.Number = l == r; break;
-        case Op::opLess: v.Number = l < r; break;
-        case Op::opGreate: v.Number = l > r; break;
-        case Op::opAbove: v.Number = l >= r; break;
-        case Op::opBelow: v.Number = l <= r; break;
-        case Op::opDiff: v.Number = l != r; break;
-        case Op::opContain: v.Number = R.ValType == vtArray ? InSet(L, R) : l == r; break;
-        case Op::opIs: v.Number = IsNotNullTest(R); break;
-        default: break;
+        case Op::opAdd:
+            v.Number = Arith((long double)l + r, l, r);
+            v.ValType = vtNumber;
+            break;
+        case Op::opSub:
+            v.Number = Arith((long double)l - r, l, r);
+            v.ValType = vtNumber;
+            break;
+        case Op::opMul:
+            v.Number = Arith((long double)l * r, l, r);
+            v.ValType = vtNumber;
+            break;
+        case Op::opFrac:
+            v.Number = CheckedDiv(l, r);
+            v.ValType = vtNumber;
+            break;
+        case Op::opPercent:
+            v.Number = Arith((long double)l * r / 100, l, r);
+            v.ValType = vtNumber;
+            break;
+        case Op::opDiv:
+            v.Number = CheckFloat(FloatDiv(l, r));
+            v.ValType = vtNumber;
+            break;
+        case Op::opMod:
+            v.Number = CheckFloat(FloatMod(l, r));
+            v.ValType = vtNumber;
+            break;
+        case Op::opAnd:
+            v.Number = double(Bits(l) & Bits(r));
+            break;
+        case Op::opOr:
+            v.Number = double(Bits(l) | Bits(r));
+            break;
+        case Op::opXOR:
+            v.Number = double(Bits(l) ^ Bits(r));
+            break;
+        case Op::opEquel:
+            v.Number = l == r;
+            break;
+        case Op::opLess:
+            v.Number = l < r;
+            break;
+        case Op::opGreate:
+            v.Number = l > r;
+            break;
+        case Op::opAbove:
+            v.Number = l >= r;
+            break;
+        case Op::opBelow:
+            v.Number = l <= r;
+            break;
+        case Op::opDiff:
+            v.Number = l != r;
+            break;
+        case Op::opContain:
+            v.Number = R.ValType == vtArray ? InSet(L, R) : l == r;
+            break;
+        case Op::opIs:
+            v.Number = IsNotNullTest(R);
+            break;
+        default:
+            break;
     }
 }
 
@@ -153,12 +206,19 @@ void BinaryText(TValRec& v, const TValRec& L, const TValRec& R) {
             v.Number = Compare(v.Op, CmpString(L.Text, R.Text, v.Flags));
             break;
         case Op::opContain:
-            if (R.ValType == vtArray) v.Number = InSet(L, R);
-            else v.Number = AnsiUpperCase(R.Text).find(AnsiUpperCase(L.Text)) != AnsiString::npos;
+            if (R.ValType == vtArray)
+                v.Number = InSet(L, R);
+            else
+                v.Number = AnsiUpperCase(R.Text).find(AnsiUpperCase(L.Text)) != AnsiString::npos;
             break;
-        case Op::opLike: v.Number = Like(L.Text, R.Text, loNoCase); break;
-        case Op::opIs: v.Number = IsNotNullTest(R); break;
-        default: break;
+        case Op::opLike:
+            v.Number = Like(L.Text, R.Text, loNoCase);
+            break;
+        case Op::opIs:
+            v.Number = IsNotNullTest(R);
+            break;
+        default:
+            break;
     }
 }
 
@@ -170,10 +230,17 @@ void CalcUnary(TValRec& v) {
     const TValRec& o = *v.Args[0];
     if (o.ValType == vtNumber || o.ValType == vtBool) {
         switch (v.Op) {
-            case Op::opAdd: v.Number = o.Number; break;
-            case Op::opSub: v.Number = -o.Number; break;
-            case Op::opNot: v.Number = o.Number == 0 ? 1 : 0; break;
-            default: break;
+            case Op::opAdd:
+                v.Number = o.Number;
+                break;
+            case Op::opSub:
+                v.Number = -o.Number;
+                break;
+            case Op::opNot:
+                v.Number = o.Number == 0 ? 1 : 0;
+                break;
+            default:
+                break;
         }
     } else if (o.ValType == vtNull && v.Op == Op::opNot) {
         v.Number = o.Number == 0 ? 1 : 0;
@@ -186,12 +253,17 @@ void CalcBinary(TValRec& v) {
     const TValRec& R = *v.Args[1];
     switch (L.ValType) {
         case vtNumber:
-        case vtBool: BinaryNumber(v, L, R); break;
-        case vtChars: BinaryText(v, L, R); break;
+        case vtBool:
+            BinaryNumber(v, L, R);
+            break;
+        case vtChars:
+            BinaryText(v, L, R);
+            break;
         case vtNull:
             if (v.Op == Op::opIs) v.Number = R.ValType == vtNull && R.Number == L.Number;
             break;
-        case vtArray: break;
+        case vtArray:
+            break;
     }
 }
 
@@ -214,12 +286,18 @@ namespace {
 
 template <Op op>
 bool CompareNumbers(double l, double r) {
-    if constexpr (op == Op::opEquel) return l == r;
-    else if constexpr (op == Op::opLess) return l < r;
-    else if constexpr (op == Op::opGreate) return l > r;
-    else if constexpr (op == Op::opAbove) return l >= r;
-    else if constexpr (op == Op::opBelow) return l <= r;
-    else return l != r;
+    if constexpr (op == Op::opEquel)
+        return l == r;
+    else if constexpr (op == Op::opLess)
+        return l < r;
+    else if constexpr (op == Op::opGreate)
+        return l > r;
+    else if constexpr (op == Op::opAbove)
+        return l >= r;
+    else if constexpr (op == Op::opBelow)
+        return l <= r;
+    else
+        return l != r;
 }
 
 template <Op op>
@@ -244,15 +322,23 @@ void EvalCompareConst(TValRec& v, const TExpEvent& Proc) {
 }  // namespace
 
 TValEval CompareEval(const TValRec& v) {
-    bool constant = v.Args[0]->Kind == ivVar && !v.Args[0]->Eval && v.Args[1]->Kind == ivVal && !v.Args[1]->Eval;
+    bool constant = v.Args[0]->Kind == ivVar && !v.Args[0]->Eval && v.Args[1]->Kind == ivVal &&
+                    !v.Args[1]->Eval;
     switch (v.Op) {
-        case Op::opEquel: return constant ? &EvalCompareConst<Op::opEquel> : &EvalCompare<Op::opEquel>;
-        case Op::opLess: return constant ? &EvalCompareConst<Op::opLess> : &EvalCompare<Op::opLess>;
-        case Op::opGreate: return constant ? &EvalCompareConst<Op::opGreate> : &EvalCompare<Op::opGreate>;
-        case Op::opAbove: return constant ? &EvalCompareConst<Op::opAbove> : &EvalCompare<Op::opAbove>;
-        case Op::opBelow: return constant ? &EvalCompareConst<Op::opBelow> : &EvalCompare<Op::opBelow>;
-        case Op::opDiff: return constant ? &EvalCompareConst<Op::opDiff> : &EvalCompare<Op::opDiff>;
-        default: return &CalcFunc;
+        case Op::opEquel:
+            return constant ? &EvalCompareConst<Op::opEquel> : &EvalCompare<Op::opEquel>;
+        case Op::opLess:
+            return constant ? &EvalCompareConst<Op::opLess> : &EvalCompare<Op::opLess>;
+        case Op::opGreate:
+            return constant ? &EvalCompareConst<Op::opGreate> : &EvalCompare<Op::opGreate>;
+        case Op::opAbove:
+            return constant ? &EvalCompareConst<Op::opAbove> : &EvalCompare<Op::opAbove>;
+        case Op::opBelow:
+            return constant ? &EvalCompareConst<Op::opBelow> : &EvalCompare<Op::opBelow>;
+        case Op::opDiff:
+            return constant ? &EvalCompareConst<Op::opDiff> : &EvalCompare<Op::opDiff>;
+        default:
+            return &CalcFunc;
     }
 }
 
@@ -268,8 +354,10 @@ void CalcAnd(TValRec& v, const TExpEvent& Proc) {
             v.Number = 0;
             return;
         }
-        if (i == 0) acc = x;
-        else if (acc != 1 || x != 1) acc = double(Bits(acc) & Bits(x));
+        if (i == 0)
+            acc = x;
+        else if (acc != 1 || x != 1)
+            acc = double(Bits(acc) & Bits(x));
     }
     v.Number = acc;
 }
@@ -286,8 +374,10 @@ void CalcOr(TValRec& v, const TExpEvent& Proc) {
             v.Number = x;
             return;
         }
-        if (i == 0) acc = x;
-        else if (acc != 0 || x != 0) acc = double(Bits(acc) | Bits(x));
+        if (i == 0)
+            acc = x;
+        else if (acc != 0 || x != 0)
+            acc = double(Bits(acc) | Bits(x));
     }
     v.Number = acc;
 }
@@ -309,11 +399,15 @@ void CalcChoice(TValRec& v, const TExpEvent& Proc) {
     if (!chosen) return;
     EvalArg(chosen, Proc);
     v.ValType = chosen->ValType;
-    if (chosen->ValType == vtChars) v.Text = chosen->Text;
-    else v.Number = chosen->Number;
+    if (chosen->ValType == vtChars)
+        v.Text = chosen->Text;
+    else
+        v.Number = chosen->Number;
 }
 
-void CalcArg(TValRec* Value, const TExpEvent& Proc) { EvalArg(Value, Proc); }
+void CalcArg(TValRec* Value, const TExpEvent& Proc) {
+    EvalArg(Value, Proc);
+}
 
 void CalcArgs(TValRec& Value, const TExpEvent& Proc) {
     for (Integer i = Value.ArgCount - 1; i >= 0; --i) EvalArg(Value.Args[i], Proc);
@@ -348,29 +442,52 @@ AnsiString SetText(const TValRec& v) {
 
 const char* OpName(Op op) {
     switch (op) {
-        case Op::opAdd: return "+";
-        case Op::opSub: return "-";
-        case Op::opMul: return "*";
-        case Op::opFrac: return "/";
-        case Op::opMod: return "mod";
-        case Op::opDiv: return "div";
-        case Op::opContain: return "in";
-        case Op::opPercent: return "%";
-        case Op::opEquel: return "=";
-        case Op::opLess: return "<";
-        case Op::opGreate: return ">";
-        case Op::opAbove: return ">=";
-        case Op::opBelow: return "<=";
-        case Op::opAnd: return "and";
-        case Op::opOr: return "or";
-        case Op::opXOR: return "xor";
-        case Op::opNot: return "not";
-        case Op::opDiff: return "<>";
-        case Op::opIs: return "is";
-        case Op::opChoose: return "?";
-        case Op::opLike: return "like";
-        case Op::opBetween: return "between";
-        default: return "op";
+        case Op::opAdd:
+            return "+";
+        case Op::opSub:
+            return "-";
+        case Op::opMul:
+            return "*";
+        case Op::opFrac:
+            return "/";
+        case Op::opMod:
+            return "mod";
+        case Op::opDiv:
+            return "div";
+        case Op::opContain:
+            return "in";
+        case Op::opPercent:
+            return "%";
+        case Op::opEquel:
+            return "=";
+        case Op::opLess:
+            return "<";
+        case Op::opGreate:
+            return ">";
+        case Op::opAbove:
+            return ">=";
+        case Op::opBelow:
+            return "<=";
+        case Op::opAnd:
+            return "and";
+        case Op::opOr:
+            return "or";
+        case Op::opXOR:
+            return "xor";
+        case Op::opNot:
+            return "not";
+        case Op::opDiff:
+            return "<>";
+        case Op::opIs:
+            return "is";
+        case Op::opChoose:
+            return "?";
+        case Op::opLike:
+            return "like";
+        case Op::opBetween:
+            return "between";
+        default:
+            return "op";
     }
 }
 
@@ -386,10 +503,14 @@ AnsiString ValRec2String(TValRec* Value, const TExpEvent& Proc, bool Brackets) {
             return v.Text;
         case ivVal:
             switch (v.ValType) {
-                case vtChars: return v.Text;
-                case vtArray: return SetText(v);
-                case vtNull: return "null";
-                default: return FloatToStr(v.Number);
+                case vtChars:
+                    return v.Text;
+                case vtArray:
+                    return SetText(v);
+                case vtNull:
+                    return "null";
+                default:
+                    return FloatToStr(v.Number);
             }
         case ivLBr:
             if (v.ArgCount <= 0 || !v.Args) return AnsiString();
@@ -410,24 +531,32 @@ AnsiString ValRec2String(TValRec* Value, const TExpEvent& Proc, bool Brackets) {
                 break;
             }
             for (Integer i = 0; i < v.ArgCount; ++i) {
-                if (i == 1) r += " " + name + " ";
+                if (i == 1)
+                    r += " " + name + " ";
                 else if (i > 1)
-                    r += v.Op == Op::opChoose ? " : " : v.Op == Op::opBetween ? " and " : " " + name + " ";
+                    r += v.Op == Op::opChoose    ? " : "
+                         : v.Op == Op::opBetween ? " and "
+                                                 : " " + name + " ";
                 r += ValRec2String(v.Args[i], Proc, true);
             }
             break;
         }
-        default: return AnsiString();
+        default:
+            return AnsiString();
     }
     return Brackets ? "(" + r + ")" : r;
 }
 
 Variant ValRec2Var(const TValRec& Value) {
     switch (Value.ValType) {
-        case vtChars: return Variant(Value.Text);
-        case vtArray: return Variant(SetText(Value));
-        case vtNull: return Value.Number > 0.5 ? Null : Unassigned;
-        default: return Variant(Value.Number);
+        case vtChars:
+            return Variant(Value.Text);
+        case vtArray:
+            return Variant(SetText(Value));
+        case vtNull:
+            return Value.Number > 0.5 ? Null : Unassigned;
+        default:
+            return Variant(Value.Number);
     }
 }
 
@@ -443,7 +572,9 @@ void Var2ValRec(const Variant& V, TValRec& Value) {
     Value.Text = Var2Str(V, AnsiString());
 }
 
-bool ValRec2Bool(const TValRec& Value) { return std::fabs(Value.Number) > 0.5; }
+bool ValRec2Bool(const TValRec& Value) {
+    return std::fabs(Value.Number) > 0.5;
+}
 
 Integer ValRec2Int(const TValRec& Value) {
     if (Value.ValType == vtChars) return StrToInt(Value.Text);
@@ -457,7 +588,9 @@ AnsiString ValRec2Str(const TValRec& Value) {
 
 // ---- lists -------------------------------------------------------------------------------------
 
-TExpressionList::~TExpressionList() { Clear(); }
+TExpressionList::~TExpressionList() {
+    Clear();
+}
 
 namespace {
 void FreeElement(TValRec* v) {
@@ -533,7 +666,9 @@ Variant TExpressionList::CalcToVar(const TExpEvent& Proc) {
     return root ? ValRec2Var(*root) : ValRec2Var(TValRec());
 }
 
-bool TExpressionList::Test() { return CalcToBool(TExpEvent()); }
+bool TExpressionList::Test() {
+    return CalcToBool(TExpEvent());
+}
 
 bool TExpressionList::TestRecord(Pointer P) {
     const TValRec* root = Evaluate(TExpEvent(DefaultEval.Code, P));

@@ -1,7 +1,7 @@
 // Parsers: the filter component and its clauses.
+#include "core/zvSysStr.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/CodePage.h"
-#include "core/zvSysStr.h"
 #include "platform/rtl/Format.h"
 #include "relation/Parsers.h"
 
@@ -24,8 +24,10 @@ const TPropTable& TClause::StaticPropTable() {
 }
 
 void TClause::SetExpression(const TStrings* Value) {
-    if (Value) expression_->Assign(Value);
-    else expression_->Clear();
+    if (Value)
+        expression_->Assign(Value);
+    else
+        expression_->Clear();
 }
 
 AnsiString TClause::GetDisplayName() const {
@@ -39,37 +41,45 @@ TFilter* TClause::Filter() const {
 
 void TClause::Prepare() {
     TFilter* filter = Filter();
-    AnsiString text = LookupSQLText(expression_->Text(), ':',
-                                    filter ? TGetSQLValueProc::Of<&TFilter::LookupParams>(filter) : TGetSQLValueProc(),
-                                    {moSkipComment, moSections});
+    AnsiString text = LookupSQLText(
+        expression_->Text(), ':',
+        filter ? TGetSQLValueProc::Of<&TFilter::LookupParams>(filter) : TGetSQLValueProc(),
+        {moSkipComment, moSections});
     compiled_.reset();
-    compiled_.reset(CreateExpressionList(text, filter ? TExpBindEvent::Of<&TFilter::ExpBind>(filter) : TExpBindEvent()));
+    compiled_.reset(CreateExpressionList(
+        text, filter ? TExpBindEvent::Of<&TFilter::ExpBind>(filter) : TExpBindEvent()));
 }
 
 bool TClause::Valid() {
     TFilter* filter = Filter();
     if (!compiled_ || !filter) return false;
-    return CalcExpressionList(compiled_.get(), TExpEvent::Of<&TFilter::ExpEval>(filter)).Number == 1;
+    return CalcExpressionList(compiled_.get(), TExpEvent::Of<&TFilter::ExpEval>(filter)).Number ==
+           1;
 }
 
 // ---- TClauses --------------------------------------------------------------------------------
 
-TClauses::TClauses(TFilter* AOwner) : TOwnedCollection(AOwner, TClause::StaticClass()), filter_(AOwner) {}
+TClauses::TClauses(TFilter* AOwner)
+    : TOwnedCollection(AOwner, TClause::StaticClass()), filter_(AOwner) {}
 
 TClause* TClauses::GetIndexClause(Integer Index) const {
     if (Index < 0 || Index >= Count())
-        throw EParsers(Format("Выражение с индексом \"%d\" не найдено"_a, {Index}), "GetIndexClause", this,
-                       AnsiString());
+        throw EParsers(Format("Выражение с индексом \"%d\" не найдено"_a, {Index}),
+                       "GetIndexClause", this, AnsiString());
     return static_cast<TClause*>(Items(Index));
 }
 
-// ---- TFilter -------------------------------------------------------------------------------------
+// ---- TFilter
+// -------------------------------------------------------------------------------------
 
-TFilter::TFilter(TComponent* AOwner) : TComponent(AOwner), clauses_(std::make_unique<TClauses>(this)) {
+TFilter::TFilter(TComponent* AOwner)
+    : TComponent(AOwner), clauses_(std::make_unique<TClauses>(this)) {
     clauses_->SetPropName("Clauses");
 }
 
-TFilter::~TFilter() { clauses_->Clear(); }
+TFilter::~TFilter() {
+    clauses_->Clear();
+}
 
 const TPropTable& TFilter::StaticPropTable() {
     static const TPropTable table{
@@ -81,8 +91,10 @@ const TPropTable& TFilter::StaticPropTable() {
 }
 
 void TFilter::SetClauses(TClauses* Value) {
-    if (Value) clauses_->Assign(Value);
-    else clauses_->Clear();
+    if (Value)
+        clauses_->Assign(Value);
+    else
+        clauses_->Clear();
 }
 
 void TFilter::Prepare() {
@@ -100,7 +112,8 @@ TClause* TFilter::ClauseByName(const AnsiString& Name) const {
         TClause* c = clauses_->GetIndexClause(i);
         if (TextEqual(c->Name(), Name)) return c;
     }
-    throw EParsers(Format("Выражение с именем \"%s\" не найдено"_a, {Name}), "ClauseByName", this, AnsiString());
+    throw EParsers(Format("Выражение с именем \"%s\" не найдено"_a, {Name}), "ClauseByName", this,
+                   AnsiString());
 }
 
 void TFilter::AddFilter(const AnsiString& Name, const AnsiString& Text) {
@@ -110,7 +123,9 @@ void TFilter::AddFilter(const AnsiString& Name, const AnsiString& Text) {
     c->Expression()->SetText(Text);
 }
 
-void TFilter::Clear() { clauses_->Clear(); }
+void TFilter::Clear() {
+    clauses_->Clear();
+}
 
 void TFilter::ExpBind(TValRec& Value, const AnsiString& Ident) {
     if (!OnLinkData) return;

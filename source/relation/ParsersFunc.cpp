@@ -75,7 +75,9 @@ bool GlobalIdentProc(TValRec& Value, const AnsiString& Ident, bool& Error) {
 
 namespace {
 
-const TValRec& A(const TValRec& v, Integer i) { return *v.Args[i]; }
+const TValRec& A(const TValRec& v, Integer i) {
+    return *v.Args[i];
+}
 
 [[noreturn]] void TooLong(const char* name) {
     throw EParsers(Format("Результат функции %s длиннее %d байт"_a, {name, ParserMaxText}));
@@ -99,18 +101,24 @@ void SetNumber(TValRec& v, double x) {
 
 // The platform's date range: days from 01.01.0001 to 31.12.9999.
 double CheckDate(double d) {
-    if (!(d >= -693593.0 && d < 2958466.0)) throw EConvertError(Format(SInvalidDate, {FloatToStr(d)}));
+    if (!(d >= -693593.0 && d < 2958466.0))
+        throw EConvertError(Format(SInvalidDate, {FloatToStr(d)}));
     return d;
 }
 
-void FnNow(TValRec& v) { SetNumber(v, Now()); }
+void FnNow(TValRec& v) {
+    SetNumber(v, Now());
+}
 
 void FnDateEx(TValRec& v) {
     if (v.ArgCount == 0) return SetNumber(v, DateEx());
     const TValRec& a = A(v, 0);
-    if (a.ValType == vtNumber || a.ValType == vtBool) SetNumber(v, DateToDateEx(CheckDate(a.Number)));
-    else if (a.ValType == vtChars) SetNumber(v, DateToDateEx(AnyStrToDate(a.Text)));
-    else SetNumber(v, 0);
+    if (a.ValType == vtNumber || a.ValType == vtBool)
+        SetNumber(v, DateToDateEx(CheckDate(a.Number)));
+    else if (a.ValType == vtChars)
+        SetNumber(v, DateToDateEx(AnyStrToDate(a.Text)));
+    else
+        SetNumber(v, 0);
 }
 
 Integer IntArg(double x) {
@@ -123,7 +131,9 @@ void FnCopy(TValRec& v) {
     SetText(v, CopyStr(A(v, 0).Text, IntArg(A(v, 1).Number), count));
 }
 
-void FnPos(TValRec& v) { SetNumber(v, Pos(A(v, 0).Text, A(v, 1).Text)); }
+void FnPos(TValRec& v) {
+    SetNumber(v, Pos(A(v, 0).Text, A(v, 1).Text));
+}
 
 void MinMax(TValRec& v, bool max) {
     Integer best = 0;
@@ -133,14 +143,24 @@ void MinMax(TValRec& v, bool max) {
                          : CompareFloat(A(v, i).Number, A(v, best).Number);
         if (max ? c > 0 : c < 0) best = i;
     }
-    if (text) SetText(v, AnsiString(A(v, best).Text));
-    else SetNumber(v, A(v, best).Number);
+    if (text)
+        SetText(v, AnsiString(A(v, best).Text));
+    else
+        SetNumber(v, A(v, best).Number);
 }
-void FnMax(TValRec& v) { MinMax(v, true); }
-void FnMin(TValRec& v) { MinMax(v, false); }
+void FnMax(TValRec& v) {
+    MinMax(v, true);
+}
+void FnMin(TValRec& v) {
+    MinMax(v, false);
+}
 
-void FnUpper(TValRec& v) { SetText(v, AnsiUpperCase(A(v, 0).Text)); }
-void FnToString(TValRec& v) { SetText(v, ValRec2Str(A(v, 0))); }
+void FnUpper(TValRec& v) {
+    SetText(v, AnsiUpperCase(A(v, 0).Text));
+}
+void FnToString(TValRec& v) {
+    SetText(v, ValRec2Str(A(v, 0)));
+}
 
 void FnToNumber(TValRec& v) {
     const TValRec& a = A(v, 0);
@@ -159,7 +179,9 @@ void FnChr(TValRec& v) {
     SetText(v, std::move(s));
 }
 
-void FnFormatFloat(TValRec& v) { SetText(v, FormatFloat(A(v, 0).Text, A(v, 1).Number)); }
+void FnFormatFloat(TValRec& v) {
+    SetText(v, FormatFloat(A(v, 0).Text, A(v, 1).Number));
+}
 
 void FnDup(TValRec& v) {
     const AnsiString& unit = A(v, 0).Text;
@@ -178,7 +200,9 @@ void FnDup(TValRec& v) {
     SetText(v, std::move(r));
 }
 
-void FnLength(TValRec& v) { SetNumber(v, Length(ValRec2Str(A(v, 0)))); }
+void FnLength(TValRec& v) {
+    SetNumber(v, Length(ValRec2Str(A(v, 0))));
+}
 
 void FnPower(TValRec& v) {
     double b = A(v, 0).Number, e = A(v, 1).Number;
@@ -192,15 +216,19 @@ void FnPower(TValRec& v) {
 void FnRound(TValRec& v) {
     Int64 digits = v.ArgCount > 1 ? Round(A(v, 1).Number) : 0;
     if (digits < -20 || digits > 20)
-        throw EParsers(Format("Функция Round: число знаков %d вне пределов от -20 до 20"_a, {digits}));
+        throw EParsers(
+            Format("Функция Round: число знаков %d вне пределов от -20 до 20"_a, {digits}));
     Extended delta = v.ArgCount > 2 ? Extended(A(v, 2).Number) : 1e-6L;
     // A negative tolerance is a power of ten that RoundToA scales by, one step at a time.
     if (delta < 0 && Round(delta) < -40)
-        throw EParsers(Format("Функция Round: допуск %s вне пределов от -40 до 0"_a, {FloatToStr(delta)}));
+        throw EParsers(
+            Format("Функция Round: допуск %s вне пределов от -40 до 0"_a, {FloatToStr(delta)}));
     SetNumber(v, CheckFloat(RoundToA(A(v, 0).Number, Shortint(digits), delta)));
 }
 
-void FnAbs(TValRec& v) { SetNumber(v, std::fabs(A(v, 0).Number)); }
+void FnAbs(TValRec& v) {
+    SetNumber(v, std::fabs(A(v, 0).Number));
+}
 
 void FnTrim(TValRec& v) {
     const AnsiString& s = A(v, 0).Text;
@@ -219,9 +247,13 @@ void FnTrim(TValRec& v) {
             }
             return SetText(v, std::move(r));
         }
-        case 'L': return SetText(v, TrimLeft(s));
-        case 'R': return SetText(v, TrimRight(s));
-        default: v.ValType = vtChars; return;
+        case 'L':
+            return SetText(v, TrimLeft(s));
+        case 'R':
+            return SetText(v, TrimRight(s));
+        default:
+            v.ValType = vtChars;
+            return;
     }
 }
 
@@ -240,7 +272,9 @@ void FnDate2MSecs(TValRec& v) {
     SetNumber(v, x > 50000 ? Date2MSecsX(x) : Date2MSecsX(CheckDate(x)));
 }
 
-void FnTrunc(TValRec& v) { SetNumber(v, double(Trunc(A(v, 0).Number))); }
+void FnTrunc(TValRec& v) {
+    SetNumber(v, double(Trunc(A(v, 0).Number)));
+}
 
 void FnCutTail(TValRec& v) {
     const TValRec& x = A(v, 0);
@@ -272,8 +306,10 @@ void FnCast(TValRec& v) {
     }
     Variant r;
     if (x.ValType == vtChars) {
-        if (type == varDate && TextEqual(x.Text, "NOW")) r = Variant::OfDate(Now());
-        else r = VarAsType(Variant(x.Text), type);
+        if (type == varDate && TextEqual(x.Text, "NOW"))
+            r = Variant::OfDate(Now());
+        else
+            r = VarAsType(Variant(x.Text), type);
     } else {
         r = VarAsType(Variant(x.Number), type);
     }
@@ -351,7 +387,9 @@ bool StdIdentProc(void*, TValRec& Value, const AnsiString& Ident, bool& Error) {
     return true;
 }
 
-void Parsers_Init() { RegGlobalIdentProc(AnsiString(), TGlobalIdentProc(&StdIdentProc, nullptr)); }
+void Parsers_Init() {
+    RegGlobalIdentProc(AnsiString(), TGlobalIdentProc(&StdIdentProc, nullptr));
+}
 
 void Parsers_Done() {
     Registry().clear();

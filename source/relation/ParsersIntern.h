@@ -14,8 +14,10 @@ constexpr const char SResNotFound[] = "Resource %s not found";
 
 // CalcArg, inlined for the evaluator's own loops.
 inline void EvalArg(TValRec* v, const TExpEvent& Proc) {
-    if (v->Eval) v->Eval(*v, Proc);
-    else if (v->Kind == ivVar && Proc) Proc(*v);
+    if (v->Eval)
+        v->Eval(*v, Proc);
+    else if (v->Kind == ivVar && Proc)
+        Proc(*v);
 }
 
 // The Eval of a linked two-operand element: for comparisons both operands, then numbers

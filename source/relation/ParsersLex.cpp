@@ -18,9 +18,15 @@ bool IsIdentStart(char c) {
     return c == '.' || (c >= 'A' && c <= 'Z') || c == '\\' || c == '_' || (c >= 'a' && c <= 'z') ||
            b >= 192;
 }
-bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsEscapable(char c) { return c != '\0' && std::strchr("%&*+-/:?^|", c) != nullptr; }
+bool IsIdentChar(char c) {
+    return IsIdentStart(c) || (c >= '0' && c <= '9');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsEscapable(char c) {
+    return c != '\0' && std::strchr("%&*+-/:?^|", c) != nullptr;
+}
 
 }  // namespace
 
@@ -32,7 +38,8 @@ TExprParser::TExprParser(const AnsiString& AText, bool ReadFirst) : Text(AText) 
 }
 
 void TExprParser::SkipBlanks() {
-    while (*SourcePtr == ' ' || *SourcePtr == '\t' || *SourcePtr == '\n' || *SourcePtr == '\r') ++SourcePtr;
+    while (*SourcePtr == ' ' || *SourcePtr == '\t' || *SourcePtr == '\n' || *SourcePtr == '\r')
+        ++SourcePtr;
 }
 
 bool TExprParser::SkipComment() {
@@ -136,7 +143,9 @@ Extended TExprParser::TokenFloat() const {
     return StrToFloat(s);
 }
 
-Int64 TExprParser::TokenInt() const { return StrToInt64(TokenString()); }
+Int64 TExprParser::TokenInt() const {
+    return StrToInt64(TokenString());
+}
 
 bool TExprParser::TokenSymbolIs(const AnsiString& S) const {
     return Token == 1 && TextEqual(TokenString(), S);
@@ -145,11 +154,15 @@ bool TExprParser::TokenSymbolIs(const AnsiString& S) const {
 void TExprParser::CheckToken(char T) const {
     if (Token == T) return;
     switch (T) {
-        case 1: Error(SIdentifierExpected);
-        case 2: Error(SStringExpected);
+        case 1:
+            Error(SIdentifierExpected);
+        case 2:
+            Error(SStringExpected);
         case 3:
-        case 4: Error(SNumberExpected);
-        default: ErrorFmt(SCharExpected, {T});
+        case 4:
+            Error(SNumberExpected);
+        default:
+            ErrorFmt(SCharExpected, {T});
     }
 }
 
@@ -166,6 +179,10 @@ AnsiString TExprParser::ErrorText(const AnsiString& Msg) const {
     return Format("%sПозиция: %d%s"_a, {head, pos, line});
 }
 
-void TExprParser::Error(const AnsiString& Msg) const { throw EParsers(ErrorText(Msg)); }
+void TExprParser::Error(const AnsiString& Msg) const {
+    throw EParsers(ErrorText(Msg));
+}
 
-void TExprParser::ErrorFmt(const AnsiString& Msg, TVarRecs Args) const { Error(Format(Msg, Args)); }
+void TExprParser::ErrorFmt(const AnsiString& Msg, TVarRecs Args) const {
+    Error(Format(Msg, Args));
+}

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/zvSysConv.h"
-#include "platform/rtl/CodePage.h"
 #include "core/zvSysStr.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Numbers.h"
@@ -23,18 +23,26 @@ constexpr Integer kMaxGroupDepth = 256;
 constexpr size_t kMaxRecursiveText = size_t(64) << 20;
 
 bool IsNameChar(char c) {
-    return c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
-           Byte(c) >= 192;
+    return c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           c == '_' || Byte(c) >= 192;
 }
 
-bool IsTidy(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ',' || c == ';'; }
+bool IsTidy(char c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ',' || c == ';';
+}
 
 class TMacroScanner {
 public:
-    TMacroScanner(const AnsiString& text, char macroChar, const TGetSQLValueProc& proc, TMacroOptions options)
-        : s_(text), mc_(macroChar), proc_(proc), options_(options),
-          sections_(options.Contains(moSections)), skipComment_(options.Contains(moSkipComment)),
-          skipString_(options.Contains(moSkipString)), recurse_(options.Contains(moRecurse)),
+    TMacroScanner(const AnsiString& text, char macroChar, const TGetSQLValueProc& proc,
+                  TMacroOptions options)
+        : s_(text),
+          mc_(macroChar),
+          proc_(proc),
+          options_(options),
+          sections_(options.Contains(moSections)),
+          skipComment_(options.Contains(moSkipComment)),
+          skipString_(options.Contains(moSkipString)),
+          recurse_(options.Contains(moRecurse)),
           dupEsc_(options.Contains(moDupEsc)) {}
 
     AnsiString Run() {
@@ -47,8 +55,9 @@ private:
     char Cur() const { return i_ < s_.size() ? s_[i_] : '\0'; }
     char Next() const { return i_ + 1 < s_.size() ? s_[i_ + 1] : '\0'; }
     bool IsSpecial(char c) const {
-        return c != '\0' && (c == '~' || c == mc_ || (sections_ && (c == '$' || c == '[' || c == ']')) ||
-                             (dupEsc_ && c == '\\'));
+        return c != '\0' &&
+               (c == '~' || c == mc_ || (sections_ && (c == '$' || c == '[' || c == ']')) ||
+                (dupEsc_ && c == '\\'));
     }
     void Erase(size_t n = 1) { s_.erase(i_, n); }
 
@@ -65,9 +74,10 @@ private:
             return;
         }
         if (++expansions_ > MacroMaxExpansions || s_.size() > kMaxRecursiveText)
-            throw EParsers(Format("Рекурсивная подстановка макросов превысила предел (%d подстановок)"_a,
-                                  {MacroMaxExpansions}),
-                           "LookupSQLText", nullptr, AnsiString());
+            throw EParsers(
+                Format("Рекурсивная подстановка макросов превысила предел (%d подстановок)"_a,
+                       {MacroMaxExpansions}),
+                "LookupSQLText", nullptr, AnsiString());
     }
 
     // A bracketed group followed by name characters, or a run of name characters; the name
@@ -85,8 +95,10 @@ private:
                     continue;
                 }
                 ++j;
-                if (c == '(') ++depth;
-                else if (c == ')' && --depth == 0) break;
+                if (c == '(')
+                    ++depth;
+                else if (c == ')' && --depth == 0)
+                    break;
             }
         }
         while (j < s_.size() && IsNameChar(s_[j])) ++j;
@@ -147,9 +159,12 @@ private:
             value = Value(name, sptSection);
         }
         bool on;
-        if (kind == '!') on = value.empty();
-        else if (kind == ':') on = lastOff_ == level && (name.empty() || !value.empty());
-        else on = !value.empty();
+        if (kind == '!')
+            on = value.empty();
+        else if (kind == ':')
+            on = lastOff_ == level && (name.empty() || !value.empty());
+        else
+            on = !value.empty();
         if (on) {
             lastOff_ = -1;
             format = percent ? value : AnsiString();
@@ -185,11 +200,13 @@ private:
         size_t start = i_;
         Erase();
         char mark = Cur();
-        if (mark == '*' || mark == '<' || mark == '>') Erase();
-        else mark = 0;
+        if (mark == '*' || mark == '<' || mark == '>')
+            Erase();
+        else
+            mark = 0;
         if (level + 1 > kMaxGroupDepth)
-            throw EParsers(Format("Группы \"[\" вложены глубже %d уровней"_a, {kMaxGroupDepth}), "LookupSQLText",
-                           nullptr, AnsiString());
+            throw EParsers(Format("Группы \"[\" вложены глубже %d уровней"_a, {kMaxGroupDepth}),
+                           "LookupSQLText", nullptr, AnsiString());
         AnsiString inner;
         Scan(level + 1, inner, start);
         if (i_ == start) {
@@ -235,8 +252,10 @@ private:
                 continue;
             }
             if (removing) {
-                if (c == '[') ++depth;
-                else if (c == ']') --depth;
+                if (c == '[')
+                    ++depth;
+                else if (c == ']')
+                    --depth;
                 Erase();
                 if (depth == 0) return;
                 continue;

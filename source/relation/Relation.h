@@ -60,7 +60,8 @@ private:
 using TRelationEvent = std::function<void(TRelation* Relation)>;
 using TListOperationProc =
     std::function<void(TRelation* Relation, Pointer Item, Integer Index, TListOperation Operation)>;
-using TCompareSectorsProc = std::function<Integer(TSector* Sector, const void* Rec1, const void* Rec2)>;
+using TCompareSectorsProc =
+    std::function<Integer(TSector* Sector, const void* Rec1, const void* Rec2)>;
 using TRecordFilter = std::function<bool(Pointer Rec)>;
 // A three-way compare of two records (or of a record and a key record).
 using TRecordCompare = TMethod<Integer(const void* Rec1, const void* Rec2)>;
@@ -80,8 +81,10 @@ struct TSectionLabel {
 };
 // The information block of a relation file: the hook fills it on save and gets it on load.
 using TGetInformationProc = std::function<void(TRelation* Relation, std::vector<Byte>& Block)>;
-using TSetInformationProc = std::function<void(TRelation* Relation, const Byte* Block, Integer Size)>;
-using TPumpRecordProc = std::function<void(TRelation* Relation, Pointer Rec, Integer Index, Integer Count)>;
+using TSetInformationProc =
+    std::function<void(TRelation* Relation, const Byte* Block, Integer Size)>;
+using TPumpRecordProc =
+    std::function<void(TRelation* Relation, Pointer Rec, Integer Index, Integer Count)>;
 
 // How values are assigned to a list of sectors: test each value first; raise on a refused
 // value instead of giving -1; raise on more values than sectors; raise on fewer.
@@ -112,20 +115,20 @@ struct TStateInfo {
 
 // Keyed search flags.
 enum : Integer {
-    sfLastEqual = 4,       // of equal records take the last that passes
-    sfFirstEqual = 8,      // of equal records take the first that passes
-    sfWholeList = 0x10,    // ignore the range and the filter
-    sfCalcSearch = 0x10000 // compute the searched record's calculated sectors first
+    sfLastEqual = 4,        // of equal records take the last that passes
+    sfFirstEqual = 8,       // of equal records take the first that passes
+    sfWholeList = 0x10,     // ignore the range and the filter
+    sfCalcSearch = 0x10000  // compute the searched record's calculated sectors first
 };
 // Scanning search (Locate) options.
 enum : Integer {
-    loCaseless = 1,  // texts compare without case
-    loPartial = 2,   // a text key matches where it occurs anywhere in the value
-    loForward = 4,       // start after the current record
-    loBackward = 8,      // start before the current record, step backwards
-    loAllRecords = 0x10, // the whole list, the filter ignored
-    loFromEdge = 0x20,   // with loForward / loBackward: start at the range's first / last record
-    loNullExact = 0x40   // a null key matches only a null value (non-text sectors without NullOrder)
+    loCaseless = 1,       // texts compare without case
+    loPartial = 2,        // a text key matches where it occurs anywhere in the value
+    loForward = 4,        // start after the current record
+    loBackward = 8,       // start before the current record, step backwards
+    loAllRecords = 0x10,  // the whole list, the filter ignored
+    loFromEdge = 0x20,    // with loForward / loBackward: start at the range's first / last record
+    loNullExact = 0x40  // a null key matches only a null value (non-text sectors without NullOrder)
 };
 // How many records ahead a walk over the list starts loading.
 constexpr Integer kWalkAhead = 16;
@@ -176,8 +179,8 @@ public:
     void SetActive(bool Value);
 
     // Sectors.
-    TSector* AddSector(const AnsiString& Name, Word DataType, Integer Size = 0, Pointer Data = nullptr,
-                       TClass SectorClass = nullptr);
+    TSector* AddSector(const AnsiString& Name, Word DataType, Integer Size = 0,
+                       Pointer Data = nullptr, TClass SectorClass = nullptr);
     TSector* AddSectorCopy(TSector* Sector, const AnsiString& Name);
     TSector* GetSector(Integer Index) const { return SectorItems.at(size_t(Index)); }
     Integer SectorListCount() const { return Integer(SectorItems.size()); }
@@ -289,16 +292,20 @@ public:
     }
     void Last();
     bool Bof() const {
-        return Count() == 0 || status_ == lsEmpty || status_ == lsBof || GetLastIndex() < GetFirstIndex();
+        return Count() == 0 || status_ == lsEmpty || status_ == lsBof ||
+               GetLastIndex() < GetFirstIndex();
     }
     bool Eof() const {
-        return Count() == 0 || status_ == lsEmpty || status_ == lsEof || GetLastIndex() < GetFirstIndex();
+        return Count() == 0 || status_ == lsEmpty || status_ == lsEof ||
+               GetLastIndex() < GetFirstIndex();
     }
     void Resync();
     Integer GetFirstIndex() const { return RangeFirst; }
     Integer GetLastIndex() const { return Count() - 1 - RangeTail; }
     Integer GetRecordCount();
-    bool GetFiltered() const { return statusFilter_ != 0 || filterExp_ != nullptr || bool(OnFilter); }
+    bool GetFiltered() const {
+        return statusFilter_ != 0 || filterExp_ != nullptr || bool(OnFilter);
+    }
 
     // Calculated sectors.
     void CalculateSectors(Pointer Rec);
@@ -332,9 +339,13 @@ public:
     Integer CompareEndRecords(const void* Rec1, const void* Rec2);
     void AjustCurrentRecord(const TRecordCompare& Compare);
 
-    Integer SetSectorValues(const std::vector<TSector*>* List, TVarRecs Values, TAssignOptions Options);
-    Integer SetKeyValues(TVarRecs Values, TAssignOptions Options) { return SetSectorValues(&Keys, Values, Options); }
-    Integer SetVarValues(const std::vector<TSector*>* List, const Variant& Values, TAssignOptions Options);
+    Integer SetSectorValues(const std::vector<TSector*>* List, TVarRecs Values,
+                            TAssignOptions Options);
+    Integer SetKeyValues(TVarRecs Values, TAssignOptions Options) {
+        return SetSectorValues(&Keys, Values, Options);
+    }
+    Integer SetVarValues(const std::vector<TSector*>* List, const Variant& Values,
+                         TAssignOptions Options);
     void CheckSearchCount(Integer KeyCount, Integer ValueCount, TAssignOptions Options);
     Variant GetSectorValues(const AnsiString& Names);
 
@@ -353,12 +364,16 @@ public:
     bool Locate(const AnsiString& Names, const Variant& Values, Integer Options);
     Integer LocateRecord(const AnsiString& Names, const Variant& Values, Integer Options);
     Integer FindData(const AnsiString& Names, TVarRecs Values, Integer Options, Pointer& Rec);
-    Integer FindData(const std::vector<TSector*>* List, Pointer KeyRec, Integer Options, Pointer& Rec);
+    Integer FindData(const std::vector<TSector*>* List, Pointer KeyRec, Integer Options,
+                     Pointer& Rec);
     bool Search(const AnsiString& Names, TVarRecs Values);
     Integer FindMatch(Integer Options, const TRecordFilter& Match);
     bool MatchLocate(Pointer Rec);
     bool MatchKeys(Pointer Rec);
-    bool MatchStub(Pointer Rec) { (void)Rec; return true; }
+    bool MatchStub(Pointer Rec) {
+        (void)Rec;
+        return true;
+    }
     Integer FindFilter(const AnsiString& Text, Integer Options);
     Integer FindIDBuffer(Integer ID, Pointer& Rec);
 
@@ -427,8 +442,8 @@ public:
     Integer ListRows(const std::function<void()>& Proc, IEnumPointer* Enum);
     // The aggregates of the named sectors over the rows (agList past the aggregations given):
     // Null without names, the value for one name, else an array in name order.
-    Variant ListValues(const std::vector<AnsiString>& Names, const std::vector<TAggregation>& Aggregations,
-                       IEnumPointer* Enum);
+    Variant ListValues(const std::vector<AnsiString>& Names,
+                       const std::vector<TAggregation>& Aggregations, IEnumPointer* Enum);
     // Assigns Values to the named sectors on every row (a sector without a value is
     // cleared); returns the rows handled.
     Integer FillValues(const std::vector<AnsiString>& Names, TVarRecs Values, IEnumPointer* Enum);
@@ -476,7 +491,8 @@ public:
     HRESULT raw_Prior() override;
     HRESULT raw_Next() override;
     HRESULT raw_Last() override;
-    HRESULT raw_Locate(const WideString& Fields, const Variant& Values, Integer Options, WordBool* Found) override;
+    HRESULT raw_Locate(const WideString& Fields, const Variant& Values, Integer Options,
+                       WordBool* Found) override;
     HRESULT raw_Bof(WordBool* Value) override;
     HRESULT raw_Eof(WordBool* Value) override;
     HRESULT raw_Get_RecordCount(Integer* Value) override;
@@ -541,8 +557,8 @@ protected:
     // Per search sector of a partial Locate: the key folded once (nil entries: no fast path).
     std::vector<std::unique_ptr<AnsiString>> searchKeys_;
     void PrepareLocateKeys();
-    bool searching_ = false;     // a search that uses the search record runs
-    bool rangeSaved_ = false;    // the range records belong to a saved view
+    bool searching_ = false;   // a search that uses the search record runs
+    bool rangeSaved_ = false;  // the range records belong to a saved view
     std::vector<TStateInfo> views_;
     AnsiString filterText_;
     TExpressionList* filterExp_ = nullptr;
@@ -584,7 +600,9 @@ private:
     // This class keeps TRelation's CheckRecord (set by InitRelation).
     bool keepsCheckRecord_ = false;
     // Every record passes CheckRecord: it is TRelation's and no filter is set.
-    bool PassesUnchecked() const { return keepsCheckRecord_ && !GetFiltered() && !filterCacheValid_; }
+    bool PassesUnchecked() const {
+        return keepsCheckRecord_ && !GetFiltered() && !filterCacheValid_;
+    }
     void ForgetRecord(Pointer Rec);
     // Removes the record at Index from the list (reporting loRemove) without freeing it.
     void TakeRecord(Integer Index);
@@ -614,7 +632,6 @@ private:
     // The source removed Rec from its list: forget it, and drop it from an own list.
     void SourceRemoved(Pointer Rec);
 };
-
 
 // Fills an expression element from the sector in its Data on the record Rec (the evaluation
 // code of an expression made by CreateExp with OnBuffer).

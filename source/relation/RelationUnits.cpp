@@ -13,4 +13,6 @@ const TUnitInfo kUnits[] = {
 };
 }  // namespace
 
-TUnitTable RelationUnits() { return {kUnits, sizeof kUnits / sizeof kUnits[0]}; }
+TUnitTable RelationUnits() {
+    return {kUnits, sizeof kUnits / sizeof kUnits[0]};
+}

@@ -12,7 +12,8 @@ public:
     ZV_IUNKNOWN_IMPL
     TRelRowsEnum(TRelation* ARelation, TRecordFilter AMatch, Pointer ASkipRecord, Integer AStatus);
     // Compiles Filter (when not empty) over record buffers and matches with it.
-    TRelRowsEnum(TRelation* ARelation, Pointer ASkipRecord, Integer AStatus, const AnsiString& Filter);
+    TRelRowsEnum(TRelation* ARelation, Pointer ASkipRecord, Integer AStatus,
+                 const AnsiString& Filter);
     ~TRelRowsEnum() override;
 
     bool GetInterface(const TIID& IID, void** Obj) override;

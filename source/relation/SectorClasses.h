@@ -199,7 +199,9 @@ public:
     Integer CmpPLongBuf(const void* A, const void* B);
     Integer CmpCalcPChar(const void* Rec1, const void* Rec2);
     Integer CmpStubRec(const void* Rec1, const void* Rec2);  // always 0
-    Integer SortCompare(const void* Rec1, const void* Rec2) { return (this->*SectorCompare)(Rec1, Rec2); }
+    Integer SortCompare(const void* Rec1, const void* Rec2) {
+        return (this->*SectorCompare)(Rec1, Rec2);
+    }
 
     // Releases an indirect value held at the slot address P (a calculation buffer slot).
     virtual void ReleaseSlot(Byte* P) { (void)P; }
@@ -385,4 +387,3 @@ public:
     void Clear() override;
     void ReleaseSlot(Byte* P) override;
 };
-

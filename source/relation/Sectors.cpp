@@ -58,24 +58,34 @@ TClass DefaultSectorClass(Word DataType) {
 Integer DefaultSectorSize(Word DataType) {
     if (DataType == sdtBlob) return 0;
     switch (DataType & sdtBaseTypeMask) {
-        case sdtInteger: return 4;
+        case sdtInteger:
+            return 4;
         case sdtFloat:
         case sdtCurrency:
-        case sdtDateTime: return 8;
-        case sdtBoolean: return 2;
-        case sdtInt64: return 8;
-        case sdtString: return 256;
-        case sdtPointer: return Integer(sizeof(Pointer));
+        case sdtDateTime:
+            return 8;
+        case sdtBoolean:
+            return 2;
+        case sdtInt64:
+            return 8;
+        case sdtString:
+            return 256;
+        case sdtPointer:
+            return Integer(sizeof(Pointer));
         case sdtDate:
-        case sdtTime: return 4;
-        default: return 8;
+        case sdtTime:
+            return 4;
+        default:
+            return 8;
     }
 }
 
 // ---- TSector: creation and layout --------------------------------------------------------
 
 namespace {
-Integer CmpStubCode(void*, const void*, const void*) { return 0; }
+Integer CmpStubCode(void*, const void*, const void*) {
+    return 0;
+}
 const char* const kBadDataType = "Неверный тип данных %d для сектора %s"_z;
 const char* const kBadCalcType = "Тип данных %d не допустим для вычислимого сектора"_z;
 }  // namespace
@@ -104,12 +114,15 @@ struct TDataSlots {
     bool operator==(const TDataSlots&) const = default;
 };
 TDataSlots DataSlotsOf(const TSector* s) {
-    return {sectors_detail::VtableEntry(s, &TSector::GetData), sectors_detail::VtableEntry(s, &TSector::SetData)};
+    return {sectors_detail::VtableEntry(s, &TSector::GetData),
+            sectors_detail::VtableEntry(s, &TSector::SetData)};
 }
 }  // namespace
 
 TSector::TSector(TRelation* ARelation)
-    : Relation(ARelation), CompareFlags(Integer(NORM_IGNORECASE)), DataCompare{&CmpStubCode, nullptr},
+    : Relation(ARelation),
+      CompareFlags(Integer(NORM_IGNORECASE)),
+      DataCompare{&CmpStubCode, nullptr},
       SectorCompare(&TSector::CmpStubRec) {}
 
 bool TSector::KeepsDataAccess() const {
@@ -120,7 +133,9 @@ bool TSector::KeepsDataAccess() const {
     return DataSlotsOf(this) == base;
 }
 
-Integer TSector::CmpStubRec(const void*, const void*) { return 0; }
+Integer TSector::CmpStubRec(const void*, const void*) {
+    return 0;
+}
 
 [[noreturn]] static void RaiseBadType(TSector* s) {
     throw Exception(Format(kBadDataType, {Integer(s->DataType), s->ClassName()}));
@@ -128,13 +143,17 @@ Integer TSector::CmpStubRec(const void*, const void*) { return 0; }
 
 void TSector::CheckDataType() {
     switch (DataType) {
-        case sdtInteger: break;
+        case sdtInteger:
+            break;
         case sdtFloat:
         case sdtCurrency:
         case sdtBoolean:
         case sdtInt64:
-        case sdtPointer: Size = DefaultSectorSize(DataType); break;
-        default: RaiseBadType(this);
+        case sdtPointer:
+            Size = DefaultSectorSize(DataType);
+            break;
+        default:
+            RaiseBadType(this);
     }
 }
 
@@ -144,12 +163,14 @@ void TMapSector::CheckDataType() {
 
 void TStrSector::CheckDataType() {
     switch (DataType) {
-        case sdtString: break;
+        case sdtString:
+            break;
         case sdtLongString:
         case sdtBlob:
             if (calculated_) throw Exception(Format(kBadCalcType, {Integer(DataType)}));
             break;
-        default: RaiseBadType(this);
+        default:
+            RaiseBadType(this);
     }
 }
 
@@ -157,16 +178,24 @@ void TDBSector::CheckDataType() {
     switch (DataType) {
         case sdtDateTime:
         case sdtDate:
-        case sdtTime: Size = DefaultSectorSize(DataType); break;
-        default: RaiseBadType(this);
+        case sdtTime:
+            Size = DefaultSectorSize(DataType);
+            break;
+        default:
+            RaiseBadType(this);
     }
 }
 
 void TVarSector::CheckDataType() {
     switch (DataType) {
-        case sdtVariant: Size = Integer(sizeof(Variant)); break;
-        case sdtInterface: Size = Integer(sizeof(Pointer)); break;
-        default: RaiseBadType(this);
+        case sdtVariant:
+            Size = Integer(sizeof(Variant));
+            break;
+        case sdtInterface:
+            Size = Integer(sizeof(Pointer));
+            break;
+        default:
+            RaiseBadType(this);
     }
     Indirect = true;
 }
@@ -207,8 +236,12 @@ Integer TSector::SetupOfs(Integer& Counter) {
 
 // ---- raw access ------------------------------------------------------------------------
 
-bool TSector::GetData(void* Buffer) { return Relation->ReadSector(Buffer, Offset, SlotSize); }
-void TSector::SetData(const void* Buffer) { Relation->WriteSector(Buffer, Offset, SlotSize); }
+bool TSector::GetData(void* Buffer) {
+    return Relation->ReadSector(Buffer, Offset, SlotSize);
+}
+void TSector::SetData(const void* Buffer) {
+    Relation->WriteSector(Buffer, Offset, SlotSize);
+}
 
 Byte* TSector::PresentSlow() {
     if (directData_ && Relation->directSlots_) return Relation->PresentSlot(Offset, SlotSize);
@@ -222,18 +255,30 @@ void TSector::PutValueSlow(const void* Src, size_t N) {
     SetData(value.data());
 }
 
-bool TSector::GetSectorData(void* Buffer) { return GetData(Buffer); }
-Integer TSector::GetSectorDataSize() { return Size; }
-void TSector::SetSectorData(const void* Buffer) { SetData(Buffer); }
-void TSector::SetSectorDataSize(const void* Buffer, Integer) { SetData(Buffer); }
-void TSector::InitData(const void* Value, Integer) { SetData(Value); }
+bool TSector::GetSectorData(void* Buffer) {
+    return GetData(Buffer);
+}
+Integer TSector::GetSectorDataSize() {
+    return Size;
+}
+void TSector::SetSectorData(const void* Buffer) {
+    SetData(Buffer);
+}
+void TSector::SetSectorDataSize(const void* Buffer, Integer) {
+    SetData(Buffer);
+}
+void TSector::InitData(const void* Value, Integer) {
+    SetData(Value);
+}
 
 void TSector::MoveData(Pointer Source, Pointer Dest) {
     (void)Source;
     (void)Dest;
 }
 
-bool TSector::GetStatus(Byte Mask) { return (Relation->ReadSectorStatus(Offset, SlotSize) & Mask) != 0; }
+bool TSector::GetStatus(Byte Mask) {
+    return (Relation->ReadSectorStatus(Offset, SlotSize) & Mask) != 0;
+}
 
 void TSector::SetStatus(Byte Mask, bool On) {
     if (Offset == kNoOffset) return;
@@ -242,8 +287,12 @@ void TSector::SetStatus(Byte Mask, bool On) {
     Relation->WriteSectorStatus(Offset, SlotSize, st);
 }
 
-bool TSector::IsNull() { return !GetData(nullptr); }
-void TSector::Clear() { SetData(nullptr); }
+bool TSector::IsNull() {
+    return !GetData(nullptr);
+}
+void TSector::Clear() {
+    SetData(nullptr);
+}
 
 // ---- buffer accessors ------------------------------------------------------------------
 
@@ -288,10 +337,12 @@ Int64 TSector::GetBufInt64(Pointer Rec) {
 double TSector::GetBufFloat(Pointer Rec) {
     // A stored number whose reads nothing overrides: the slot of Rec, as GetAsFloat reads it.
     if (Rec && (DataType == sdtInteger || DataType == sdtFloat) && Offset >= 0 && directData_ &&
-        Relation->directSlots_ && sectors_detail::VtableEntry(this, &TSector::GetAsFloat) == BaseGetAsFloatEntry()) {
+        Relation->directSlots_ &&
+        sectors_detail::VtableEntry(this, &TSector::GetAsFloat) == BaseGetAsFloatEntry()) {
         const Byte* p = static_cast<const Byte*>(Rec) + Offset;
         if (!(p[SlotSize] & ssPresent)) return 0;
-        return DataType == sdtFloat ? sectors_detail::At<double>(p) : double(sectors_detail::RawInt(p, Size, Signed));
+        return DataType == sdtFloat ? sectors_detail::At<double>(p)
+                                    : double(sectors_detail::RawInt(p, Size, Signed));
     }
     return GetOnBuffer<double, &TSector::GetAsFloat>(this, Rec);
 }
@@ -360,21 +411,48 @@ void TSector::SetBufStatus(Pointer Rec, Byte Mask, bool On) {
 
 void TSector::AssignValue(const TVarRec& V) {
     switch (V.VType) {
-        case vtInteger: SetAsInteger(V.VInteger); break;
-        case vtBoolean: SetAsBoolean(V.VBoolean); break;
-        case vtChar: SetAsString(AnsiString(1, V.VChar)); break;
+        case vtInteger:
+            SetAsInteger(V.VInteger);
+            break;
+        case vtBoolean:
+            SetAsBoolean(V.VBoolean);
+            break;
+        case vtChar:
+            SetAsString(AnsiString(1, V.VChar));
+            break;
         case vtString:
-        case vtPChar: SetAsString(V.VPChar ? AnsiString(V.VPChar) : AnsiString()); break;
-        case vtAnsiString: SetAsString(V.VAnsiString ? *V.VAnsiString : AnsiString()); break;
-        case vtWideString: SetAsString(V.VWideString ? AnsiOf(*V.VWideString) : AnsiString()); break;
-        case vtExtended: SetAsFloat(double(V.VExtended)); break;
-        case vtPointer: SetAsPointer(const_cast<void*>(V.VPointer)); break;
-        case vtObject: SetAsPointer(V.VObject); break;
-        case vtInterface: SetAsPointer(V.VInterface); break;
-        case vtCurrency: SetAsCurrency(V.VCurrency ? *V.VCurrency : Currency()); break;
-        case vtVariant: SetAsVariant(V.VVariant ? *V.VVariant : Unassigned); break;
-        case vtInt64: SetAsInt64(V.VInt64); break;
-        default: break;  // class, wide character, PWideChar
+        case vtPChar:
+            SetAsString(V.VPChar ? AnsiString(V.VPChar) : AnsiString());
+            break;
+        case vtAnsiString:
+            SetAsString(V.VAnsiString ? *V.VAnsiString : AnsiString());
+            break;
+        case vtWideString:
+            SetAsString(V.VWideString ? AnsiOf(*V.VWideString) : AnsiString());
+            break;
+        case vtExtended:
+            SetAsFloat(double(V.VExtended));
+            break;
+        case vtPointer:
+            SetAsPointer(const_cast<void*>(V.VPointer));
+            break;
+        case vtObject:
+            SetAsPointer(V.VObject);
+            break;
+        case vtInterface:
+            SetAsPointer(V.VInterface);
+            break;
+        case vtCurrency:
+            SetAsCurrency(V.VCurrency ? *V.VCurrency : Currency());
+            break;
+        case vtVariant:
+            SetAsVariant(V.VVariant ? *V.VVariant : Unassigned);
+            break;
+        case vtInt64:
+            SetAsInt64(V.VInt64);
+            break;
+        default:
+            break;  // class, wide character, PWideChar
     }
 }
 
@@ -394,13 +472,20 @@ bool FractionIsZero(const Variant& v, Extended& x) {
 
 Variant VarOfRec(const TVarRec& V) {
     switch (V.VType) {
-        case vtExtended: return Variant(double(V.VExtended));
-        case vtPChar: return Variant(AnsiString(V.VPChar ? V.VPChar : ""));
-        case vtAnsiString: return Variant(V.VAnsiString ? *V.VAnsiString : AnsiString());
-        case vtWideString: return Variant(V.VWideString ? *V.VWideString : WideString());
-        case vtCurrency: return Variant::OfCurrencyRaw(V.VCurrency ? V.VCurrency->Raw() : 0);
-        case vtVariant: return V.VVariant ? *V.VVariant : Unassigned;
-        default: return Unassigned;
+        case vtExtended:
+            return Variant(double(V.VExtended));
+        case vtPChar:
+            return Variant(AnsiString(V.VPChar ? V.VPChar : ""));
+        case vtAnsiString:
+            return Variant(V.VAnsiString ? *V.VAnsiString : AnsiString());
+        case vtWideString:
+            return Variant(V.VWideString ? *V.VWideString : WideString());
+        case vtCurrency:
+            return Variant::OfCurrencyRaw(V.VCurrency ? V.VCurrency->Raw() : 0);
+        case vtVariant:
+            return V.VVariant ? *V.VVariant : Unassigned;
+        default:
+            return Unassigned;
     }
 }
 
@@ -444,7 +529,8 @@ bool TSector::CanAcceptVar(const Variant& V) {
         case sdtLongString:
             if (V.IsNull()) return true;
             return Integer(VarToStr(V).size()) < Size;
-        default: return true;
+        default:
+            return true;
     }
 }
 
@@ -458,27 +544,36 @@ bool TSector::CanAcceptVal(const TVarRec& V) {
                 case vtAnsiString:
                 case vtCurrency:
                 case vtVariant:
-                case vtWideString: return CanAcceptVar(VarOfRec(V));
+                case vtWideString:
+                    return CanAcceptVar(VarOfRec(V));
                 case vtInt64:
-                    return DataType != sdtInteger || (V.VInt64 >= INT32_MIN && V.VInt64 <= INT32_MAX);
-                default: return true;
+                    return DataType != sdtInteger ||
+                           (V.VInt64 >= INT32_MIN && V.VInt64 <= INT32_MAX);
+                default:
+                    return true;
             }
         case sdtFloat:
             switch (V.VType) {
                 case vtAnsiString:
                 case vtVariant:
-                case vtWideString: return CanAcceptVar(VarOfRec(V));
-                default: return true;
+                case vtWideString:
+                    return CanAcceptVar(VarOfRec(V));
+                default:
+                    return true;
             }
         case sdtString:
         case sdtLongString:
             switch (V.VType) {
-                case vtAnsiString: return Integer(V.VAnsiString ? V.VAnsiString->size() : 0) < Size;
-                case vtWideString: return Integer(V.VWideString ? V.VWideString->size() : 0) < Size;
-                case vtVariant: return CanAcceptVar(VarOfRec(V));
-                default: return true;
+                case vtAnsiString:
+                    return Integer(V.VAnsiString ? V.VAnsiString->size() : 0) < Size;
+                case vtWideString:
+                    return Integer(V.VWideString ? V.VWideString->size() : 0) < Size;
+                case vtVariant:
+                    return CanAcceptVar(VarOfRec(V));
+                default:
+                    return true;
             }
-        default: return true;
+        default:
+            return true;
     }
 }
-

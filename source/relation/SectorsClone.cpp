@@ -87,7 +87,8 @@ void TRelation::SourceRemoved(Pointer Rec) {
         ~Taking() { --n; }
     } taking{taking_};
     TList::Delete(i);
-    if (recordIndex_ > i || recordIndex_ >= Count()) recordIndex_ = std::max<Integer>(recordIndex_ - 1, 0);
+    if (recordIndex_ > i || recordIndex_ >= Count())
+        recordIndex_ = std::max<Integer>(recordIndex_ - 1, 0);
 }
 
 void TRelation::InitCloneLayout() {
@@ -151,7 +152,8 @@ void TRelation::InitCloneLayout() {
     }
     calcCurrent_ = calcMain_;
     directSlots_ = KeepsValueAccess();
-    keepsCheckRecord_ = sectors_detail::VtableEntry(this, &TRelation::CheckRecord) == sectors_detail::BaseCheckRecordEntry();
+    keepsCheckRecord_ = sectors_detail::VtableEntry(this, &TRelation::CheckRecord) ==
+                        sectors_detail::BaseCheckRecordEntry();
     active_ = true;
     TempBuffer = nullptr;
     SetToIndex(src);

@@ -12,9 +12,13 @@ using sectors_detail::HandleAt;
 
 namespace {
 
-Integer Sign(Integer v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+Integer Sign(Integer v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
-Integer ThunkPChar(void* obj, const void* a, const void* b) { return static_cast<TSector*>(obj)->CmpPChar(a, b); }
+Integer ThunkPChar(void* obj, const void* a, const void* b) {
+    return static_cast<TSector*>(obj)->CmpPChar(a, b);
+}
 Integer ThunkPLongStr(void* obj, const void* a, const void* b) {
     return static_cast<TSector*>(obj)->CmpPLongStr(a, b);
 }
@@ -29,7 +33,9 @@ Integer CmpPIntPtrObj(void*, const void* a, const void* b) {
     std::memcpy(&y, b, sizeof(y));
     return x < y ? -1 : (x > y ? 1 : 0);
 }
-Integer CmpPIntPtrDescObj(void* o, const void* a, const void* b) { return -CmpPIntPtrObj(o, a, b); }
+Integer CmpPIntPtrDescObj(void* o, const void* a, const void* b) {
+    return -CmpPIntPtrObj(o, a, b);
+}
 
 }  // namespace
 
@@ -69,10 +75,18 @@ Integer CmpSigned(const void* P1, const void* P2) {
     std::memcpy(&b, P2, sizeof(T));
     return a < b ? -1 : (a > b ? 1 : 0);
 }
-Integer CmpPShortIntObj(void*, const void* P1, const void* P2) { return CmpSigned<int8_t>(P1, P2); }
-Integer CmpPShortIntDescObj(void*, const void* P1, const void* P2) { return CmpSigned<int8_t>(P2, P1); }
-Integer CmpPSmallIntObj(void*, const void* P1, const void* P2) { return CmpSigned<int16_t>(P1, P2); }
-Integer CmpPSmallIntDescObj(void*, const void* P1, const void* P2) { return CmpSigned<int16_t>(P2, P1); }
+Integer CmpPShortIntObj(void*, const void* P1, const void* P2) {
+    return CmpSigned<int8_t>(P1, P2);
+}
+Integer CmpPShortIntDescObj(void*, const void* P1, const void* P2) {
+    return CmpSigned<int8_t>(P2, P1);
+}
+Integer CmpPSmallIntObj(void*, const void* P1, const void* P2) {
+    return CmpSigned<int16_t>(P1, P2);
+}
+Integer CmpPSmallIntDescObj(void*, const void* P1, const void* P2) {
+    return CmpSigned<int16_t>(P2, P1);
+}
 }  // namespace
 
 // ---- TSector ---------------------------------------------------------------------------
@@ -85,7 +99,9 @@ void TSector::SetSigned(bool Value) {
 
 // A nil record means the current record (TempBuffer during an edit), for the stored value,
 // its status and the calculated values alike.
-Pointer TSector::CurrentIfNil(const void* Rec) { return Rec ? const_cast<void*>(Rec) : Relation->GetRecord(); }
+Pointer TSector::CurrentIfNil(const void* Rec) {
+    return Rec ? const_cast<void*>(Rec) : Relation->GetRecord();
+}
 
 void TSector::InitCompares() {
     struct Pair {
@@ -101,31 +117,52 @@ void TSector::InitCompares() {
         case sdtTime:
             switch (Size) {
                 case 1:
-                    pair = Signed ? Pair{&CmpPShortIntObj, &CmpPShortIntDescObj} : Pair{&CmpPByteObj, &CmpPByteDescObj};
+                    pair = Signed ? Pair{&CmpPShortIntObj, &CmpPShortIntDescObj}
+                                  : Pair{&CmpPByteObj, &CmpPByteDescObj};
                     break;
                 case 2:
-                    pair = Signed ? Pair{&CmpPSmallIntObj, &CmpPSmallIntDescObj} : Pair{&CmpPWordObj, &CmpPWordDescObj};
+                    pair = Signed ? Pair{&CmpPSmallIntObj, &CmpPSmallIntDescObj}
+                                  : Pair{&CmpPWordObj, &CmpPWordDescObj};
                     break;
-                case 4: pair = {&CmpPIntObj, &CmpPIntDescObj}; break;
+                case 4:
+                    pair = {&CmpPIntObj, &CmpPIntDescObj};
+                    break;
                 case 8:
                     if (DataType == sdtPointer) pair = {&CmpPIntPtrObj, &CmpPIntPtrDescObj};
                     break;
-                default: break;
+                default:
+                    break;
             }
             break;
         case sdtFloat:
-        case sdtDateTime: pair = {&CmpPDblObj, &CmpPDblDescObj}; break;
-        case sdtCurrency: pair = {&CmpPCurObj, &CmpPCurDescObj}; break;
-        case sdtBoolean: pair = {&CmpPWordBoolObj, &CmpPWordBoolDescObj}; break;
-        case sdtInt64: pair = {&CmpPInt64Obj, &CmpPInt64DescObj}; break;
+        case sdtDateTime:
+            pair = {&CmpPDblObj, &CmpPDblDescObj};
+            break;
+        case sdtCurrency:
+            pair = {&CmpPCurObj, &CmpPCurDescObj};
+            break;
+        case sdtBoolean:
+            pair = {&CmpPWordBoolObj, &CmpPWordBoolDescObj};
+            break;
+        case sdtInt64:
+            pair = {&CmpPInt64Obj, &CmpPInt64DescObj};
+            break;
         // The text compares negate by Desc themselves.
-        case sdtString: pair = {&ThunkPChar, &ThunkPChar}, obj = this; break;
-        case sdtLongString: pair = {&ThunkPLongStr, &ThunkPLongStr}, obj = this; break;
-        case sdtBlob: pair = {&ThunkPLongBuf, &ThunkPLongBuf}, obj = this; break;
-        default: break;
+        case sdtString:
+            pair = {&ThunkPChar, &ThunkPChar}, obj = this;
+            break;
+        case sdtLongString:
+            pair = {&ThunkPLongStr, &ThunkPLongStr}, obj = this;
+            break;
+        case sdtBlob:
+            pair = {&ThunkPLongBuf, &ThunkPLongBuf}, obj = this;
+            break;
+        default:
+            break;
     }
     DataCompare = {Desc ? pair.desc : pair.asc, obj};
-    SectorCompare = Relation && Relation->OnCompareSectors ? &TSector::CompareExternal : &TSector::Compare;
+    SectorCompare =
+        Relation && Relation->OnCompareSectors ? &TSector::CompareExternal : &TSector::Compare;
 }
 
 Integer TSector::CmpChars(const char* P1, const char* P2, Integer L1, Integer L2) {
@@ -154,7 +191,8 @@ Integer TSector::CmpPLongStr(const void* A, const void* B) {
     Integer la = ha ? LongBufLength(ha) - 1 : 0, lb = hb ? LongBufLength(hb) - 1 : 0;
     if (la < 0) la = 0;
     if (lb < 0) lb = 0;
-    Integer r = CmpChars(ha ? static_cast<const char*>(ha) : "", hb ? static_cast<const char*>(hb) : "", la, lb);
+    Integer r = CmpChars(ha ? static_cast<const char*>(ha) : "",
+                         hb ? static_cast<const char*>(hb) : "", la, lb);
     return Desc ? -r : r;
 }
 
@@ -183,23 +221,35 @@ Integer TSector::CompareDataCalc(const void* Rec1, const void* Rec2) {
     Integer r;
     switch (DataType) {
         case sdtInteger:
-        case sdtTime: r = CompareInteger(GetBufInteger(r1), GetBufInteger(r2)); break;
+        case sdtTime:
+            r = CompareInteger(GetBufInteger(r1), GetBufInteger(r2));
+            break;
         case sdtFloat:
         case sdtDateTime:
-        case sdtDate: r = CompareFloat(GetBufFloat(r1), GetBufFloat(r2)); break;
+        case sdtDate:
+            r = CompareFloat(GetBufFloat(r1), GetBufFloat(r2));
+            break;
         case sdtCurrency: {
             Currency a = GetBufCurrency(r1), b = GetBufCurrency(r2);
             r = a < b ? -1 : (a > b ? 1 : 0);
             break;
         }
-        case sdtBoolean: r = CompareBool(GetBufBoolean(r1), GetBufBoolean(r2)); break;
-        case sdtInt64: r = CompareInt64(GetBufInt64(r1), GetBufInt64(r2)); break;
-        case sdtString: r = CmpCalcPChar(r1, r2); break;
+        case sdtBoolean:
+            r = CompareBool(GetBufBoolean(r1), GetBufBoolean(r2));
+            break;
+        case sdtInt64:
+            r = CompareInt64(GetBufInt64(r1), GetBufInt64(r2));
+            break;
+        case sdtString:
+            r = CmpCalcPChar(r1, r2);
+            break;
         case sdtPointer:
             r = CompareInt64(Int64(reinterpret_cast<intptr_t>(GetBufPointer(r1))),
                              Int64(reinterpret_cast<intptr_t>(GetBufPointer(r2))));
             break;
-        default: r = 0; break;
+        default:
+            r = 0;
+            break;
     }
     return Desc ? -r : r;
 }
@@ -281,7 +331,9 @@ Integer TMapSector::CompareData(const void* Rec1, const void* Rec2) {
     return Desc ? -r : r;
 }
 
-Integer TMapSector::CompareDataCalc(const void* Rec1, const void* Rec2) { return CompareData(Rec1, Rec2); }
+Integer TMapSector::CompareDataCalc(const void* Rec1, const void* Rec2) {
+    return CompareData(Rec1, Rec2);
+}
 
 // ---- aggregation -----------------------------------------------------------------------
 
@@ -290,7 +342,9 @@ void TSector::AggrVal(TAggregation Aggregation, const Variant& Value) {
     if ((Aggregation == agMin || Aggregation == agMax) && IsNull()) Aggregation = agNone;
     bool isCurrency = DataType == sdtCurrency;
     switch (Aggregation) {
-        case agNone: SetAsVariant(Value); break;
+        case agNone:
+            SetAsVariant(Value);
+            break;
         case agSum:
             if (Value.IsNull()) break;
             if (isCurrency) {
@@ -313,12 +367,15 @@ void TSector::AggrVal(TAggregation Aggregation, const Variant& Value) {
             }
             break;
         }
-        case agCount: SetAsInteger(GetAsInteger() + 1); break;
+        case agCount:
+            SetAsInteger(GetAsInteger() + 1);
+            break;
         case agMul:
             if (Value.IsNull()) break;
             SetAsFloat((Variant(GetAsFloat()) * Value).AsDouble());
             break;
-        default: break;  // agAvg, agList, agUList
+        default:
+            break;  // agAvg, agList, agUList
     }
 }
 
@@ -327,8 +384,10 @@ void TStrSector::AggrVal(TAggregation Aggregation, const Variant& Value) {
     if (Aggregation == agList || (isText && Aggregation == agSum)) {
         AnsiString text = VarToStr(Value);
         if (text.empty()) return;
-        if (Indirect) AppendValue(text.data(), Integer(text.size()));
-        else SetAsString(GetAsString() + text);
+        if (Indirect)
+            AppendValue(text.data(), Integer(text.size()));
+        else
+            SetAsString(GetAsString() + text);
         return;
     }
     if (!isText) {
@@ -337,7 +396,9 @@ void TStrSector::AggrVal(TAggregation Aggregation, const Variant& Value) {
     }
     if ((Aggregation == agMin || Aggregation == agMax) && IsNull()) Aggregation = agNone;
     switch (Aggregation) {
-        case agNone: SetAsVariant(Value); break;
+        case agNone:
+            SetAsVariant(Value);
+            break;
         case agMin:
         case agMax: {
             AnsiString a = GetAsString(), b = Value.AsString();
@@ -346,7 +407,10 @@ void TStrSector::AggrVal(TAggregation Aggregation, const Variant& Value) {
             break;
         }
         case agCount:
-        case agMul: TSector::AggrVal(Aggregation, Value); break;
-        default: break;
+        case agMul:
+            TSector::AggrVal(Aggregation, Value);
+            break;
+        default:
+            break;
     }
 }

@@ -31,7 +31,8 @@ bool FirstCharTrue(const AnsiString& s) {
         case 0xC4:  // Д
         case 0xE4:  // д
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -39,12 +40,16 @@ bool FirstCharTrue(const AnsiString& s) {
 Int64 RoundCurr(Currency c) {
     Int64 raw = c.Raw();
     Int64 q = raw / 10000, r = raw % 10000;
-    if (r > 5000 || (r == 5000 && (q & 1))) ++q;
-    else if (r < -5000 || (r == -5000 && (q & 1))) --q;
+    if (r > 5000 || (r == 5000 && (q & 1)))
+        ++q;
+    else if (r < -5000 || (r == -5000 && (q & 1)))
+        --q;
     return q;
 }
 
-Int64 TruncCurr(Currency c) { return c.Raw() / 10000; }
+Int64 TruncCurr(Currency c) {
+    return c.Raw() / 10000;
+}
 
 // "$" and 8 hex digits; a negative 32-bit integer written as a pointer shows its 32 bits, a
 // wider pointer all its digits.
@@ -55,11 +60,15 @@ AnsiString PointerText(Pointer p) {
     return text;
 }
 
-Pointer PointerOf(Int64 v) { return reinterpret_cast<Pointer>(intptr_t(v)); }
+Pointer PointerOf(Int64 v) {
+    return reinterpret_cast<Pointer>(intptr_t(v));
+}
 
 // A 32-bit integer as a pointer keeps its sign, so that it reads back, converts and sorts as
 // the same signed integer in a pointer-sized slot.
-Pointer PointerOfInt(Integer v) { return reinterpret_cast<Pointer>(intptr_t(v)); }
+Pointer PointerOfInt(Integer v) {
+    return reinterpret_cast<Pointer>(intptr_t(v));
+}
 
 // Date-time values outside years 1 to 9999 (and NaN) have no stored form.
 void CheckDateTime(double Value) {
@@ -88,49 +97,85 @@ Integer TSector::GetAsInteger() {
     if (!p) return 0;
     if (DataType == sdtInteger) return RawInt(p, Size, Signed);
     switch (DataType) {
-        case sdtInteger: return RawInt(p, Size, Signed);
-        case sdtFloat: return Integer(Round(At<double>(p)));
-        case sdtCurrency: return Integer(RoundCurr(Currency::FromRaw(At<Int64>(p))));
-        case sdtBoolean: return At<Word>(p) != 0 ? 1 : 0;
-        case sdtInt64: return Integer(At<Int64>(p));
-        case sdtPointer: return Integer(At<intptr_t>(p));
-        default: return 0;
+        case sdtInteger:
+            return RawInt(p, Size, Signed);
+        case sdtFloat:
+            return Integer(Round(At<double>(p)));
+        case sdtCurrency:
+            return Integer(RoundCurr(Currency::FromRaw(At<Int64>(p))));
+        case sdtBoolean:
+            return At<Word>(p) != 0 ? 1 : 0;
+        case sdtInt64:
+            return Integer(At<Int64>(p));
+        case sdtPointer:
+            return Integer(At<intptr_t>(p));
+        default:
+            return 0;
     }
 }
 
 void TSector::SetAsInteger(Integer Value) {
     switch (DataType) {
-        case sdtInteger: PutValue(&Value, sizeof(Value)); break;
+        case sdtInteger:
+            PutValue(&Value, sizeof(Value));
+            break;
         case sdtFloat:
-        case sdtCurrency: SetAsFloat(Value); break;
-        case sdtBoolean: SetAsBoolean(Value != 0); break;
-        case sdtInt64: SetAsInt64(Value); break;
-        case sdtPointer: SetAsPointer(PointerOfInt(Value)); break;
-        default: break;
+        case sdtCurrency:
+            SetAsFloat(Value);
+            break;
+        case sdtBoolean:
+            SetAsBoolean(Value != 0);
+            break;
+        case sdtInt64:
+            SetAsInt64(Value);
+            break;
+        case sdtPointer:
+            SetAsPointer(PointerOfInt(Value));
+            break;
+        default:
+            break;
     }
 }
 
 Int64 TSector::GetAsInt64() {
     switch (DataType) {
-        case sdtInteger: return ReadIntegerRaw();
-        case sdtFloat: return Round(ReadAs<double>());
-        case sdtCurrency: return RoundCurr(Currency::FromRaw(ReadAs<Int64>()));
-        case sdtBoolean: return ReadAs<Word>() != 0 ? 1 : 0;
-        case sdtInt64: return ReadAs<Int64>();
-        case sdtPointer: return ReadAs<intptr_t>();
-        default: return GetAsInteger();
+        case sdtInteger:
+            return ReadIntegerRaw();
+        case sdtFloat:
+            return Round(ReadAs<double>());
+        case sdtCurrency:
+            return RoundCurr(Currency::FromRaw(ReadAs<Int64>()));
+        case sdtBoolean:
+            return ReadAs<Word>() != 0 ? 1 : 0;
+        case sdtInt64:
+            return ReadAs<Int64>();
+        case sdtPointer:
+            return ReadAs<intptr_t>();
+        default:
+            return GetAsInteger();
     }
 }
 
 void TSector::SetAsInt64(Int64 Value) {
     switch (DataType) {
-        case sdtInteger: SetAsInteger(Integer(Value)); break;
+        case sdtInteger:
+            SetAsInteger(Integer(Value));
+            break;
         case sdtFloat:
-        case sdtCurrency: SetAsFloat(double(Value)); break;
-        case sdtBoolean: SetAsBoolean(Value != 0); break;
-        case sdtInt64: WriteAs<Int64>(Value); break;
-        case sdtPointer: SetAsPointer(PointerOf(Value)); break;
-        default: break;
+        case sdtCurrency:
+            SetAsFloat(double(Value));
+            break;
+        case sdtBoolean:
+            SetAsBoolean(Value != 0);
+            break;
+        case sdtInt64:
+            WriteAs<Int64>(Value);
+            break;
+        case sdtPointer:
+            SetAsPointer(PointerOf(Value));
+            break;
+        default:
+            break;
     }
 }
 
@@ -138,13 +183,20 @@ double TSector::GetAsFloat() {
     const Byte* p = Present();
     if (!p) return 0;
     switch (DataType) {
-        case sdtInteger: return RawInt(p, Size, Signed);
-        case sdtFloat: return At<double>(p);
-        case sdtCurrency: return double(Currency::FromRaw(At<Int64>(p)).ToExtended());
-        case sdtBoolean: return At<Word>(p) != 0 ? 1 : 0;
-        case sdtInt64: return double(At<Int64>(p));
-        case sdtPointer: return double(At<intptr_t>(p));
-        default: return 0;
+        case sdtInteger:
+            return RawInt(p, Size, Signed);
+        case sdtFloat:
+            return At<double>(p);
+        case sdtCurrency:
+            return double(Currency::FromRaw(At<Int64>(p)).ToExtended());
+        case sdtBoolean:
+            return At<Word>(p) != 0 ? 1 : 0;
+        case sdtInt64:
+            return double(At<Int64>(p));
+        case sdtPointer:
+            return double(At<intptr_t>(p));
+        default:
+            return 0;
     }
 }
 
@@ -152,11 +204,20 @@ void TSector::SetAsFloat(double Value) {
     switch (DataType) {
         case sdtInteger:
         case sdtBoolean:
-        case sdtPointer: SetAsInteger(Integer(Round(Value))); break;
-        case sdtFloat: WriteAs<double>(Value); break;
-        case sdtCurrency: SetAsCurrency(Currency(Value)); break;
-        case sdtInt64: SetAsInt64(Round(Value)); break;
-        default: break;
+        case sdtPointer:
+            SetAsInteger(Integer(Round(Value)));
+            break;
+        case sdtFloat:
+            WriteAs<double>(Value);
+            break;
+        case sdtCurrency:
+            SetAsCurrency(Currency(Value));
+            break;
+        case sdtInt64:
+            SetAsInt64(Round(Value));
+            break;
+        default:
+            break;
     }
 }
 
@@ -171,18 +232,26 @@ Currency TSector::GetAsCurrency() {
         case sdtCurrency:
         case sdtBoolean:
         case sdtInt64:
-        case sdtPointer: break;
-        default: return Currency(GetAsFloat());
+        case sdtPointer:
+            break;
+        default:
+            return Currency(GetAsFloat());
     }
     const Byte* p = Present();
     if (!p) return Currency();
     switch (DataType) {
-        case sdtInteger: return Currency(RawInt(p, Size, Signed));
-        case sdtFloat: return Currency(At<double>(p));
-        case sdtCurrency: return Currency::FromRaw(At<Int64>(p));
-        case sdtBoolean: return Currency(At<Word>(p) != 0 ? 1 : 0);
-        case sdtInt64: return Currency(At<Int64>(p));
-        default: return Currency(Int64(At<intptr_t>(p)));
+        case sdtInteger:
+            return Currency(RawInt(p, Size, Signed));
+        case sdtFloat:
+            return Currency(At<double>(p));
+        case sdtCurrency:
+            return Currency::FromRaw(At<Int64>(p));
+        case sdtBoolean:
+            return Currency(At<Word>(p) != 0 ? 1 : 0);
+        case sdtInt64:
+            return Currency(At<Int64>(p));
+        default:
+            return Currency(Int64(At<intptr_t>(p)));
     }
 }
 
@@ -190,99 +259,160 @@ void TSector::SetAsCurrency(Currency Value) {
     switch (DataType) {
         case sdtInteger:
         case sdtBoolean:
-        case sdtPointer: SetAsInteger(Integer(RoundCurr(Value))); break;
-        case sdtFloat: SetAsFloat(Value.ToDouble()); break;
-        case sdtCurrency: WriteAs<Int64>(Value.Raw()); break;
-        case sdtInt64: SetAsInt64(RoundCurr(Value)); break;
-        default: SetAsFloat(Value.ToDouble()); break;
+        case sdtPointer:
+            SetAsInteger(Integer(RoundCurr(Value)));
+            break;
+        case sdtFloat:
+            SetAsFloat(Value.ToDouble());
+            break;
+        case sdtCurrency:
+            WriteAs<Int64>(Value.Raw());
+            break;
+        case sdtInt64:
+            SetAsInt64(RoundCurr(Value));
+            break;
+        default:
+            SetAsFloat(Value.ToDouble());
+            break;
     }
 }
 
 bool TSector::GetAsBoolean() {
     switch (DataType) {
-        case sdtInteger: return ReadIntegerRaw() != 0;
-        case sdtFloat: return ReadAs<double>() != 0;
+        case sdtInteger:
+            return ReadIntegerRaw() != 0;
+        case sdtFloat:
+            return ReadAs<double>() != 0;
         case sdtCurrency:
-        case sdtInt64: return ReadAs<Int64>() != 0;
-        case sdtBoolean: return ReadAs<Word>() != 0;
-        case sdtPointer: return ReadAs<intptr_t>() != 0;
-        default: return false;
+        case sdtInt64:
+            return ReadAs<Int64>() != 0;
+        case sdtBoolean:
+            return ReadAs<Word>() != 0;
+        case sdtPointer:
+            return ReadAs<intptr_t>() != 0;
+        default:
+            return false;
     }
 }
 
 void TSector::SetAsBoolean(bool Value) {
     switch (DataType) {
-        case sdtBoolean: WriteAs<Word>(Value ? Word(0xFFFF) : Word(0)); break;
+        case sdtBoolean:
+            WriteAs<Word>(Value ? Word(0xFFFF) : Word(0));
+            break;
         case sdtPointer:
             if (!Value) SetAsPointer(nullptr);
             break;
-        default: SetAsInteger(Value ? 1 : 0); break;
+        default:
+            SetAsInteger(Value ? 1 : 0);
+            break;
     }
 }
 
 Pointer TSector::GetAsPointer() {
     switch (DataType) {
-        case sdtInteger: return PointerOfInt(ReadIntegerRaw());
-        case sdtFloat: return PointerOf(Int64(ReadAs<double>()));
-        case sdtCurrency: return PointerOf(TruncCurr(Currency::FromRaw(ReadAs<Int64>())));
-        case sdtInt64: return PointerOf(ReadAs<Int64>());
-        case sdtPointer: return ReadAs<Pointer>();
-        default: return nullptr;
+        case sdtInteger:
+            return PointerOfInt(ReadIntegerRaw());
+        case sdtFloat:
+            return PointerOf(Int64(ReadAs<double>()));
+        case sdtCurrency:
+            return PointerOf(TruncCurr(Currency::FromRaw(ReadAs<Int64>())));
+        case sdtInt64:
+            return PointerOf(ReadAs<Int64>());
+        case sdtPointer:
+            return ReadAs<Pointer>();
+        default:
+            return nullptr;
     }
 }
 
 void TSector::SetAsPointer(Pointer Value) {
     Int64 v = Int64(reinterpret_cast<intptr_t>(Value));
     switch (DataType) {
-        case sdtInteger: SetAsInteger(Integer(v)); break;
+        case sdtInteger:
+            SetAsInteger(Integer(v));
+            break;
         case sdtFloat:
         case sdtCurrency:
-        case sdtInt64: SetAsInt64(v); break;
-        case sdtBoolean: SetAsBoolean(false); break;
-        case sdtPointer: WriteAs<Pointer>(Value); break;
-        default: break;
+        case sdtInt64:
+            SetAsInt64(v);
+            break;
+        case sdtBoolean:
+            SetAsBoolean(false);
+            break;
+        case sdtPointer:
+            WriteAs<Pointer>(Value);
+            break;
+        default:
+            break;
     }
 }
 
 AnsiString TSector::GetAsString() {
     if (!Present()) return AnsiString();
     switch (DataType) {
-        case sdtInteger: return IntToStr(ReadIntegerRaw());
-        case sdtFloat: return FloatToStr(ReadAs<double>());
-        case sdtCurrency: return CurrToStr(Currency::FromRaw(ReadAs<Int64>()));
-        case sdtBoolean: return ReadAs<Word>() != 0 ? "TRUE" : "FALSE";
-        case sdtInt64: return IntToStr(ReadAs<Int64>());
-        case sdtPointer: return PointerText(ReadAs<Pointer>());
-        default: return AnsiString();
+        case sdtInteger:
+            return IntToStr(ReadIntegerRaw());
+        case sdtFloat:
+            return FloatToStr(ReadAs<double>());
+        case sdtCurrency:
+            return CurrToStr(Currency::FromRaw(ReadAs<Int64>()));
+        case sdtBoolean:
+            return ReadAs<Word>() != 0 ? "TRUE" : "FALSE";
+        case sdtInt64:
+            return IntToStr(ReadAs<Int64>());
+        case sdtPointer:
+            return PointerText(ReadAs<Pointer>());
+        default:
+            return AnsiString();
     }
 }
 
 void TSector::SetAsString(const AnsiString& Value) {
     switch (DataType) {
-        case sdtInteger: SetAsInteger(AnyStrToInt(Value, 0)); break;
-        case sdtFloat: SetAsFloat(AnyStrToFloat(Value, 0)); break;
-        case sdtCurrency: SetAsCurrency(StrToCurr(Value)); break;
-        case sdtBoolean: SetAsBoolean(FirstCharTrue(Value)); break;
-        case sdtInt64: SetAsInt64(StrToInt64(Value)); break;
-        case sdtPointer: SetAsPointer(PointerOf(StrToInt64Def(Value, 0))); break;
-        default: break;
+        case sdtInteger:
+            SetAsInteger(AnyStrToInt(Value, 0));
+            break;
+        case sdtFloat:
+            SetAsFloat(AnyStrToFloat(Value, 0));
+            break;
+        case sdtCurrency:
+            SetAsCurrency(StrToCurr(Value));
+            break;
+        case sdtBoolean:
+            SetAsBoolean(FirstCharTrue(Value));
+            break;
+        case sdtInt64:
+            SetAsInt64(StrToInt64(Value));
+            break;
+        case sdtPointer:
+            SetAsPointer(PointerOf(StrToInt64Def(Value, 0)));
+            break;
+        default:
+            break;
     }
 }
 
 Variant TSector::GetAsVariant() {
     if (!Present()) return Null;
     switch (DataType) {
-        case sdtInteger: return Variant(ReadIntegerRaw());
-        case sdtFloat: return Variant(ReadAs<double>());
-        case sdtCurrency: return Variant::OfCurrencyRaw(ReadAs<Int64>());
-        case sdtBoolean: return Variant(ReadAs<Word>() != 0);
-        case sdtInt64: return Variant(ReadAs<Int64>());
+        case sdtInteger:
+            return Variant(ReadIntegerRaw());
+        case sdtFloat:
+            return Variant(ReadAs<double>());
+        case sdtCurrency:
+            return Variant::OfCurrencyRaw(ReadAs<Int64>());
+        case sdtBoolean:
+            return Variant(ReadAs<Word>() != 0);
+        case sdtInt64:
+            return Variant(ReadAs<Int64>());
         case sdtPointer: {
             Int64 v = ReadAs<intptr_t>();
             if (v >= INT32_MIN && v <= INT32_MAX) return Variant(Integer(v));
             return Variant(v);
         }
-        default: return Variant(GetAsString());
+        default:
+            return Variant(GetAsString());
     }
 }
 
@@ -292,33 +422,64 @@ void TSector::SetAsVariant(const Variant& Value) {
         return;
     }
     switch (Value.VType()) {
-        case varNull: Clear(); return;
+        case varNull:
+            Clear();
+            return;
         case varSmallint:
-        case varInteger: SetAsInteger(Value.AsInteger()); return;
-        case varError: SetAsInteger(Value.Data().VError); return;
+        case varInteger:
+            SetAsInteger(Value.AsInteger());
+            return;
+        case varError:
+            SetAsInteger(Value.Data().VError);
+            return;
         case varSingle:
         case varDouble:
-        case varDate: SetAsFloat(Value.AsDouble()); return;
-        case varCurrency: SetAsCurrency(Currency::FromRaw(Value.Data().VCurrency)); return;
+        case varDate:
+            SetAsFloat(Value.AsDouble());
+            return;
+        case varCurrency:
+            SetAsCurrency(Currency::FromRaw(Value.Data().VCurrency));
+            return;
         case varOleStr:
-        case varString: SetAsString(Value.AsString()); return;
+        case varString:
+            SetAsString(Value.AsString());
+            return;
         case varDispatch:
-        case varUnknown: SetAsPointer(Value.AsUnknown()); return;
-        case varBoolean: SetAsBoolean(Value.AsBoolean()); return;
-        case varDecimal: SetAsInt64(Value.Data().VInt64); return;
-        default: break;
+        case varUnknown:
+            SetAsPointer(Value.AsUnknown());
+            return;
+        case varBoolean:
+            SetAsBoolean(Value.AsBoolean());
+            return;
+        case varDecimal:
+            SetAsInt64(Value.Data().VInt64);
+            return;
+        default:
+            break;
     }
     switch (DataType) {
-        case sdtInteger: SetAsInteger(Value.AsInteger()); break;
+        case sdtInteger:
+            SetAsInteger(Value.AsInteger());
+            break;
         case sdtInt64:
             // Integer Variants go whole: a double would lose digits beyond 2^53.
-            if (Value.VType() >= varShortInt && Value.VType() <= varInt64) SetAsInt64(Value.AsInt64());
-            else SetAsFloat(Value.AsDouble());
+            if (Value.VType() >= varShortInt && Value.VType() <= varInt64)
+                SetAsInt64(Value.AsInt64());
+            else
+                SetAsFloat(Value.AsDouble());
             break;
-        case sdtFloat: SetAsFloat(Value.AsDouble()); break;
-        case sdtCurrency: SetAsCurrency(Currency::FromRaw(Value.AsCurrencyRaw())); break;
-        case sdtBoolean: SetAsBoolean(Value.AsBoolean()); break;
-        default: SetAsString(VarToStr(Value)); break;
+        case sdtFloat:
+            SetAsFloat(Value.AsDouble());
+            break;
+        case sdtCurrency:
+            SetAsCurrency(Currency::FromRaw(Value.AsCurrencyRaw()));
+            break;
+        case sdtBoolean:
+            SetAsBoolean(Value.AsBoolean());
+            break;
+        default:
+            SetAsString(VarToStr(Value));
+            break;
     }
 }
 
@@ -350,12 +511,18 @@ AnsiString TStrSector::GetAsString() {
 
 void TStrSector::SetAsString(const AnsiString& Value) {
     switch (DataType) {
-        case sdtString: PutValue(Value.data(), std::min(Value.size(), size_t(std::max(Size - 1, 0)))); break;
-        case sdtLongString:
-            if (Value.empty()) SetSectorDataSize(Value.data(), 0);
-            else SetSectorDataSize(Value.data(), Integer(Value.size()) + 1);
+        case sdtString:
+            PutValue(Value.data(), std::min(Value.size(), size_t(std::max(Size - 1, 0))));
             break;
-        default: SetSectorDataSize(Value.data(), Integer(Value.size())); break;
+        case sdtLongString:
+            if (Value.empty())
+                SetSectorDataSize(Value.data(), 0);
+            else
+                SetSectorDataSize(Value.data(), Integer(Value.size()) + 1);
+            break;
+        default:
+            SetSectorDataSize(Value.data(), Integer(Value.size()));
+            break;
     }
 }
 
@@ -387,8 +554,10 @@ void TStrSector::InitData(const void* Value, Integer ASize) {
     }
     Pointer h = nullptr;
     if (Value && ASize > 0) {
-        if (DataType == sdtLongString) NewLongStr(Value, std::min(ASize, std::max(Size, 1)), h);
-        else NewLongBuf(Value, ASize, h);
+        if (DataType == sdtLongString)
+            NewLongStr(Value, std::min(ASize, std::max(Size, 1)), h);
+        else
+            NewLongBuf(Value, ASize, h);
     }
     SetData(&h);
 }
@@ -400,8 +569,10 @@ bool TStrSector::GetSectorData(void* Buffer) {
     if (Buffer) {
         Pointer h;
         std::memcpy(&h, p, sizeof(h));
-        if (h) std::memcpy(Buffer, h, size_t(LongBufLength(h)));
-        else if (DataType == sdtLongString) *static_cast<char*>(Buffer) = 0;
+        if (h)
+            std::memcpy(Buffer, h, size_t(LongBufLength(h)));
+        else if (DataType == sdtLongString)
+            *static_cast<char*>(Buffer) = 0;
     }
     return true;
 }
@@ -413,7 +584,8 @@ Integer TStrSector::GetSectorDataSize() {
 
 void TStrSector::SetSectorData(const void* Buffer) {
     switch (DataType) {
-        case sdtBlob: throw Exception(kBlobSectorData);
+        case sdtBlob:
+            throw Exception(kBlobSectorData);
         case sdtLongString: {
             if (!Buffer) {
                 Clear();
@@ -423,7 +595,9 @@ void TStrSector::SetSectorData(const void* Buffer) {
             SetSectorDataSize(Buffer, n == 0 ? 0 : n + 1);
             break;
         }
-        default: SetData(Buffer); break;
+        default:
+            SetData(Buffer);
+            break;
     }
 }
 
@@ -446,7 +620,9 @@ void TStrSector::Clear() {
     SetData(nullptr);
 }
 
-Integer TStrSector::GetAsInteger() { return AnyStrToInt(GetAsString(), 0); }
+Integer TStrSector::GetAsInteger() {
+    return AnyStrToInt(GetAsString(), 0);
+}
 
 // A text holding a 64-bit number reads whole; any other text as GetAsInteger reads it.
 Int64 TStrSector::GetAsInt64() {
@@ -455,32 +631,57 @@ Int64 TStrSector::GetAsInt64() {
     if (TryStrToInt64(Trim(text), v)) return v;
     return AnyStrToInt(text, 0);
 }
-double TStrSector::GetAsFloat() { return AnyStrToFloat(GetAsString(), 0); }
-Pointer TStrSector::GetAsPointer() { return PointerOf(StrToInt64Def(GetAsString(), 0)); }
-bool TStrSector::GetAsBoolean() { return FirstCharTrue(GetAsString()); }
-void TStrSector::SetAsInteger(Integer Value) { SetAsString(IntToStr(Value)); }
-void TStrSector::SetAsInt64(Int64 Value) { SetAsString(IntToStr(Value)); }
-void TStrSector::SetAsFloat(double Value) { SetAsString(FloatToStr(Value)); }
-void TStrSector::SetAsPointer(Pointer Value) { SetAsString(PointerText(Value)); }
-void TStrSector::SetAsBoolean(bool Value) { SetAsString(Value ? "TRUE" : "FALSE"); }
+double TStrSector::GetAsFloat() {
+    return AnyStrToFloat(GetAsString(), 0);
+}
+Pointer TStrSector::GetAsPointer() {
+    return PointerOf(StrToInt64Def(GetAsString(), 0));
+}
+bool TStrSector::GetAsBoolean() {
+    return FirstCharTrue(GetAsString());
+}
+void TStrSector::SetAsInteger(Integer Value) {
+    SetAsString(IntToStr(Value));
+}
+void TStrSector::SetAsInt64(Int64 Value) {
+    SetAsString(IntToStr(Value));
+}
+void TStrSector::SetAsFloat(double Value) {
+    SetAsString(FloatToStr(Value));
+}
+void TStrSector::SetAsPointer(Pointer Value) {
+    SetAsString(PointerText(Value));
+}
+void TStrSector::SetAsBoolean(bool Value) {
+    SetAsString(Value ? "TRUE" : "FALSE");
+}
 
 // ---- TDBSector (7, 0x118, 0x119) -------------------------------------------------------
 
 double TDBSector::GetAsFloat() {
     if (!Present()) return 0;
     switch (DataType) {
-        case sdtDateTime: return MSecs2Date(Round(ReadAs<double>()));
-        case sdtDate: return TimeStampToDateTime(TTimeStamp{0, ReadAs<Integer>()});
-        default: return TimeStampToDateTime(TTimeStamp{ReadAs<Integer>(), DateDelta});
+        case sdtDateTime:
+            return MSecs2Date(Round(ReadAs<double>()));
+        case sdtDate:
+            return TimeStampToDateTime(TTimeStamp{0, ReadAs<Integer>()});
+        default:
+            return TimeStampToDateTime(TTimeStamp{ReadAs<Integer>(), DateDelta});
     }
 }
 
 void TDBSector::SetAsFloat(double Value) {
     CheckDateTime(Value);
     switch (DataType) {
-        case sdtDateTime: WriteAs<double>(double(Date2MSecs(Value))); break;
-        case sdtDate: WriteAs<Integer>(DateTimeToTimeStamp(Value).Date); break;
-        default: WriteAs<Integer>(DateTimeToTimeStamp(Value).Time); break;
+        case sdtDateTime:
+            WriteAs<double>(double(Date2MSecs(Value)));
+            break;
+        case sdtDate:
+            WriteAs<Integer>(DateTimeToTimeStamp(Value).Date);
+            break;
+        default:
+            WriteAs<Integer>(DateTimeToTimeStamp(Value).Time);
+            break;
     }
 }
 
@@ -490,11 +691,15 @@ Integer TDBSector::GetAsInteger() {
 }
 
 void TDBSector::SetAsInteger(Integer Value) {
-    if (DataType == sdtTime) WriteAs<Integer>(Value);
-    else SetAsFloat(Value);
+    if (DataType == sdtTime)
+        WriteAs<Integer>(Value);
+    else
+        SetAsFloat(Value);
 }
 
-void TDBSector::SetAsInt64(Int64 Value) { SetAsFloat(double(Value)); }
+void TDBSector::SetAsInt64(Int64 Value) {
+    SetAsFloat(double(Value));
+}
 
 Int64 TDBSector::GetAsInt64() {
     if (DataType == sdtTime) return ReadAs<Integer>();
@@ -515,14 +720,18 @@ AnsiString TDBSector::GetAsString() {
     return FloatToStr(GetAsFloat());
 }
 
-void TDBSector::SetAsString(const AnsiString& Value) { SetAsFloat(AnyStrToFloat(Value, 0)); }
+void TDBSector::SetAsString(const AnsiString& Value) {
+    SetAsFloat(AnyStrToFloat(Value, 0));
+}
 
 Variant TDBSector::GetAsVariant() {
     if (!Present()) return Null;
     return Variant(GetAsFloat());
 }
 
-Pointer TDBSector::GetAsPointer() { return nullptr; }
+Pointer TDBSector::GetAsPointer() {
+    return nullptr;
+}
 void TDBSector::SetAsPointer(Pointer) {}
 
 // ---- TVarSector (12, 13) ---------------------------------------------------------------
@@ -640,16 +849,36 @@ void TVarSector::Clear() {
     SetData(nullptr);
 }
 
-double TVarSector::GetAsFloat() { return IsNull() ? 0 : GetAsVariant().AsDouble(); }
-Int64 TVarSector::GetAsInt64() { return IsNull() ? 0 : GetAsVariant().AsInt64(); }
-Integer TVarSector::GetAsInteger() { return IsNull() ? 0 : GetAsVariant().AsInteger(); }
-bool TVarSector::GetAsBoolean() { return IsNull() ? false : GetAsVariant().AsBoolean(); }
-AnsiString TVarSector::GetAsString() { return VarToStr(GetAsVariant()); }
-void TVarSector::SetAsFloat(double Value) { SetAsVariant(Variant(Value)); }
-void TVarSector::SetAsInteger(Integer Value) { SetAsVariant(Variant(Value)); }
-void TVarSector::SetAsInt64(Int64 Value) { SetAsVariant(Variant(Value)); }
-void TVarSector::SetAsBoolean(bool Value) { SetAsVariant(Variant(Value)); }
-void TVarSector::SetAsString(const AnsiString& Value) { SetAsVariant(Variant(Value)); }
+double TVarSector::GetAsFloat() {
+    return IsNull() ? 0 : GetAsVariant().AsDouble();
+}
+Int64 TVarSector::GetAsInt64() {
+    return IsNull() ? 0 : GetAsVariant().AsInt64();
+}
+Integer TVarSector::GetAsInteger() {
+    return IsNull() ? 0 : GetAsVariant().AsInteger();
+}
+bool TVarSector::GetAsBoolean() {
+    return IsNull() ? false : GetAsVariant().AsBoolean();
+}
+AnsiString TVarSector::GetAsString() {
+    return VarToStr(GetAsVariant());
+}
+void TVarSector::SetAsFloat(double Value) {
+    SetAsVariant(Variant(Value));
+}
+void TVarSector::SetAsInteger(Integer Value) {
+    SetAsVariant(Variant(Value));
+}
+void TVarSector::SetAsInt64(Int64 Value) {
+    SetAsVariant(Variant(Value));
+}
+void TVarSector::SetAsBoolean(bool Value) {
+    SetAsVariant(Variant(Value));
+}
+void TVarSector::SetAsString(const AnsiString& Value) {
+    SetAsVariant(Variant(Value));
+}
 
 Pointer TVarSector::GetAsPointer() {
     if (DataType != sdtInterface) return nullptr;

@@ -10,7 +10,8 @@ const char* const kCloneRecords = "Копия отношения не может
 // Watches a record while an operation hands it to notification handlers, which may free it.
 class TRelation::TRecordWatch {
 public:
-    TRecordWatch(TRelation* Relation, Pointer Rec) : relation_(Relation), slot_(Relation->watched_.size()) {
+    TRecordWatch(TRelation* Relation, Pointer Rec)
+        : relation_(Relation), slot_(Relation->watched_.size()) {
         Relation->watched_.push_back(Rec);
     }
     ~TRecordWatch() { relation_->watched_.resize(slot_); }
@@ -89,7 +90,8 @@ void TRelation::Post() {
                 throw;
             }
             DoneTempRecord(rec);
-            index = RecordIndexValid(recordIndex_) && Get(recordIndex_) == target ? recordIndex_ : IndexOf(target);
+            index = RecordIndexValid(recordIndex_) && Get(recordIndex_) == target ? recordIndex_
+                                                                                  : IndexOf(target);
             rec = target;
             // A changed key moves the record to its new place.
             if (index >= 0 && !Keys.empty() && !CloneSource) {
@@ -142,7 +144,8 @@ void TRelation::RecordChanged() {
 Integer TRelation::EntryPlace(Pointer Rec, Integer Index) {
     if (Keys.empty()) return Index < 0 || Index >= Count() ? Count() : Index;
     Integer at = 0;
-    FindIndexIn(Rec, at, sfCalcSearch | sfWholeList, TRecordCompare::Of<&TRelation::CompareRecords>(this));
+    FindIndexIn(Rec, at, sfCalcSearch | sfWholeList,
+                TRecordCompare::Of<&TRelation::CompareRecords>(this));
     return at;
 }
 
@@ -308,8 +311,10 @@ void TRelation::SetRecordIndex(Integer Index) {
     }
     status_ = lsCurrent;
     if (Index != recordIndex_) {
-        if (Index < first) status_ = lsBof;
-        else if (Index > last) status_ = lsEof;
+        if (Index < first)
+            status_ = lsBof;
+        else if (Index > last)
+            status_ = lsEof;
     }
     recordIndex_ = Index < first ? first : (Index > last ? last : Index);
     if (status_ == lsCurrent && !CheckRecord(RecordAt(recordIndex_))) status_ = lsDisabled;
@@ -324,7 +329,8 @@ bool TRelation::SetToRecord(Integer Index) {
 }
 
 bool TRelation::CheckIndex(Integer Index) {
-    return Index >= GetFirstIndex() && Index <= GetLastIndex() && RecordIndexValid(Index) && CheckRecord(Get(Index));
+    return Index >= GetFirstIndex() && Index <= GetLastIndex() && RecordIndexValid(Index) &&
+           CheckRecord(Get(Index));
 }
 
 void TRelation::MoveBy(Integer N) {
@@ -377,15 +383,14 @@ void TRelation::Last() {
     if (status_ != lsEmpty) status_ = lsEof;
 }
 
-
 void TRelation::Resync() {
     if (Count() == 0 || GetLastIndex() < GetFirstIndex()) {
         status_ = lsEmpty;
         return;
     }
     if (status_ == lsEmpty) return;
-    if (status_ != lsDisabled && recordIndex_ >= GetFirstIndex() && recordIndex_ <= GetLastIndex() &&
-        CheckRecord(RecordAt(recordIndex_)))
+    if (status_ != lsDisabled && recordIndex_ >= GetFirstIndex() &&
+        recordIndex_ <= GetLastIndex() && CheckRecord(RecordAt(recordIndex_)))
         return;
     Integer at = recordIndex_;
     MoveBy(1);

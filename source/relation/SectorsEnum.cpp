@@ -4,13 +4,15 @@
 #include "relation/Sectors.h"
 #include "relation/SectorsInline.h"
 
-TRelRowsEnum::TRelRowsEnum(TRelation* ARelation, TRecordFilter AMatch, Pointer ASkipRecord, Integer AStatus)
+TRelRowsEnum::TRelRowsEnum(TRelation* ARelation, TRecordFilter AMatch, Pointer ASkipRecord,
+                           Integer AStatus)
     : Relation(ARelation), Skipped(ASkipRecord), Match(std::move(AMatch)) {
     SetStatus(AStatus);
     Reset();
 }
 
-TRelRowsEnum::TRelRowsEnum(TRelation* ARelation, Pointer ASkipRecord, Integer AStatus, const AnsiString& Filter)
+TRelRowsEnum::TRelRowsEnum(TRelation* ARelation, Pointer ASkipRecord, Integer AStatus,
+                           const AnsiString& Filter)
     : Relation(ARelation), Skipped(ASkipRecord) {
     if (!Filter.empty()) {
         Expression = ARelation->CreateExp(Filter, true);
@@ -21,7 +23,9 @@ TRelRowsEnum::TRelRowsEnum(TRelation* ARelation, Pointer ASkipRecord, Integer AS
     Reset();
 }
 
-TRelRowsEnum::~TRelRowsEnum() { delete Expression; }
+TRelRowsEnum::~TRelRowsEnum() {
+    delete Expression;
+}
 
 bool TRelRowsEnum::GetInterface(const TIID& IID, void** Obj) {
     if (IID == IUnknown::IID() || IID == IEnumPointer::IID()) {
@@ -73,7 +77,8 @@ namespace {
 bool TRelRowsEnum::Next(void*& Rec) {
     // The list may have shrunk since the span was fixed.
     Integer last = std::min<Integer>(LastIndex, Relation->Count() - 1);
-    if (Position < -1 || StatusMask != 0 || Match || (!AllRecords && !sectors_detail::PassesEveryRecord(Relation)))
+    if (Position < -1 || StatusMask != 0 || Match ||
+        (!AllRecords && !sectors_detail::PassesEveryRecord(Relation)))
         return NextChecked(this, last, Rec);
     // Nothing to call per record: the list cannot change during the scan.
     Pointer const* list = Relation->List();
@@ -93,7 +98,8 @@ const void* sectors_detail::ComputeBaseCheckRecord() {
     return VtableEntry(&probe, &TRelation::CheckRecord);
 }
 
-ComPtr<IEnumPointer> TRelation::NewRowsEnum(Integer Status, Pointer SkipRecord, const AnsiString& Filter) {
+ComPtr<IEnumPointer> TRelation::NewRowsEnum(Integer Status, Pointer SkipRecord,
+                                            const AnsiString& Filter) {
     return ComPtr<IEnumPointer>(new TRelRowsEnum(this, SkipRecord, Status, Filter));
 }
 
@@ -123,11 +129,13 @@ Integer TRelation::ListRows(const std::function<void()>& Proc, IEnumPointer* Enu
 Variant TSectorAggrValue::GetValue() const {
     switch (Aggregation()) {
         case agMin:
-        case agMax: return Double(Accum);
+        case agMax:
+            return Double(Accum);
         case agAvg:
             if (!Owner() || Owner()->RowCount() == 0) return Null;
             return Double(Accum / Owner()->RowCount());
-        default: return TAggrValue::GetValue();
+        default:
+            return TAggrValue::GetValue();
     }
 }
 
@@ -135,13 +143,17 @@ void TSectorAggrValue::Handle() {
     if (!Sector) return;
     switch (Aggregation()) {
         case agSum:
-        case agAvg: Accum += Sector->GetAsFloat(); break;
+        case agAvg:
+            Accum += Sector->GetAsFloat();
+            break;
         case agMin:
         case agMax: {
             if (!Owner()) break;
             Double v = Sector->GetAsFloat();
-            if (Owner()->RowCount() == 0) Accum = v;
-            else if (Aggregation() == agMin ? !(Double(Accum) < v) : Double(Accum) < v) Accum = v;
+            if (Owner()->RowCount() == 0)
+                Accum = v;
+            else if (Aggregation() == agMin ? !(Double(Accum) < v) : Double(Accum) < v)
+                Accum = v;
             break;
         }
         case agList:
@@ -151,7 +163,8 @@ void TSectorAggrValue::Handle() {
             Values()->Add(text);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -160,7 +173,8 @@ TSectorLister::TSectorLister(TRelation* ARelation, const std::vector<AnsiString>
     : Relation(ARelation) {
     std::vector<TSector*> sectors;
     for (const AnsiString& name : Names) sectors.push_back(ARelation->SectorByName(name));
-    for (size_t i = 0; i < sectors.size(); ++i) Add(sectors[i], i < Aggregations.size() ? Aggregations[i] : agList);
+    for (size_t i = 0; i < sectors.size(); ++i)
+        Add(sectors[i], i < Aggregations.size() ? Aggregations[i] : agList);
 }
 
 TSectorAggrValue* TSectorLister::Add(TSector* Sector, TAggregation Aggregation) {
@@ -169,7 +183,8 @@ TSectorAggrValue* TSectorLister::Add(TSector* Sector, TAggregation Aggregation) 
     return v;
 }
 
-TSectorFiller::TSectorFiller(TRelation* ARelation, const std::vector<AnsiString>& Names, TVarRecs AValues)
+TSectorFiller::TSectorFiller(TRelation* ARelation, const std::vector<AnsiString>& Names,
+                             TVarRecs AValues)
     : Relation(ARelation), Values(AValues.begin(), AValues.end()) {
     for (const AnsiString& name : Names) Sectors.push_back(ARelation->SectorByName(name));
 }
@@ -177,8 +192,10 @@ TSectorFiller::TSectorFiller(TRelation* ARelation, const std::vector<AnsiString>
 void TSectorFiller::Handle() {
     ++Count;
     for (size_t i = 0; i < Sectors.size(); ++i) {
-        if (i < Values.size()) Sectors[i]->AssignValue(Values[i]);
-        else Sectors[i]->Clear();
+        if (i < Values.size())
+            Sectors[i]->AssignValue(Values[i]);
+        else
+            Sectors[i]->Clear();
     }
 }
 
@@ -217,22 +234,27 @@ struct TDirectAggr {
 inline double SlotFloat(const TDirectAggr& A, const Byte* P) {
     if (!(P[A.slot] & ssPresent)) return 0;
     switch (A.dataType) {
-        case sdtInteger: return sectors_detail::RawInt(P, A.size, A.sign);
-        case sdtFloat: return sectors_detail::At<double>(P);
-        default: return double(sectors_detail::At<Int64>(P));
+        case sdtInteger:
+            return sectors_detail::RawInt(P, A.size, A.sign);
+        case sdtFloat:
+            return sectors_detail::At<double>(P);
+        default:
+            return double(sectors_detail::At<Int64>(P));
     }
 }
 
 // Adds one row; a nil row is the relation's current record, read as the sector reads it.
 inline void AddRow(std::vector<TDirectAggr>& Aggrs, const Byte* Rec) {
     for (TDirectAggr& a : Aggrs)
-        if (a.aggregation != agCount) a.accum += Rec ? SlotFloat(a, Rec + a.ofs) : a.sector->GetAsFloat();
+        if (a.aggregation != agCount)
+            a.accum += Rec ? SlotFloat(a, Rec + a.ofs) : a.sector->GetAsFloat();
 }
 
 // Adds the items' values of the list records [From, To) to the accumulator, in list order.
 // Nil items are no rows (an enumerator skips them); Nils says whether there are any.
 template <typename TAcc, typename TRead>
-TAcc SumSlots(Pointer const* List, Integer From, Integer To, const TDirectAggr& A, TAcc Acc, bool Nils, TRead Read) {
+TAcc SumSlots(Pointer const* List, Integer From, Integer To, const TDirectAggr& A, TAcc Acc,
+              bool Nils, TRead Read) {
     if (Nils) {
         for (Integer i = From; i < To; ++i)
             if (List[i]) {
@@ -262,13 +284,20 @@ Integer AddRows(std::vector<TDirectAggr>& Aggrs, Pointer const* List, Integer Fr
         for (TDirectAggr& a : Aggrs) {
             if (a.aggregation == agCount) continue;
             if (a.dataType == sdtFloat)
-                a.accum = SumSlots(List, b, e, a, a.accum, nils, [](const Byte* p) { return sectors_detail::At<double>(p); });
+                a.accum = SumSlots(List, b, e, a, a.accum, nils,
+                                   [](const Byte* p) { return sectors_detail::At<double>(p); });
             else if (a.dataType == sdtInt64)
-                a.accum = SumSlots(List, b, e, a, a.accum, nils, [](const Byte* p) { return double(sectors_detail::At<Int64>(p)); });
+                a.accum = SumSlots(List, b, e, a, a.accum, nils, [](const Byte* p) {
+                    return double(sectors_detail::At<Int64>(p));
+                });
             else if (a.size == 4)
-                a.isum = SumSlots(List, b, e, a, a.isum, nils, [](const Byte* p) { return Int64(sectors_detail::At<Integer>(p)); });
+                a.isum = SumSlots(List, b, e, a, a.isum, nils, [](const Byte* p) {
+                    return Int64(sectors_detail::At<Integer>(p));
+                });
             else
-                a.isum = SumSlots(List, b, e, a, a.isum, nils, [&a](const Byte* p) { return Int64(sectors_detail::RawInt(p, a.size, a.sign)); });
+                a.isum = SumSlots(List, b, e, a, a.isum, nils, [&a](const Byte* p) {
+                    return Int64(sectors_detail::RawInt(p, a.size, a.sign));
+                });
         }
     }
     return rows;
@@ -284,17 +313,19 @@ void TakeIntegerSums(std::vector<TDirectAggr>& Aggrs) {
 // The value TAggrValue::GetValue gives for the kinds the direct walk takes.
 Variant DirectValue(const TDirectAggr& A, Integer Rows) {
     switch (A.aggregation) {
-        case agSum: return Double(A.accum);
+        case agSum:
+            return Double(A.accum);
         case agAvg:
             if (Rows == 0) return Null;
             return Double(A.accum / Rows);
-        default: return Rows;
+        default:
+            return Rows;
     }
 }
 }  // namespace
 
-Variant TRelation::ListValues(const std::vector<AnsiString>& Names, const std::vector<TAggregation>& Aggregations,
-                              IEnumPointer* Enum) {
+Variant TRelation::ListValues(const std::vector<AnsiString>& Names,
+                              const std::vector<TAggregation>& Aggregations, IEnumPointer* Enum) {
     TSectorLister lister(this, Names, Aggregations);
     // Sums, averages and counts of stored numbers whose reads nothing overrides are taken
     // straight from the slots, in the order and precision the items would take them.
@@ -304,7 +335,8 @@ Variant TRelation::ListValues(const std::vector<AnsiString>& Names, const std::v
         TSector* s = static_cast<TSectorAggrValue*>(lister.GetItem(i))->Sector;
         TAggregation a = lister.GetItem(i)->Aggregation();
         Word t = s->DataType;
-        fast = (a == agSum || a == agAvg || a == agCount) && s->Relation == this && s->directData_ && s->Offset >= 0 &&
+        fast = (a == agSum || a == agAvg || a == agCount) && s->Relation == this &&
+               s->directData_ && s->Offset >= 0 &&
                (t == sdtInteger || t == sdtFloat || t == sdtInt64) &&
                sectors_detail::VtableEntry(s, &TSector::GetAsFloat) == BaseGetAsFloatEntry();
         if (fast) direct.push_back({s, a, t, s->Size, s->Offset, s->SlotSize, 0, 0, s->Signed});
@@ -316,7 +348,8 @@ Variant TRelation::ListValues(const std::vector<AnsiString>& Names, const std::v
     Integer rows = 0;
     if (!Enum && sectors_detail::PassesEveryRecord(this)) {
         // The range's records, none of them filtered out: nothing runs per record.
-        Integer first = std::max<Integer>(GetFirstIndex(), 0), last = std::min<Integer>(GetLastIndex(), Count() - 1);
+        Integer first = std::max<Integer>(GetFirstIndex(), 0),
+                last = std::min<Integer>(GetLastIndex(), Count() - 1);
         if (first <= last) {
             rows = AddRows(direct, List(), first, last + 1);
             TakeIntegerSums(direct);
@@ -342,7 +375,8 @@ Variant TRelation::ListValues(const std::vector<AnsiString>& Names, const std::v
     return r;
 }
 
-Integer TRelation::FillValues(const std::vector<AnsiString>& Names, TVarRecs Values, IEnumPointer* Enum) {
+Integer TRelation::FillValues(const std::vector<AnsiString>& Names, TVarRecs Values,
+                              IEnumPointer* Enum) {
     TSectorFiller filler(this, Names, Values);
     ListRows([&filler] { filler.Handle(); }, Enum);
     return filler.Count;

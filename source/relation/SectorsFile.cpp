@@ -68,16 +68,24 @@ const char* const kChunkChain = "TRelation.LoadOldData: Цепочка блок�
 
 const char* SectionName(Integer Id) {
     switch (Id) {
-        case sidInformation: return "Information";
-        case sidSectorInfo: return "SectorInfo";
-        case sidConstData: return "ConstData";
-        default: return "VarData";
+        case sidInformation:
+            return "Information";
+        case sidSectorInfo:
+            return "SectorInfo";
+        case sidConstData:
+            return "ConstData";
+        default:
+            return "VarData";
     }
 }
 
-[[noreturn]] void Damaged(const char* Section) { throw Exception(Format(kDamaged, {AnsiString(Section)})); }
+[[noreturn]] void Damaged(const char* Section) {
+    throw Exception(Format(kDamaged, {AnsiString(Section)}));
+}
 
-bool HandleCode(Word Code) { return Code == sdtPointer || Code == sdtInterface; }
+bool HandleCode(Word Code) {
+    return Code == sdtPointer || Code == sdtInterface;
+}
 
 // The file slot of a sector.
 Integer WireSlot(const TSector* s) {
@@ -85,15 +93,21 @@ Integer WireSlot(const TSector* s) {
     return s->SlotSize;
 }
 // The Size a sector has in SectorInfo.
-Integer WireSizeField(const TSector* s) { return HandleCode(s->DataType) ? 4 : s->Size; }
+Integer WireSizeField(const TSector* s) {
+    return HandleCode(s->DataType) ? 4 : s->Size;
+}
 
-void WriteInt(TStream* S, Integer V) { S->WriteBuffer(&V, 4); }
+void WriteInt(TStream* S, Integer V) {
+    S->WriteBuffer(&V, 4);
+}
 Integer ReadInt(TStream* S) {
     Integer v;
     S->ReadBuffer(&v, 4);
     return v;
 }
-Int64 Remaining(TStream* S) { return S->Size() - S->Position(); }
+Int64 Remaining(TStream* S) {
+    return S->Size() - S->Position();
+}
 
 void WriteLabel(TStream* S, Int64 Size, Integer Id, Integer Fixed) {
     if (Size > INT32_MAX) throw Exception(Format(kTooLarge, {AnsiString(SectionName(Id))}));
@@ -111,7 +125,8 @@ TSectionLabel FindSection(TStream* S, Integer Id) {
         l.SectionSize = ReadInt(S);
         l.SectionId = ReadInt(S);
         l.FixedSize = ReadInt(S);
-        if (l.SectionSize < 0 || l.SectionSize > Remaining(S)) Damaged(SectionName(l.SectionId == Id ? Id : 0));
+        if (l.SectionSize < 0 || l.SectionSize > Remaining(S))
+            Damaged(SectionName(l.SectionId == Id ? Id : 0));
         if (l.SectionId == Id) {
             if (l.FixedSize < 0 || l.FixedSize > l.SectionSize) Damaged(SectionName(Id));
             return l;
@@ -123,7 +138,8 @@ TSectionLabel FindSection(TStream* S, Integer Id) {
 // The bytes [At, At + N) of a memory stream that holds them all; nil for another stream.
 const Byte* MemoryAt(TStream* S, Int64 At, Int64 N) {
     auto* m = dynamic_cast<TCustomMemoryStream*>(S);
-    if (!m || !m->Memory() || At < 0 || N < 0 || At > m->Size() || N > m->Size() - At) return nullptr;
+    if (!m || !m->Memory() || At < 0 || N < 0 || At > m->Size() || N > m->Size() - At)
+        return nullptr;
     return static_cast<const Byte*>(m->Memory()) + At;
 }
 
@@ -167,7 +183,8 @@ void TRelation::SaveData(TStream* Stream) {
     if (!info.empty()) Stream->WriteBuffer(info.data(), Integer(info.size()));
 
     Int64 sectorBytes = 4;
-    for (Integer i = 0; i < sectorCount_; ++i) sectorBytes += 16 + Int64(SectorItems[size_t(i)]->Name.size());
+    for (Integer i = 0; i < sectorCount_; ++i)
+        sectorBytes += 16 + Int64(SectorItems[size_t(i)]->Name.size());
     WriteLabel(Stream, sectorBytes, sidSectorInfo, 4);
     WriteInt(Stream, sectorCount_);
     for (Integer i = 0; i < sectorCount_; ++i) {
@@ -177,7 +194,8 @@ void TRelation::SaveData(TStream* Stream) {
         WriteInt(Stream, kSectorBlockSize);
         WriteInt(Stream, WireSizeField(s));
         Word code = s->DataType;
-        Word flags = Word((s->NumberCompare ? 1 : 0) | ((s->CompareFlags & Integer(NORM_IGNORECASE)) ? 2 : 0) |
+        Word flags = Word((s->NumberCompare ? 1 : 0) |
+                          ((s->CompareFlags & Integer(NORM_IGNORECASE)) ? 2 : 0) |
                           (Word(s->NullOrder) << 8));
         Stream->WriteBuffer(&code, 2);
         Stream->WriteBuffer(&flags, 2);
@@ -200,7 +218,8 @@ void TRelation::SaveData(TStream* Stream) {
             const Byte* slot = rec + s->Offset;
             Integer w = WireSlot(s);
             if (s->DataType == sdtPointer) {
-                uint64_t v = uint64_t(reinterpret_cast<uintptr_t>(sectors_detail::At<Pointer>(slot)));
+                uint64_t v =
+                    uint64_t(reinterpret_cast<uintptr_t>(sectors_detail::At<Pointer>(slot)));
                 uint32_t lo = uint32_t(v);
                 std::memcpy(out, &lo, 4);
             } else if (s->Indirect) {
@@ -222,7 +241,8 @@ void TRelation::SaveData(TStream* Stream) {
     if (indirectCount_ == 0) return;
     std::vector<TSector*> longs;
     for (Integer i = 0; i < sectorCount_; ++i)
-        if (SectorItems[size_t(i)]->DataType & sdtIndirectFlag) longs.push_back(SectorItems[size_t(i)]);
+        if (SectorItems[size_t(i)]->DataType & sdtIndirectFlag)
+            longs.push_back(SectorItems[size_t(i)]);
     auto handleOf = [](const Byte* rec, const TSector* s) -> Pointer {
         if (!(rec[s->Offset + s->SlotSize] & ssPresent)) return nullptr;
         return sectors_detail::HandleAt(rec + s->Offset);
@@ -295,7 +315,8 @@ void TRelation::ReadSectorInfo(Integer Version, const TSectionLabel& Label, TStr
         Stream->ReadBuffer(&flags, 2);
         Stream->SetPosition(blockAt + blockSize);
         if (Version == kOldVersion) {
-            static const Word kOldCodes[] = {sdtString, sdtInteger, sdtFloat, sdtBoolean, sdtPointer, sdtLongString, sdtBlob};
+            static const Word kOldCodes[] = {sdtString,  sdtInteger,    sdtFloat, sdtBoolean,
+                                             sdtPointer, sdtLongString, sdtBlob};
             Byte index = Byte(code & 0xFF);
             if (index <= 6) {
                 flags = Word((code >> 8) | 2);
@@ -315,18 +336,22 @@ void TRelation::ReadSectorInfo(Integer Version, const TSectionLabel& Label, TStr
     Stream->SetPosition(end);
 }
 
-void TRelation::ReadConstData(Integer FixedSize, Integer SectionSize, Integer Flags, TStream* Stream) {
+void TRelation::ReadConstData(Integer FixedSize, Integer SectionSize, Integer Flags,
+                              TStream* Stream) {
     Int64 start = Stream->Position();
     if (FixedSize < 8) Damaged("ConstData");
     Integer count = ReadInt(Stream);
     Integer stored = ReadInt(Stream);
     Integer wire = WireRecordSize();
     // The file form of a record is fixed by the layout: another size is another layout.
-    if (count < 0 || stored != wire || Int64(count) * stored > Int64(SectionSize) - FixedSize) Damaged("ConstData");
+    if (count < 0 || stored != wire || Int64(count) * stored > Int64(SectionSize) - FixedSize)
+        Damaged("ConstData");
     Stream->SetPosition(start + FixedSize);
     bool keep = (Flags & 1) != 0;
     // A memory stream that holds every record is read in place (unless handlers run per record).
-    const Byte* image = OnPumpRecord || OnListOperation ? nullptr : MemoryAt(Stream, start + FixedSize, Int64(count) * stored);
+    const Byte* image = OnPumpRecord || OnListOperation
+                            ? nullptr
+                            : MemoryAt(Stream, start + FixedSize, Int64(count) * stored);
     std::vector<Byte> buf(image ? 0 : static_cast<size_t>(stored));
     // The list grows once for the records present, not step by step.
     if (image && !CloneSource && Capacity() - Count() < count && Int64(Count()) + count <= MaxInt)
@@ -373,7 +398,8 @@ void TRelation::ReadVarData(Integer FixedSize, Integer SectionSize, TStream* Str
     Stream->SetPosition(start + FixedSize);
     std::vector<TSector*> longs;
     for (Integer i = 0; i < sectorCount_; ++i)
-        if (SectorItems[size_t(i)]->DataType & sdtIndirectFlag) longs.push_back(SectorItems[size_t(i)]);
+        if (SectorItems[size_t(i)]->DataType & sdtIndirectFlag)
+            longs.push_back(SectorItems[size_t(i)]);
     struct TReset {
         TRelation* r;
         ~TReset() {
@@ -472,7 +498,8 @@ bool TRelation::LoadData(TStream* Stream, Integer Flags) {
                 TSector* theirs = temp->GetSector(j);
                 bool compatible = theirs->Indirect
                                       ? theirs->DataType == mine->DataType
-                                      : !mine->Indirect && WireSizeField(theirs) == WireSizeField(mine) &&
+                                      : !mine->Indirect &&
+                                            WireSizeField(theirs) == WireSizeField(mine) &&
                                             WireSlot(theirs) == WireSlot(mine);
                 if (compatible) {
                     if (j != i) verdict = std::max<Integer>(verdict, 1);
@@ -543,11 +570,13 @@ void TRelation::InternalPumpData(TRelation* Source, bool KeepIDs) {
                 break;
             }
         if (!src) continue;
-        if (!d->Indirect && !src->Indirect && d->Size == src->Size && d->SlotSize == src->SlotSize) {
+        if (!d->Indirect && !src->Indirect && d->Size == src->Size &&
+            d->SlotSize == src->SlotSize) {
             plan.push_back({d, src, cpRaw});
         } else if ((d->DataType & sdtIndirectFlag) && (src->DataType & sdtIndirectFlag)) {
             plan.push_back({d, src, cpLong});
-        } else if ((d->Indirect != src->Indirect) && d->GetBaseType() == sdtString && src->GetBaseType() == sdtString &&
+        } else if ((d->Indirect != src->Indirect) && d->GetBaseType() == sdtString &&
+                   src->GetBaseType() == sdtString &&
                    !(d->Indirect && !(d->DataType & sdtIndirectFlag)) &&
                    !(src->Indirect && !(src->DataType & sdtIndirectFlag))) {
             plan.push_back({d, src, cpText});
@@ -575,12 +604,15 @@ void TRelation::InternalPumpData(TRelation* Source, bool KeepIDs) {
             }
         } fresh{this, rec};
         TempBuffer = rec;
-        if (KeepIDs) std::memcpy(rec + idOffset_, srec + Source->IdOffset(), size_t(kRecordTailSize));
+        if (KeepIDs)
+            std::memcpy(rec + idOffset_, srec + Source->IdOffset(), size_t(kRecordTailSize));
         for (const TItem& it : plan) {
             Byte* sslot = srec + it.src->Offset;
             Byte status = sslot[it.src->SlotSize];
             switch (it.kind) {
-                case cpRaw: std::memcpy(rec + it.dst->Offset, sslot, size_t(it.dst->SlotSize) + 1); continue;
+                case cpRaw:
+                    std::memcpy(rec + it.dst->Offset, sslot, size_t(it.dst->SlotSize) + 1);
+                    continue;
                 case cpLong:
                     if (status & ssPresent) {
                         Pointer h = sectors_detail::HandleAt(sslot);
@@ -625,7 +657,8 @@ bool TRelation::LoadOldData(TStream* Stream, Integer ChunkSize, bool KeepIDs) {
         LastID = headerInt(2);
         // Every stored record holds at least its ID and status, so the count is bounded by the
         // bytes present.
-        if (count < 0 || recSize < kRecordTailSize || Int64(count) * recSize > Remaining(Stream)) Damaged("Records");
+        if (count < 0 || recSize < kRecordTailSize || Int64(count) * recSize > Remaining(Stream))
+            Damaged("Records");
         // The stored layout: per sector Size + 1 bytes (a BLOB: chunk ID and status), ID, status.
         Integer derived = kRecordTailSize;
         std::vector<TSector*> blobs;
@@ -666,7 +699,8 @@ bool TRelation::LoadOldData(TStream* Stream, Integer ChunkSize, bool KeepIDs) {
                         chunk = sectors_detail::At<Integer>(in);
                     } else if (s->DataType & sdtIndirectFlag) {
                         if (status & ssPresent) {
-                            text.assign(reinterpret_cast<const char*>(in), reinterpret_cast<const char*>(in) + w);
+                            text.assign(reinterpret_cast<const char*>(in),
+                                        reinterpret_cast<const char*>(in) + w);
                             text.push_back(0);
                             s->SetSectorData(text.data());
                         }
@@ -684,7 +718,8 @@ bool TRelation::LoadOldData(TStream* Stream, Integer ChunkSize, bool KeepIDs) {
                 if (s->DataType == sdtBlob) chunkIds.push_back(chunk);
                 pos += w + 1;
             }
-            if (KeepIDs && readSize - pos > 4) std::memcpy(rec + idOffset_, buf.data() + pos, size_t(kRecordTailSize));
+            if (KeepIDs && readSize - pos > 4)
+                std::memcpy(rec + idOffset_, buf.data() + pos, size_t(kRecordTailSize));
             fresh.rec = nullptr;
             Integer index = AddLoaded(rec);
             loaded.push_back(index >= 0 ? rec : nullptr);
@@ -700,8 +735,10 @@ bool TRelation::LoadOldData(TStream* Stream, Integer ChunkSize, bool KeepIDs) {
             if (infoFlags & 2) {
                 Integer magic = 0;
                 Integer got = Stream->Read(&magic, 4);
-                if (got == 4 && magic == kOldMagic) chunks.LoadOldData(Stream, 0, false);
-                else if (got > 0) Stream->Seek(-got, soFromCurrent);
+                if (got == 4 && magic == kOldMagic)
+                    chunks.LoadOldData(Stream, 0, false);
+                else if (got > 0)
+                    Stream->Seek(-got, soFromCurrent);
             }
             chunks.SetOrder("Id");
             std::vector<Byte> visited(static_cast<size_t>(chunks.Count()), 0);
@@ -727,8 +764,9 @@ bool TRelation::LoadOldData(TStream* Stream, Integer ChunkSize, bool KeepIDs) {
                         bool found;
                         try {
                             chunks.SearchCount = 1;
-                            found = chunks.FindIndex(key, at, sfWholeList,
-                                                     TRecordCompare::Of<&TRelation::SearchRecords>(&chunks));
+                            found = chunks.FindIndex(
+                                key, at, sfWholeList,
+                                TRecordCompare::Of<&TRelation::SearchRecords>(&chunks));
                         } catch (...) {
                             chunks.DoneTempRecord(key);
                             throw;

@@ -11,7 +11,8 @@ using sectors_detail::TTempBufferScope;
 
 namespace {
 const char* const kNoSector = "Сектор с именем %s не найден"_z;
-const char* const kBadValueCount = "Неверное количество значений для поиска. Значений: %d. Ключей: %d"_z;
+const char* const kBadValueCount =
+    "Неверное количество значений для поиска. Значений: %d. Ключей: %d"_z;
 const char* const kCannotAssign = "Невозможно присвоить значение сектору \"%s\""_z;
 
 // Sorts with the calculated-key sort buffer only above this many records.
@@ -86,7 +87,8 @@ Integer TRelation::CompareRecords(const void* Rec1, const void* Rec2) {
 }
 
 namespace {
-Integer CompareLeading(const std::vector<TSector*>& Keys, Integer N, const void* Rec1, const void* Rec2) {
+Integer CompareLeading(const std::vector<TSector*>& Keys, Integer N, const void* Rec1,
+                       const void* Rec2) {
     Integer n = std::min<Integer>(N, Integer(Keys.size()));
     for (Integer i = 0; i < n; ++i) {
         TSector* s = Keys[size_t(i)];
@@ -132,7 +134,8 @@ inline Integer Cmp3(T a, T b) {
 class TKeySteps {
 public:
     void push_back(const TKeyStep& Step) {
-        if (n_ < kFixed) fixed_[n_] = Step;
+        if (n_ < kFixed)
+            fixed_[n_] = Step;
         else {
             if (more_.empty()) more_.assign(fixed_, fixed_ + kFixed);
             more_.push_back(Step);
@@ -171,28 +174,41 @@ struct TKeyPlan {
                 if (k.nulls != nulNone) {
                     bool p1 = pa[k.slot] & ssPresent, p2 = pb[k.slot] & ssPresent;
                     if (p1 != p2) {
-                        bool nullsLast = (k.nulls == nulHigh && !k.desc) || (k.nulls == nulLow && k.desc);
+                        bool nullsLast =
+                            (k.nulls == nulHigh && !k.desc) || (k.nulls == nulLow && k.desc);
                         r = !p1 ? (nullsLast ? 1 : -1) : (nullsLast ? -1 : 1);
                         return r;
                     }
                 }
                 switch (k.kind) {
-                    case TKeyStep::kInt: r = Cmp3(sectors_detail::At<Integer>(pa), sectors_detail::At<Integer>(pb)); break;
-                    case TKeyStep::kIntDesc: r = Cmp3(sectors_detail::At<Integer>(pb), sectors_detail::At<Integer>(pa)); break;
-                    case TKeyStep::kDouble: r = Cmp3(sectors_detail::At<double>(pa), sectors_detail::At<double>(pb)); break;
-                    case TKeyStep::kDoubleDesc: r = Cmp3(sectors_detail::At<double>(pb), sectors_detail::At<double>(pa)); break;
+                    case TKeyStep::kInt:
+                        r = Cmp3(sectors_detail::At<Integer>(pa), sectors_detail::At<Integer>(pb));
+                        break;
+                    case TKeyStep::kIntDesc:
+                        r = Cmp3(sectors_detail::At<Integer>(pb), sectors_detail::At<Integer>(pa));
+                        break;
+                    case TKeyStep::kDouble:
+                        r = Cmp3(sectors_detail::At<double>(pa), sectors_detail::At<double>(pb));
+                        break;
+                    case TKeyStep::kDoubleDesc:
+                        r = Cmp3(sectors_detail::At<double>(pb), sectors_detail::At<double>(pa));
+                        break;
                     case TKeyStep::kChars:
                         // Texts that end inside their slot compare as they stand; others as the
                         // sector compares them.
-                        if (std::memchr(pa, 0, size_t(k.slot)) && std::memchr(pb, 0, size_t(k.slot))) {
-                            r = ::CmpChars(reinterpret_cast<const char*>(pa), reinterpret_cast<const char*>(pb), -1, -1,
+                        if (std::memchr(pa, 0, size_t(k.slot)) &&
+                            std::memchr(pb, 0, size_t(k.slot))) {
+                            r = ::CmpChars(reinterpret_cast<const char*>(pa),
+                                           reinterpret_cast<const char*>(pb), -1, -1,
                                            k.sector->CompareFlags);
                             if (k.desc) r = -r;
                         } else {
                             r = k.code.Code(k.code.Obj, pa, pb);
                         }
                         break;
-                    default: r = k.code.Code(k.code.Obj, pa, pb); break;
+                    default:
+                        r = k.code.Code(k.code.Obj, pa, pb);
+                        break;
                 }
             }
             if (r) return r;
@@ -204,9 +220,9 @@ struct TKeyPlan {
 };
 }  // namespace sectors_detail
 
+using sectors_detail::Cmp3;
 using sectors_detail::TKeyPlan;
 using sectors_detail::TKeyStep;
-using sectors_detail::Cmp3;
 
 namespace {
 
@@ -215,7 +231,9 @@ inline uint64_t OrderedKey(const TKeyStep& k, const Byte* rec) {
     uint64_t u;
     switch (k.kind) {
         case TKeyStep::kInt:
-        case TKeyStep::kIntDesc: u = uint64_t(uint32_t(sectors_detail::At<Integer>(rec + k.ofs)) ^ 0x80000000u); break;
+        case TKeyStep::kIntDesc:
+            u = uint64_t(uint32_t(sectors_detail::At<Integer>(rec + k.ofs)) ^ 0x80000000u);
+            break;
         default: {
             double d = sectors_detail::At<double>(rec + k.ofs);
             if (d == 0) d = 0;
@@ -242,7 +260,9 @@ void SortByNumberKey(Pointer* List, Integer N, const TKeyPlan& Plan) {
         e[size_t(i)] = {OrderedKey(k, r), sectors_detail::At<Integer>(r + Plan.idOfs), List[i]};
     }
     if (Plan.steps.size() == 1) {
-        std::sort(e.begin(), e.end(), [](const TEntry& a, const TEntry& b) { return a.key != b.key ? a.key < b.key : a.id < b.id; });
+        std::sort(e.begin(), e.end(), [](const TEntry& a, const TEntry& b) {
+            return a.key != b.key ? a.key < b.key : a.id < b.id;
+        });
     } else {
         std::sort(e.begin(), e.end(), [&Plan](const TEntry& a, const TEntry& b) {
             if (a.key != b.key) return a.key < b.key;
@@ -266,8 +286,9 @@ void SortTextEntries(Pointer* List, Integer N, const TKeyPlan& Plan) {
         char text[Cap];
     };
     const TKeyStep& k = Plan.steps[0];
-    bool second = Plan.idOfs >= 0 && Plan.steps.size() >= 2 && Plan.steps[1].nulls == nulNone &&
-                  (Plan.steps[1].kind == TKeyStep::kInt || Plan.steps[1].kind == TKeyStep::kIntDesc);
+    bool second =
+        Plan.idOfs >= 0 && Plan.steps.size() >= 2 && Plan.steps[1].nulls == nulNone &&
+        (Plan.steps[1].kind == TKeyStep::kInt || Plan.steps[1].kind == TKeyStep::kIntDesc);
     bool whole = second ? Plan.steps.size() == 2 : Plan.idOfs >= 0 && Plan.steps.size() == 1;
     std::vector<TEntry> e(static_cast<size_t>(N));
     for (Integer i = 0; i < N; ++i) {
@@ -293,9 +314,12 @@ void SortTextEntries(Pointer* List, Integer N, const TKeyPlan& Plan) {
 
 void SortByTextKey(Pointer* List, Integer N, const TKeyPlan& Plan) {
     Integer slot = Plan.steps[0].slot;
-    if (slot < 24) SortTextEntries<24>(List, N, Plan);
-    else if (slot < 40) SortTextEntries<40>(List, N, Plan);
-    else SortTextEntries<kInlineTextMax + 8>(List, N, Plan);
+    if (slot < 24)
+        SortTextEntries<24>(List, N, Plan);
+    else if (slot < 40)
+        SortTextEntries<40>(List, N, Plan);
+    else
+        SortTextEntries<kInlineTextMax + 8>(List, N, Plan);
 }
 
 const void* BaseCompareDataEntry() {
@@ -335,8 +359,10 @@ void TRelation::BuildKeyPlan(TKeyPlan& Plan, Integer N, bool WithId) {
     Integer n = std::min<Integer>(N, Integer(Keys.size()));
     for (Integer i = 0; i < n; ++i) {
         TSector* k = Keys[size_t(i)];
-        TKeyStep st{TKeyStep::kSector, k->NullOrder, k->Desc, k->Offset, k->SlotSize, k->DataCompare, k};
-        bool raw = directSlots_ && !k->calculated_ && k->Offset >= 0 && k->SectorCompare == &TSector::Compare &&
+        TKeyStep st{TKeyStep::kSector, k->NullOrder,   k->Desc, k->Offset,
+                    k->SlotSize,       k->DataCompare, k};
+        bool raw = directSlots_ && !k->calculated_ && k->Offset >= 0 &&
+                   k->SectorCompare == &TSector::Compare &&
                    sectors_detail::VtableEntry(k, &TSector::CompareData) == BaseCompareDataEntry();
         if (raw) {
             auto code = k->DataCompare.Code;
@@ -345,7 +371,8 @@ void TRelation::BuildKeyPlan(TKeyPlan& Plan, Integer N, bool WithId) {
                       : code == &CmpPDblObj     ? TKeyStep::kDouble
                       : code == &CmpPDblDescObj ? TKeyStep::kDoubleDesc
                                                 : TKeyStep::kCode;
-            if (k->DataType == sdtString && !k->NumberCompare && k->ClassType() == TStrSector::StaticClass())
+            if (k->DataType == sdtString && !k->NumberCompare &&
+                k->ClassType() == TStrSector::StaticClass())
                 st.kind = TKeyStep::kChars;
         }
         Plan.steps.push_back(st);
@@ -361,8 +388,10 @@ Byte* TRelation::SortBufferEntry(const void* Rec) {
         Byte* e = base + size_t(mid) * size_t(sortEntrySize_);
         const void* addr = sectors_detail::At<const void*>(e);
         if (addr == Rec) return e + sizeof(Pointer);
-        if (std::less<const void*>()(addr, Rec)) lo = mid + 1;
-        else hi = mid - 1;
+        if (std::less<const void*>()(addr, Rec))
+            lo = mid + 1;
+        else
+            hi = mid - 1;
     }
     return nullptr;
 }
@@ -395,16 +424,18 @@ void TRelation::SortByKeys(Integer L, Integer R) {
     if (!buffered) {
         TKeyPlan plan;
         BuildKeyPlan(plan, Integer(Keys.size()), true);
-        if (!plan.steps.empty() && plan.idOfs >= 0 && plan.steps[0].nulls == nulNone && plan.steps[0].kind <= TKeyStep::kDoubleDesc) {
+        if (!plan.steps.empty() && plan.idOfs >= 0 && plan.steps[0].nulls == nulNone &&
+            plan.steps[0].kind <= TKeyStep::kDoubleDesc) {
             SortByNumberKey(list + L, n, plan);
             return;
         }
-        if (!plan.steps.empty() && plan.steps[0].nulls == nulNone && plan.steps[0].kind == TKeyStep::kChars &&
-            plan.steps[0].slot <= kInlineTextMax) {
+        if (!plan.steps.empty() && plan.steps[0].nulls == nulNone &&
+            plan.steps[0].kind == TKeyStep::kChars && plan.steps[0].slot <= kInlineTextMax) {
             SortByTextKey(list + L, n, plan);
             return;
         }
-        std::sort(list + L, list + R + 1, [&plan](Pointer a, Pointer b) { return plan.Compare(a, b) < 0; });
+        std::sort(list + L, list + R + 1,
+                  [&plan](Pointer a, Pointer b) { return plan.Compare(a, b) < 0; });
         return;
     }
     struct TRelayout {
@@ -431,7 +462,8 @@ void TRelation::SortByKeys(Integer L, Integer R) {
     std::vector<Pointer> addrs(list + L, list + R + 1);
     std::sort(addrs.begin(), addrs.end(), std::less<Pointer>());
     for (Integer i = 0; i < n; ++i)
-        std::memcpy(sortBuffer_.data() + size_t(i) * size_t(sortEntrySize_), &addrs[size_t(i)], sizeof(Pointer));
+        std::memcpy(sortBuffer_.data() + size_t(i) * size_t(sortEntrySize_), &addrs[size_t(i)],
+                    sizeof(Pointer));
     {
         TTempBufferScope scope(this, nullptr);
         Byte* savedCalc = calcCurrent_;
@@ -449,7 +481,9 @@ void TRelation::SortByKeys(Integer L, Integer R) {
     }
     // Only now are the entries complete: lookups may find them.
     sortEntryCount_ = n;
-    if (!SortByEntries(L, R)) std::sort(list + L, list + R + 1, [this](Pointer a, Pointer b) { return CompareRecords(a, b) < 0; });
+    if (!SortByEntries(L, R))
+        std::sort(list + L, list + R + 1,
+                  [this](Pointer a, Pointer b) { return CompareRecords(a, b) < 0; });
 }
 
 // Sorts the records through their sort buffer entries when every key is a number read
@@ -466,19 +500,25 @@ bool TRelation::SortByEntries(Integer L, Integer R) {
     if (!directSlots_ || !RawIdCompare(this)) return false;
     std::vector<TStep> steps;
     for (TSector* k : Keys) {
-        if (k->SectorCompare != &TSector::Compare || k->ClassType() != TSector::StaticClass()) return false;
+        if (k->SectorCompare != &TSector::Compare || k->ClassType() != TSector::StaticClass())
+            return false;
         Byte kind;
-        if (k->DataType == sdtInteger && k->Size == 4) kind = 0;
-        else if (k->DataType == sdtFloat) kind = 1;
-        else if (k->DataType == sdtInt64) kind = 2;
-        else return false;
+        if (k->DataType == sdtInteger && k->Size == 4)
+            kind = 0;
+        else if (k->DataType == sdtFloat)
+            kind = 1;
+        else if (k->DataType == sdtInt64)
+            kind = 2;
+        else
+            return false;
         if (!k->calculated_ && k->Offset < 0) return false;
         Integer ofs = k->calculated_ ? Integer(Cardinal(k->Offset) & ~kCalcOffsetFlag) : k->Offset;
         steps.push_back({k->calculated_, kind, k->Desc, k->NullOrder, ofs, k->SlotSize});
     }
     Integer n = R - L + 1;
     std::vector<Byte*> e(static_cast<size_t>(n));
-    for (Integer i = 0; i < n; ++i) e[size_t(i)] = sortBuffer_.data() + size_t(i) * size_t(sortEntrySize_);
+    for (Integer i = 0; i < n; ++i)
+        e[size_t(i)] = sortBuffer_.data() + size_t(i) * size_t(sortEntrySize_);
     Integer idOfs = idOffset_;
     auto compare = [&steps, idOfs](const Byte* ea, const Byte* eb) -> Integer {
         const Byte* ra = sectors_detail::At<const Byte*>(ea);
@@ -495,14 +535,24 @@ bool TRelation::SortByEntries(Integer L, Integer R) {
             // A calculated value reads as 0 when null, as its getters give it.
             bool za = k.entry && !p1, zb = k.entry && !p2;
             switch (k.kind) {
-                case 0: r = Cmp3(za ? 0 : sectors_detail::At<Integer>(pa), zb ? 0 : sectors_detail::At<Integer>(pb)); break;
-                case 1: r = Cmp3(za ? 0.0 : sectors_detail::At<double>(pa), zb ? 0.0 : sectors_detail::At<double>(pb)); break;
-                default: r = Cmp3(za ? Int64(0) : sectors_detail::At<Int64>(pa), zb ? Int64(0) : sectors_detail::At<Int64>(pb)); break;
+                case 0:
+                    r = Cmp3(za ? 0 : sectors_detail::At<Integer>(pa),
+                             zb ? 0 : sectors_detail::At<Integer>(pb));
+                    break;
+                case 1:
+                    r = Cmp3(za ? 0.0 : sectors_detail::At<double>(pa),
+                             zb ? 0.0 : sectors_detail::At<double>(pb));
+                    break;
+                default:
+                    r = Cmp3(za ? Int64(0) : sectors_detail::At<Int64>(pa),
+                             zb ? Int64(0) : sectors_detail::At<Int64>(pb));
+                    break;
             }
             if (k.desc) r = -r;
             if (r) return r;
         }
-        return Cmp3(sectors_detail::At<Integer>(ra + idOfs), sectors_detail::At<Integer>(rb + idOfs));
+        return Cmp3(sectors_detail::At<Integer>(ra + idOfs),
+                    sectors_detail::At<Integer>(rb + idOfs));
     };
     Pointer* list = List();
     if (!steps.empty() && steps[0].nulls == nulNone) {
@@ -539,10 +589,12 @@ bool TRelation::SortByEntries(Integer L, Integer R) {
             if (single) return a.id < b.id;
             return compare(a.entry, b.entry) < 0;
         });
-        for (Integer i = 0; i < n; ++i) list[L + i] = sectors_detail::At<Pointer>(keyed[size_t(i)].entry);
+        for (Integer i = 0; i < n; ++i)
+            list[L + i] = sectors_detail::At<Pointer>(keyed[size_t(i)].entry);
         return true;
     }
-    std::sort(e.begin(), e.end(), [&compare](const Byte* a, const Byte* b) { return compare(a, b) < 0; });
+    std::sort(e.begin(), e.end(),
+              [&compare](const Byte* a, const Byte* b) { return compare(a, b) < 0; });
     for (Integer i = 0; i < n; ++i) list[L + i] = sectors_detail::At<Pointer>(e[size_t(i)]);
     return true;
 }
@@ -566,8 +618,10 @@ void TRelation::SetOrder(const AnsiString& Order) {
         }
     }
     if (sort && Count() > 1) SortByKeys(0, Count() - 1);
-    if (Keys.size() < oldCount && IsRanged()) ResetRange();
-    else CheckRange();
+    if (Keys.size() < oldCount && IsRanged())
+        ResetRange();
+    else
+        CheckRange();
     Resync();
 }
 
@@ -596,14 +650,17 @@ void TRelation::QuickSort(Integer L, Integer R, const TRecordCompare& Compare) {
         return;
     }
     // A caller's compare need not be strict: equal records keep their order.
-    std::stable_sort(List() + L, List() + R + 1, [&Compare](Pointer a, Pointer b) { return Compare(a, b) < 0; });
+    std::stable_sort(List() + L, List() + R + 1,
+                     [&Compare](Pointer a, Pointer b) { return Compare(a, b) < 0; });
 }
 
 void TRelation::CompareRange(const TRecordCompare& Compare) {
     if (Compare) QuickSort(GetFirstIndex(), GetLastIndex(), Compare);
 }
 
-void TRelation::SortRecords(const TRecordCompare& Compare) { QuickSort(0, Count() - 1, Compare); }
+void TRelation::SortRecords(const TRecordCompare& Compare) {
+    QuickSort(0, Count() - 1, Compare);
+}
 
 void TRelation::AjustCurrentRecord(const TRecordCompare& Compare) {
     if (!RecordIndexValid()) return;
@@ -630,11 +687,13 @@ void TRelation::AjustCurrentRecord(const TRecordCompare& Compare) {
 // ---- assigning values --------------------------------------------------------------------
 
 void TRelation::CheckSearchCount(Integer KeyCount, Integer ValueCount, TAssignOptions Options) {
-    if ((ValueCount > KeyCount && Options.Contains(aoHiError)) || (ValueCount < KeyCount && Options.Contains(aoLoError)))
+    if ((ValueCount > KeyCount && Options.Contains(aoHiError)) ||
+        (ValueCount < KeyCount && Options.Contains(aoLoError)))
         throw Exception(Format(kBadValueCount, {ValueCount, KeyCount}));
 }
 
-Integer TRelation::SetSectorValues(const std::vector<TSector*>* List, TVarRecs Values, TAssignOptions Options) {
+Integer TRelation::SetSectorValues(const std::vector<TSector*>* List, TVarRecs Values,
+                                   TAssignOptions Options) {
     if (!List) return 0;
     Integer keys = Integer(List->size()), values = Integer(Values.size());
     CheckSearchCount(keys, values, Options);
@@ -651,7 +710,8 @@ Integer TRelation::SetSectorValues(const std::vector<TSector*>* List, TVarRecs V
     return n;
 }
 
-Integer TRelation::SetVarValues(const std::vector<TSector*>* List, const Variant& Values, TAssignOptions Options) {
+Integer TRelation::SetVarValues(const std::vector<TSector*>* List, const Variant& Values,
+                                TAssignOptions Options) {
     if (!List || List->empty()) return 0;
     Integer keys = Integer(List->size());
     bool array = VarIsArray(Values);
@@ -674,10 +734,12 @@ Integer TRelation::SetVarValues(const std::vector<TSector*>* List, const Variant
 // ---- keyed search ------------------------------------------------------------------------
 
 void TRelation::CheckNotSearching() {
-    if (searching_) throw EInvalidOperation("TRelation: a search of this relation is already running");
+    if (searching_)
+        throw EInvalidOperation("TRelation: a search of this relation is already running");
 }
 
-bool TRelation::CheckNearIndex(Pointer Rec, Integer& Index, Integer Flags, const TRecordCompare& Compare) {
+bool TRelation::CheckNearIndex(Pointer Rec, Integer& Index, Integer Flags,
+                               const TRecordCompare& Compare) {
     TRecordCompare cmp = Compare ? Compare : TRecordCompare::Of<&TRelation::CompareRecords>(this);
     bool whole = (Flags & sfWholeList) != 0;
     Integer lo = whole ? 0 : GetFirstIndex(), hi = whole ? Count() - 1 : GetLastIndex();
@@ -705,7 +767,8 @@ bool TRelation::CheckNearIndex(Pointer Rec, Integer& Index, Integer Flags, const
     return true;
 }
 
-bool TRelation::FindIndexIn(Pointer Rec, Integer& Index, Integer Flags, const TRecordCompare& Compare) {
+bool TRelation::FindIndexIn(Pointer Rec, Integer& Index, Integer Flags,
+                            const TRecordCompare& Compare) {
     if (!Rec) return false;
     struct TInUse {
         TRelation* r;
@@ -724,10 +787,14 @@ bool TRelation::FindIndexIn(Pointer Rec, Integer& Index, Integer Flags, const TR
     Integer keys = -1;
     bool withId = false;
     if (cmp.Data == this) {
-        if (cmp == TRecordCompare::Of<&TRelation::SearchRecords>(this)) keys = SearchCount;
-        else if (cmp == TRecordCompare::Of<&TRelation::CompareStartRecords>(this)) keys = StartCount;
-        else if (cmp == TRecordCompare::Of<&TRelation::CompareEndRecords>(this)) keys = EndCount;
-        else if (cmp == TRecordCompare::Of<&TRelation::CompareRecords>(this)) keys = Integer(Keys.size()), withId = true;
+        if (cmp == TRecordCompare::Of<&TRelation::SearchRecords>(this))
+            keys = SearchCount;
+        else if (cmp == TRecordCompare::Of<&TRelation::CompareStartRecords>(this))
+            keys = StartCount;
+        else if (cmp == TRecordCompare::Of<&TRelation::CompareEndRecords>(this))
+            keys = EndCount;
+        else if (cmp == TRecordCompare::Of<&TRelation::CompareRecords>(this))
+            keys = Integer(Keys.size()), withId = true;
     }
     if (keys >= 0) {
         TKeyPlan plan;
@@ -735,10 +802,16 @@ bool TRelation::FindIndexIn(Pointer Rec, Integer& Index, Integer Flags, const TR
         // A first key that is a number read straight from its slot compares inline; the
         // whole plan decides only between records equal on it.
         const TKeyStep* first = plan.steps.empty() ? nullptr : &plan.steps[0];
-        Integer kind = first && first->nulls == nulNone && first->kind <= TKeyStep::kDoubleDesc ? first->kind : -1;
+        Integer kind = first && first->nulls == nulNone && first->kind <= TKeyStep::kDoubleDesc
+                           ? first->kind
+                           : -1;
         const Byte* key = static_cast<const Byte*>(Rec) + (first ? first->ofs : 0);
-        Integer ikey = kind == TKeyStep::kInt || kind == TKeyStep::kIntDesc ? sectors_detail::At<Integer>(key) : 0;
-        double dkey = kind == TKeyStep::kDouble || kind == TKeyStep::kDoubleDesc ? sectors_detail::At<double>(key) : 0;
+        Integer ikey = kind == TKeyStep::kInt || kind == TKeyStep::kIntDesc
+                           ? sectors_detail::At<Integer>(key)
+                           : 0;
+        double dkey = kind == TKeyStep::kDouble || kind == TKeyStep::kDoubleDesc
+                          ? sectors_detail::At<double>(key)
+                          : 0;
         Integer ofs = first ? first->ofs : 0;
         // A nil list item compares as the relation's own compare takes it.
         auto compare = [&](const void* R) { return R ? plan.Compare(R, Rec) : cmp(R, Rec); };
@@ -747,11 +820,21 @@ bool TRelation::FindIndexIn(Pointer Rec, Integer& Index, Integer Flags, const TR
             Integer r;
             const Byte* p = static_cast<const Byte*>(R) + ofs;
             switch (kind) {
-                case TKeyStep::kInt: r = Cmp3(sectors_detail::At<Integer>(p), ikey); break;
-                case TKeyStep::kIntDesc: r = Cmp3(ikey, sectors_detail::At<Integer>(p)); break;
-                case TKeyStep::kDouble: r = Cmp3(sectors_detail::At<double>(p), dkey); break;
-                case TKeyStep::kDoubleDesc: r = Cmp3(dkey, sectors_detail::At<double>(p)); break;
-                default: r = 0; break;
+                case TKeyStep::kInt:
+                    r = Cmp3(sectors_detail::At<Integer>(p), ikey);
+                    break;
+                case TKeyStep::kIntDesc:
+                    r = Cmp3(ikey, sectors_detail::At<Integer>(p));
+                    break;
+                case TKeyStep::kDouble:
+                    r = Cmp3(sectors_detail::At<double>(p), dkey);
+                    break;
+                case TKeyStep::kDoubleDesc:
+                    r = Cmp3(dkey, sectors_detail::At<double>(p));
+                    break;
+                default:
+                    r = 0;
+                    break;
             }
             if (r == 0) r = plan.Compare(R, Rec);
             return r < 0;
@@ -767,26 +850,33 @@ bool TRelation::FindIndexIn(Pointer Rec, Integer& Index, Integer Flags, const TR
             __builtin_prefetch(&list[std::min(l + 1 + ((mid - l - 1) >> 1), hi)]);
             __builtin_prefetch(&list[std::min(mid + 1 + ((r - mid - 1) >> 1), hi)]);
             __builtin_prefetch(&list[std::min(r + 1 + ((b - r - 1) >> 1), hi)]);
-            if (below(list[mid])) a = mid + 1;
-            else b = mid;
+            if (below(list[mid]))
+                a = mid + 1;
+            else
+                b = mid;
         }
         Index = a;
         bool found = a <= hi && compare(list[a]) == 0;
-        if (found && (!whole || (Flags & (sfLastEqual | sfFirstEqual)))) found = CheckNearIndex(Rec, Index, Flags, cmp);
+        if (found && (!whole || (Flags & (sfLastEqual | sfFirstEqual))))
+            found = CheckNearIndex(Rec, Index, Flags, cmp);
         return found;
     }
     while (a < b) {
         Integer mid = a + (b - a) / 2;
-        if (cmp(list[mid], Rec) < 0) a = mid + 1;
-        else b = mid;
+        if (cmp(list[mid], Rec) < 0)
+            a = mid + 1;
+        else
+            b = mid;
     }
     Index = a;
     bool found = a <= hi && cmp(list[a], Rec) == 0;
-    if (found && (!whole || (Flags & (sfLastEqual | sfFirstEqual)))) found = CheckNearIndex(Rec, Index, Flags, cmp);
+    if (found && (!whole || (Flags & (sfLastEqual | sfFirstEqual))))
+        found = CheckNearIndex(Rec, Index, Flags, cmp);
     return found;
 }
 
-bool TRelation::FindIndex(Pointer Rec, Integer& Index, Integer Flags, const TRecordCompare& Compare) {
+bool TRelation::FindIndex(Pointer Rec, Integer& Index, Integer Flags,
+                          const TRecordCompare& Compare) {
     return FindIndexIn(Rec, Index, Flags, Compare);
 }
 
@@ -803,7 +893,8 @@ struct TSearchScope {
     TRelation* r;
     Pointer& inUse;
     bool& searching;
-    TSearchScope(TRelation* rel, Pointer& use, bool& flag, Pointer rec) : r(rel), inUse(use), searching(flag) {
+    TSearchScope(TRelation* rel, Pointer& use, bool& flag, Pointer rec)
+        : r(rel), inUse(use), searching(flag) {
         searching = true;
         inUse = rec;
         r->TempBuffer = rec;
@@ -841,7 +932,8 @@ bool TRelation::FindKeyVar(const Variant& Values, Integer Flags) {
 void TRelation::CheckIn(Integer& Index, Pointer Rec) {
     if (!Rec) return;
     if (Index != -2 && !RecordIndexValid(Index)) Index = IndexOf(Rec);
-    if (Index < 0 || !RecordIndexValid(Index) || List()[Index] != Rec) Index = InsertRecord(Rec, Index);
+    if (Index < 0 || !RecordIndexValid(Index) || List()[Index] != Rec)
+        Index = InsertRecord(Rec, Index);
 }
 
 void TRelation::CheckOut(Integer& Index, Pointer Rec) {

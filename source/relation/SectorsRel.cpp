@@ -14,7 +14,8 @@ using sectors_detail::TTempBufferScope;
 namespace {
 const char* const kNoSector = "Сектор с именем %s не найден"_z;
 const char* const kBadSectorSize = "Недопустимый размер %d сектора %s"_z;
-const char* const kLayoutTooLarge = "Размер записи отношения (%d) или вычисляемых секторов (%d) больше допустимого"_z;
+const char* const kLayoutTooLarge =
+    "Размер записи отношения (%d) или вычисляемых секторов (%d) больше допустимого"_z;
 
 // The vtable entries of a relation's value-access slots.
 struct TValueAccessSlots {
@@ -50,7 +51,9 @@ void TCheckList::Delete(Integer Index) {
 
 // ---- TRelation: life -------------------------------------------------------------------
 
-TRelation::TRelation(bool RefCounted) { RefCount = RefCounted ? 0 : 1; }
+TRelation::TRelation(bool RefCounted) {
+    RefCount = RefCounted ? 0 : 1;
+}
 
 TRelation::~TRelation() {
     TRelation::DoneRelation();
@@ -70,11 +73,15 @@ void TRelation::Open() {
     InitRelation();
 }
 
-void TRelation::Close() { DoneRelation(); }
+void TRelation::Close() {
+    DoneRelation();
+}
 
 void TRelation::SetActive(bool Value) {
-    if (Value) Open();
-    else Close();
+    if (Value)
+        Open();
+    else
+        Close();
 }
 
 void TRelation::CheckListOperation(Pointer Item, Integer Index, TListOperation Operation) {
@@ -90,14 +97,16 @@ void TRelation::InitRelation() {
     // range is refused before anything changes.
     Int64 record = kRecordTailSize, calc = 0;
     for (TSector* s : SectorItems) (s->calculated_ ? calc : record) += Int64(s->SlotSize) + 1;
-    if (record > INT32_MAX || calc > INT32_MAX) throw Exception(Format(kLayoutTooLarge, {record, calc}));
+    if (record > INT32_MAX || calc > INT32_MAX)
+        throw Exception(Format(kLayoutTooLarge, {record, calc}));
     LastID = 0;
     recordSize_ = 0;
     calcSize_ = 0;
     sectorCount_ = 0;
     indirectCount_ = 0;
     // Stored sectors first, calculated ones after, each group in the order added.
-    std::stable_partition(SectorItems.begin(), SectorItems.end(), [](TSector* s) { return !s->calculated_; });
+    std::stable_partition(SectorItems.begin(), SectorItems.end(),
+                          [](TSector* s) { return !s->calculated_; });
     for (TSector* s : SectorItems) {
         if (s->Indirect) ++indirectCount_;
         if (s->calculated_) {
@@ -124,7 +133,8 @@ void TRelation::InitRelation() {
     }
     calcCurrent_ = calcMain_;
     directSlots_ = KeepsValueAccess();
-    keepsCheckRecord_ = sectors_detail::VtableEntry(this, &TRelation::CheckRecord) == sectors_detail::BaseCheckRecordEntry();
+    keepsCheckRecord_ = sectors_detail::VtableEntry(this, &TRelation::CheckRecord) ==
+                        sectors_detail::BaseCheckRecordEntry();
     active_ = true;
     TempBuffer = nullptr;
     SetRecordIndex(0);
@@ -176,8 +186,10 @@ void TRelation::DoneRelation() {
                 TList::Put(i, nullptr);
                 DoneRecord(rec);
             }
-            if (keepListCapacity_) TList::SetCount(0);
-            else TList::Clear();
+            if (keepListCapacity_)
+                TList::SetCount(0);
+            else
+                TList::Clear();
         }
     }
     if (TRelation* source = CloneSource) {
@@ -227,7 +239,8 @@ TSector* TRelation::AddSector(const AnsiString& Name, Word DataType, Integer Siz
 TSector* TRelation::AddSectorCopy(TSector* Sector, const AnsiString& Name) {
     Word code = Sector->DataType;
     if (Sector->IsCalculated()) code = Word(code | sdtCalculatedFlag);
-    return AddSector(Name.empty() ? Sector->Name : Name, code, Sector->Size, Sector->Data, Sector->ClassType());
+    return AddSector(Name.empty() ? Sector->Name : Name, code, Sector->Size, Sector->Data,
+                     Sector->ClassType());
 }
 
 Integer TRelation::FindSectorIndexDepth(const AnsiString& AName, Integer Depth) {
@@ -258,7 +271,9 @@ Integer TRelation::FindSectorIndexDepth(const AnsiString& AName, Integer Depth) 
     return -1;
 }
 
-Integer TRelation::FindSectorIndex(const AnsiString& Name) { return FindSectorIndexDepth(Name, 0); }
+Integer TRelation::FindSectorIndex(const AnsiString& Name) {
+    return FindSectorIndexDepth(Name, 0);
+}
 
 TSector* TRelation::FindSector(const AnsiString& Name) {
     Integer i = FindSectorIndex(Name);
@@ -271,7 +286,9 @@ TSector* TRelation::SectorByName(const AnsiString& Name) {
     return s;
 }
 
-TStream* TRelation::CreateBlobStream(TSector* Sector) { return new TLongBufSectorStream(Sector, GetRecord()); }
+TStream* TRelation::CreateBlobStream(TSector* Sector) {
+    return new TLongBufSectorStream(Sector, GetRecord());
+}
 
 // ---- records ---------------------------------------------------------------------------
 
@@ -308,7 +325,8 @@ void TRelation::SetRecordStatus(Pointer Rec, Byte AStatus) {
 }
 
 Pointer TRelation::InitTempRecord() {
-    if (recordSize_ <= 0) throw EInvalidOperation("TRelation.InitTempRecord: the relation is not open");
+    if (recordSize_ <= 0)
+        throw EInvalidOperation("TRelation.InitTempRecord: the relation is not open");
     Pointer rec = std::calloc(1, size_t(recordSize_));
     if (!rec) throw EOutOfMemory("Out of memory");
     return rec;
@@ -378,7 +396,8 @@ void TRelation::MoveRecord(Pointer Source, Pointer Dest, bool Full) {
         // failure in between must not let Dest release them.
         for (Integer i = 0; i < sectorCount_; ++i) {
             TSector* s = SectorItems[size_t(i)];
-            if (s->Indirect) std::memset(static_cast<Byte*>(Dest) + s->Offset, 0, size_t(s->SlotSize));
+            if (s->Indirect)
+                std::memset(static_cast<Byte*>(Dest) + s->Offset, 0, size_t(s->SlotSize));
         }
         for (Integer i = 0; i < sectorCount_; ++i) {
             TSector* s = SectorItems[size_t(i)];
@@ -400,7 +419,8 @@ bool TRelation::IsEqualRecords(const void* Rec1, const void* Rec2) {
         if (pa != pb) return false;
         switch (s->DataType) {
             case sdtString:
-                if (strncmp(reinterpret_cast<const char*>(va), reinterpret_cast<const char*>(vb), size_t(s->Size)) != 0)
+                if (strncmp(reinterpret_cast<const char*>(va), reinterpret_cast<const char*>(vb),
+                            size_t(s->Size)) != 0)
                     return false;
                 break;
             case sdtLongString:
@@ -468,8 +488,10 @@ bool TRelation::WriteSector(const void* Buffer, Integer AOffset, Integer ASize) 
     Byte* p = SlotAddress(AOffset);
     if (!p) return false;
     if (!moving_) p[ASize] = Buffer ? ssWritten : ssModified;
-    if (Buffer) std::memcpy(p, Buffer, size_t(ASize));
-    else std::memset(p, 0, size_t(ASize));
+    if (Buffer)
+        std::memcpy(p, Buffer, size_t(ASize));
+    else
+        std::memset(p, 0, size_t(ASize));
     return Buffer != nullptr;
 }
 
@@ -482,16 +504,19 @@ void TRelation::WriteSectorStatus(Integer AOffset, Integer ASize, Byte AStatus) 
     if (Byte* p = SlotAddress(AOffset)) p[ASize] = AStatus;
 }
 
-
 // ---- calculated sectors ----------------------------------------------------------------
 
 Byte* TRelation::CheckCalcBuffer() {
     if (calculating_ && calcCurrent_) return calcCurrent_;
     Pointer rec = GetRecord();
-    if (rangeStartRecord_ && rec == rangeStartRecord_) calcCurrent_ = calcRangeStart_;
-    else if (rangeEndRecord_ && rec == rangeEndRecord_) calcCurrent_ = calcRangeEnd_;
-    else if (searchInUse_ && rec == searchInUse_) calcCurrent_ = calcSearch_;
-    else if (Byte* entry = sortEntryCount_ ? SortBufferEntry(rec) : nullptr) calcCurrent_ = entry;
+    if (rangeStartRecord_ && rec == rangeStartRecord_)
+        calcCurrent_ = calcRangeStart_;
+    else if (rangeEndRecord_ && rec == rangeEndRecord_)
+        calcCurrent_ = calcRangeEnd_;
+    else if (searchInUse_ && rec == searchInUse_)
+        calcCurrent_ = calcSearch_;
+    else if (Byte* entry = sortEntryCount_ ? SortBufferEntry(rec) : nullptr)
+        calcCurrent_ = entry;
     else {
         calcCurrent_ = calcMain_;
         if (rec != lastCalculated_) {

@@ -2,8 +2,8 @@
 // over sectors.
 #include <algorithm>
 #include <array>
-#include <string_view>
 #include <memory>
+#include <string_view>
 
 #include "platform/rtl/Locale.h"
 #include "relation/Parsers.h"
@@ -50,23 +50,32 @@ Integer TRelation::FindMatchIn(Integer Options, const TRecordFilter& Match) {
     bool whole = (Options & loAllRecords) != 0;
     Integer lo = whole ? 0 : GetFirstIndex(), hi = whole ? Count() - 1 : GetLastIndex();
     Integer start, step = (Options & loBackward) ? -1 : 1;
-    if (Options & loForward) start = (Options & loFromEdge) ? lo : recordIndex_ + 1;
-    else if (Options & loBackward) start = (Options & loFromEdge) ? hi : recordIndex_ - 1;
-    else start = lo;
-    if (step > 0) start = std::max(start, lo);
-    else start = std::min(start, hi);
+    if (Options & loForward)
+        start = (Options & loFromEdge) ? lo : recordIndex_ + 1;
+    else if (Options & loBackward)
+        start = (Options & loFromEdge) ? hi : recordIndex_ - 1;
+    else
+        start = lo;
+    if (step > 0)
+        start = std::max(start, lo);
+    else
+        start = std::min(start, hi);
     for (Integer i = start; i >= lo && i <= hi; i += step) {
         // A handler may delete records: the bounds are read again on every step.
         if (i >= Count()) break;
         Pointer rec = List()[i];
         if (Match(rec) && (whole || CheckRecord(rec))) return i;
-        if (!whole) hi = std::min(hi, GetLastIndex());
-        else hi = std::min(hi, Count() - 1);
+        if (!whole)
+            hi = std::min(hi, GetLastIndex());
+        else
+            hi = std::min(hi, Count() - 1);
     }
     return -1;
 }
 
-Integer TRelation::FindMatch(Integer Options, const TRecordFilter& Match) { return FindMatchIn(Options, Match); }
+Integer TRelation::FindMatch(Integer Options, const TRecordFilter& Match) {
+    return FindMatchIn(Options, Match);
+}
 
 namespace {
 // The code page's upper case of every byte.
@@ -75,7 +84,8 @@ const unsigned char* UpperTable() {
         std::array<unsigned char, 256> t{};
         for (int c = 0; c < 256; ++c) {
             AnsiString u = AnsiUpperCase(AnsiString(1, char(c)));
-            t[size_t(c)] = u.size() == 1 ? static_cast<unsigned char>(u[0]) : static_cast<unsigned char>(c);
+            t[size_t(c)] =
+                u.size() == 1 ? static_cast<unsigned char>(u[0]) : static_cast<unsigned char>(c);
         }
         return t;
     }();
@@ -106,7 +116,8 @@ void TRelation::PrepareLocateKeys() {
     searchKeys_.clear();
     if (!(searchOptions_ & loPartial)) return;
     for (TSector* s : searchSectors_) {
-        bool fast = directSlots_ && !s->IsCalculated() && s->Offset >= 0 && s->NullOrder == nulNone &&
+        bool fast = directSlots_ && !s->IsCalculated() && s->Offset >= 0 &&
+                    s->NullOrder == nulNone &&
                     (s->DataType == sdtString || s->DataType == sdtLongString) &&
                     s->ClassType() == TStrSector::StaticClass() && searchInUse_;
         if (!fast) {
@@ -187,20 +198,23 @@ bool TRelation::Locate(const AnsiString& Names, const Variant& Values, Integer O
     return true;
 }
 
-Integer TRelation::FindData(const AnsiString& Names, TVarRecs Values, Integer Options, Pointer& Rec) {
+Integer TRelation::FindData(const AnsiString& Names, TVarRecs Values, Integer Options,
+                            Pointer& Rec) {
     Rec = nullptr;
     CheckNotSearching();
     TScanScope scope{this, searchSectors_, searchInUse_, searching_};
     searching_ = true;
     if (!InitSearch(Names, Options)) return -1;
-    if (SetSectorValues(&searchSectors_, Values, {aoCheckData, aoHiError, aoLoError}) == -1) return -1;
+    if (SetSectorValues(&searchSectors_, Values, {aoCheckData, aoHiError, aoLoError}) == -1)
+        return -1;
     TempBuffer = nullptr;
     Integer i = FindMatchIn(Options, [this](Pointer R) { return MatchKeys(R); });
     if (i >= 0) Rec = List()[i];
     return i;
 }
 
-Integer TRelation::FindData(const std::vector<TSector*>* List, Pointer KeyRec, Integer Options, Pointer& Rec) {
+Integer TRelation::FindData(const std::vector<TSector*>* List, Pointer KeyRec, Integer Options,
+                            Pointer& Rec) {
     Rec = nullptr;
     if (!List || !KeyRec || List->empty()) return -1;
     CheckNotSearching();
@@ -214,7 +228,8 @@ Integer TRelation::FindData(const std::vector<TSector*>* List, Pointer KeyRec, I
     return i;
 }
 
-void TRelation::_FindData(const AnsiString& Fields, const Variant& Values, Pointer& Rec, Integer& Index) {
+void TRelation::_FindData(const AnsiString& Fields, const Variant& Values, Pointer& Rec,
+                          Integer& Index) {
     Rec = nullptr;
     Index = -1;
     CheckNotSearching();
@@ -284,7 +299,8 @@ Integer TRelation::SetScope(TVarRecs Values) {
     return GetRecordCount();
 }
 
-void TRelation::ApplyRange(Pointer StartRec, Pointer EndRec, Integer AStartCount, Integer AEndCount) {
+void TRelation::ApplyRange(Pointer StartRec, Pointer EndRec, Integer AStartCount,
+                           Integer AEndCount) {
     if (Keys.empty()) return;
     DoneRange();
     rangeStartRecord_ = StartRec;
@@ -312,7 +328,8 @@ void TRelation::CheckRange() {
             at = startAt;
             found = startFound;
         } else {
-            found = FindIndexIn(rangeEndRecord_, at, sfWholeList, TRecordCompare::Of<&TRelation::CompareEndRecords>(this));
+            found = FindIndexIn(rangeEndRecord_, at, sfWholeList,
+                                TRecordCompare::Of<&TRelation::CompareEndRecords>(this));
         }
         if (found) {
             // The position after the last equal record.
@@ -320,8 +337,10 @@ void TRelation::CheckRange() {
             Pointer* list = List();
             while (a < b) {
                 Integer mid = a + (b - a) / 2;
-                if (CompareEndRecords(list[mid], rangeEndRecord_) <= 0) a = mid + 1;
-                else b = mid;
+                if (CompareEndRecords(list[mid], rangeEndRecord_) <= 0)
+                    a = mid + 1;
+                else
+                    b = mid;
             }
             at = a;
         }
@@ -433,7 +452,9 @@ bool TRelation::PopView() {
 void TRelation::ResetView(TViewLimits Limits) {
     if (Limits.Contains(vlRange)) ResetRange();
     if (Limits.Contains(vlOrder)) SetOrder(AnsiString());
-    if (!(Limits.Contains(vlFilter) || Limits.Contains(vlStatusFilter) || Limits.Contains(vlOnFilter))) return;
+    if (!(Limits.Contains(vlFilter) || Limits.Contains(vlStatusFilter) ||
+          Limits.Contains(vlOnFilter)))
+        return;
     LockListOperation();
     try {
         if (Limits.Contains(vlFilter)) SetFilter(AnsiString());
@@ -470,14 +491,18 @@ void TRelation::ReleaseViewRanges() {
 // ---- filters -----------------------------------------------------------------------------
 
 void TRelation::FilterChanged() {
-    if (GetLocked()) filterPending_ = true;
-    else UpdateFilter();
+    if (GetLocked())
+        filterPending_ = true;
+    else
+        UpdateFilter();
 }
 
 void TRelation::SetFilter(const AnsiString& Text) {
     if (Text == filterText_) return;
     // Compiled first: a text that does not compile leaves the old filter in place.
-    TExpressionList* exp = Text.empty() ? nullptr : CreateExpressionList(Text, TExpBindEvent::Of<&TRelation::ExpBind>(this));
+    TExpressionList* exp =
+        Text.empty() ? nullptr
+                     : CreateExpressionList(Text, TExpBindEvent::Of<&TRelation::ExpBind>(this));
     delete filterExp_;
     filterExp_ = exp;
     filterText_ = Text;
@@ -543,10 +568,17 @@ void TRelation::ExpEval(TValRec& Value) {
     TSector* s = static_cast<TSector*>(Value.Data);
     if (!s) return;
     switch (Value.ValType) {
-        case vtNumber: Value.Number = s->GetAsFloat(); break;
-        case vtChars: Value.Text = s->GetAsString(); break;
-        case vtNull: Value.Number = s->IsNull() ? 1 : 0; break;
-        default: break;
+        case vtNumber:
+            Value.Number = s->GetAsFloat();
+            break;
+        case vtChars:
+            Value.Text = s->GetAsString();
+            break;
+        case vtNull:
+            Value.Number = s->IsNull() ? 1 : 0;
+            break;
+        default:
+            break;
     }
 }
 
@@ -554,18 +586,29 @@ void ExpEvalBuf(Pointer Rec, TValRec& Value) {
     TSector* s = static_cast<TSector*>(Value.Data);
     if (!s) return;
     switch (Value.ValType) {
-        case vtNumber: Value.Number = s->GetBufFloat(Rec); break;
-        case vtChars: Value.Text = s->GetBufString(Rec); break;
-        case vtNull: Value.Number = s->BufIsNull(Rec) ? 1 : 0; break;
-        default: break;
+        case vtNumber:
+            Value.Number = s->GetBufFloat(Rec);
+            break;
+        case vtChars:
+            Value.Text = s->GetBufString(Rec);
+            break;
+        case vtNull:
+            Value.Number = s->BufIsNull(Rec) ? 1 : 0;
+            break;
+        default:
+            break;
     }
 }
 
 TExpressionList* TRelation::CreateExp(const AnsiString& Text, bool OnBuffer) {
     if (Text.empty()) return nullptr;
-    TExpressionList* list = CreateExpressionList(Text, TExpBindEvent::Of<&TRelation::ExpBind>(this));
+    TExpressionList* list =
+        CreateExpressionList(Text, TExpBindEvent::Of<&TRelation::ExpBind>(this));
     if (!list) return nullptr;
-    if (OnBuffer) list->DefaultEval = TExpEvent([](void* Rec, TValRec& Value) { ExpEvalBuf(Rec, Value); }, nullptr);
-    else list->DefaultEval = TExpEvent::Of<&TRelation::ExpEval>(this);
+    if (OnBuffer)
+        list->DefaultEval =
+            TExpEvent([](void* Rec, TValRec& Value) { ExpEvalBuf(Rec, Value); }, nullptr);
+    else
+        list->DefaultEval = TExpEvent::Of<&TRelation::ExpEval>(this);
     return list;
 }

@@ -13,9 +13,15 @@ namespace {
 const char* const kStreamFailed = "Ошибка потока при обмене значением сектора %s"_z;
 const char* const kStreamTooLarge = "Поток слишком велик для значения сектора %s"_z;
 
-WideString Wide(const AnsiString& s) { return WideOf(s); }
-AnsiString Ansi(const WideString& s) { return AnsiOf(s); }
-WordBool Bool(bool v) { return v ? WordBool(-1) : WordBool(0); }
+WideString Wide(const AnsiString& s) {
+    return WideOf(s);
+}
+AnsiString Ansi(const WideString& s) {
+    return AnsiOf(s);
+}
+WordBool Bool(bool v) {
+    return v ? WordBool(-1) : WordBool(0);
+}
 
 void StreamCheck(HRESULT hr, const TSector* s) {
     if (Failed(hr)) throw Exception(Format(kStreamFailed, {s->Name}));
@@ -28,7 +34,8 @@ Variant ToOleVariant(const Variant& Value) {
     if (t == (varArray | varVariant) && VarArrayDimCount(Value) == 1) {
         Integer lo = VarArrayLowBound(Value, 1), hi = VarArrayHighBound(Value, 1);
         Variant out = VarArrayCreate({lo, hi}, varVariant);
-        for (Integer i = lo; i <= hi; ++i) VarArrayPut(out, ToOleVariant(VarArrayGet(Value, {i})), {i});
+        for (Integer i = lo; i <= hi; ++i)
+            VarArrayPut(out, ToOleVariant(VarArrayGet(Value, {i})), {i});
         return out;
     }
     return Value;
@@ -39,8 +46,12 @@ Variant ToOleVariant(const Variant& Value) {
 HRESULT TSector::QueryInterface(const TIID& iid, void** obj) {
     return QueryInterfaceOf<TSector, ISector>(this, iid, obj);
 }
-uint32_t TSector::AddRef() { return uint32_t(Relation->_AddRef()); }
-uint32_t TSector::Release() { return uint32_t(Relation->_Release()); }
+uint32_t TSector::AddRef() {
+    return uint32_t(Relation->_AddRef());
+}
+uint32_t TSector::Release() {
+    return uint32_t(Relation->_Release());
+}
 int32_t TSector::SafeCallException(const TObject* exceptObject) {
     return HandleSafeCallException(exceptObject, ISector::IID(), WideString(), WideString());
 }
@@ -253,8 +264,10 @@ HRESULT TRelation::raw_Next() {
 HRESULT TRelation::raw_Last() {
     return SafeCallBody(this, [&] { TRelation::Last(); });
 }
-HRESULT TRelation::raw_Locate(const WideString& Fields, const Variant& Values, Integer Options, WordBool* Found) {
-    return SafeCallBody(this, [&] { *Found = Bool(TRelation::Locate(Ansi(Fields), Values, Options)); });
+HRESULT TRelation::raw_Locate(const WideString& Fields, const Variant& Values, Integer Options,
+                              WordBool* Found) {
+    return SafeCallBody(this,
+                        [&] { *Found = Bool(TRelation::Locate(Ansi(Fields), Values, Options)); });
 }
 HRESULT TRelation::raw_Bof(WordBool* Value) {
     return SafeCallBody(this, [&] { *Value = Bool(TRelation::Bof()); });

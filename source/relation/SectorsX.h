@@ -73,22 +73,42 @@ struct ISector : IUnknown {
     void Set_AsBoolean(bool Value) { SafeCallCheck(raw_Set_AsBoolean(Value ? -1 : 0)); }
     Variant Get_AsVariant() { return Out<Variant>(&ISector::raw_Get_AsVariant); }
     void Set_AsVariant(const Variant& Value) { SafeCallCheck(raw_Set_AsVariant(Value)); }
-    Integer Get_BufInteger(Pointer Buffer) { return BufOut<Integer>(&ISector::raw_Get_BufInteger, Buffer); }
-    void Set_BufInteger(Pointer Buffer, Integer Value) { SafeCallCheck(raw_Set_BufInteger(Buffer, Value)); }
-    double Get_BufFloat(Pointer Buffer) { return BufOut<double>(&ISector::raw_Get_BufFloat, Buffer); }
-    void Set_BufFloat(Pointer Buffer, double Value) { SafeCallCheck(raw_Set_BufFloat(Buffer, Value)); }
-    WideString Get_BufString(Pointer Buffer) { return BufOut<WideString>(&ISector::raw_Get_BufString, Buffer); }
+    Integer Get_BufInteger(Pointer Buffer) {
+        return BufOut<Integer>(&ISector::raw_Get_BufInteger, Buffer);
+    }
+    void Set_BufInteger(Pointer Buffer, Integer Value) {
+        SafeCallCheck(raw_Set_BufInteger(Buffer, Value));
+    }
+    double Get_BufFloat(Pointer Buffer) {
+        return BufOut<double>(&ISector::raw_Get_BufFloat, Buffer);
+    }
+    void Set_BufFloat(Pointer Buffer, double Value) {
+        SafeCallCheck(raw_Set_BufFloat(Buffer, Value));
+    }
+    WideString Get_BufString(Pointer Buffer) {
+        return BufOut<WideString>(&ISector::raw_Get_BufString, Buffer);
+    }
     void Set_BufString(Pointer Buffer, const WideString& Value) {
         SafeCallCheck(raw_Set_BufString(Buffer, Value));
     }
-    bool Get_BufBoolean(Pointer Buffer) { return BufOut<WordBool>(&ISector::raw_Get_BufBoolean, Buffer) != 0; }
-    void Set_BufBoolean(Pointer Buffer, bool Value) { SafeCallCheck(raw_Set_BufBoolean(Buffer, Value ? -1 : 0)); }
-    Variant Get_BufVariant(Pointer Buffer) { return BufOut<Variant>(&ISector::raw_Get_BufVariant, Buffer); }
-    void Set_BufVariant(Pointer Buffer, const Variant& Value) { SafeCallCheck(raw_Set_BufVariant(Buffer, Value)); }
+    bool Get_BufBoolean(Pointer Buffer) {
+        return BufOut<WordBool>(&ISector::raw_Get_BufBoolean, Buffer) != 0;
+    }
+    void Set_BufBoolean(Pointer Buffer, bool Value) {
+        SafeCallCheck(raw_Set_BufBoolean(Buffer, Value ? -1 : 0));
+    }
+    Variant Get_BufVariant(Pointer Buffer) {
+        return BufOut<Variant>(&ISector::raw_Get_BufVariant, Buffer);
+    }
+    void Set_BufVariant(Pointer Buffer, const Variant& Value) {
+        SafeCallCheck(raw_Set_BufVariant(Buffer, Value));
+    }
     ComPtr<IRelation> Get_Relation();
     bool IsNull() { return Out<WordBool>(&ISector::raw_IsNull) != 0; }
     void Clear() { SafeCallCheck(raw_Clear()); }
-    bool BufIsNull(Pointer Buffer) { return BufOut<WordBool>(&ISector::raw_BufIsNull, Buffer) != 0; }
+    bool BufIsNull(Pointer Buffer) {
+        return BufOut<WordBool>(&ISector::raw_BufIsNull, Buffer) != 0;
+    }
     void BufClear(Pointer Buffer) { SafeCallCheck(raw_BufClear(Buffer)); }
     WideString Get_Name() { return Out<WideString>(&ISector::raw_Get_Name); }
     Integer Get_Size() { return Out<Integer>(&ISector::raw_Get_Size); }
@@ -98,9 +118,13 @@ struct ISector : IUnknown {
     Int64 Get_AsInt64() { return Out<Int64>(&ISector::raw_Get_AsInt64); }
     void Set_AsInt64(Int64 Value) { SafeCallCheck(raw_Set_AsInt64(Value)); }
     Int64 Get_BufInt64(Pointer Buffer) { return BufOut<Int64>(&ISector::raw_Get_BufInt64, Buffer); }
-    void Set_BufInt64(Pointer Buffer, Int64 Value) { SafeCallCheck(raw_Set_BufInt64(Buffer, Value)); }
+    void Set_BufInt64(Pointer Buffer, Int64 Value) {
+        SafeCallCheck(raw_Set_BufInt64(Buffer, Value));
+    }
     Integer Get_Index() { return Out<Integer>(&ISector::raw_Get_Index); }
-    bool GetSectorData(Pointer Buffer) { return BufOut<WordBool>(&ISector::raw_GetSectorData, Buffer) != 0; }
+    bool GetSectorData(Pointer Buffer) {
+        return BufOut<WordBool>(&ISector::raw_GetSectorData, Buffer) != 0;
+    }
 
 private:
     template <typename T>
@@ -195,8 +219,12 @@ struct IRelation : IUnknown {
     }
     WideString Get_Order() { return Out<WideString>(&IRelation::raw_Get_Order); }
     void Set_Order(const WideString& Value) { SafeCallCheck(raw_Set_Order(Value)); }
-    ComPtr<ISector> SectorByName(const WideString& Name) { return Named(&IRelation::raw_SectorByName, Name); }
-    ComPtr<ISector> FindSector(const WideString& Name) { return Named(&IRelation::raw_FindSector, Name); }
+    ComPtr<ISector> SectorByName(const WideString& Name) {
+        return Named(&IRelation::raw_SectorByName, Name);
+    }
+    ComPtr<ISector> FindSector(const WideString& Name) {
+        return Named(&IRelation::raw_FindSector, Name);
+    }
     Integer Get_SectorCount() { return Out<Integer>(&IRelation::raw_Get_SectorCount); }
     Integer Get_DataID() { return Out<Integer>(&IRelation::raw_Get_DataID); }
     bool FindKey(const Variant& Values) {
@@ -224,7 +252,8 @@ private:
         SafeCallCheck((this->*Method)(&v));
         return v;
     }
-    ComPtr<ISector> Named(HRESULT (IRelation::*Method)(const WideString&, ISector**), const WideString& Name) {
+    ComPtr<ISector> Named(HRESULT (IRelation::*Method)(const WideString&, ISector**),
+                          const WideString& Name) {
         ComPtr<ISector> s;
         SafeCallCheck((this->*Method)(Name, s.Put()));
         return s;

@@ -120,7 +120,8 @@ void TStaticSet::DefineProperties(TFiler* Filer) {
     TDataSet::DefineProperties(Filer);
     // Written when it differs from the ancestor's, or without an ancestor when it has items.
     auto* ancestor = dynamic_cast<TStaticSet*>(Filer->Ancestor());
-    const bool hasData = ancestor ? !StdParams_->IsEqual(ancestor->StdParams_.get()) : StdParams_->Count() > 0;
+    const bool hasData =
+        ancestor ? !StdParams_->IsEqual(ancestor->StdParams_.get()) : StdParams_->Count() > 0;
     Filer->DefineProperty(
         "StdParams", [this](TReader& Reader) { Reader.ReadCollection(StdParams_.get()); },
         [this](TWriter& Writer) { Writer.WriteCollection(StdParams_.get()); }, hasData);
@@ -323,7 +324,9 @@ void TStaticSet::OpenDataList() {
         DoneTempBuffer({});
     };
     DataList_->OnCalcSectors = [this](TRelation* r) { DataListCalcSectors(r); };
-    DataList_->OnGetInformation = [this](TRelation*, std::vector<Byte>& Block) { SaveInformation(Block); };
+    DataList_->OnGetInformation = [this](TRelation*, std::vector<Byte>& Block) {
+        SaveInformation(Block);
+    };
     DataList_->OnSetInformation = [this](TRelation*, const Byte* Block, Integer Size) {
         LoadInformation(Block, Size);
     };
@@ -384,7 +387,8 @@ void TStaticSet::OpenDataList() {
     DirectSectors_.assign(FieldSectors_.size(), nullptr);
     if (DataList_->ClassType() == TDataList::StaticClass())
         for (size_t i = 0; i < FieldSectors_.size(); ++i)
-            if (TSector* s = FieldSectors_[i]; s && s->Offset >= 0 && s->ClassType() == TSector::StaticClass())
+            if (TSector* s = FieldSectors_[i];
+                s && s->Offset >= 0 && s->ClassType() == TSector::StaticClass())
                 DirectSectors_[i] = s;
     ResetRecordCaches();
     LastScrolledID_ = -1;

@@ -42,11 +42,11 @@
 
 #include "core/WinUtils.h"
 #include "data/QueryMan.h"
+#include "data/zvDBUtils.h"
 #include "platform/db/DataLinks.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Params.h"
 #include "relation/Parsers.h"
-#include "data/zvDBUtils.h"
 #include "relation/Sectors.h"
 
 class TStaticSet;
@@ -225,7 +225,10 @@ public:
     TSQLRec* NextRec(Integer& Pos, const AnsiString& Ident);
     // Takes the record out (the caller unprepares it first).
     void Delete(Integer Index) { items_.erase(items_.begin() + Index); }
-    void Clear() { items_.clear(); current_ = nullptr; }
+    void Clear() {
+        items_.clear();
+        current_ = nullptr;
+    }
     TSQLRec* Current() const { return current_; }
     void SetCurrent(TSQLRec* Value) { current_ = Value; }
     TSQLRec& Spare() { return spare_; }
@@ -612,13 +615,13 @@ private:
     void LeaveSetKey();
     TDataSetState KeyState_ = dsInactive;  // the state dsSetKey was entered from
     bool KeyStateHeld_ = false;
-    char* KeyBuffer_ = nullptr;       // the buffer field writes reach in dsSetKey
+    char* KeyBuffer_ = nullptr;        // the buffer field writes reach in dsSetKey
     char* SearchKeyBuffer_ = nullptr;  // SetKey's
     char* RangeStartBuffer_ = nullptr;
     char* RangeEndBuffer_ = nullptr;
     Integer RangeStartCount_ = 0;
     Integer RangeEndCount_ = 0;
-    char* FilterBuffer_ = nullptr;     // the buffer of dsFilter
+    char* FilterBuffer_ = nullptr;  // the buffer of dsFilter
     bool ViewLocked_ = false;
     TDataSetState ViewLockState_ = dsInactive;
     struct TSetView {
@@ -629,7 +632,6 @@ private:
     std::vector<TSetView> Views_;
 
 public:
-
     // ---- row enumerators, value lists, provider support and detached batches (StaticsEnum.cpp)
     // Nil while closed; a filter text that does not compile raises.
     ComPtr<IEnumPointer> NewRowsEnum(Integer Status, const AnsiString& Filter);
@@ -1043,7 +1045,8 @@ public:
     // Runs every section of a kind; Buffer (a relation record) feeds the macros.
     void ProcessSQLIdent(TSwapDataStatus Status, Pointer Buffer, bool NeedResult);
     // Sends one text; the affected rows when CheckRows, else -1 (-1 when nothing was sent).
-    Integer ProcessSQLQuery(bool NeedResult, const AnsiString& Text, bool CheckRows, Pointer Buffer);
+    Integer ProcessSQLQuery(bool NeedResult, const AnsiString& Text, bool CheckRows,
+                            Pointer Buffer);
     TQueryAction SQLErrorHandler(Exception& E);
     void Prepare(TSwapDataStatus Status, Integer Index);
     void UnPrepare(TSwapDataStatus Status, Integer Index);
@@ -1101,8 +1104,11 @@ public:
     // UpdateStatus (1 modified, 2 inserted, 3 deleted) enters the rows in the save list under
     // cached updates. Pumping the set into itself raises.
     void PumpMappedData(TDataSet* Source, const TStrings* Map, Integer Count, Integer UpdateStatus);
-    void PumpMappedData(TDataSet* Source, const AnsiString& Map, Integer Count, Integer UpdateStatus);
-    void PumpData(TDataSet* Source, Integer UpdateStatus) { PumpMappedData(Source, nullptr, -1, UpdateStatus); }
+    void PumpMappedData(TDataSet* Source, const AnsiString& Map, Integer Count,
+                        Integer UpdateStatus);
+    void PumpData(TDataSet* Source, Integer UpdateStatus) {
+        PumpMappedData(Source, nullptr, -1, UpdateStatus);
+    }
     // The pump list of Source's fields for the stored sectors (Map may be changed: a first
     // "$default=0" line is taken out). The caller frees it with DonePumpList.
     TPumpList* InitPumpList(TDataSet* Source, TStrings* Map);

@@ -69,13 +69,18 @@ void TStaticSet::ApplyData(Integer Status, Pointer NewData, Pointer OldData) {
     TSwapDataStatus kind;
     Pointer data = NewData;
     switch (Status) {
-        case usmInserted: kind = swInsertData; break;
-        case usmModified: kind = swModifyData; break;
+        case usmInserted:
+            kind = swInsertData;
+            break;
+        case usmModified:
+            kind = swModifyData;
+            break;
         case usmDeleted:
             kind = swDeleteData;
             data = OldData;
             break;
-        default: return;
+        default:
+            return;
     }
     TSectionRun run = RunUpdateSections(kind, data);
     if (run.RowsDiffer) {
@@ -85,13 +90,16 @@ void TStaticSet::ApplyData(Integer Status, Pointer NewData, Pointer OldData) {
             case qaSkip:
                 if (SaveList_ && SaveList_->RecordIndexValid()) {
                     Pointer e = SaveList_->RecordAt(SaveList_->RecordIndex());
-                    Pointer rec = SaveList_->Buffer(e) ? SaveList_->Buffer(e) : SaveList_->Pocket(e);
+                    Pointer rec =
+                        SaveList_->Buffer(e) ? SaveList_->Buffer(e) : SaveList_->Pocket(e);
                     if (rec == NewData || rec == OldData) SaveList_->SetSkip(e, true);
                 }
                 ++SkipCount_;
                 break;
-            case qaFail: throw Exception(kRecordChanged);
-            default: Abort();
+            case qaFail:
+                throw Exception(kRecordChanged);
+            default:
+                Abort();
         }
     } else if (Status != usmDeleted) {
         if (ApplyUndo_) {
@@ -171,7 +179,8 @@ Integer TStaticSet::ApplyUpdates(bool CommitAll) {
         }
         if (inTransaction) {
             for (auto it = undo.rbegin(); it != undo.rend(); ++it)
-                if (DataList_->IndexOf(it->first) >= 0) DataList_->MoveRecord(it->second, it->first, true);
+                if (DataList_->IndexOf(it->first) >= 0)
+                    DataList_->MoveRecord(it->second, it->first, true);
             for (auto& sk : skips)
                 if (Pointer e = SaveList_->EntryOf(sk.first)) SaveList_->SetSkip(e, sk.second);
             SkipCount_ = skipCount;

@@ -97,8 +97,10 @@ TGetResult TStaticSet::GetRecord(char* Buffer, TGetMode GetMode, bool DoCheck) {
         case gmNext:
             // Next is MoveBy(1) with the common step inline; it would also post an edit of the
             // data list's own, which a scroll of the set leaves alone.
-            if (dl->EditRecord()) dl->MoveBy(1);
-            else dl->Next();
+            if (dl->EditRecord())
+                dl->MoveBy(1);
+            else
+                dl->Next();
             result = dl->Status() == lsEmpty || dl->Eof() ? grEOF : grOK;
             break;
         case gmPrior:
@@ -244,8 +246,8 @@ bool TStaticSet::GetFieldData(TField* Field, void* Buffer) const {
             const char* buf = st == dsFilter ? FilterBuffer_ : IsEmpty() ? nullptr : ActiveBuffer();
             if (!buf) return false;
             Pointer rec = EditRecord_ && buf == EditBuffer_ ? EditRecord_
-                          : DataList_->Count() > 0         ? Header(buf)->Record
-                                                           : nullptr;
+                          : DataList_->Count() > 0          ? Header(buf)->Record
+                                                            : nullptr;
             if (!rec) return false;
             const Byte* p = static_cast<const Byte*>(rec) + direct->Offset;
             const Integer size = direct->SlotSize;

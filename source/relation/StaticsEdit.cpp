@@ -213,10 +213,17 @@ struct TConstraintBinder {
         auto* f = static_cast<TField*>(Value.Data);
         if (!f) return;
         switch (Value.ValType) {
-            case vtNumber: Value.Number = f->IsNull() ? 0 : f->AsFloat(); break;
-            case vtChars: Value.Text = f->AsString(); break;
-            case vtNull: Value.Number = f->IsNull() ? 1 : 0; break;
-            default: break;
+            case vtNumber:
+                Value.Number = f->IsNull() ? 0 : f->AsFloat();
+                break;
+            case vtChars:
+                Value.Text = f->AsString();
+                break;
+            case vtNull:
+                Value.Number = f->IsNull() ? 1 : 0;
+                break;
+            default:
+                break;
         }
     }
 };

@@ -230,4 +230,3 @@ void TSSUtil::EndBatch(TDataSet* DataSet, const Variant& State) const {
         TStaticDataOptions::FromBits(Cardinal(VarArrayGet(State, {low + 1}).AsInteger())));
     set->SetQueryManager(set->TakeBatchManager(VarArrayGet(State, {low + 2}).AsInt64()));
 }
-

@@ -56,4 +56,3 @@ public:
 protected:
     TSSUtil() = default;
 };
-

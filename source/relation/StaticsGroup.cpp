@@ -85,13 +85,17 @@ bool IdenticalPair(TField* F, TSector* S) {
 void CopyFieldValue(TField* F, TSector* S, bool Raw, std::vector<Byte>& Work) {
     if (Raw) {
         Work.assign(size_t(std::max(S->SlotSize, F->DataSize())) + 1, 0);
-        if (F->GetData(Work.data())) S->SetData(Work.data());
-        else S->SetData(nullptr);
+        if (F->GetData(Work.data()))
+            S->SetData(Work.data());
+        else
+            S->SetData(nullptr);
         return;
     }
     Variant v = F->Value();
-    if (v.IsNull() || v.IsEmpty()) S->Clear();
-    else S->SetAsVariant(v);
+    if (v.IsNull() || v.IsEmpty())
+        S->Clear();
+    else
+        S->SetAsVariant(v);
 }
 
 // The items of a LIST: whether Text is one of them (without case, whole items).
@@ -109,7 +113,8 @@ bool ListHasItem(const AnsiString& List, const AnsiString& Delimiter, const Ansi
 
 // Splits a LIST argument: source, then an optional double-quoted delimiter, then an
 // optional unique flag, separated by commas outside quotes and brackets.
-void SplitListArgument(const AnsiString& Arg, AnsiString& Source, AnsiString& Delimiter, bool& Unique) {
+void SplitListArgument(const AnsiString& Arg, AnsiString& Source, AnsiString& Delimiter,
+                       bool& Unique) {
     Integer depth = 0;
     char quote = 0;
     size_t comma = AnsiString::npos;
@@ -160,7 +165,7 @@ TAggregation ParseAggregate(const AnsiString& Text, AnsiString& Arg) {
     static const struct {
         const char* Name;
         TAggregation Kind;
-    } names[] = {{"SUM", agSum},     {"MIN", agMin},   {"MAX", agMax}, {"AVG", agAvg},
+    } names[] = {{"SUM", agSum},     {"MIN", agMin},     {"MAX", agMax},   {"AVG", agAvg},
                  {"COUNT", agCount}, {"ULIST", agUList}, {"LIST", agList}, {"MUL", agMul}};
     for (const auto& n : names) {
         size_t len = std::strlen(n.Name);
@@ -248,8 +253,10 @@ AnsiString ExtractGroupMap(const AnsiString& Text, Integer& Pos) {
             if (c == quote) quote = 0;
             continue;
         }
-        if (c == '\'' || c == '"') quote = c;
-        else if (c == ';') break;
+        if (c == '\'' || c == '"')
+            quote = c;
+        else if (c == ';')
+            break;
     }
     if (quote) throw Exception(kOpenString);
     AnsiString item = Text.substr(size_t(start - 1), size_t(i - start));
@@ -282,19 +289,33 @@ void TStaticSet::ExpGroupEval(TValRec& Value) {
     if (tag == kIdentDest) {
         auto* s = static_cast<TSector*>(object);
         switch (Value.ValType) {
-            case vtNumber: Value.Number = s->GetAsFloat(); break;
-            case vtChars: Value.Text = s->GetAsString(); break;
-            case vtNull: Value.Number = s->IsNull() ? 1 : 0; break;
-            default: break;
+            case vtNumber:
+                Value.Number = s->GetAsFloat();
+                break;
+            case vtChars:
+                Value.Text = s->GetAsString();
+                break;
+            case vtNull:
+                Value.Number = s->IsNull() ? 1 : 0;
+                break;
+            default:
+                break;
         }
         return;
     }
     auto* f = static_cast<TField*>(object);
     switch (Value.ValType) {
-        case vtNumber: Value.Number = f->IsNull() ? 0 : f->AsFloat(); break;
-        case vtChars: Value.Text = tag == kIdentText ? f->Text() : f->AsString(); break;
-        case vtNull: Value.Number = f->IsNull() ? 1 : 0; break;
-        default: break;
+        case vtNumber:
+            Value.Number = f->IsNull() ? 0 : f->AsFloat();
+            break;
+        case vtChars:
+            Value.Text = tag == kIdentText ? f->Text() : f->AsString();
+            break;
+        case vtNull:
+            Value.Number = f->IsNull() ? 1 : 0;
+            break;
+        default:
+            break;
     }
 }
 
@@ -345,8 +366,10 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
         } else if (TextEqual(name, "KEYS")) {
             keyText.clear();
             for (char c : value)
-                if (c == ',') keyText += ';';
-                else if (c != ' ' && c != '\t') keyText += c;
+                if (c == ',')
+                    keyText += ';';
+                else if (c != ' ' && c != '\t')
+                    keyText += c;
         } else if (TextEqual(name, "CLEAR")) {
             Clear();
         } else if (TextEqual(name, "ORDER")) {
@@ -489,9 +512,12 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
         if (hasStatus && CachedUpdates_) {
             Integer v = 0;
             bool number = TryStrToInt(statusText, v);
-            if (!number || v > 3) GroupChangeUpdateStatus(rec, Source->UpdateStatus());
-            else if (v == -2) GroupChangeUpdateStatus(rec, isNew ? usInserted : usModified);
-            else if (v >= 1) GroupChangeUpdateStatus(rec, TUpdateStatus(v));
+            if (!number || v > 3)
+                GroupChangeUpdateStatus(rec, Source->UpdateStatus());
+            else if (v == -2)
+                GroupChangeUpdateStatus(rec, isNew ? usInserted : usModified);
+            else if (v >= 1)
+                GroupChangeUpdateStatus(rec, TUpdateStatus(v));
             rel->TempBuffer = rec;
         }
         for (TGroupEntry* e : aggrList) {
@@ -500,8 +526,10 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
             bool null = v.IsNull() || v.IsEmpty();
             if (isNew) {
                 if (null) continue;
-                if (e->Aggregation == agCount) s->SetAsInteger(1);
-                else s->SetAsVariant(v);
+                if (e->Aggregation == agCount)
+                    s->SetAsInteger(1);
+                else
+                    s->SetAsVariant(v);
                 if (e->Aggregation == agAvg && !countEntry) e->AvgCounts[rec] = 1;
                 continue;
             }
@@ -535,7 +563,9 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
                     s->AggrVal(agList, Variant(e->Delimiter + text));
                     break;
                 }
-                default: s->AggrVal(e->Aggregation, v); break;
+                default:
+                    s->AggrVal(e->Aggregation, v);
+                    break;
             }
         }
         auto copy = [&](TGroupEntry* e) {
@@ -618,8 +648,8 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
         if (grouped)
             for (TSector* k : order) keyEntries.push_back(links[k]);
         for (TGroupEntry* e : keyEntries)
-            e->FromSearch = e->Field && e->Raw && e->Aggregation == agNone && !e->Expression && !e->Sector->Indirect &&
-                            !e->Sector->IsCalculated();
+            e->FromSearch = e->Field && e->Raw && e->Aggregation == agNone && !e->Expression &&
+                            !e->Sector->Indirect && !e->Sector->IsCalculated();
         for (Source->First(); !Source->Eof(); Source->Next()) {
             if (!grouped) {
                 newGroup(nullptr);
@@ -635,13 +665,17 @@ void TStaticSet::GroupData(TDataSet* Source, const AnsiString& Map) {
                 }
                 const TValRec* v = e->Expression->Evaluate(eval);
                 rel->TempBuffer = search;
-                if (!v || v->ValType == vtNull) k->Clear();
-                else if (v->ValType == vtChars) k->SetAsString(v->Text);
-                else k->SetAsFloat(v->Number);
+                if (!v || v->ValType == vtNull)
+                    k->Clear();
+                else if (v->ValType == vtChars)
+                    k->SetAsString(v->Text);
+                else
+                    k->SetAsFloat(v->Number);
             }
             rel->TempBuffer = nullptr;
             if (order.empty()) {
-                if (rel->Count() == 0) newGroup(search);
+                if (rel->Count() == 0)
+                    newGroup(search);
                 else
                     for (Integer i = 0; i < rel->Count(); ++i) updateGroup(rel->RecordAt(i));
                 continue;
@@ -707,16 +741,21 @@ void TStaticSet::GroupSelfData(const AnsiString& Map) {
     {
         TScopeExit restore([&] {
             rel->TempBuffer = nullptr;
-            if (rel->RecordIndexValid(saved)) rel->SetRecordIndex(saved);
-            else rel->First();
+            if (rel->RecordIndexValid(saved))
+                rel->SetRecordIndex(saved);
+            else
+                rel->First();
         });
         for (rel->First(); !rel->Eof(); rel->Next()) {
             for (TSelfEntry& e : entries) {
                 if (e.Expression) {
                     const TValRec* v = e.Expression->Evaluate(e.Expression->DefaultEval);
-                    if (!v || v->ValType == vtNull) e.Target->Clear();
-                    else if (v->ValType == vtChars) e.Target->SetAsString(v->Text);
-                    else e.Target->SetAsFloat(v->Number);
+                    if (!v || v->ValType == vtNull)
+                        e.Target->Clear();
+                    else if (v->ValType == vtChars)
+                        e.Target->SetAsString(v->Text);
+                    else
+                        e.Target->SetAsFloat(v->Number);
                 } else if (e.Source->IsNull()) {
                     e.Target->Clear();
                 } else if (e.Source->IsCharSector()) {

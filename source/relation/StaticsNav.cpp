@@ -56,7 +56,9 @@ void TStaticSet::CheckDataListOrder() {
     if (!DataList_) return;
     if (Sorted_) {
         DataList_->SetOrder(AnsiString());
-        auto compare = [this](const void* Rec1, const void* Rec2) { return SortedCompare(Rec1, Rec2); };
+        auto compare = [this](const void* Rec1, const void* Rec2) {
+            return SortedCompare(Rec1, Rec2);
+        };
         DataList_->SortRecords(TRecordCompare::OfCallable(compare));
         UpdateIndexFields();
     } else {

@@ -74,17 +74,27 @@ private:
 
 Byte SaveListStatus(Integer UpdateStatus) {
     switch (UpdateStatus) {
-        case 1: return 4;
-        case 2: return 2;
-        case 3: return 8;
-        default: return 0;
+        case 1:
+            return 4;
+        case 2:
+            return 2;
+        case 3:
+            return 8;
+        default:
+            return 0;
     }
 }
 
 bool IsNumericFieldType(TFieldType t) {
     switch (t) {
-        case ftSmallint: case ftInteger: case ftWord: case ftBoolean: case ftFloat: case ftBCD:
-        case ftDateTime: case ftLargeint:
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftBoolean:
+        case ftFloat:
+        case ftBCD:
+        case ftDateTime:
+        case ftLargeint:
             return true;
         default:
             return false;
@@ -98,7 +108,8 @@ bool IsNumericFieldType(TFieldType t) {
 void TStaticSet::FetchData() {
     if (TDataSet* source = GetQuerySource()) {
         {
-            THookSwap swap(source, [this](TDataSet* ds) { PumpQueryData(ds); }, SourceHookOwned_);
+            THookSwap swap(
+                source, [this](TDataSet* ds) { PumpQueryData(ds); }, SourceHookOwned_);
             ProcessSQLIdent(swPumpData, nullptr, true);
         }
         DoAfterOperation(roFetch);
@@ -157,11 +168,16 @@ void TStaticSet::PumpMappedData(TDataSet* Source, const TStrings* Map, Integer C
     try {
         // An open count pumps from the first row, also when the map's "$count" limits it.
         const bool fromFirst = Count == -1;
-        enum { smNone, smWrite, smOwn } mode = UpdateStatus != 0 && CachedUpdates_ ? smWrite : smNone;
+        enum {
+            smNone,
+            smWrite,
+            smOwn
+        } mode = UpdateStatus != 0 && CachedUpdates_ ? smWrite : smNone;
         std::unique_ptr<TRecordTest> test;
         if (Map) {
             Integer i = map.IndexOfName("$count");
-            if (Count == -1 && i >= 0 && !TryStrToInt(Trim(map.ValueFromIndex(i)), Count)) Count = -1;
+            if (Count == -1 && i >= 0 && !TryStrToInt(Trim(map.ValueFromIndex(i)), Count))
+                Count = -1;
             i = map.IndexOfName("$updatestatus");
             if (mode == smNone && CachedUpdates_ && i >= 0) {
                 AnsiString v = Trim(map.ValueFromIndex(i));
@@ -248,8 +264,8 @@ TPumpList* TStaticSet::InitPumpList(TDataSet* Source, TStrings* Map) {
     for (TSector* s : DataList_->SectorItems) {
         if (s->IsCalculated()) continue;
         Integer line = Map ? Map->IndexOfName(s->Name) : -1;
-        AnsiString name = line >= 0 ? Trim(Map->ValueFromIndex(line))
-                          : star      ? defaultName
+        AnsiString name = line >= 0    ? Trim(Map->ValueFromIndex(line))
+                          : star       ? defaultName
                           : useDefault ? s->Name
                                        : AnsiString();
         if (name.empty()) continue;
@@ -265,14 +281,31 @@ TPumpList* TStaticSet::InitPumpList(TDataSet* Source, TStrings* Map) {
             identical = true;
         } else if (!blobField && f->DataSize() == s->Size) {
             switch (ft) {
-                case ftSmallint: identical = base == sdtInteger || base == sdtBoolean; break;
-                case ftInteger: identical = base == sdtInteger; break;
-                case ftFloat: identical = base == sdtFloat; break;
-                case ftBCD: identical = base == sdtCurrency; break;
-                case ftDateTime: identical = base == sdtDateTime; break;
-                case ftLargeint: identical = base == sdtInt64; break;
-                case ftVariant: case ftInterface: case ftIDispatch: break;
-                default: identical = true; break;
+                case ftSmallint:
+                    identical = base == sdtInteger || base == sdtBoolean;
+                    break;
+                case ftInteger:
+                    identical = base == sdtInteger;
+                    break;
+                case ftFloat:
+                    identical = base == sdtFloat;
+                    break;
+                case ftBCD:
+                    identical = base == sdtCurrency;
+                    break;
+                case ftDateTime:
+                    identical = base == sdtDateTime;
+                    break;
+                case ftLargeint:
+                    identical = base == sdtInt64;
+                    break;
+                case ftVariant:
+                case ftInterface:
+                case ftIDispatch:
+                    break;
+                default:
+                    identical = true;
+                    break;
             }
         }
         if (!identical) {
@@ -295,7 +328,8 @@ TPumpList* TStaticSet::InitPumpList(TDataSet* Source, TStrings* Map) {
         info->Field = f;
         info->Sector = s;
         info->Converted = converted;
-        info->Truncate = (ft == ftString || ft == ftWideString) && base == sdtString && s->Size < f->DataSize();
+        info->Truncate =
+            (ft == ftString || ft == ftWideString) && base == sdtString && s->Size < f->DataSize();
         auto* sf = dynamic_cast<TStringField*>(f);
         info->Transliterate = sf && sf->Transliterate();
         if (blobField)
@@ -367,7 +401,8 @@ void TStaticSet::PumpRawItem(Pointer Record, TPumpInfo& Info) {
             AnsiString bytes;
             if (st) {
                 Int64 size = st->Size();
-                if (Info.Converted && size > Int64(s->Size) - 1) size = std::max<Int64>(0, Int64(s->Size) - 1);
+                if (Info.Converted && size > Int64(s->Size) - 1)
+                    size = std::max<Int64>(0, Int64(s->Size) - 1);
                 bytes.resize(size_t(size));
                 if (size > 0) st->ReadBuffer(bytes.data(), Integer(size));
             }
@@ -404,7 +439,8 @@ void TStaticSet::SetPumpedStatus(Pointer Record, bool Fetched) {
 
 bool TStaticSet::FetchRecord(Pointer Record) {
     TDataSet* source = GetQuerySource();
-    if (!Record || !DataList_ || !source || (DataList_->GetRecordStatus(Record) & kFetchedBit)) return false;
+    if (!Record || !DataList_ || !source || (DataList_->GetRecordStatus(Record) & kFetchedBit))
+        return false;
     PumpOneRecord(source, swRefreshData, Record);
     DataList_->SetRecordStatus(Record, Byte(DataList_->GetRecordStatus(Record) | kFetchedBit));
     return true;
@@ -435,7 +471,8 @@ void TStaticSet::PumpOneRecord(TDataSet* Source, TSwapDataStatus Section, Pointe
     Pointer saved = PumpRecord_;
     PumpRecord_ = Record;
     try {
-        THookSwap swap(Source, [this](TDataSet* ds) { FetchQueryData(ds); }, SourceHookOwned_);
+        THookSwap swap(
+            Source, [this](TDataSet* ds) { FetchQueryData(ds); }, SourceHookOwned_);
         ProcessSQLIdent(Section, Record, true);
     } catch (...) {
         PumpRecord_ = saved;
@@ -459,7 +496,9 @@ Integer TStaticSet::RefreshMark(bool Mark) {
 void TStaticSet::AjustCurrentRecord() {
     if (!DataList_) return;
     if (Sorted_) {
-        auto compare = [this](const void* Rec1, const void* Rec2) { return SortedCompare(Rec1, Rec2); };
+        auto compare = [this](const void* Rec1, const void* Rec2) {
+            return SortedCompare(Rec1, Rec2);
+        };
         DataList_->AjustCurrentRecord(TRecordCompare::OfCallable(compare));
     } else if (!IndexFieldNames_.empty()) {
         DataList_->AjustCurrentRecord(TRecordCompare::Of<&TRelation::CompareRecords>(DataList_));
@@ -513,7 +552,8 @@ void TStaticSet::SingleRefresh() {
             Set->FreeBookmark(Bm);
         }
     } back{this, bm};
-    THookSwap swap(source, [this](TDataSet* ds) { RefreshQueryData(ds); }, SourceHookOwned_);
+    THookSwap swap(
+        source, [this](TDataSet* ds) { RefreshQueryData(ds); }, SourceHookOwned_);
     ProcessSQLIdent(swRefreshData, nullptr, true);
 }
 
@@ -556,7 +596,8 @@ void TStaticSet::MarkedRefresh() {
             ~TBack() {
                 Set->Macroses()->BeginUpdate();
                 for (Integer i = Set->Macroses()->Count() - 1; i >= 0; --i)
-                    if (Set->Macroses()->Names(i).compare(0, 8, "_MultiID") == 0) Set->Macroses()->Delete(i);
+                    if (Set->Macroses()->Names(i).compare(0, 8, "_MultiID") == 0)
+                        Set->Macroses()->Delete(i);
                 Set->Macroses()->EndUpdate();
                 try {
                     if (Set->BookmarkValid(Bm)) Set->GotoBookmark(Bm);
@@ -566,12 +607,14 @@ void TStaticSet::MarkedRefresh() {
                 Set->BatchList_.clear();
             }
         } back{this, bm};
-        THookSwap swap(source, [this](TDataSet* ds) { MultiRefreshQueryData(ds); }, SourceHookOwned_);
+        THookSwap swap(
+            source, [this](TDataSet* ds) { MultiRefreshQueryData(ds); }, SourceHookOwned_);
         for (size_t from = 0; from < marks.size(); from += step) {
             BatchList_.clear();
             for (size_t i = from; i < std::min(marks.size(), from + step); ++i)
                 // A record freed by an earlier batch left the marks.
-                if (std::find(RefreshMarks_.begin(), RefreshMarks_.end(), marks[i]) != RefreshMarks_.end())
+                if (std::find(RefreshMarks_.begin(), RefreshMarks_.end(), marks[i]) !=
+                    RefreshMarks_.end())
                     BatchList_.push_back(marks[i]);
             if (BatchList_.empty()) continue;
             // The IDs are the records' integers, written as numbers; the generator's form

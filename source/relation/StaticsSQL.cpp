@@ -20,12 +20,12 @@
 #include "relation/StaticsEnum.h"
 #include "relation/uSqlGen.h"
 
-const char* const SwapDataIdents[SwapDataCount] = {
-    "PumpData",  "InsertData", "ModifyData", "DeleteData", "RefreshData",
-    "GroupData", "SelectData", "RepumpData", "MapData"};
-const TUpdateStatus Swap2UpdateStatus[SwapDataCount] = {
-    usUnmodified, usInserted,   usModified,   usDeleted,   usUnmodified,
-    usUnmodified, usUnmodified, usUnmodified, usUnmodified};
+const char* const SwapDataIdents[SwapDataCount] = {"PumpData",   "InsertData",  "ModifyData",
+                                                   "DeleteData", "RefreshData", "GroupData",
+                                                   "SelectData", "RepumpData",  "MapData"};
+const TUpdateStatus Swap2UpdateStatus[SwapDataCount] = {usUnmodified, usInserted,   usModified,
+                                                        usDeleted,    usUnmodified, usUnmodified,
+                                                        usUnmodified, usUnmodified, usUnmodified};
 const Byte Swap2SqlKind[SwapDataCount] = {skSelect,  skInsert,  skUpdate,  skDelete, skRefresh,
                                           skRefresh, skRefresh, skRefresh, skRefresh};
 
@@ -52,7 +52,9 @@ Integer MsSince(TClock::time_point Start) {
         std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - Start).count());
 }
 
-[[noreturn]] void CantPrepare() { throw Exception(kCantPrepare); }
+[[noreturn]] void CantPrepare() {
+    throw Exception(kCantPrepare);
+}
 
 bool StartsWithText(const AnsiString& S, const char* Prefix) {
     size_t n = std::strlen(Prefix);
@@ -73,12 +75,19 @@ AnsiString ParamToSQL(const TParam* P) {
     const Variant v = P->Value();
     if (VarIsNull(v) || VarIsEmpty(v)) return "null";
     switch (VarType(v)) {
-        case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
-        case varLongWord: case varInt64:
+        case varSmallint:
+        case varInteger:
+        case varShortInt:
+        case varByte:
+        case varWord:
+        case varLongWord:
+        case varInt64:
             return VarToStr(v);
         case varBoolean:
             return v.AsBoolean() ? "1" : "0";
-        case varSingle: case varDouble: case varCurrency: {
+        case varSingle:
+        case varDouble:
+        case varCurrency: {
             AnsiString t = VarToStr(v);
             for (char& c : t)
                 if (c == ',') c = '.';
@@ -92,8 +101,8 @@ AnsiString ParamToSQL(const TParam* P) {
 }
 
 bool IsMacroNameChar(char c) {
-    return c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-           (c >= 'a' && c <= 'z') || c == '_' || Byte(c) >= 0xC0;
+    return c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           c == '_' || Byte(c) >= 0xC0;
 }
 
 // Restores a flag or value when the scope ends.
@@ -275,8 +284,9 @@ void TStaticSet::SaveSQLScript() const {
         for (const AnsiString& k : idents) known = known || TextEqual(k, id);
         if (!known) idents.push_back(id);
     }
-    std::stable_sort(idents.begin(), idents.end(),
-                     [](const AnsiString& a, const AnsiString& b) { return AnsiCompareText(a, b) < 0; });
+    std::stable_sort(idents.begin(), idents.end(), [](const AnsiString& a, const AnsiString& b) {
+        return AnsiCompareText(a, b) < 0;
+    });
     AnsiString out;
     for (const AnsiString& id : idents) {
         out += "[" + id + "]";
@@ -341,7 +351,8 @@ void TStaticSet::SetInfo(const AnsiString& Ident, Integer Index, const AnsiStrin
 }
 
 AnsiString TStaticSet::GetSQL(TSwapDataStatus Status, Integer Index) {
-    if (SQLList()->IdentRec(SwapDataIdents[Status], Index)) return GetInfo(SwapDataIdents[Status], Index);
+    if (SQLList()->IdentRec(SwapDataIdents[Status], Index))
+        return GetInfo(SwapDataIdents[Status], Index);
     if (Index == 0 && Options_.Contains(sdoAutoSql) && SqlGen_ && Status >= swInsertData &&
         Status <= swRefreshData)
         return SqlGen_->GetSQL(TSQLKind(Swap2SqlKind[Status]));
@@ -373,8 +384,8 @@ Integer TStaticSet::SQLDelete(TSwapDataStatus Status, Integer Index) {
 
 AnsiString TStaticSet::ExpandText(const AnsiString& Text) {
     std::chrono::steady_clock::time_point t0 = TClock::now();
-    AnsiString r =
-        LookupSQLText(Text, MacroChar_, TGetSQLValueProc::Of<&TStaticSet::GetSQLValue>(this), MacroOptions_);
+    AnsiString r = LookupSQLText(
+        Text, MacroChar_, TGetSQLValueProc::Of<&TStaticSet::GetSQLValue>(this), MacroOptions_);
     if (SSPerfFlag) PerfAdd(RunRec_, MsSince(t0), 0, false);
     return r;
 }
@@ -456,7 +467,8 @@ void TStaticSet::ProcessSQLIdent(TSwapDataStatus Status, Pointer Buffer, bool Ne
 }
 
 void TStaticSet::CheckAutoSql(TSwapDataStatus Status, Pointer Buffer, bool NeedResult) {
-    if (!Options_.Contains(sdoAutoSql) || !SqlGen_ || Status < swInsertData || Status > swRefreshData)
+    if (!Options_.Contains(sdoAutoSql) || !SqlGen_ || Status < swInsertData ||
+        Status > swRefreshData)
         return;
     TSQLRec& spare = SQLList()->Spare();
     spare.Ident = SwapDataIdents[Status];
@@ -532,7 +544,8 @@ Integer TStaticSet::ProcessSQLQuery(bool NeedResult, const AnsiString& Text, boo
     qm->SetCheckRowsAffected(CheckRows && !NeedResult);
     std::chrono::steady_clock::time_point t0 = TClock::now();
     if (OnSQLError)
-        qm->ProcessQueryResult(NeedResult, text, [this](Exception& E) { return SQLErrorHandler(E); });
+        qm->ProcessQueryResult(NeedResult, text,
+                               [this](Exception& E) { return SQLErrorHandler(E); });
     else
         qm->ProcessQuery(NeedResult, text);
     if (SSPerfFlag) PerfAdd(RunRec_, 0, MsSince(t0), true);
@@ -593,7 +606,9 @@ AnsiString TStaticSet::GetSQLValue(const AnsiString& Name, TSQLParamType ParamTy
     AnsiString name = Name;
     TEqOp eq = eqNone;
     TNeedOld old = neoNone;
-    auto prefixed = [&](const char* Prefix) { return StartsWithText(name, Prefix) && !FindField(name); };
+    auto prefixed = [&](const char* Prefix) {
+        return StartsWithText(name, Prefix) && !FindField(name);
+    };
     if (!Options_.Contains(sdoNoOld)) {
         if (prefixed("EQ_")) {
             eq = eqEQ;
@@ -676,7 +691,10 @@ AnsiString TStaticSet::GetSQLValue(const AnsiString& Name, TSQLParamType ParamTy
             // The active record's own ID: an integer literal or a bound value.
             if (TField* id = FindField("ID")) {
                 bool null = false;
-                value = "(" + (ParamType == sptParam ? BindParam(id, "ID", neoNone, 1) : FieldToSQL(id, null)) + ")";
+                value = "(" +
+                        (ParamType == sptParam ? BindParam(id, "ID", neoNone, 1)
+                                               : FieldToSQL(id, null)) +
+                        ")";
             }
         }
     }
@@ -803,9 +821,13 @@ void TStaticSet::PerfAdd(const TSQLRec* Rec, Integer ParseMs, Integer RunMs, boo
     if (Hit) ++p->HitCount;
 }
 
-const std::vector<TSSPerf>& SSPerfRecords() { return PerfTable(); }
+const std::vector<TSSPerf>& SSPerfRecords() {
+    return PerfTable();
+}
 
-void SSPerfClear() { PerfTable().clear(); }
+void SSPerfClear() {
+    PerfTable().clear();
+}
 
 void SSPerfWriteLog(const AnsiString& FileName) {
     try {
@@ -829,7 +851,8 @@ void SSPerfWriteLog(const AnsiString& FileName) {
 void LinkStaticSets(TComponent* Owner, TQueryManager* Manager) {
     if (!Owner) return;
     for (Integer i = 0; i < Owner->ComponentCount(); ++i)
-        if (auto* ss = dynamic_cast<TStaticSet*>(Owner->Components(i))) ss->SetQueryManager(Manager);
+        if (auto* ss = dynamic_cast<TStaticSet*>(Owner->Components(i)))
+            ss->SetQueryManager(Manager);
 }
 
 void Statics_Init() {

@@ -40,7 +40,8 @@ Integer TSaveList::FindEntry(Integer ID, Integer* Insert) const {
 
 Pointer TSaveList::AddEntry(Integer ID) {
     Integer at = 0;
-    if (FindEntry(ID, &at) >= 0) throw EInvalidOperation("TSaveList.AddEntry: the record has an entry");
+    if (FindEntry(ID, &at) >= 0)
+        throw EInvalidOperation("TSaveList.AddEntry: the record has an entry");
     Pointer e = InitRecord();
     keyID_->SetBufInteger(e, ID);
     skip_->SetBufBoolean(e, false);
@@ -109,7 +110,9 @@ void TStaticSet::ReportChanged(Pointer Record) {
         DataList_->OnListOperation(DataList_, Record, i, loChange);
 }
 
-bool TStaticSet::UpdatesPending() const { return SaveList_ && SaveList_->Count() > 0; }
+bool TStaticSet::UpdatesPending() const {
+    return SaveList_ && SaveList_->Count() > 0;
+}
 
 void TStaticSet::SetUpdateStatus(Pointer Record, Byte Status) {
     if (!Record || !DataList_) return;
@@ -154,7 +157,8 @@ void TStaticSet::CacheUpdatedData(Pointer Record, Integer Status, Integer Index)
     Pointer live = DataList_->RecordAt(Index);
     Pointer e = SaveList_->EntryOf(DataList_->GetRecordID(live));
     if (!e) {
-        if (Status == usmModified && Record != live && DataList_->IsEqualRecords(Record, live)) return;
+        if (Status == usmModified && Record != live && DataList_->IsEqualRecords(Record, live))
+            return;
         AddSaveEntry(live, Status, Index);
         return;
     }
@@ -359,7 +363,9 @@ bool TStaticSet::GetRecordSkiped() const {
 // ---- nested editing and forced writes ---------------------------------------------------------
 
 namespace {
-bool Editing(TDataSetState st) { return st == dsEdit || st == dsInsert || st == dsSetKey; }
+bool Editing(TDataSetState st) {
+    return st == dsEdit || st == dsInsert || st == dsSetKey;
+}
 }  // namespace
 
 void TStaticSet::NeedEdit() {
@@ -448,10 +454,18 @@ TGetResult TStaticDeltaSet::GetRec(Integer Index, TDeltaRec& R) {
     R.OldBuf = sl->Pocket(e);
     R.NewBuf = sl->Buffer(e) ? sl->Buffer(e) : R.OldBuf;
     switch (sl->Status(e)) {
-        case usmInserted: R.Status = usInserted; break;
-        case usmModified: R.Status = usModified; break;
-        case usmDeleted: R.Status = usDeleted; break;
-        default: R.Status = usUnmodified; break;
+        case usmInserted:
+            R.Status = usInserted;
+            break;
+        case usmModified:
+            R.Status = usModified;
+            break;
+        case usmDeleted:
+            R.Status = usDeleted;
+            break;
+        default:
+            R.Status = usUnmodified;
+            break;
     }
     return grOK;
 }

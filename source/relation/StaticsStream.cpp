@@ -51,7 +51,8 @@ void CopyLayout(TRelation* Source, TRelation& Dest) {
 }
 
 void CacheLayout(TRelation& Cache) {
-    for (const char* name : {"KeyID", "Index", "Status", "Skip"}) Cache.AddSector(name, sdtInteger, 4);
+    for (const char* name : {"KeyID", "Index", "Status", "Skip"})
+        Cache.AddSector(name, sdtInteger, 4);
     Cache.Open();
 }
 
@@ -148,13 +149,15 @@ void TStaticSet::SaveToStream(TStream* Stream, bool WithChanges) {
     LastScrolledID_ = current ? DataList_->GetRecordID(current) : -1;
     // The data list asks for the information block (SaveInformation, installed at open).
     DataList_->SaveData(Stream);
-    std::vector<TStreamChange> changes = WithChanges ? StreamChanges() : std::vector<TStreamChange>();
+    std::vector<TStreamChange> changes =
+        WithChanges ? StreamChanges() : std::vector<TStreamChange>();
     if (!changes.empty()) {
         TRelation cache;
         CacheLayout(cache);
         TKeepRelation old;
         CopyLayout(DataList_, old);
-        TSector* c[4] = {cache.GetSector(0), cache.GetSector(1), cache.GetSector(2), cache.GetSector(3)};
+        TSector* c[4] = {cache.GetSector(0), cache.GetSector(1), cache.GetSector(2),
+                         cache.GetSector(3)};
         for (const TStreamChange& e : changes) {
             Pointer rec = cache.InitRecord();
             cache.InsertRecord(rec, -1);
@@ -220,17 +223,20 @@ void TStaticSet::LoadFromStream(TStream* Stream, bool WithChanges) {
         if (!cache.LoadData(Stream, 1)) throw EReadError(kBadStream);
         CopyLayout(DataList_, old);
         if (!old.LoadData(Stream, 1)) throw EReadError(kBadStream);
-        TSector* c[4] = {cache.GetSector(0), cache.GetSector(1), cache.GetSector(2), cache.GetSector(3)};
+        TSector* c[4] = {cache.GetSector(0), cache.GetSector(1), cache.GetSector(2),
+                         cache.GetSector(3)};
         // Only the records the cache list names are looked up (the first of an ID counts).
         std::unordered_map<Integer, Pointer> records, pockets;
         records.reserve(size_t(cache.Count()));
-        for (Integer i = 0; i < cache.Count(); ++i) records.emplace(c[0]->GetBufInteger(cache.RecordAt(i)), nullptr);
+        for (Integer i = 0; i < cache.Count(); ++i)
+            records.emplace(c[0]->GetBufInteger(cache.RecordAt(i)), nullptr);
         for (Integer i = 0; i < data.Count() && !records.empty(); ++i) {
             Pointer rec = data.RecordAt(i);
             auto at = records.find(data.GetRecordID(rec));
             if (at != records.end() && !at->second) at->second = rec;
         }
-        for (Integer i = 0; i < old.Count(); ++i) pockets.emplace(old.GetRecordID(old.RecordAt(i)), old.RecordAt(i));
+        for (Integer i = 0; i < old.Count(); ++i)
+            pockets.emplace(old.GetRecordID(old.RecordAt(i)), old.RecordAt(i));
         std::unordered_set<Integer> seen;
         for (Integer i = 0; i < cache.Count(); ++i) {
             Pointer row = cache.RecordAt(i);
@@ -241,7 +247,8 @@ void TStaticSet::LoadFromStream(TStream* Stream, bool WithChanges) {
             e.Skip = c[3]->GetBufInteger(row) != 0;
             // A damaged cache list: an unknown change or a second row for one record is
             // dropped, so that no record or Pocket gets two entries.
-            if ((status != 2 && status != 4 && status != 8) || !seen.insert(e.KeyID).second) continue;
+            if ((status != 2 && status != 4 && status != 8) || !seen.insert(e.KeyID).second)
+                continue;
             e.Status = Byte(status);
             auto pocket = pockets.find(e.KeyID);
             if (pocket == pockets.end()) continue;
@@ -282,8 +289,10 @@ void TStaticSet::LoadFromStream(TStream* Stream, bool WithChanges) {
     ResetRecordCaches();
     DataModified_ = false;
     if (Active()) {
-        if (DataList_->Status() == lsCurrent) Resync(TResyncMode{rmExact});
-        else Resync(TResyncMode{});
+        if (DataList_->Status() == lsCurrent)
+            Resync(TResyncMode{rmExact});
+        else
+            Resync(TResyncMode{});
         DoOnDataChanged();
     }
 }
@@ -343,7 +352,8 @@ void TStaticSet::SaveBlobToStream(TField* Field, TStream* Stream) {
 TStaticBlobStream::TStaticBlobStream(TBlobField* Field, TBlobStreamMode Mode)
     : Field_(Field), DataSet_(dynamic_cast<TStaticSet*>(Field->DataSet())), Mode_(Mode) {
     if (!DataSet_) throw EInvalidCast(SInvalidCast);
-    if (DataSet_->State() == dsFilter) DatabaseErrorFmt(kFilterAccess, {Field->DisplayName()}, DataSet_);
+    if (DataSet_->State() == dsFilter)
+        DatabaseErrorFmt(kFilterAccess, {Field->DisplayName()}, DataSet_);
     TRelation* rel = DataSet_->DataList_;
     if (!rel) return;
     Pointer saved = rel->TempBuffer;
@@ -417,10 +427,12 @@ void TStaticBlobStream::Close() {
     CheckCurrentRecord();
     DataSet_->SetModified(true);
     if (!DataSet_->Calculating_) SetFieldModified(Field_, true);
-    if (!DataSet_->EventDisabled(evFieldChange)) DataSet_->DataEvent(deFieldChange, NativeInt(Field_));
+    if (!DataSet_->EventDisabled(evFieldChange))
+        DataSet_->DataEvent(deFieldChange, NativeInt(Field_));
 }
 
-// ---- the file storage ----------------------------------------------------------------------------
+// ---- the file storage
+// ----------------------------------------------------------------------------
 
 TFileStorage::~TFileStorage() {
     while (!Sets_.empty()) {
@@ -451,7 +463,8 @@ void TFileStorage::InsertStaticSet(TStaticSet* Set) {
 void TFileStorage::RemoveStaticSet(TStaticSet* Set) {
     auto it = std::find(Sets_.begin(), Sets_.end(), Set);
     if (it == Sets_.end()) return;
-    if (!FileName().empty() && Set->Vacancy_[evInternalUse] != 1 && Set->IsCursorOpen() && Set->StoredModified())
+    if (!FileName().empty() && Set->Vacancy_[evInternalUse] != 1 && Set->IsCursorOpen() &&
+        Set->StoredModified())
         SaveStaticSet(Set, Set->GetIdentName());
     Sets_.erase(std::find(Sets_.begin(), Sets_.end(), Set));
     Set->FileStorage_ = nullptr;
@@ -495,8 +508,10 @@ void TFileStorage::SaveData() {
     TScopeExit close([this] { Close(); });
     std::vector<TStaticSet*> sets = Sets_;
     for (TStaticSet* set : sets) {
-        if (set->Vacancy_[evInternalUse] == 1) CheckActive(set, false);
-        else if (set->IsCursorOpen()) SaveStaticSet(set, set->GetIdentName());
+        if (set->Vacancy_[evInternalUse] == 1)
+            CheckActive(set, false);
+        else if (set->IsCursorOpen())
+            SaveStaticSet(set, set->GetIdentName());
     }
 }
 

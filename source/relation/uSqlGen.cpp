@@ -89,7 +89,9 @@ AnsiString Join(const std::vector<AnsiString>& parts, const AnsiString& sep) {
 
 }  // namespace
 
-AnsiString MultiIdMacro(Integer Index) { return "_MultiID" + IntToStr(Index); }
+AnsiString MultiIdMacro(Integer Index) {
+    return "_MultiID" + IntToStr(Index);
+}
 
 TSqlGen::TSqlGen(TDataSet* DataSet, const AnsiString& KeyFields)
     : dataSet_(DataSet),
@@ -175,11 +177,20 @@ AnsiString TSqlGen::GetSQL(TSQLKind Kind) {
     if (Kind == skSelect) return statement_->GetText();
     if (!done_.Contains(Kind)) {
         switch (Kind) {
-            case skInsert: sql_[Kind] = GenInsert(); break;
-            case skUpdate: sql_[Kind] = GenUpdate(); break;
-            case skDelete: sql_[Kind] = GenDelete(); break;
-            case skRefresh: sql_[Kind] = GenRefresh(); break;
-            default: return AnsiString();
+            case skInsert:
+                sql_[Kind] = GenInsert();
+                break;
+            case skUpdate:
+                sql_[Kind] = GenUpdate();
+                break;
+            case skDelete:
+                sql_[Kind] = GenDelete();
+                break;
+            case skRefresh:
+                sql_[Kind] = GenRefresh();
+                break;
+            default:
+                return AnsiString();
         }
         done_ << Kind;
     }
@@ -234,7 +245,8 @@ AnsiString TSqlGen::GenDelete() const {
 }
 
 AnsiString TSqlGen::GenRefresh() const {
-    AnsiString r = statement_->SelectClause()->GetText() + " " + statement_->FromClause()->GetText() + " ";
+    AnsiString r =
+        statement_->SelectClause()->GetText() + " " + statement_->FromClause()->GetText() + " ";
     GenWhere(r, false, true, true);
     if (TselGroupByClause* group = statement_->GroupByClause()) r += "\r\n" + group->GetText();
     return SqlOptimTables(r, "~");

@@ -77,7 +77,9 @@ void TCustomDeltaSet::FreeRecordBuffer(char*& Buffer) {
     Buffer = nullptr;
 }
 
-void TCustomDeltaSet::InternalInitRecord(char* Buffer) { *Rec(Buffer) = TDeltaRec{}; }
+void TCustomDeltaSet::InternalInitRecord(char* Buffer) {
+    *Rec(Buffer) = TDeltaRec{};
+}
 
 void TCustomDeltaSet::ClearBuffers() {
     TDataSet::ClearBuffers();
@@ -106,14 +108,18 @@ TGetResult TCustomDeltaSet::GetRecord(char* Buffer, TGetMode GetMode, bool DoChe
     return grOK;
 }
 
-Integer TCustomDeltaSet::GetRecordCount() const { return TempRec_ ? 1 : -1; }
+Integer TCustomDeltaSet::GetRecordCount() const {
+    return TempRec_ ? 1 : -1;
+}
 
 Integer TCustomDeltaSet::GetRecNo() const {
     if (!Active() || IsEmpty()) return -1;
     return Rec(ActiveBuffer())->RecNo + 1;
 }
 
-void TCustomDeltaSet::InternalSetToRecord(char* Buffer) { RecNo_ = Rec(Buffer)->RecNo; }
+void TCustomDeltaSet::InternalSetToRecord(char* Buffer) {
+    RecNo_ = Rec(Buffer)->RecNo;
+}
 
 void TCustomDeltaSet::InternalInitFieldDefs() {
     FieldDefs()->Clear();

@@ -18,7 +18,9 @@ constexpr Integer kLocalMask = 0xFFFF;
 Integer FullId(Integer moduleId, Integer localId) {
     return Integer(uint32_t(moduleId) << 16) + (localId & kLocalMask);
 }
-Integer ModuleOf(Integer fullId) { return Integer(uint32_t(fullId) >> 16); }
+Integer ModuleOf(Integer fullId) {
+    return Integer(uint32_t(fullId) >> 16);
+}
 }  // namespace
 
 const TPropTable& TQuickCPU::StaticPropTable() {
@@ -62,8 +64,12 @@ TQuickCPU::TQuickCPU(TComponent* AOwner)
     compiler_->OnIncludeText = [this](TObject* s, const AnsiString& n) {
         return CompilerIncludeText(s, n);
     };
-    compiler_->OnGetTypeInfo = [this](TObject* s, TZarTypeInfo& i) { return CompilerGetTypeInfo(s, i); };
-    compiler_->OnPredefine = [this](TObject* s, const AnsiString& n) { return CompilerPredefine(s, n); };
+    compiler_->OnGetTypeInfo = [this](TObject* s, TZarTypeInfo& i) {
+        return CompilerGetTypeInfo(s, i);
+    };
+    compiler_->OnPredefine = [this](TObject* s, const AnsiString& n) {
+        return CompilerPredefine(s, n);
+    };
     units_ = std::make_unique<TABLUnitList>();
     transTypes_ = std::make_unique<TTransTypeList>();
 }
@@ -87,8 +93,10 @@ HRESULT TQuickCPU::QueryInterface(const TIID& iid, void** obj) {
 }
 
 void TQuickCPU::SetFormat(TStrings* Value) {
-    if (Value) format_->Assign(Value);
-    else format_->Clear();
+    if (Value)
+        format_->Assign(Value);
+    else
+        format_->Clear();
 }
 
 // ---- compiling --------------------------------------------------------------------------
@@ -156,7 +164,8 @@ TABLUnitDef* TQuickCPU::EnsureModule() {
     return curModule_;
 }
 
-void TQuickCPU::AddType(const AnsiString& Name, Integer Id, Integer BaseType, Integer DefaultMember) {
+void TQuickCPU::AddType(const AnsiString& Name, Integer Id, Integer BaseType,
+                        Integer DefaultMember) {
     TABLUnitDef* unit = EnsureModule();
     const Integer local = Id & kLocalMask;
     if (unit->Id == 0 && local >= 1 && local <= 7)
@@ -192,7 +201,8 @@ void TQuickCPU::AddIdent(const AnsiString& Name, Integer Id, Integer Type, bool 
     AddIdent(Name, Id, Type, Integer(0xFF | (ReadOnly ? 0 : lnkWritable)));
 }
 
-void TQuickCPU::AddIdent2(const AnsiString& Name, Integer Id, Integer Type, bool ReadOnly, Integer F) {
+void TQuickCPU::AddIdent2(const AnsiString& Name, Integer Id, Integer Type, bool ReadOnly,
+                          Integer F) {
     AddIdent(Name, Id, Type, Integer((F & 0xFFFF) | (ReadOnly ? 0 : lnkWritable)));
 }
 
@@ -265,12 +275,14 @@ const TABLTokens* TQuickCPU::GetZARTokens() const {
 
 void TQuickCPU::CompilerError(TObject* Sender, const AnsiString& Message, const TLexeme& Lexeme) {
     compileFailed_ = true;
-    if (OnCompileError) OnCompileError(Sender, Message, Lexeme);
-    else throw Exception(Message);
+    if (OnCompileError)
+        OnCompileError(Sender, Message, Lexeme);
+    else
+        throw Exception(Message);
 }
 
-void TQuickCPU::CompilerMessage(TObject* Sender, TCompileMessageKind Kind, const AnsiString& Message,
-                                const TLexeme& Lexeme) {
+void TQuickCPU::CompilerMessage(TObject* Sender, TCompileMessageKind Kind,
+                                const AnsiString& Message, const TLexeme& Lexeme) {
     if (OnCompileMessage) OnCompileMessage(Sender, Kind, Message, Lexeme);
 }
 
@@ -316,7 +328,8 @@ bool TQuickCPU::CompilerGetTypeInfo(TObject* Sender, TZarTypeInfo& Info) {
     if (byId) Info.Name = type->Name;
     Info.Descriptor = Int64(uint32_t(type->Id));
     Info.Base = type->Base;
-    if (Info.Flags.Contains(atfBaseType)) Info.Descriptor |= Int64(units_->BaseTypeOf(type->Id)) << 32;
+    if (Info.Flags.Contains(atfBaseType))
+        Info.Descriptor |= Int64(units_->BaseTypeOf(type->Id)) << 32;
     if (IsDefaultType(*units_, type)) Info.Descriptor |= ZARStaticType;
     return true;
 }
@@ -332,7 +345,8 @@ void TQuickCPU::BindMember(TABLLink& Link, const TABLMemberDef& Member, const TA
     if (IsDefaultType(*units_, &Holder)) Link.Flags |= lnkStatic;
 }
 
-TABLIdent TQuickCPU::CompilerBindIdentifier(TObject*, TABLLink& Link, const TAddParamProc& AddParam) {
+TABLIdent TQuickCPU::CompilerBindIdentifier(TObject*, TABLLink& Link,
+                                            const TAddParamProc& AddParam) {
     if (OnBindIdentifier) {
         const TABLIdent r = OnBindIdentifier(this, Link, AddParam);
         if (r != idError) return r;
@@ -366,7 +380,8 @@ TABLIdent TQuickCPU::CompilerBindIdentifier(TObject*, TABLLink& Link, const TAdd
             if (const TABLUnitDef* unit = units_->FindUnit(ModuleOf(t)))
                 if (const TABLTypeDef* type = unit->FindBy(Link.Name)) {
                     // Static: it is named after a module, where only static names bind.
-                    Link.Type = (Int64(units_->BaseTypeOf(type->Id)) << 32) | Int64(uint32_t(type->Id));
+                    Link.Type =
+                        (Int64(units_->BaseTypeOf(type->Id)) << 32) | Int64(uint32_t(type->Id));
                     Link.Flags = lnkStatic;
                     return idType;
                 }
@@ -396,7 +411,8 @@ void TQuickCPU::LoadVars(TStream* stream) {
 // ---- ITypeFill --------------------------------------------------------------------------
 
 int32_t TQuickCPU::SafeCallException(const TObject* exceptObject) {
-    return HandleSafeCallException(exceptObject, ITypeFill::IID(), WideOf(ClassName()), WideString());
+    return HandleSafeCallException(exceptObject, ITypeFill::IID(), WideOf(ClassName()),
+                                   WideString());
 }
 
 HRESULT TQuickCPU::raw_AddType(const WideString& Name, Integer Id, Integer BaseType,
@@ -415,8 +431,10 @@ HRESULT TQuickCPU::raw_AddParam(const WideString& Name, Integer Type) {
 // An OLE string value is kept as the script's own 8-bit string.
 HRESULT TQuickCPU::raw_AddConst(const WideString& Name, const Variant& Value) {
     return SafeCallBody(this, [&] {
-        if (VarType(Value) == varOleStr) AddConst(AnsiOf(Name), Variant(AnsiOf(Value.AsWideString())));
-        else AddConst(AnsiOf(Name), Value);
+        if (VarType(Value) == varOleStr)
+            AddConst(AnsiOf(Name), Variant(AnsiOf(Value.AsWideString())));
+        else
+            AddConst(AnsiOf(Name), Value);
     });
 }
 

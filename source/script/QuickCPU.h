@@ -246,7 +246,8 @@ private:
     bool CompilerPredefine(TObject* Sender, const AnsiString& Name);
     void CompilerBeforeCompile(TObject* Sender);
     bool CompilerGetTypeInfo(TObject* Sender, TZarTypeInfo& Info);
-    TABLIdent CompilerBindIdentifier(TObject* Sender, TABLLink& Link, const TAddParamProc& AddParam);
+    TABLIdent CompilerBindIdentifier(TObject* Sender, TABLLink& Link,
+                                     const TAddParamProc& AddParam);
     // Fills the link from a member found in type holder.
     void BindMember(TABLLink& Link, const TABLMemberDef& Member, const TABLTypeDef& Holder,
                     const TAddParamProc& AddParam) const;

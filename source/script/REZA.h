@@ -19,7 +19,8 @@ struct ITypeFill : IUnknown {
     virtual HRESULT raw_AddType(const WideString& Name, Integer Id, Integer BaseType,
                                 Integer DefaultMember) = 0;
     // A member of the current type becomes current (TQuickCPU::AddIdent with flags).
-    virtual HRESULT raw_AddIdent(const WideString& Name, Integer Id, Integer Type, Integer Flags) = 0;
+    virtual HRESULT raw_AddIdent(const WideString& Name, Integer Id, Integer Type,
+                                 Integer Flags) = 0;
     virtual HRESULT raw_AddParam(const WideString& Name, Integer Type) = 0;
     virtual HRESULT raw_AddConst(const WideString& Name, const Variant& Value) = 0;
     virtual HRESULT raw_AddComment(const WideString& Text) = 0;

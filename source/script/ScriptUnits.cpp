@@ -13,4 +13,6 @@ const TUnitInfo kUnits[] = {
 };
 }  // namespace
 
-TUnitTable ScriptUnits() { return {kUnits, sizeof kUnits / sizeof kUnits[0]}; }
+TUnitTable ScriptUnits() {
+    return {kUnits, sizeof kUnits / sizeof kUnits[0]};
+}

@@ -56,25 +56,62 @@ void* HandleObject(Integer id, bool asInterface) {
 AnsiString VTName(Integer vtype) {
     const char* base = nullptr;
     switch (vtype & 0xFFF) {
-        case 0: base = "Empty"; break;
-        case 1: base = "Null"; break;
-        case 2: base = "Int16"; break;
-        case 3: base = "Int32"; break;
-        case 4: base = "Float32"; break;
-        case 5: base = "Float64"; break;
-        case 6: base = "Currency"; break;
-        case 7: base = "Date"; break;
-        case 8: base = "WideString"; break;
-        case 9: base = "IDispatch"; break;
-        case 10: base = "Error"; break;
-        case 11: base = "Bool"; break;
-        case 12: base = "Variant"; break;
-        case 13: base = "IUnknown"; break;
-        case 17: base = "Byte"; break;
-        case 72: base = "StrArg"; break;
-        case 256: base = "String"; break;
-        case 257: base = "Any"; break;
-        default: break;
+        case 0:
+            base = "Empty";
+            break;
+        case 1:
+            base = "Null";
+            break;
+        case 2:
+            base = "Int16";
+            break;
+        case 3:
+            base = "Int32";
+            break;
+        case 4:
+            base = "Float32";
+            break;
+        case 5:
+            base = "Float64";
+            break;
+        case 6:
+            base = "Currency";
+            break;
+        case 7:
+            base = "Date";
+            break;
+        case 8:
+            base = "WideString";
+            break;
+        case 9:
+            base = "IDispatch";
+            break;
+        case 10:
+            base = "Error";
+            break;
+        case 11:
+            base = "Bool";
+            break;
+        case 12:
+            base = "Variant";
+            break;
+        case 13:
+            base = "IUnknown";
+            break;
+        case 17:
+            base = "Byte";
+            break;
+        case 72:
+            base = "StrArg";
+            break;
+        case 256:
+            base = "String";
+            break;
+        case 257:
+            base = "Any";
+            break;
+        default:
+            break;
     }
     AnsiString s = base ? AnsiString(base) : "$" + IntToHex(Integer(vtype & 0xFFF), 4);
     if (vtype & 0x2000) s += "[]";
@@ -85,13 +122,20 @@ AnsiString VTName(Integer vtype) {
 namespace zarcommon {
 Integer At2Vt(Integer at) {
     switch (at) {
-        case atInteger: return varInteger;
-        case atFloat: return varDouble;
-        case atString: return varString;
-        case atObject: return varAny;
-        case atOleObject: return varDispatch;
-        case atInterface: return varUnknown;
-        default: return varEmpty;
+        case atInteger:
+            return varInteger;
+        case atFloat:
+            return varDouble;
+        case atString:
+            return varString;
+        case atObject:
+            return varAny;
+        case atOleObject:
+            return varDispatch;
+        case atInterface:
+            return varUnknown;
+        default:
+            return varEmpty;
     }
 }
 
@@ -103,12 +147,24 @@ Integer At2Vt(Int64 descriptor) {
 
 Integer Vt2At(Integer vt) {
     switch (vt) {
-        case 2: case 3: case 10: case 11: case 16: return atInteger;
-        case 4: case 5: case 6: return atFloat;
-        case 8: return atString;
-        case 9: return atOleObject;
-        case 13: return atInterface;
-        default: return atVoid;
+        case 2:
+        case 3:
+        case 10:
+        case 11:
+        case 16:
+            return atInteger;
+        case 4:
+        case 5:
+        case 6:
+            return atFloat;
+        case 8:
+            return atString;
+        case 9:
+            return atOleObject;
+        case 13:
+            return atInterface;
+        default:
+            return atVoid;
     }
 }
 }  // namespace zarcommon
@@ -116,7 +172,9 @@ Integer Vt2At(Integer vt) {
 // ---- display ----------------------------------------------------------------------------
 
 namespace {
-bool IsPtrType(Integer t) { return t == varDispatch || t == varUnknown || t == varAny; }
+bool IsPtrType(Integer t) {
+    return t == varDispatch || t == varUnknown || t == varAny;
+}
 
 Integer PtrHandleOf(const Variant& v) {
     return ObjectHandle(v.Data().VPointer, v.VType() != varAny);
@@ -142,7 +200,9 @@ AnsiString VarWatch(const Variant& v, char quote, Integer maxLen) {
     return VarToStr(v);
 }
 
-AnsiString VarWatch(const Variant& v, char quote) { return VarWatch(v, quote, 0); }
+AnsiString VarWatch(const Variant& v, char quote) {
+    return VarWatch(v, quote, 0);
+}
 
 AnsiString ParamWatch(const Variant& v, Integer maxLen) {
     try {
@@ -160,14 +220,18 @@ Integer IRound(double x) {
     return Integer(r);
 }
 
-Integer IR(const Variant& v) { return IRound(v.AsDouble()); }
+Integer IR(const Variant& v) {
+    return IRound(v.AsDouble());
+}
 
 void* ToPtr(const Variant& v) {
     Integer t = v.VType();
     return IsPtrType(t) ? v.Data().VPointer : nullptr;
 }
 
-Variant ToVar(void* p) { return Variant::OfAny(p); }
+Variant ToVar(void* p) {
+    return Variant::OfAny(p);
+}
 
 namespace {
 Variant PtrVariant(void* p, Integer target, bool addRef) {
@@ -207,16 +271,24 @@ Variant VCast(const Variant& v, Integer target) {
         case varAny: {
             const bool iface = target != varAny;
             switch (s) {
-                case varSmallint: case varInteger: case varBoolean: case varByte:
+                case varSmallint:
+                case varInteger:
+                case varBoolean:
+                case varByte:
                     return PtrVariant(HandleObject(v.AsInteger(), iface), target, true);
-                case varSingle: case varDouble: case varCurrency: case varDate: {
+                case varSingle:
+                case varDouble:
+                case varCurrency:
+                case varDate: {
                     double d = std::trunc(v.AsDouble());
                     Integer id = d >= -2147483648.0 && d <= 2147483647.0 ? Integer(d) : 0;
                     return PtrVariant(HandleObject(id, iface), target, true);
                 }
-                case varOleStr: case varString:
+                case varOleStr:
+                case varString:
                     return PtrVariant(PtrFromText(TextOf(v), iface), target, true);
-                case varDispatch: case varUnknown:
+                case varDispatch:
+                case varUnknown:
                     if (target == varAny) return PtrVariant(v.Data().VPointer, target, false);
                     return VarAsType(v, TVarType(target));
                 case varAny:
@@ -268,7 +340,8 @@ AnsiString CheckZARName(const AnsiString& text) {
     AnsiString s = text;
     for (size_t i = s.size(); i-- > 0;) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == ' ') s[i] = '_';
+        if (c == ' ')
+            s[i] = '_';
         else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                    c == '_' || c >= 192))
             s.erase(i, 1);
@@ -276,7 +349,9 @@ AnsiString CheckZARName(const AnsiString& text) {
     return s;
 }
 
-TPRMRec PRM(const AnsiString& name, Integer type) { return TPRMRec{name, type}; }
+TPRMRec PRM(const AnsiString& name, Integer type) {
+    return TPRMRec{name, type};
+}
 
 // ---- pool stream ------------------------------------------------------------------------
 
@@ -396,8 +471,10 @@ void TVarList::IndexHashes() {
         next_[i] = -1;
         if (Hashes[i] == 0) continue;
         const size_t b = Bucket(Hashes[i]);
-        if (tails_[b] < 0) heads_[b] = indexed_;
-        else next_[size_t(tails_[b])] = indexed_;
+        if (tails_[b] < 0)
+            heads_[b] = indexed_;
+        else
+            next_[size_t(tails_[b])] = indexed_;
         tails_[b] = indexed_;
     }
 }

@@ -15,8 +15,15 @@
 #include "platform/variant/Variant.h"
 
 // The script's type codes.
-enum : Integer { atVoid = 0, atInteger = 1, atFloat = 2, atString = 3, atObject = 4,
-                 atOleObject = 5, atInterface = 6 };
+enum : Integer {
+    atVoid = 0,
+    atInteger = 1,
+    atFloat = 2,
+    atString = 3,
+    atObject = 4,
+    atOleObject = 5,
+    atInterface = 6
+};
 
 // ---- the process-wide handle table ------------------------------------------------------
 // The 32-bit id of a pointer: the same id every time for the same pointer; 0 for nil. Ids

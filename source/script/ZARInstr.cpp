@@ -23,9 +23,12 @@ inline const Variant& Read(TProcessor* p, Integer op) {
 // x op y on two Int32 values when the result is an Int32 the Variant operation also gives.
 inline bool IntFast(Integer x, Integer y, TVarOp op, Integer& r) {
     switch (op) {
-        case opAdd: return !__builtin_add_overflow(x, y, &r);
-        case opSubtract: return !__builtin_sub_overflow(x, y, &r);
-        case opMultiply: return !__builtin_mul_overflow(x, y, &r);
+        case opAdd:
+            return !__builtin_add_overflow(x, y, &r);
+        case opSubtract:
+            return !__builtin_sub_overflow(x, y, &r);
+        case opMultiply:
+            return !__builtin_mul_overflow(x, y, &r);
         case opIntDivide:
             if (y == 0 || (x == INT_MIN && y == -1)) return false;
             r = x / y;
@@ -34,31 +37,48 @@ inline bool IntFast(Integer x, Integer y, TVarOp op, Integer& r) {
             if (y == 0 || y == -1) return false;
             r = x % y;
             return true;
-        case opAnd: r = x & y; return true;
-        case opOr: r = x | y; return true;
-        case opXor: r = x ^ y; return true;
-        default: return false;
+        case opAnd:
+            r = x & y;
+            return true;
+        case opOr:
+            r = x | y;
+            return true;
+        case opXor:
+            r = x ^ y;
+            return true;
+        default:
+            return false;
     }
 }
 
 inline bool FloatFast(double x, double y, TVarOp op, double& r) {
     switch (op) {
-        case opAdd: r = x + y; break;
-        case opSubtract: r = x - y; break;
-        case opMultiply: r = x * y; break;
+        case opAdd:
+            r = x + y;
+            break;
+        case opSubtract:
+            r = x - y;
+            break;
+        case opMultiply:
+            r = x * y;
+            break;
         case opDivide:
             if (y == 0) return false;
             r = x / y;
             break;
-        default: return false;
+        default:
+            return false;
     }
     return std::isfinite(r);
 }
 
 inline bool NumOf(const TVarData& d, double& x) {
-    if (d.VType == varDouble) x = d.VDouble;
-    else if (d.VType == varInteger) x = d.VInteger;
-    else return false;
+    if (d.VType == varDouble)
+        x = d.VDouble;
+    else if (d.VType == varInteger)
+        x = d.VInteger;
+    else
+        return false;
     return true;
 }
 
@@ -94,13 +114,30 @@ inline bool ApplyFast(Variant* a, const Variant& bv, TVarOp op) {
         Int64 r;
         bool ok;
         switch (op) {
-            case opAdd: ok = !__builtin_add_overflow(a, b, &r); break;
-            case opSubtract: ok = !__builtin_sub_overflow(a, b, &r); break;
-            case opMultiply: ok = !__builtin_mul_overflow(a, b, &r); break;
-            case opAnd: r = a & b; ok = true; break;
-            case opOr: r = a | b; ok = true; break;
-            case opXor: r = a ^ b; ok = true; break;
-            default: ok = false; break;
+            case opAdd:
+                ok = !__builtin_add_overflow(a, b, &r);
+                break;
+            case opSubtract:
+                ok = !__builtin_sub_overflow(a, b, &r);
+                break;
+            case opMultiply:
+                ok = !__builtin_mul_overflow(a, b, &r);
+                break;
+            case opAnd:
+                r = a & b;
+                ok = true;
+                break;
+            case opOr:
+                r = a | b;
+                ok = true;
+                break;
+            case opXor:
+                r = a ^ b;
+                ok = true;
+                break;
+            default:
+                ok = false;
+                break;
         }
         if (!ok) return false;
         x.VType = varInt64;
@@ -136,14 +173,18 @@ void Apply(TProcessor* p, Integer op1, const Variant* b, TVarOp op) {
     p->PutData(op1, std::move(x));
 }
 
-inline void BinOp(TProcessor* p, Integer op1, Integer op2, TVarOp op) { Apply(p, op1, p->Loc(op2), op); }
+inline void BinOp(TProcessor* p, Integer op1, Integer op2, TVarOp op) {
+    Apply(p, op1, p->Loc(op2), op);
+}
 
 inline void ImmOp(TProcessor* p, Integer op1, Integer imm, TVarOp op) {
     Variant b(imm);
     Apply(p, op1, &b, op);
 }
 
-inline void SetCondition(TProcessor* p, Integer c) { p->Condition = c; }
+inline void SetCondition(TProcessor* p, Integer c) {
+    p->Condition = c;
+}
 
 void FloatParts(const Variant& a, const Variant& b, double& x, double& ix, double& iy) {
     x = a.AsDouble();
@@ -158,25 +199,43 @@ void FloatParts(const Variant& a, const Variant& b, double& x, double& ix, doubl
 
 // ---- handlers ---------------------------------------------------------------------------
 
-void CMD_StopProcess(TProcessor* p, Integer, Integer) { p->Stop = true; }
+void CMD_StopProcess(TProcessor* p, Integer, Integer) {
+    p->Stop = true;
+}
 void CMD_NOP(TProcessor*, Integer, Integer) {}
-void CMD_InitFrame(TProcessor* p, Integer op1, Integer) { p->GetStack()->InitFrame(op1); }
-void CMD_DoneFrame(TProcessor* p, Integer, Integer) { p->GetStack()->DoneFrame(); }
-void CMD_InitVars(TProcessor* p, Integer op1, Integer op2) { p->InitLocalVars(op1, op2); }
-void CMD_DoneVars(TProcessor* p, Integer op1, Integer) { p->DoneLocalVars(op1); }
-void CMD_SetObj(TProcessor* p, Integer op1, Integer op2) { p->ChangeObj(op1, (op2 & 0xFF) != 0); }
-void CMD_Cast(TProcessor* p, Integer op1, Integer op2) { p->PutData(op1, VCast(Read(p, op1), op2)); }
+void CMD_InitFrame(TProcessor* p, Integer op1, Integer) {
+    p->GetStack()->InitFrame(op1);
+}
+void CMD_DoneFrame(TProcessor* p, Integer, Integer) {
+    p->GetStack()->DoneFrame();
+}
+void CMD_InitVars(TProcessor* p, Integer op1, Integer op2) {
+    p->InitLocalVars(op1, op2);
+}
+void CMD_DoneVars(TProcessor* p, Integer op1, Integer) {
+    p->DoneLocalVars(op1);
+}
+void CMD_SetObj(TProcessor* p, Integer op1, Integer op2) {
+    p->ChangeObj(op1, (op2 & 0xFF) != 0);
+}
+void CMD_Cast(TProcessor* p, Integer op1, Integer op2) {
+    p->PutData(op1, VCast(Read(p, op1), op2));
+}
 
 void CMD_SetOrdinalInt(TProcessor* p, Integer op1, Integer op2) {
     Variant* a = p->Loc(op1);
-    if (a && a->VType() == varInteger) a->Data().VInteger = op2;
-    else p->PutData(op1, Variant(op2));
+    if (a && a->VType() == varInteger)
+        a->Data().VInteger = op2;
+    else
+        p->PutData(op1, Variant(op2));
 }
 
 void CMD_SetOrdinalFlt(TProcessor* p, Integer op1, Integer op2) {
     Variant* a = p->Loc(op1);
-    if (a && a->VType() == varDouble) a->Data().VDouble = op2;
-    else p->PutData(op1, Variant(double(op2)));
+    if (a && a->VType() == varDouble)
+        a->Data().VDouble = op2;
+    else
+        p->PutData(op1, Variant(double(op2)));
 }
 
 void CMD_CmpOrdinalInt(TProcessor* p, Integer op1, Integer op2) {
@@ -192,11 +251,21 @@ void CMD_CmpOrdinalFlt(TProcessor* p, Integer op1, Integer op2) {
     SetCondition(p, x < y ? -1 : x > y ? 1 : 0);
 }
 
-void CMD_AddOrdinal(TProcessor* p, Integer op1, Integer op2) { ImmOp(p, op1, op2, opAdd); }
-void CMD_SubOrdinal(TProcessor* p, Integer op1, Integer op2) { ImmOp(p, op1, op2, opSubtract); }
-void CMD_MulOrdinal(TProcessor* p, Integer op1, Integer op2) { ImmOp(p, op1, op2, opMultiply); }
-void CMD_DivOrdinalInt(TProcessor* p, Integer op1, Integer op2) { ImmOp(p, op1, op2, opIntDivide); }
-void CMD_DivOrdinalFlt(TProcessor* p, Integer op1, Integer op2) { ImmOp(p, op1, op2, opDivide); }
+void CMD_AddOrdinal(TProcessor* p, Integer op1, Integer op2) {
+    ImmOp(p, op1, op2, opAdd);
+}
+void CMD_SubOrdinal(TProcessor* p, Integer op1, Integer op2) {
+    ImmOp(p, op1, op2, opSubtract);
+}
+void CMD_MulOrdinal(TProcessor* p, Integer op1, Integer op2) {
+    ImmOp(p, op1, op2, opMultiply);
+}
+void CMD_DivOrdinalInt(TProcessor* p, Integer op1, Integer op2) {
+    ImmOp(p, op1, op2, opIntDivide);
+}
+void CMD_DivOrdinalFlt(TProcessor* p, Integer op1, Integer op2) {
+    ImmOp(p, op1, op2, opDivide);
+}
 
 void CMD_ChGet(TProcessor* p, Integer op1, Integer op2) {
     const Variant& s = Read(p, op1);
@@ -204,7 +273,7 @@ void CMD_ChGet(TProcessor* p, Integer op1, Integer op2) {
     if (s.VType() == varString || s.VType() == varOleStr) {
         AnsiString t = s.AsString();
         p->PutData(op2, Variant(i >= 1 && i <= Integer(t.size()) ? AnsiString(1, t[size_t(i - 1)])
-                                                                   : AnsiString()));
+                                                                 : AnsiString()));
         return;
     }
     p->PutData(op2, VarArrayGet(s, {i}));
@@ -244,17 +313,27 @@ void CMD_Xcng(TProcessor* p, Integer op1, Integer op2) {
     p->PutData(op2, std::move(a));
 }
 
-void CMD_Push(TProcessor* p, Integer, Integer) { p->GetStack()->GrowStack(1); }
-void CMD_Pop(TProcessor* p, Integer, Integer) { p->GetStack()->Pop(); }
-void CMD_Shl(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opShiftLeft); }
-void CMD_Shr(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opShiftRight); }
+void CMD_Push(TProcessor* p, Integer, Integer) {
+    p->GetStack()->GrowStack(1);
+}
+void CMD_Pop(TProcessor* p, Integer, Integer) {
+    p->GetStack()->Pop();
+}
+void CMD_Shl(TProcessor* p, Integer op1, Integer op2) {
+    BinOp(p, op1, op2, opShiftLeft);
+}
+void CMD_Shr(TProcessor* p, Integer op1, Integer op2) {
+    BinOp(p, op1, op2, opShiftRight);
+}
 
 void PushCopy(TProcessor* p, Integer op) {
     Variant* src = p->Loc(op);
     Variant v = src ? *src : kEmpty;
     Variant* cell = p->GetStack()->Push();
-    if (VarBitsOnly(cell->VType()) && VarBitsOnly(v.VType())) cell->Data() = v.Data();
-    else *cell = std::move(v);
+    if (VarBitsOnly(cell->VType()) && VarBitsOnly(v.VType()))
+        cell->Data() = v.Data();
+    else
+        *cell = std::move(v);
 }
 
 void CMD_PushVar(TProcessor* p, Integer op1, Integer op2) {
@@ -272,11 +351,21 @@ void CMD_Cmp(TProcessor* p, Integer op1, Integer op2) {
     SetCondition(p, VCompare(Read(p, op1), Read(p, op2), 1));
 }
 
-void CMD_JL(TProcessor* p, Integer op1, Integer) { if (p->Condition < 0) p->IJump(op1); }
-void CMD_JG(TProcessor* p, Integer op1, Integer) { if (p->Condition > 0) p->IJump(op1); }
-void CMD_JE(TProcessor* p, Integer op1, Integer) { if (p->Condition == 0) p->IJump(op1); }
-void CMD_JNE(TProcessor* p, Integer op1, Integer) { if (p->Condition != 0) p->IJump(op1); }
-void CMD_Jump(TProcessor* p, Integer op1, Integer) { p->IJump(op1); }
+void CMD_JL(TProcessor* p, Integer op1, Integer) {
+    if (p->Condition < 0) p->IJump(op1);
+}
+void CMD_JG(TProcessor* p, Integer op1, Integer) {
+    if (p->Condition > 0) p->IJump(op1);
+}
+void CMD_JE(TProcessor* p, Integer op1, Integer) {
+    if (p->Condition == 0) p->IJump(op1);
+}
+void CMD_JNE(TProcessor* p, Integer op1, Integer) {
+    if (p->Condition != 0) p->IJump(op1);
+}
+void CMD_Jump(TProcessor* p, Integer op1, Integer) {
+    p->IJump(op1);
+}
 
 void CMD_Call(TProcessor* p, Integer op1, Integer) {
     TABLStack* st = p->GetStack();
@@ -303,20 +392,39 @@ void CMD_FlagToVar(TProcessor* p, Integer op1, Integer op2) {
     Integer c = p->Condition;
     bool r = false;
     switch (op2) {
-        case 0: r = c == 0; break;
-        case 1: r = c != 0; break;
-        case 2: r = c > 0; break;
-        case 3: r = c < 0; break;
-        case 4: r = c >= 0; break;
-        case 5: r = c <= 0; break;
-        default: break;
+        case 0:
+            r = c == 0;
+            break;
+        case 1:
+            r = c != 0;
+            break;
+        case 2:
+            r = c > 0;
+            break;
+        case 3:
+            r = c < 0;
+            break;
+        case 4:
+            r = c >= 0;
+            break;
+        case 5:
+            r = c <= 0;
+            break;
+        default:
+            break;
     }
     CMD_SetOrdinalInt(p, op1, r ? 1 : 0);
 }
 
-void CMD_Add(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opAdd); }
-void CMD_Sub(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opSubtract); }
-void CMD_Mul(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opMultiply); }
+void CMD_Add(TProcessor* p, Integer op1, Integer op2) {
+    BinOp(p, op1, op2, opAdd);
+}
+void CMD_Sub(TProcessor* p, Integer op1, Integer op2) {
+    BinOp(p, op1, op2, opSubtract);
+}
+void CMD_Mul(TProcessor* p, Integer op1, Integer op2) {
+    BinOp(p, op1, op2, opMultiply);
+}
 
 void CMD_FracInt(TProcessor* p, Integer op1, Integer op2) {
     Variant q = Read(p, op1);
@@ -324,8 +432,12 @@ void CMD_FracInt(TProcessor* p, Integer op1, Integer op2) {
     p->PutData(op1, Variant(IR(q)));
 }
 
-void CMD_Frac(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opDivide); }
-void CMD_Mod(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opModulus); }
+void CMD_Frac(TProcessor* p, Integer op1, Integer op2) {
+    BinOp(p, op1, op2, opDivide);
+}
+void CMD_Mod(TProcessor* p, Integer op1, Integer op2) {
+    BinOp(p, op1, op2, opModulus);
+}
 
 void CMD_ModFlt(TProcessor* p, Integer op1, Integer op2) {
     double x, ix, iy;
@@ -334,7 +446,9 @@ void CMD_ModFlt(TProcessor* p, Integer op1, Integer op2) {
     p->PutData(op1, Variant(x - y * std::trunc(ix / iy)));
 }
 
-void CMD_Div(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opIntDivide); }
+void CMD_Div(TProcessor* p, Integer op1, Integer op2) {
+    BinOp(p, op1, op2, opIntDivide);
+}
 
 void CMD_DivFlt(TProcessor* p, Integer op1, Integer op2) {
     double x, ix, iy;
@@ -342,9 +456,15 @@ void CMD_DivFlt(TProcessor* p, Integer op1, Integer op2) {
     p->PutData(op1, Variant(std::trunc(ix / iy)));
 }
 
-void CMD_And(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opAnd); }
-void CMD_Or(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opOr); }
-void CMD_Xor(TProcessor* p, Integer op1, Integer op2) { BinOp(p, op1, op2, opXor); }
+void CMD_And(TProcessor* p, Integer op1, Integer op2) {
+    BinOp(p, op1, op2, opAnd);
+}
+void CMD_Or(TProcessor* p, Integer op1, Integer op2) {
+    BinOp(p, op1, op2, opOr);
+}
+void CMD_Xor(TProcessor* p, Integer op1, Integer op2) {
+    BinOp(p, op1, op2, opXor);
+}
 
 void CMD_Not(TProcessor* p, Integer op1, Integer) {
     Variant a = Read(p, op1);
@@ -354,27 +474,32 @@ void CMD_Not(TProcessor* p, Integer op1, Integer) {
 
 void CMD_NotLog(TProcessor* p, Integer op1, Integer) {
     const Variant& a = Read(p, op1);
-    bool zero = a.VType() == varInteger ? a.Data().VInteger == 0 : VarCompare(a, Variant(0), opCmpEQ);
+    bool zero =
+        a.VType() == varInteger ? a.Data().VInteger == 0 : VarCompare(a, Variant(0), opCmpEQ);
     CMD_SetOrdinalInt(p, op1, zero ? 1 : 0);
 }
 
-void CMD_SafeExceptPoint(TProcessor* p, Integer op1, Integer op2) { p->NewTryFrame(op1, op2 == 1); }
-void CMD_ExceptionAction(TProcessor* p, Integer op1, Integer op2) { p->ExceptionAction(op1, op2); }
+void CMD_SafeExceptPoint(TProcessor* p, Integer op1, Integer op2) {
+    p->NewTryFrame(op1, op2 == 1);
+}
+void CMD_ExceptionAction(TProcessor* p, Integer op1, Integer op2) {
+    p->ExceptionAction(op1, op2);
+}
 
 void CMD_TypeOfVariable(TProcessor* p, Integer, Integer op2) {
     p->PutData(0, Variant(Integer(Read(p, op2).VType())));
 }
 
-#define ZAR_HANDLERS                                                                          \
-    CMD_StopProcess, CMD_NOP, CMD_InitFrame, CMD_DoneFrame, CMD_InitVars, CMD_DoneVars,       \
-        CMD_SetObj, CMD_Cast, CMD_SetOrdinalInt, CMD_SetOrdinalFlt, CMD_CmpOrdinalInt,        \
-        CMD_CmpOrdinalFlt, CMD_AddOrdinal, CMD_SubOrdinal, CMD_MulOrdinal, CMD_DivOrdinalInt, \
-        CMD_DivOrdinalFlt, CMD_ChGet, CMD_ChSet, CMD_Move, CMD_Xcng, CMD_Push, CMD_Pop,       \
-        CMD_Shl, CMD_Shr, CMD_PushVar, CMD_PopVar, CMD_Cmp, CMD_JL, CMD_JG, CMD_JE, CMD_JNE,  \
-        CMD_Jump, CMD_Call, CMD_Return, CMD_NOP, CMD_Get_Result, CMD_Set_Result,              \
-        CMD_FlagToVar, CMD_Add, CMD_Sub, CMD_Mul, CMD_FracInt, CMD_Frac, CMD_Mod, CMD_ModFlt, \
-        CMD_Div, CMD_DivFlt, CMD_And, CMD_Or, CMD_Xor, CMD_Not, CMD_NotLog,                   \
-        CMD_SafeExceptPoint, CMD_ExceptionAction, CMD_NOP, CMD_TypeOfVariable, CMD_NOP
+#define ZAR_HANDLERS                                                                             \
+    CMD_StopProcess, CMD_NOP, CMD_InitFrame, CMD_DoneFrame, CMD_InitVars, CMD_DoneVars,          \
+        CMD_SetObj, CMD_Cast, CMD_SetOrdinalInt, CMD_SetOrdinalFlt, CMD_CmpOrdinalInt,           \
+        CMD_CmpOrdinalFlt, CMD_AddOrdinal, CMD_SubOrdinal, CMD_MulOrdinal, CMD_DivOrdinalInt,    \
+        CMD_DivOrdinalFlt, CMD_ChGet, CMD_ChSet, CMD_Move, CMD_Xcng, CMD_Push, CMD_Pop, CMD_Shl, \
+        CMD_Shr, CMD_PushVar, CMD_PopVar, CMD_Cmp, CMD_JL, CMD_JG, CMD_JE, CMD_JNE, CMD_Jump,    \
+        CMD_Call, CMD_Return, CMD_NOP, CMD_Get_Result, CMD_Set_Result, CMD_FlagToVar, CMD_Add,   \
+        CMD_Sub, CMD_Mul, CMD_FracInt, CMD_Frac, CMD_Mod, CMD_ModFlt, CMD_Div, CMD_DivFlt,       \
+        CMD_And, CMD_Or, CMD_Xor, CMD_Not, CMD_NotLog, CMD_SafeExceptPoint, CMD_ExceptionAction, \
+        CMD_NOP, CMD_TypeOfVariable, CMD_NOP
 
 // The handlers as built; the run loop takes its inline paths only for an opcode whose entry
 // in Commands is still this one.
@@ -455,7 +580,8 @@ inline bool FastCall(TABLStack* st, Integer ip) {
 inline bool FastReturn(TABLStack* st, Integer n, Integer& ip) {
     if (st->TraceCount > 0 || st->Top >= st->CellCount) return false;
     Integer newTop = n > 0 ? st->Top - n : st->Top;
-    if (newTop < st->Base - 1 || newTop < 0 || st->Base < 1 || st->Base > st->CellCount) return false;
+    if (newTop < st->Base - 1 || newTop < 0 || st->Base < 1 || st->Base > st->CellCount)
+        return false;
     for (Integer i = st->Top; i > newTop; --i)
         if (!VarBitsOnly(st->IndexRef(i)->VType())) return false;
     const TVarData& r = st->IndexRef(newTop)->Data();
@@ -515,22 +641,51 @@ void TProcessor::RunLoop() {
         if (Commands[c] == kBuiltin[c]) {
             bool done = false;
             switch (c) {
-                case cmdNOP: case cmdInterrupt: case cmdCheckVarOffset: case cmdNOP4:
+                case cmdNOP:
+                case cmdInterrupt:
+                case cmdCheckVarOffset:
+                case cmdNOP4:
                     done = true;
                     break;
-                case cmdMove: done = FastMove(this, op1, op2); break;
-                case cmdAdd: done = FastBin(this, op1, op2, opAdd); break;
-                case cmdSub: done = FastBin(this, op1, op2, opSubtract); break;
-                case cmdMul: done = FastBin(this, op1, op2, opMultiply); break;
-                case cmdFrac: done = FastBin(this, op1, op2, opDivide); break;
-                case cmdMod: done = FastBin(this, op1, op2, opModulus); break;
-                case cmdDiv: done = FastBin(this, op1, op2, opIntDivide); break;
-                case cmdAnd: done = FastBin(this, op1, op2, opAnd); break;
-                case cmdOr: done = FastBin(this, op1, op2, opOr); break;
-                case cmdXor: done = FastBin(this, op1, op2, opXor); break;
-                case cmdAddOrdinal: done = FastImm(this, op1, op2, opAdd); break;
-                case cmdSubOrdinal: done = FastImm(this, op1, op2, opSubtract); break;
-                case cmdMulOrdinal: done = FastImm(this, op1, op2, opMultiply); break;
+                case cmdMove:
+                    done = FastMove(this, op1, op2);
+                    break;
+                case cmdAdd:
+                    done = FastBin(this, op1, op2, opAdd);
+                    break;
+                case cmdSub:
+                    done = FastBin(this, op1, op2, opSubtract);
+                    break;
+                case cmdMul:
+                    done = FastBin(this, op1, op2, opMultiply);
+                    break;
+                case cmdFrac:
+                    done = FastBin(this, op1, op2, opDivide);
+                    break;
+                case cmdMod:
+                    done = FastBin(this, op1, op2, opModulus);
+                    break;
+                case cmdDiv:
+                    done = FastBin(this, op1, op2, opIntDivide);
+                    break;
+                case cmdAnd:
+                    done = FastBin(this, op1, op2, opAnd);
+                    break;
+                case cmdOr:
+                    done = FastBin(this, op1, op2, opOr);
+                    break;
+                case cmdXor:
+                    done = FastBin(this, op1, op2, opXor);
+                    break;
+                case cmdAddOrdinal:
+                    done = FastImm(this, op1, op2, opAdd);
+                    break;
+                case cmdSubOrdinal:
+                    done = FastImm(this, op1, op2, opSubtract);
+                    break;
+                case cmdMulOrdinal:
+                    done = FastImm(this, op1, op2, opMultiply);
+                    break;
                 case cmdCmpOrdinalInt: {
                     const Variant* a = Loc(op1);
                     if (a && a->VType() == varInteger) {
@@ -564,9 +719,12 @@ void TProcessor::RunLoop() {
                 case cmdPushVar:
                     done = op2 == -1 && stack_ && FastPush(this, stack_, op1);
                     break;
-                case cmdDoneVars: done = stack_ && FastDoneVars(stack_, op1); break;
+                case cmdDoneVars:
+                    done = stack_ && FastDoneVars(stack_, op1);
+                    break;
                 case cmdInitVars:
-                    if (op2 <= 0 && stack_ && op1 >= 0 && stack_->Top + op1 + 1 <= stack_->CellCount) {
+                    if (op2 <= 0 && stack_ && op1 >= 0 &&
+                        stack_->Top + op1 + 1 <= stack_->CellCount) {
                         stack_->Top += op1;
                         done = true;
                     }
@@ -577,8 +735,11 @@ void TProcessor::RunLoop() {
                         done = true;
                     }
                     break;
-                case cmdRet: done = stack_ && FastReturn(stack_, op1, ip); break;
-                default: break;
+                case cmdRet:
+                    done = stack_ && FastReturn(stack_, op1, ip);
+                    break;
+                default:
+                    break;
             }
             if (done) {
                 ip += TInstruction::Size;
@@ -596,4 +757,3 @@ void TProcessor::RunLoop() {
     }
     ip_ = ip;
 }
-

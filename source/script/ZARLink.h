@@ -55,7 +55,12 @@ enum : Byte { crInstruction = 1, crLabel = 2 };
 enum : Byte { lbOther = 0, lbMain = 1, lbProc = 3, lbProtected = 4 };
 // Operand kinds.
 enum : Byte {
-    opkNone = 0, opkInteger = 1, opkSlot = 2, opkVarType = 5, opkCondition = 7, opkLabel = 8,
+    opkNone = 0,
+    opkInteger = 1,
+    opkSlot = 2,
+    opkVarType = 5,
+    opkCondition = 7,
+    opkLabel = 8,
     opkConst = 9
 };
 
@@ -165,11 +170,11 @@ private:
 // A symbol as the linker reads it.
 struct TZarLinkSymbol {
     AnsiString Name;
-    Integer Scope = 0;      // 0 global, else the function's number
-    Integer Address = 0;    // a pool slot (from 8) once placed
-    Byte Kind = 0;          // 1 constant, 2 global variable, 3 local
-    Byte MainRole = 0;      // 1 program parameter, 2 program result
-    Int64 Type = 0;         // the 64-bit type descriptor
+    Integer Scope = 0;          // 0 global, else the function's number
+    Integer Address = 0;        // a pool slot (from 8) once placed
+    Byte Kind = 0;              // 1 constant, 2 global variable, 3 local
+    Byte MainRole = 0;          // 1 program parameter, 2 program result
+    Int64 Type = 0;             // the 64-bit type descriptor
     bool HasInitValue = false;  // declared with an initial value (its InitValue is not 0)
 };
 

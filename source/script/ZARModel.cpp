@@ -6,16 +6,34 @@
 #include "script/ZARCommon.h"
 
 namespace {
-const TABLConstRef& CRef(const void* p) { return *static_cast<const TABLConstRef*>(p); }
-const TABLMemberDef& MRef(const void* p) { return *static_cast<const TABLMemberDef*>(p); }
-const TABLTypeDef& TRef(const void* p) { return *static_cast<const TABLTypeDef*>(p); }
-const TABLUnitDef& URef(const void* p) { return *static_cast<const TABLUnitDef*>(p); }
-const AnsiString& Key(const void* p) { return *static_cast<const AnsiString*>(p); }
-Integer Low16(const void* p) { return Integer(reinterpret_cast<intptr_t>(p)) & 0xFFFF; }
-Pointer AsItem(Integer v) { return reinterpret_cast<Pointer>(intptr_t(v)); }
+const TABLConstRef& CRef(const void* p) {
+    return *static_cast<const TABLConstRef*>(p);
+}
+const TABLMemberDef& MRef(const void* p) {
+    return *static_cast<const TABLMemberDef*>(p);
+}
+const TABLTypeDef& TRef(const void* p) {
+    return *static_cast<const TABLTypeDef*>(p);
+}
+const TABLUnitDef& URef(const void* p) {
+    return *static_cast<const TABLUnitDef*>(p);
+}
+const AnsiString& Key(const void* p) {
+    return *static_cast<const AnsiString*>(p);
+}
+Integer Low16(const void* p) {
+    return Integer(reinterpret_cast<intptr_t>(p)) & 0xFFFF;
+}
+Pointer AsItem(Integer v) {
+    return reinterpret_cast<Pointer>(intptr_t(v));
+}
 
-Integer CmpUnitNames(const void* a, const void* b) { return AnsiCompareText(URef(a).Name, URef(b).Name); }
-Integer CmpUnitStr(const void* unit, const void* key) { return AnsiCompareText(URef(unit).Name, Key(key)); }
+Integer CmpUnitNames(const void* a, const void* b) {
+    return AnsiCompareText(URef(a).Name, URef(b).Name);
+}
+Integer CmpUnitStr(const void* unit, const void* key) {
+    return AnsiCompareText(URef(unit).Name, Key(key));
+}
 
 // A TSList that frees what it deletes.
 class TOwnList : public TSList {
@@ -62,13 +80,27 @@ Integer FindKey(const TSList& list, TItemCompare keyCompare, const void* key) {
 }
 }  // namespace
 
-Integer CmpPText(const void* a, const void* b) { return AnsiCompareText(CRef(a).Name, CRef(b).Name); }
-Integer ZARCmpConstPos(const void* a, const void* b) { return CompareInteger(CRef(a).Position, CRef(b).Position); }
-Integer ZARCmpMembers(const void* a, const void* b) { return AnsiCompareText(MRef(a).Name, MRef(b).Name); }
-Integer ZARCmpMemberStr(const void* member, const void* key) { return AnsiCompareText(MRef(member).Name, Key(key)); }
-Integer ZARCmpTypes(const void* a, const void* b) { return AnsiCompareText(TRef(a).Name, TRef(b).Name); }
-Integer ZARCmpTypeStr(const void* type, const void* key) { return AnsiCompareText(TRef(type).Name, Key(key)); }
-Integer ZARCmpTrans(const void* a, const void* b) { return CompareInteger(Low16(a), Low16(b)); }
+Integer CmpPText(const void* a, const void* b) {
+    return AnsiCompareText(CRef(a).Name, CRef(b).Name);
+}
+Integer ZARCmpConstPos(const void* a, const void* b) {
+    return CompareInteger(CRef(a).Position, CRef(b).Position);
+}
+Integer ZARCmpMembers(const void* a, const void* b) {
+    return AnsiCompareText(MRef(a).Name, MRef(b).Name);
+}
+Integer ZARCmpMemberStr(const void* member, const void* key) {
+    return AnsiCompareText(MRef(member).Name, Key(key));
+}
+Integer ZARCmpTypes(const void* a, const void* b) {
+    return AnsiCompareText(TRef(a).Name, TRef(b).Name);
+}
+Integer ZARCmpTypeStr(const void* type, const void* key) {
+    return AnsiCompareText(TRef(type).Name, Key(key));
+}
+Integer ZARCmpTrans(const void* a, const void* b) {
+    return CompareInteger(Low16(a), Low16(b));
+}
 
 // ---- TABLSortedList -----------------------------------------------------------------------
 
@@ -77,11 +109,21 @@ TABLSortedList::TABLSortedList(TABLCompare compare, void (*dispose)(void*), bool
 
 TABLSortedList::~TABLSortedList() = default;
 
-Integer TABLSortedList::Count() const { return list_->Count(); }
-bool TABLSortedList::Sorted() const { return list_->Sorted(); }
-TABLCompare TABLSortedList::Compare() const { return list_->Compare(); }
-void TABLSortedList::Clear() { list_->Clear(); }
-void* TABLSortedList::Item(Integer index) const { return list_->Get(index); }
+Integer TABLSortedList::Count() const {
+    return list_->Count();
+}
+bool TABLSortedList::Sorted() const {
+    return list_->Sorted();
+}
+TABLCompare TABLSortedList::Compare() const {
+    return list_->Compare();
+}
+void TABLSortedList::Clear() {
+    list_->Clear();
+}
+void* TABLSortedList::Item(Integer index) const {
+    return list_->Get(index);
+}
 
 // ---- TABLConstList ------------------------------------------------------------------------
 
@@ -126,7 +168,10 @@ void TABLConstList::SortByPosition() {
 // ---- TABLTypeDef --------------------------------------------------------------------------
 
 TABLTypeDef::TABLTypeDef(const AnsiString& name, Integer id, Integer base)
-    : TABLSortedList(&ZARCmpMembers, &Dispose<TABLMemberDef>, true), Name(name), Id(id), Base(base) {}
+    : TABLSortedList(&ZARCmpMembers, &Dispose<TABLMemberDef>, true),
+      Name(name),
+      Id(id),
+      Base(base) {}
 
 TABLMemberDef* TABLTypeDef::FindName(const AnsiString& name) const {
     if (Sorted() && Compare() == &ZARCmpMembers) {
@@ -163,7 +208,9 @@ AnsiString TABLTypeDef::DefPropName() const {
     return m ? m->Name : AnsiString();
 }
 
-void TABLTypeDef::Sort() { List().Sort(nullptr); }
+void TABLTypeDef::Sort() {
+    List().Sort(nullptr);
+}
 
 // ---- TABLUnitDef --------------------------------------------------------------------------
 
@@ -221,7 +268,9 @@ void TABLUnitDef::Clear() {
 
 TABLUnitList::TABLUnitList() : names_(std::make_unique<TOwnList>(&CmpUnitNames, nullptr, true)) {}
 
-TABLUnitList::~TABLUnitList() { Clear(); }
+TABLUnitList::~TABLUnitList() {
+    Clear();
+}
 
 bool TABLUnitList::NewUnit(Integer number, const AnsiString& name, TABLUnitDef*& unit) {
     unit = FindUnit(number);
@@ -284,7 +333,9 @@ void TABLUnitList::Clear() {
 
 TTransTypeList::TTransTypeList() : TABLSortedList(&ZARCmpTrans, nullptr, false) {}
 
-Integer TTransTypeList::Add(Integer value) { return List().Add(AsItem(value)); }
+Integer TTransTypeList::Add(Integer value) {
+    return List().Add(AsItem(value));
+}
 
 bool TTransTypeList::FindBy(Integer key, Integer& value) const {
     Integer index;

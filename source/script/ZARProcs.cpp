@@ -1,5 +1,4 @@
 #include "script/ZARProcs.h"
-#include "script/ZarProf.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
+#include "script/ZarProf.h"
 
 TMessageBoxProc ZARMessageBox;
 
@@ -20,20 +20,36 @@ void CheckZarSign(const AnsiString& sign) {
         throw Exception(Format("Неверная сигнатура АБЛ-программы \"%s\""_a, {sign}));
     Integer version = static_cast<unsigned char>(sign[3]);
     if (version / 10 != 3)
-        throw Exception(Format("Не поддерживаемя версия структуры АБЛ-программы (%d)"_a, {version}));
+        throw Exception(
+            Format("Не поддерживаемя версия структуры АБЛ-программы (%d)"_a, {version}));
 }
 
-void CopyVars(const std::vector<Variant>& source, std::vector<Variant>& dest) { dest = source; }
+void CopyVars(const std::vector<Variant>& source, std::vector<Variant>& dest) {
+    dest = source;
+}
 
 namespace zarprocs {
 Integer Vt2At(Integer vt) {
     switch (vt) {
-        case 2: case 3: case 10: case 17: return 1;
-        case 4: case 5: case 6: return 2;
-        case 8: case 0x100: return 0x100;
-        case 9: case 13: return 5;
-        case 0x101: return 4;
-        default: return 0;
+        case 2:
+        case 3:
+        case 10:
+        case 17:
+            return 1;
+        case 4:
+        case 5:
+        case 6:
+            return 2;
+        case 8:
+        case 0x100:
+            return 0x100;
+        case 9:
+        case 13:
+            return 5;
+        case 0x101:
+            return 4;
+        default:
+            return 0;
     }
 }
 }  // namespace zarprocs
@@ -67,7 +83,9 @@ HRESULT TProcessor::QueryInterface(const TIID& iid, void** obj) {
     return E_NOINTERFACE;
 }
 
-uint32_t TProcessor::AddRef() { return ownerLess_ ? uint32_t(++refCount_) : 0; }
+uint32_t TProcessor::AddRef() {
+    return ownerLess_ ? uint32_t(++refCount_) : 0;
+}
 
 uint32_t TProcessor::Release() {
     if (!ownerLess_) return 0;
@@ -114,23 +132,60 @@ struct TOperandKinds {
 
 TOperandKinds KindsOf(Byte cmd) {
     switch (cmd) {
-        case cmdInitFrame: return {okCount, okNone};
-        case cmdInitVars: return {okCount, okTypes};
-        case cmdSetObj: case cmdCast: case cmdSetOrdinalInt: case cmdSetOrdinalFlt:
-        case cmdCmpOrdinalInt: case cmdCmpOrdinalFlt: case cmdAddOrdinal: case cmdSubOrdinal:
-        case cmdMulOrdinal: case cmdDivOrdinalInt: case cmdDivOrdinalFlt: case cmdPopVar:
-        case cmdFlagToVar: case cmdNot: case cmdNotLog:
+        case cmdInitFrame:
+            return {okCount, okNone};
+        case cmdInitVars:
+            return {okCount, okTypes};
+        case cmdSetObj:
+        case cmdCast:
+        case cmdSetOrdinalInt:
+        case cmdSetOrdinalFlt:
+        case cmdCmpOrdinalInt:
+        case cmdCmpOrdinalFlt:
+        case cmdAddOrdinal:
+        case cmdSubOrdinal:
+        case cmdMulOrdinal:
+        case cmdDivOrdinalInt:
+        case cmdDivOrdinalFlt:
+        case cmdPopVar:
+        case cmdFlagToVar:
+        case cmdNot:
+        case cmdNotLog:
             return {okData, okNone};
-        case cmdChGet: case cmdChSet: case cmdMove: case cmdXcng: case cmdShl: case cmdShr:
-        case cmdCmp: case cmdAdd: case cmdSub: case cmdMul: case cmdFracInt: case cmdFrac:
-        case cmdMod: case cmdModFlt: case cmdDiv: case cmdDivFlt: case cmdAnd: case cmdOr:
+        case cmdChGet:
+        case cmdChSet:
+        case cmdMove:
+        case cmdXcng:
+        case cmdShl:
+        case cmdShr:
+        case cmdCmp:
+        case cmdAdd:
+        case cmdSub:
+        case cmdMul:
+        case cmdFracInt:
+        case cmdFrac:
+        case cmdMod:
+        case cmdModFlt:
+        case cmdDiv:
+        case cmdDivFlt:
+        case cmdAnd:
+        case cmdOr:
         case cmdXor:
             return {okData, okData};
-        case cmdPushVar: return {okData, okPushSecond};
-        case cmdJL: case cmdJG: case cmdJE: case cmdJNE: case cmdJump: case cmdCall: case cmdTry:
+        case cmdPushVar:
+            return {okData, okPushSecond};
+        case cmdJL:
+        case cmdJG:
+        case cmdJE:
+        case cmdJNE:
+        case cmdJump:
+        case cmdCall:
+        case cmdTry:
             return {okTarget, okNone};
-        case cmdTypeOfVariable: return {okNone, okData};
-        default: return {okNone, okNone};
+        case cmdTypeOfVariable:
+            return {okNone, okData};
+        default:
+            return {okNone, okNone};
     }
 }
 }  // namespace
@@ -149,12 +204,23 @@ void TProcessor::ValidateImage(const std::vector<Byte>& code, Integer mainEntry,
     auto check = [&](Integer pos, Byte kind, Integer v, const char* which) {
         bool ok = true;
         switch (kind) {
-            case okData: ok = dataOk(v); break;
-            case okTarget: ok = v >= 0 && v <= instrEnd && v % TInstruction::Size == 0; break;
-            case okCount: ok = v >= 0 && v <= TABLStack::MaxCells; break;
-            case okTypes: ok = v <= 0 || v < dataCount; break;
-            case okPushSecond: ok = v == -1 || dataOk(v); break;
-            default: break;
+            case okData:
+                ok = dataOk(v);
+                break;
+            case okTarget:
+                ok = v >= 0 && v <= instrEnd && v % TInstruction::Size == 0;
+                break;
+            case okCount:
+                ok = v >= 0 && v <= TABLStack::MaxCells;
+                break;
+            case okTypes:
+                ok = v <= 0 || v < dataCount;
+                break;
+            case okPushSecond:
+                ok = v == -1 || dataOk(v);
+                break;
+            default:
+                break;
         }
         if (!ok) BadImage(Format("operand %s = %d at %d", {which, v, pos}));
     };
@@ -173,7 +239,8 @@ void TProcessor::ValidateImage(const std::vector<Byte>& code, Integer mainEntry,
 // bytes; false (nothing changed) otherwise. A processor class of its own may read the pool
 // its way, so only the base classes take this path.
 bool TProcessor::ReloadSame(TStream* stream) {
-    if (image_.empty() || (typeid(*this) != typeid(TProcessor) && typeid(*this) != typeid(TABLProcessor)))
+    if (image_.empty() ||
+        (typeid(*this) != typeid(TProcessor) && typeid(*this) != typeid(TABLProcessor)))
         return false;
     if (stream->Size() != Int64(image_.size())) return false;
     imageRead_.resize(image_.size());
@@ -184,8 +251,10 @@ bool TProcessor::ReloadSame(TStream* stream) {
     if (Data.size() < 8) Data.resize(8);
     Data.resize(pristine_.size());
     for (size_t i = 8; i < pristine_.size(); ++i) AssignVar(Data[i], pristine_[i]);
-    if (SaveInitialVars) InitialData = Data;
-    else InitialData.clear();
+    if (SaveInitialVars)
+        InitialData = Data;
+    else
+        InitialData.clear();
     Entries = imageEntries_;
     resultEntry_ = imageResult_;
     CodeSize = Integer(code_.size());
@@ -258,8 +327,10 @@ void TProcessor::SetCode(TStream* stream) {
     Data = std::move(data);
     pristine_.assign(8, Variant());
     pristine_.insert(pristine_.end(), Data.begin() + 8, Data.end());
-    if (SaveInitialVars) InitialData = Data;
-    else InitialData.clear();
+    if (SaveInitialVars)
+        InitialData = Data;
+    else
+        InitialData.clear();
     Entries = std::move(entries);
     resultEntry_ = result;
     code_ = std::move(code);
@@ -277,7 +348,9 @@ void TProcessor::SetCode(TStream* stream) {
     }
 }
 
-void TProcessor::LoadVars(TStream* stream) { ::LoadVars(stream, poolLoad_); }
+void TProcessor::LoadVars(TStream* stream) {
+    ::LoadVars(stream, poolLoad_);
+}
 
 void TProcessor::_InitCode(IStream* stream) {
     if (!stream) return;
@@ -306,7 +379,10 @@ Integer TProcessor::GetMainParamType(Integer i) const {
 }
 
 void TProcessor::GetMainParam(Integer i, Variant& v) {
-    if (i < 0 || i >= Integer(Entries.size())) { v.Clear(); return; }
+    if (i < 0 || i >= Integer(Entries.size())) {
+        v.Clear();
+        return;
+    }
     GetData(Entries[size_t(i)].Slot, v);
 }
 
@@ -316,7 +392,10 @@ void TProcessor::SetMainParam(Integer i, const Variant& v) {
 }
 
 void TProcessor::GetMainResult(Variant& v) {
-    if (resultEntry_ < 0) { v.Clear(); return; }
+    if (resultEntry_ < 0) {
+        v.Clear();
+        return;
+    }
     GetData(Entries[size_t(resultEntry_)].Slot, v);
 }
 
@@ -536,7 +615,10 @@ void TProcessor::SetResult(Integer index, Integer objType, Integer paramCount) {
 }
 
 void TProcessor::GetParam(Integer i, Variant& v) {
-    if (!stack_ || i < 0 || i >= ParamCount) { v.Clear(); return; }
+    if (!stack_ || i < 0 || i >= ParamCount) {
+        v.Clear();
+        return;
+    }
     stack_->GetStack(-(i + 2), v);
 }
 
@@ -582,10 +664,15 @@ void TProcessor::ChangeObj(Integer operand, bool copy) {
 
 Variant* TProcessor::ObjRef() {
     switch (Obj.Kind) {
-        case orkStack: return stack_ ? stack_->IndexRef(Obj.Index) : nullptr;
-        case orkVars: return Obj.Index >= 0 && size_t(Obj.Index) < Data.size() ? &Data[size_t(Obj.Index)] : nullptr;
-        case orkTempObj: return &Obj.Value;
-        default: return nullptr;
+        case orkStack:
+            return stack_ ? stack_->IndexRef(Obj.Index) : nullptr;
+        case orkVars:
+            return Obj.Index >= 0 && size_t(Obj.Index) < Data.size() ? &Data[size_t(Obj.Index)]
+                                                                     : nullptr;
+        case orkTempObj:
+            return &Obj.Value;
+        default:
+            return nullptr;
     }
 }
 
@@ -620,8 +707,7 @@ void TProcessor::ICall(Integer p) {
 void TProcessor::Return() {
     Variant v;
     GetStack()->Pop(&v);
-    if (v.VType() != varInteger)
-        throw Exception("Неверный адрес возврата АБЛ-программы"_a);
+    if (v.VType() != varInteger) throw Exception("Неверный адрес возврата АБЛ-программы"_a);
     SetCodePos(v.Data().VInteger);
 }
 
@@ -707,8 +793,10 @@ void TProcessor::ContinueUnwinding() {
         JumpToHandler(f);
         return;
     }
-    if (Finishing) ip_ = CodeSize;
-    else if (PendingReturn >= 0) ip_ = PendingReturn;
+    if (Finishing)
+        ip_ = CodeSize;
+    else if (PendingReturn >= 0)
+        ip_ = PendingReturn;
     PendingReturn = -1;
 }
 
@@ -742,14 +830,17 @@ void TProcessor::ExceptionAction(Integer action, Integer data) {
         case 2:
             if (data == 1) {
                 PendingReturn = -1;
-                while (tryStack_->Last() && tryStack_->Last()->EntryCount > 0) tryStack_->RemoveLast();
+                while (tryStack_->Last() && tryStack_->Last()->EntryCount > 0)
+                    tryStack_->RemoveLast();
                 flag = true;
             } else if (TABLTryFrame* f = tryStack_->Last()) {
                 flag = f->EntryCount > 1;
                 tryStack_->RemoveLast();
             }
-            if (PendingReturn >= 0 || Finishing) ContinueUnwinding();
-            else if (ErrorActive) Propagate(flag);
+            if (PendingReturn >= 0 || Finishing)
+                ContinueUnwinding();
+            else if (ErrorActive)
+                Propagate(flag);
             return;
         case 3:
             if (ErrorText.empty()) return;
@@ -977,7 +1068,8 @@ void TProcessor::TraceCodeLine(bool stepOver) {
     Integer l = CurLine();
     do {
         LineStepping = true;
-        bool isCall = ip_ >= 0 && ip_ <= CodeSize - TInstruction::Size && code_[size_t(ip_)] == cmdCall;
+        bool isCall =
+            ip_ >= 0 && ip_ <= CodeSize - TInstruction::Size && code_[size_t(ip_)] == cmdCall;
         if (stepOver && isCall) {
             Integer after = ip_ + TInstruction::Size;
             do TraceCommand();
@@ -996,12 +1088,16 @@ void TProcessor::TraceCodeLine(bool stepOver) {
     } while (!Stop);
 }
 
-void TProcessor::EndDebug() { DoneProcess(!KeepVars); }
+void TProcessor::EndDebug() {
+    DoneProcess(!KeepVars);
+}
 
 AnsiString TProcessor::ProfGetName(Cardinal cmd, Cardinal v1, Cardinal v2) {
     AnsiString s;
-    if ((cmd == cmdGet_Result || cmd == cmdSet_Result) && v2 == 0 && v1 < 31) s = StdProcName(Integer(v1));
-    else if ((cmd == cmdGet_Result || cmd == cmdSet_Result) && v2 == 5) s = Format("OLE.%d", {Integer(v1)});
+    if ((cmd == cmdGet_Result || cmd == cmdSet_Result) && v2 == 0 && v1 < 31)
+        s = StdProcName(Integer(v1));
+    else if ((cmd == cmdGet_Result || cmd == cmdSet_Result) && v2 == 5)
+        s = Format("OLE.%d", {Integer(v1)});
     if (s.empty() && OnGetProfName) s = OnGetProfName(this, cmd, v1, v2);
     return s;
 }

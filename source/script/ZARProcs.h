@@ -55,8 +55,10 @@ inline bool VarBitsOnly(TVarType t) {
 }
 // dest := src; a plain bit copy when neither side holds anything but its data word.
 inline void AssignVar(Variant& dest, const Variant& src) {
-    if (VarBitsOnly(dest.VType()) && VarBitsOnly(src.VType())) dest.Data() = src.Data();
-    else dest = src;
+    if (VarBitsOnly(dest.VType()) && VarBitsOnly(src.VType()))
+        dest.Data() = src.Data();
+    else
+        dest = src;
 }
 
 ZV_EXCEPTION(ELastZARException, Exception)
@@ -76,8 +78,8 @@ extern TCommandProc Commands[cmdCount];
 
 // The message box hook of MsgBox: (text, caption, style) -> button code. The default
 // answers IDOK (1) and shows nothing.
-using TMessageBoxProc = std::function<Integer(const AnsiString& text, const AnsiString& caption,
-                                              Integer style)>;
+using TMessageBoxProc =
+    std::function<Integer(const AnsiString& text, const AnsiString& caption, Integer style)>;
 extern TMessageBoxProc ZARMessageBox;
 
 // Accepts a signature of 4 characters: "ZAR" and a version 30..39.
@@ -109,7 +111,9 @@ public:
         return frames_.back().get();
     }
     TABLTryFrame* Last() const { return frames_.empty() ? nullptr : frames_.back().get(); }
-    void RemoveLast() { if (!frames_.empty()) frames_.pop_back(); }
+    void RemoveLast() {
+        if (!frames_.empty()) frames_.pop_back();
+    }
     void Clear() { frames_.clear(); }
     Integer Count() const { return Integer(frames_.size()); }
     bool Empty() const { return frames_.empty(); }
@@ -232,14 +236,21 @@ public:
     // ---- virtual slots, in order ----
     virtual void LoadVars(TStream* stream);
     virtual void CheckCodeLine(Integer line, Integer address, bool& lineFlag, bool justCalled);
-    virtual void HandleDebugError(Integer line, Integer address) { (void)line; (void)address; }
+    virtual void HandleDebugError(Integer line, Integer address) {
+        (void)line;
+        (void)address;
+    }
     virtual void PushDebugError() {}
     virtual void PopDebugError(bool flag) { (void)flag; }
     virtual bool InitProcess();
     virtual bool DoneProcess(bool clearAll);
     virtual void InitChildProcessor(TProcessor* child);
     virtual AnsiString GetCaption();
-    virtual bool ProcNameByAddress(Integer address, AnsiString& name) { (void)address; (void)name; return false; }
+    virtual bool ProcNameByAddress(Integer address, AnsiString& name) {
+        (void)address;
+        (void)name;
+        return false;
+    }
     virtual void ExecCode();
     virtual void ExecProc(Integer address, Integer paramCount);
     virtual void DoGetExternalResult(Integer index, Integer objType, Integer paramCount);
@@ -284,25 +295,45 @@ public:
     }
     void GetData(Integer operand, Variant& v) {
         Variant* p = Loc(operand);
-        if (p) v = *p;
-        else v.Clear();
+        if (p)
+            v = *p;
+        else
+            v.Clear();
     }
     void PutData(Integer operand, const Variant& v) {
         Variant* p = Loc(operand);
-        if (p) AssignVar(*p, v);
-        else if (operand < 0) StackError();
+        if (p)
+            AssignVar(*p, v);
+        else if (operand < 0)
+            StackError();
     }
     void PutData(Integer operand, Variant&& v) {
         Variant* p = Loc(operand);
-        if (p) *p = std::move(v);
-        else if (operand < 0) StackError();
+        if (p)
+            *p = std::move(v);
+        else if (operand < 0)
+            StackError();
     }
     Variant* GetDataRef(Integer operand);
-    void GetReg(Integer i, Variant& v) { if (i >= 0 && i < 8) GetData(i, v); else v.Clear(); }
-    void SetReg(Integer i, const Variant& v) { if (i >= 0 && i < 8) PutData(i, v); }
-    Variant GetVarResult() { Variant v; GetData(0, v); return v; }
+    void GetReg(Integer i, Variant& v) {
+        if (i >= 0 && i < 8)
+            GetData(i, v);
+        else
+            v.Clear();
+    }
+    void SetReg(Integer i, const Variant& v) {
+        if (i >= 0 && i < 8) PutData(i, v);
+    }
+    Variant GetVarResult() {
+        Variant v;
+        GetData(0, v);
+        return v;
+    }
     void SetVarResult(const Variant& v) { PutData(0, v); }
-    Integer GetResultType() { Variant* p = Loc(0); return p ? p->VType() : 0; }
+    Integer GetResultType() {
+        Variant* p = Loc(0);
+        return p ? p->VType() : 0;
+    }
 
     // ---- main parameters and result ----
     Integer GetMainParamCount() const;
@@ -312,8 +343,13 @@ public:
     void SetMainParam(Integer i, const Variant& v);
     void GetMainResult(Variant& v);
     void SetMainResult(const Variant& v);
-    Integer GetMainResultType() const { return resultEntry_ >= 0 ? Entries[size_t(resultEntry_)].VarType : 0; }
-    void ClearMainParams() { Entries.clear(); resultEntry_ = -1; }
+    Integer GetMainResultType() const {
+        return resultEntry_ >= 0 ? Entries[size_t(resultEntry_)].VarType : 0;
+    }
+    void ClearMainParams() {
+        Entries.clear();
+        resultEntry_ = -1;
+    }
     std::vector<TABLEntryRec> Entries;
 
     // ---- external calls ----
@@ -324,9 +360,14 @@ public:
 
     // ---- Obj register ----
     void ChangeObj(Integer operand, bool copy);
-    void SetVarObj(const Variant& v) { Obj.Kind = orkTempObj; Obj.Value = v; }
+    void SetVarObj(const Variant& v) {
+        Obj.Kind = orkTempObj;
+        Obj.Value = v;
+    }
     Variant* ObjRef();
-    void GetVarObj(Variant& v) { if (Variant* p = ObjRef()) v = *p; }
+    void GetVarObj(Variant& v) {
+        if (Variant* p = ObjRef()) v = *p;
+    }
     TObjRefInfo Obj;
 
     // ---- objects of the run ----
@@ -373,7 +414,9 @@ public:
     // ---- IProcessor ----
     void* Get_Obj() override { return ToPtr(ObjRefValue()); }
     void Set_Obj(void* p) override { SetVarObj(ToVar(p)); }
-    void CheckObj(void* p) override { if (Variant* r = ObjRef()) *r = ToVar(p); }
+    void CheckObj(void* p) override {
+        if (Variant* r = ObjRef()) *r = ToVar(p);
+    }
     Integer Get_ResultType() override { return GetResultType(); }
     Integer Get_IntResult() override { return GetVarResult().AsInteger(); }
     void Set_IntResult(Integer n) override { SetVarResult(Variant(n)); }
@@ -413,13 +456,23 @@ public:
     double Get_MainFltParam(Integer i) override { return MainParamOf(i).AsDouble(); }
     void Set_MainFltParam(Integer i, double x) override { SetMainParam(i, Variant(x)); }
     WideString Get_MainStrParam(Integer i) override { return MainParamOf(i).AsWideString(); }
-    void Set_MainStrParam(Integer i, const WideString& s) override { SetMainParam(i, Variant(AnsiOf(s))); }
+    void Set_MainStrParam(Integer i, const WideString& s) override {
+        SetMainParam(i, Variant(AnsiOf(s)));
+    }
     void* Get_MainPtrParam(Integer i) override { return ToPtr(MainParamOf(i)); }
     void Set_MainPtrParam(Integer i, void* p) override { SetMainParam(i, ToVar(p)); }
     void Push(const Variant& v) override { *GetStack()->Push() = v; }
-    Variant Pop() override { Variant v; GetStack()->Pop(&v); return OleVariant(v); }
+    Variant Pop() override {
+        Variant v;
+        GetStack()->Pop(&v);
+        return OleVariant(v);
+    }
     void PushPtr(void* p) override { *GetStack()->Push() = ToVar(p); }
-    void* PopPtr() override { Variant v; GetStack()->Pop(&v); return ToPtr(v); }
+    void* PopPtr() override {
+        Variant v;
+        GetStack()->Pop(&v);
+        return ToPtr(v);
+    }
     void InitFrame(Integer n) override { GetStack()->InitFrame(n); }
     void DoneFrame() override { GetStack()->DoneFrame(); }
     bool _InitChildProcessor(ComPtr<IProcessor>& child) override;
@@ -452,10 +505,25 @@ protected:
 
 private:
     static Variant OleVariant(const Variant& v);
-    Variant ParamOf(Integer i) { Variant v; GetParam(i, v); return v; }
-    Variant MainParamOf(Integer i) { Variant v; GetMainParam(i, v); return v; }
-    Variant MainResultOf() { Variant v; GetMainResult(v); return v; }
-    Variant ObjRefValue() { Variant* p = ObjRef(); return p ? *p : Variant(); }
+    Variant ParamOf(Integer i) {
+        Variant v;
+        GetParam(i, v);
+        return v;
+    }
+    Variant MainParamOf(Integer i) {
+        Variant v;
+        GetMainParam(i, v);
+        return v;
+    }
+    Variant MainResultOf() {
+        Variant v;
+        GetMainResult(v);
+        return v;
+    }
+    Variant ObjRefValue() {
+        Variant* p = ObjRef();
+        return p ? *p : Variant();
+    }
     void RunLoop();
     void ContinueUnwinding();
     void Propagate(bool flag);

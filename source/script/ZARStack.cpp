@@ -9,12 +9,16 @@
 #include "script/ZARConst.h"
 #include "script/ZARProcs.h"
 
-void StackError() { throw EAssertionFailed("ZAR stack error"); }
+void StackError() {
+    throw EAssertionFailed("ZAR stack error");
+}
 
 namespace {
 constexpr Integer kBlock = 32;
 
-void ThrowOverflow() { throw Exception("Переполнение стека АБЛ"_a); }
+void ThrowOverflow() {
+    throw Exception("Переполнение стека АБЛ"_a);
+}
 
 Variant LinkCell(Integer base, Integer top) {
     Variant v;
@@ -64,15 +68,19 @@ void TABLStack::GrowCells(Integer n) {
 void TABLStack::Pop(Variant* dest) {
     if (Top < Base - 1 || Top < 0) StackError();
     Variant* c = cells_[size_t(Top)];
-    if (dest) *dest = std::move(*c);
-    else c->Clear();
+    if (dest)
+        *dest = std::move(*c);
+    else
+        c->Clear();
     --Top;
 }
 
 void TABLStack::GetStack(Integer offset, Variant& v) const {
     Variant* c = IndexRef(Base + offset);
-    if (c) v = *c;
-    else v.Clear();
+    if (c)
+        v = *c;
+    else
+        v.Clear();
 }
 
 void TABLStack::SetStack(Integer offset, const Variant& v) {
@@ -129,8 +137,8 @@ void TABLStack::InitVars(Integer n, const Variant* types) {
         if (vt == varString || vt == varOleStr) {
             c = vt == varString ? Variant(AnsiString()) : Variant(WideString());
         } else if ((vt >= varSmallint && vt <= varDate) || vt == varError || vt == varBoolean ||
-                   (vt >= varShortInt && vt <= varInt64) || vt == varDispatch ||
-                   vt == varUnknown || vt == varAny) {
+                   (vt >= varShortInt && vt <= varInt64) || vt == varDispatch || vt == varUnknown ||
+                   vt == varAny) {
             c.Data().VType = vt;
             c.Data().VInt64 = 0;
         }
@@ -157,12 +165,14 @@ Integer TABLStack::ChangeParams(Integer oldCount, Integer newCount) {
     Integer first = Top - oldCount + 1;
     if (delta > 0) {
         GrowStack(delta);
-        for (Integer i = Top; i >= first + delta; --i) std::swap(*cells_[size_t(i)], *cells_[size_t(i - delta)]);
+        for (Integer i = Top; i >= first + delta; --i)
+            std::swap(*cells_[size_t(i)], *cells_[size_t(i - delta)]);
         for (Integer i = first; i < first + delta; ++i) cells_[size_t(i)]->Clear();
     } else {
         Integer drop = -delta;
         for (Integer i = first; i < first + drop; ++i) cells_[size_t(i)]->Clear();
-        for (Integer i = first; i + drop <= Top; ++i) std::swap(*cells_[size_t(i)], *cells_[size_t(i + drop)]);
+        for (Integer i = first; i + drop <= Top; ++i)
+            std::swap(*cells_[size_t(i)], *cells_[size_t(i + drop)]);
         Top -= drop;
     }
     return delta;
@@ -221,7 +231,9 @@ void TABLStack::TracePop(Integer base) {
     while (TraceCount > 0 && base < Traces[size_t(TraceCount - 1)].Base) --TraceCount;
 }
 
-void TABLStack::NewTrace(TProcessor* p) { AddTrace({p, -1, 0, Base, 0, 0}); }
+void TABLStack::NewTrace(TProcessor* p) {
+    AddTrace({p, -1, 0, Base, 0, 0});
+}
 
 AnsiString TABLStack::TraceToText(Integer index, bool withLine, Integer watchMode) const {
     if (index < 0 || index >= TraceCount) return AnsiString();

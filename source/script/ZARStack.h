@@ -51,8 +51,10 @@ public:
     Integer Done();
 
     void GrowStack(Integer n) {
-        if (Top + n + 1 <= CellCount) Top += n;
-        else GrowCells(n);
+        if (Top + n + 1 <= CellCount)
+            Top += n;
+        else
+            GrowCells(n);
     }
     Variant* Push() {
         GrowStack(1);
@@ -76,12 +78,20 @@ public:
     void DoneVars(Integer n);
     Integer ChangeParams(Integer oldCount, Integer newCount);
 
-    void SaveState(TStackState& s) const { s.Base = Base; s.Top = Top; }
+    void SaveState(TStackState& s) const {
+        s.Base = Base;
+        s.Top = Top;
+    }
     void LoadState(const TStackState& s);
     void InitTempFrame(Integer n, TStackState& s);
-    void DoneTempFrame(const TStackState& s) { Base = s.Base; Top = s.Top; }
+    void DoneTempFrame(const TStackState& s) {
+        Base = s.Base;
+        Top = s.Top;
+    }
     Integer ReBase(Integer n);
-    void AdjustTop() { if (Top < Base - 1) Top = Base - 1; }
+    void AdjustTop() {
+        if (Top < Base - 1) Top = Base - 1;
+    }
 
     Integer TraceInit(TProcessor* p, Integer address, Integer paramCount);
     void TraceDone(Integer saved);

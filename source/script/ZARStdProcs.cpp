@@ -8,8 +8,8 @@
 #include "core/zvSysFile.h"
 #include "core/zvSysStr.h"
 #include "platform/com/ClassObjects.h"
-#include "platform/rtl/DateTime.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/Numbers.h"
@@ -18,11 +18,22 @@
 
 namespace {
 const char* const kStdProcNames[31] = {
-    "StrPos", "StrLen", "UpperCase", "MsgBox", "IntToStr", "StrToInt", "StrCopy", "FloatToStr",
-    "StrToFloat", "EncodeDate", "DecodeDate", "EncodeTime", "DecodeTime", "Now", "DateToStr",
-    "StrToDate", "TimeToStr", "StrToTime", "Round", "Halt", "CreateOleObject",
-    "ReleaseOleObject", "FormatFloat", "FormatDateTime", "LastError", "LowerCase", "CmpVal",
-    "ErrorRaised", "Trunc", "ToInteger", "ToFloat",
+    "StrPos",          "StrLen",
+    "UpperCase",       "MsgBox",
+    "IntToStr",        "StrToInt",
+    "StrCopy",         "FloatToStr",
+    "StrToFloat",      "EncodeDate",
+    "DecodeDate",      "EncodeTime",
+    "DecodeTime",      "Now",
+    "DateToStr",       "StrToDate",
+    "TimeToStr",       "StrToTime",
+    "Round",           "Halt",
+    "CreateOleObject", "ReleaseOleObject",
+    "FormatFloat",     "FormatDateTime",
+    "LastError",       "LowerCase",
+    "CmpVal",          "ErrorRaised",
+    "Trunc",           "ToInteger",
+    "ToFloat",
 };
 
 constexpr const char SVarNotObject[] = "Variant does not reference an automation object";
@@ -36,8 +47,9 @@ Variant CreateOleObject(TProcessor* p, Integer n) {
         if (n >= 2) {
             Variant p1;
             p->GetParam(1, p1);
-            throw EOleSysError(Format("Remote activation on \"%s\" is not available", {VarToStr(p1)}),
-                               Integer(REGDB_E_CLASSNOTREG));
+            throw EOleSysError(
+                Format("Remote activation on \"%s\" is not available", {VarToStr(p1)}),
+                Integer(REGDB_E_CLASSNOTREG));
         }
         TCLSID clsid;
         OleCheck(CLSIDFromString(WideOf(id), &clsid));
@@ -54,18 +66,26 @@ Variant CreateOleObject(TProcessor* p, Integer n) {
 }
 }  // namespace
 
-AnsiString StdProcName(Integer i) { return i >= 0 && i < 31 ? AnsiString(kStdProcNames[i]) : AnsiString(); }
+AnsiString StdProcName(Integer i) {
+    return i >= 0 && i < 31 ? AnsiString(kStdProcNames[i]) : AnsiString();
+}
 
 void TProcessor::DoGetExternalResult(Integer index, Integer objType, Integer paramCount) {
-    if (objType == 0 && index >= 0 && index < 31) DoGetStdProc(index, paramCount);
-    else if (objType == 5) DispInvoke(index, paramCount, 3);
-    else if (OnGetExternalResult) OnGetExternalResult(this, index, objType, Word(paramCount));
+    if (objType == 0 && index >= 0 && index < 31)
+        DoGetStdProc(index, paramCount);
+    else if (objType == 5)
+        DispInvoke(index, paramCount, 3);
+    else if (OnGetExternalResult)
+        OnGetExternalResult(this, index, objType, Word(paramCount));
 }
 
 void TProcessor::DoSetExternalResult(Integer index, Integer objType, Integer paramCount) {
-    if (objType == 0 && index == 24) ErrorText = GetVarResult().AsString();
-    else if (objType == 5) DispInvoke(index, paramCount, 4);
-    else if (OnSetExternalResult) OnSetExternalResult(this, index, objType, Word(paramCount));
+    if (objType == 0 && index == 24)
+        ErrorText = GetVarResult().AsString();
+    else if (objType == 5)
+        DispInvoke(index, paramCount, 4);
+    else if (OnSetExternalResult)
+        OnSetExternalResult(this, index, objType, Word(paramCount));
 }
 
 void TProcessor::DoGetStdProc(Integer index, Integer n) {
@@ -80,15 +100,20 @@ void TProcessor::DoGetStdProc(Integer index, Integer n) {
     Variant res;
     switch (index) {
         case 0:
-            if (n == 3) res = Variant(PosFrom(S(0), S(1), I(2)));
+            if (n == 3)
+                res = Variant(PosFrom(S(0), S(1), I(2)));
             else {
                 AnsiString sub = S(0), s = S(1);
                 size_t at = sub.empty() ? AnsiString::npos : s.find(sub);
                 res = Variant(Integer(at == AnsiString::npos ? 0 : at + 1));
             }
             break;
-        case 1: res = Variant(Integer(S(0).size())); break;
-        case 2: res = Variant(AnsiUpperCase(S(0))); break;
+        case 1:
+            res = Variant(Integer(S(0).size()));
+            break;
+        case 2:
+            res = Variant(AnsiUpperCase(S(0)));
+            break;
         case 3: {
             if (Watching || AppFlag(2)) return;
             Integer style = (n >= 3 ? I(2) : 64) + 4096;
@@ -96,41 +121,85 @@ void TProcessor::DoGetStdProc(Integer index, Integer n) {
             res = Variant(ZARMessageBox ? ZARMessageBox(S(0), caption, style) : 1);
             break;
         }
-        case 4: res = Variant(IntToStr(I(0))); break;
-        case 5: res = Variant(n < 2 ? AnyStrToInt(S(0), 0) : StrToIntDef(S(0), I(1))); break;
-        case 6: res = Variant(CopyStr(S(0), I(1), n >= 3 ? I(2) : INT_MAX)); break;
-        case 7: res = Variant(FloatToStr(D(0))); break;
-        case 8: res = Variant(n < 2 ? AnyStrToFloat(S(0), 0) : StrToFloatDef(S(0), D(1))); break;
-        case 9: res = Variant::OfDate(EncodeDate(Word(I(0)), Word(I(1)), Word(I(2)))); break;
-        case 10: case 12: {
+        case 4:
+            res = Variant(IntToStr(I(0)));
+            break;
+        case 5:
+            res = Variant(n < 2 ? AnyStrToInt(S(0), 0) : StrToIntDef(S(0), I(1)));
+            break;
+        case 6:
+            res = Variant(CopyStr(S(0), I(1), n >= 3 ? I(2) : INT_MAX));
+            break;
+        case 7:
+            res = Variant(FloatToStr(D(0)));
+            break;
+        case 8:
+            res = Variant(n < 2 ? AnyStrToFloat(S(0), 0) : StrToFloatDef(S(0), D(1)));
+            break;
+        case 9:
+            res = Variant::OfDate(EncodeDate(Word(I(0)), Word(I(1)), Word(I(2))));
+            break;
+        case 10:
+        case 12: {
             Word a, b, c, ms = 0;
             double t = D(0);
-            if (index == 10) DecodeDate(t, a, b, c);
-            else DecodeTime(t, a, b, c, ms);
+            if (index == 10)
+                DecodeDate(t, a, b, c);
+            else
+                DecodeTime(t, a, b, c, ms);
             if (n > 1) SetParam(1, Variant(Integer(a)));
             if (n > 2) SetParam(2, Variant(Integer(b)));
             if (n > 3) SetParam(3, Variant(Integer(c)));
             return;
         }
-        case 11: res = Variant::OfDate(EncodeTime(Word(I(0)), Word(I(1)), Word(I(2)), 0)); break;
-        case 13: res = Variant(double(Now())); break;
-        case 14: res = Variant(DateToStr(D(0))); break;
-        case 15: res = Variant(double(AnyStrToDate(S(0)))); break;
-        case 16: res = Variant(TimeToStr(D(0))); break;
-        case 17: res = Variant(double(StrToTime(S(0)))); break;
-        case 18: res = Variant(std::nearbyint(D(0))); break;
-        case 19: Stop = true; return;
+        case 11:
+            res = Variant::OfDate(EncodeTime(Word(I(0)), Word(I(1)), Word(I(2)), 0));
+            break;
+        case 13:
+            res = Variant(double(Now()));
+            break;
+        case 14:
+            res = Variant(DateToStr(D(0)));
+            break;
+        case 15:
+            res = Variant(double(AnyStrToDate(S(0))));
+            break;
+        case 16:
+            res = Variant(TimeToStr(D(0)));
+            break;
+        case 17:
+            res = Variant(double(StrToTime(S(0))));
+            break;
+        case 18:
+            res = Variant(std::nearbyint(D(0)));
+            break;
+        case 19:
+            Stop = true;
+            return;
         case 20:
             if (Watching) return;
             res = CreateOleObject(this, n);
             break;
-        case 21: return;
-        case 22: res = Variant(FormatFloat(S(0), D(1))); break;
-        case 23: res = Variant(FormatDateEx(S(0), D(1))); break;
-        case 24: res = Variant(ErrorText); break;
-        case 25: res = Variant(AnsiLowerCase(S(0))); break;
-        case 26: res = Variant(VCompare(P(0), P(1), n >= 3 ? I(2) : 0)); break;
-        case 27: res = Variant(ErrorActive); break;
+        case 21:
+            return;
+        case 22:
+            res = Variant(FormatFloat(S(0), D(1)));
+            break;
+        case 23:
+            res = Variant(FormatDateEx(S(0), D(1)));
+            break;
+        case 24:
+            res = Variant(ErrorText);
+            break;
+        case 25:
+            res = Variant(AnsiLowerCase(S(0)));
+            break;
+        case 26:
+            res = Variant(VCompare(P(0), P(1), n >= 3 ? I(2) : 0));
+            break;
+        case 27:
+            res = Variant(ErrorActive);
+            break;
         case 28: {
             double t = std::trunc(D(0));
             // Beyond Int32 the value has no Integer form: raise rather than keep low bits.
@@ -138,7 +207,8 @@ void TProcessor::DoGetStdProc(Integer index, Integer n) {
             res = Variant(Integer(t));
             break;
         }
-        case 29: case 30: {
+        case 29:
+        case 30: {
             Variant v = P(0);
             bool ok;
             if (index == 29) {
@@ -151,14 +221,16 @@ void TProcessor::DoGetStdProc(Integer index, Integer n) {
                 if (ok) res = Variant(x);
             }
             if (!ok) {
-                if (n >= 2) res = P(1);
+                if (n >= 2)
+                    res = P(1);
                 else
-                    throw EConvertError(Format(index == 29 ? SInvalidInteger : SInvalidFloat,
-                                               {VarWatch(v, 0)}));
+                    throw EConvertError(
+                        Format(index == 29 ? SInvalidInteger : SInvalidFloat, {VarWatch(v, 0)}));
             }
             break;
         }
-        default: return;
+        default:
+            return;
     }
     SetVarResult(res);
 }
@@ -215,8 +287,10 @@ void TProcessor::DispInvoke(Integer index, Integer paramCount, Integer callType)
         }
         for (Integer i = 0; i < argCount; ++i) {
             Variant& slot = rg[argCount - 1 - i];
-            if (byRef[i]) slot = Variant::OfByRef(varVariant, &args[i]);
-            else slot = args[i];
+            if (byRef[i])
+                slot = Variant::OfByRef(varVariant, &args[i]);
+            else
+                slot = args[i];
         }
         DISPID putId = DISPID_PROPERTYPUT;
         DISPPARAMS params;

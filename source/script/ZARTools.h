@@ -45,8 +45,28 @@ namespace zartools {
 // platform has a TOperation and Variant operations named opAdd, opAnd ... of its own, so
 // these live in the unit's namespace.
 enum TOperation : Byte {
-    opLogAnd, opLogOr, opLogXor, opAnd, opOr, opEQ, opNEQ, opLT, opGT, opLE, opGE, opAdd, opSub,
-    opMul, opDiv, opMod, opIntDiv, opLogNot, opNot, opIn, opShl, opShr
+    opLogAnd,
+    opLogOr,
+    opLogXor,
+    opAnd,
+    opOr,
+    opEQ,
+    opNEQ,
+    opLT,
+    opGT,
+    opLE,
+    opGE,
+    opAdd,
+    opSub,
+    opMul,
+    opDiv,
+    opMod,
+    opIntDiv,
+    opLogNot,
+    opNot,
+    opIn,
+    opShl,
+    opShr
 };
 }  // namespace zartools
 
@@ -58,8 +78,15 @@ constexpr Integer ZARStdProcCount = 31;
 
 // The special words of a token set, by index.
 enum : Integer {
-    wdTrue = 0, wdFalse = 1, wdResult = 2, wdNumber = 3, wdOperator = 4, wdSymbol = 5,
-    wdTypeError = 6, wdVersion = 7, wdDefine = 8
+    wdTrue = 0,
+    wdFalse = 1,
+    wdResult = 2,
+    wdNumber = 3,
+    wdOperator = 4,
+    wdSymbol = 5,
+    wdTypeError = 6,
+    wdVersion = 7,
+    wdDefine = 8
 };
 
 struct TOperationInfo {
@@ -99,11 +126,47 @@ inline constexpr const char* ZARCastClassObject = "объект"_z;
 // ---- lexemes ------------------------------------------------------------------------------
 
 enum TLexemeKind : Byte {
-    lkEmpty, lkError, lkNumber, lkSymbol, lkOperator, lkString, lkLBracket, lkRBracket,
-    lkTermination, lkParamBreak, lkLArray, lkRArray, lkDot, lkDiap,
-    lkLBlock, lkRBlock, lkIF, lkElse, lkWhile, lkFor, lkDo, lkAssignment, lkThen, lkVar,
-    lkColon, lkProc, lkTo, lkDownto, lkConst, lkInclude, lkTry, lkFinally, lkExcept, lkRaise,
-    lkCase, lkOf, lkWith, lkBreak, lkForward, lkLocal, lkReturn
+    lkEmpty,
+    lkError,
+    lkNumber,
+    lkSymbol,
+    lkOperator,
+    lkString,
+    lkLBracket,
+    lkRBracket,
+    lkTermination,
+    lkParamBreak,
+    lkLArray,
+    lkRArray,
+    lkDot,
+    lkDiap,
+    lkLBlock,
+    lkRBlock,
+    lkIF,
+    lkElse,
+    lkWhile,
+    lkFor,
+    lkDo,
+    lkAssignment,
+    lkThen,
+    lkVar,
+    lkColon,
+    lkProc,
+    lkTo,
+    lkDownto,
+    lkConst,
+    lkInclude,
+    lkTry,
+    lkFinally,
+    lkExcept,
+    lkRaise,
+    lkCase,
+    lkOf,
+    lkWith,
+    lkBreak,
+    lkForward,
+    lkLocal,
+    lkReturn
 };
 using TLexemes = TSet<TLexemeKind>;
 constexpr Integer lkFirstKeyword = lkLBlock;
@@ -220,7 +283,7 @@ private:
     const TABLTokens* cachedTokens_ = nullptr;
     AnsiString upperKeywords_[ZARKeywordCount];
     bool keywordStart_[256] = {};  // the first bytes of upperKeywords_
-    Word* scanFlags_ = nullptr;  // the Flags of the lexeme being scanned
+    Word* scanFlags_ = nullptr;    // the Flags of the lexeme being scanned
 };
 
 // ---- program wrapper and argument counts --------------------------------------------------
@@ -247,8 +310,7 @@ inline constexpr TResString _errExpExpected{65208, "Ожидается выра�
 inline constexpr TResString _SSymbolOrOperationExpected{65209,
                                                         "Значение или операция отсутствует"_z};
 inline constexpr TResString _SOperationExpected{65210, "Операция отсутствует"_z};
-inline constexpr TResString _SNotUnaryOperation{65211,
-                                                "Операция \"%s\" не является одноместной"_z};
+inline constexpr TResString _SNotUnaryOperation{65211, "Операция \"%s\" не является одноместной"_z};
 inline constexpr TResString _SNotBinaryOperation{65212,
                                                  "Операция \"%s\" не является двухместной"_z};
 inline constexpr TResString _SInvalidUnaryOperation{65213,
@@ -263,8 +325,7 @@ inline constexpr TResString _SIdentifierRedeclared{65218, "Идентифика�
 inline constexpr TResString _SInvalidNumber{65219, "Строка \"%s\" не является числом"_z};
 inline constexpr TResString _SUnknownType{65220, "Неизвестный тип \"%s\""_z};
 inline constexpr TResString _SInvalidType{65221, "Неверный тип"_z};
-inline constexpr TResString _SObjTypeIndexReserved{65222,
-                                                   "Индекс %d типа \"%s\" зарезервирован"_z};
+inline constexpr TResString _SObjTypeIndexReserved{65222, "Индекс %d типа \"%s\" зарезервирован"_z};
 inline constexpr TResString _SInternalError{65223, "Ошибка компилятора (%d)"_z};
 inline constexpr TResString _SCantAssignLeftPart{
     65224, "Невозможно присвоить значение левой части выражения"_z};
@@ -276,13 +337,12 @@ inline constexpr TResString _SInvalidParamCount1{65228,
                                                  "Неверное число параметров. Должно быть %d"_z};
 inline constexpr TResString _SInvalidParamCount2{
     65229, "Неверное число параметров. Должно быть от %d до %d"_z};
-inline constexpr TResString _SVarMustNotHasParams{65230,
-                                                  "Переменная не должна иметь параметров"_z};
+inline constexpr TResString _SVarMustNotHasParams{65230, "Переменная не должна иметь параметров"_z};
 inline constexpr TResString _SHasnotDefaultProp{65231, "Объект не имеет свойства по умолчанию"_z};
 inline constexpr TResString _errNeedStatic{
     65232, "Использование %s возможно только в статическом контексте"_z};
-inline constexpr TResString _errNonStatic{
-    65233, "Использование %s невозможно в статическом контексте"_z};
+inline constexpr TResString _errNonStatic{65233,
+                                          "Использование %s невозможно в статическом контексте"_z};
 inline constexpr TResString _errStaticCast{65234, "Типизация статическим типом %s невозможна"_z};
 inline constexpr TResString _SNotInCircleBlock{65235, "Цикл отсутствует"_z};
 inline constexpr TResString _SCantUseBreakInTryBlock{
@@ -299,12 +359,14 @@ inline constexpr TResString _errInclude{65241, "Ошибка включения 
 inline constexpr TResString _WarnMsgDuplicateIdentificator{
     65242, "В модуле объявлена %s и %s с одинаковым именем \"%s\""_z};
 inline constexpr TResString _WarnMsgLocalConstConflict{
-    65243, "Локальная константа \"%s\" пересекается с уже использованной внешней константой "
-           "\"%s\". Перенесите объявление локальной константы в начало модуля."_z};
+    65243,
+    "Локальная константа \"%s\" пересекается с уже использованной внешней константой "
+    "\"%s\". Перенесите объявление локальной константы в начало модуля."_z};
 inline constexpr TResString _WarnUnsafeCast{65244, "Опасное приведение типов (%s как %s)"_z};
 inline constexpr TResString _WarnLastErrorIsUndefined{
-    65245, "Текущий контекст ошибки не определен, т.к. вызов находится вне блока обработки "
-           "ошибки \"неудача\""_z};
+    65245,
+    "Текущий контекст ошибки не определен, т.к. вызов находится вне блока обработки "
+    "ошибки \"неудача\""_z};
 inline constexpr TResString _warnDeprecated{
     65246, "Данный вызов не рекомендуется использовать (deprecated)"_z};
 inline constexpr TResString _warnObsolete{
@@ -382,13 +444,20 @@ using TCastOptions = TSet<TCastOption>;
 // the base script type, bit 17 a static type (a module name).
 constexpr Int64 ZARNoResultType = 0xFFFF;
 constexpr Int64 ZARStaticType = Int64(0x20000) << 32;
-inline Integer ZarTypeNumber(Int64 descriptor) { return Integer(uint32_t(uint64_t(descriptor))); }
-inline bool ZarIsStatic(Int64 descriptor) { return (descriptor & ZARStaticType) != 0; }
+inline Integer ZarTypeNumber(Int64 descriptor) {
+    return Integer(uint32_t(uint64_t(descriptor)));
+}
+inline bool ZarIsStatic(Int64 descriptor) {
+    return (descriptor & ZARStaticType) != 0;
+}
 
 // Link flags: the argument range (high byte the minimum, low byte the maximum), writable,
 // static member, obsolete, deprecated.
 enum : Integer {
-    lnkArgMask = 0xFFFF, lnkWritable = 0x10000, lnkStatic = 0x20000, lnkObsolete = 0x1000000,
+    lnkArgMask = 0xFFFF,
+    lnkWritable = 0x10000,
+    lnkStatic = 0x20000,
+    lnkObsolete = 0x1000000,
     lnkDeprecated = 0x2000000
 };
 

@@ -13,7 +13,9 @@ const TPropTable& TABLCompiler::StaticPropTable() {
     return table;
 }
 
-TABLCompiler::TABLCompiler(TComponent* AOwner) : TComponent(AOwner) { InitCompilerParts(); }
+TABLCompiler::TABLCompiler(TComponent* AOwner) : TComponent(AOwner) {
+    InitCompilerParts();
+}
 
 TABLCompiler::~TABLCompiler() = default;
 
@@ -26,9 +28,8 @@ const TABLTokens& TABLCompiler::CurrentTokens() const {
 void TABLCompiler::OpenParser(const AnsiString& text) {
     parser_.reset();
     opTokens_ = nullptr;
-    parser_ = std::make_unique<TParser>(text, [this](const AnsiString& name) {
-        return ParserPredefine(name);
-    });
+    parser_ = std::make_unique<TParser>(
+        text, [this](const AnsiString& name) { return ParserPredefine(name); });
 }
 
 void TABLCompiler::ConnectParser() {
@@ -82,7 +83,9 @@ void TABLCompiler::Warning(const AnsiString& text) {
     DoOnCompileError(text, cmdWarning, parser_ ? parser_->Current : TLexeme());
 }
 
-void TABLCompiler::InternalError(Integer number) { RaiseFmtError(_SInternalError, {number}); }
+void TABLCompiler::InternalError(Integer number) {
+    RaiseFmtError(_SInternalError, {number});
+}
 
 namespace {
 bool IsKind(const TParser* parser, TLexemeKind kind) {
@@ -111,18 +114,30 @@ void TABLCompiler::ParserError(const AnsiString& text, TCompileMessageKind kind,
 AnsiString TABLCompiler::GetLexemeName(TLexemeKind kind) const {
     const TABLTokens& t = CurrentTokens();
     switch (kind) {
-        case lkNumber: return t.Words[wdNumber];
-        case lkOperator: return t.Words[wdOperator];
-        case lkString: return t.TypeNames[3];
-        case lkLBracket: return "(";
-        case lkRBracket: return ")";
-        case lkTermination: return ";";
-        case lkParamBreak: return ",";
-        case lkLArray: return "[";
-        case lkRArray: return "]";
-        case lkDot: return ".";
-        case lkDiap: return "..";
-        default: break;
+        case lkNumber:
+            return t.Words[wdNumber];
+        case lkOperator:
+            return t.Words[wdOperator];
+        case lkString:
+            return t.TypeNames[3];
+        case lkLBracket:
+            return "(";
+        case lkRBracket:
+            return ")";
+        case lkTermination:
+            return ";";
+        case lkParamBreak:
+            return ",";
+        case lkLArray:
+            return "[";
+        case lkRArray:
+            return "]";
+        case lkDot:
+            return ".";
+        case lkDiap:
+            return "..";
+        default:
+            break;
     }
     if (kind >= lkLBlock && kind < lkReturn) return t.Keywords[kind - lkFirstKeyword];
     return t.Words[wdSymbol];

@@ -97,8 +97,10 @@ bool TABLCompiler::IsOperatorLexeme(const TLexeme& l, Integer& op) const {
         opEmpty_ = 0;
         for (Integer i = 0; i < ZAROperationCount; ++i) {
             const AnsiString& text = t.Operations[i].Text;
-            if (text.empty()) opEmpty_ |= 1u << i;
-            else opByFirst_[AnsiUpperMap[Byte(text[0])]] |= 1u << i;
+            if (text.empty())
+                opEmpty_ |= 1u << i;
+            else
+                opByFirst_[AnsiUpperMap[Byte(text[0])]] |= 1u << i;
         }
         opTokens_ = &t;
     }

@@ -13,15 +13,29 @@ bool IsIdentStart(char c) {
     Byte b = Byte(c);
     return c == '@' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || b >= 192;
 }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsIdentChar(char c) {
+    return IsIdentStart(c) || IsDigit(c);
+}
 bool IsHexDigit(char c) {
     return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
-bool IsBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool IsBlank(char c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
 bool IsOperatorStart(char c) {
     switch (c) {
-        case '!': case '&': case '*': case '+': case '-': case '/': case ':': case '<': case '=':
+        case '!':
+        case '&':
+        case '*':
+        case '+':
+        case '-':
+        case '/':
+        case ':':
+        case '<':
+        case '=':
         case '>':
             return true;
         default:
@@ -30,13 +44,21 @@ bool IsOperatorStart(char c) {
 }
 bool IsOperatorNext(char c) {
     switch (c) {
-        case '&': case '*': case '/': case ':': case '<': case '=': case '>':
+        case '&':
+        case '*':
+        case '/':
+        case ':':
+        case '<':
+        case '=':
+        case '>':
             return true;
         default:
             return false;
     }
 }
-bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+bool IsLineEnd(char c) {
+    return c == '\n' || c == '\r';
+}
 
 // ASCII case-insensitive equality of text[pos, pos + word.size()) and word.
 bool SameAsciiAt(const AnsiString& text, size_t pos, const char* word, size_t len) {
@@ -74,7 +96,9 @@ void TParser::ReadFirst() {
     NextLexeme();
 }
 
-bool TParser::IsEnd(TLexemes kinds) const { return AtEnd || kinds.Contains(Current.Kind); }
+bool TParser::IsEnd(TLexemes kinds) const {
+    return AtEnd || kinds.Contains(Current.Kind);
+}
 
 bool TParser::GetEndOfText() const {
     return Position >= Integer(Text.size()) && Current.Kind == lkEmpty;
@@ -127,7 +151,8 @@ Integer TParser::GetLineStartPos(Integer line) const {
 }
 
 void TParser::IncludeText(const AnsiString& text) {
-    AnsiString rest = Position < Integer(Text.size()) ? Text.substr(size_t(Position)) : AnsiString();
+    AnsiString rest =
+        Position < Integer(Text.size()) ? Text.substr(size_t(Position)) : AnsiString();
     Text = text + rest;
     Position = 0;
     Line = 0;
@@ -155,7 +180,8 @@ bool TParser::IsDefined(const AnsiString& condition) const {
     size_t from = 0;
     for (;;) {
         size_t bar = s.find('|', from);
-        AnsiString name = Trim(s.substr(from, bar == AnsiString::npos ? AnsiString::npos : bar - from));
+        AnsiString name =
+            Trim(s.substr(from, bar == AnsiString::npos ? AnsiString::npos : bar - from));
         bool defined;
         Integer i = Defines.IndexOfName(name);
         if (i >= 0) {
@@ -203,9 +229,15 @@ void TParser::RaiseFmtError(const AnsiString& format, TVarRecs args) {
 void TParser::SetFlag(Word& flags, AnsiChar letter, bool on) {
     Word bit;
     switch (AnsiUpperChar(letter)) {
-        case 'W': bit = lfNoWarnings; break;
-        case 'H': bit = lfNoHints; break;
-        case 'U': bit = lfNoUnusedParams; break;
+        case 'W':
+            bit = lfNoWarnings;
+            break;
+        case 'H':
+            bit = lfNoHints;
+            break;
+        case 'U':
+            bit = lfNoUnusedParams;
+            break;
         default:
             DoError(Format(ZARMsgUnknownFlag, {AnsiString(1, letter)}), cmdHint);
             return;
@@ -550,7 +582,8 @@ void TParser::ReadCharCode(TLexeme& lexeme) {
     Position = Integer(p);
     if (p == digits || tooBig) {
         lexeme.Kind = lkError;
-        Report(Format(_SIllegalSymbol, {Text.substr(size_t(start), p - size_t(start))}), cmdError, start, Line);
+        Report(Format(_SIllegalSymbol, {Text.substr(size_t(start), p - size_t(start))}), cmdError,
+               start, Line);
         return;
     }
     lexeme.Kind = lkString;
@@ -598,17 +631,32 @@ void TParser::ScanLexeme(TLexeme& lexeme) {
         } else {
             TLexemeKind k = lkError;
             switch (c) {
-                case '%': k = lkSymbol; break;
-                case '(': k = lkLBracket; break;
-                case ')': k = lkRBracket; break;
-                case ';': k = lkTermination; break;
-                case ',': k = lkParamBreak; break;
-                case '[': k = lkLArray; break;
-                case ']': k = lkRArray; break;
+                case '%':
+                    k = lkSymbol;
+                    break;
+                case '(':
+                    k = lkLBracket;
+                    break;
+                case ')':
+                    k = lkRBracket;
+                    break;
+                case ';':
+                    k = lkTermination;
+                    break;
+                case ',':
+                    k = lkParamBreak;
+                    break;
+                case '[':
+                    k = lkLArray;
+                    break;
+                case ']':
+                    k = lkRArray;
+                    break;
                 case '.':
                     k = Position + 1 < n && Text[size_t(Position) + 1] == '.' ? lkDiap : lkDot;
                     break;
-                default: break;
+                default:
+                    break;
             }
             if (k == lkError) {
                 ++Position;

@@ -1,5 +1,3 @@
-#include "script/ZARLink.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -9,6 +7,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
+#include "script/ZARLink.h"
 
 // ---- the code list ----------------------------------------------------------------------
 
@@ -21,8 +20,10 @@ void TZarCodeList::Clear() {
 void TZarCodeList::InternalError(Integer number, const AnsiString& detail) const {
     AnsiString text = Format("Ошибка компилятора (%d)"_a, {number});
     if (!detail.empty()) text += ": " + detail;
-    if (OnInternalError) OnInternalError(number, text);
-    else throw Exception(text);
+    if (OnInternalError)
+        OnInternalError(number, text);
+    else
+        throw Exception(text);
 }
 
 Integer TZarCodeList::WriteCode(Byte kind, Byte cmd, Integer op1, Byte op1Kind, Integer op2,
@@ -99,7 +100,9 @@ namespace {
 const char* const kRegisterNames[8] = {"Res", "AX", "BX", "CX", "DX", "SI", "DI", "Count"};
 const char* const kConditionNames[6] = {"EQ", "NE", "GT", "LT", "GE", "LE"};
 
-void PutInt32(Byte* p, Integer v) { std::memcpy(p, &v, 4); }
+void PutInt32(Byte* p, Integer v) {
+    std::memcpy(p, &v, 4);
+}
 
 // The source line of a listing line: at least five digits, zero-filled, after the sign
 // (the text of "%.5d").
@@ -206,19 +209,32 @@ AnsiString TZarLinker::SlotText(Integer slot) const {
 
 void TZarLinker::AppendOperand(AnsiString& out, Byte kind, Integer value) const {
     switch (kind) {
-        case opkNone: return;
-        case opkSlot: AppendSlot(out, value); return;
-        case opkVarType: out += VTName(value); return;
+        case opkNone:
+            return;
+        case opkSlot:
+            AppendSlot(out, value);
+            return;
+        case opkVarType:
+            out += VTName(value);
+            return;
         case opkCondition:
-            if (value >= 0 && value < 6) out += kConditionNames[value];
-            else AppendDecimal(out, value);
+            if (value >= 0 && value < 6)
+                out += kConditionNames[value];
+            else
+                AppendDecimal(out, value);
             return;
-        case opkLabel: out += list_.GetLabelName(value); return;
+        case opkLabel:
+            out += list_.GetLabelName(value);
+            return;
         case opkConst:
-            if (value >= 8) AppendSlot(out, value);
-            else AppendDecimal(out, value);
+            if (value >= 8)
+                AppendSlot(out, value);
+            else
+                AppendDecimal(out, value);
             return;
-        default: AppendDecimal(out, value); return;
+        default:
+            AppendDecimal(out, value);
+            return;
     }
 }
 
@@ -358,8 +374,8 @@ void TZarLinker::GlobalLink() {
         Integer mainEntry = 0;
         std::vector<std::pair<Integer, Integer>> fixups;  // stream position, label number
         // The instructions, written to the image after the loop: codeSize bytes of code.
-        auto code = std::make_unique_for_overwrite<Byte[]>(size_t(list_.Count()) *
-                                                           TInstruction::Size);
+        auto code =
+            std::make_unique_for_overwrite<Byte[]>(size_t(list_.Count()) * TInstruction::Size);
         size_t codeSize = 0;
         // The code lines are written when the listing is asked for, from a copy of the
         // records: the listing holds the lines of the records the link went through, so a
@@ -381,8 +397,8 @@ void TZarLinker::GlobalLink() {
                 }
                 TABLLabelRec& l = list_.Label(r.Op1);
                 if (l.Address >= 0) {
-                    list_.InternalError(9, Format("метка %s размещена дважды"_a,
-                                                  {list_.GetLabelName(r.Op1)}));
+                    list_.InternalError(
+                        9, Format("метка %s размещена дважды"_a, {list_.GetLabelName(r.Op1)}));
                     continue;
                 }
                 l.Address = offset;
@@ -424,8 +440,8 @@ void TZarLinker::GlobalLink() {
             }
             const Integer address = list_.Label(label).Address;
             if (address < 0)
-                list_.InternalError(8, Format("метка %s не размещена"_a,
-                                              {list_.GetLabelName(label)}));
+                list_.InternalError(8,
+                                    Format("метка %s не размещена"_a, {list_.GetLabelName(label)}));
             PutInt32(mem + at, address);
         }
 

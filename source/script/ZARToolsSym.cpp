@@ -86,7 +86,8 @@ Integer TABLItemList::LowerBound(Integer scope, const AnsiString& name, Integer&
 
 TABLVarRec* TABLItemList::FindLocal(Integer scope, const AnsiString& name) const {
     if (byPosition_) return nullptr;
-    const size_t h = std::hash<AnsiString>{}(name) ^ (size_t(Cardinal(scope)) * 0x9E3779B97F4A7C15ull);
+    const size_t h =
+        std::hash<AnsiString>{}(name) ^ (size_t(Cardinal(scope)) * 0x9E3779B97F4A7C15ull);
     TFound& memo = found_[(h >> 7) % std::size(found_)];
     if (memo.Generation == generation_ && memo.Scope == scope && memo.Name == name)
         return memo.Item;
@@ -123,10 +124,11 @@ void TABLItemList::Remove(TABLVarRec* rec) {
 }
 
 void TABLItemList::SortByPosition() {
-    std::stable_sort(items_.begin(), items_.end(),
-                     [](const std::unique_ptr<TABLVarRec>& a, const std::unique_ptr<TABLVarRec>& b) {
-                         return ZARCmpItemPos(*a, *b) < 0;
-                     });
+    std::stable_sort(
+        items_.begin(), items_.end(),
+        [](const std::unique_ptr<TABLVarRec>& a, const std::unique_ptr<TABLVarRec>& b) {
+            return ZARCmpItemPos(*a, *b) < 0;
+        });
     byPosition_ = true;
     ++generation_;
 }

@@ -14,58 +14,100 @@ struct TOpRow {
 };
 
 const TOpRow kOperations[ZAROperationCount] = {
-    {"AND", "И"_z, 1, true, false},        {"OR", "ИЛИ"_z, 0, true, false},
-    {"XOR", "ИсклИЛИ"_z, 0, true, false},  {"&", "&", 1, true, false},
-    {"|", "|", 0, true, false},            {"=", "=", 2, true, false},
-    {"<>", "<>", 2, true, false},          {"<", "<", 2, true, false},
-    {">", ">", 2, true, false},            {"<=", "<=", 2, true, false},
-    {">=", ">=", 2, true, false},          {"+", "+", 3, true, true},
-    {"-", "-", 3, true, true},             {"*", "*", 4, true, false},
-    {"/", "/", 4, true, false},            {"MOD", "ОСТ"_z, 4, true, false},
-    {"DIV", "ЦЕЛ"_z, 4, true, false},      {"NOT", "НЕ"_z, 255, false, true},
-    {"!", "!", 255, false, true},          {"in", "ВХОДИТ"_z, 4, true, false},
-    {"<<", "<<", 0, true, false},          {">>", ">>", 0, true, false},
+    {"AND", "И"_z, 1, true, false},
+    {"OR", "ИЛИ"_z, 0, true, false},
+    {"XOR", "ИсклИЛИ"_z, 0, true, false},
+    {"&", "&", 1, true, false},
+    {"|", "|", 0, true, false},
+    {"=", "=", 2, true, false},
+    {"<>", "<>", 2, true, false},
+    {"<", "<", 2, true, false},
+    {">", ">", 2, true, false},
+    {"<=", "<=", 2, true, false},
+    {">=", ">=", 2, true, false},
+    {"+", "+", 3, true, true},
+    {"-", "-", 3, true, true},
+    {"*", "*", 4, true, false},
+    {"/", "/", 4, true, false},
+    {"MOD", "ОСТ"_z, 4, true, false},
+    {"DIV", "ЦЕЛ"_z, 4, true, false},
+    {"NOT", "НЕ"_z, 255, false, true},
+    {"!", "!", 255, false, true},
+    {"in", "ВХОДИТ"_z, 4, true, false},
+    {"<<", "<<", 0, true, false},
+    {">>", ">>", 0, true, false},
 };
 
 const char* const kEngKeywords[ZARKeywordCount] = {
-    "begin", "end", "if", "else", "while", "for", "do", ":=", "then", "var", ":", "function",
-    "to", "downto", "const", "include", "try", "finally", "except", "raise", "case", "of",
-    "with", "break", "forward", "local", "return"};
+    "begin",  "end",   "if",       "else", "while",  "for",   "do",      ":=",    "then",
+    "var",    ":",     "function", "to",   "downto", "const", "include", "try",   "finally",
+    "except", "raise", "case",     "of",   "with",   "break", "forward", "local", "return"};
 const char* const kRusKeywords[ZARKeywordCount] = {
-    "начало"_z, "конец"_z, "если"_z, "иначе"_z, "пока"_z, "от"_z, "делать"_z, ":=",
-    "тогда"_z, "переменные"_z, ":", "функция"_z, "до"_z, "назад"_z, "константы"_z,
-    "включить"_z, "попытка"_z, "обязательно"_z, "неудача"_z, "ошибка"_z, "выбрать"_z,
-    "из"_z, "для"_z, "прервать"_z, "будущая"_z, "локальная"_z, "возврат"_z};
+    "начало"_z,  "конец"_z,     "если"_z,      "иначе"_z,      "пока"_z,    "от"_z,
+    "делать"_z,  ":=",          "тогда"_z,     "переменные"_z, ":",         "функция"_z,
+    "до"_z,      "назад"_z,     "константы"_z, "включить"_z,   "попытка"_z, "обязательно"_z,
+    "неудача"_z, "ошибка"_z,    "выбрать"_z,   "из"_z,         "для"_z,     "прервать"_z,
+    "будущая"_z, "локальная"_z, "возврат"_z};
 
-const char* const kEngWords[ZARWordCount] = {"True", "False", "Result", "NUMBER", "OPERATOR",
+const char* const kEngWords[ZARWordCount] = {"True",   "False",     "Result",  "NUMBER", "OPERATOR",
                                              "SYMBOL", "TypeError", "Version", "define"};
 const char* const kRusWords[ZARWordCount] = {
-    "Да"_z, "Нет"_z, "Результат"_z, "ЧИСЛО"_z, "ОПЕРАТОР"_z, "СИМВОЛ"_z, "НеизвестныйТип"_z,
-    "версия"_z, "определить"_z};
+    "Да"_z,        "Нет"_z,    "Результат"_z,      "ЧИСЛО"_z,
+    "ОПЕРАТОР"_z,  "СИМВОЛ"_z, "НеизвестныйТип"_z, "версия"_z,
+    "определить"_z};
 
 const char* const kEngTypes[ZARTypeNameCount] = {"void",   "integer",   "float",    "string",
                                                  "object", "oleobject", "Interface"};
 const char* const kRusTypes[ZARTypeNameCount] = {
-    "БезТипа"_z, "Целое"_z, "Дробное"_z, "Строка"_z, "Объект"_z, "ВнешнийОбъект"_z,
-    "Интерфейс"_z};
+    "БезТипа"_z, "Целое"_z, "Дробное"_z, "Строка"_z, "Объект"_z, "ВнешнийОбъект"_z, "Интерфейс"_z};
 
-const char* const kEngProcs[ZARStdProcCount] = {
-    "StrPos",     "StrLen",      "UpperCase",       "MsgBox",           "IntToStr",
-    "StrToInt",   "StrCopy",     "FloatToStr",      "StrToFloat",       "EncodeDate",
-    "DecodeDate", "EncodeTime",  "DecodeTime",      "Now",              "DateToStr",
-    "StrToDate",  "TimeToStr",   "StrToTime",       "Round",            "Halt",
-    "CreateOleObject", "ReleaseOleObject", "FormatFloat", "FormatDateTime", "LastError",
-    "LowerCase",  "CmpVal",      "ErrorRaised",     "Trunc",            "ToInteger",
-    "ToFloat"};
-const char* const kRusProcs[ZARStdProcCount] = {
-    "Позиция"_z,          "Длина"_z,           "Прописные"_z,       "MsgBox",
-    "ЦелоеВСтроку"_z,     "СтрокаВЦелое"_z,    "Подстрока"_z,       "ДробноеВСтроку"_z,
-    "СтрокаВДробное"_z,   "ФормироватьДату"_z, "ПолучитьДату"_z,    "ФормироватьВремя"_z,
-    "ПолучитьВремя"_z,    "ТекущаяДата"_z,     "ДатаВСтроку"_z,     "СтрокаВДату"_z,
-    "ВремяВСтроку"_z,     "СтрокаВоВремя"_z,   "Округлить"_z,       "Выход"_z,
-    "СоздатьВнешнийОбъект"_z, "УдалитьВнешнийОбъект"_z, "ФорматироватьДробное"_z,
-    "ФорматироватьВремя"_z, "ПоследняяОшибка"_z, "Строчные"_z,      "СравнитьЗначения"_z,
-    "ОшибкаАктивна"_z,    "ОкруглитьВниз"_z,   "ВЦелое"_z,          "ВДробное"_z};
+const char* const kEngProcs[ZARStdProcCount] = {"StrPos",          "StrLen",
+                                                "UpperCase",       "MsgBox",
+                                                "IntToStr",        "StrToInt",
+                                                "StrCopy",         "FloatToStr",
+                                                "StrToFloat",      "EncodeDate",
+                                                "DecodeDate",      "EncodeTime",
+                                                "DecodeTime",      "Now",
+                                                "DateToStr",       "StrToDate",
+                                                "TimeToStr",       "StrToTime",
+                                                "Round",           "Halt",
+                                                "CreateOleObject", "ReleaseOleObject",
+                                                "FormatFloat",     "FormatDateTime",
+                                                "LastError",       "LowerCase",
+                                                "CmpVal",          "ErrorRaised",
+                                                "Trunc",           "ToInteger",
+                                                "ToFloat"};
+const char* const kRusProcs[ZARStdProcCount] = {"Позиция"_z,
+                                                "Длина"_z,
+                                                "Прописные"_z,
+                                                "MsgBox",
+                                                "ЦелоеВСтроку"_z,
+                                                "СтрокаВЦелое"_z,
+                                                "Подстрока"_z,
+                                                "ДробноеВСтроку"_z,
+                                                "СтрокаВДробное"_z,
+                                                "ФормироватьДату"_z,
+                                                "ПолучитьДату"_z,
+                                                "ФормироватьВремя"_z,
+                                                "ПолучитьВремя"_z,
+                                                "ТекущаяДата"_z,
+                                                "ДатаВСтроку"_z,
+                                                "СтрокаВДату"_z,
+                                                "ВремяВСтроку"_z,
+                                                "СтрокаВоВремя"_z,
+                                                "Округлить"_z,
+                                                "Выход"_z,
+                                                "СоздатьВнешнийОбъект"_z,
+                                                "УдалитьВнешнийОбъект"_z,
+                                                "ФорматироватьДробное"_z,
+                                                "ФорматироватьВремя"_z,
+                                                "ПоследняяОшибка"_z,
+                                                "Строчные"_z,
+                                                "СравнитьЗначения"_z,
+                                                "ОшибкаАктивна"_z,
+                                                "ОкруглитьВниз"_z,
+                                                "ВЦелое"_z,
+                                                "ВДробное"_z};
 
 void Fill(TABLTokens& t, const char* name, bool rus) {
     t.Name = name;
@@ -78,8 +120,7 @@ void Fill(TABLTokens& t, const char* name, bool rus) {
     for (Integer i = 0; i < ZARWordCount; ++i) t.Words[i] = rus ? kRusWords[i] : kEngWords[i];
     for (Integer i = 0; i < ZARTypeNameCount; ++i)
         t.TypeNames[i] = rus ? kRusTypes[i] : kEngTypes[i];
-    for (Integer i = 0; i < ZARStdProcCount; ++i)
-        t.StdProcs[i] = rus ? kRusProcs[i] : kEngProcs[i];
+    for (Integer i = 0; i < ZARStdProcCount; ++i) t.StdProcs[i] = rus ? kRusProcs[i] : kEngProcs[i];
 }
 
 TABLTokens& EngSet() {
@@ -108,10 +149,16 @@ TABLTokens* gMain = nullptr;
 
 }  // namespace
 
-const TABLTokens& EngZARTokens() { return EngSet(); }
-const TABLTokens& RusZARTokens() { return RusSet(); }
+const TABLTokens& EngZARTokens() {
+    return EngSet();
+}
+const TABLTokens& RusZARTokens() {
+    return RusSet();
+}
 
-TABLTokens* MainZARTokens() { return gMain; }
+TABLTokens* MainZARTokens() {
+    return gMain;
+}
 
 TABLTokens* FindZARTokens(const AnsiString& name) {
     for (TABLTokens* t : Registry())
@@ -151,11 +198,15 @@ AnsiString CheckParamCount(Integer count, Word range) {
     return Format(_SInvalidParamCount2, {lo, hi});
 }
 
-void ZARTools_Init() { RegisterZARTokens(&EngSet(), true); }
+void ZARTools_Init() {
+    RegisterZARTokens(&EngSet(), true);
+}
 
 void ZARTools_Done() {
     Registry().clear();
     gMain = nullptr;
 }
 
-void ZARRuss_Init() { RegisterZARTokens(&RusSet(), true); }
+void ZARRuss_Init() {
+    RegisterZARTokens(&RusSet(), true);
+}

@@ -8,8 +8,8 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSet.h"
 #include "platform/os/Process.h"
-#include "platform/rtl/Format.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "script/ZARConst.h"
 
@@ -34,7 +34,9 @@ Int64 DefaultFrequency() {
     return f > 0 ? f : 1;
 }
 
-Cardinal Low32(const void* p) { return Cardinal(reinterpret_cast<uintptr_t>(p)); }
+Cardinal Low32(const void* p) {
+    return Cardinal(reinterpret_cast<uintptr_t>(p));
+}
 }  // namespace
 
 TProfClockProc ZarProfClock = &DefaultClock;
@@ -160,8 +162,12 @@ void ProfExternal(int which, Cardinal cmd, TProcessor* p, Integer op1, Integer o
     }
     ZarProfiler->NODE_END();
 }
-void ProfGet(TProcessor* p, Integer op1, Integer op2) { ProfExternal(2, cmdGet_Result, p, op1, op2); }
-void ProfSet(TProcessor* p, Integer op1, Integer op2) { ProfExternal(3, cmdSet_Result, p, op1, op2); }
+void ProfGet(TProcessor* p, Integer op1, Integer op2) {
+    ProfExternal(2, cmdGet_Result, p, op1, op2);
+}
+void ProfSet(TProcessor* p, Integer op1, Integer op2) {
+    ProfExternal(3, cmdSet_Result, p, op1, op2);
+}
 const TCommandProc kProfiling[4] = {&ProfCall, &ProfRet, &ProfGet, &ProfSet};
 }  // namespace
 
@@ -211,8 +217,10 @@ void TZarProfiler::Clear() {
     current_ = &root_;
     // Identities of processors no longer alive are forgotten with the nodes that used them.
     for (auto it = processors_.begin(); it != processors_.end();) {
-        if (!it->second) it = processors_.erase(it);
-        else ++it;
+        if (!it->second)
+            it = processors_.erase(it);
+        else
+            ++it;
     }
     state_ = apsNone;
 }
@@ -313,10 +321,14 @@ void TZarProfiler::NODE_BEGIN(Cardinal Cmd, Cardinal V1, Cardinal V2, TProcessor
         node->Processor = key.Processor;
         node->Parent = current_;
         node->Depth = current_->Depth + 1;
-        if (nodeTable_.Size() < 2 * nodeTable_.Count()) RebuildNodeTable(nodeTable_.Size() * 2);
-        else nodeTable_.PutAt(at, node);
-        if (current_->LastChild) current_->LastChild->Next = node;
-        else current_->FirstChild = node;
+        if (nodeTable_.Size() < 2 * nodeTable_.Count())
+            RebuildNodeTable(nodeTable_.Size() * 2);
+        else
+            nodeTable_.PutAt(at, node);
+        if (current_->LastChild)
+            current_->LastChild->Next = node;
+        else
+            current_->FirstChild = node;
         current_->LastChild = node;
         current_->ChildCount += 1;
         nodeCount_ += 1;
@@ -365,7 +377,8 @@ void TZarProfiler::updateZone(Cardinal Processor) {
         auto p = processors_.find(n->Processor);
         if (p != processors_.end() && p->second) {
             z->Name = p->second->ProfGetName(n->Cmd, n->V1, n->V2);
-            if (z->Name.empty()) z->Name = IntToHex(Integer(n->V2), 8) + ":" + IntToHex(Integer(n->V1), 8);
+            if (z->Name.empty())
+                z->Name = IntToHex(Integer(n->V2), 8) + ":" + IntToHex(Integer(n->V1), 8);
         }
         TProfileZone* zp = z.get();
         zones_.push_back(std::move(z));
@@ -464,11 +477,16 @@ AnsiString TZarProfiler::GetZoneName(const TProfileZone* Zone) const {
     if (!Zone) return AnsiString();
     if (Zone == &rootZone_) return Zone->Name;
     switch (Zone->Cmd) {
-        case 0: return "[ExecCode] " + Zone->Name;
-        case cmdCall: return "[C] " + Zone->Name;
-        case cmdGet_Result: return "[G] " + Zone->Name;
-        case cmdSet_Result: return "[S] " + Zone->Name;
-        default: return Zone->Name;
+        case 0:
+            return "[ExecCode] " + Zone->Name;
+        case cmdCall:
+            return "[C] " + Zone->Name;
+        case cmdGet_Result:
+            return "[G] " + Zone->Name;
+        case cmdSet_Result:
+            return "[S] " + Zone->Name;
+        default:
+            return Zone->Name;
     }
 }
 
@@ -488,8 +506,8 @@ double TZarProfiler::GetQpcTickCount() const {
 AnsiString TZarProfiler::CostLine(Integer Hits, Int64 Self, Int64 Total, double Percent) const {
     const TTimeUnit& su = GetTimeUnit(double(Self));
     const TTimeUnit& tu = GetTimeUnit(double(Total));
-    return Format(kLine, {Hits, double(Self) * su.Factor, su.Name, double(Self) * Percent, double(Total) * tu.Factor,
-                          tu.Name, double(Total) * Percent});
+    return Format(kLine, {Hits, double(Self) * su.Factor, su.Name, double(Self) * Percent,
+                          double(Total) * tu.Factor, tu.Name, double(Total) * Percent});
 }
 
 AnsiString TZarProfiler::ReportBody() {
@@ -500,8 +518,8 @@ AnsiString TZarProfiler::ReportBody() {
     out += Format(kHeader, {"flat profile", "hits", "self time", "total time"}) + crlf;
     double p = percent(rootZone_.SelfTicks + rootZone_.ChildTicks);
     for (const TProfileZone* z = &rootZone_; z; z = z->Next)
-        out += Format("%-40s", {GetZoneName(z)}) + CostLine(z->Hits, z->SelfTicks, z->SelfTicks + z->ChildTicks, p) +
-               crlf;
+        out += Format("%-40s", {GetZoneName(z)}) +
+               CostLine(z->Hits, z->SelfTicks, z->SelfTicks + z->ChildTicks, p) + crlf;
 
     out += Format(kHeader, {"call tree", "hits", "self time", "total time"}) + crlf;
     p = percent(root_.SelfTicks + root_.ChildTicks);
@@ -576,7 +594,8 @@ void TZarProfiler::SaveBinData(TStream* Stream) {
         PutI64(b, n->SelfTicks + n->ChildTicks);
     }
     Integer zoneBytes = 4;
-    for (const TProfileZone* z : zones) zoneBytes += kZoneFixed + 1 + Integer(std::min<size_t>(z->Name.size(), 255));
+    for (const TProfileZone* z : zones)
+        zoneBytes += kZoneFixed + 1 + Integer(std::min<size_t>(z->Name.size(), 255));
     PutI32(b, 2);
     PutI32(b, zoneBytes);
     PutI32(b, Integer(zones.size()));
@@ -652,9 +671,12 @@ void Refield(TDataSet* D, std::initializer_list<std::pair<const char*, TFieldTyp
     D->Close();
     D->Fields()->Clear();
     D->FieldDefs()->Clear();
-    for (const auto& f : Fields) D->FieldDefs()->Add(f.first, f.second, f.second == ftString ? 255 : 0);
-    if (auto* cds = dynamic_cast<TClientDataSet*>(D)) cds->CreateDataSet();
-    else D->Open();
+    for (const auto& f : Fields)
+        D->FieldDefs()->Add(f.first, f.second, f.second == ftString ? 255 : 0);
+    if (auto* cds = dynamic_cast<TClientDataSet*>(D))
+        cds->CreateDataSet();
+    else
+        D->Open();
 }
 }  // namespace
 
@@ -672,14 +694,16 @@ void LoadBinData(TStream* Stream, TDataSet* Nodes, TDataSet* Zones, Integer& Roo
         Integer tag, size;
         Stream->ReadBuffer(&tag, 4);
         Stream->ReadBuffer(&size, 4);
-        if (size < 0 || Int64(size) > Stream->Size() - Stream->Position()) throw Exception(kBadFormat);
+        if (size < 0 || Int64(size) > Stream->Size() - Stream->Position())
+            throw Exception(kBadFormat);
         std::vector<Byte> block(static_cast<size_t>(size));
         if (size > 0) Stream->ReadBuffer(block.data(), size);
         TReader r(block.data(), block.size());
         if (tag == 1) {
             Integer count = r.I32();
             rootId = r.I32();
-            if (count < 0 || Int64(count) * kNodeRecord != Int64(size) - 8) throw Exception(kBadFormat);
+            if (count < 0 || Int64(count) * kNodeRecord != Int64(size) - 8)
+                throw Exception(kBadFormat);
             for (Integer i = 0; i < count; ++i) {
                 TNodeRow n;
                 n.Id = r.I32();
@@ -695,7 +719,8 @@ void LoadBinData(TStream* Stream, TDataSet* Nodes, TDataSet* Zones, Integer& Roo
         } else if (tag == 2) {
             Integer count = r.I32();
             // Every zone entry takes at least 41 bytes.
-            if (count < 0 || Int64(count) * (kZoneFixed + 1) > Int64(r.Left())) throw Exception(kBadFormat);
+            if (count < 0 || Int64(count) * (kZoneFixed + 1) > Int64(r.Left()))
+                throw Exception(kBadFormat);
             for (Integer i = 0; i < count; ++i) {
                 TZoneRow z;
                 z.Id = r.I32();

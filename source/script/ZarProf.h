@@ -109,7 +109,9 @@ public:
 
 protected:
     virtual bool IsEqual(const void* Stored, const void* Key) const { return Stored == Key; }
-    virtual Cardinal NodeHash(const void* Key) const { return Mix(Cardinal(reinterpret_cast<uintptr_t>(Key))); }
+    virtual Cardinal NodeHash(const void* Key) const {
+        return Mix(Cardinal(reinterpret_cast<uintptr_t>(Key)));
+    }
 
 private:
     void Own();

@@ -1,4 +1,5 @@
-// The units of the data-aware views, inspectors and accounting fields layer, for the package's unit order.
+// The units of the data-aware views, inspectors and accounting fields layer, for the package's unit
+// order.
 #pragma once
 
 #include "platform/rtl/Units.h"

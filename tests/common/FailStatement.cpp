@@ -7,7 +7,8 @@ std::atomic<bool> fixtureAlive{false};
 }  // namespace
 
 TFailStatement::TFailStatement(int k, TRaise raise) : k_(k), raise_(std::move(raise)) {
-    if (fixtureAlive.exchange(true)) throw std::logic_error("TFailStatement: one fixture at a time");
+    if (fixtureAlive.exchange(true))
+        throw std::logic_error("TFailStatement: one fixture at a time");
     SetStatementFaultHook([this](const AnsiString& sql) { Check(sql); });
 }
 

@@ -54,8 +54,14 @@ Integer TFaultStream::Write(const void* buffer, Integer count) {
     return data_.Write(buffer, allowed);
 }
 
-Int64 TFaultStream::Seek(Int64 offset, Word origin) { return data_.Seek(offset, origin); }
+Int64 TFaultStream::Seek(Int64 offset, Word origin) {
+    return data_.Seek(offset, origin);
+}
 
-void TFaultStream::SetSize(Int64 newSize) { data_.SetSize(newSize); }
+void TFaultStream::SetSize(Int64 newSize) {
+    data_.SetSize(newSize);
+}
 
-ComPtr<IStream> NewFaultIStream(TFaultStream* stream) { return ComPtr<IStream>(new TFaultIStream(stream)); }
+ComPtr<IStream> NewFaultIStream(TFaultStream* stream) {
+    return ComPtr<IStream>(new TFaultIStream(stream));
+}

@@ -59,10 +59,11 @@ std::string EnvBlock(const std::string& root) {
 TFbTestServer::TFbTestServer() {
     for (const char* f : {kServer, kIsql, kSecuritySql, kEngine})
         if (!fs::exists(f))
-            throw std::runtime_error(std::string("the Firebird server is not installed (missing ") + f +
-                                     "; package firebird3.0-server, firebird3.0-utils)");
+            throw std::runtime_error(std::string("the Firebird server is not installed (missing ") +
+                                     f + "; package firebird3.0-server, firebird3.0-utils)");
     root_ = (fs::temp_directory_path() / ("zv-fbserver-" + std::to_string(::getpid()) + "-" +
-                                          std::to_string(std::random_device{}()))).string();
+                                          std::to_string(std::random_device{}())))
+                .string();
     fs::create_directories(root_ + "/lock");
     fs::create_directories(root_ + "/tmp");
     for (const auto& e : fs::directory_iterator(kEngine)) {
@@ -71,20 +72,22 @@ TFbTestServer::TFbTestServer() {
         fs::copy(fs::canonical(e.path()), root_ + "/" + name, fs::copy_options::recursive);
     }
     port_ = FreePort();
-    std::ofstream(root_ + "/firebird.conf") << "RemoteServicePort = " << port_
-                                             << "\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = "
-                                             << root_ << "/security3.fdb\nServerMode = Super\n";
+    std::ofstream(root_ + "/firebird.conf")
+        << "RemoteServicePort = " << port_
+        << "\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = " << root_
+        << "/security3.fdb\nServerMode = Super\n";
     // A password made for this run, never a built-in one.
     std::random_device rd;
     const char* alphabet = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     for (int i = 0; i < 20; ++i) password_ += alphabet[rd() % 56];
     std::string script = root_ + "/security-setup.sql";
-    std::ofstream(script) << "create database '" << root_ << "/security3.fdb';\ninput " << kSecuritySql
-                          << ";\ncreate user SYSDBA password '" << password_ << "' using plugin Srp;\ncommit;\n";
+    std::ofstream(script) << "create database '" << root_ << "/security3.fdb';\ninput "
+                          << kSecuritySql << ";\ncreate user SYSDBA password '" << password_
+                          << "' using plugin Srp;\ncommit;\n";
     std::string env = EnvBlock(root_);
     PROCESS_INFORMATION isql;
-    if (!CreateProcess(kIsql, std::string(kIsql) + " -q -i \"" + script + "\"", false, 0, env.c_str(), root_,
-                       STARTUPINFO(), isql))
+    if (!CreateProcess(kIsql, std::string(kIsql) + " -q -i \"" + script + "\"", false, 0,
+                       env.c_str(), root_, STARTUPINFO(), isql))
         throw std::runtime_error("cannot run isql-fb");
     WaitForSingleObject(isql.hProcess, 60000);
     DWORD code = 1;
@@ -128,7 +131,8 @@ std::string TFbTestServer::DatabaseName(const std::string& file) const {
     return "127.0.0.1/" + std::to_string(port_) + ":" + root_ + "/" + file;
 }
 
-std::vector<std::vector<Variant>> FbRows(TFbDatabase& Db, const AnsiString& Sql, const std::vector<Variant>& Args) {
+std::vector<std::vector<Variant>> FbRows(TFbDatabase& Db, const AnsiString& Sql,
+                                         const std::vector<Variant>& Args) {
     TFbTransaction tr(Db, true);
     TFbStatement st(Db);
     st.Prepare(tr, Sql);

@@ -22,8 +22,8 @@ TTempDir::TTempDir() {
     std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "zv";
     for (char& c : name)
         if (!isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
-    path_ = std::filesystem::temp_directory_path() /
-            ("zvtest-" + name + "-" + std::to_string(rd()));
+    path_ =
+        std::filesystem::temp_directory_path() / ("zvtest-" + name + "-" + std::to_string(rd()));
     std::filesystem::create_directories(path_);
 }
 

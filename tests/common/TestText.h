@@ -5,11 +5,11 @@
 // printer must be declared before gtest uses it.
 #pragma once
 
+#include <gtest/gtest-printers.h>
+
 #include <filesystem>
 #include <ostream>
 #include <string>
-
-#include <gtest/gtest-printers.h>
 
 #include "platform/rtl/CodePage.h"
 
@@ -22,9 +22,13 @@ public:
         *os << '"';
         for (char c : Utf8Of(s)) {
             unsigned char u = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') *os << '\\' << c;
-            else if (u < 0x20) *os << "\\x" << "0123456789ABCDEF"[u >> 4] << "0123456789ABCDEF"[u & 15];
-            else *os << c;
+            if (c == '"' || c == '\\')
+                *os << '\\' << c;
+            else if (u < 0x20)
+                *os << "\\x"
+                    << "0123456789ABCDEF"[u >> 4] << "0123456789ABCDEF"[u & 15];
+            else
+                *os << c;
         }
         *os << '"';
     }

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#include "common/UiFixture.h"
 #include "platform/gui/GdiLog.h"
 #include "platform/gui/Graphics.h"
-#include "common/UiFixture.h"
 #include "platform_gui/GuiTestUtil.h"
 
 // A 32-bit bitmap of w x h filled with a colour no drawing routine uses.

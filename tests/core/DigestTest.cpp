@@ -79,7 +79,10 @@ TEST(CRC32, CharsStopAtTerminatorOrMax) {
         Integer taken;
     };
     const Case cases[] = {
-        {"terminator inside max", "12345\0" "6789", 9, 5},
+        {"terminator inside max",
+         "12345\0"
+         "6789",
+         9, 5},
         {"max before terminator", "123456789", 4, 4},
         {"max zero", "123", 0, 0},
         {"nil text", nullptr, 5, 0},
@@ -107,8 +110,8 @@ TEST(CRC32, FoldingAgreesWithTable) {
     }
     const Cardinal whole = CalcCRC32(0xFFFFFFFFu, data.data(), data.size());
     EXPECT_EQ(whole, CRC32Table(0xFFFFFFFFu, data.data(), data.size()));
-    const Cardinal split = CalcCRC32(CalcCRC32(0xFFFFFFFFu, data.data(), 33333), data.data() + 33333,
-                                     data.size() - 33333);
+    const Cardinal split = CalcCRC32(CalcCRC32(0xFFFFFFFFu, data.data(), 33333),
+                                     data.data() + 33333, data.size() - 33333);
     EXPECT_EQ(split, whole);
 }
 

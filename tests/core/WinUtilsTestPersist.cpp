@@ -13,8 +13,8 @@ namespace {
 
 constexpr TCLSID kNoteClsid = MakeGUID("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
 // kNoteClsid in the record's byte order.
-const std::string kNoteIdBytes = B({0x3D, 0x2C, 0x1B, 0x0A, 0x5F, 0x4E, 0x71, 0x60,
-                                    0x82, 0x93, 0xA4, 0xB5, 0xC6, 0xD7, 0xE8, 0xF9});
+const std::string kNoteIdBytes = B({0x3D, 0x2C, 0x1B, 0x0A, 0x5F, 0x4E, 0x71, 0x60, 0x82, 0x93,
+                                    0xA4, 0xB5, 0xC6, 0xD7, 0xE8, 0xF9});
 // The IID of IStream {0000000C-0000-0000-C000-000000000046} in the record's byte order.
 const std::string kIStreamIdBytes = B({0x0C, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46});
 
@@ -198,7 +198,9 @@ protected:
             last_ = new TNote(std::string(), want);
             return static_cast<IPersistStream*>(last_);
         });
-        ASSERT_EQ(CoRegisterClassObject(kNoteClsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_), S_OK);
+        ASSERT_EQ(CoRegisterClassObject(kNoteClsid, factory, CLSCTX_INPROC_SERVER,
+                                        REGCLS_MULTIPLEUSE, &cookie_),
+                  S_OK);
     }
     void TearDown() override {
         if (cookie_) CoRevokeClassObject(cookie_);
@@ -319,7 +321,8 @@ TEST(OleLoadFromStm, DamagedRecordsRaiseBeforeReading) {
         {"size at the largest Integer", {soSize, soID}, Int32(MaxInt) + kNoteIdBytes + "abcd"},
         {"size smaller than the class id", {soSize, soID}, Int32(15) + kNoteIdBytes},
         {"class id cut short", {soID}, kNoteIdBytes.substr(0, 15)},
-        {"stream length past the bytes present", {soSize, soID},
+        {"stream length past the bytes present",
+         {soSize, soID},
          Int32(16 + 4 + 3) + kIStreamIdBytes + Int32(4) + "abc"},
         {"negative stream length", {soID}, kIStreamIdBytes + Int32(-1)},
         {"as-stream body past the bytes present", {soSize, soAsStream}, Int32(9) + "abcd"},

@@ -22,14 +22,18 @@ protected:
         DWORD size = 0;
         RegQueryValueEx(k, name, nullptr, &type, nullptr, &size);
         bytes.assign(size, '\0');
-        DWORD rc = RegQueryValueEx(k, name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size);
+        DWORD rc =
+            RegQueryValueEx(k, name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size);
         RegCloseKey(k);
         return rc == ERROR_SUCCESS;
     }
-    void SetRaw(HKEY root, const char* key, const char* name, DWORD type, const std::string& bytes) {
+    void SetRaw(HKEY root, const char* key, const char* name, DWORD type,
+                const std::string& bytes) {
         HKEY k = nullptr;
-        ASSERT_EQ(RegCreateKeyEx(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueEx(k, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size())),
+        ASSERT_EQ(RegCreateKeyEx(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueEx(k, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                                DWORD(bytes.size())),
                   ERROR_SUCCESS);
         RegCloseKey(k);
     }
@@ -39,11 +43,13 @@ protected:
 
 TEST_F(RegHelpers, KeyOpenReadsOrCreates) {
     HKEY h = nullptr;
-    EXPECT_EQ(RegKeyOpen("Software\\Zv\\New", h, true, HKEY_CURRENT_USER), Integer(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(RegKeyOpen("Software\\Zv\\New", h, true, HKEY_CURRENT_USER),
+              Integer(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(h, nullptr);
     ASSERT_EQ(RegKeyOpen("Software\\Zv\\New", h, false, HKEY_CURRENT_USER), Integer(ERROR_SUCCESS));
     RegCloseKey(h);
-    ASSERT_EQ(RegKeyOpen("Software\\Zv\\New", h), Integer(ERROR_SUCCESS));  // read-only, current user
+    ASSERT_EQ(RegKeyOpen("Software\\Zv\\New", h),
+              Integer(ERROR_SUCCESS));  // read-only, current user
     RegCloseKey(h);
 }
 
@@ -79,12 +85,17 @@ TEST_F(RegHelpers, PropertiesByType) {
         Variant readBack;
     };
     const Case cases[] = {
-        {"integer", Variant(Integer(0x01020304)), REG_DWORD, std::string("\x04\x03\x02\x01", 4), Variant(Integer(0x01020304))},
-        {"negative smallint", Variant(Smallint(-2)), REG_DWORD, std::string("\xFE\xFF\xFF\xFF", 4), Variant(Integer(-2))},
-        {"byte", Variant(Byte(200)), REG_DWORD, std::string("\xC8\0\0\0", 4), Variant(Integer(200))},
+        {"integer", Variant(Integer(0x01020304)), REG_DWORD, std::string("\x04\x03\x02\x01", 4),
+         Variant(Integer(0x01020304))},
+        {"negative smallint", Variant(Smallint(-2)), REG_DWORD, std::string("\xFE\xFF\xFF\xFF", 4),
+         Variant(Integer(-2))},
+        {"byte", Variant(Byte(200)), REG_DWORD, std::string("\xC8\0\0\0", 4),
+         Variant(Integer(200))},
         {"byte array", bytes, REG_BINARY, "\xF0\xF1\xF2", bytes},
-        {"text", Variant(AnsiString("abc")), REG_SZ, std::string("abc\0", 4), Variant(AnsiString("abc"))},
-        {"double as text", Variant(1.5), REG_SZ, std::string("1,5\0", 4), Variant(AnsiString("1,5"))},
+        {"text", Variant(AnsiString("abc")), REG_SZ, std::string("abc\0", 4),
+         Variant(AnsiString("abc"))},
+        {"double as text", Variant(1.5), REG_SZ, std::string("1,5\0", 4),
+         Variant(AnsiString("1,5"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,8 +107,9 @@ TEST_F(RegHelpers, PropertiesByType) {
         EXPECT_EQ(raw, c.stored);
         Variant back = RegReadProp("Software\\P", c.name);
         EXPECT_EQ(back.VType(), c.readBack.VType());
-        EXPECT_TRUE(VarSameValue(VarIsArray(back) ? Variant(VarArrayGet(back, {2})) : back,
-                                 VarIsArray(back) ? Variant(VarArrayGet(c.readBack, {2})) : c.readBack));
+        EXPECT_TRUE(
+            VarSameValue(VarIsArray(back) ? Variant(VarArrayGet(back, {2})) : back,
+                         VarIsArray(back) ? Variant(VarArrayGet(c.readBack, {2})) : c.readBack));
     }
     // Expandable strings read as strings; Empty and Null delete.
     SetRaw(HKEY_CURRENT_USER, "Software\\P", "Exp", REG_EXPAND_SZ, std::string("%HOME%\0", 7));
@@ -130,7 +142,8 @@ TEST_F(RegHelpers, ServerPathsUnderClassesRoot) {
 
 TEST_F(RegHelpers, DeleteKeyEmptiesSubkeysFirst) {
     HKEY h = nullptr;
-    for (const char* k : {"Soft\\App\\A\\A1", "Soft\\App\\A\\A2\\Deep", "Soft\\App\\B", "Soft\\Keep"}) {
+    for (const char* k :
+         {"Soft\\App\\A\\A1", "Soft\\App\\A\\A2\\Deep", "Soft\\App\\B", "Soft\\Keep"}) {
         ASSERT_EQ(RegKeyOpen(k, h, false), Integer(ERROR_SUCCESS));
         RegCloseKey(h);
     }

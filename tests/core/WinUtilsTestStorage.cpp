@@ -26,7 +26,8 @@ std::string ReadAll(TStream& s) {
 // The file opens as a compound file now (no root of this process holds it).
 bool OpensElsewhere(const std::string& path) {
     ComPtr<IStorage> root;
-    return StgOpenStorage(WideOf(path), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, root.Put()) == S_OK;
+    return StgOpenStorage(WideOf(path), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                          root.Put()) == S_OK;
 }
 
 class StorageFile : public TCompoundFileTest {
@@ -57,9 +58,7 @@ TEST_F(StorageFile, CreatesAMissingFileAndReopensIt) {
 TEST_F(StorageFile, NameWithoutFolderIsTakenFromAppPath) {
     AnsiString saved = AppPath;
     AppPath = dir_.Path().string() + "/";
-    {
-        TStorage st(u"bare.stg");
-    }
+    { TStorage st(u"bare.stg"); }
     AppPath = saved;
     EXPECT_TRUE(std::filesystem::exists(File("bare.stg")));
 }
@@ -183,7 +182,8 @@ TEST_F(FileStorage, SavedStreamsLoadBackAndOpenInAnotherTool) {
                          "o=olefile.OleFileIO(sys.argv[1])\n"
                          "for p in sorted(o.listdir()):\n"
                          "  print('/'.join(p), o.openstream(p).read().decode())\n";
-    EXPECT_EQ(RunTool("/usr/bin/python3 " + py + " " + path_), "Alpha stream Alpha\nBeta stream Beta\n");
+    EXPECT_EQ(RunTool("/usr/bin/python3 " + py + " " + path_),
+              "Alpha stream Alpha\nBeta stream Beta\n");
 }
 
 TEST_F(FileStorage, ProcessStreamsDoesNothingWithoutWork) {

@@ -1,7 +1,6 @@
 // Processes, the shared mutex, names, folders, mail-to links and the facilities that have no
 // form here.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,8 +115,10 @@ TEST(Names, HomeDomainComesFromTheSetting) {
     // setting never matches the empty domain.
     for (const char* setting : {"", "CORP"}) {
         SCOPED_TRACE(setting);
-        if (*setting) SetEnvironmentVariable("Zelvan.HomeDomain", setting);
-        else RemoveEnvironmentVariable("Zelvan.HomeDomain");
+        if (*setting)
+            SetEnvironmentVariable("Zelvan.HomeDomain", setting);
+        else
+            RemoveEnvironmentVariable("Zelvan.HomeDomain");
         EXPECT_FALSE(IsHomeDomain());
     }
     RemoveEnvironmentVariable("Zelvan.HomeDomain");
@@ -132,7 +133,8 @@ TEST(Folders, ModulesAndSystemFolders) {
     EXPECT_EQ(GetModuleName(core), coreFile);
     EXPECT_EQ(GetModulePath(core), ExtractFilePath(coreFile));
     FreeLibrary(core);
-    for (const AnsiString& folder : {GetModulePath(nullptr), GetSysPath(), GetWinPath(), GetTmpPath()}) {
+    for (const AnsiString& folder :
+         {GetModulePath(nullptr), GetSysPath(), GetWinPath(), GetTmpPath()}) {
         SCOPED_TRACE(folder);
         ASSERT_FALSE(folder.empty());
         EXPECT_EQ(folder.back(), '/');
@@ -151,8 +153,8 @@ protected:
     // An opener on PATH that writes its arguments, one a line, and exits with code.
     void FakeOpener(int code) {
         std::string script = dir_.File("xdg-open");
-        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << dir_.File("got")
-                              << "\nexit " << code << "\n";
+        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > "
+                              << dir_.File("got") << "\nexit " << code << "\n";
         ::chmod(script.c_str(), 0700);
     }
     std::string Got() {

@@ -93,7 +93,8 @@ TEST(OleStrings, ListsToIStringsAndBack) {
     ComPtr<IDispatch> disp = QueryTo<IDispatch>(items);
     EXPECT_EQ(DispatchInvoke(disp.Get(), "Count", DISPATCH_PROPERTYGET).AsInteger(), 3);
     Variant arg[] = {Variant(Integer(2))};
-    EXPECT_EQ(DispatchInvoke(disp.Get(), "Item", DISPATCH_PROPERTYGET, arg).AsString(), lines.Strings(2));
+    EXPECT_EQ(DispatchInvoke(disp.Get(), "Item", DISPATCH_PROPERTYGET, arg).AsString(),
+              lines.Strings(2));
 }
 
 TEST(Var2Strings, EachKindOfValue) {

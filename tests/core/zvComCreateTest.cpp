@@ -23,9 +23,11 @@ void WriteFile(const std::string& name, const std::string& text) {
 
 void SetDefault(const AnsiString& path, const AnsiString& value) {
     HKEY k = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &k, nullptr),
               0u);
-    RegSetValueEx(k, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
+    RegSetValueEx(k, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                  DWORD(value.size() + 1));
     RegCloseKey(k);
 }
 
@@ -66,17 +68,19 @@ constexpr TCLSID kF = MakeGUID("{F0000000-0000-0000-0000-00000000000F}");
 TEST_F(ZvComLocal, ClassMapFromTheManifestText) {
     EXPECT_FALSE(IsLocalCom());
     EXPECT_EQ(OCXManifestPath(kA), "") << "no manifest";
-    WriteFile(AppFileName + ".manifest",
-              "<assembly>\n"
-              " <file name=\"srv.dll\">\n"
-              "  <comClass clsid=\"{A0000000-0000-0000-0000-00000000000A}\"/>\n"
-              "  <comClass clsid=\"{b0000000-0000-0000-0000-00000000000b}\"/>\n"
-              " </file>\n"
-              " <file name=\"/opt/lib/other.so\"><comClass clsid=\"not a guid\"/>"
-              "<comClass clsid=\"{C0000000-0000-0000-0000-00000000000C}\"/></file>\n"
-              " <file size=\"1\"><comClass clsid=\"{D0000000-0000-0000-0000-00000000000D}\"/></file>\n"
-              " <file name='single.dll'><comClass clsid=\"{E0000000-0000-0000-0000-00000000000E}\"/></file>\n"
-              "</assembly>\n");
+    WriteFile(
+        AppFileName + ".manifest",
+        "<assembly>\n"
+        " <file name=\"srv.dll\">\n"
+        "  <comClass clsid=\"{A0000000-0000-0000-0000-00000000000A}\"/>\n"
+        "  <comClass clsid=\"{b0000000-0000-0000-0000-00000000000b}\"/>\n"
+        " </file>\n"
+        " <file name=\"/opt/lib/other.so\"><comClass clsid=\"not a guid\"/>"
+        "<comClass clsid=\"{C0000000-0000-0000-0000-00000000000C}\"/></file>\n"
+        " <file size=\"1\"><comClass clsid=\"{D0000000-0000-0000-0000-00000000000D}\"/></file>\n"
+        " <file name='single.dll'><comClass "
+        "clsid=\"{E0000000-0000-0000-0000-00000000000E}\"/></file>\n"
+        "</assembly>\n");
     Reload();
     struct Case {
         const char* name;
@@ -96,7 +100,8 @@ TEST_F(ZvComLocal, ClassMapFromTheManifestText) {
         EXPECT_EQ(OCXManifestPath(c.clsid), c.path);
     }
     // Read once: a later change is not seen.
-    WriteFile(AppFileName + ".manifest", "<file name=\"x.dll\" clsid=\"{F0000000-0000-0000-0000-00000000000F}\"/>");
+    WriteFile(AppFileName + ".manifest",
+              "<file name=\"x.dll\" clsid=\"{F0000000-0000-0000-0000-00000000000F}\"/>");
     EXPECT_EQ(OCXManifestPath(kF), "");
     Reload();
     EXPECT_EQ(OCXManifestPath(kF), AppPath + "x.dll");
@@ -107,7 +112,8 @@ TEST_F(ZvComLocal, RegisteredServerAndTheLocalCopy) {
     SetDefault("CLSID\\" + GUIDToString(kE) + "\\InprocServer32", registered);
     SetDefault("CLSID\\" + GUIDToString(kF) + "\\LocalServer32", "/usr/bin/server");
     SetDefault("CLSID\\" + GUIDToString(kA) + "\\InprocServer32", registered);
-    WriteFile(AppFileName + ".manifest", "<file name=\"srv.dll\" clsid=\"{A0000000-0000-0000-0000-00000000000A}\"/>");
+    WriteFile(AppFileName + ".manifest",
+              "<file name=\"srv.dll\" clsid=\"{A0000000-0000-0000-0000-00000000000A}\"/>");
     WriteFile(AppPath + "reg.so", "copy");
     Reload();
     EXPECT_FALSE(IsLocalCom());
@@ -152,7 +158,9 @@ constexpr TCLSID kAbsent = MakeGUID("{5E3F1A20-6C7D-4B8E-9F01-000000000000}");
 
 TEST_F(ZvComLocal, CreateByClassIdAndProgId) {
     DWORD reg = 0;
-    ASSERT_EQ(CoRegisterClassObject(kThing, new TSimpleClassFactory([] { return static_cast<IDispatch*>(new TThing); }),
+    ASSERT_EQ(CoRegisterClassObject(kThing, new TSimpleClassFactory([] {
+                                        return static_cast<IDispatch*>(new TThing);
+                                    }),
                                     CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &reg),
               S_OK);
     SetDefault("Zelvan.Thing\\CLSID", GUIDToString(kThing));
@@ -165,7 +173,8 @@ TEST_F(ZvComLocal, CreateByClassIdAndProgId) {
     CreateOleObj("Zelvan.Thing", p);
     EXPECT_EQ(VarToStr(DispInvoke(p.Get(), "Ping")), "pong");
     EXPECT_TRUE(IsOLEObjectInstalled("Zelvan.Thing"));
-    EXPECT_TRUE(IsOLEObjectInstalled("Zelvan.Lost")) << "a ProgID that resolves, whether or not it creates";
+    EXPECT_TRUE(IsOLEObjectInstalled("Zelvan.Lost"))
+        << "a ProgID that resolves, whether or not it creates";
     EXPECT_FALSE(IsOLEObjectInstalled("Zelvan.None"));
 
     struct Case {
@@ -174,14 +183,31 @@ TEST_F(ZvComLocal, CreateByClassIdAndProgId) {
         AnsiString message;
     };
     const Case cases[] = {
-        {"named class", [] { ComPtr<IDispatch> x; CreateComObj(kAbsent, x, "Вещь"_a); },
+        {"named class",
+         [] {
+             ComPtr<IDispatch> x;
+             CreateComObj(kAbsent, x, "Вещь"_a);
+         },
          "Ошибка создания объекта \"Вещь\"\r\nOLE error 80040154\r\nClass not registered"_a},
-        {"unnamed class", [] { ComPtr<IDispatch> x; CreateComObj(kAbsent, x); },
-         "Ошибка создания объекта \"{5E3F1A20-6C7D-4B8E-9F01-000000000000}\"\r\nOLE error 80040154\r\n"
+        {"unnamed class",
+         [] {
+             ComPtr<IDispatch> x;
+             CreateComObj(kAbsent, x);
+         },
+         "Ошибка создания объекта \"{5E3F1A20-6C7D-4B8E-9F01-000000000000}\"\r\nOLE error "
+         "80040154\r\n"
          "Class not registered"_a},
-        {"unknown ProgID", [] { ComPtr<IDispatch> x; CreateOleObj("Zelvan.None", x); },
+        {"unknown ProgID",
+         [] {
+             ComPtr<IDispatch> x;
+             CreateOleObj("Zelvan.None", x);
+         },
          "Ошибка создания объекта \"Zelvan.None\"\r\nOLE error 800401F3\r\nInvalid class string"_a},
-        {"ProgID of a class nobody serves", [] { ComPtr<IDispatch> x; CreateOleObj("Zelvan.Lost", x); },
+        {"ProgID of a class nobody serves",
+         [] {
+             ComPtr<IDispatch> x;
+             CreateOleObj("Zelvan.Lost", x);
+         },
          "Ошибка создания объекта \"Zelvan.Lost\"\r\nOLE error 80040154\r\nClass not registered"_a},
     };
     for (const Case& c : cases) {
@@ -245,12 +271,14 @@ TEST(ZvComExe, OneArgumentFormUsesTheDigestOfTheFullName) {
         const char* name;
         AnsiString fileName;
     };
-    const Case cases[] = {{"full name", full}, {"name without folder, from AppPath", ExtractFileName(full)}};
+    const Case cases[] = {{"full name", full},
+                          {"name without folder, from AppPath", ExtractFileName(full)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ComPtr<IDispatch> d = QueryTo<IDispatch>(CreateExeObject(c.fileName));
         ASSERT_TRUE(d);
-        EXPECT_EQ(VarToStr(DispInvoke(d.Get(), "Line")), "/AUTOMATION /CLSID:" + GUIDToString(expected));
+        EXPECT_EQ(VarToStr(DispInvoke(d.Get(), "Line")),
+                  "/AUTOMATION /CLSID:" + GUIDToString(expected));
     }
     AppPath = savedPath;
 }
@@ -264,7 +292,8 @@ TEST(ZvComExe, ServerThatNeverAnnouncesTimesOutAndIsTerminated) {
         CreateExeObject(ZV_TEST_COMSERVER_NOREG, kSilentServer);
         ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), AnsiString("Wait timeout on COM activation of ") + ZV_TEST_COMSERVER_NOREG);
+        EXPECT_EQ(e.Message(),
+                  AnsiString("Wait timeout on COM activation of ") + ZV_TEST_COMSERVER_NOREG);
     }
     ::unsetenv("ZV_TEST_PIDFILE");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

@@ -8,7 +8,9 @@ class TTarget : public TDispatchObject {
 public:
     ZV_CLASS(TTarget, TDispatchObject)
     TTarget() {
-        AddMember("Add", 1, [](TDispCall& c) { return Variant(c.Arg(0).AsInteger() + c.Arg(1).AsInteger()); });
+        AddMember("Add", 1, [](TDispCall& c) {
+            return Variant(c.Arg(0).AsInteger() + c.Arg(1).AsInteger());
+        });
         AddMember("Swap", 2, [](TDispCall& c) {
             Variant t = c.Arg(0);
             c.Arg(0) = c.Arg(1);
@@ -19,8 +21,10 @@ public:
             if (c.IsPut()) value_ = c.PutValue();
             return value_;
         });
-        AddMember("Digits", 4, [](TDispCall& c) { return Variant(c.Arg(0).AsInteger() * 10 + c.Arg(1).AsInteger()); },
-                  {"x", "y"});
+        AddMember(
+            "Digits", 4,
+            [](TDispCall& c) { return Variant(c.Arg(0).AsInteger() * 10 + c.Arg(1).AsInteger()); },
+            {"x", "y"});
         AddMember("Count", 5, [](TDispCall& c) { return Variant(c.Count()); });
         AddMember("Fail", 6, [](TDispCall&) -> Variant { throw Exception("не вышло"_a); });
     }
@@ -29,7 +33,9 @@ private:
     Variant value_;
 };
 
-Variant Args(std::initializer_list<Variant> v) { return VarArrayOf(v); }
+Variant Args(std::initializer_list<Variant> v) {
+    return VarArrayOf(v);
+}
 
 Variant ArgsOfCount(Integer n) {
     if (n == 0) return Variant();
@@ -106,7 +112,9 @@ TEST(ZvComDisp, CountsAreBoundedAsTheCallBuffers) {
         HRESULT hr;
     };
     const Case argCases[] = {
-        {"no argument", 0, S_OK}, {"one", 1, S_OK}, {"the most", MaxDispArgs, S_OK},
+        {"no argument", 0, S_OK},
+        {"one", 1, S_OK},
+        {"the most", MaxDispArgs, S_OK},
         {"one too many", MaxDispArgs + 1, DISP_E_BADPARAMCOUNT},
     };
     for (const Case& c : argCases) {
@@ -126,14 +134,16 @@ TEST(ZvComDisp, CountsAreBoundedAsTheCallBuffers) {
         SCOPED_TRACE(c.name);
         Variant names = VarArrayCreate({0, c.args - 1}, varVariant);
         VarArrayPut(names, Variant("Count"), {0});
-        for (Integer i = 1; i < c.args; ++i) VarArrayPut(names, Variant("n" + std::to_string(i)), {i});
+        for (Integer i = 1; i < c.args; ++i)
+            VarArrayPut(names, Variant("n" + std::to_string(i)), {i});
         std::vector<DISPID> ids;
         EXPECT_EQ(CodeOf([&] { DispGetIDsOfNames(d.Get(), names, ids); }), c.hr);
     }
     // Named arguments cannot outnumber the arguments.
     const DISPID ids[] = {4, 0, 1};
     Variant r;
-    EXPECT_EQ(CodeOf([&] { DispInvokeIDs(d.Get(), ids, DISPATCH_METHOD, r, Args({1}), 2); }), E_INVALIDARG);
+    EXPECT_EQ(CodeOf([&] { DispInvokeIDs(d.Get(), ids, DISPATCH_METHOD, r, Args({1}), 2); }),
+              E_INVALIDARG);
 }
 
 TEST(ZvComDisp, MemberExceptionComesBackWithItsRecord) {
@@ -245,7 +255,9 @@ protected:
     }
 };
 
-ComPtr<IUnknown> NewSink() { return ComPtr<IUnknown>(static_cast<ISafeEvent*>(new TOnEvent(nullptr, nullptr))); }
+ComPtr<IUnknown> NewSink() {
+    return ComPtr<IUnknown>(static_cast<ISafeEvent*>(new TOnEvent(nullptr, nullptr)));
+}
 
 TEST(ZvComHandlers, AddDelAndClearSinks) {
     TSourceObject* obj = new TSourceObject;

@@ -10,9 +10,11 @@ class THost : public TInterfacedObject, public IDispatch {
 public:
     ZV_CLASS(THost, TInterfacedObject)
     ZV_IUNKNOWN_IMPL
-    explicit THost(bool autoCreate) : source(new TEventSource(static_cast<IDispatch*>(this), autoCreate)) {}
+    explicit THost(bool autoCreate)
+        : source(new TEventSource(static_cast<IDispatch*>(this), autoCreate)) {}
     bool GetInterface(const TIID& iid, void** obj) override {
-        if (iid == ISafeSource::IID() || iid == ISafeEvent::IID()) return source->GetInterface(iid, obj);
+        if (iid == ISafeSource::IID() || iid == ISafeEvent::IID())
+            return source->GetInterface(iid, obj);
         if (iid == IUnknown::IID() || iid == IDispatch::IID()) {
             AddRef();
             *obj = static_cast<IDispatch*>(this);
@@ -22,8 +24,11 @@ public:
     }
     HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(const TIID&, const WideString*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, const TIID&, LCID, WORD, DISPPARAMS*, Variant*, EXCEPINFO*, UINT*) override {
+    HRESULT GetIDsOfNames(const TIID&, const WideString*, UINT, LCID, DISPID*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT Invoke(DISPID, const TIID&, LCID, WORD, DISPPARAMS*, Variant*, EXCEPINFO*,
+                   UINT*) override {
         return E_NOTIMPL;
     }
     std::unique_ptr<TEventSource> source;
@@ -43,7 +48,9 @@ ComPtr<ISafeEvent> Sink(TLog& log, const AnsiString& tag) {
     return ComPtr<ISafeEvent>(static_cast<ISafeEvent*>(e));
 }
 
-Variant Itf(const ComPtr<ISafeEvent>& e) { return Variant(static_cast<IUnknown*>(e.Get())); }
+Variant Itf(const ComPtr<ISafeEvent>& e) {
+    return Variant(static_cast<IUnknown*>(e.Get()));
+}
 
 uint32_t Refs(IUnknown* p) {
     p->AddRef();
@@ -140,7 +147,8 @@ TEST(ZvComEvents, SourceCallsListsAndAnswersForMissingEvents) {
     log.text.clear();
     list->DoEvent(Variant(42), Variant("q"));
     EXPECT_EQ(log.text, "a:42:q;b:42:q;");
-    EXPECT_EQ(Texts(src->EventList(Variant(), true)), (std::vector<AnsiString>{"Открыть"_a, "Пусто"_a}));
+    EXPECT_EQ(Texts(src->EventList(Variant(), true)),
+              (std::vector<AnsiString>{"Открыть"_a, "Пусто"_a}));
 }
 
 TEST(ZvComEvents, ListRemovesEveryMatchAndOutlivesItsSource) {
@@ -238,7 +246,8 @@ TEST(ZvComCallEvent, ErrorsOfTheTargetReachTheCaller) {
         CallZVEvent(failing.Get(), Variant(), 1);
         ADD_FAILURE();
     } catch (const EOleException& e) {
-        EXPECT_EQ(e.Message(), "стоп"_a) << "the library's own objects send EAbort as an ordinary error";
+        EXPECT_EQ(e.Message(), "стоп"_a)
+            << "the library's own objects send EAbort as an ordinary error";
     }
     ComPtr<IDispatch> d(new TCounter);
     try {
@@ -261,8 +270,10 @@ TEST(ZvComDispatch, BaseAnswers) {
     EXPECT_EQ(d->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), E_NOTIMPL);
     DISPPARAMS none;
     EXCEPINFO ex;
-    EXPECT_EQ(d->Invoke(101, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, &ex, nullptr), DISP_E_MEMBERNOTFOUND);
-    EXPECT_EQ(d->Invoke(13, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, &ex, nullptr), DISP_E_EXCEPTION);
+    EXPECT_EQ(d->Invoke(101, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, &ex, nullptr),
+              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(d->Invoke(13, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, &ex, nullptr),
+              DISP_E_EXCEPTION);
     EXPECT_EQ(AnsiOf(ex.bstrDescription), "тринадцать"_a);
     EXPECT_EQ(d->Invoke(13, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), E_FAIL)
         << "no record to fill";
@@ -277,13 +288,15 @@ TEST(ZvComMux, AsksItselfThenEachPartThenTheOuter) {
     ComPtr<IDispatch> outer(new THost(true));
     const uint32_t evRefs = Refs(ev.Get());
     {
-        ComPtr<IUnknown> mux(new TComMux({ComPtr<IUnknown>(ev.Get()), ComPtr<IUnknown>(disp.Get())}, nullptr));
+        ComPtr<IUnknown> mux(
+            new TComMux({ComPtr<IUnknown>(ev.Get()), ComPtr<IUnknown>(disp.Get())}, nullptr));
         EXPECT_EQ(Refs(ev.Get()), evRefs + 1) << "the parts are held";
         EXPECT_EQ(QueryTo<ISafeEvent>(mux).Get(), ev.Get()) << "the first part that has it";
         EXPECT_EQ(QueryTo<IDispatch>(mux).Get(), disp.Get());
         EXPECT_EQ(QueryTo<IUnknown>(mux).Get(), mux.Get()) << "its own IUnknown first";
         void* p = nullptr;
-        EXPECT_EQ(mux->QueryInterface(ISafeSource::IID(), &p), E_NOINTERFACE) << "the last part's answer";
+        EXPECT_EQ(mux->QueryInterface(ISafeSource::IID(), &p), E_NOINTERFACE)
+            << "the last part's answer";
     }
     EXPECT_EQ(Refs(ev.Get()), evRefs) << "freed with its last reference, releasing its parts";
 
@@ -292,14 +305,16 @@ TEST(ZvComMux, AsksItselfThenEachPartThenTheOuter) {
     EXPECT_EQ(empty->QueryInterface(IDispatch::IID(), &p), E_FAIL);
 
     THost* host = static_cast<THost*>(outer.Get());
-    auto withOuter = std::make_unique<TComMux>(std::vector<ComPtr<IUnknown>>{ComPtr<IUnknown>(ev.Get())}, outer.Get());
+    auto withOuter = std::make_unique<TComMux>(
+        std::vector<ComPtr<IUnknown>>{ComPtr<IUnknown>(ev.Get())}, outer.Get());
     const Integer hostRefs = host->RefCount();
     withOuter->AddRef();
     EXPECT_EQ(host->RefCount(), hostRefs + 1) << "references count on the outer";
     withOuter->Release();
     ComPtr<ISafeSource> viaOuter;
     ASSERT_EQ(withOuter->QueryInterface(ISafeSource::IID(), viaOuter.PutVoid()), S_OK);
-    EXPECT_EQ(QueryTo<ISafeEvent>(withOuter.get()).Get(), ev.Get()) << "a part comes before the outer";
+    EXPECT_EQ(QueryTo<ISafeEvent>(withOuter.get()).Get(), ev.Get())
+        << "a part comes before the outer";
 }
 
 }  // namespace

@@ -45,14 +45,18 @@ public:
     explicit TSmtpSink(bool tls) : TSmtpSink(tls ? smStartTls : smPlain) {}
     explicit TSmtpSink(TSinkMode mode) {
         std::random_device rd;
-        host_ = mode == smImplicitTls ? "127." + std::to_string(1 + rd() % 254) + "." + std::to_string(rd() % 256) +
-                                            "." + std::to_string(1 + rd() % 254)
-                                      : "127.0.0.1";
-        AnsiString line = "/usr/bin/python3 " ZV_TEST_SMTPSINK " " + dir_.File("port") + " " + dir_.File("out");
+        host_ = mode == smImplicitTls
+                    ? "127." + std::to_string(1 + rd() % 254) + "." + std::to_string(rd() % 256) +
+                          "." + std::to_string(1 + rd() % 254)
+                    : "127.0.0.1";
+        AnsiString line =
+            "/usr/bin/python3 " ZV_TEST_SMTPSINK " " + dir_.File("port") + " " + dir_.File("out");
         if (mode != smPlain) {
-            const int rc = Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
-                               "-subj /CN=localhost -addext subjectAltName=IP:" + host_ + ",DNS:localhost -keyout " +
-                               dir_.File("key.pem") + " -out " + dir_.File("cert.pem"));
+            const int rc = Run(
+                "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+                "-subj /CN=localhost -addext subjectAltName=IP:" +
+                host_ + ",DNS:localhost -keyout " + dir_.File("key.pem") + " -out " +
+                dir_.File("cert.pem"));
             if (rc != 0) {
                 ADD_FAILURE() << "openssl could not make the test certificate (package openssl)";
                 return;
@@ -80,8 +84,12 @@ public:
     bool Ready() const { return port_ != 0; }
     AnsiString Address() const { return host_ + ":" + std::to_string(port_); }
     AnsiString CertFile() const { return dir_.File("cert.pem"); }
-    std::filesystem::path Session(int n) const { return dir_.Path() / "out" / ("session-" + std::to_string(n)); }
-    std::string Get(int session, const std::string& name) const { return ReadAll(Session(session) / name); }
+    std::filesystem::path Session(int n) const {
+        return dir_.Path() / "out" / ("session-" + std::to_string(n));
+    }
+    std::string Get(int session, const std::string& name) const {
+        return ReadAll(Session(session) / name);
+    }
 
 private:
     TTempDir dir_;
@@ -93,7 +101,9 @@ private:
 const Variant kNone;
 
 TEST(ZvComMailConfig, TextSetsFieldsAndLocks) {
-    TCDOSender s("smtp.example.org:2525, sendusername=ivan, smtpconnectiontimeout=10, stray, \" msg_from = a@b \"");
+    TCDOSender s(
+        "smtp.example.org:2525, sendusername=ivan, smtpconnectiontimeout=10, stray, \" msg_from = "
+        "a@b \"");
     EXPECT_EQ(VarToStr(s.GetProp(u"smtpserver")), "smtp.example.org");
     EXPECT_EQ(VarToStr(s.GetProp(u"SMTPServerPort")), "2525");
     EXPECT_TRUE(s.GetProp(u"smtpusessl").AsBoolean()) << "a port other than 25";
@@ -173,7 +183,8 @@ TEST(ZvComMailSend, PlainMailWithHeadersBodyAndAttachments) {
     TCDOSender s;
     Configure(s, sink, false);
     s.Send(WideOf("Иван <ivan@example.org>, petr@example.org"_a), WideOf("Отчёт за май"_a),
-           WideOf("Строка 1\r\nСтрока 2"_a), VarArrayOf({AnsiString(files.File("data.bin")), AnsiString(files.File("note.txt"))}));
+           WideOf("Строка 1\r\nСтрока 2"_a),
+           VarArrayOf({AnsiString(files.File("data.bin")), AnsiString(files.File("note.txt"))}));
     const std::string m = "msg-1/";
     EXPECT_EQ(sink.Get(1, "tls"), "<missing>");
     EXPECT_EQ(sink.Get(1, "auth_user"), "<missing>");
@@ -220,7 +231,8 @@ TEST(ZvComMailSend, StartTlsCarriesThePassword) {
 TEST(ZvComMailSend, Port465IsTlsFromTheStart) {
     TSmtpSink sink(smImplicitTls);
     ASSERT_TRUE(sink.Ready());
-    TCDOSender s(sink.Address() + ", sendusername=ivan, sendpassword=pw, msg_from=from@example.org, tls_cafile=" +
+    TCDOSender s(sink.Address() +
+                 ", sendusername=ivan, sendpassword=pw, msg_from=from@example.org, tls_cafile=" +
                  sink.CertFile());
     s.Send(u"to@example.org", u"s", u"b", kNone);
     EXPECT_EQ(sink.Get(1, "tls"), "1");
@@ -273,10 +285,13 @@ TEST(ZvComMailSend, BadInputIsRefusedBeforeAnythingIsSent) {
         const char* error;
     };
     const Case cases[] = {
-        {"line break in the subject", u"a@example.org", u"x\r\nBcc: victim@example.org", kNone, "Line break"},
-        {"line break in the recipient", u"a@example.org\r\nRCPT TO:<b@example.org>", u"x", kNone, "Line break"},
+        {"line break in the subject", u"a@example.org", u"x\r\nBcc: victim@example.org", kNone,
+         "Line break"},
+        {"line break in the recipient", u"a@example.org\r\nRCPT TO:<b@example.org>", u"x", kNone,
+         "Line break"},
         {"no recipient", u" , ", u"x", kNone, "no recipient"},
-        {"missing attachment", u"a@example.org", u"x", Variant("/nonexistent/file.bin"), "/nonexistent/file.bin"},
+        {"missing attachment", u"a@example.org", u"x", Variant("/nonexistent/file.bin"),
+         "/nonexistent/file.bin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

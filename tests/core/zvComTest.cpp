@@ -1,6 +1,5 @@
 // The safecall error protocol, HRESULT checks and interface requests of zvCom.
 #include "core/zvCom.h"
-
 #include "core/zvConst.h"
 
 namespace {
@@ -16,10 +15,14 @@ enum { kNothing, kAbort, kError, kOleError };
 
 void Raise(Integer mode) {
     switch (mode) {
-        case kAbort: throw EAbort("отменено"_a);
-        case kError: throw Exception("сбой"_a);
-        case kOleError: throw EOleSysError("ole", E_ACCESSDENIED);
-        default: break;
+        case kAbort:
+            throw EAbort("отменено"_a);
+        case kError:
+            throw Exception("сбой"_a);
+        case kOleError:
+            throw EOleSysError("ole", E_ACCESSDENIED);
+        default:
+            break;
     }
 }
 
@@ -29,7 +32,8 @@ public:
     ZV_CLASS(THostOp, TInterfacedObject)
     ZV_IUNKNOWN_IMPL
     bool GetInterface(const TIID& iid, void** obj) override {
-        if (iid != IUnknown::IID() && iid != ITestOp::IID()) return TInterfacedObject::GetInterface(iid, obj);
+        if (iid != IUnknown::IID() && iid != ITestOp::IID())
+            return TInterfacedObject::GetInterface(iid, obj);
         AddRef();
         *obj = static_cast<ITestOp*>(this);
         return true;
@@ -37,7 +41,9 @@ public:
     int32_t SafeCallException(const TObject* e) override {
         return HandleSafeCallEx(e, nullptr, ITestOp::IID(), u"help.hlp", u"Host.Op");
     }
-    HRESULT RunRaw(Integer mode) override { return SafeCallBody(this, [&] { Raise(mode); }); }
+    HRESULT RunRaw(Integer mode) override {
+        return SafeCallBody(this, [&] { Raise(mode); });
+    }
 };
 
 // One of the library's own objects: the platform's conversion, EAbort included.
@@ -51,7 +57,9 @@ public:
         *obj = static_cast<ITestOp*>(this);
         return true;
     }
-    HRESULT RunRaw(Integer mode) override { return SafeCallBody(this, [&] { Raise(mode); }); }
+    HRESULT RunRaw(Integer mode) override {
+        return SafeCallBody(this, [&] { Raise(mode); });
+    }
 };
 
 AnsiString SourceOfErrorInfo() {
@@ -83,9 +91,11 @@ TEST(ZvComSafeCall, ExceptionsCrossAsHresultAndComeBackAsTheCallersException) {
     };
     const Case cases[] = {
         {"host EAbort is E_ABORT from EAbort", true, kAbort, E_ABORT, "EAbort", true, "отменено"_a},
-        {"host error keeps its ProgID as source", true, kError, E_UNEXPECTED, "Host.Op", false, "сбой"_a},
+        {"host error keeps its ProgID as source", true, kError, E_UNEXPECTED, "Host.Op", false,
+         "сбой"_a},
         {"host OLE error keeps its code", true, kOleError, E_ACCESSDENIED, "Host.Op", false, "ole"},
-        {"library EAbort is an ordinary error", false, kAbort, E_UNEXPECTED, "", false, "отменено"_a},
+        {"library EAbort is an ordinary error", false, kAbort, E_UNEXPECTED, "", false,
+         "отменено"_a},
         {"library error has no source", false, kError, E_UNEXPECTED, "", false, "сбой"_a},
     };
     for (const Case& c : cases) {
@@ -167,7 +177,9 @@ TEST(ZvComChecks, OleErrorMessageAndOleGet) {
         ADD_FAILURE();
     } catch (const EOleSysError& e) {
         EXPECT_EQ(e.ErrorCode(), E_OUTOFMEMORY);
-        EXPECT_EQ(e.Message(), "Ошибка получения потока"_a + "\r\nNot enough storage is available to complete this operation");
+        EXPECT_EQ(e.Message(),
+                  "Ошибка получения потока"_a +
+                      "\r\nNot enough storage is available to complete this operation");
     }
 }
 
@@ -211,8 +223,11 @@ public:
     }
     HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(const TIID&, const WideString*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, const TIID&, LCID, WORD, DISPPARAMS*, Variant*, EXCEPINFO*, UINT*) override {
+    HRESULT GetIDsOfNames(const TIID&, const WideString*, UINT, LCID, DISPID*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT Invoke(DISPID, const TIID&, LCID, WORD, DISPPARAMS*, Variant*, EXCEPINFO*,
+                   UINT*) override {
         return E_NOTIMPL;
     }
 };
@@ -235,7 +250,8 @@ TEST(ZvComItfRequest, ByTypeInfoNamesUnitAndInterface) {
         {"not implemented", none.Get(), &good, head + "No such interface supported"},
         {"not an interface", op.Get(), &notItf,
          "Owner.Method: "_a + "Интерфейс zvComTest.TLibOp не доступен. Неверный параметр"_a},
-        {"no type information", op.Get(), nullptr, "Owner.Method: "_a + "Интерфейс  не доступен. Неверный параметр"_a},
+        {"no type information", op.Get(), nullptr,
+         "Owner.Method: "_a + "Интерфейс  не доступен. Неверный параметр"_a},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,7 +291,8 @@ TEST(ZvComItfRequest, ByObjectAsksItsOwnTable) {
         {"IID text when nothing names it", lib, "",
          "zvComTest.Run: "_a + "Интерфейс {00000000-0000-0000-0000-0000000000AB} не доступен"_a},
         {"nil object", nullptr, "IThing",
-         "zvComTest.Run: "_a + "Интерфейс IThing не доступен. Попытка обратиться к несозданному (nil) объекту"_a},
+         "zvComTest.Run: "_a +
+             "Интерфейс IThing не доступен. Попытка обратиться к несозданному (nil) объекту"_a},
     };
     const TIID missing{0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0xAB}};
     for (const Case& c : cases) {

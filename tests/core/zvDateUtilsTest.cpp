@@ -7,7 +7,9 @@ namespace {
 
 constexpr Integer kMinInt = -MaxInt - 1;
 
-TDateTime D(int y, int m, int d) { return EncodeDate(Word(y), Word(m), Word(d)); }
+TDateTime D(int y, int m, int d) {
+    return EncodeDate(Word(y), Word(m), Word(d));
+}
 
 TEST(DateEx, Arithmetic) {
     EXPECT_EQ(EncodeDateEx(2024, 13, 0), 20241300);

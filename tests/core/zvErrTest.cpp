@@ -109,8 +109,14 @@ struct CapturedReRaise {
 
 class ReRaiseTest : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = ReRaise; ReRaise = &CapturedReRaise::Hook; }
-    void TearDown() override { ReRaise = saved_; CapturedReRaise::raised.reset(); }
+    void SetUp() override {
+        saved_ = ReRaise;
+        ReRaise = &CapturedReRaise::Hook;
+    }
+    void TearDown() override {
+        ReRaise = saved_;
+        CapturedReRaise::raised.reset();
+    }
     TReRaiseProc saved_ = nullptr;
 };
 

@@ -61,7 +61,8 @@ TEST(Hash, RootMaxAboveTheStartStopsTheDoubling) {
         EXPECT_EQ(h.GetRootSize(), c.size) << c.name;
         EXPECT_EQ(h.RootMax(), c.rootMax) << c.name;
         EXPECT_EQ(h.Count(), c.keys) << c.name;
-        for (int i = 0; i < c.keys; ++i) EXPECT_EQ(h.GetString("k" + std::to_string(i)), std::to_string(i)) << c.name;
+        for (int i = 0; i < c.keys; ++i)
+            EXPECT_EQ(h.GetString("k" + std::to_string(i)), std::to_string(i)) << c.name;
     }
     // SetRootSize under a cap: a doubling that passes the cap does not happen at all.
     struct SizeCase {

@@ -16,13 +16,20 @@ namespace {
 std::string Show(const TJSONReader& r) {
     Variant v = r.GetValue();
     switch (r.Token()) {
-        case jtStartObject: return "{";
-        case jtEndObject: return "}";
-        case jtStartArray: return "[";
-        case jtEndArray: return "]";
-        case jtNull: return v.IsNull() ? "null" : "null?";
-        case jtBoolean: return v.AsBoolean() ? "true" : "false";
-        case jtInteger: return "int=" + std::to_string(v.AsInteger());
+        case jtStartObject:
+            return "{";
+        case jtEndObject:
+            return "}";
+        case jtStartArray:
+            return "[";
+        case jtEndArray:
+            return "]";
+        case jtNull:
+            return v.IsNull() ? "null" : "null?";
+        case jtBoolean:
+            return v.AsBoolean() ? "true" : "false";
+        case jtInteger:
+            return "int=" + std::to_string(v.AsInteger());
         case jtFloat: {
             char buf[32];
             std::snprintf(buf, sizeof buf, "float=%.17g", v.AsDouble());
@@ -34,7 +41,8 @@ std::string Show(const TJSONReader& r) {
             if (v.VType() == varString) return "a" + kind + Utf8Of(v.AsString());
             return v.VType() == varOleStr ? kind + Utf8OfWide(v.AsWideString()) : "?";
         }
-        default: return "?";
+        default:
+            return "?";
     }
 }
 
@@ -62,8 +70,7 @@ TEST(JSONReader, TokenTable) {
         {"byte-order mark", "\xEF\xBB\xBF{\"a\":1}", false, false, "{ name=a int=1 }"},
         {"numbers and words", "[1.5, -2, +3, 1e3, true, null, x]", false, false,
          "[ float=1.5 int=-2 int=3 float=1000 true null str=x ]"},
-        {"lax keeps words", "[1.5, -2, +3, 1e3]", true, false,
-         "[ str=1.5 str=-2 str=+3 str=1e3 ]"},
+        {"lax keeps words", "[1.5, -2, +3, 1e3]", true, false, "[ str=1.5 str=-2 str=+3 str=1e3 ]"},
         {"lax and ansi", "{Id: 5, Name: Тест}"_a, true, true,
          "{ aname=Id astr=5 aname=Name astr=Тест }"},
         {"utf-8 text", "{\"Имя\": \"Тест\"}", false, false, "{ name=Имя str=Тест }"},
@@ -89,7 +96,8 @@ TEST(JSONReader, TokenTable) {
         {"big integer is float", "3000000000 -2147483648", false, false,
          "float=3000000000 int=-2147483648"},
         {"leading zeros", "007", false, false, "int=7"},
-        {"integer upper edge", "2147483647 2147483648", false, false, "int=2147483647 float=2147483648"},
+        {"integer upper edge", "2147483647 2147483648", false, false,
+         "int=2147483647 float=2147483648"},
         {"integer lower edge", "-2147483648 -2147483649", false, false,
          "int=-2147483648 float=-2147483649"},
         {"upper edge behind zeros", "0002147483647 0002147483648", false, false,
@@ -147,10 +155,20 @@ TEST(JSONReader, RepeatedNames) {
 // both sides of the limits of the short form (2^53 as digits, 22 digits after the point).
 TEST(JSONReader, FractionsAreCorrectlyRounded) {
     const char* const texts[] = {
-        "0.1", "-0.0", "12345.67", "0.3000000000000000444", "9007199254740992.5",
-        "900719925474099.3", "900719925474099.31", "1.7976931348623157", "-123.4567890123456789",
-        "0.0000000000000000000001", "0.00000000000000000000001", "1234567890123456789.5",
-        "4503599627370497.5", "0.1000000000000000055511151231257827",
+        "0.1",
+        "-0.0",
+        "12345.67",
+        "0.3000000000000000444",
+        "9007199254740992.5",
+        "900719925474099.3",
+        "900719925474099.31",
+        "1.7976931348623157",
+        "-123.4567890123456789",
+        "0.0000000000000000000001",
+        "0.00000000000000000000001",
+        "1234567890123456789.5",
+        "4503599627370497.5",
+        "0.1000000000000000055511151231257827",
     };
     for (const char* t : texts) {
         TJSONReader r(t);
@@ -199,7 +217,8 @@ TEST(JSONReader, NestingIsBounded) {
         {"default exceeded", TJSONReader::DefaultMaxDepth, 100000, true},
     };
     for (const Case& c : cases) {
-        AnsiString text = AnsiString(size_t(c.nesting), '[') + "1" + AnsiString(size_t(c.nesting), ']');
+        AnsiString text =
+            AnsiString(size_t(c.nesting), '[') + "1" + AnsiString(size_t(c.nesting), ']');
         TJSONReader r(text);
         r.MaxDepth = c.maxDepth;
         bool raised = false;
@@ -317,8 +336,7 @@ TEST(JSONWriter, ValueTexts) {
         {"escapes after long plain runs",
          Variant(AnsiString("abcdefgh\"ijklmnopqrstuv/wxyz0123456789\\ABCDEFGH\x1F")), false,
          "abcdefgh\\\"ijklmnopqrstuv\\/wxyz0123456789\\\\ABCDEFGH\\u001F"},
-        {"long 1251 text", Variant("abcdefghijЖklmnopqrs"_a), false,
-         "abcdefghij\xD0\x96klmnopqrs"},
+        {"long 1251 text", Variant("abcdefghijЖklmnopqrs"_a), false, "abcdefghij\xD0\x96klmnopqrs"},
         {"long 1251 text kept", Variant("abcdefghijЖklmnopq\n"_a), true, "abcdefghijЖklmnopq\\n"_a},
         {"1251 as utf-8", Variant("Ж"_a), false, "\xD0\x96"},
         {"1251 kept with ansi", Variant("Ж"_a), true, "Ж"_a},
@@ -395,8 +413,10 @@ TEST(JSONWriter, ReaderReadsWhatWriterWrote) {
         w.WriteValue(AnsiString(70000, 'q'));
         w.WriteEnd();
         w.WriteEnd();
-        EXPECT_EQ(Tokens(StreamText(w)), "{ name=Имя str=Тест \"😀\"\n name=n int=-7 name=f float=2.25 name=b false "
-                       "name=z null name=arr [ str=" + std::string(70000, 'q') + " ] }")
+        EXPECT_EQ(Tokens(StreamText(w)),
+                  "{ name=Имя str=Тест \"😀\"\n name=n int=-7 name=f float=2.25 name=b false "
+                  "name=z null name=arr [ str=" +
+                      std::string(70000, 'q') + " ] }")
             << indent;
     }
 }
@@ -411,12 +431,28 @@ namespace {
 TEST(JSONWriter, FloatTextMatchesThePlatform) {
     TFormatSettingsGuard guard;
     std::mt19937_64 rnd(17);
-    std::vector<double> values = {0.5,    1.5e20, 1e15,   1e16,    999999999999999.0,
-                                  1e-4,   1e-5,   1.5e-5, 0.1 + 0.2, 1000000000000005.0,
-                                  1000000000000015.0, 2.5,    123456789012345678.0, 5e-324,
-                                  1.7976931348623157e308, -0.001, 0.30000000000000004,
-                                  0.99999999999999994, 9.9999999999999982, 99999999999999.99,
-                                  999999999999999.9, 9.99999999999999e-5};
+    std::vector<double> values = {0.5,
+                                  1.5e20,
+                                  1e15,
+                                  1e16,
+                                  999999999999999.0,
+                                  1e-4,
+                                  1e-5,
+                                  1.5e-5,
+                                  0.1 + 0.2,
+                                  1000000000000005.0,
+                                  1000000000000015.0,
+                                  2.5,
+                                  123456789012345678.0,
+                                  5e-324,
+                                  1.7976931348623157e308,
+                                  -0.001,
+                                  0.30000000000000004,
+                                  0.99999999999999994,
+                                  9.9999999999999982,
+                                  99999999999999.99,
+                                  999999999999999.9,
+                                  9.99999999999999e-5};
     for (int i = 0; i < 4000; ++i) {
         uint64_t bits = rnd();
         double v;
@@ -450,8 +486,16 @@ TEST(JSONWriter, FloatTextMatchesThePlatform) {
 TEST(JSONWriter, FewDecimalsMatchThePlatform) {
     TFormatSettingsGuard guard;
     std::mt19937_64 rnd(5);
-    std::vector<double> values = {0.01, 0.1, 100, 1e-5, 1.00001e-5, 99999999999999.9,
-                                  999999999999999.0, 0.12345678, 0.123456789, 123456.78901234};
+    std::vector<double> values = {0.01,
+                                  0.1,
+                                  100,
+                                  1e-5,
+                                  1.00001e-5,
+                                  99999999999999.9,
+                                  999999999999999.0,
+                                  0.12345678,
+                                  0.123456789,
+                                  123456.78901234};
     const double scales[] = {1, 10, 100, 10000, 1e8};
     for (int i = 0; i < 4000; ++i)
         values.push_back(double(int64_t(rnd() % 100000000000000) - 50000000000000) /

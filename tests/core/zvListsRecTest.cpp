@@ -122,7 +122,8 @@ protected:
         std::vector<TRow*> r;
         for (Integer i = 0; i < idx->Count(); ++i) r.push_back(static_cast<TRow*>(idx->Records(i)));
         if (idx->Ordered()) {
-            for (size_t i = 1; i < r.size(); ++i) EXPECT_LT(idx->CompareRecords(r[i - 1], r[i]), 0) << i;
+            for (size_t i = 1; i < r.size(); ++i)
+                EXPECT_LT(idx->CompareRecords(r[i - 1], r[i]), 0) << i;
         }
         std::set<TRow*> unique(r.begin(), r.end());
         EXPECT_EQ(unique.size(), r.size());
@@ -148,10 +149,8 @@ TEST_F(TRecListTest, OrderedFindKeyIsLeftmost) {
         Integer current;
     };
     const Case cases[] = {
-        {"leftmost of a run", {5}, true, 2},
-        {"between", {4}, false, 2},
-        {"after all", {9}, false, 5},
-        {"first", {1}, true, 0},
+        {"leftmost of a run", {5}, true, 2}, {"between", {4}, false, 2},
+        {"after all", {9}, false, 5},        {"first", {1}, true, 0},
         {"no values", {}, false, -2},
     };
     for (const Case& c : cases) {
@@ -174,7 +173,8 @@ TEST_F(TRecListTest, AddressTieBreakIsFullWidth) {
     const uintptr_t far = base + (uintptr_t(1) << 32);  // the difference is 0 in 32 bits
     EXPECT_EQ(idx->CompareRecords(at(base), at(far)), -1);
     EXPECT_EQ(idx->CompareRecords(at(far), at(base)), 1);
-    EXPECT_EQ(idx->CompareRecords(at(base), at(base + 0x80000000u)), -1);  // would overflow an Integer
+    EXPECT_EQ(idx->CompareRecords(at(base), at(base + 0x80000000u)),
+              -1);  // would overflow an Integer
     EXPECT_EQ(idx->CompareRecords(at(far), at(far)), 0);
     idx->UnUseIndex();  // frees the index and the list
 }
@@ -230,11 +230,39 @@ TEST_F(TRecListTest, AddThroughEitherIndex) {
         std::vector<Integer> byA, byB;  // field a of the records in each index's order
     } cases[] = {
         {"second index, first place in both", true, 0, "a", 0, 0, {0, 10, 20, 30}, {0, 10, 20, 30}},
-        {"second index, last place in both", true, 90, "z", 3, 3, {10, 20, 30, 90}, {10, 20, 30, 90}},
-        {"second index, first by b, last by a", true, 90, "a", 3, 0, {10, 20, 30, 90}, {90, 10, 20, 30}},
-        {"second index, last by b, first by a", true, 0, "z", 0, 3, {0, 10, 20, 30}, {10, 20, 30, 0}},
+        {"second index, last place in both",
+         true,
+         90,
+         "z",
+         3,
+         3,
+         {10, 20, 30, 90},
+         {10, 20, 30, 90}},
+        {"second index, first by b, last by a",
+         true,
+         90,
+         "a",
+         3,
+         0,
+         {10, 20, 30, 90},
+         {90, 10, 20, 30}},
+        {"second index, last by b, first by a",
+         true,
+         0,
+         "z",
+         0,
+         3,
+         {0, 10, 20, 30},
+         {10, 20, 30, 0}},
         {"first index, inside both", false, 15, "bb", 1, 1, {10, 15, 20, 30}, {10, 15, 20, 30}},
-        {"first index, last by b, first by a", false, 0, "z", 0, 3, {0, 10, 20, 30}, {10, 20, 30, 0}},
+        {"first index, last by b, first by a",
+         false,
+         0,
+         "z",
+         0,
+         3,
+         {0, 10, 20, 30},
+         {10, 20, 30, 0}},
     };
     for (const Case& c : cases) {
         {
@@ -379,7 +407,7 @@ TEST_F(TRecListTest, ScopeRangeAndFilters) {
     l.SetCurrentIndex(2);
     EXPECT_EQ(l.FindData({1}, {"x"}, {soNext}), 3);
     EXPECT_EQ(l.FindData({1}, {"z"}, {soFilter}), -1);  // filtered out
-    EXPECT_EQ(l.FindData({1, 0}, {"x"}, rec, {}), -1);   // lengths differ
+    EXPECT_EQ(l.FindData({1, 0}, {"x"}, rec, {}), -1);  // lengths differ
     EXPECT_EQ(rec, nullptr);
     EXPECT_EQ(l.FindData({0, 1, 0}, {1, "w", 1}, {}), -1);  // more values than fields
 

@@ -15,7 +15,9 @@ struct TRec {
 Integer CmpRecKey(const void* a, const void* b) {
     return CompareInteger(static_cast<const TRec*>(a)->key, static_cast<const TRec*>(b)->key);
 }
-Integer CmpRecKeyObj(void*, const void* a, const void* b) { return CmpRecKey(a, b); }
+Integer CmpRecKeyObj(void*, const void* a, const void* b) {
+    return CmpRecKey(a, b);
+}
 // Item against a key given as the address of an Integer.
 Integer CmpRecToInt(const void* item, const void* key) {
     return CompareInteger(static_cast<const TRec*>(item)->key, *static_cast<const Integer*>(key));
@@ -85,8 +87,12 @@ TEST(zvCmpTest, RawValueCompares) {
         {"boolean", CompareBoolean(false, true), -1},
         {"word bool values", CompareWordBool(-1, 7), 0},
         // 64-bit addresses: a compare of the low 32 bits would give the opposite answers.
-        {"pointer high half", ComparePointer(reinterpret_cast<void*>(intptr_t(1) << 32), reinterpret_cast<void*>(1)), 1},
-        {"pointer past 2^31", ComparePointer(reinterpret_cast<void*>(0x80000000LL), reinterpret_cast<void*>(0x7FFFFFFFLL)), 1},
+        {"pointer high half",
+         ComparePointer(reinterpret_cast<void*>(intptr_t(1) << 32), reinterpret_cast<void*>(1)), 1},
+        {"pointer past 2^31",
+         ComparePointer(reinterpret_cast<void*>(0x80000000LL),
+                        reinterpret_cast<void*>(0x7FFFFFFFLL)),
+         1},
         {"pointer equal", ComparePointer(&i1, &i1), 0},
     };
     for (const Case& c : cases) {
@@ -131,14 +137,17 @@ TEST(ListFindTest, EdgeCases) {
 TEST(ListFindTest, LeftmostOverRunsMatchesLowerBound) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
         std::vector<TRec> recs = MakeRecs(1 + seed * 37, Integer(seed % 5 + 2), seed);
-        std::sort(recs.begin(), recs.end(), [](const TRec& a, const TRec& b) { return a.key < b.key; });
+        std::sort(recs.begin(), recs.end(),
+                  [](const TRec& a, const TRec& b) { return a.key < b.key; });
         std::vector<Pointer> list = PointersTo(recs);
         for (Integer key = -1; key <= Integer(seed % 5 + 3); ++key) {
-            auto it = std::lower_bound(recs.begin(), recs.end(), key, [](const TRec& r, Integer k) { return r.key < k; });
+            auto it = std::lower_bound(recs.begin(), recs.end(), key,
+                                       [](const TRec& r, Integer k) { return r.key < k; });
             Integer expected = Integer(it - recs.begin());
             bool found = it != recs.end() && it->key == key;
             Integer index = -1;
-            ASSERT_EQ(ListFind(list.data(), 0, Integer(list.size()) - 1, index, &CmpRecToInt, &key), found)
+            ASSERT_EQ(ListFind(list.data(), 0, Integer(list.size()) - 1, index, &CmpRecToInt, &key),
+                      found)
                 << "seed " << seed << " key " << key;
             ASSERT_EQ(index, expected) << "seed " << seed << " key " << key;
         }
@@ -153,7 +162,8 @@ TEST(ListQSortObjTest, SortsLikeStdSortAndKeepsSmallRunsStable) {
             std::vector<Pointer> list = PointersTo(recs);
             if (n) ListQSortObj(list.data(), 0, Integer(n) - 1, kByKey);
             std::vector<TRec> expected = recs;
-            std::stable_sort(expected.begin(), expected.end(), [](const TRec& a, const TRec& b) { return a.key < b.key; });
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const TRec& a, const TRec& b) { return a.key < b.key; });
             for (size_t i = 0; i < n; ++i) {
                 const TRec* r = static_cast<const TRec*>(list[i]);
                 ASSERT_EQ(r->key, expected[i].key) << i;
@@ -180,7 +190,8 @@ TEST(ListQSortObjTest, PartitionPassStartsAtNineteenItems) {
     std::vector<Pointer> list = PointersTo(recs);
     ListFQSortObj(list.data(), 0, Integer(list.size()) - 1, kByKey);
     for (size_t i = 0; i + 18 < list.size(); ++i)
-        for (size_t j = i + 18; j < list.size(); j += 97) ASSERT_LE(CmpRecKey(list[i], list[j]), 0) << i << " " << j;
+        for (size_t j = i + 18; j < list.size(); j += 97)
+            ASSERT_LE(CmpRecKey(list[i], list[j]), 0) << i << " " << j;
 }
 
 TEST(ListQSortObjTest, InconsistentCompareStaysInBounds) {
@@ -200,7 +211,9 @@ protected:
     TRec a{5, 1}, b{5, 2}, c{1, 3}, d{9, 4};
     TSList list{true};
     void SetUp() override { list.SetCompare(&CmpRecKey); }
-    std::vector<Pointer> Items() const { return std::vector<Pointer>(list.List(), list.List() + list.Count()); }
+    std::vector<Pointer> Items() const {
+        return std::vector<Pointer>(list.List(), list.List() + list.Count());
+    }
 };
 
 TEST_F(TSListTest, DuplicatesRules) {
@@ -300,8 +313,10 @@ TEST_F(TSListTest, ScanRangeOrder) {
     Integer startSeq = static_cast<TRec*>(list.Items(start))->seq;
     EXPECT_EQ(list.ScanRange(start, TItemFilter::OfCallable(accept)), -1);
     std::vector<Integer> expected = {startSeq};
-    for (Integer i = start + 1; i <= 4; ++i) expected.push_back(static_cast<TRec*>(list.Items(i))->seq);
-    for (Integer i = start - 1; i >= 1; --i) expected.push_back(static_cast<TRec*>(list.Items(i))->seq);
+    for (Integer i = start + 1; i <= 4; ++i)
+        expected.push_back(static_cast<TRec*>(list.Items(i))->seq);
+    for (Integer i = start - 1; i >= 1; --i)
+        expected.push_back(static_cast<TRec*>(list.Items(i))->seq);
     EXPECT_EQ(tried, expected);  // the item, forwards over equals, then backwards; never c or d
 
     auto second = [&](Pointer p) { return p == list.Items(1); };
@@ -319,7 +334,7 @@ TEST_F(TSListTest, ScanRangeReachesBothEnds) {
         Integer start;
         Integer wanted;  // the position of the one item the filter accepts; -1: none
         Integer found;
-        Integer tried;   // how many items the filter saw
+        Integer tried;  // how many items the filter saw
     } cases[] = {
         {"backward to the first item", 2, 0, 0, 4},
         {"forward to the last item", 1, 3, 3, 3},

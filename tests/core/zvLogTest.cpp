@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
-#include <set>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "core/zvGlobal.h"
@@ -147,9 +146,9 @@ TEST(Log, CloneTagsRecordsWithTheModule) {
     std::vector<std::string> got;
     for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it)
         got.push_back((*it)[1].str() + "|" + (*it)[2].str());
-    EXPECT_EQ(got, (std::vector<std::string>{"test_core|from the test", "libzv_core.so|from the library",
-                                             "libzv_core.so|from nowhere", "own|plain",
-                                             "own|3 items", "other|tagged"}));
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "test_core|from the test", "libzv_core.so|from the library",
+                       "libzv_core.so|from nowhere", "own|plain", "own|3 items", "other|tagged"}));
 }
 
 TEST(Log, FanOutAddRemoveFind) {
@@ -202,7 +201,8 @@ TEST(Log, WrapperForwardsAndFiltersByTheLevelAsked) {
     EXPECT_EQ(host->Count(), 2);
     EXPECT_EQ(wrap->RemoveLog(second), 1);
     EXPECT_EQ(host->Count(), 1);
-    EXPECT_NE(ReadAll(dir.File("host.log")).find("[mod] through the wrapper\r\n"), std::string::npos);
+    EXPECT_NE(ReadAll(dir.File("host.log")).find("[mod] through the wrapper\r\n"),
+              std::string::npos);
 }
 
 // A line that cannot be written whole (the file-size limit here; a full disk alike) is
@@ -213,9 +213,9 @@ TEST(Log, FileSinkWriteFailuresAreNotLogged) {
     constexpr int kLine = 29;
     struct Case {
         const char* name;
-        int limit;       // the file-size limit in bytes
-        int logged;      // bits of the four records answered as logged
-        Int64 size;      // the file's size afterwards
+        int limit;   // the file-size limit in bytes
+        int logged;  // bits of the four records answered as logged
+        Int64 size;  // the file's size afterwards
     };
     const Case cases[] = {
         {"second line ends at the limit", 2 * kLine, 0b0011, 2 * kLine},
@@ -289,12 +289,14 @@ TEST(Log, WritersSharingAFileKeepEveryLine) {
         const std::string all = ReadAll(name);
         const std::regex line(R"(\[\d\d:\d\d:\d\d\.\d\d\d\]\[\] ([ab] \d+)\r\n)");
         std::set<std::string> seen;
-        for (auto it = std::sregex_iterator(all.begin(), all.end(), line); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(all.begin(), all.end(), line);
+             it != std::sregex_iterator(); ++it)
             seen.insert((*it)[1]);
         EXPECT_EQ(seen.size(), size_t(2 * kLines));
         EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2 * kLines);
         for (const char* first : {"a 0", "b 0"}) EXPECT_TRUE(seen.count(first)) << first;
-        for (const std::string& last : {"a " + std::to_string(kLines - 1), "b " + std::to_string(kLines - 1)})
+        for (const std::string& last :
+             {"a " + std::to_string(kLines - 1), "b " + std::to_string(kLines - 1)})
             EXPECT_TRUE(seen.count(last)) << last;
     }
 }
@@ -325,7 +327,8 @@ TEST(Log, SetFileNameWhileLoggingKeepsEveryRecord) {
     const std::string all = ReadAll(a) + ReadAll(b);
     const std::regex line(R"(\] r (\d+)\r\n)");
     std::set<int> seen;
-    for (auto it = std::sregex_iterator(all.begin(), all.end(), line); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), line); it != std::sregex_iterator();
+         ++it)
         seen.insert(std::stoi((*it)[1]));
     EXPECT_EQ(seen.size(), size_t(kRecords));
     EXPECT_TRUE(seen.count(0));
@@ -398,7 +401,8 @@ TEST(Log, ViewerBlockAndAnswers) {
         Cardinal kind;
     };
     const Case kinds[] = {
-        {"always", 0, 6}, {"error", 1, 8}, {"bit 2", 2, 12}, {"error and bit 2", 3, 8}, {"message", 8, 7},
+        {"always", 0, 6},          {"error", 1, 8},   {"bit 2", 2, 12},
+        {"error and bit 2", 3, 8}, {"message", 8, 7},
     };
     for (const Case& c : kinds) {
         viewer.blocks.clear();
@@ -406,9 +410,9 @@ TEST(Log, ViewerBlockAndAnswers) {
         ASSERT_EQ(viewer.blocks.size(), 1u) << c.name;
         const std::string& b = viewer.blocks[0];
         ASSERT_EQ(b.size(), 44u + 3 + 4) << c.name;
-        EXPECT_NE(At<Cardinal>(b, 0), 0u) << c.name;                       // stamped thread
+        EXPECT_NE(At<Cardinal>(b, 0), 0u) << c.name;  // stamped thread
         EXPECT_EQ(At<Cardinal>(b, 4), GetCurrentProcessId()) << c.name;
-        EXPECT_GT(At<double>(b, 8), 40000.0) << c.name;                      // a date of our time
+        EXPECT_GT(At<double>(b, 8), 40000.0) << c.name;  // a date of our time
         EXPECT_EQ(At<Cardinal>(b, 16), c.kind) << c.name;
         EXPECT_EQ(At<Cardinal>(b, 20), 0u) << c.name;
         EXPECT_EQ(At<Integer>(b, 24), 3) << c.name;
@@ -515,8 +519,10 @@ TEST(Global, PerProcessWindowExchanges) {
             case zvmGetName: {
                 auto* b = reinterpret_cast<TGlobalNameBlock*>(lp);
                 EXPECT_EQ(b->Capacity, GlobalNameCapacity);
-                if (wp == 1) std::memset(b->Text, 'n', sizeof b->Text);  // no terminator
-                else std::strcpy(b->Text, wp == 2 ? "two" : reinterpret_cast<const char*>(wp));
+                if (wp == 1)
+                    std::memset(b->Text, 'n', sizeof b->Text);  // no terminator
+                else
+                    std::strcpy(b->Text, wp == 2 ? "two" : reinterpret_cast<const char*>(wp));
                 return 1;
             }
             case zvmQueryItf:
@@ -524,7 +530,8 @@ TEST(Global, PerProcessWindowExchanges) {
                 *reinterpret_cast<void**>(lp) = &itf;
                 *reinterpret_cast<HRESULT*>(wp) = S_FALSE;
                 return 1;
-            case zvmAlert: return LRESULT(wp) * 10 + LRESULT(std::strlen(reinterpret_cast<const char*>(lp)));
+            case zvmAlert:
+                return LRESULT(wp) * 10 + LRESULT(std::strlen(reinterpret_cast<const char*>(lp)));
             case zvmGetHandle:
                 *reinterpret_cast<Integer*>(wp) = 77;
                 return 0;

@@ -86,7 +86,8 @@ TEST(StmFile, TempStreamSpillsPastItsThreshold) {
             oracle.SetSize(n);
         } else {
             std::string a(rng() % 900, '\0'), b(a.size(), '\0');
-            ASSERT_EQ(s.Read(a.data(), Integer(a.size())), oracle.Read(b.data(), Integer(b.size())));
+            ASSERT_EQ(s.Read(a.data(), Integer(a.size())),
+                      oracle.Read(b.data(), Integer(b.size())));
             ASSERT_EQ(a, b) << "step " << step;
         }
     }

@@ -26,7 +26,8 @@ TEST(StmListsVar, StringsRecord) {
     l.Add("Да"_a);
     TMemoryStream m;
     StmWriteStrings(&m, &l);
-    EXPECT_EQ(Content(m), B({3, 0, 0, 0, 2, 0, 0, 0, 'a', 'b', 0, 0, 0, 0, 2, 0, 0, 0, 0xC4, 0xE0}));
+    EXPECT_EQ(Content(m),
+              B({3, 0, 0, 0, 2, 0, 0, 0, 'a', 'b', 0, 0, 0, 0, 2, 0, 0, 0, 0xC4, 0xE0}));
 
     struct Case {
         const char* name;
@@ -49,8 +50,10 @@ TEST(StmListsVar, StringsRecord) {
         TStringList target;
         target.Add("old");
         TBytes s(c.bytes);
-        if (c.raises) EXPECT_THROW(StmReadStrings(&s, &target), EReadError) << c.name;
-        else StmReadStrings(&s, &target);
+        if (c.raises)
+            EXPECT_THROW(StmReadStrings(&s, &target), EReadError) << c.name;
+        else
+            StmReadStrings(&s, &target);
         EXPECT_EQ(Lines(target), c.lines) << c.name;
     }
     THeapStream h;
@@ -161,7 +164,10 @@ public:
     }
     uint32_t AddRef() override { return AddRefImpl(); }
     uint32_t Release() override { return ReleaseImpl(); }
-    HRESULT GetClassID(TCLSID* id) override { *id = GUID_NULL; return S_OK; }
+    HRESULT GetClassID(TCLSID* id) override {
+        *id = GUID_NULL;
+        return S_OK;
+    }
     HRESULT IsDirty() override { return S_OK; }
     HRESULT Load(IStream*) override { return E_NOTIMPL; }
     HRESULT Save(IStream* s, bool clearDirty) override {

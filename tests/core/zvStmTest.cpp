@@ -23,8 +23,8 @@ TEST(StmFamily, PageGrowth) {
         Int64 capacity;
     };
     const Step heap[] = {
-        {"one byte", -1, 4096},       {"4096 bytes", 4096, 4096},   {"the 4097th byte", -1, 8192},
-        {"back to 10", 10, 4096},     {"grow within", 4000, 4096},  {"to 0", 0, 4096},
+        {"one byte", -1, 4096},   {"4096 bytes", 4096, 4096},  {"the 4097th byte", -1, 8192},
+        {"back to 10", 10, 4096}, {"grow within", 4000, 4096}, {"to 0", 0, 4096},
     };
     THeapStream h;
     for (const Step& s : heap) {
@@ -104,9 +104,12 @@ TEST(StmFamily, SaveKeepsThePosition) {
     const Case cases[] = {
         {"heap (page stream)", [](const TTempDir&) { return std::make_unique<THeapStream>(); }},
         {"list", [](const TTempDir&) { return std::make_unique<TListStream>(4); }},
-        {"temporary file", [](const TTempDir& d) { return std::make_unique<TTempFileStream>(d.File("t"), 0); }},
-        {"temporary, in memory", [](const TTempDir&) { return std::make_unique<TTempStream>(1000); }},
-        {"temporary, spilled to a file", [](const TTempDir&) { return std::make_unique<TTempStream>(4); }},
+        {"temporary file",
+         [](const TTempDir& d) { return std::make_unique<TTempFileStream>(d.File("t"), 0); }},
+        {"temporary, in memory",
+         [](const TTempDir&) { return std::make_unique<TTempStream>(1000); }},
+        {"temporary, spilled to a file",
+         [](const TTempDir&) { return std::make_unique<TTempStream>(4); }},
         {"COM", [](const TTempDir&) { return std::make_unique<TAutoStream>(); }},
     };
     const std::string content = "0123456789abcdefghij";
@@ -174,7 +177,8 @@ TEST(StmFamily, ListStreamAgainstAnOracle) {
             std::string data(rng() % 9000, '\0');
             for (char& ch : data) ch = char(rng());
             EXPECT_EQ(s.Write(data.data(), Integer(data.size())), Integer(data.size()));
-            if (pos + Int64(data.size()) > Int64(oracle.size())) oracle.resize(size_t(pos) + data.size());
+            if (pos + Int64(data.size()) > Int64(oracle.size()))
+                oracle.resize(size_t(pos) + data.size());
             oracle.replace(size_t(pos), data.size(), data);
             pos += Int64(data.size());
         } else if (op == 1) {
@@ -191,7 +195,8 @@ TEST(StmFamily, ListStreamAgainstAnOracle) {
             Int64 want = std::clamp<Int64>(Int64(oracle.size()) - pos, 0, Int64(got.size()));
             ASSERT_EQ(n, want) << "step " << step;
             if (n > 0) {
-                EXPECT_EQ(got.substr(0, size_t(n)), oracle.substr(size_t(pos), size_t(n))) << "step " << step;
+                EXPECT_EQ(got.substr(0, size_t(n)), oracle.substr(size_t(pos), size_t(n)))
+                    << "step " << step;
             }
             pos += n;
         }
@@ -264,7 +269,8 @@ TEST(StmFamily, MarginStream) {
             m.Write("x", 1);
             FAIL() << "written";
         } catch (Exception& e) {
-            EXPECT_EQ(e.Message(), "[TMarginStream.CheckWriteable] Поток доступен только для чтения"_a);
+            EXPECT_EQ(e.Message(),
+                      "[TMarginStream.CheckWriteable] Поток доступен только для чтения"_a);
         }
     }
     {
@@ -328,8 +334,11 @@ TEST(StmFamily, BufStreamAgainstAnOracle) {
             } else {
                 Int64 to = Int64(rng() % 6000);
                 Word origin = Word(rng() % 3);
-                Int64 off = origin == soFromBeginning ? to : origin == soFromCurrent ? to - 3000 : -Int64(rng() % 500);
-                if (origin == soFromCurrent && oracle.Position() + off < 0) off = -oracle.Position();
+                Int64 off = origin == soFromBeginning ? to
+                            : origin == soFromCurrent ? to - 3000
+                                                      : -Int64(rng() % 500);
+                if (origin == soFromCurrent && oracle.Position() + off < 0)
+                    off = -oracle.Position();
                 ASSERT_EQ(b.Seek(off, origin), oracle.Seek(off, origin)) << "step " << step;
             }
         }

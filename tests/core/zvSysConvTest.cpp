@@ -13,7 +13,9 @@ protected:
     TFormatSettingsGuard guard_;
 };
 
-Variant Cur(double x) { return Variant::OfCurrencyRaw(llround(x * 10000)); }
+Variant Cur(double x) {
+    return Variant::OfCurrencyRaw(llround(x * 10000));
+}
 
 TEST_F(ZvSysConv, AnyStrToInt) {
     struct Case {
@@ -60,7 +62,9 @@ TEST_F(ZvSysConv, AnyStrToFloat) {
 
 TEST_F(ZvSysConv, UnFormatFloatAndFmtStrToFloat) {
     EXPECT_EQ(UnFormatFloat("1.234.567,89"), "1234567,89");
-    EXPECT_EQ(UnFormatFloat("1\xA0" "234 567,5 "), "1234567,5");
+    EXPECT_EQ(UnFormatFloat("1\xA0"
+                            "234 567,5 "),
+              "1234567,5");
     EXPECT_EQ(UnFormatFloat("\t-12,5р."_a), "-125р,"_a);
     EXPECT_DOUBLE_EQ(double(FmtStrToFloat("1 234,5")), 1234.5);
     EXPECT_THROW(FmtStrToFloat("abc"), EConvertError);
@@ -76,9 +80,9 @@ TEST_F(ZvSysConv, IsNumericStr) {
         const char* text;
         bool expected;
     };
-    const Case cases[] = {{"", true},        {"-", true},        {"12.3.4", false}, {"1 234,5", true},
-                          {"1,5 000", false}, {"-12,5", true},   {"1,2,3", false},  {"12-", false},
-                          {"--1", false},    {"1 2 3", true},    {"1e5", false}};
+    const Case cases[] = {{"", true},         {"-", true},     {"12.3.4", false}, {"1 234,5", true},
+                          {"1,5 000", false}, {"-12,5", true}, {"1,2,3", false},  {"12-", false},
+                          {"--1", false},     {"1 2 3", true}, {"1e5", false}};
     for (const Case& c : cases) EXPECT_EQ(IsNumericStr(c.text), c.expected) << "'" << c.text << "'";
 }
 
@@ -100,10 +104,10 @@ TEST_F(ZvSysConv, TryStrToBool) {
         AnsiString text;
         bool ok, value;
     };
-    const Case cases[] = {{"да"_a, true, true},   {"НЕТ"_a, true, false}, {"0", true, false},
-                          {"2", true, true},      {"yes", true, true},    {"No", true, false},
-                          {"tRUE", true, true},   {"false", true, false}, {"maybe", false, false},
-                          {"", false, false},     {"-1", true, true}};
+    const Case cases[] = {{"да"_a, true, true}, {"НЕТ"_a, true, false}, {"0", true, false},
+                          {"2", true, true},    {"yes", true, true},    {"No", true, false},
+                          {"tRUE", true, true}, {"false", true, false}, {"maybe", false, false},
+                          {"", false, false},   {"-1", true, true}};
     for (const Case& c : cases) {
         bool v = false;
         EXPECT_EQ(TryStrToBool(c.text, v), c.ok) << c.text;
@@ -259,8 +263,8 @@ TEST_F(ZvSysConv, VarArraysAndRecordLists) {
     EXPECT_EQ(back.VType(), 0x200C);
     EXPECT_EQ(VarArrayHighBound(back, 1), 7);
     const char* expect[] = {"1", "True", "c", "2,5", "s", "9", "1,25", "5"};
-    const TVarType types[] = {varInteger, varBoolean, varString, varDouble, varString, varInteger,
-                              varCurrency, varDouble};
+    const TVarType types[] = {varInteger, varBoolean, varString,   varDouble,
+                              varString,  varInteger, varCurrency, varDouble};
     for (Integer i = 0; i <= 7; ++i) {
         Variant e = VarArrayGet(back, {i});
         EXPECT_EQ(VarToStr(e), expect[i]) << i;
@@ -323,17 +327,23 @@ TEST_F(ZvSysConv, SizesInTextBothWays) {
         const char* text;
         Int64 expected;
     };
-    const Parse parse[] = {{"1.5 K", 1536}, {"  12M", 12582912}, {"abc", 0}, {"2g", 2147483648LL},
-                           {"10 x", 10},    {"", 0},             {"1.2.3", 0}, {"2.5", 2}};
+    const Parse parse[] = {{"1.5 K", 1536},      {"  12M", 12582912}, {"abc", 0},
+                           {"2g", 2147483648LL}, {"10 x", 10},        {"", 0},
+                           {"1.2.3", 0},         {"2.5", 2}};
     for (const Parse& p : parse) EXPECT_EQ(Str2Size(p.text), p.expected) << p.text;
     struct Show {
         Int64 size;
         Byte digits;
         const char* expected;
     };
-    const Show show[] = {{1536, 2, "1536"},      {10485760, 0, "10 mb"}, {20000, 1, "19.5 kb"},
-                         {3072, 0, "3 kb"},      {0, 2, "0"},           {20000, 0, "20000"},
-                         {3221225472LL, 0, "3 gb"}, {15000000, 2, "14.31 mb"}};
+    const Show show[] = {{1536, 2, "1536"},
+                         {10485760, 0, "10 mb"},
+                         {20000, 1, "19.5 kb"},
+                         {3072, 0, "3 kb"},
+                         {0, 2, "0"},
+                         {20000, 0, "20000"},
+                         {3221225472LL, 0, "3 gb"},
+                         {15000000, 2, "14.31 mb"}};
     for (const Show& s : show) EXPECT_EQ(Size2Str(s.size, s.digits), s.expected) << s.size;
 }
 
@@ -370,8 +380,8 @@ TEST_F(ZvSysConv, SmallFloatAndIntegerRoutines) {
     EXPECT_EQ(FloatEps(-2, 1), 2e-12L);
     EXPECT_EQ(Sgn(Extended(-0.5)), -1);
     EXPECT_EQ(Sgn(Int64(0)), 0);
-    EXPECT_EQ(Sgn(-7), -1);     // an Integer takes the Int64 form
-    EXPECT_EQ(Sgn(0.25), 1);    // a Double the Extended form
+    EXPECT_EQ(Sgn(-7), -1);   // an Integer takes the Int64 form
+    EXPECT_EQ(Sgn(0.25), 1);  // a Double the Extended form
     EXPECT_EQ(ModOf(-3), 0);
     EXPECT_EQ(ModOf(2.5), 2.5);
     EXPECT_EQ(IntOfDigit(7, 3), 777);
@@ -408,7 +418,9 @@ TEST_F(ZvSysConv, Comparisons) {
     int arr[2];
     EXPECT_EQ(ComparePointer(&arr[0], &arr[1]), -1);
     // Addresses that agree in their low 32 bits still differ.
-    EXPECT_EQ(ComparePointer(reinterpret_cast<void*>(0x100000010ULL), reinterpret_cast<void*>(0x10ULL)), 1);
+    EXPECT_EQ(
+        ComparePointer(reinterpret_cast<void*>(0x100000010ULL), reinterpret_cast<void*>(0x10ULL)),
+        1);
 
     struct Case {
         const char* name;
@@ -429,10 +441,13 @@ TEST_F(ZvSysConv, Comparisons) {
     for (const Case& c : cases) {
         EXPECT_EQ(sign(CmpString(c.a, c.b, c.flags)), c.sign) << c.name;
         EXPECT_EQ(sign(CmpChars(c.a.c_str(), c.b.c_str(), -1, -1, c.flags)), c.sign) << c.name;
-        EXPECT_EQ(sign(CmpChars(c.a.data(), c.b.data(), Integer(c.a.size()), Integer(c.b.size()), c.flags)),
-                  c.sign) << c.name;
+        EXPECT_EQ(sign(CmpChars(c.a.data(), c.b.data(), Integer(c.a.size()), Integer(c.b.size()),
+                                c.flags)),
+                  c.sign)
+            << c.name;
         EXPECT_EQ(sign(CmpWideString(WideOf(c.a), WideOf(c.b), c.flags)),
-                  c.flags < 0 && c.a == "я"_a ? 1 : c.sign) << c.name;
+                  c.flags < 0 && c.a == "я"_a ? 1 : c.sign)
+            << c.name;
     }
     EXPECT_EQ(CmpString("a", "b", 0), -1);  // exactly -1/0/1 through CompareStringA
     EXPECT_EQ(CmpWideString(u"b", u"a", 0), 1);

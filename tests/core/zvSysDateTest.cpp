@@ -19,8 +19,10 @@ public:
         tzset();
     }
     ~ScopedZone() {
-        if (had_) setenv("TZ", old_.c_str(), 1);
-        else unsetenv("TZ");
+        if (had_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
 
@@ -31,7 +33,9 @@ private:
 
 constexpr Integer kMinInt = -MaxInt - 1;
 
-TDateTime D(int y, int m, int d) { return EncodeDate(Word(y), Word(m), Word(d)); }
+TDateTime D(int y, int m, int d) {
+    return EncodeDate(Word(y), Word(m), Word(d));
+}
 
 TEST(DateParts, MaskWalk) {
     struct Case {
@@ -41,17 +45,35 @@ TEST(DateParts, MaskWalk) {
         Integer flags;
         TDateParts parts;
     } cases[] = {
-        {"default mask", "5.1.24 13:45", "", dpYear | dpMonth | dpDay | dpHour | dpMinute,
+        {"default mask",
+         "5.1.24 13:45",
+         "",
+         dpYear | dpMonth | dpDay | dpHour | dpMinute,
          {2024, 1, 5, 13, 45, 0, 0, 0}},
-        {"packed digits", "20240105", "yyyymmdd", dpYear | dpMonth | dpDay, {2024, 1, 5, 0, 0, 0, 0, 0}},
-        {"zone after minutes", "2024-01-05T10:00:00.000+03:00", "yyyy-mm-dd?h:n:s.z",
+        {"packed digits",
+         "20240105",
+         "yyyymmdd",
+         dpYear | dpMonth | dpDay,
+         {2024, 1, 5, 0, 0, 0, 0, 0}},
+        {"zone after minutes",
+         "2024-01-05T10:00:00.000+03:00",
+         "yyyy-mm-dd?h:n:s.z",
          dpYear | dpMonth | dpDay | dpHour | dpMinute | dpSecond | dpMSec | dpZone,
          {2024, 1, 5, 10, 0, 0, 0, 180}},
-        {"pm marker", "5.1.2024 3:15 PM", "d.m.yyyy h:n", dpYear | dpMonth | dpDay | dpHour | dpMinute,
+        {"pm marker",
+         "5.1.2024 3:15 PM",
+         "d.m.yyyy h:n",
+         dpYear | dpMonth | dpDay | dpHour | dpMinute,
          {2024, 1, 5, 15, 15, 0, 0, 0}},
-        {"12 am is midnight", "5.1.2024 12:30 am", "d.m.yyyy h:n", dpYear | dpMonth | dpDay | dpHour | dpMinute,
+        {"12 am is midnight",
+         "5.1.2024 12:30 am",
+         "d.m.yyyy h:n",
+         dpYear | dpMonth | dpDay | dpHour | dpMinute,
          {2024, 1, 5, 0, 30, 0, 0, 0}},
-        {"a long digit run does not wrap", "65541.1.2024", "", dpYear | dpMonth | dpDay,
+        {"a long digit run does not wrap",
+         "65541.1.2024",
+         "",
+         dpYear | dpMonth | dpDay,
          {2024, 1, 65541, 0, 0, 0, 0, 0}},
         {"no digits ends the walk", "x.1.2024", "", 0, {0, 0, 0, 0, 0, 0, 0, 0}},
         {"other character must match", "5-1-2024", "", dpDay, {0, 0, 5, 0, 0, 0, 0, 0}},
@@ -149,8 +171,8 @@ TEST(TimeZones, TextsAndShifts) {
         Integer minutes;
         size_t consumed;
     } cases[] = {
-        {"+03:00", true, 180, 6}, {"-05:30x", true, -330, 6}, {"Z", true, 0, 0},
-        {"+0530", true, 530 * 60, 5}, {"+x", false, 0, 0}, {"3", false, 0, 0},
+        {"+03:00", true, 180, 6},     {"-05:30x", true, -330, 6}, {"Z", true, 0, 0},
+        {"+0530", true, 530 * 60, 5}, {"+x", false, 0, 0},        {"3", false, 0, 0},
         {"+03:", true, 180, 3},
     };
     for (const Case& c : cases) {
@@ -193,8 +215,12 @@ TEST(LooseDates, AnyStrToDate) {
         const char* text;
         int month;
     } months[] = {
-        {"7.012.2020", 12}, {"7.013.2020", 12}, {"7.0000000012.2020", 12},
-        {"7.0000000001.2020", 1}, {"7.00000000000.2020", 1}, {"7.1000000000.2020", 12},
+        {"7.012.2020", 12},
+        {"7.013.2020", 12},
+        {"7.0000000012.2020", 12},
+        {"7.0000000001.2020", 1},
+        {"7.00000000000.2020", 1},
+        {"7.1000000000.2020", 12},
         {"7.99999999999999999999.2020", 12},
     };
     for (const Month& m : months) EXPECT_EQ(AnyStrToDate(m.text), D(2020, m.month, 7)) << m.text;

@@ -18,12 +18,16 @@ struct ScopedParams {
 struct ScopedEnv {
     ScopedEnv(const AnsiString& name, const char* value) : name_(name) {
         had_ = GetEnvironmentVariable(name, old_);
-        if (value) SetEnvironmentVariable(name, value);
-        else RemoveEnvironmentVariable(name);
+        if (value)
+            SetEnvironmentVariable(name, value);
+        else
+            RemoveEnvironmentVariable(name);
     }
     ~ScopedEnv() {
-        if (had_) SetEnvironmentVariable(name_, old_);
-        else RemoveEnvironmentVariable(name_);
+        if (had_)
+            SetEnvironmentVariable(name_, old_);
+        else
+            RemoveEnvironmentVariable(name_);
     }
     AnsiString name_, old_;
     bool had_;
@@ -38,7 +42,12 @@ TEST(CommandLine, SwitchesAndGlobalSettings) {
         const char* value;
         const char* global;
     } cases[] = {
-        {"slash switch with value", {"/UserCfg", "c:\\u.ini"}, nullptr, 1, "c:\\u.ini", "c:\\u.ini"},
+        {"slash switch with value",
+         {"/UserCfg", "c:\\u.ini"},
+         nullptr,
+         1,
+         "c:\\u.ini",
+         "c:\\u.ini"},
         {"dash switch last", {"-UserCfg"}, "x.ini", 1, "", ""},  // the switch wins, even empty
         {"environment only", {"other"}, "x.ini", 0, "untouched", "x.ini"},
         {"both: switch wins", {"a", "-usercfg", "s.ini"}, "x.ini", 2, "s.ini", "s.ini"},
@@ -88,8 +97,8 @@ TEST(AppFlags, HexadecimalInTheEnvironment) {
         const char* value;
         Integer flags;
     } cases[] = {
-        {"6", 6}, {"0000000A", 10}, {"ffffffff", -1}, {"xyz", 0}, {"", 0}, {nullptr, 0},
-        {"100000000", 0},  // more than 32 bits
+        {"6", 6}, {"0000000A", 10}, {"ffffffff", -1}, {"xyz", 0},
+        {"", 0},  {nullptr, 0},     {"100000000", 0},  // more than 32 bits
     };
     for (const Case& c : cases) {
         ScopedEnv env("Zelvan.AppFlags", c.value);
@@ -116,13 +125,14 @@ TEST(Paths, CombineRootsAndItems) {
     } combines[] = {
         {"C:\\a", "\\b.txt", "C:\\a\\b.txt"},  // the delimiter the base uses
         {"C:\\a", "b.txt", "C:\\a\\b.txt"},
-        {"C:/x\\a", "b", "C:/x\\a\\b"},           // the last one it uses
+        {"C:/x\\a", "b", "C:/x\\a\\b"},  // the last one it uses
         {"C:\\x/a", "b", "C:\\x/a/b"},
-        {"a", "b", "a/b"},                          // none: the system's
-        {"a/", "/b", "a/b"},                        // one leading delimiter dropped
+        {"a", "b", "a/b"},    // none: the system's
+        {"a/", "/b", "a/b"},  // one leading delimiter dropped
         {"a/", "//b", "a//b"},
     };
-    for (const Combine& c : combines) EXPECT_EQ(PathCombine(c.base, c.path), c.want) << c.base << " + " << c.path;
+    for (const Combine& c : combines)
+        EXPECT_EQ(PathCombine(c.base, c.path), c.want) << c.base << " + " << c.path;
 
     struct Root {
         const char* path;
@@ -145,7 +155,7 @@ TEST(Paths, CombineRootsAndItems) {
         bool found;
         const char* value;
     } items[] = {
-        {"name", true, "report12"}, {"NUM", true, "12"},      {"DIR", true, "C:\\data"},
+        {"name", true, "report12"},     {"NUM", true, "12"},   {"DIR", true, "C:\\data"},
         {"File", true, "report12.txt"}, {"ext", true, ".txt"}, {"SIZE", false, ""},
     };
     for (const Item& i : items) {
@@ -267,10 +277,11 @@ TEST(Primitives, MoveFillSearch) {
         Integer from;
         Integer pos;
     } cases[] = {
-        {"b", "abcb", 1, 2}, {"b", "abcb", 3, 4}, {"b", "abcb", 0, 0}, {"", "abc", 1, 0},
-        {"bc", "abc", 3, 0}, {"c", "", 1, 0},
+        {"b", "abcb", 1, 2}, {"b", "abcb", 3, 4}, {"b", "abcb", 0, 0},
+        {"", "abc", 1, 0},   {"bc", "abc", 3, 0}, {"c", "", 1, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(PosX(c.sub, c.s, c.from), c.pos) << c.sub << " in " << c.s;
+    for (const Case& c : cases)
+        EXPECT_EQ(PosX(c.sub, c.s, c.from), c.pos) << c.sub << " in " << c.s;
 }
 
 TEST(NounForms, RussianCountForms) {
@@ -278,9 +289,9 @@ TEST(NounForms, RussianCountForms) {
         Integer n;
         TNounForm form;
     } cases[] = {
-        {1, nfSNominative},  {21, nfSNominative}, {101, nfSNominative}, {2, nfSGenitive},
-        {34, nfSGenitive},   {0, nfPNominative},  {5, nfPNominative},   {11, nfPNominative},
-        {12, nfPNominative}, {111, nfPNominative}, {25, nfPNominative}, {-2, nfSGenitive},
+        {1, nfSNominative},  {21, nfSNominative},  {101, nfSNominative}, {2, nfSGenitive},
+        {34, nfSGenitive},   {0, nfPNominative},   {5, nfPNominative},   {11, nfPNominative},
+        {12, nfPNominative}, {111, nfPNominative}, {25, nfPNominative},  {-2, nfSGenitive},
     };
     for (const Case& c : cases) EXPECT_EQ(Int2NounForm(c.n), c.form) << c.n;
     EXPECT_EQ(ChooseNounForm(5, "рубль"_a, "рубля"_a, "рублей"_a), "рублей"_a);
@@ -306,9 +317,12 @@ TEST(Helpers, ClassesOracleTextsAndIdentity) {
         const char* first;
         const char* second;
     } cases[] = {
-        {"db1\\orcl", true, "db1", "ORCL"}, {"C:\\base.gdb", false, "", ""},
-        {"srv:/db/x.FDB", false, "", ""},   {"\\\\srv\\db", false, "", ""},
-        {"", false, "", ""},                {"nodelimiter", false, "", ""},
+        {"db1\\orcl", true, "db1", "ORCL"},
+        {"C:\\base.gdb", false, "", ""},
+        {"srv:/db/x.FDB", false, "", ""},
+        {"\\\\srv\\db", false, "", ""},
+        {"", false, "", ""},
+        {"nodelimiter", false, "", ""},
     };
     for (const Case& c : cases) {
         AnsiString a, b;
@@ -336,9 +350,14 @@ struct IB : IUnknown {
 class TTwoFaces : public IA, public IB {
 public:
     HRESULT QueryInterface(const TIID& iid, void** obj) override {
-        if (iid == IUnknown::IID() || iid == IA::IID()) *obj = static_cast<IA*>(this);
-        else if (iid == IB::IID()) *obj = static_cast<IB*>(this);
-        else { *obj = nullptr; return E_NOINTERFACE; }
+        if (iid == IUnknown::IID() || iid == IA::IID())
+            *obj = static_cast<IA*>(this);
+        else if (iid == IB::IID())
+            *obj = static_cast<IB*>(this);
+        else {
+            *obj = nullptr;
+            return E_NOINTERFACE;
+        }
         ++refs;
         return S_OK;
     }
@@ -393,7 +412,8 @@ public:
     ~TCounted() override { *freed_ = true; }
     ZV_IUNKNOWN_IMPL
     bool GetInterface(const TIID& iid, void** obj) override {
-        if (iid != IUnknown::IID() && iid != IA::IID()) return TInterfacedObject::GetInterface(iid, obj);
+        if (iid != IUnknown::IID() && iid != IA::IID())
+            return TInterfacedObject::GetInterface(iid, obj);
         AddRef();
         *obj = static_cast<IA*>(this);
         return true;
@@ -407,8 +427,8 @@ private:
 TEST(Helpers, ReleaseAndNilOfObjects) {
     struct Case {
         const char* name;
-        int refs;        // references held before
-        int refsAfter;   // -1: freed
+        int refs;       // references held before
+        int refsAfter;  // -1: freed
     } cases[] = {
         {"two references: one left", 2, 1},
         {"the last reference: freed", 1, -1},

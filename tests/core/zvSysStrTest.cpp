@@ -1,7 +1,7 @@
+#include <set>
+
 #include "core/zvSys.h"
 #include "platform/rtl/Exceptions.h"
-
-#include <set>
 
 namespace {
 
@@ -87,7 +87,8 @@ TEST(ZvSysStr, CutPathKeepsWholeNamesWithinMax) {
         {"file name kept at 10", "C:\\folder\\a.txt", 10, "C...\\a.txt"},
         {"the other side widens when one does not fit", "C:\\a\\verylongfolder\\b\\c\\file.txt", 22,
          "C:\\a\\v...\\b\\c\\file.txt"},
-        {"room left after whole parts is filled", "C:\\dir\\sub\\file.txt", 17, "C:\\di...\\file.txt"},
+        {"room left after whole parts is filled", "C:\\dir\\sub\\file.txt", 17,
+         "C:\\di...\\file.txt"},
     };
     for (const Case& c : cases) {
         AnsiString got = CutPath(c.path, c.max);
@@ -110,7 +111,7 @@ TEST(ZvSysStr, NearTextBackChar) {
     pos = 1;
     EXPECT_EQ(NearText("abc", pos, 10), "abc");
     EXPECT_EQ(pos, 1);
-    const char pairs[][2] = {{'(', ')'}, {'[', ']'}, {'{', '}'}, {'"', '"'},
+    const char pairs[][2] = {{'(', ')'}, {'[', ']'},   {'{', '}'},  {'"', '"'},
                              {'%', '%'}, {'\'', '\''}, {'a', '\0'}, {')', '\0'}};
     for (auto& p : pairs) EXPECT_EQ(BackChar(p[0]), p[1]) << p[0];
 }
@@ -290,15 +291,18 @@ TEST(ZvSysStr, CharSetText) {
     struct Case {
         const char* name;
         TCharSet set;
-    } cases[] = {{"digits and letters", s1}, {"codes", s2}, {"hash and Cyrillic", s3},
-                 {"empty", TCharSet()}, {"all", TCharSet::Range(0, 255)},
+    } cases[] = {{"digits and letters", s1},
+                 {"codes", s2},
+                 {"hash and Cyrillic", s3},
+                 {"empty", TCharSet()},
+                 {"all", TCharSet::Range(0, 255)},
                  {"range ending in a digit after a code", TCharSet::Range(30, '5') + TCharSet("7")},
                  {"range from '.' after a single member", TCharSet("+./")},
                  {"range to '.'", TCharSet::Range('+', '.')},
                  {"single '.' between", TCharSet("+.0")}};
     for (const Case& c : cases) {
-        EXPECT_TRUE(Str2CharSet(CharSet2Str(c.set, 1), 1) == c.set) << c.name << ": "
-                                                                      << CharSet2Str(c.set, 1);
+        EXPECT_TRUE(Str2CharSet(CharSet2Str(c.set, 1), 1) == c.set)
+            << c.name << ": " << CharSet2Str(c.set, 1);
         EXPECT_TRUE(Str2CharSet(CharSet2Str(c.set, 0), 0) == c.set) << c.name;
     }
     // Sets drawn from the characters the text form treats specially.

@@ -1,12 +1,12 @@
+#include <cstring>
+#include <functional>
+
 #include "core/zvSys.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Locale.h"
 #include "platform/variant/Variant.h"
-
-#include <cstring>
-#include <functional>
 
 namespace {
 
@@ -79,7 +79,9 @@ TEST(ZvSysText, Utf8BufferLimits) {
     const WideString w = u"Яb";
     std::memset(out, 'x', sizeof out);
     EXPECT_EQ(UnicodeToUtf8(out, 8, w.data(), 2), 4u);
-    EXPECT_STREQ(out, "\xD0\xAF" "b");
+    EXPECT_STREQ(out,
+                 "\xD0\xAF"
+                 "b");
     // A sequence that does not fit is left out whole, never cut by the terminator.
     EXPECT_EQ(UnicodeToUtf8(out, 3, w.data(), 2), 3u);
     EXPECT_STREQ(out, "\xD0\xAF");
@@ -93,7 +95,11 @@ TEST(ZvSysText, Utf8BufferLimits) {
     // A full destination: the terminator takes the last unit's place.
     EXPECT_EQ(Utf8ToUnicode(wout, 2, "abc", 3), 2);
     EXPECT_EQ(WideString(wout), u"a");
-    EXPECT_EQ(Utf8ToUnicode(nullptr, 0, "\xD0\xAF" "b", 3), 3);
+    EXPECT_EQ(Utf8ToUnicode(nullptr, 0,
+                            "\xD0\xAF"
+                            "b",
+                            3),
+              3);
     EXPECT_EQ(Utf8ToUnicode(wout, 4, nullptr, 3), 0);
 }
 
@@ -301,8 +307,8 @@ TEST(ZvSysText, CSVNext) {
         }
         got.push_back(f == AnsiString(1, '\0') ? "<eol>" : f);
     }
-    std::vector<AnsiString> want = {"a", "b;\"c\"", "", "d", "<eol>", "ID", "x\ny", "<eol>",
-                                    "<eol>", "last", "<end>"};
+    std::vector<AnsiString> want = {"a",    "b;\"c\"", "",      "d",    "<eol>", "ID",
+                                    "x\ny", "<eol>",   "<eol>", "last", "<end>"};
     EXPECT_EQ(got, want);
 
     // The Boolean form, with a nil value pointer stepping over fields.
@@ -320,8 +326,8 @@ TEST(ZvSysText, CSVNext) {
 }
 
 TEST(ZvSysText, CSVRoundTrip) {
-    std::vector<AnsiString> fields = {"ID", "", "plain", "a;b", "q\"uote", "line\r\nbreak",
-                                      "tab\there", "Сумма"_a, " padded "};
+    std::vector<AnsiString> fields = {
+        "ID", "", "plain", "a;b", "q\"uote", "line\r\nbreak", "tab\there", "Сумма"_a, " padded "};
     AnsiString line;
     for (const AnsiString& f : fields) CSVAdd(line, f, ';');
     const char* p = line.c_str();
@@ -452,7 +458,7 @@ bool LikeOracle(const char* t, const char* p, Word o) {
         c = *++p;
     }
     bool eq = *t && (*t == c || ((o & 0x100) && AnsiUpperCase(AnsiString(1, *t)) ==
-                                                   AnsiUpperCase(AnsiString(1, c))));
+                                                    AnsiUpperCase(AnsiString(1, c))));
     return eq && LikeOracle(t + 1, p + 1, o);
 }
 
@@ -494,11 +500,11 @@ TEST(ZvSysText, LikeCases) {
 }
 
 TEST(ZvSysText, LikeMatrixAgainstOracle) {
-    const char* texts[] = {"", "a", "A", "ab", "aab", "abc", "a%b", "a_b", "a*b", "a?b",
-                           "abab", "ba", "\\", "a\\b", "ббА"};
-    const char* patterns[] = {"", "%", "_", "*", "?", "a", "A%", "%b", "a%b", "a_b", "a*b", "a?b",
-                              "%a%", "a%%b", "_%_", "a\\%b", "a\\_b", "\\\\", "%\\", "Б%а",
-                              "*?*", "ab%ab"};
+    const char* texts[] = {"",    "a",   "A",    "ab", "aab", "abc",  "a%b", "a_b",
+                           "a*b", "a?b", "abab", "ba", "\\",  "a\\b", "ббА"};
+    const char* patterns[] = {"",      "%",    "_",   "*",   "?",   "a",    "A%",  "%b",
+                              "a%b",   "a_b",  "a*b", "a?b", "%a%", "a%%b", "_%_", "a\\%b",
+                              "a\\_b", "\\\\", "%\\", "Б%а", "*?*", "ab%ab"};
     const Word options[] = {0, 0x100, 0x800, 0x1000, 0x1800, '\\', 0x100 | '\\', 0x1000 | '\\'};
     for (const char* t8 : texts)
         for (const char* p8 : patterns)
@@ -588,8 +594,9 @@ TEST(ZvSysText, PassRate) {
     }
     AnsiString messages;
     PassRate("abc", messages, "6,Min:0..9");
-    EXPECT_EQ(messages, "Минимальная длина пароля: 6 символов\r\n"
-                        "Пароль должен содержать символы из множества: 0..9"_a);
+    EXPECT_EQ(messages,
+              "Минимальная длина пароля: 6 символов\r\n"
+              "Пароль должен содержать символы из множества: 0..9"_a);
 }
 
 TEST(ZvSysText, Var2OperandAndCondition) {
@@ -610,18 +617,22 @@ TEST(ZvSysText, Var2OperandAndCondition) {
         {"wide text operand", Var2Operand(Variant(WideString(u"Да"))), "'"_a + "Да"_a + "'"},
         {"date operand", Var2Operand(Variant::OfDate(EncodeDate(2024, 1, 5))), "'05.01.2024'"},
         {"time operand", Var2Operand(Variant::OfDate(EncodeTime(18, 0, 0, 0))), "'18:00:00'"},
-        {"time with milliseconds", Var2Operand(Variant::OfDate(EncodeTime(18, 0, 0, 5))), "'18:00:00.0050'"},
+        {"time with milliseconds", Var2Operand(Variant::OfDate(EncodeTime(18, 0, 0, 5))),
+         "'18:00:00.0050'"},
         {"last millisecond of the day", Var2Operand(Variant::OfDate(EncodeTime(23, 59, 59, 999))),
          "'23:59:59.9990'"},
-        {"timestamp", Var2Operand(Variant::OfDate(EncodeDate(2024, 1, 5) + EncodeTime(10, 0, 0, 0))),
+        {"timestamp",
+         Var2Operand(Variant::OfDate(EncodeDate(2024, 1, 5) + EncodeTime(10, 0, 0, 0))),
          "'05.01.2024 10:00:00'"},
         {"timestamp keeps its fraction",
          Var2Operand(Variant::OfDate(EncodeDate(2024, 1, 5) + EncodeTime(10, 0, 0, 123))),
          "'05.01.2024 10:00:00.1230'"},
-        {"ten-thousandths of a second", Var2Operand(Variant::OfDate(EncodeDate(2024, 1, 5) + 1.0 / 864000000)),
+        {"ten-thousandths of a second",
+         Var2Operand(Variant::OfDate(EncodeDate(2024, 1, 5) + 1.0 / 864000000)),
          "'05.01.2024 00:00:00.0001'"},
         {"fraction rounding into the next day",
-         Var2Operand(Variant::OfDate(EncodeDate(2024, 1, 5) + 1 - 0.4 / 864000000)), "'06.01.2024'"},
+         Var2Operand(Variant::OfDate(EncodeDate(2024, 1, 5) + 1 - 0.4 / 864000000)),
+         "'06.01.2024'"},
         {"timestamp before 1899", Var2Operand(Variant::OfDate(-1.25)), "'29.12.1899 06:00:00'"},
         {"null", Var2Condition(Null, "="), "is null"},
         {"number", Var2Condition(Variant(5), ">"), "> 5"},
@@ -647,8 +658,8 @@ TEST(ZvSysText, Var2OperandAndCondition) {
 
 TEST(ZvSysText, ConditionTextCannotChangeTheStatement) {
     // Texts that would end the list or add a condition are refused with "in".
-    const char* badLists[] = {"1) or (1=1", "1; drop table t", "'a' or 1=1", "'unterminated",
-                              "a", "", "1,", "1 2"};
+    const char* badLists[] = {
+        "1) or (1=1", "1; drop table t", "'a' or 1=1", "'unterminated", "a", "", "1,", "1 2"};
     auto message = [](const std::function<void()>& f) {
         try {
             f();
@@ -663,7 +674,8 @@ TEST(ZvSysText, ConditionTextCannotChangeTheStatement) {
     // Operators are comparison operators only.
     const char* badOps[] = {"= 1 or 1 =", "=1;", "='x' --", "or", "(=", "= all"};
     for (const char* op : badOps)
-        EXPECT_EQ(message([op] { Var2Condition(Variant(1), op); }), "Неверный оператор сравнения: "_a + op);
+        EXPECT_EQ(message([op] { Var2Condition(Variant(1), op); }),
+                  "Неверный оператор сравнения: "_a + op);
     // A quote inside a value stays inside its literal.
     EXPECT_EQ(Var2Condition(Variant(AnsiString("x' or '1'='1")), "="), "= 'x'' or ''1''=''1'");
     EXPECT_EQ(FormatFilter("A {= 0}", VarArrayOf({"'); delete from t; --"})),

@@ -3,7 +3,9 @@
 
 namespace {
 
-Variant Flat(std::initializer_list<Variant> items) { return VarArrayOf(items); }
+Variant Flat(std::initializer_list<Variant> items) {
+    return VarArrayOf(items);
+}
 
 Variant Nested(std::initializer_list<std::pair<Variant, Variant>> pairs) {
     std::vector<Variant> items;
@@ -11,7 +13,9 @@ Variant Nested(std::initializer_list<std::pair<Variant, Variant>> pairs) {
     return VarArrayOf(items);
 }
 
-ComPtr<ISysPropList> ListOf(const ComPtr<ISysProps>& p) { return QueryTo<ISysPropList>(p); }
+ComPtr<ISysPropList> ListOf(const ComPtr<ISysProps>& p) {
+    return QueryTo<ISysPropList>(p);
+}
 
 std::vector<AnsiString> NamesOf(ISysPropList* list) {
     std::vector<AnsiString> out;
@@ -52,17 +56,36 @@ TEST(SysProps, ReadShapes) {
         std::vector<std::pair<const char16_t*, Variant>> lookups;  // Empty = absent
         bool flat;
     } cases[] = {
-        {"flat", Flat({u"A", 1, u"B", 2}), 2, {"A", "B"}, {{u"b", 2}, {u"A", 1}, {u"C", Variant()}}, true},
-        {"nested", Nested({{u"A", 1}, {u"B", u"x"}}), 2, {"A", "B"}, {{u"B", u"x"}, {u"a", 1}, {u"", Variant()}}, false},
+        {"flat",
+         Flat({u"A", 1, u"B", 2}),
+         2,
+         {"A", "B"},
+         {{u"b", 2}, {u"A", 1}, {u"C", Variant()}},
+         true},
+        {"nested",
+         Nested({{u"A", 1}, {u"B", u"x"}}),
+         2,
+         {"A", "B"},
+         {{u"B", u"x"}, {u"a", 1}, {u"", Variant()}},
+         false},
         {"scalar", Variant(42), 1, {""}, {{u"any", 42}, {u"", 42}}, false},
         {"empty", Variant(), 0, {}, {{u"A", Variant()}}, false},
-        {"cyrillic names without case", Flat({u"Имя", 5, u"ЁЖ", 6}), 2, {"Имя"_a, "ЁЖ"_a},
-         {{u"иМЯ", 5}, {u"ёж", 6}}, true},
+        {"cyrillic names without case",
+         Flat({u"Имя", 5, u"ЁЖ", 6}),
+         2,
+         {"Имя"_a, "ЁЖ"_a},
+         {{u"иМЯ", 5}, {u"ёж", 6}},
+         true},
         // An odd trailing name has no value slot and is not a pair.
         {"flat with a trailing name", Flat({u"A", 1, u"B"}), 1, {"A"}, {{u"B", Variant()}}, true},
         // An array whose elements are not pairs: its items cannot be read.
         {"nested without pairs", Flat({1, 2}), 2, {"", ""}, {{u"1", Variant()}}, false},
-        {"nested with names as numbers", Nested({{7, u"seven"}}), 1, {"7"}, {{u"7", u"seven"}}, false},
+        {"nested with names as numbers",
+         Nested({{7, u"seven"}}),
+         1,
+         {"7"},
+         {{u"7", u"seven"}},
+         false},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,29 +134,80 @@ TEST(SysProps, WriteShapes) {
         std::vector<AnsiString> names;
         std::vector<std::pair<const char16_t*, Variant>> lookups;
     } cases[] = {
-        {"flat new name grows by a pair", Flat({u"A", 1, u"B", 2}),
-         [](ISysPropList* l) { l->SetProp(u"C", 3); }, 6, {"A", "B", "C"}, {{u"c", 3}, {u"B", 2}}},
-        {"flat existing name in place", Flat({u"A", 1, u"B", 2}),
-         [](ISysPropList* l) { l->SetProp(u"b", u"x"); }, 4, {"A", "b"}, {{u"B", u"x"}}},
-        {"flat by index keeps the name", Flat({u"A", 1}),
-         [](ISysPropList* l) { l->SetIProp(0, 9); l->SetIProp(1, 10); }, 2, {"A"}, {{u"A", 9}}},
-        {"flat after a trailing name", Flat({u"A", 1, u"B"}),
-         [](ISysPropList* l) { l->SetProp(u"C", 3); l->SetProp(u"C", 4); }, 6, {"A", "B", "C"},
+        {"flat new name grows by a pair",
+         Flat({u"A", 1, u"B", 2}),
+         [](ISysPropList* l) { l->SetProp(u"C", 3); },
+         6,
+         {"A", "B", "C"},
+         {{u"c", 3}, {u"B", 2}}},
+        {"flat existing name in place",
+         Flat({u"A", 1, u"B", 2}),
+         [](ISysPropList* l) { l->SetProp(u"b", u"x"); },
+         4,
+         {"A", "b"},
+         {{u"B", u"x"}}},
+        {"flat by index keeps the name",
+         Flat({u"A", 1}),
+         [](ISysPropList* l) {
+             l->SetIProp(0, 9);
+             l->SetIProp(1, 10);
+         },
+         2,
+         {"A"},
+         {{u"A", 9}}},
+        {"flat after a trailing name",
+         Flat({u"A", 1, u"B"}),
+         [](ISysPropList* l) {
+             l->SetProp(u"C", 3);
+             l->SetProp(u"C", 4);
+         },
+         6,
+         {"A", "B", "C"},
          {{u"C", 4}, {u"B", Variant()}}},
-        {"nested new name appends a pair", Nested({{u"A", 1}}),
-         [](ISysPropList* l) { l->SetProp(u"B", 2); }, 2, {"A", "B"}, {{u"B", 2}, {u"A", 1}}},
-        {"nested existing name", Nested({{u"A", 1}, {u"B", 2}}),
-         [](ISysPropList* l) { l->SetProp(u"a", 5); }, 2, {"a", "B"}, {{u"A", 5}}},
-        {"empty bag takes pairs", Variant(),
-         [](ISysPropList* l) { l->SetProp(u"X", 1); l->SetProp(u"Y", 2); l->SetProp(u"x", 3); }, 2,
-         {"x", "Y"}, {{u"X", 3}, {u"Y", 2}}},
+        {"nested new name appends a pair",
+         Nested({{u"A", 1}}),
+         [](ISysPropList* l) { l->SetProp(u"B", 2); },
+         2,
+         {"A", "B"},
+         {{u"B", 2}, {u"A", 1}}},
+        {"nested existing name",
+         Nested({{u"A", 1}, {u"B", 2}}),
+         [](ISysPropList* l) { l->SetProp(u"a", 5); },
+         2,
+         {"a", "B"},
+         {{u"A", 5}}},
+        {"empty bag takes pairs",
+         Variant(),
+         [](ISysPropList* l) {
+             l->SetProp(u"X", 1);
+             l->SetProp(u"Y", 2);
+             l->SetProp(u"x", 3);
+         },
+         2,
+         {"x", "Y"},
+         {{u"X", 3}, {u"Y", 2}}},
         // A single value gives way to a pair holding the new value.
-        {"scalar by name", Variant(42), [](ISysPropList* l) { l->SetProp(u"N", 7); }, 1, {"N"},
+        {"scalar by name",
+         Variant(42),
+         [](ISysPropList* l) { l->SetProp(u"N", 7); },
+         1,
+         {"N"},
          {{u"N", 7}}},
-        {"scalar by index", Variant(42), [](ISysPropList* l) { l->SetIProp(0, 8); }, 1, {""},
+        {"scalar by index",
+         Variant(42),
+         [](ISysPropList* l) { l->SetIProp(0, 8); },
+         1,
+         {""},
          {{u"", 8}}},
-        {"index past the end does nothing", Flat({u"A", 1}),
-         [](ISysPropList* l) { l->SetIProp(1, 2); l->SetIProp(5, 2); }, 2, {"A"}, {{u"A", 1}}},
+        {"index past the end does nothing",
+         Flat({u"A", 1}),
+         [](ISysPropList* l) {
+             l->SetIProp(1, 2);
+             l->SetIProp(5, 2);
+         },
+         2,
+         {"A"},
+         {{u"A", 1}}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,8 +221,8 @@ TEST(SysProps, WriteShapes) {
                 Variant got = props->GetProp(name);
                 EXPECT_EQ(got.VType(), value.VType()) << AnsiOf(name);
                 if (!value.IsEmpty()) {
-                EXPECT_TRUE(VarSameValue(got, value)) << AnsiOf(name);
-            }
+                    EXPECT_TRUE(VarSameValue(got, value)) << AnsiOf(name);
+                }
             }
         }
         // The bag wrote through to the caller's Variant.
@@ -203,10 +277,26 @@ TEST(SysPropsOf, FromArguments) {
         std::function<ComPtr<ISysProps>()> make;
         std::vector<AnsiString> names;
     } cases[] = {
-        {"pairs", [] { return SysPropsOf({u"a", 1, "b", 2.5}); }, {"a", "b"}},
-        {"trailing odd one ignored", [] { return SysPropsOf({u"a", 1, u"b"}); }, {"a"}},
-        {"names as text", [] { return SysPropsOf({12, u"x", Null, u"y"}); }, {"12", ""}},
-        {"a repeated name is set again", [] { return SysPropsOf({u"a", 1, u"A", 2}); }, {"A"}},
+        {"pairs",
+         [] {
+             return SysPropsOf({u"a", 1, "b", 2.5});
+         },
+         {"a", "b"}},
+        {"trailing odd one ignored",
+         [] {
+             return SysPropsOf({u"a", 1, u"b"});
+         },
+         {"a"}},
+        {"names as text",
+         [] {
+             return SysPropsOf({12, u"x", Null, u"y"});
+         },
+         {"12", ""}},
+        {"a repeated name is set again",
+         [] {
+             return SysPropsOf({u"a", 1, u"A", 2});
+         },
+         {"A"}},
         {"none", [] { return SysPropsOf(std::initializer_list<Variant>{}); }, {}},
     };
     for (Case& c : cases) {

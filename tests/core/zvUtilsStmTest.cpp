@@ -26,18 +26,34 @@ TEST(StmRecords, WritersProduceTheTableBytes) {
         {"Boolean true", [](TStream* s) { StmWriteBoolean(s, true); }, B({0x01})},
         {"Boolean false", [](TStream* s) { StmWriteBoolean(s, false); }, B({0x00})},
         {"Float 1.0", [](TStream* s) { StmWriteFloat(s, 1.0); }, B({0, 0, 0, 0, 0, 0, 0xF0, 0x3F})},
-        {"Float -2.5", [](TStream* s) { StmWriteFloat(s, -2.5); }, B({0, 0, 0, 0, 0, 0, 0x04, 0xC0})},
-        {"String abc", [](TStream* s) { StmWriteString(s, "abc"); }, B({3, 0, 0, 0, 'a', 'b', 'c'})},
+        {"Float -2.5", [](TStream* s) { StmWriteFloat(s, -2.5); },
+         B({0, 0, 0, 0, 0, 0, 0x04, 0xC0})},
+        {"String abc", [](TStream* s) { StmWriteString(s, "abc"); },
+         B({3, 0, 0, 0, 'a', 'b', 'c'})},
         {"String empty", [](TStream* s) { StmWriteString(s, ""); }, B({0, 0, 0, 0})},
         {"String 1251", [](TStream* s) { StmWriteString(s, "Да"_a); }, B({2, 0, 0, 0, 0xC4, 0xE0})},
         {"Short string", [](TStream* s) { StmWriteShortString(s, "ab"); }, B({2, 'a', 'b'})},
         {"Short string empty", [](TStream* s) { StmWriteShortString(s, ""); }, B({0})},
         {"Short string cut at 255", [&](TStream* s) { StmWriteShortString(s, long300); },
          "\xFF" + std::string(255, 'x')},
-        {"Embedded stream", [](TStream* s) { TBytes src("xyz"); StmWriteStm(s, &src, 0); },
+        {"Embedded stream",
+         [](TStream* s) {
+             TBytes src("xyz");
+             StmWriteStm(s, &src, 0);
+         },
          B({3, 0, 0, 0, 'x', 'y', 'z'})},
-        {"Embedded empty stream", [](TStream* s) { TBytes src; StmWriteStm(s, &src, 0); }, B({0, 0, 0, 0})},
-        {"TZVStream Integer", [](TStream* s) { THeapStream h; h.WriteInteger(0x01020304); h.SaveToStream(s); },
+        {"Embedded empty stream",
+         [](TStream* s) {
+             TBytes src;
+             StmWriteStm(s, &src, 0);
+         },
+         B({0, 0, 0, 0})},
+        {"TZVStream Integer",
+         [](TStream* s) {
+             THeapStream h;
+             h.WriteInteger(0x01020304);
+             h.SaveToStream(s);
+         },
          B({4, 3, 2, 1})},
         {"TZVStream Byte, Boolean, Float",
          [](TStream* s) {
@@ -48,7 +64,12 @@ TEST(StmRecords, WritersProduceTheTableBytes) {
              h.SaveToStream(s);
          },
          B({0xAB, 1, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F})},
-        {"TZVStream String", [](TStream* s) { THeapStream h; h.WriteString("hi"); h.SaveToStream(s); },
+        {"TZVStream String",
+         [](TStream* s) {
+             THeapStream h;
+             h.WriteString("hi");
+             h.SaveToStream(s);
+         },
          B({2, 0, 0, 0, 'h', 'i'})},
     };
     for (const Case& c : cases) {
@@ -108,16 +129,34 @@ TEST(StmRecords, StrictReadersRaise) {
     };
     const Case cases[] = {
         {"TZVStream.ReadInteger, 3 bytes", B({1, 2, 3}),
-         [](TStream* s) { THeapStream h; h.LoadFromStream(s); h.SetPosition(0); h.ReadInteger(); }},
+         [](TStream* s) {
+             THeapStream h;
+             h.LoadFromStream(s);
+             h.SetPosition(0);
+             h.ReadInteger();
+         }},
         {"TZVStream.ReadFloat, 4 bytes", B({1, 2, 3, 4}),
-         [](TStream* s) { THeapStream h; h.LoadFromStream(s); h.SetPosition(0); h.ReadFloat(); }},
-        {"TZVStream.ReadByte, empty", "", [](TStream*) { THeapStream h; h.ReadByte(); }},
+         [](TStream* s) {
+             THeapStream h;
+             h.LoadFromStream(s);
+             h.SetPosition(0);
+             h.ReadFloat();
+         }},
+        {"TZVStream.ReadByte, empty", "",
+         [](TStream*) {
+             THeapStream h;
+             h.ReadByte();
+         }},
         {"Short string cut short", B({5, 'a', 'b'}), [](TStream* s) { StmReadShortString(s); }},
         {"Array skip, no count", B({1, 0}), [](TStream* s) { StmArraySkip(s, 4); }},
-        {"Array skip beyond the end", B({3, 0, 0, 0, 1, 2, 3, 4, 5}), [](TStream* s) { StmArraySkip(s, 2); }},
-        {"Array skip, negative count", B({0xFF, 0xFF, 0xFF, 0xFF}), [](TStream* s) { StmArraySkip(s, 1); }},
-        {"Array skip, product past 32 bits", B({0, 0, 0, 0x40, 1}), [](TStream* s) { StmArraySkip(s, 8); }},
-        {"Embedded stream beyond the end", B({9, 0, 0, 0, 'a'}), [](TStream* s) { delete StmReadStm(s, nullptr); }},
+        {"Array skip beyond the end", B({3, 0, 0, 0, 1, 2, 3, 4, 5}),
+         [](TStream* s) { StmArraySkip(s, 2); }},
+        {"Array skip, negative count", B({0xFF, 0xFF, 0xFF, 0xFF}),
+         [](TStream* s) { StmArraySkip(s, 1); }},
+        {"Array skip, product past 32 bits", B({0, 0, 0, 0x40, 1}),
+         [](TStream* s) { StmArraySkip(s, 8); }},
+        {"Embedded stream beyond the end", B({9, 0, 0, 0, 'a'}),
+         [](TStream* s) { delete StmReadStm(s, nullptr); }},
         {"Embedded stream negative length", B({0xF0, 0xFF, 0xFF, 0xFF}),
          [](TStream* s) { delete StmReadStm(s, nullptr); }},
     };

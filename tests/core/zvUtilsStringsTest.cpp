@@ -1,13 +1,13 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "core/zvUtils.h"
 #include "core/zvUtilsStrings.h"
 #include "platform/classes/Streams.h"
 #include "platform/os/FileSys.h"
 #include "platform/os/Process.h"
-
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
 
 namespace {
 
@@ -50,7 +50,11 @@ TEST(MapStrings, Filters) {
         {"mask needs the whole text", {"apple", "Banana"}, skMatchesMask, skStr, "ban", {}},
         {"empty search shows all", {"a", "b"}, skContaining, skStr, "", {"a", "b"}},
         {"cyrillic without case", {"Яблоко"_a, "груша"_a}, skStarting, skStr, "ЯБ"_a, {"Яблоко"_a}},
-        {"values shown and searched", {"k1=red", "k2=green", "re=blue"}, skStarting, skVal, "re",
+        {"values shown and searched",
+         {"k1=red", "k2=green", "re=blue"},
+         skStarting,
+         skVal,
+         "re",
          {"red"}},
         {"names", {"k1=red", "k2=green"}, skContaining, skSName, "2", {"k2"}},
     };
@@ -134,8 +138,16 @@ TEST(MapStrings, MovesAndInsertsUnderASearch) {
         {"last to first", 2, 0, {"c1", "a1", "b1"}, {"a0", "x", "c1", "a1", "b1", "y"}},
         {"middle to last", 1, 2, {"a1", "c1", "b1"}, {"a0", "x", "a1", "y", "c1", "b1"}},
         {"first to middle", 0, 1, {"b1", "a1", "c1"}, {"a0", "x", "b1", "y", "a1", "c1"}},
-        {"insert at the count", 0, -4, {"a1", "b1", "c1", "new"}, {"a0", "x", "a1", "b1", "y", "c1", "new"}},
-        {"insert at the start", 0, -1, {"new", "a1", "b1", "c1"}, {"a0", "x", "new", "a1", "b1", "y", "c1"}},
+        {"insert at the count",
+         0,
+         -4,
+         {"a1", "b1", "c1", "new"},
+         {"a0", "x", "a1", "b1", "y", "c1", "new"}},
+        {"insert at the start",
+         0,
+         -1,
+         {"new", "a1", "b1", "c1"},
+         {"a0", "x", "new", "a1", "b1", "y", "c1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,12 +157,15 @@ TEST(MapStrings, MovesAndInsertsUnderASearch) {
         view.SetSource(&source);
         view.SetSearchText("1");
         ASSERT_EQ(MapOf(view), (std::vector<Integer>{2, 3, 5}));
-        if (c.to < 0) view.Insert(-c.to - 1, "new");
-        else view.Move(c.from, c.to);
+        if (c.to < 0)
+            view.Insert(-c.to - 1, "new");
+        else
+            view.Move(c.from, c.to);
         EXPECT_EQ(Items(&view), c.view);
         EXPECT_EQ(Items(&source), c.source);
         // The map shows what the search would find, plus a new line where it was put.
-        for (Integer i = 0; i < view.Count(); ++i) EXPECT_EQ(view.Strings(i), source.Strings(MapOf(view)[i]));
+        for (Integer i = 0; i < view.Count(); ++i)
+            EXPECT_EQ(view.Strings(i), source.Strings(MapOf(view)[i]));
     }
 }
 
@@ -201,8 +216,11 @@ TEST(RangeStrings, Window) {
         const char* name;
         Integer start, limit, count;
     } cases[] = {
-        {"start 2 limit 3", 2, 3, 3}, {"to the end", 2, -1, 8}, {"limit past the end", 8, 3, 2},
-        {"start past the end", 12, -1, 0}, {"limit 0", 0, 0, 0},
+        {"start 2 limit 3", 2, 3, 3},
+        {"to the end", 2, -1, 8},
+        {"limit past the end", 8, 3, 2},
+        {"start past the end", 12, -1, 0},
+        {"limit 0", 0, 0, 0},
     };
     TStringList source;
     for (int i = 0; i < 10; ++i) source.Add("L" + IntToStr(i));
@@ -317,10 +335,10 @@ TEST(IniStrings, UnreadFileIsNotSavedOver) {
     TTempDir dir;
     struct Case {
         const char* name;
-        bool create;           // the file exists
-        Int64 size;            // grown to this size (sparse)
-        bool fileOk;           // after the load
-        bool saved;            // the flush wrote the file
+        bool create;  // the file exists
+        Int64 size;   // grown to this size (sparse)
+        bool fileOk;  // after the load
+        bool saved;   // the flush wrote the file
     };
     const Case cases[] = {
         {"missing file", false, 0, false, true},
@@ -389,7 +407,8 @@ TEST(IniStrings, TwoProcessesSavingLeaveOneWholeText) {
     const AnsiString last = read();
     EXPECT_TRUE(last == a || last == b);
     size_t files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file();
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        files += e.is_regular_file();
     EXPECT_EQ(files, 1u);  // no temporary file is left
 }
 

@@ -25,8 +25,8 @@ TEST(UrlAndHex, EncodingsRoundTrip) {
     struct Case {
         const char* in;
         const char* out;
-    } decodes[] = {{"100%", "100%"}, {"%4a", "J"}, {"%4", "%4"}, {"%zz1", "%zz1"}, {"a+b", "a+b"},
-                   {"%41%42", "AB"}};
+    } decodes[] = {{"100%", "100%"}, {"%4a", "J"},   {"%4", "%4"},
+                   {"%zz1", "%zz1"}, {"a+b", "a+b"}, {"%41%42", "AB"}};
     for (const Case& c : decodes) EXPECT_EQ(UrlDecode(c.in), c.out) << c.in;
     std::string all;
     for (int b = 0; b < 256; ++b) all += char(b);
@@ -54,7 +54,8 @@ TEST(UrlAndHex, HexDump) {
 }
 
 TEST(TextEncoding, ScramblesReversibly) {
-    for (const AnsiString& s : {AnsiString("secret"), "Пароль 123"_a, AnsiString("x"), AnsiString(300, '\xFF')}) {
+    for (const AnsiString& s :
+         {AnsiString("secret"), "Пароль 123"_a, AnsiString("x"), AnsiString(300, '\xFF')}) {
         AnsiString e1 = StrEncode(s);
         EXPECT_EQ(e1.size(), 4 + 2 * s.size());
         EXPECT_EQ(StrDecode(e1), s);
@@ -111,7 +112,8 @@ TEST(Splitting, StringsAndBlocks) {
         const char* s;
         std::vector<AnsiString> fields;
     } cases[] = {
-        {"a,b", {"a", "b"}}, {"a,", {"a", ""}}, {",a", {"", "a"}}, {"", {""}}, {"a,,b", {"a", "", "b"}},
+        {"a,b", {"a", "b"}}, {"a,", {"a", ""}},        {",a", {"", "a"}},
+        {"", {""}},          {"a,,b", {"a", "", "b"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SplitStrToArray(c.s, ','), c.fields) << c.s;
@@ -142,7 +144,8 @@ TEST(Joining, QuotingRules) {
 }
 
 TEST(IniText, SectionsAndKeys) {
-    auto text = Lines({"[First]", "Key = one ", "Other=2", "[Next]", "Key=next", "[%macro]", "Key=m"});
+    auto text =
+        Lines({"[First]", "Key = one ", "Other=2", "[Next]", "Key=next", "[%macro]", "Key=m"});
     EXPECT_EQ(IniRead(text.get(), "first", "KEY", "d", 0), "one");
     EXPECT_EQ(IniRead(text.get(), "First", "Missing", "d", 0), "d");
     EXPECT_EQ(IniRead(text.get(), "Absent", "Key", "d", 0), "d");
@@ -164,8 +167,8 @@ TEST(IniText, SectionsAndKeys) {
     IniWrite(text.get(), "First", "New", "4", 0);
     IniWrite(text.get(), "Added", "K", "5", 0);
     EXPECT_EQ(Items(text.get()),
-              (std::vector<AnsiString>{"[First]", "Key = one ", "Other=3", "New=4", "[Next]", "Key=next",
-                                       "[%macro]", "Key=m", "[Added]", "K=5"}));
+              (std::vector<AnsiString>{"[First]", "Key = one ", "Other=3", "New=4", "[Next]",
+                                       "Key=next", "[%macro]", "Key=m", "[Added]", "K=5"}));
 
     auto replacement = Lines({"Z=1"});
     IniWriteText(text.get(), "Next", replacement.get(), 0);  // keeps its place

@@ -44,12 +44,16 @@ TEST(VarRecord, GoldenBytesBothWays) {
         {"Boolean false", Variant(false), B({0x0B, 0, 0, 0}), varBoolean},
         {"Single 1.5", Variant(1.5f), B({0x04, 0, 0, 0, 0xC0, 0x3F}), varSingle},
         {"Double -2.5", Variant(-2.5), B({0x05, 0, 0, 0, 0, 0, 0, 0, 0x04, 0xC0}), varDouble},
-        {"Currency 1.5", Variant::OfCurrencyRaw(15000), B({0x06, 0, 0x98, 0x3A, 0, 0, 0, 0, 0, 0}), varCurrency},
+        {"Currency 1.5", Variant::OfCurrencyRaw(15000), B({0x06, 0, 0x98, 0x3A, 0, 0, 0, 0, 0, 0}),
+         varCurrency},
         {"Date 2.0", Variant::OfDate(2.0), B({0x07, 0, 0, 0, 0, 0, 0, 0, 0, 0x40}), varDate},
-        {"Error", Variant::OfError(HRESULT(0x80020004)), B({0x0A, 0, 0x04, 0, 0x02, 0x80}), varError},
+        {"Error", Variant::OfError(HRESULT(0x80020004)), B({0x0A, 0, 0x04, 0, 0x02, 0x80}),
+         varError},
         {"empty OleStr", Variant(WideString()), B({0x08, 0, 0, 0, 0, 0}), varOleStr},
-        {"OleStr Яa", Variant(WideString(u"Яa")), B({0x08, 0, 2, 0, 0, 0, 0x2F, 0x04, 0x61, 0}), varOleStr},
-        {"String abc", Variant(AnsiString("abc")), B({0x00, 0x01, 3, 0, 0, 0, 'a', 'b', 'c'}), varString},
+        {"OleStr Яa", Variant(WideString(u"Яa")), B({0x08, 0, 2, 0, 0, 0, 0x2F, 0x04, 0x61, 0}),
+         varOleStr},
+        {"String abc", Variant(AnsiString("abc")), B({0x00, 0x01, 3, 0, 0, 0, 'a', 'b', 'c'}),
+         varString},
         {"String 1251", Variant("Да"_a), B({0x00, 0x01, 2, 0, 0, 0, 0xC4, 0xE0}), varString},
         {"Null", Null, B({0x01, 0}), varNull},
         {"Empty", Unassigned, B({0x00, 0}), varEmpty},
@@ -59,17 +63,20 @@ TEST(VarRecord, GoldenBytesBothWays) {
         {"Int64: type only", Variant(Int64(7)), B({0x14, 0}), varEmpty},
         {"Word: type only", Variant(Word(7)), B({0x12, 0}), varEmpty},
         {"Integer array 1..3", IntArray(1, {10, 20, -1}),
-         B({0x03, 0x20, 1, 0, 3, 0, 0, 0, 1, 0, 0, 0, 10, 0, 0, 0, 20, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}),
+         B({0x03, 0x20, 1, 0, 3,  0, 0, 0, 1,    0,    0,    0,
+            10,   0,    0, 0, 20, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}),
          varArray | varInteger},
         {"Boolean array", bools, B({0x0B, 0x20, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}),
          varArray | varBoolean},
         {"2-D byte array, last dimension first", grid,
-         B({0x11, 0x20, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 10, 20, 11, 21, 12, 22}),
+         B({0x11, 0x20, 2, 0, 3, 0, 0, 0,  0,  0,  0,  0,  2,
+            0,    0,    0, 1, 0, 0, 0, 10, 20, 11, 21, 12, 22}),
          varArray | varByte},
-        {"Smallint array of negatives", smalls, B({0x02, 0x20, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0x00, 0x80}),
+        {"Smallint array of negatives", smalls,
+         B({0x02, 0x20, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0x00, 0x80}),
          varArray | varSmallint},
-        {"empty Integer array", VarArrayCreate({0, -1}, varInteger), B({0x03, 0x20, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
-         varArray | varInteger},
+        {"empty Integer array", VarArrayCreate({0, -1}, varInteger),
+         B({0x03, 0x20, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}), varArray | varInteger},
     };
     for (const Case& c : cases) {
         TMemoryStream m;
@@ -80,7 +87,8 @@ TEST(VarRecord, GoldenBytesBothWays) {
         EXPECT_TRUE(StmReadVar(&in, back)) << c.name;
         EXPECT_EQ(back.VType(), c.readType) << c.name;
         EXPECT_EQ(in.Position(), Int64(c.bytes.size())) << c.name;  // the next byte stays
-        bool comparable = c.readType != varDispatch && c.readType != varUnknown && c.readType != varAny;
+        bool comparable =
+            c.readType != varDispatch && c.readType != varUnknown && c.readType != varAny;
         if (c.readType == c.value.VType() && comparable) {
             if (VarArrayDimCount(back) <= 1) {
                 EXPECT_TRUE(VarEqualX(back, c.value)) << c.name;
@@ -140,7 +148,8 @@ TEST(VarRecord, ByReferenceValuesKeepTheFlaggedCode) {
     EXPECT_EQ(text, "abc");
     // A reference to no array has no block to write: refused before anything is written.
     TMemoryStream m;
-    EXPECT_THROW(StmWriteVar(&m, Variant::OfByRef(TVarType(varArray | varInteger), &nilArray)), EVariantError);
+    EXPECT_THROW(StmWriteVar(&m, Variant::OfByRef(TVarType(varArray | varInteger), &nilArray)),
+                 EVariantError);
     EXPECT_EQ(m.Size(), 0);
 }
 
@@ -186,15 +195,24 @@ TEST(VarRecord, ShortAndDamagedRecords) {
         {"array of 0 dimensions", B({0x03, 0x20, 0, 0, 'z'}), false, varEmpty},
         {"array of 65 dimensions", B({0x03, 0x20, 65, 0, 'z'}), false, varEmpty},
         {"array bounds cut short", B({0x03, 0x20, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0}), true, 0},
-        {"array elements cut short", B({0x03, 0x20, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}), true, 0},
-        {"array negative count", B({0x03, 0x20, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}), true, 0},
-        {"array empty dimension below the lowest bound", B({0x11, 0x20, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}), true, 0},
-        {"array high bound past 32 bits", B({0x11, 0x20, 1, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2}), true, 0},
+        {"array elements cut short", B({0x03, 0x20, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}),
+         true, 0},
+        {"array negative count", B({0x03, 0x20, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}), true,
+         0},
+        {"array empty dimension below the lowest bound",
+         B({0x11, 0x20, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}), true, 0},
+        {"array high bound past 32 bits",
+         B({0x11, 0x20, 1, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2}), true, 0},
         {"array counts multiplying past the rest",
-         B({0x11, 0x20, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}), true, 0},
-        {"array of OleStr from outside", B({0x08, 0x20, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}), true, 0},
+         B({0x11, 0x20, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1,
+            0,    0,    0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}),
+         true, 0},
+        {"array of OleStr from outside", B({0x08, 0x20, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}),
+         true, 0},
         {"array of Variants from outside",
-         B({0x0C, 0x20, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}), true, 0},
+         B({0x0C, 0x20, 1, 0, 1, 0, 0, 0,  0,  0,  0,  0,  1,  2,
+            3,    4,    5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}),
+         true, 0},
     };
     for (const Case& c : cases) {
         TBytes s(c.bytes);
@@ -217,11 +235,11 @@ TEST(VarHelpers, TypeNamesAndSizes) {
         Integer size;
     };
     const Case cases[] = {
-        {0x0003, "Integer", 4},  {0x0100, "String", 4},   {0x0101, "Any", 4},
-        {0x000F, "$0F", 0},      {0x0015, "$0015", 0},    {0x6003, "ByRef Array Integer", 0},
+        {0x0003, "Integer", 4},       {0x0100, "String", 4},   {0x0101, "Any", 4},
+        {0x000F, "$0F", 0},           {0x0015, "$0015", 0},    {0x6003, "ByRef Array Integer", 0},
         {0x200C, "Array Variant", 0}, {0x000C, "Variant", 16}, {0x0011, "Byte", 1},
-        {0x0014, "Int64", 8},    {0x0010, "ShortInt", 0}, {0x000E, "Decimal", 0},
-        {0x0102, "$0102", 0},    {0x000B, "Boolean", 2},
+        {0x0014, "Int64", 8},         {0x0010, "ShortInt", 0}, {0x000E, "Decimal", 0},
+        {0x0102, "$0102", 0},         {0x000B, "Boolean", 2},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VarTypeAsText(c.type), c.text) << c.text;
@@ -250,7 +268,7 @@ TEST(VarHelpers, ComparisonAndEquality) {
     EXPECT_TRUE(VarInRange(Variant(5), Variant(1), Variant(5)));
     EXPECT_FALSE(VarInRange(Variant(6), Variant(1), Variant(5)));
     EXPECT_EQ(CompareVarX(Variant(1), Variant(AnsiString("1")), 0), -1);  // by type code first
-    EXPECT_EQ(CompareVarX(Variant("abc"_a), Variant("ABD"_a), 1), -1);   // NORM_IGNORECASE
+    EXPECT_EQ(CompareVarX(Variant("abc"_a), Variant("ABD"_a), 1), -1);    // NORM_IGNORECASE
     EXPECT_EQ(CompareVarX(Variant(WideString(u"b")), Variant(WideString(u"a")), 0), 1);
 
     struct Case {
@@ -263,9 +281,11 @@ TEST(VarHelpers, ComparisonAndEquality) {
         {"different element", IntArray(1, {1, 2}), IntArray(1, {1, 3}), false, false},
         {"different bounds", IntArray(1, {1, 2}), IntArray(0, {1, 2}), false, false},
         {"longer second", IntArray(1, {1, 2}), IntArray(1, {1, 2, 3}), false, false},
-        {"empty arrays", VarArrayCreate({0, -1}, varInteger), VarArrayCreate({0, -1}, varInteger), true, true},
+        {"empty arrays", VarArrayCreate({0, -1}, varInteger), VarArrayCreate({0, -1}, varInteger),
+         true, true},
         {"array and scalar", IntArray(0, {1}), Variant(1), false, false},
-        {"Variant arrays, mixed element types", VarArrayOf({Variant(1)}), VarArrayOf({Variant(1.0)}), true, false},
+        {"Variant arrays, mixed element types", VarArrayOf({Variant(1)}),
+         VarArrayOf({Variant(1.0)}), true, false},
         {"scalars of two types", Variant(1), Variant(1.0), true, false},
         {"Null and Null", Null, Null, true, true},
     };

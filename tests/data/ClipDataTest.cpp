@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "data/ClipData.h"
 #include "platform/db/ClientDataSet.h"
@@ -70,7 +70,8 @@ TEST_F(ClipData, RowsRoundTrip) {
     const AnsiString text = "1\tИван\r\n2\t\r\n"_a;
     EXPECT_EQ(Block(CF_TEXT), text + std::string(1, '\0'));
     const WideString w = WideOf(text);
-    EXPECT_EQ(Block(CF_UNICODETEXT), std::string(reinterpret_cast<const char*>(w.c_str()), w.size() * 2 + 2));
+    EXPECT_EQ(Block(CF_UNICODETEXT),
+              std::string(reinterpret_cast<const char*>(w.c_str()), w.size() * 2 + 2));
     EXPECT_EQ(GetClipboardText(), text);
     TClientDataSet dst;
     LoadClipData(&dst);
@@ -125,7 +126,8 @@ TEST_F(ClipData, PasteText) {
     } cases[] = {
         {"no line break", "a\tb", -1, ""},
         {"empty", "", -1, ""},
-        {"four columns, later lines shorter and longer", "a\tb\tc\td\r\nx\ty\r\n1\t2\t3\t4\t5\t6\r\n", 4,
+        {"four columns, later lines shorter and longer",
+         "a\tb\tc\td\r\nx\ty\r\n1\t2\t3\t4\t5\t6\r\n", 4,
          "Field_0=a;Field_1=b;Field_2=c;Field_3=d;|Field_0=x;Field_1=y;Field_2=~;Field_3=~;|"
          "Field_0=1;Field_1=2;Field_2=3;Field_3=4;|"},
         {"last line without a break", "p\r\nq", 1, "Field_0=p;|Field_0=q;|"},
@@ -153,7 +155,9 @@ TEST_F(ClipData, PasteText) {
 }
 
 TEST_F(ClipData, DamagedPacketChangesNothing) {
-    const std::string bad = "TRN\xF1" "0\x01\x00";
+    const std::string bad =
+        "TRN\xF1"
+        "0\x01\x00";
     ASSERT_NE(OpenClipboard(nullptr), 0);
     SaveClipFormat(bad.data(), Integer(bad.size()), ClipDataFormat());
     CloseClipboard();

@@ -47,13 +47,16 @@ struct TFbTestDb::TImpl {
     }
 };
 
-bool TFbTestDb::Available() { return true; }
+bool TFbTestDb::Available() {
+    return true;
+}
 
 TFbTestDb::TFbTestDb(const std::string& path) : impl_(std::make_unique<TImpl>()) {
     // A path without a host goes to the embedded engine. The database is that of the
     // library's hosts: WIN1251 text with Russian collation.
-    std::string sql = "CREATE DATABASE '" + path +
-                      "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1251 COLLATION PXW_CYRL";
+    std::string sql =
+        "CREATE DATABASE '" + path +
+        "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1251 COLLATION PXW_CYRL";
     isc_tr_handle tr = 0;
     if (isc_dsql_execute_immediate(impl_->Status, &impl_->Db, &tr, 0, sql.c_str(), 3, nullptr))
         impl_->Fail("cannot create the test database " + path);
@@ -96,10 +99,16 @@ std::string TFbTestDb::Prepare(const std::string& sql) {
 #else
 
 struct TFbTestDb::TImpl {};
-bool TFbTestDb::Available() { return false; }
-TFbTestDb::TFbTestDb(const std::string&) { throw std::runtime_error("no Firebird client"); }
+bool TFbTestDb::Available() {
+    return false;
+}
+TFbTestDb::TFbTestDb(const std::string&) {
+    throw std::runtime_error("no Firebird client");
+}
 TFbTestDb::~TFbTestDb() = default;
 void TFbTestDb::Execute(const std::string&) {}
-std::string TFbTestDb::Prepare(const std::string&) { return "no Firebird client"; }
+std::string TFbTestDb::Prepare(const std::string&) {
+    return "no Firebird client";
+}
 
 #endif

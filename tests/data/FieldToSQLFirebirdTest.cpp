@@ -21,8 +21,10 @@ TEST(FieldToSQLFirebird, LiteralsRoundTrip) {
     db.Create(params);  // an engine that is missing fails here, loudly
     db.ExecuteImmediate(
         "CREATE TABLE T (ID INTEGER, S VARCHAR(40), FC CHAR(8), W VARCHAR(40), M BLOB SUB_TYPE 1, "
-        "I INTEGER, SI SMALLINT, L BIGINT, D DOUBLE PRECISION, C DOUBLE PRECISION, B NUMERIC(18,4), "
-        "DA DATE, TM TIME, DT TIMESTAMP, G CHAR(38), BL BLOB SUB_TYPE 0, BT CHAR(4) CHARACTER SET OCTETS, "
+        "I INTEGER, SI SMALLINT, L BIGINT, D DOUBLE PRECISION, C DOUBLE PRECISION, B "
+        "NUMERIC(18,4), "
+        "DA DATE, TM TIME, DT TIMESTAMP, G CHAR(38), BL BLOB SUB_TYPE 0, BT CHAR(4) CHARACTER SET "
+        "OCTETS, "
         "BO BOOLEAN)");
 
     TArrayDataSet ds;
@@ -30,11 +32,12 @@ TEST(FieldToSQLFirebird, LiteralsRoundTrip) {
         const char* name;
         TFieldType type;
         Integer size;
-    } columns[] = {{"S", ftString, 40}, {"FC", ftFixedChar, 8}, {"W", ftWideString, 40}, {"M", ftMemo, 0},
-                   {"I", ftInteger, 0}, {"SI", ftSmallint, 0},  {"L", ftLargeint, 0},    {"D", ftFloat, 0},
-                   {"C", ftCurrency, 0}, {"B", ftBCD, 4},       {"DA", ftDate, 0},       {"TM", ftTime, 0},
-                   {"DT", ftDateTime, 0}, {"G", ftGuid, 38}, {"BL", ftBlob, 0}, {"BT", ftBytes, 4},
-                   {"BO", ftBoolean, 0}};
+    } columns[] = {{"S", ftString, 40},   {"FC", ftFixedChar, 8}, {"W", ftWideString, 40},
+                   {"M", ftMemo, 0},      {"I", ftInteger, 0},    {"SI", ftSmallint, 0},
+                   {"L", ftLargeint, 0},  {"D", ftFloat, 0},      {"C", ftCurrency, 0},
+                   {"B", ftBCD, 4},       {"DA", ftDate, 0},      {"TM", ftTime, 0},
+                   {"DT", ftDateTime, 0}, {"G", ftGuid, 38},      {"BL", ftBlob, 0},
+                   {"BT", ftBytes, 4},    {"BO", ftBoolean, 0}};
     for (const auto& c : columns) ds.AddColumn(c.name, c.type, c.size);
     ds.Open();
     ds.Append();
@@ -65,7 +68,8 @@ TEST(FieldToSQLFirebird, LiteralsRoundTrip) {
         {"timestamp", "DT", Variant::OfDate(EncodeDate(2024, 1, 5) + 36000.5 * second)},
         // Before 30.12.1899 the time of day is the fraction after a negative day number.
         {"timestamp just before 1899", "DT", Variant::OfDate(-1.25)},
-        {"timestamp long before 1899", "DT", Variant::OfDate(EncodeDate(1812, 9, 7) - EncodeTime(6, 0, 0, 0))},
+        {"timestamp long before 1899", "DT",
+         Variant::OfDate(EncodeDate(1812, 9, 7) - EncodeTime(6, 0, 0, 0))},
         {"date before 1899", "DA", Variant::OfDate(EncodeDate(1812, 9, 7))},
         {"guid", "G", "{6F9619FF-8B86-D011-B42D-00C04FC964FF}"},
         {"blob with a NUL and an apostrophe", "BL", AnsiString("a\0'b\xff", 5)},
@@ -83,12 +87,12 @@ TEST(FieldToSQLFirebird, LiteralsRoundTrip) {
         const AnsiString literal = FieldToSQL(f, null);
         SCOPED_TRACE(literal);
         ++id;
-        db.ExecuteImmediate("INSERT INTO T (ID, " + AnsiString(c.column) + ") VALUES (" + std::to_string(id) +
-                            ", " + literal + ")");
+        db.ExecuteImmediate("INSERT INTO T (ID, " + AnsiString(c.column) + ") VALUES (" +
+                            std::to_string(id) + ", " + literal + ")");
         TFbTransaction tr(db, true);
         TFbStatement st(db);
-        st.Prepare(tr, "SELECT " + AnsiString(c.column) + " FROM T WHERE ID = " + std::to_string(id) + " AND " +
-                           FieldToSQL(f, AnsiString(c.column)));
+        st.Prepare(tr, "SELECT " + AnsiString(c.column) + " FROM T WHERE ID = " +
+                           std::to_string(id) + " AND " + FieldToSQL(f, AnsiString(c.column)));
         st.Execute(tr);
         std::vector<Variant> row;
         ASSERT_TRUE(st.Fetch(row)) << "the condition did not find the row";
@@ -100,7 +104,8 @@ TEST(FieldToSQLFirebird, LiteralsRoundTrip) {
         } else if (c.value.VType() == varDate) {
             EXPECT_NEAR(row[0].AsDateTime(), c.value.AsDateTime(), 1e-9);
         } else {
-            EXPECT_EQ(VarToStr(VarAsType(row[0], varDouble)), VarToStr(VarAsType(c.value, varDouble)));
+            EXPECT_EQ(VarToStr(VarAsType(row[0], varDouble)),
+                      VarToStr(VarAsType(c.value, varDouble)));
         }
         st.CloseCursor();
         tr.Commit();

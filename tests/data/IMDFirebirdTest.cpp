@@ -24,7 +24,8 @@ TEST(IMDFirebird, RowsFromTheServerRoundTrip) {
         "S VARCHAR(30), D DATE, M BLOB SUB_TYPE TEXT, B BOOLEAN)");
     admin.ExecuteImmediate(
         "INSERT INTO T VALUES (1, 2.5, 12345.6789, 'Ёлка; \"щи\"', DATE '2026-12-27', 'line1\r\nline2', TRUE)"_a);
-    admin.ExecuteImmediate("INSERT INTO T VALUES (2, -1e300, -0.0001, '', DATE '0001-01-01', '', FALSE)");
+    admin.ExecuteImmediate(
+        "INSERT INTO T VALUES (2, -1e300, -0.0001, '', DATE '0001-01-01', '', FALSE)");
     admin.ExecuteImmediate("INSERT INTO T (ID) VALUES (3)");
     admin.Close();
 

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "data/IMDTools.h"
 #include "platform/classes/Streams.h"
@@ -104,37 +104,60 @@ TEST(IMDTools, GoldenPackets) {
         std::string expected;
         Integer rowCount;
     } cases[] = {
-        {"version 0, a null and an empty text", {{1, "Ab"}, {2, "~"}, {3, ""}}, "", 0,
+        {"version 0, a null and an empty text",
+         {{1, "Ab"}, {2, "~"}, {3, ""}},
+         "",
+         0,
          Bytes("54 52 4E F1 '0'") + Bytes(kFieldsIdName) + Bytes("00 00") +
-             Bytes("20 03 01 00 00 00 02 00 00 00 'Ab'  20 01 02 00 00 00  20 03 03 00 00 00 00 00 00 00  FF"),
+             Bytes("20 03 01 00 00 00 02 00 00 00 'Ab'  20 01 02 00 00 00  20 03 03 00 00 00 00 00 "
+                   "00 00  FF"),
          3},
-        {"version 0 writes a repeated text in full", {{1, text20}, {2, text20}}, "", 0,
+        {"version 0 writes a repeated text in full",
+         {{1, text20}, {2, text20}},
+         "",
+         0,
          Bytes("54 52 4E F1 '0'") + Bytes(kFieldsIdName) + Bytes("00 00") +
-             Bytes(("20 03 01 00 00 00 14 00 00 00 '" + text20 + "'  20 03 02 00 00 00 14 00 00 00 '" + text20 +
-                   "' FF").c_str()),
+             Bytes(("20 03 01 00 00 00 14 00 00 00 '" + text20 +
+                    "'  20 03 02 00 00 00 14 00 00 00 '" + text20 + "' FF")
+                       .c_str()),
          2},
-        {"version 1 repeats a text longer than 8", {{1, text20}, {2, text20}}, "", imdFlagV1,
-         Bytes("54 52 4E F1 '1' 02 00  03 00 00 04 00 00 00 02 'ID'  01 00 20 15 00 00 00 04 'NAME' 00 00") +
-             Bytes(("20 03 01 00 00 00 14 00 00 00 '" + text20 + "'  20 03 02 00 00 00 FF FF FF FF  FF").c_str()),
+        {"version 1 repeats a text longer than 8",
+         {{1, text20}, {2, text20}},
+         "",
+         imdFlagV1,
+         Bytes("54 52 4E F1 '1' 02 00  03 00 00 04 00 00 00 02 'ID'  01 00 20 15 00 00 00 04 "
+               "'NAME' 00 00") +
+             Bytes(("20 03 01 00 00 00 14 00 00 00 '" + text20 +
+                    "'  20 03 02 00 00 00 FF FF FF FF  FF")
+                       .c_str()),
          2},
-        {"version 2 never repeats 8 characters", {{1, "12345678"}, {2, "12345678"}}, "", imdFlagV2,
+        {"version 2 never repeats 8 characters",
+         {{1, "12345678"}, {2, "12345678"}},
+         "",
+         imdFlagV2,
          Bytes("54 52 4E F1 '2'") + Bytes(kFieldsIdName) + Bytes("00 00") +
-             Bytes("20 03 01 00 00 00 08 00 00 00 '12345678'  20 03 02 00 00 00 08 00 00 00 '12345678' FF"),
+             Bytes("20 03 01 00 00 00 08 00 00 00 '12345678'  20 03 02 00 00 00 08 00 00 00 "
+                   "'12345678' FF"),
          2},
-        {"map renames and drops", {{7, "x"}}, "ID=KEY", 0,
-         Bytes("54 52 4E F1 '0' 01 00  03 00 00 04 00 00 00 03 'KEY' 00 00  20 01 07 00 00 00  FF"), 1},
+        {"map renames and drops",
+         {{7, "x"}},
+         "ID=KEY",
+         0,
+         Bytes("54 52 4E F1 '0' 01 00  03 00 00 04 00 00 00 03 'KEY' 00 00  20 01 07 00 00 00  FF"),
+         1},
         {"legacy, one field by the map",
          {{5, "x"}},
          "ID",
          imdFlagLegacy,
          Bytes("01 00 00 00 01 00 00 00 38 00 00 00 3D 00 00 00 00 00 00 00") +
-             LegacyField("ID", 3, 4) +
-             Bytes("01 05 00 00 00"),
+             LegacyField("ID", 3, 4) + Bytes("01 05 00 00 00"),
          1},
-        {"legacy string field", {{5, "xy"}}, "NAME", imdFlagLegacy,
+        {"legacy string field",
+         {{5, "xy"}},
+         "NAME",
+         imdFlagLegacy,
          Bytes("01 00 00 00 01 00 00 00 38 00 00 00 3F 00 00 00 00 00 00 00") +
-             LegacyField("NAME", 1, 20) +
-             Bytes("01 02 00 00 00 'xy'"),
+             LegacyField("NAME", 1, 20) + Bytes("01 02 00 00 00 'xy'"),
          1},
     };
     for (const Case& c : cases) {
@@ -173,8 +196,8 @@ TEST(IMDTools, RoundTripValues) {
     src.CreateDataSet();
     src.AppendRecord({Variant(-2147483647 - 1), Variant("край"_a), Variant(std::string("a\0b", 3)),
                       Variant::OfCurrencyRaw(12345), Variant(1.5), Variant(TVarNullTag{})});
-    src.AppendRecord({Variant(2147483647), Variant(std::string(30, 'z')), Variant(""), Variant::OfCurrencyRaw(-1),
-                      Variant(-0.25), Variant(TVarNullTag{})});
+    src.AppendRecord({Variant(2147483647), Variant(std::string(30, 'z')), Variant(""),
+                      Variant::OfCurrencyRaw(-1), Variant(-0.25), Variant(TVarNullTag{})});
     for (Word flags : {Word(0), imdFlagV1, imdFlagV2, Word(imdFlagAttrs | imdFlagParams)}) {
         SCOPED_TRACE(flags);
         TMemoryStream s;
@@ -259,12 +282,16 @@ TEST(IMDTools, StatusAndRepeatRules) {
         bool fails;
         std::string rows;
     } cases[] = {
-        {"status 41 in version 0", Bytes("54 52 4E F1 '0'") + fields + Bytes("41 01 09 00 00 00 FF"), false, "ID=9;NAME=~;|"},
-        {"status 41 in version 1", Bytes("54 52 4E F1 '1'") + fields + Bytes("41 01 09 00 00 00 FF"), false, "ID=9;NAME=~;|"},
-        {"status 41 in version 2", Bytes("54 52 4E F1 '2'") + fields + Bytes("41 01 09 00 00 00 FF"), true, ""},
+        {"status 41 in version 0",
+         Bytes("54 52 4E F1 '0'") + fields + Bytes("41 01 09 00 00 00 FF"), false, "ID=9;NAME=~;|"},
+        {"status 41 in version 1",
+         Bytes("54 52 4E F1 '1'") + fields + Bytes("41 01 09 00 00 00 FF"), false, "ID=9;NAME=~;|"},
+        {"status 41 in version 2",
+         Bytes("54 52 4E F1 '2'") + fields + Bytes("41 01 09 00 00 00 FF"), true, ""},
         {"repeat in the first row reads an empty text",
          Bytes("54 52 4E F1 '1'") + fields + Bytes("20 02 FF FF FF FF FF"), false, "ID=~;NAME=;|"},
-        {"repeat in version 0", Bytes("54 52 4E F1 '0'") + fields + Bytes("20 02 FF FF FF FF FF"), true, ""},
+        {"repeat in version 0", Bytes("54 52 4E F1 '0'") + fields + Bytes("20 02 FF FF FF FF FF"),
+         true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,7 +315,8 @@ TEST(IMDTools, DamagedPackets) {
         std::string bytes;
     } cases[] = {
         {"version 3", Bytes("54 52 4E F1 '3'") + good.substr(5)},
-        {"string length = Size", head + Bytes("20 02 15 00 00 00") + std::string(21, 'x') + Bytes("FF")},
+        {"string length = Size",
+         head + Bytes("20 02 15 00 00 00") + std::string(21, 'x') + Bytes("FF")},
         {"string length -2", head + Bytes("20 02 FE FF FF FF FF")},
         {"string longer than the bytes left", head + Bytes("20 02 10 00 00 00 'ab'")},
         {"integer cut short", head + Bytes("20 01 01 00")},
@@ -301,22 +329,29 @@ TEST(IMDTools, DamagedPackets) {
         {"BCD of size 4", Bytes("54 52 4E F1 '0' 01 00 08 00 00 04 00 00 00 01 'A' 00 00 FF")},
         {"blob count negative",
          Bytes("54 52 4E F1 '0' 01 00 0F 00 00 00 00 00 00 01 'M' 00 00 20 01 FF FF FF 7F FF")},
-        {"blob count past the end", Bytes("54 52 4E F1 '0' 01 00 0F 00 00 00 00 00 00 01 'M' 00 00 20 01 10 00 00 00 'ab' FF")},
-        {"extra text past the end", Bytes("54 52 4E F1 '0' 01 00 03 00 80 04 00 00 00 01 'A' 00 00 00 70 FF")},
+        {"blob count past the end",
+         Bytes(
+             "54 52 4E F1 '0' 01 00 0F 00 00 00 00 00 00 01 'M' 00 00 20 01 10 00 00 00 'ab' FF")},
+        {"extra text past the end",
+         Bytes("54 52 4E F1 '0' 01 00 03 00 80 04 00 00 00 01 'A' 00 00 00 70 FF")},
         {"parameter count past the end", head.substr(0, head.size() - 2) + Bytes("05 00 FF")},
         {"legacy field count 1001",
          Bytes("00 00 00 00 E9 03 00 00 14 00 00 00 14 00 00 00 00 00 00 00")},
-        {"legacy rows without fields", Bytes("05 00 00 00 00 00 00 00 14 00 00 00 18 00 00 00 00 00 00 00 00 00 00 00")},
-        {"legacy negative rows", Bytes("FF FF FF FF 01 00 00 00 38 00 00 00 38 00 00 00 00 00 00 00") + legacyField},
+        {"legacy rows without fields",
+         Bytes("05 00 00 00 00 00 00 00 14 00 00 00 18 00 00 00 00 00 00 00 00 00 00 00")},
+        {"legacy negative rows",
+         Bytes("FF FF FF FF 01 00 00 00 38 00 00 00 38 00 00 00 00 00 00 00") + legacyField},
         {"legacy first row before its fields",
          Bytes("01 00 00 00 01 00 00 00 14 00 00 00 38 00 00 00 00 00 00 00") + legacyField},
         {"legacy end past the stream",
-         Bytes("01 00 00 00 01 00 00 00 38 00 00 00 70 00 00 00 00 00 00 00") + legacyField + Bytes("01 05 00 00 00")},
+         Bytes("01 00 00 00 01 00 00 00 38 00 00 00 70 00 00 00 00 00 00 00") + legacyField +
+             Bytes("01 05 00 00 00")},
         {"legacy field type 0",
-         Bytes("00 00 00 00 01 00 00 00 38 00 00 00 38 00 00 00 00 00 00 00") + legacyField.substr(0, 33) +
-             Bytes("00 04 00")},
+         Bytes("00 00 00 00 01 00 00 00 38 00 00 00 38 00 00 00 00 00 00 00") +
+             legacyField.substr(0, 33) + Bytes("00 04 00")},
         {"legacy row cut short",
-         Bytes("01 00 00 00 01 00 00 00 38 00 00 00 3B 00 00 00 00 00 00 00") + legacyField + Bytes("01 05 00")},
+         Bytes("01 00 00 00 01 00 00 00 38 00 00 00 3B 00 00 00 00 00 00 00") + legacyField +
+             Bytes("01 05 00")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -440,11 +475,13 @@ TEST(IMDTools, GoldenAttributesAndParameters) {
         std::string expected;
     } cases[] = {
         {"flag 8: ID required and read-only", imdFlagAttrs,
-         Bytes("54 52 4E F1 '0' 02 00  03 06 00 04 00 00 00 02 'ID'  01 00 00 15 00 00 00 04 'NAME'  00 00"
+         Bytes("54 52 4E F1 '0' 02 00  03 06 00 04 00 00 00 02 'ID'  01 00 00 15 00 00 00 04 "
+               "'NAME'  00 00"
                "  20 03 07 00 00 00 01 00 00 00 'x'  FF")},
         {"flag 2: the parameter block", imdFlagParams,
          Bytes("54 52 4E F1 '0'") + Bytes(kFieldsIdName) +
-             Bytes("01 00  03 01 04 00 00 00 04 'YEAR' E8 07 00 00  20 03 07 00 00 00 01 00 00 00 'x'  FF")},
+             Bytes("01 00  03 01 04 00 00 00 04 'YEAR' E8 07 00 00  20 03 07 00 00 00 01 00 00 00 "
+                   "'x'  FF")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -473,9 +510,12 @@ TEST(IMDTools, MemoryAndOtherStreamsReadAlike) {
     src.FieldDefs()->Add("M", ftMemo);
     src.FieldDefs()->Add("D", ftDate);
     src.CreateDataSet();
-    src.AppendRecord({Variant(1), Variant("одинаковый текст"_a), Variant(std::string("a\0b", 3)), Variant(TVarNullTag{})});
-    src.AppendRecord({Variant(2), Variant("одинаковый текст"_a), Variant(TVarNullTag{}), Variant::OfDate(TDateTime(45000))});
-    src.AppendRecord({Variant(TVarNullTag{}), Variant(""), Variant("m"), Variant::OfDate(TDateTime(2))});
+    src.AppendRecord({Variant(1), Variant("одинаковый текст"_a), Variant(std::string("a\0b", 3)),
+                      Variant(TVarNullTag{})});
+    src.AppendRecord({Variant(2), Variant("одинаковый текст"_a), Variant(TVarNullTag{}),
+                      Variant::OfDate(TDateTime(45000))});
+    src.AppendRecord(
+        {Variant(TVarNullTag{}), Variant(""), Variant("m"), Variant::OfDate(TDateTime(2))});
     const std::string tail = "tail";
     for (Word flags : {Word(0), imdFlagV1, imdFlagV2, imdFlagLegacy}) {
         SCOPED_TRACE(flags);
@@ -484,8 +524,10 @@ TEST(IMDTools, MemoryAndOtherStreamsReadAlike) {
             SCOPED_TRACE(memory ? "memory stream" : "string stream");
             auto read = [&](const std::string& bytes, TDataSet& ds, Word readFlags) {
                 std::unique_ptr<TStream> s;
-                if (memory) s = std::make_unique<TMemoryStream>();
-                else s = std::make_unique<TStringStream>();
+                if (memory)
+                    s = std::make_unique<TMemoryStream>();
+                else
+                    s = std::make_unique<TStringStream>();
                 s->WriteBuffer(bytes.data(), Integer(bytes.size()));
                 s->SetPosition(0);
                 UnPackMappedData(s.get(), &ds, readFlags, "");
@@ -494,7 +536,8 @@ TEST(IMDTools, MemoryAndOtherStreamsReadAlike) {
             TClientDataSet dst;
             EXPECT_EQ(read(packet + tail, dst, imdFlagRecreate), Int64(packet.size()));
             EXPECT_EQ(Dump(dst), Dump(src));
-            if (flags == imdFlagLegacy) continue;  // a legacy packet's rows end where its header says
+            if (flags == imdFlagLegacy)
+                continue;  // a legacy packet's rows end where its header says
             for (size_t n : {size_t(0), packet.size() / 2, packet.size() - 1}) {
                 SCOPED_TRACE(n);
                 TClientDataSet kept;

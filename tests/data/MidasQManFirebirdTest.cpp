@@ -1,13 +1,12 @@
 // The application-server query manager, its client datasets and the local connection on a
 // real Firebird database (embedded engine, a throwaway file) behind the data server.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "common/FbServer.h"
-
 #include "core/zvSysFile.h"
 #include "data/LocalConnection.h"
 #include "data/MidasQMan.h"
@@ -22,7 +21,9 @@ protected:
     void SetUp() override {
         params_.Database = dir_.File("midas.fdb");
         admin_.Create(params_);
-        admin_.ExecuteImmediate("CREATE TABLE ACC (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), BAL NUMERIC(18,2))");
+        admin_.ExecuteImmediate(
+            "CREATE TABLE ACC (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), BAL "
+            "NUMERIC(18,2))");
         admin_.ExecuteImmediate("CREATE SEQUENCE G_ACC");
         admin_.ExecuteImmediate(
             "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 5) DO BEGIN "
@@ -81,10 +82,14 @@ TEST(CDSExt, RowsAffectedFromOwnerData) {
         Integer expected;
     } cases[] = {
         {"the pair", VarArrayOf({VarArrayOf({Variant("RowsAffected"), Variant(7)})}), 7},
-        {"the name without case", VarArrayOf({VarArrayOf({Variant("x"), Variant(1)}), VarArrayOf({Variant("rowsaffected"), Variant(3)})}), 3},
+        {"the name without case",
+         VarArrayOf({VarArrayOf({Variant("x"), Variant(1)}),
+                     VarArrayOf({Variant("rowsaffected"), Variant(3)})}),
+         3},
         {"no pair", VarArrayOf({VarArrayOf({Variant("Other"), Variant(9)})}), 0},
         {"no array", Variant(5), 0},
-        {"a count that is no number", VarArrayOf({VarArrayOf({Variant("RowsAffected"), Variant("many")})}), 0},
+        {"a count that is no number",
+         VarArrayOf({VarArrayOf({Variant("RowsAffected"), Variant("many")})}), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,7 +151,8 @@ TEST(LocalConnection, ServerAndTransactions) {
     lc.RollBack();
     EXPECT_FALSE(lc.InTransaction());
     // An event answering an object without IAppServer leaves no server.
-    ComPtr<IUnknown> plain(static_cast<IUnknown*>(new TStreamAdapter(new TMemoryStream(), soOwned)));
+    ComPtr<IUnknown> plain(
+        static_cast<IUnknown*>(new TStreamAdapter(new TMemoryStream(), soOwned)));
     lc.OnGetServer = [&] { return plain; };
     EXPECT_FALSE(lc.GetServer());
     lc.OnGetServer = [] { return ComPtr<IUnknown>(); };
@@ -214,7 +220,8 @@ TEST_F(MidasFb, FactoryAndFailures) {
     }));
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(m->GetUpdateError());
-    EXPECT_THROW(m->ProcessQueryResult(false, "INSERT INTO ACC (ID) VALUES (1)", [](Exception&) { return qaFail; }),
+    EXPECT_THROW(m->ProcessQueryResult(false, "INSERT INTO ACC (ID) VALUES (1)",
+                                       [](Exception&) { return qaFail; }),
                  EOleException);
     EXPECT_TRUE(m->GetUpdateError());
     EXPECT_TRUE(sql_->InTransaction() == false);
@@ -384,7 +391,8 @@ TEST_F(MidasFb, LocalDataSetThroughAProvider) {
     ASSERT_TRUE(m.AppServer());
     ASSERT_TRUE(m.OpenQuery("local rows"));
     std::vector<AnsiString> names;
-    for (TDataSet* ds = m.GetSource(); !ds->Eof(); ds->Next()) names.push_back(ds->FieldByName("NAME")->AsString());
+    for (TDataSet* ds = m.GetSource(); !ds->Eof(); ds->Next())
+        names.push_back(ds->FieldByName("NAME")->AsString());
     EXPECT_EQ(names, (std::vector<AnsiString>{"one", "two"}));
     EXPECT_FALSE(m.StartTransaction());  // no IDBSupport
     // The local dataset goes: no provider and no server are left.

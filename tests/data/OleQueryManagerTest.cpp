@@ -1,11 +1,11 @@
 // The COM query-manager bridge: TOleQueryManager over the IQueryManager face of a
 // TImplQueryManager, with a server double that forces each kind of result object, and over
 // TMidasQueryManager on a real Firebird database in this process.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/zvIntf.h"
 #include "data/IMDTools.h"
@@ -50,7 +50,8 @@ public:
         Rows.FieldDefs()->Add("ID", ftInteger);
         Rows.FieldDefs()->Add("NAME", ftString, 20);
         Rows.CreateDataSet();
-        for (Integer i = 1; i <= 3; ++i) Rows.AppendRecord({Variant(i), Variant("Строка "_a + std::to_string(i))});
+        for (Integer i = 1; i <= 3; ++i)
+            Rows.AppendRecord({Variant(i), Variant("Строка "_a + std::to_string(i))});
     }
     TDataSet* GetSource() override { return &Rows; }
     TParams* GetParams() override { return &Params_; }
@@ -62,8 +63,10 @@ public:
         return true;
     }
     void Cmd(Integer Code, void* P, Integer& R) override {
-        if (Code == 3) R = 0;
-        else TImplQueryManager::Cmd(Code, P, R);
+        if (Code == 3)
+            R = 0;
+        else
+            TImplQueryManager::Cmd(Code, P, R);
     }
     void GetDataObject(ComPtr<IUnknown>& Obj, Integer& Kind) override {
         Kind = NextKind;
@@ -81,8 +84,8 @@ public:
         } else if (Kind == qdoIMDMemory) {
             TMemoryStream s;
             PackMappedData(&Rows, &s, "", imdFlagV1);
-            Obj = ComPtr<IUnknown>(static_cast<IMemory*>(
-                new TTestMemory(std::string(static_cast<const char*>(s.Memory()), size_t(s.Size())))));
+            Obj = ComPtr<IUnknown>(static_cast<IMemory*>(new TTestMemory(
+                std::string(static_cast<const char*>(s.Memory()), size_t(s.Size())))));
         }
     }
     TClientDataSet Rows;
@@ -104,20 +107,29 @@ struct TMainFace : IMainQueryManager {
     uint32_t AddRef() override { return 1; }
     uint32_t Release() override { return 1; }
     HRESULT raw_StartTransaction(WordBool* v) override { return Inner->raw_StartTransaction(v); }
-    HRESULT raw_EndTransaction(WordBool c, WordBool* v) override { return Inner->raw_EndTransaction(c, v); }
+    HRESULT raw_EndTransaction(WordBool c, WordBool* v) override {
+        return Inner->raw_EndTransaction(c, v);
+    }
     HRESULT raw_InTransaction(WordBool* v) override { return Inner->raw_InTransaction(v); }
-    HRESULT raw_ProcessQueryResult(WordBool o, const WideString& s, IStream* p, IErrorHandler* h, WordBool* d) override {
+    HRESULT raw_ProcessQueryResult(WordBool o, const WideString& s, IStream* p, IErrorHandler* h,
+                                   WordBool* d) override {
         return Inner->raw_ProcessQueryResult(o, s, p, h, d);
     }
-    HRESULT raw_GetDataObject(IUnknown** o, Integer* k) override { return Inner->raw_GetDataObject(o, k); }
-    HRESULT raw_GenerateKey(const WideString& g, Integer* k) override { return Inner->raw_GenerateKey(g, k); }
+    HRESULT raw_GetDataObject(IUnknown** o, Integer* k) override {
+        return Inner->raw_GetDataObject(o, k);
+    }
+    HRESULT raw_GenerateKey(const WideString& g, Integer* k) override {
+        return Inner->raw_GenerateKey(g, k);
+    }
     HRESULT raw_Cmd(Integer c, void* p, Integer* r) override { return Inner->raw_Cmd(c, p, r); }
     HRESULT raw_BeginUpdates(WordBool* v) override { return Inner->raw_BeginUpdates(v); }
     HRESULT raw_EndUpdates(WordBool* v) override { return Inner->raw_EndUpdates(v); }
     HRESULT raw_Get_UpdateError(WordBool* v) override { return Inner->raw_Get_UpdateError(v); }
     HRESULT raw_Set_UpdateError(WordBool v) override { return Inner->raw_Set_UpdateError(v); }
     HRESULT raw_RowsAffected(Integer* n) override { return Inner->raw_RowsAffected(n); }
-    HRESULT raw_PrepareQuery(const WideString& s, Integer* h) override { return Inner->raw_PrepareQuery(s, h); }
+    HRESULT raw_PrepareQuery(const WideString& s, Integer* h) override {
+        return Inner->raw_PrepareQuery(s, h);
+    }
     HRESULT raw_UnPrepareQuery(Integer h) override { return Inner->raw_UnPrepareQuery(h); }
     HRESULT raw_BeginExec(Integer s, Integer h) override { return Inner->raw_BeginExec(s, h); }
     HRESULT raw_EndExec(Integer s, Integer h) override { return Inner->raw_EndExec(s, h); }
@@ -142,8 +154,10 @@ TEST(OleQueryManager, EachKindOfResult) {
     const struct {
         Integer kind;
         TClass cls;
-    } steps[] = {{qdoAppServer, TClientDataSet::StaticClass()}, {qdoIMDStream, TTransporter::StaticClass()},
-                 {qdoIMDMemory, TTransporter::StaticClass()}, {qdoAppServer, TClientDataSet::StaticClass()}};
+    } steps[] = {{qdoAppServer, TClientDataSet::StaticClass()},
+                 {qdoIMDStream, TTransporter::StaticClass()},
+                 {qdoIMDMemory, TTransporter::StaticClass()},
+                 {qdoAppServer, TClientDataSet::StaticClass()}};
     Integer n = 0;
     for (const auto& s : steps) {
         SCOPED_TRACE(s.kind);
@@ -226,7 +240,8 @@ TEST(OleQueryManager, ErrorHandlerObject) {
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(NewErrorHandler(nullptr)->HandleError(0, WideOf("x")), Integer(qaAbort));
     // An exception of the handler goes back as COM error information.
-    ComPtr<IErrorHandler> raising = NewErrorHandler([](Exception&) -> TQueryAction { throw Exception("сбой"_a); });
+    ComPtr<IErrorHandler> raising =
+        NewErrorHandler([](Exception&) -> TQueryAction { throw Exception("сбой"_a); });
     try {
         raising->HandleError(0, WideOf("x"));
         FAIL() << "no error";
@@ -237,17 +252,21 @@ TEST(OleQueryManager, ErrorHandlerObject) {
 
 TEST(OleQueryManager, Factory) {
     TKindServer srv;
-    std::unique_ptr<TQueryManager> q(NewOleQueryManager(Variant(static_cast<IUnknown*>(srv.GetItf())), nullptr));
+    std::unique_ptr<TQueryManager> q(
+        NewOleQueryManager(Variant(static_cast<IUnknown*>(srv.GetItf())), nullptr));
     auto* ole = dynamic_cast<TOleQueryManager*>(q.get());
     ASSERT_TRUE(ole);
     EXPECT_EQ(ole->Server().Get(), srv.GetItf());
     // A connection marked as the main manager is kept by that mark.
     TMainFace main(srv.GetItf());
-    std::unique_ptr<TQueryManager> viaMain(NewOleQueryManager(Variant(static_cast<IUnknown*>(&main)), nullptr));
+    std::unique_ptr<TQueryManager> viaMain(
+        NewOleQueryManager(Variant(static_cast<IUnknown*>(&main)), nullptr));
     ASSERT_TRUE(viaMain);
-    EXPECT_EQ(static_cast<TOleQueryManager*>(viaMain.get())->Server().Get(), static_cast<IQueryManager*>(&main));
+    EXPECT_EQ(static_cast<TOleQueryManager*>(viaMain.get())->Server().Get(),
+              static_cast<IQueryManager*>(&main));
     // The registry asks the COM client factory first.
-    std::unique_ptr<TQueryManager> viaRegistry(NewQueryManager(Variant(static_cast<IUnknown*>(srv.GetItf())), nullptr));
+    std::unique_ptr<TQueryManager> viaRegistry(
+        NewQueryManager(Variant(static_cast<IUnknown*>(srv.GetItf())), nullptr));
     EXPECT_TRUE(dynamic_cast<TOleQueryManager*>(viaRegistry.get()));
     // An object with IAppServer only is not this factory's.
     ComPtr<IAppServer> onlyAppServer(new TLocalAppServer(static_cast<TDataSet*>(&srv.Rows)));
@@ -266,7 +285,8 @@ protected:
     void SetUp() override {
         params_.Database = dir_.File("ole.fdb");
         admin_.Create(params_);
-        admin_.ExecuteImmediate("CREATE TABLE ACC (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40))");
+        admin_.ExecuteImmediate(
+            "CREATE TABLE ACC (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40))");
         admin_.ExecuteImmediate("INSERT INTO ACC VALUES (1, 'Касса')"_a);
         admin_.ExecuteImmediate("INSERT INTO ACC VALUES (2, 'Банк')"_a);
         admin_.ExecuteImmediate("CREATE SEQUENCE G");

@@ -58,7 +58,8 @@ private:
         TParams order;
         const AnsiString sql = ParamsParse(sql_, &order);
         std::vector<Variant> args;
-        for (Integer i = 0; i < order.Count(); ++i) args.push_back(params_.ParamByName(order.Items(i)->Name())->Value());
+        for (Integer i = 0; i < order.Count(); ++i)
+            args.push_back(params_.ParamByName(order.Items(i)->Name())->Value());
         st.Prepare(tr, sql);
         st.Execute(tr, args);
     }
@@ -68,7 +69,9 @@ private:
     TParams params_;
 };
 
-std::vector<std::vector<Variant>> Rows(TFbDatabase& db, const AnsiString& sql) { return FbRows(db, sql); }
+std::vector<std::vector<Variant>> Rows(TFbDatabase& db, const AnsiString& sql) {
+    return FbRows(db, sql);
+}
 
 AnsiString Names(TFbDatabase& db) {
     AnsiString out;
@@ -104,7 +107,13 @@ TEST(RunQueryFirebird, HandlerAnswersOnEngineErrors) {
         {"a duplicate skipped", 1, "uno", {qaSkip}, false, Skipped, 1, "1=one;2=two"},
         {"a duplicate failed", 2, "dos", {qaFail}, false, Failed, 1, "1=one;2=two"},
         {"a duplicate aborted", 1, "uno", {qaAbort}, false, Aborted, 1, "1=one;2=two"},
-        {"retried while in the way, then skipped", 2, "dos", {qaRetry, qaRetry, qaSkip}, false, Skipped, 3,
+        {"retried while in the way, then skipped",
+         2,
+         "dos",
+         {qaRetry, qaRetry, qaSkip},
+         false,
+         Skipped,
+         3,
          "1=one;2=two"},
         {"retried once the key is free", 1, "uno", {qaRetry}, true, Ran, 2, "1=uno;2=two"},
     };
@@ -117,8 +126,7 @@ TEST(RunQueryFirebird, HandlerAnswersOnEngineErrors) {
         size_t calls = 0;
         auto handler = [&](Exception& E) {
             EXPECT_TRUE(Is<EFbError>(&E));
-            if (c.FreeTheKey)
-                db.ExecuteImmediate("delete from T where ID = " + IntToStr(c.Id));
+            if (c.FreeTheKey) db.ExecuteImmediate("delete from T where ID = " + IntToStr(c.Id));
             return c.Answers.at(calls++);
         };
         TOutcome got = Ran;

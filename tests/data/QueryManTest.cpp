@@ -22,7 +22,9 @@ ZV_EXCEPTION(EStatementFailed, Exception)
 class TFlakyDataSet : public TArrayDataSet {
 public:
     ZV_CLASS(TFlakyDataSet, TArrayDataSet)
-    explicit TFlakyDataSet(TComponent* AOwner = nullptr) : TArrayDataSet(AOwner) { AddColumn("ID", ftInteger); }
+    explicit TFlakyDataSet(TComponent* AOwner = nullptr) : TArrayDataSet(AOwner) {
+        AddColumn("ID", ftInteger);
+    }
     ~TFlakyDataSet() override { Close(); }
 
     Integer Fails = 0;
@@ -73,7 +75,9 @@ public:
 
 class TLogCapture {
 public:
-    TLogCapture() : log_(new TCaptureLog()), hold_(static_cast<ILog*>(log_)) { AppLog->AddLog(log_); }
+    TLogCapture() : log_(new TCaptureLog()), hold_(static_cast<ILog*>(log_)) {
+        AppLog->AddLog(log_);
+    }
     ~TLogCapture() { AppLog->RemoveLog(log_); }
     const std::vector<TCaptureLog::TLine>& Lines() const { return log_->Lines; }
 
@@ -101,9 +105,7 @@ struct TAnswers {
     std::vector<TQueryAction> List;
     size_t Calls = 0;
     TErrorHandlerProc Proc() {
-        return [this](Exception&) {
-            return List.at(Calls++);
-        };
+        return [this](Exception&) { return List.at(Calls++); };
     }
 };
 
@@ -137,7 +139,8 @@ TEST(RunQuery, HandlerAnswersDecideTheRetryLoop) {
     for (bool open : {true, false}) {
         for (Byte flags : {Byte(0), Byte(1)}) {
             for (const auto& c : cases) {
-                SCOPED_TRACE(std::string(c.Name) + (open ? ", open" : ", exec") + (flags ? ", logged" : ""));
+                SCOPED_TRACE(std::string(c.Name) + (open ? ", open" : ", exec") +
+                             (flags ? ", logged" : ""));
                 SQLLogFlags = flags;
                 TLogCapture log;
                 TFlakyDataSet ds;
@@ -163,7 +166,8 @@ TEST(RunQuery, HandlerAnswersDecideTheRetryLoop) {
                 ASSERT_EQ(log.Lines().size(), flags ? failures : 0u);
                 for (size_t i = 0; i < log.Lines().size(); ++i) {
                     EXPECT_EQ(log.Lines()[i].Level, LogLevelError);
-                    EXPECT_EQ(log.Lines()[i].Text, "RunQuery error: fail " + std::to_string(i + 1) + "\r\n[SQL]\r\nselect 1");
+                    EXPECT_EQ(log.Lines()[i].Text, "RunQuery error: fail " + std::to_string(i + 1) +
+                                                       "\r\n[SQL]\r\nselect 1");
                 }
             }
         }
@@ -220,7 +224,11 @@ TEST(RunQuery, NothingToRunLeavesTheDatasetAsItWas) {
 TEST(RunQuery, PreparedStatementKeepsTheCommandText) {
     TFlakyDataSet ds;
     EXPECT_TRUE(RunQuery(false, &ds, "insert into t values (1)", nullptr, nullptr));
-    EXPECT_TRUE(RunQuery(false, &ds, AnsiString("\0" "12", 3), nullptr, nullptr));
+    EXPECT_TRUE(RunQuery(false, &ds,
+                         AnsiString("\0"
+                                    "12",
+                                    3),
+                         nullptr, nullptr));
     EXPECT_EQ(ds.CommandText, "insert into t values (1)");
     EXPECT_EQ(ds.TextSets, 1);
     EXPECT_EQ(ds.Runs, 2);
@@ -285,7 +293,8 @@ public:
         return true;
     }
     bool InTransaction() override { return InTrans; }
-    bool ProcessQueryResult(bool Open, const AnsiString& SQL, const TErrorHandlerProc& Handler) override {
+    bool ProcessQueryResult(bool Open, const AnsiString& SQL,
+                            const TErrorHandlerProc& Handler) override {
         LastHandlerSet = bool(Handler);
         if (Handler) {
             EStatementFailed probe("probe");
@@ -327,10 +336,18 @@ TEST(QueryManager, UpdateBrackets) {
         std::string answers;
         for (const char* s = c.Steps; *s; ++s) {
             switch (*s) {
-            case 'B': answers += m.BeginUpdates() ? '1' : '0'; break;
-            case 'E': answers += m.EndUpdates() ? '1' : '0'; break;
-            case 'x': m.SetUpdateError(true); break;
-            case 'S': m.StartTransaction(); break;
+                case 'B':
+                    answers += m.BeginUpdates() ? '1' : '0';
+                    break;
+                case 'E':
+                    answers += m.EndUpdates() ? '1' : '0';
+                    break;
+                case 'x':
+                    m.SetUpdateError(true);
+                    break;
+                case 'S':
+                    m.StartTransaction();
+                    break;
             }
         }
         EXPECT_EQ(answers, c.Answers);
@@ -523,7 +540,10 @@ TEST(QueryManagerFactories, FirstAnswerInRegistrationOrder) {
         {"a string", Variant("db"), false, {"nil", "second", "connection"}},
         {"a number", Variant(3), false, {"nil", "second", "connection"}},
         {"an interface", Variant(conn), true, {"nil", "second"}},
-        {"an interface as dispatch", Variant::OfDispatch(conn.Get()), true, {"nil", "second", "connection"}},
+        {"an interface as dispatch",
+         Variant::OfDispatch(conn.Get()),
+         true,
+         {"nil", "second", "connection"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

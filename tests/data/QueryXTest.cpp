@@ -10,14 +10,17 @@
 
 namespace {
 
-std::string U8(const WideString& w) { return Utf8OfWide(w); }
+std::string U8(const WideString& w) {
+    return Utf8OfWide(w);
+}
 
 class TFakeManager : public TInterfacedObject, public IMainQueryManager {
 public:
     ZV_CLASS(TFakeManager, TInterfacedObject)
     ZV_IUNKNOWN_IMPL
     bool GetInterface(const TIID& iid, void** obj) override {
-        if (iid == IUnknown::IID() || iid == IQueryManager::IID() || iid == IMainQueryManager::IID()) {
+        if (iid == IUnknown::IID() || iid == IQueryManager::IID() ||
+            iid == IMainQueryManager::IID()) {
             *obj = static_cast<IMainQueryManager*>(this);
             AddRef();
             return true;
@@ -36,10 +39,10 @@ public:
         return Flag("EndTransaction " + std::to_string(Commit), v);
     }
     HRESULT raw_InTransaction(WordBool* v) override { return Flag("InTransaction", v); }
-    HRESULT raw_ProcessQueryResult(WordBool Open, const WideString& SQL, IStream* Params, IErrorHandler* Handler,
-                                   WordBool* Done) override {
-        return Flag("ProcessQueryResult " + std::to_string(Open) + " " + U8(SQL) + (Params ? " stream" : "") +
-                        (Handler ? " handler" : ""),
+    HRESULT raw_ProcessQueryResult(WordBool Open, const WideString& SQL, IStream* Params,
+                                   IErrorHandler* Handler, WordBool* Done) override {
+        return Flag("ProcessQueryResult " + std::to_string(Open) + " " + U8(SQL) +
+                        (Params ? " stream" : "") + (Handler ? " handler" : ""),
                     Done);
     }
     HRESULT raw_GetDataObject(IUnknown** Obj, Integer* Kind) override {
@@ -121,7 +124,8 @@ TEST(QueryX, InterfaceIds) {
 
 TEST(QueryX, WrappersCarryTheContract) {
     ComPtr<TFakeManager> keep(new TFakeManager());
-    ComPtr<IMainQueryManager> main = QueryTo<IMainQueryManager>(static_cast<IMainQueryManager*>(keep.Get()));
+    ComPtr<IMainQueryManager> main =
+        QueryTo<IMainQueryManager>(static_cast<IMainQueryManager*>(keep.Get()));
     ASSERT_TRUE(main);
     IQueryManager* q = main.Get();
     ComPtr<IStream> params;
@@ -149,11 +153,12 @@ TEST(QueryX, WrappersCarryTheContract) {
     EXPECT_FALSE(q->EndUpdates());
     EXPECT_FALSE(q->Get_UpdateError());
     EXPECT_EQ(keep->Calls,
-              (std::vector<std::string>{"StartTransaction", "EndTransaction -1", "EndTransaction 0",
-                                        "ProcessQueryResult -1 select 1 stream", "GetDataObject", "GenerateKey G",
-                                        "Cmd 7", "Set_UpdateError -1", "Set_UpdateError 0", "RowsAffected",
-                                        "PrepareQuery select 2", "UnPrepareQuery 12", "BeginExec 2 12",
-                                        "InTransaction", "BeginUpdates", "EndUpdates", "Get_UpdateError"}));
+              (std::vector<std::string>{
+                  "StartTransaction", "EndTransaction -1", "EndTransaction 0",
+                  "ProcessQueryResult -1 select 1 stream", "GetDataObject", "GenerateKey G",
+                  "Cmd 7", "Set_UpdateError -1", "Set_UpdateError 0", "RowsAffected",
+                  "PrepareQuery select 2", "UnPrepareQuery 12", "BeginExec 2 12", "InTransaction",
+                  "BeginUpdates", "EndUpdates", "Get_UpdateError"}));
 
     // A failure raises the error the implementation left, or the system's for a bare HRESULT.
     try {

@@ -26,8 +26,8 @@ extern const size_t kSqlRoundTripCount;
 // parsed from text (each operand a root of its own, as a caller builds them).
 struct TSqlBuilt {
     const char* Name;
-    bool Condition;     // a TBooleanExpression, else a TMathExpression
-    const char* Op;     // the operator text; "" with Negated for a bare sign
+    bool Condition;  // a TBooleanExpression, else a TMathExpression
+    const char* Op;  // the operator text; "" with Negated for a bare sign
     const char* Left;
     const char* Right;  // nullptr: no right operand (NOT, a sign)
     bool Negated;       // values only

@@ -1,9 +1,9 @@
 // TTransporter: the rows of an IMD packet read straight from a stream.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/zvStm.h"
 #include "data/IMDTools.h"
@@ -26,9 +26,11 @@ void Make(TClientDataSet& cds, Integer rows) {
     cds.FieldDefs()->Add("SUM", ftBCD, 4);
     cds.CreateDataSet();
     for (Integer i = 1; i <= rows; ++i) {
-        const AnsiString name = i <= 3 ? AnsiString("a long repeated name") : "Имя "_a + std::to_string(i);
+        const AnsiString name =
+            i <= 3 ? AnsiString("a long repeated name") : "Имя "_a + std::to_string(i);
         const Variant note = i % 2 ? Variant("note " + std::to_string(i)) : Variant(TVarNullTag{});
-        cds.AppendRecord({Variant(i), Variant(name), note, Variant::OfCurrencyRaw(Int64(i) * 12500)});
+        cds.AppendRecord(
+            {Variant(i), Variant(name), note, Variant::OfCurrencyRaw(Int64(i) * 12500)});
     }
 }
 
@@ -63,7 +65,8 @@ TEST(Transporter, NavigationPerVersion) {
         const char* name;
         Word flags;
         char ver;
-    } cases[] = {{"version 0", 0, '0'}, {"version 1", imdFlagV1, '1'}, {"version 2", imdFlagV2, '2'}};
+    } cases[] = {
+        {"version 0", 0, '0'}, {"version 1", imdFlagV1, '1'}, {"version 2", imdFlagV2, '2'}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TClientDataSet src;
@@ -125,7 +128,9 @@ TEST(Transporter, NullsBlobsAndRawData) {
 }
 
 TEST(Transporter, ShortStreamOpensEmpty) {
-    for (const std::string& bytes : {std::string(), std::string("TRN\xF1" "0\0\0\0", 8)}) {
+    for (const std::string& bytes : {std::string(), std::string("TRN\xF1"
+                                                                "0\0\0\0",
+                                                                8)}) {
         SCOPED_TRACE(bytes.size());
         auto* s = new TMemoryStream();
         if (!bytes.empty()) s->WriteBuffer(bytes.data(), Integer(bytes.size()));
@@ -139,7 +144,10 @@ TEST(Transporter, ShortStreamOpensEmpty) {
     }
     // Nine bytes are a header: a packet of no fields and no rows.
     auto* s = new TMemoryStream();
-    s->WriteBuffer("TRN\xF1" "0\0\0\0\0\xFF", 10);
+    s->WriteBuffer(
+        "TRN\xF1"
+        "0\0\0\0\0\xFF",
+        10);
     s->SetPosition(0);
     TTransporter t(nullptr, s, true);
     EXPECT_TRUE(t.Eof());

@@ -8,8 +8,9 @@
 
 TEST(SqlFirebird, DateOperandsFindTheirRows) {
     if (!TFbTestDb::Available())
-        GTEST_SKIP() << "the Firebird client is not installed (packages libfbclient2, firebird-dev, "
-                        "firebird3.0-server-core; scripts/deps.sh test installs them)";
+        GTEST_SKIP()
+            << "the Firebird client is not installed (packages libfbclient2, firebird-dev, "
+               "firebird3.0-server-core; scripts/deps.sh test installs them)";
     TFormatSettingsGuard guard;
     TTempDir dir;
     TFbTestDb db(dir.File("dates.fdb"));
@@ -39,7 +40,7 @@ TEST(SqlFirebird, DateOperandsFindTheirRows) {
         db.Execute(std::string("INSERT INTO T (") + c.column + ") VALUES ('" + c.stored + "')");
         const AnsiString condition = Var2Filter(c.column, Variant::OfDate(c.value), "=");
         SCOPED_TRACE(condition);
-        EXPECT_NO_THROW(db.Execute("EXECUTE BLOCK AS BEGIN IF (NOT EXISTS(SELECT 1 FROM T WHERE " + condition +
-                                   ")) THEN EXCEPTION E_MISSING; END"));
+        EXPECT_NO_THROW(db.Execute("EXECUTE BLOCK AS BEGIN IF (NOT EXISTS(SELECT 1 FROM T WHERE " +
+                                   condition + ")) THEN EXCEPTION E_MISSING; END"));
     }
 }

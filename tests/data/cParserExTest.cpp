@@ -31,7 +31,8 @@ TEST(ParserEx, TokenKinds) {
         {"number_dot", "12.", "1:12 c:. "},
         {"number_exp_letter", "1e", "1:1 1:e "},
         {"number_delims", "1+2,3)4|5", "3:1 6:+ 3:2 c:, 3:3 c:) 3:4 c:| 3:5 "},
-        {"operators", "* + - / = < <= <> > >= !< != !> ||", "6:* 6:+ 6:- 6:/ 6:= 6:< 6:<= 6:<> 6:> 6:>= 6:!< 6:!= 6:!> 6:|| "},
+        {"operators", "* + - / = < <= <> > >= !< != !> ||",
+         "6:* 6:+ 6:- 6:/ 6:= 6:< 6:<= 6:<> 6:> 6:>= 6:!< 6:!= 6:!> 6:|| "},
         {"lone_chars", "( ) , : ; ? [ ] ! |", "c:( c:) c:, c:: c:; c:? c:[ c:] c:! c:| "},
         {"strings", "'it''s' \"a\"\"b\"", "2:it's 2:a\"b "},
         {"line_comment_kept", "x--note\r\ny", "1:x 7:--note 1:y "},
@@ -112,7 +113,8 @@ TEST(ParserEx, Errors) {
             while (p.Token() != toEOF) p.NextToken();
             ADD_FAILURE() << r.name;
         } catch (const EParserExError& e) {
-            EXPECT_EQ(e.Message().substr(0, AnsiFromUtf8(r.msg).size()), AnsiFromUtf8(r.msg)) << r.name;
+            EXPECT_EQ(e.Message().substr(0, AnsiFromUtf8(r.msg).size()), AnsiFromUtf8(r.msg))
+                << r.name;
             EXPECT_EQ(e.StartPos, r.start) << r.name;
         }
     }
@@ -124,7 +126,8 @@ TEST(ParserEx, Errors) {
         p.CheckToken(toInteger);
         ADD_FAILURE();
     } catch (const EParserExError& e) {
-        EXPECT_EQ(e.Message(), "Ожидается числовое значение в строке 2.\r\nТекст(-9): select a\nfrom"_a);
+        EXPECT_EQ(e.Message(),
+                  "Ожидается числовое значение в строке 2.\r\nТекст(-9): select a\nfrom"_a);
         EXPECT_EQ(e.StartPos, 10);
         EXPECT_EQ(e.EndPos, 14);
     }

@@ -72,5 +72,6 @@ TEST(SqlFirebird, OptimisedStatementsPrepare) {
 }
 
 TEST(SqlFirebird, PositionalParams) {
-    EXPECT_EQ(PositionalParams("a = :p and b = ':q' -- :r\n and c = :s1"), "a = ? and b = ':q' -- :r\n and c = ?");
+    EXPECT_EQ(PositionalParams("a = :p and b = ':q' -- :r\n and c = :s1"),
+              "a = ? and b = ':q' -- :r\n and c = ?");
 }

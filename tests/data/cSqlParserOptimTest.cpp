@@ -14,15 +14,22 @@ TEST(SqlRewrite, OptimTables) {
          "SELECT a.x FROM A a \r\n INNER JOIN B b ON b.id = a.bid"},
         {"left_used", "select a.x, b.y from A a left join B b on b.id = a.bid",
          "SELECT a.x, b.y FROM A a \r\n LEFT OUTER JOIN B b ON b.id = a.bid"},
-        {"underscore_alias_inner", "select a.x from A a join B b___ on b___.id = a.bid", "SELECT a.x FROM A a"},
-        {"used_by_needed_join", "select c.z from A a left join B b on b.id = a.bid left join C c on c.id = b.cid",
-         "SELECT c.z FROM A a \r\n LEFT OUTER JOIN B b ON b.id = a.bid \r\n LEFT OUTER JOIN C c ON c.id = b.cid"},
-        {"chain_dropped", "select a.x from A a left join B b on b.id = a.bid left join C c on c.id = b.cid",
+        {"underscore_alias_inner", "select a.x from A a join B b___ on b___.id = a.bid",
+         "SELECT a.x FROM A a"},
+        {"used_by_needed_join",
+         "select c.z from A a left join B b on b.id = a.bid left join C c on c.id = b.cid",
+         "SELECT c.z FROM A a \r\n LEFT OUTER JOIN B b ON b.id = a.bid \r\n LEFT OUTER JOIN C c ON "
+         "c.id = b.cid"},
+        {"chain_dropped",
+         "select a.x from A a left join B b on b.id = a.bid left join C c on c.id = b.cid",
          "SELECT a.x FROM A a"},
         {"used_in_where", "select a.x from A a left join B b on b.id = a.bid where b.y = 1",
          "SELECT a.x FROM A a \r\n LEFT OUTER JOIN B b ON b.id = a.bid WHERE b.y = 1"},
-        {"used_in_subselect", "select a.x from A a left join B b on b.id = a.bid where exists (select 1 from C where C.id = b.y)",
-         "SELECT a.x FROM A a \r\n LEFT OUTER JOIN B b ON b.id = a.bid WHERE exists (SELECT 1 FROM C WHERE C.id = b.y)"},
+        {"used_in_subselect",
+         "select a.x from A a left join B b on b.id = a.bid where exists (select 1 from C where "
+         "C.id = b.y)",
+         "SELECT a.x FROM A a \r\n LEFT OUTER JOIN B b ON b.id = a.bid WHERE exists (SELECT 1 FROM "
+         "C WHERE C.id = b.y)"},
         // ORDER BY is walked too: a table used only there stays.
         {"used_in_order_by", "select a.x from A a left join B b on b.id = a.bid order by b.y",
          "SELECT a.x FROM A a \r\n LEFT OUTER JOIN B b ON b.id = a.bid ORDER BY b.y"},
@@ -34,21 +41,30 @@ TEST(SqlRewrite, OptimTables) {
         {"name_as_qualifier", "select A.x from A left join B on B.id = A.bid", "SELECT A.x FROM A"},
         {"star_untouched", "select * from A a left join B b on b.id = a.bid",
          "SELECT * FROM A a \r\n LEFT OUTER JOIN B b ON b.id = a.bid"},
-        {"inner_side_dropped", "select a.x from A a left join B b on b.id = a.bid left join C c___ on c___.id = a.cid",
+        {"inner_side_dropped",
+         "select a.x from A a left join B b on b.id = a.bid left join C c___ on c___.id = a.cid",
          "SELECT a.x FROM A a"},
-        {"procedure_needs_on", "select p.x from A a left join B b on b.id = a.bid left join P(1) p on p.id = b.pid",
-         "SELECT p.x FROM A a \r\n LEFT OUTER JOIN B b ON b.id = a.bid \r\n LEFT OUTER JOIN P(1) p ON p.id = b.pid"},
-        {"one_eq_one_and", "select a.x from A a where 1 = 1 and a.x = 2", "SELECT a.x FROM A a WHERE a.x = 2"},
+        {"procedure_needs_on",
+         "select p.x from A a left join B b on b.id = a.bid left join P(1) p on p.id = b.pid",
+         "SELECT p.x FROM A a \r\n LEFT OUTER JOIN B b ON b.id = a.bid \r\n LEFT OUTER JOIN P(1) p "
+         "ON p.id = b.pid"},
+        {"one_eq_one_and", "select a.x from A a where 1 = 1 and a.x = 2",
+         "SELECT a.x FROM A a WHERE a.x = 2"},
         {"one_eq_one_alone", "select a.x from A a where 1 = 1", "SELECT a.x FROM A a"},
-        {"one_eq_one_or", "select a.x from A a where 1 = 1 or a.x = 2", "SELECT a.x FROM A a WHERE 1 = 1 or a.x = 2"},
+        {"one_eq_one_or", "select a.x from A a where 1 = 1 or a.x = 2",
+         "SELECT a.x FROM A a WHERE 1 = 1 or a.x = 2"},
         {"one_eq_one_deep", "select a.x from A a where a.y = 1 and (1 = 1 and a.x = 2)",
          "SELECT a.x FROM A a WHERE a.y = 1 and (a.x = 2)"},
-        {"one_eq_one_twice", "select a.x from A a where 1 = 1 and 1 = 1 and a.x = 2", "SELECT a.x FROM A a WHERE a.x = 2"},
-        {"union_untouched", "select a.x from A a left join B b on b.id = a.bid where 1 = 1 union select 1 from C",
-         "SELECT a.x FROM A a \r\n LEFT OUTER JOIN B b ON b.id = a.bid WHERE 1 = 1 UNION SELECT 1 FROM C"},
+        {"one_eq_one_twice", "select a.x from A a where 1 = 1 and 1 = 1 and a.x = 2",
+         "SELECT a.x FROM A a WHERE a.x = 2"},
+        {"union_untouched",
+         "select a.x from A a left join B b on b.id = a.bid where 1 = 1 union select 1 from C",
+         "SELECT a.x FROM A a \r\n LEFT OUTER JOIN B b ON b.id = a.bid WHERE 1 = 1 UNION SELECT 1 "
+         "FROM C"},
         {"comments_kept", "select /*k*/ a.x from A a left join B b on b.id = a.bid",
          "SELECT /*k*/ a.x FROM A a"},
-        {"macro_param", "select a.x from A a where a.id = ~Id", "SELECT a.x FROM A a WHERE a.id = ~Id"},
+        {"macro_param", "select a.x from A a where a.id = ~Id",
+         "SELECT a.x FROM A a WHERE a.id = ~Id"},
     };
     for (const auto& r : rows) {
         try {
@@ -61,10 +77,12 @@ TEST(SqlRewrite, OptimTables) {
 
     // A long join chain is taken apart and dropped without recursion.
     std::string chain = "select a.x from A a";
-    for (int i = 0; i < 5000; ++i) chain += " left join B b" + std::to_string(i) + " on b" + std::to_string(i) + ".id = a.bid";
+    for (int i = 0; i < 5000; ++i)
+        chain += " left join B b" + std::to_string(i) + " on b" + std::to_string(i) + ".id = a.bid";
     EXPECT_EQ(SqlOptimTables(chain, ":"), "SELECT a.x FROM A a");
-    EXPECT_EQ(SqlOptimTables(chain + " where b4999.y = 1", ":"),
-              "SELECT a.x FROM A a \r\n LEFT OUTER JOIN B b4999 ON b4999.id = a.bid WHERE b4999.y = 1");
+    EXPECT_EQ(
+        SqlOptimTables(chain + " where b4999.y = 1", ":"),
+        "SELECT a.x FROM A a \r\n LEFT OUTER JOIN B b4999 ON b4999.id = a.bid WHERE b4999.y = 1");
 }
 
 TEST(SqlRewrite, Optim) {
@@ -88,15 +106,16 @@ TEST(SqlRewrite, Optim) {
         // No sound rewrite: an aggregate of an aggregate, an alias that is a reserved word.
         {"aggregate_of_aggregate", "select a, max(q) m from T group by a", "a, sum(m)",
          "Поле m уже агрегатное: агрегат над ним невозможен"},
-        {"aggregate_of_count", "select count(*) n from T", "sum(n)", "Поле n уже агрегатное: агрегат над ним невозможен"},
+        {"aggregate_of_count", "select count(*) n from T", "sum(n)",
+         "Поле n уже агрегатное: агрегат над ним невозможен"},
         {"reserved_alias", "select a, size from T", "a, sum(size)",
          "Поле size нельзя записать псевдонимом: это зарезервированное слово"},
         {"reserved_by_the_server", "select a, year from T", "a, sum(year)",
          "Поле year нельзя записать псевдонимом: это зарезервированное слово"},
         {"aggregate_of_list", "select a, list(b) l from T group by a", "a, max(l)",
          "Поле l уже агрегатное: агрегат над ним невозможен"},
-        {"aggregate_of_outer_aggregate", "select (select max(T.q) from rdb$database) m from T", "sum(m)",
-         "Поле m уже агрегатное: агрегат над ним невозможен"},
+        {"aggregate_of_outer_aggregate", "select (select max(T.q) from rdb$database) m from T",
+         "sum(m)", "Поле m уже агрегатное: агрегат над ним невозможен"},
     };
     for (const auto& r : errs) {
         try {
@@ -120,7 +139,8 @@ TEST(SqlRewrite, BreakInBlock) {
         bool done;
         const char* out;
     } rows[] = {
-        {"in_five_by_two", "x IN (1, 2, 3, 4, 5)", 2, true, "((x IN (1, 2)) or (x IN (3, 4)) or (x IN (5)))"},
+        {"in_five_by_two", "x IN (1, 2, 3, 4, 5)", 2, true,
+         "((x IN (1, 2)) or (x IN (3, 4)) or (x IN (5)))"},
         {"not_in", "x not in (1, 2, 3)", 2, true, "((x NOT IN (1, 2)) and (x NOT IN (3)))"},
         {"not_larger", "x in (1, 2, 3)", 3, false, "x in (1, 2, 3)"},
         {"zero_block", "x in (1, 2, 3)", 0, false, "x in (1, 2, 3)"},
@@ -147,8 +167,10 @@ TEST(SqlRewrite, BreakInBlock) {
         in += ")";
         for (Integer i = 1; i <= r.items; ++i) {
             bool first = (i - 1) % r.size == 0;
-            if (first) out += std::string(i > 1 ? " or " : "") + "(x in (";
-            else out += ", ";
+            if (first)
+                out += std::string(i > 1 ? " or " : "") + "(x in (";
+            else
+                out += ", ";
             out += std::to_string(i);
             if (i % r.size == 0 || i == r.items) out += "))";
         }

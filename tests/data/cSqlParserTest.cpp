@@ -77,8 +77,10 @@ TEST(SqlTree, BuiltNodesAreBracketed) {
             AnsiString out = n->GetText();
             EXPECT_EQ(out, b.Out) << b.Name;
             std::unique_ptr<TSqlObject> again;
-            if (b.Condition) again = std::make_unique<TBooleanExpression>(nullptr, nullptr);
-            else again = std::make_unique<TMathExpression>(nullptr, nullptr);
+            if (b.Condition)
+                again = std::make_unique<TBooleanExpression>(nullptr, nullptr);
+            else
+                again = std::make_unique<TMathExpression>(nullptr, nullptr);
             again->SetText(out);
             EXPECT_EQ(again->GetText(), out) << b.Name << " (re-parsed)";
         } catch (const Exception& e) {
@@ -119,21 +121,25 @@ TEST(SqlTree, Errors) {
         Integer start;
     } rows[] = {
         {"where_without_condition", "delete from T where", "Неопознанный терм в строке 1.", 20},
-        {"unparsed_data", "delete from T x y", "В запросе остались неразобранные данные (Pos: 17)", 17},
+        {"unparsed_data", "delete from T x y", "В запросе остались неразобранные данные (Pos: 17)",
+         17},
         {"missing_from", "select a", "Ожидается FROM", 9},
         {"missing_identifier", "select a from 1", "Ожидается идентификатор", 15},
         {"missing_bracket", "select count(* from T", "Ожидается '')''", 16},
         {"missing_set_equals", "update T set a 1", "Ожидается =", 16},
         {"nulls_without_word", "select a from T order by a nulls", "Ожидается FIRST или LAST", 33},
-        {"not_without_predicate", "select a from T where a not = 1", "Ожидается BETWEEN, LIKE, CONTAINING, STARTING, SIMILAR или IN", 29},
+        {"not_without_predicate", "select a from T where a not = 1",
+         "Ожидается BETWEEN, LIKE, CONTAINING, STARTING, SIMILAR или IN", 29},
         {"no_operator", "select a from T where a", "Ожидается оператор", 24},
         {"sum_star", "select sum(*) from T", "Неопознанный терм", 12},
         {"case_without_end", "select case when a = 1 then 2 from T", "Ожидается end", 31},
         {"plan_open", "select a from T plan (T natural", "Ожидается '')''", 32},
         {"param_without_name", "select a from T where a = : ", "Ожидается идентификатор", 29},
         {"bad_identifier", "select 12ab from T", "Ожидается идентификатор", 8},
-        {"limit_is_not_firebird", "select a from T limit 10", "В запросе остались неразобранные данные", 23},
-        {"regexp_like_without_call", "select a from T where regexp_like = 1", "Ожидается REGEXP_LIKE", 35},
+        {"limit_is_not_firebird", "select a from T limit 10",
+         "В запросе остались неразобранные данные", 23},
+        {"regexp_like_without_call", "select a from T where regexp_like = 1",
+         "Ожидается REGEXP_LIKE", 35},
         {"insert_without_values", "insert into T (a) 1", "Ожидается VALUES", 19},
         // Found by fuzzing: a number running into letters is no table name.
         {"number_as_table", "update 10TSqlObT set a = a", "Ожидается идентификатор", 8},
@@ -416,8 +422,15 @@ TEST(SqlConsts, Tables) {
     struct {
         const char* s;
         bool ok;
-    } ids[] = {{"", false}, {"T1.F", true}, {"_a$", true}, {"\xC0\xC1", false}, {"\xC0" "b1", true},
-               {"1a", false}, {"a-b", false}};
+    } ids[] = {{"", false},
+               {"T1.F", true},
+               {"_a$", true},
+               {"\xC0\xC1", false},
+               {"\xC0"
+                "b1",
+                true},
+               {"1a", false},
+               {"a-b", false}};
     for (const auto& r : ids) EXPECT_EQ(IsIdentifier(r.s), r.ok) << r.s;
 
     EXPECT_EQ(BooleanOperatorToID("not   like"), boNotLike);
@@ -450,20 +463,30 @@ TEST(SqlTree, NestingIsBounded) {
     } rows[] = {
         {"brackets_300", "select " + repeat("(", 300) + "1" + repeat(")", 300) + " from T", true},
         // The guard's edge: 498 bracket levels of a value are the most it takes.
-        {"brackets_498_at_limit", "select " + repeat("(", 498) + "1" + repeat(")", 498) + " from T", true},
-        {"brackets_499_past_limit", "select " + repeat("(", 499) + "1" + repeat(")", 499) + " from T", false},
-        {"brackets_1000", "select " + repeat("(", 1000) + "1" + repeat(")", 1000) + " from T", false},
-        {"conditions_497_at_limit", "select a from T where " + repeat("(", 497) + "a = 1" + repeat(")", 497), true},
-        {"conditions_498_past_limit", "select a from T where " + repeat("(", 498) + "a = 1" + repeat(")", 498), false},
-        {"conditions_1000", "select a from T where " + repeat("(", 1000) + "a = 1" + repeat(")", 1000), false},
-        {"sub_selects_100", repeat("select a from T where a in (", 100) + "select 1 from T" + repeat(")", 100), true},
-        {"sub_selects_1000", repeat("select a from T where a in (", 1000) + "select 1 from T" + repeat(")", 1000), false},
+        {"brackets_498_at_limit", "select " + repeat("(", 498) + "1" + repeat(")", 498) + " from T",
+         true},
+        {"brackets_499_past_limit",
+         "select " + repeat("(", 499) + "1" + repeat(")", 499) + " from T", false},
+        {"brackets_1000", "select " + repeat("(", 1000) + "1" + repeat(")", 1000) + " from T",
+         false},
+        {"conditions_497_at_limit",
+         "select a from T where " + repeat("(", 497) + "a = 1" + repeat(")", 497), true},
+        {"conditions_498_past_limit",
+         "select a from T where " + repeat("(", 498) + "a = 1" + repeat(")", 498), false},
+        {"conditions_1000",
+         "select a from T where " + repeat("(", 1000) + "a = 1" + repeat(")", 1000), false},
+        {"sub_selects_100",
+         repeat("select a from T where a in (", 100) + "select 1 from T" + repeat(")", 100), true},
+        {"sub_selects_1000",
+         repeat("select a from T where a in (", 1000) + "select 1 from T" + repeat(")", 1000),
+         false},
         // Chains of conditions and values are length, not nesting: no limit.
         {"plus_chain_3000", "select 1" + repeat("+1", 3000) + " from T", true},
         {"and_chain_5000", "select a from T where a = 1" + repeat(" and a = 1", 5000), true},
         {"and_chain_20000", "select a from T where a = 1" + repeat(" and a = 1", 20000), true},
         {"or_chain_5000", "select a from T where a = 1" + repeat(" or a = 1", 5000), true},
-        {"bracketed_in_blocks_5000", "select a from T where ((a in (1, 2))" + repeat(" or (a in (1, 2))", 5000) + ")", true},
+        {"bracketed_in_blocks_5000",
+         "select a from T where ((a in (1, 2))" + repeat(" or (a in (1, 2))", 5000) + ")", true},
         {"minus_chain_5000", "select 1" + repeat("- -1", 5000) + " from T", true},
         {"times_chain_5000", "select 1" + repeat("*1", 5000) + " from T", true},
         {"concat_chain_5000", "select 'a'" + repeat("||'a'", 5000) + " from T", true},
@@ -471,10 +494,13 @@ TEST(SqlTree, NestingIsBounded) {
         {"unions_497_at_limit", "select a from T" + repeat(" union select a from T", 497), true},
         {"unions_498_past_limit", "select a from T" + repeat(" union select a from T", 498), false},
         {"join_chain_5000", "select T.a from T" + repeat(" join U on U.a = T.a", 5000), true},
-        {"join_chain_16000", "select T.a from T" + repeat(" left join U u on u.a = T.a", 16000), true},
+        {"join_chain_16000", "select T.a from T" + repeat(" left join U u on u.a = T.a", 16000),
+         true},
         // Joins written inside joins nest: 496 levels are the most it takes.
-        {"nested_joins_496_at_limit", "select T.a from T" + repeat(" join U", 496) + repeat(" on U.a = T.a", 496), true},
-        {"nested_joins_497_past_limit", "select T.a from T" + repeat(" join U", 497) + repeat(" on U.a = T.a", 497), false},
+        {"nested_joins_496_at_limit",
+         "select T.a from T" + repeat(" join U", 496) + repeat(" on U.a = T.a", 496), true},
+        {"nested_joins_497_past_limit",
+         "select T.a from T" + repeat(" join U", 497) + repeat(" on U.a = T.a", 497), false},
     };
     for (const auto& r : rows) {
         TDML d(nullptr, nullptr);
@@ -490,7 +516,8 @@ TEST(SqlTree, NestingIsBounded) {
             EXPECT_EQ(again.GetText(), out) << r.name;
         } catch (const EParserExError& e) {
             EXPECT_FALSE(r.ok) << r.name << ": " << e.what();
-            EXPECT_EQ(e.Message().substr(0, 38), "Слишком глубокая вложенность выражения"_a) << r.name;
+            EXPECT_EQ(e.Message().substr(0, 38), "Слишком глубокая вложенность выражения"_a)
+                << r.name;
         }
     }
 }

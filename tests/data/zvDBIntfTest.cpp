@@ -27,22 +27,34 @@ public:
     HRESULT raw_StartTransaction(Integer Param) override {
         return Body("StartTransaction " + std::to_string(Param), [&] { Active = true; });
     }
-    HRESULT raw_Commit() override { return Body("Commit", [&] { Active = false; }); }
+    HRESULT raw_Commit() override {
+        return Body("Commit", [&] { Active = false; });
+    }
     HRESULT raw_RollBack() override {
         return SafeCallBody(this, [&] { throw Exception("no transaction"); });
     }
-    HRESULT raw_InTransaction(WordBool* v) override { return Body("InTransaction", [&] { *v = Active ? -1 : 0; }); }
+    HRESULT raw_InTransaction(WordBool* v) override {
+        return Body("InTransaction", [&] { *v = Active ? -1 : 0; });
+    }
     HRESULT raw_GenerateKey(const WideString& Generator, Integer* Key) override {
         return Body("GenerateKey " + Utf8OfWide(Generator), [&] { *Key = 100; });
     }
     HRESULT raw_Reserved() override { return E_NOTIMPL; }
-    HRESULT raw_BeginUpdates(WordBool* v) override { return Body("BeginUpdates", [&] { *v = -1; }); }
-    HRESULT raw_EndUpdates(WordBool* v) override { return Body("EndUpdates", [&] { *v = 0; }); }
-    HRESULT raw_Get_UpdateError(WordBool* v) override { return Body("Get_UpdateError", [&] { *v = 2; }); }
+    HRESULT raw_BeginUpdates(WordBool* v) override {
+        return Body("BeginUpdates", [&] { *v = -1; });
+    }
+    HRESULT raw_EndUpdates(WordBool* v) override {
+        return Body("EndUpdates", [&] { *v = 0; });
+    }
+    HRESULT raw_Get_UpdateError(WordBool* v) override {
+        return Body("Get_UpdateError", [&] { *v = 2; });
+    }
     HRESULT raw_Set_UpdateError(WordBool Value) override {
         return Body("Set_UpdateError " + std::to_string(Value), [] {});
     }
-    HRESULT raw_Get_TransLock(Integer* Count) override { return Body("Get_TransLock", [&] { *Count = 2; }); }
+    HRESULT raw_Get_TransLock(Integer* Count) override {
+        return Body("Get_TransLock", [&] { *Count = 2; });
+    }
     HRESULT raw_Set_TransOwner(Integer Value) override {
         return Body("Set_TransOwner " + std::to_string(Value), [] {});
     }
@@ -100,11 +112,11 @@ TEST(zvDBIntf, WrappersOfTheServerInterfaces) {
     db->Set_TransOwner(1);
     db->Set_TransOwner(0);
     pc->ReleaseProvider(u"Orders");
-    EXPECT_EQ(keep->Calls,
-              (std::vector<std::string>{"InTransaction", "StartTransaction 0", "InTransaction", "Commit",
-                                        "GenerateKey GEN_ID", "BeginUpdates", "EndUpdates", "Get_UpdateError",
-                                        "Set_UpdateError -1", "Get_TransLock", "Set_TransOwner 1",
-                                        "Set_TransOwner 0", "ReleaseProvider Orders"}));
+    EXPECT_EQ(keep->Calls, (std::vector<std::string>{
+                               "InTransaction", "StartTransaction 0", "InTransaction", "Commit",
+                               "GenerateKey GEN_ID", "BeginUpdates", "EndUpdates",
+                               "Get_UpdateError", "Set_UpdateError -1", "Get_TransLock",
+                               "Set_TransOwner 1", "Set_TransOwner 0", "ReleaseProvider Orders"}));
     try {
         tr->RollBack();
         ADD_FAILURE() << "no exception";

@@ -37,11 +37,15 @@ public:
             return;
         }
         AnsiString name = Value.substr(0, eq), value = Value.substr(eq + 1);
-        SetOnFilterRecord([name, value](TDataSet* ds, bool& accept) { accept = ds->FieldByName(name)->AsString() == value; });
+        SetOnFilterRecord([name, value](TDataSet* ds, bool& accept) {
+            accept = ds->FieldByName(name)->AsString() == value;
+        });
     }
 };
 
-AnsiString StreamText(TMemoryStream& s) { return AnsiString(static_cast<const char*>(s.Memory()), size_t(s.Size())); }
+AnsiString StreamText(TMemoryStream& s) {
+    return AnsiString(static_cast<const char*>(s.Memory()), size_t(s.Size()));
+}
 
 AnsiString Col(TDataSet* ds, const char* field) {
     AnsiString s;
@@ -162,7 +166,7 @@ TEST(StringsField, ItemsShownAndEntered) {
         Integer offset;
         bool valueList;
         bool bitList;
-        Variant stored;     // the value before the text is shown
+        Variant stored;  // the value before the text is shown
         const char* shown;
         const char* entered;
         Variant storedAfter;  // Null: cleared
@@ -182,7 +186,8 @@ TEST(StringsField, ItemsShownAndEntered) {
         {"bit list ignores unknown texts", "A,B,C", 0, false, true, 2, "B", "B,Z", 2},
         {"bit list accepts any number", "A,B,C", 0, false, true, 0, "", "64", 64},
         {"bit list lowest bit", "A", 0, false, true, 1, "A", "A", 1},
-        {"bit list highest bit", "0=n0,31=n31,32=n32,-1=neg", 0, true, true, Integer(0x80000001u), "n0,n31", "n32,n31", Integer(0x80000000u)},
+        {"bit list highest bit", "0=n0,31=n31,32=n32,-1=neg", 0, true, true, Integer(0x80000001u),
+         "n0,n31", "n32,n31", Integer(0x80000000u)},
         {"no items: the number shown", "", 0, false, false, 42, "42", "Red", Null},
         {"no items: a number is not an item", "", 0, false, false, 42, "42", "17", 42},
     };
@@ -285,11 +290,13 @@ TEST(CSVExport, BytesOfHeaderAndRows) {
     };
     const Case cases[] = {
         {"all with header", 2, -1, true,
-         "\"ID\";NAME;NOTE\r\n1;Иванов;\"a;b\"\r\n2;\"say \"\"hi\"\"\";\r\n3;x;\"line\r\nnext\"\r\n"},
+         "\"ID\";NAME;NOTE\r\n1;Иванов;\"a;b\"\r\n2;\"say "
+         "\"\"hi\"\"\";\r\n3;x;\"line\r\nnext\"\r\n"},
         {"all without header", 1, -1, false,
          "1;Иванов;\"a;b\"\r\n2;\"say \"\"hi\"\"\";\r\n3;x;\"line\r\nnext\"\r\n"},
         {"count 0 writes one row", 2, 0, false, "2;\"say \"\"hi\"\"\";\r\n"},
-        {"count 2 from the current", 2, 2, false, "2;\"say \"\"hi\"\"\";\r\n3;x;\"line\r\nnext\"\r\n"},
+        {"count 2 from the current", 2, 2, false,
+         "2;\"say \"\"hi\"\"\";\r\n3;x;\"line\r\nnext\"\r\n"},
         {"count past the end", 3, 5, false, "3;x;\"line\r\nnext\"\r\n"},
     };
     for (const Case& c : cases) {
@@ -365,25 +372,29 @@ TEST(CSVImport, OddTexts) {
         Integer count;
         Integer skip;
         Integer rows;
-        const char* id;    // column texts after the import, '|' between records
+        const char* id;  // column texts after the import, '|' between records
         const char* name_;
     };
     const Case cases[] = {
         {"header maps columns", "NAME;ID\r\nx;1\r\ny;2\r\n", true, -1, 0, 2, "1|2", "x|y"},
-        {"unknown header column is dropped", "ID;OTHER;NAME\r\n1;zz;x\r\n", true, -1, 0, 1, "1", "x"},
+        {"unknown header column is dropped", "ID;OTHER;NAME\r\n1;zz;x\r\n", true, -1, 0, 1, "1",
+         "x"},
         {"without header all fields in order", "5;a\r\n6;b", false, -1, 0, 2, "5|6", "a|b"},
-        {"values past the last column skipped", "1;a;extra;more\n2;b\n", false, -1, 0, 2, "1|2", "a|b"},
+        {"values past the last column skipped", "1;a;extra;more\n2;b\n", false, -1, 0, 2, "1|2",
+         "a|b"},
         {"short line leaves the rest null", "1\r\n", false, -1, 0, 1, "1", "null"},
-        {"quoted delimiter, quote and line break", "1;\"a;\"\"b\"\"\r\nc\"\r\n", false, -1, 0, 1, "1", "a;\"b\"\r\nc"},
-        {"empty lines make no records", "\r\n1;a\r\n\r\n\r\n2;b\r\n\r\n", false, -1, 0, 2, "1|2", "a|b"},
+        {"quoted delimiter, quote and line break", "1;\"a;\"\"b\"\"\r\nc\"\r\n", false, -1, 0, 1,
+         "1", "a;\"b\"\r\nc"},
+        {"empty lines make no records", "\r\n1;a\r\n\r\n\r\n2;b\r\n\r\n", false, -1, 0, 2, "1|2",
+         "a|b"},
         {"count limits", "1;a\r\n2;b\r\n3;c\r\n", false, 2, 0, 2, "1|2", "a|b"},
         {"count 0 imports nothing", "1;a\r\n", false, 0, 0, 0, "", ""},
         {"skip after the header", "ID;NAME\r\n1;a\r\n2;b\r\n3;c\r\n", true, -1, 2, 1, "3", "c"},
         {"skip past the end", "1;a\r\n", false, -1, 3, 0, "", ""},
         {"empty text", "", true, -1, 0, 0, "", ""},
         {"NUL byte inside a value", AnsiString("1;a\0b\r\n", 7), false, -1, 0, 1, "1", "a"},
-        {"line longer than the buffer", "1;" + longValue + "\r\n2;\"" + longValue + "\"\r\n", false, -1, 0, 2, "1|2",
-         nullptr},
+        {"line longer than the buffer", "1;" + longValue + "\r\n2;\"" + longValue + "\"\r\n", false,
+         -1, 0, 2, "1|2", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,7 +15,8 @@ namespace {
 
 using Row = std::vector<Variant>;
 
-std::unique_ptr<TArrayDataSet> MakeSet(std::initializer_list<TArrayColumn> columns, const std::vector<Row>& rows = {}) {
+std::unique_ptr<TArrayDataSet> MakeSet(std::initializer_list<TArrayColumn> columns,
+                                       const std::vector<Row>& rows = {}) {
     auto ds = std::make_unique<TArrayDataSet>();
     for (const TArrayColumn& c : columns) ds->AddColumn(c.Name, c.Type, c.Size, c.Required);
     ds->Open();
@@ -40,7 +41,8 @@ AnsiString Col(TDataSet* ds, Integer field) {
     ds->First();
     while (!ds->Eof()) {
         if (!s.empty()) s += ',';
-        s += ds->Fields()->Fields(field)->IsNull() ? AnsiString("null") : ds->Fields()->Fields(field)->AsString();
+        s += ds->Fields()->Fields(field)->IsNull() ? AnsiString("null")
+                                                   : ds->Fields()->Fields(field)->AsString();
         ds->Next();
     }
     return s;
@@ -53,12 +55,12 @@ AnsiString Col(TDataSet* ds, Integer field) {
 TEST(FieldSetValue, OptionsDecideWhetherAndHowTheValueIsWritten) {
     struct Case {
         const char* name;
-        Variant initial;       // Null: the field starts null
+        Variant initial;  // Null: the field starts null
         Variant value;
         TSetValOptions options;
-        Variant expected;      // Null: null afterwards
-        bool edits;            // the dataset is put in edit state
-        int changes;           // change events seen
+        Variant expected;  // Null: null afterwards
+        bool edits;        // the dataset is put in edit state
+        int changes;       // change events seen
         int validates;
     };
     const Case cases[] = {
@@ -112,8 +114,9 @@ TEST(FieldSetValue, EventsComeBackWhenTheWriteFails) {
 // ---- CopyRecord and PasteRecord -----------------------------------------------------------
 
 TEST(CopyRecord, ShapesWithAndWithoutAMap) {
-    auto ds = MakeSet({{"A", ftInteger, 0, false}, {"B", ftString, 10, false}, {"C", ftMemo, 0, false}},
-                      {{1, "x", Null}});
+    auto ds =
+        MakeSet({{"A", ftInteger, 0, false}, {"B", ftString, 10, false}, {"C", ftMemo, 0, false}},
+                {{1, "x", Null}});
     Variant plain = CopyRecord(ds.get(), "");
     EXPECT_EQ(VarArrayLowBound(plain, 1), 0);
     EXPECT_EQ(VarArrayHighBound(plain, 1), 2);
@@ -154,8 +157,9 @@ TEST(PasteRecord, FillsByPositionOrByNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto src = MakeSet({{"A", ftString, 10, false}, {"B", ftString, 10, false}}, {{"7", "y"}});
-        auto dst = MakeSet({{"A", ftString, 10, false}, {"B", ftString, 10, false}, {"C", ftString, 10, false}},
-                           {{"1", "x"}});
+        auto dst = MakeSet(
+            {{"A", ftString, 10, false}, {"B", ftString, 10, false}, {"C", ftString, 10, false}},
+            {{"1", "x"}});
         Variant rec = CopyRecord(src.get(), c.copyMap);
         PasteRecord(dst.get(), rec, c.pasteMap, c.options);
         EXPECT_EQ(dst->State(), dsBrowse);  // posted
@@ -178,7 +182,8 @@ TEST(PasteRecord, LeavesAnEditTheCallerStartedOpen) {
 }
 
 TEST(AppendRecords, CopiesMappedFieldsFromFirstOrCurrent) {
-    auto src = MakeSet({{"A", ftInteger, 0, false}, {"B", ftInteger, 0, false}}, {{1, 10}, {2, 20}, {3, 30}});
+    auto src = MakeSet({{"A", ftInteger, 0, false}, {"B", ftInteger, 0, false}},
+                       {{1, 10}, {2, 20}, {3, 30}});
     struct Case {
         const char* name;
         Integer start;  // record number to stand on
@@ -274,8 +279,10 @@ TEST(PackedParams, ShortElementsAndBadOrdinals) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(Var2Params(VarArrayOf({VarArrayOf({"a", 1, bad})}), &params), EConvertError);
     }
-    EXPECT_NO_THROW(Var2Params(VarArrayOf({VarArrayOf({"a", 1, FieldTypeCount - 1, Integer(ptResult)})}), &params));
-    EXPECT_THROW(Var2Params(VarArrayOf({VarArrayOf({"a", 1, 1, Integer(ptResult) + 1})}), &params), EConvertError);
+    EXPECT_NO_THROW(Var2Params(
+        VarArrayOf({VarArrayOf({"a", 1, FieldTypeCount - 1, Integer(ptResult)})}), &params));
+    EXPECT_THROW(Var2Params(VarArrayOf({VarArrayOf({"a", 1, 1, Integer(ptResult) + 1})}), &params),
+                 EConvertError);
 }
 
 TEST(OwnerDataPairs, GetAndSetByNameWithoutCase) {
@@ -312,7 +319,8 @@ TEST(BlobVariants, FieldAndByteArrayBothWays) {
 // ---- fields: copies, definitions, lists ---------------------------------------------------
 
 TEST(CopyFields, MapChoosesAndRenames) {
-    auto src = MakeSet({{"A", ftInteger, 0, false}, {"B", ftString, 12, true}, {"C", ftWideString, 5, false}});
+    auto src = MakeSet(
+        {{"A", ftInteger, 0, false}, {"B", ftString, 12, true}, {"C", ftWideString, 5, false}});
     src->FieldByName("B")->SetDisplayLabel("Бэ"_a);
     TArrayDataSet dst;
     CopyFields(src.get(), &dst, "A,B=C", {fcRequired, fcVisual});
@@ -382,7 +390,8 @@ TEST(MaxOfField, MixedTypesAndNulls) {
         EXPECT_TRUE(ds->Eof());
     }
     // A text and a number in the list: compared as texts instead of raising.
-    auto mixed = MakeSet({{"A", ftInteger, 0, false}, {"S", ftString, 10, false}}, {{9, "abc"}, {10, "1x"}});
+    auto mixed =
+        MakeSet({{"A", ftInteger, 0, false}, {"S", ftString, 10, false}}, {{9, "abc"}, {10, "1x"}});
     Variant m;
     EXPECT_NO_THROW(m = MaxOfField(mixed.get(), "A;S"));
     EXPECT_EQ(VarToStr(m), "abc");
@@ -434,10 +443,10 @@ TEST(DSSetActiveRecord, ScrollsTheCurrentRecordToABufferPosition) {
     link.SetBufferCount(5);
     struct Case {
         const char* name;
-        Integer record;   // the current record before (1-based)
-        Integer before;   // its buffer position then
+        Integer record;  // the current record before (1-based)
+        Integer before;  // its buffer position then
         Integer index;
-        Integer after;    // its buffer position afterwards
+        Integer after;  // its buffer position afterwards
     };
     // Steps on one window, in order: each starts where the one before ended.
     const Case cases[] = {
@@ -487,10 +496,18 @@ TEST(RequiredFields, MessagesNameTheField) {
     const Case cases[] = {
         {"field error", [&] { FieldError(a, "Неверно."_a); }, "Неверно. Поле \"Фамилия\""},
         {"required error", [&] { FieldErrorRequired(a); }, "Поле 'Фамилия' должно иметь значение"},
-        {"check of a null field", [&] { FieldCheckRequired(a, false); }, "Поле 'Фамилия' должно иметь значение"},
-        {"check of a read-only field", [&] { a->SetReadOnly(true); FieldCheckRequired(a, true); a->SetReadOnly(false); }, ""},
+        {"check of a null field", [&] { FieldCheckRequired(a, false); },
+         "Поле 'Фамилия' должно иметь значение"},
+        {"check of a read-only field",
+         [&] {
+             a->SetReadOnly(true);
+             FieldCheckRequired(a, true);
+             a->SetReadOnly(false);
+         },
+         ""},
         {"check of nil", [&] { FieldCheckRequired(nullptr, true); }, ""},
-        {"first required null field", [&] { FieldsCheckRequired(ds.get()); }, "Поле 'B' должно иметь значение"},
+        {"first required null field", [&] { FieldsCheckRequired(ds.get()); },
+         "Поле 'B' должно иметь значение"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -510,8 +527,9 @@ TEST(RequiredFields, MessagesNameTheField) {
 // ---- raw buffers, attributes and categories ------------------------------------------------
 
 TEST(FieldGetBuf, SizesAndTheNullBit) {
-    auto ds = MakeSet({{"I", ftInteger, 0, false}, {"S", ftString, 6, false}, {"M", ftMemo, 0, false}},
-                      {{Null, "ab", "hello"}});
+    auto ds =
+        MakeSet({{"I", ftInteger, 0, false}, {"S", ftString, 6, false}, {"M", ftMemo, 0, false}},
+                {{Null, "ab", "hello"}});
     void* buf = nullptr;
     Integer r = FieldGetBuf(ds->FieldByName("I"), buf, 0);
     EXPECT_EQ(r, Integer(4 | FieldBufNull));
@@ -590,12 +608,23 @@ TEST(FieldToSQL, LiteralsPerType) {
     TFormatSettingsGuard guard;
     DecimalSeparator = ',';
     ThousandSeparator = ' ';
-    auto ds = MakeSet({{"S", ftString, 20, false},   {"F", ftFixedChar, 5, false}, {"W", ftWideString, 20, false},
-                       {"M", ftMemo, 0, false},      {"I", ftInteger, 0, false},   {"SI", ftSmallint, 0, false},
-                       {"L", ftLargeint, 0, false},  {"D", ftFloat, 0, false},     {"C", ftCurrency, 0, false},
-                       {"B", ftBCD, 4, false},       {"DA", ftDate, 0, false},     {"T", ftTime, 0, false},
-                       {"DT", ftDateTime, 0, false}, {"BO", ftBoolean, 0, false},  {"G", ftGuid, 38, false},
-                       {"BL", ftBlob, 0, false},     {"BY", ftBytes, 2, false}});
+    auto ds = MakeSet({{"S", ftString, 20, false},
+                       {"F", ftFixedChar, 5, false},
+                       {"W", ftWideString, 20, false},
+                       {"M", ftMemo, 0, false},
+                       {"I", ftInteger, 0, false},
+                       {"SI", ftSmallint, 0, false},
+                       {"L", ftLargeint, 0, false},
+                       {"D", ftFloat, 0, false},
+                       {"C", ftCurrency, 0, false},
+                       {"B", ftBCD, 4, false},
+                       {"DA", ftDate, 0, false},
+                       {"T", ftTime, 0, false},
+                       {"DT", ftDateTime, 0, false},
+                       {"BO", ftBoolean, 0, false},
+                       {"G", ftGuid, 38, false},
+                       {"BL", ftBlob, 0, false},
+                       {"BY", ftBytes, 2, false}});
     ds->Append();
     struct Case {
         const char* field;
@@ -620,7 +649,8 @@ TEST(FieldToSQL, LiteralsPerType) {
         {"DA", Variant::OfDate(EncodeDate(1, 1, 1)), "'0001-01-01'"},
         {"T", Variant::OfDate(EncodeTime(23, 59, 59, 999)), "'23:59:59.9990'"},
         {"T", Variant::OfDate(EncodeTime(0, 0, 0, 0)), "'00:00:00.0000'"},
-        {"DT", Variant::OfDate(EncodeDate(2024, 1, 5) + EncodeTime(10, 0, 0, 500)), "'2024-01-05 10:00:00.5000'"},
+        {"DT", Variant::OfDate(EncodeDate(2024, 1, 5) + EncodeTime(10, 0, 0, 500)),
+         "'2024-01-05 10:00:00.5000'"},
         {"DT", Variant::OfDate(-1.25), "'1899-12-29 06:00:00.0000'"},
         {"BO", true, "TRUE"},
         {"BO", false, "FALSE"},

@@ -29,7 +29,9 @@ std::string H(const char* hex) {
     return out;
 }
 
-std::string Zeros(size_t n) { return std::string(n, '\0'); }
+std::string Zeros(size_t n) {
+    return std::string(n, '\0');
+}
 
 std::string Written(const TParams* params) {
     TMemoryStream s;
@@ -76,7 +78,8 @@ std::vector<TStreamCase> StreamCases() {
     return {
         {"integer", ftInteger, ptInput, [](TParam* p) { p->SetValue(5); },
          H("0100 03 01 04000000 01 70 05000000"), ftInteger, Variant(5)},
-        {"integer lowest", ftInteger, ptInput, [](TParam* p) { p->SetValue(Integer(-2147483647 - 1)); },
+        {"integer lowest", ftInteger, ptInput,
+         [](TParam* p) { p->SetValue(Integer(-2147483647 - 1)); },
          H("0100 03 01 04000000 01 70 00000080"), ftInteger, Variant(Integer(-2147483647 - 1))},
         {"integer highest", ftInteger, ptInput, [](TParam* p) { p->SetValue(2147483647); },
          H("0100 03 01 04000000 01 70 FFFFFF7F"), ftInteger, Variant(2147483647)},
@@ -100,21 +103,31 @@ std::vector<TStreamCase> StreamCases() {
          H("0100 07 01 08000000 01 70 0000000000000440"), ftCurrency, Variant(2.5)},
         {"bcd", ftBCD, ptInput, [](TParam* p) { p->SetValue(Variant::OfCurrencyRaw(123400)); },
          H("0100 08 01 22000000 01 70") + bcd1234, ftBCD, Variant::OfCurrencyRaw(123400)},
-        {"bcd negative below one", ftBCD, ptInput, [](TParam* p) { p->SetValue(Variant::OfCurrencyRaw(-5000)); },
+        {"bcd negative below one", ftBCD, ptInput,
+         [](TParam* p) { p->SetValue(Variant::OfCurrencyRaw(-5000)); },
          H("0100 08 01 22000000 01 70") + bcdMinusHalf, ftBCD, Variant::OfCurrencyRaw(-5000)},
-        {"date first day", ftDate, ptInput, [](TParam* p) { p->SetValue(Variant::OfDate(EncodeDate(1, 1, 1))); },
+        {"date first day", ftDate, ptInput,
+         [](TParam* p) { p->SetValue(Variant::OfDate(EncodeDate(1, 1, 1))); },
          H("0100 09 01 04000000 01 70 01000000"), ftDate, Variant::OfDate(EncodeDate(1, 1, 1))},
-        {"date last day", ftDate, ptInput, [](TParam* p) { p->SetValue(Variant::OfDate(EncodeDate(9999, 12, 31))); },
-         H("0100 09 01 04000000 01 70 DBB93700"), ftDate, Variant::OfDate(EncodeDate(9999, 12, 31))},
-        {"time midnight", ftTime, ptInput, [](TParam* p) { p->SetValue(Variant::OfDate(EncodeTime(0, 0, 0, 0))); },
+        {"date last day", ftDate, ptInput,
+         [](TParam* p) { p->SetValue(Variant::OfDate(EncodeDate(9999, 12, 31))); },
+         H("0100 09 01 04000000 01 70 DBB93700"), ftDate,
+         Variant::OfDate(EncodeDate(9999, 12, 31))},
+        {"time midnight", ftTime, ptInput,
+         [](TParam* p) { p->SetValue(Variant::OfDate(EncodeTime(0, 0, 0, 0))); },
          H("0100 0A 01 04000000 01 70 00000000"), ftTime, Variant::OfDate(EncodeTime(0, 0, 0, 0))},
         {"time last millisecond", ftTime, ptInput,
          [](TParam* p) { p->SetValue(Variant::OfDate(EncodeTime(23, 59, 59, 999))); },
-         H("0100 0A 01 04000000 01 70 FF5B2605"), ftTime, Variant::OfDate(EncodeTime(23, 59, 59, 999))},
-        {"datetime first day", ftDateTime, ptInput, [](TParam* p) { p->SetValue(Variant::OfDate(EncodeDate(1, 1, 1))); },
-         H("0100 0B 01 08000000 01 70 00000000 70999441"), ftDateTime, Variant::OfDate(EncodeDate(1, 1, 1))},
+         H("0100 0A 01 04000000 01 70 FF5B2605"), ftTime,
+         Variant::OfDate(EncodeTime(23, 59, 59, 999))},
+        {"datetime first day", ftDateTime, ptInput,
+         [](TParam* p) { p->SetValue(Variant::OfDate(EncodeDate(1, 1, 1))); },
+         H("0100 0B 01 08000000 01 70 00000000 70999441"), ftDateTime,
+         Variant::OfDate(EncodeDate(1, 1, 1))},
         {"datetime last day", ftDateTime, ptInput,
-         [](TParam* p) { p->SetValue(Variant::OfDate(EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0))); },
+         [](TParam* p) {
+             p->SetValue(Variant::OfDate(EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0)));
+         },
          H("0100 0B 01 08000000 01 70 80C13097 AEEFF142"), ftDateTime,
          Variant::OfDate(EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0))},
         {"string", ftString, ptInput, [](TParam* p) { p->SetValue("abc"); },
@@ -133,18 +146,24 @@ std::vector<TStreamCase> StreamCases() {
          H("0100 0F 01 00000000 01 70"), ftBlob, Null},
         {"ora blob", ftOraBlob, ptInput, [](TParam* p) { p->SetValue("ab"); },
          H("0100 1E 01 02000000 01 70 6162"), ftOraBlob, Variant("ab")},
-        {"blob from an IStream", ftBlob, ptInput, [](TParam* p) { p->SetValue(Variant(MemoryIStream("0123456789"))); },
+        {"blob from an IStream", ftBlob, ptInput,
+         [](TParam* p) { p->SetValue(Variant(MemoryIStream("0123456789"))); },
          H("0100 0F 01 0A000000 01 70 30313233343536373839"), ftBlob, Variant("0123456789")},
-        {"bytes", ftBytes, ptInput, [](TParam* p) { p->SetValue(ByteArrayOf({1, 2, 3})); },
+        {"bytes", ftBytes, ptInput,
+         [](TParam* p) {
+             p->SetValue(ByteArrayOf({1, 2, 3}));
+         },
          H("0100 0C 01 03000000 01 70 010203"), ftBytes, ByteArrayOf({1, 2, 3})},
         {"largeint lowest", ftLargeint, ptInput,
          [](TParam* p) { p->SetValue(Variant(static_cast<long long>(INT64_MIN))); },
-         H("0100 19 01 08000000 01 70 0000000000000080"), ftLargeint, Variant(static_cast<long long>(INT64_MIN))},
+         H("0100 19 01 08000000 01 70 0000000000000080"), ftLargeint,
+         Variant(static_cast<long long>(INT64_MIN))},
         {"autoinc", ftAutoInc, ptInput, [](TParam* p) { p->SetValue(9); },
          H("0100 0E 01 04000000 01 70 09000000"), ftAutoInc, Variant(9)},
         {"varbytes", ftVarBytes, ptInput, [](TParam* p) { p->SetValue(ByteArrayOf({9})); },
          H("0100 0D 01 01000000 01 70 09"), ftVarBytes, ByteArrayOf({9})},
-        {"wide string", ftWideString, ptInput, [](TParam* p) { p->SetValue(Variant(WideString(u"Я"))); },
+        {"wide string", ftWideString, ptInput,
+         [](TParam* p) { p->SetValue(Variant(WideString(u"Я"))); },
          H("0100 18 01 04000000 01 70 2F040000"), ftWideString, Variant(WideString(u"Я"))},
         {"graphic", ftGraphic, ptInput, [](TParam* p) { p->SetValue("g"); },
          H("0100 11 01 01000000 01 70 67"), ftGraphic, Variant("g")},
@@ -154,21 +173,26 @@ std::vector<TStreamCase> StreamCases() {
          H("0100 14 01 01000000 01 70 64"), ftDBaseOle, Variant("d")},
         {"typed binary", ftTypedBinary, ptInput, [](TParam* p) { p->SetValue("t"); },
          H("0100 15 01 01000000 01 70 74"), ftTypedBinary, Variant("t")},
-        {"formatted memo in its binary form", ftFmtMemo, ptInput, [](TParam* p) { p->SetValue("f"); },
-         H("0100 12 01 02000000 01 70 6600"), ftFmtMemo, Variant("f")},
+        {"formatted memo in its binary form", ftFmtMemo, ptInput,
+         [](TParam* p) { p->SetValue("f"); }, H("0100 12 01 02000000 01 70 6600"), ftFmtMemo,
+         Variant("f")},
         {"ora clob in its binary form", ftOraClob, ptInput, [](TParam* p) { p->SetValue("c"); },
          H("0100 1F 01 01000000 01 70 63"), ftOraClob, Variant("c")},
         {"guid, the last type", ftGuid, ptInput, [](TParam* p) { p->SetValue("{1}"); },
          H("0100 23 01 04000000 01 70 7B317D00"), ftGuid, Variant("{1}")},
-        {"null integer", ftInteger, ptInput, nullptr, H("0100 03 01 00000000 01 70"), ftInteger, Null},
-        {"null output string", ftString, ptOutput, nullptr, H("0100 01 02 00000000 01 70"), ftString, Null},
+        {"null integer", ftInteger, ptInput, nullptr, H("0100 03 01 00000000 01 70"), ftInteger,
+         Null},
+        {"null output string", ftString, ptOutput, nullptr, H("0100 01 02 00000000 01 70"),
+         ftString, Null},
         {"result", ftInteger, ptResult, [](TParam* p) { p->SetValue(1); },
          H("0100 03 04 04000000 01 70 01000000"), ftInteger, Variant(1)},
-        {"unknown type from an integer value", ftUnknown, ptInput, [](TParam* p) { p->SetValue(7); },
-         H("0100 03 01 04000000 01 70 07000000"), ftInteger, Variant(7)},
+        {"unknown type from an integer value", ftUnknown, ptInput,
+         [](TParam* p) { p->SetValue(7); }, H("0100 03 01 04000000 01 70 07000000"), ftInteger,
+         Variant(7)},
         {"unknown type from a text value", ftUnknown, ptInput, [](TParam* p) { p->SetValue("a"); },
          H("0100 01 01 02000000 01 70 6100"), ftString, Variant("a")},
-        {"unknown type null", ftUnknown, ptUnknown, nullptr, H("0100 00 00 00000000 01 70"), ftUnknown, Null},
+        {"unknown type null", ftUnknown, ptUnknown, nullptr, H("0100 00 00 00000000 01 70"),
+         ftUnknown, Null},
     };
 }
 
@@ -231,7 +255,8 @@ TEST(ParamStream, CollectionsAndNames) {
     two.CreateParam(ftInteger, "a", ptInput)->SetValue(1);
     two.CreateParam(ftString, "Имя"_a, ptOutput)->SetValue("z");
     const std::string bytes = Written(&two);
-    EXPECT_EQ(bytes, H("0200 03 01 04000000 01 61 01000000") + H("01 02 02000000 03") + "Имя"_a + H("7A00"));
+    EXPECT_EQ(bytes, H("0200 03 01 04000000 01 61 01000000") + H("01 02 02000000 03") + "Имя"_a +
+                         H("7A00"));
     std::unique_ptr<TParams> back = ReadBack(bytes);
     ASSERT_EQ(back->Count(), 2);
     EXPECT_EQ(back->Items(0)->Name(), "a");
@@ -305,9 +330,12 @@ TEST(ParamStream, DamagedStreamsRaiseAndLeaveTheParametersAlone) {
         s.WriteBuffer(c.Bytes.data(), Integer(c.Bytes.size()));
         s.SetPosition(0);
         const std::string kind = c.Raises;
-        if (kind == "read") EXPECT_THROW(StmReadParams(&s, &params), EReadError);
-        else if (kind == "database") EXPECT_THROW(StmReadParams(&s, &params), EDatabaseError);
-        else EXPECT_THROW(StmReadParams(&s, &params), EConvertError);
+        if (kind == "read")
+            EXPECT_THROW(StmReadParams(&s, &params), EReadError);
+        else if (kind == "database")
+            EXPECT_THROW(StmReadParams(&s, &params), EDatabaseError);
+        else
+            EXPECT_THROW(StmReadParams(&s, &params), EConvertError);
         ASSERT_EQ(params.Count(), 1);
         EXPECT_EQ(params.Items(0)->Name(), "keep");
         EXPECT_EQ(params.Items(0)->AsString(), "v");
@@ -534,7 +562,8 @@ TEST(DBObj2Info, ParametersByKindAndFlags) {
         {"integer", ftInteger, Variant(12), 0, "12"},
         {"text whole", ftString, Variant(longText), 0, longText},
         {"text cut", ftString, Variant(longText), diCutText, cut},
-        {"text of 64 not cut", ftString, Variant(AnsiString(64, 'y')), diCutText, AnsiString(64, 'y')},
+        {"text of 64 not cut", ftString, Variant(AnsiString(64, 'y')), diCutText,
+         AnsiString(64, 'y')},
         {"blob length", ftBlob, Variant("abc"), 0, "[3]"},
         {"memo counts as a blob", ftMemo, Variant("ab"), diCutText, "[2]"},
         {"last kind counted as a blob", ftOraClob, Variant("a"), 0, "[1]"},
@@ -542,7 +571,8 @@ TEST(DBObj2Info, ParametersByKindAndFlags) {
         {"kind inside the range", ftCursor, Variant("a"), 0, "[1]"},
         {"blob shown quoted", ftBlob, Variant("it's"), diShowBlob, "'it''s'"},
         {"blob shown cut", ftBlob, Variant(longText), diShowBlob, "'" + cut + "'"},
-        {"blob shown whole", ftBlob, Variant(longText), diShowBlob | diFullBlob, "'" + longText + "'"},
+        {"blob shown whole", ftBlob, Variant(longText), diShowBlob | diFullBlob,
+         "'" + longText + "'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -578,7 +608,8 @@ TEST(Params2Info, OneLinePerParameter) {
     EXPECT_EQ(Params2Info(&params), "p0(id): Integer = 5");
     params.CreateParam(ftBlob, "data", ptInput)->SetValue("abcd");
     params.CreateParam(ftString, "s", ptInput);
-    EXPECT_EQ(Params2Info(&params), "p0(id): Integer = 5\r\np1(data): Blob = [4]\r\np2(s): String = NULL");
+    EXPECT_EQ(Params2Info(&params),
+              "p0(id): Integer = 5\r\np1(data): Blob = [4]\r\np2(s): String = NULL");
 }
 
 // ---- adapters ------------------------------------------------------------------------------
@@ -623,7 +654,9 @@ class TMarkUtil : public TDSUtil {
 public:
     TMarkUtil(TClass cls, Integer mark) : cls_(cls), mark_(mark) {}
     TClass DSClass() const override { return cls_; }
-    Integer ApplyUpdates(TDataSet*, Integer MaxErrors) const override { return mark_ * 100 + MaxErrors; }
+    Integer ApplyUpdates(TDataSet*, Integer MaxErrors) const override {
+        return mark_ * 100 + MaxErrors;
+    }
     bool UpdatesPending(TDataSet*) const override { return true; }
     bool CachedUpdates(TDataSet*) const override { return true; }
 
@@ -685,8 +718,8 @@ TEST(DsUtil, BaseAdapterWorksThroughProviderSupport) {
     u->SetParams(&ds, &ds.Own);
     SetCommandText(&ds, "x");
     ExecSql(&ds);
-    EXPECT_EQ(ds.Calls, (std::vector<std::string>{"text select 1", "execute", "start", "commit", "rollback",
-                                                  "params", "text x", "execute"}));
+    EXPECT_EQ(ds.Calls, (std::vector<std::string>{"text select 1", "execute", "start", "commit",
+                                                  "rollback", "params", "text x", "execute"}));
     EXPECT_FALSE(u->InTransaction(&ds));
     ds.InTrans = true;
     EXPECT_TRUE(u->InTransaction(&ds));
@@ -695,7 +728,8 @@ TEST(DsUtil, BaseAdapterWorksThroughProviderSupport) {
     EXPECT_EQ(u->ApplyUpdates(&ds, 0), 0);
     EXPECT_FALSE(u->UpdatesPending(&ds));
     EXPECT_FALSE(u->CachedUpdates(&ds));
-    EXPECT_EQ(u->GetUpdateRecordTypes(&ds), (TUpdateRecordTypes{rtModified, rtInserted, rtUnmodified}));
+    EXPECT_EQ(u->GetUpdateRecordTypes(&ds),
+              (TUpdateRecordTypes{rtModified, rtInserted, rtUnmodified}));
 
     Variant state = u->BeginBatch(&ds, true);
     EXPECT_TRUE(VarIsEmpty(state));

@@ -12,8 +12,9 @@ int main() {
     Initialize();
     const bool loaded = !InitializedUnits().empty();
     Variant half(2.5);
-    AnsiString line = Format("%s|%d|%.1f|%d|%.0f", {AnsiString("host"), AnyStrToInt("tel. 8-916-123", 0),
-                                                  half, Integer(loaded), StrToFloatDef("1e400", 7)});
+    AnsiString line =
+        Format("%s|%d|%.1f|%d|%.0f", {AnsiString("host"), AnyStrToInt("tel. 8-916-123", 0), half,
+                                      Integer(loaded), StrToFloatDef("1e400", 7)});
     Finalize();
     std::printf("%s\n", line.c_str());
     return InitializedUnits().empty() ? 0 : 1;

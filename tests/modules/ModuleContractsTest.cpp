@@ -337,8 +337,9 @@ public:
     SLOT(2)
     SLOT(3)
     SLOT(4)
-    SLOT(5) SLOT(6) SLOT(7) SLOT(8) SLOT(9) SLOT(10) SLOT(11) SLOT(12) SLOT(13) SLOT(14) SLOT(15)
-        SLOT(16) SLOT(17) SLOT(18) SLOT(19) SLOT(20) SLOT(21) SLOT(22)
+    SLOT(5)
+    SLOT(6) SLOT(7) SLOT(8) SLOT(9) SLOT(10) SLOT(11) SLOT(12) SLOT(13) SLOT(14) SLOT(15) SLOT(16)
+        SLOT(17) SLOT(18) SLOT(19) SLOT(20) SLOT(21) SLOT(22)
 #undef SLOT
             HRESULT Get_ValueRaw(Variant* v) override {
         *v = Variant(42);

@@ -13,7 +13,10 @@
 namespace {
 
 TEST(SplitCommandLine, ReadsAsParamStrDoes) {
-    struct { const char* line; std::vector<AnsiString> args; } cases[] = {
+    struct {
+        const char* line;
+        std::vector<AnsiString> args;
+    } cases[] = {
         {"prog a b", {"prog", "a", "b"}},
         {"  prog\t a  ", {"prog", "a"}},
         {"\"C:\\Program Files\\x.exe\" /AUTOMATION", {"C:\\Program Files\\x.exe", "/AUTOMATION"}},
@@ -90,7 +93,8 @@ TEST(ChildProcess, StillActiveUntilTerminated) {
 TEST(ChildProcess, AProgramThatDoesNotExistFailsToStart) {
     PROCESS_INFORMATION pi;
     SetLastError(0);
-    EXPECT_FALSE(CreateProcess("", "/no/such/program arg", false, 0, nullptr, "", STARTUPINFO(), pi));
+    EXPECT_FALSE(
+        CreateProcess("", "/no/such/program arg", false, 0, nullptr, "", STARTUPINFO(), pi));
     EXPECT_NE(GetLastError(), 0u);
     EXPECT_EQ(pi.hProcess, nullptr);
     EXPECT_FALSE(CreateProcess("", "", false, 0, nullptr, "", STARTUPINFO(), pi));

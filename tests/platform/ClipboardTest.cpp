@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/os/Clipboard.h"
 #include "platform/rtl/CodePage.h"
@@ -42,8 +42,8 @@ TEST_F(Clipboard, GlobalBlocks) {
     EXPECT_EQ(GlobalUnlock(h), 0);
     EXPECT_EQ(GlobalUnlock(h), 0);  // not locked
     EXPECT_EQ(GlobalFree(h), nullptr);
-    EXPECT_EQ(GlobalSize(h), 0u);    // freed
-    EXPECT_EQ(GlobalFree(h), h);     // not a live block
+    EXPECT_EQ(GlobalSize(h), 0u);  // freed
+    EXPECT_EQ(GlobalFree(h), h);   // not a live block
     EXPECT_EQ(GlobalLock(h), nullptr);
 }
 
@@ -69,7 +69,7 @@ TEST_F(Clipboard, OpeningRules) {
     EXPECT_EQ(SetClipboardData(0xC000, h), h);
     EXPECT_NE(CloseClipboard(), 0);
     EXPECT_NE(IsClipboardFormatAvailable(0xC000), 0);  // without opening
-    EXPECT_EQ(GetClipboardData(0xC000), nullptr);       // closed
+    EXPECT_EQ(GetClipboardData(0xC000), nullptr);      // closed
     ASSERT_NE(OpenClipboard(nullptr), 0);
     EXPECT_EQ(GetClipboardData(0xC000), h);
     // A new block of the format frees the old one.
@@ -99,8 +99,10 @@ TEST_F(Clipboard, TextFormsMadeFromEachOther) {
          ansi + std::string(1, '\0')},
         {"CF_UNICODETEXT from CF_TEXT", CF_TEXT, ansi + std::string(1, '\0'), CF_UNICODETEXT,
          std::string(reinterpret_cast<const char*>(wide.c_str()), (wide.size() + 1) * 2)},
-        {"Latin text only in Unicode", CF_UNICODETEXT, std::string("a\0b\0\0\0", 6), CF_TEXT, std::string("ab\0", 3)},
-        {"text cut at its NUL", CF_TEXT, std::string("ab\0cd", 5), CF_UNICODETEXT, std::string("a\0b\0\0\0", 6)},
+        {"Latin text only in Unicode", CF_UNICODETEXT, std::string("a\0b\0\0\0", 6), CF_TEXT,
+         std::string("ab\0", 3)},
+        {"text cut at its NUL", CF_TEXT, std::string("ab\0cd", 5), CF_UNICODETEXT,
+         std::string("a\0b\0\0\0", 6)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

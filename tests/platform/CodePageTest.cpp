@@ -25,7 +25,8 @@ TEST(CodePage, Cp1251MatchesSystemTableForEveryByte) {
         if (b == 0x98) continue;  // undefined in 1251; ours keeps it as U+0098
         char16_t expected = IconvUnit("CP1251", static_cast<unsigned char>(b));
         if (expected == 0xFFFF) GTEST_SKIP() << "iconv has no CP1251";
-        EXPECT_EQ(int(Cp1251ToUnicode(static_cast<unsigned char>(b))), int(expected)) << "byte " << b;
+        EXPECT_EQ(int(Cp1251ToUnicode(static_cast<unsigned char>(b))), int(expected))
+            << "byte " << b;
     }
 }
 

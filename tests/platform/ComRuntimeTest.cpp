@@ -23,10 +23,10 @@ public:
 struct SafeCallCase {
     const char* name;
     std::function<void()> body;
-    HRESULT hr;             // what the implementation half answers
-    bool errorInfo;         // whether it left error information
+    HRESULT hr;      // what the implementation half answers
+    bool errorInfo;  // whether it left error information
     const char* raisedClass;
-    const char* message;    // of the exception the caller gets
+    const char* message;  // of the exception the caller gets
 };
 
 TEST(SafeCall, RoundTripsTurnExceptionsIntoHresultsAndBack) {
@@ -35,8 +35,8 @@ TEST(SafeCall, RoundTripsTurnExceptionsIntoHresultsAndBack) {
          "сбой"},
         {"OLE error keeps its code", [] { throw EOleSysError("отказ"_a, E_ACCESSDENIED); },
          E_ACCESSDENIED, true, "EOleException", "отказ"},
-        {"positive OLE code is not an error code", [] { throw EOleSysError("x", 5); },
-         E_UNEXPECTED, true, "EOleException", "x"},
+        {"positive OLE code is not an error code", [] { throw EOleSysError("x", 5); }, E_UNEXPECTED,
+         true, "EOleException", "x"},
         {"foreign exception: the system's text", [] { throw 42; }, E_UNEXPECTED, true,
          "EOleException", nullptr},
         {"no exception", [] {}, S_OK, false, nullptr, nullptr},
@@ -57,8 +57,10 @@ TEST(SafeCall, RoundTripsTurnExceptionsIntoHresultsAndBack) {
         } catch (const EOleSysError& e) {
             EXPECT_EQ(e.ClassName(), c.raisedClass);
             EXPECT_EQ(e.ErrorCode(), c.hr);
-            if (c.message) EXPECT_EQ(e.Message(), AnsiFromUtf8(c.message));
-            else EXPECT_FALSE(e.Message().empty());  // the system's text for the code
+            if (c.message)
+                EXPECT_EQ(e.Message(), AnsiFromUtf8(c.message));
+            else
+                EXPECT_FALSE(e.Message().empty());  // the system's text for the code
             if (c.errorInfo) {
                 const auto* ole = dynamic_cast<const EOleException*>(&e);
                 ASSERT_NE(ole, nullptr);
@@ -133,7 +135,8 @@ class TCalc : public TDispatchObject {
 public:
     ZV_CLASS(TCalc, TDispatchObject)
     TCalc() {
-        AddMember("Add", 1, [](TDispCall& c) { return Variant(c.Arg(0).AsInteger() + c.Arg(1).AsInteger()); },
+        AddMember("Add", 1,
+                  [](TDispCall& c) { return Variant(c.Arg(0).AsInteger() + c.Arg(1).AsInteger()); },
                   {"Left", "Right"});
         AddMember("Value", 2, [this](TDispCall& c) {
             if (c.IsPut()) {
@@ -149,7 +152,8 @@ public:
             return Variant();
         });
         AddMember("Fail", 4, [](TDispCall&) -> Variant { throw Exception("не вышло"_a); });
-        AddMember("Sub", 5, [](TDispCall& c) { return Variant(c.Arg(0).AsInteger() - c.Arg(1).AsInteger()); },
+        AddMember("Sub", 5,
+                  [](TDispCall& c) { return Variant(c.Arg(0).AsInteger() - c.Arg(1).AsInteger()); },
                   {"A", "B"});
     }
     Variant value_;
@@ -263,7 +267,8 @@ protected:
         auto set = [](const AnsiString& path, const AnsiString& value) {
             HKEY k = nullptr;
             ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                     nullptr, &k, nullptr), 0u);
+                                     nullptr, &k, nullptr),
+                      0u);
             RegSetValueEx(k, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                           DWORD(value.size() + 1));
             RegCloseKey(k);
@@ -279,11 +284,13 @@ TEST_F(ClassObjects, CreateThroughRegisteredFactoryUntilRevoked) {
     auto* factory = new TSimpleClassFactory([] { return static_cast<IDispatch*>(new TCalc); });
     DWORD cookie = 0;
     ASSERT_EQ(CoRegisterClassObject(kCalcClsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                    &cookie), S_OK);
+                                    &cookie),
+              S_OK);
     EXPECT_NE(cookie, 0u);
     for (int i = 0; i < 2; ++i) {
         ComPtr<IDispatch> d;
-        ASSERT_EQ(CoCreateInstance(kCalcClsid, nullptr, CLSCTX_ALL, IDispatch::IID(), d.PutVoid()), S_OK);
+        ASSERT_EQ(CoCreateInstance(kCalcClsid, nullptr, CLSCTX_ALL, IDispatch::IID(), d.PutVoid()),
+                  S_OK);
         Variant args[] = {Variant(1), Variant(2)};
         EXPECT_EQ(DispatchInvoke(d.Get(), "Add", DISPATCH_METHOD, args).AsInteger(), 3);
     }
@@ -306,12 +313,16 @@ TEST_F(ClassObjects, CreateThroughRegisteredFactoryUntilRevoked) {
 
 TEST_F(ClassObjects, SingleUseServesOnce) {
     DWORD cookie = 0;
-    CoRegisterClassObject(kCalcClsid, new TSimpleClassFactory([] { return static_cast<IDispatch*>(new TCalc); }),
-                          CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE, &cookie);
+    CoRegisterClassObject(
+        kCalcClsid, new TSimpleClassFactory([] { return static_cast<IDispatch*>(new TCalc); }),
+        CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE, &cookie);
     ComPtr<IClassFactory> f;
-    EXPECT_EQ(CoGetClassObject(kCalcClsid, CLSCTX_LOCAL_SERVER, nullptr, IClassFactory::IID(), f.PutVoid()), S_OK);
+    EXPECT_EQ(CoGetClassObject(kCalcClsid, CLSCTX_LOCAL_SERVER, nullptr, IClassFactory::IID(),
+                               f.PutVoid()),
+              S_OK);
     ComPtr<IClassFactory> g;
-    EXPECT_EQ(CoGetClassObject(kCalcClsid, CLSCTX_LOCAL_SERVER, nullptr, IClassFactory::IID(), g.PutVoid()),
+    EXPECT_EQ(CoGetClassObject(kCalcClsid, CLSCTX_LOCAL_SERVER, nullptr, IClassFactory::IID(),
+                               g.PutVoid()),
               REGDB_E_CLASSNOTREG);
     CoRevokeClassObject(cookie);
 }
@@ -327,7 +338,11 @@ TEST_F(ClassObjects, ProgIdsComeFromTheRegistryStore) {
     EXPECT_EQ(prog, u"Zelvan.Calc");
     EXPECT_EQ(ProgIDFromCLSID(GUID_NULL, &prog), REGDB_E_CLASSNOTREG);
 
-    struct { const char16_t* text; HRESULT hr; TCLSID id; } cases[] = {
+    struct {
+        const char16_t* text;
+        HRESULT hr;
+        TCLSID id;
+    } cases[] = {
         {u"{6B1D0A52-2C7E-4F0E-9D43-1A2B3C4D5E6F}", S_OK, kCalcClsid},
         {u"{6b1d0a52-2c7e-4f0e-9d43-1a2b3c4d5e6f}", S_OK, kCalcClsid},
         {u"{6B1D0A52-2C7E-4F0E-9D43-1A2B3C4D5E6}", CO_E_CLASSSTRING, GUID_NULL},
@@ -388,8 +403,8 @@ class TSource : public TInterfacedObject, public IConnectionPointContainer {
 public:
     ZV_IUNKNOWN_IMPL
     TSource() : points_(static_cast<IConnectionPointContainer*>(this)) {
-        events = points_.CreateConnectionPoint(ITestEvents::IID(), ckMulti,
-                                               [this](IUnknown*, bool c) { connects += c ? 1 : -1; });
+        events = points_.CreateConnectionPoint(
+            ITestEvents::IID(), ckMulti, [this](IUnknown*, bool c) { connects += c ? 1 : -1; });
         single = points_.CreateConnectionPoint(IOtherEvents::IID(), ckSingle);
     }
     ~TSource() override { ++destroyed; }
@@ -402,12 +417,15 @@ public:
         }
         return TInterfacedObject::GetInterface(iid, obj);
     }
-    HRESULT EnumConnectionPoints(IEnumConnectionPoints** e) override { return points_.EnumConnectionPoints(e); }
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints** e) override {
+        return points_.EnumConnectionPoints(e);
+    }
     HRESULT FindConnectionPoint(const TIID& iid, IConnectionPoint** p) override {
         return points_.FindConnectionPoint(iid, p);
     }
     void Fire(Integer v) {
-        for (const ComPtr<IUnknown>& s : events->SinkList()) static_cast<ITestEvents*>(s.Get())->Fired(v);
+        for (const ComPtr<IUnknown>& s : events->SinkList())
+            static_cast<ITestEvents*>(s.Get())->Fired(v);
     }
     TConnectionPoints points_;
     TConnectionPoint* events;
@@ -473,13 +491,15 @@ TEST(ConnectionPoints, SingleKindTakesOneSinkAndUnknownInterfaceHasNoPoint) {
         ZV_IUNKNOWN_IMPL
         bool GetInterface(const TIID& iid, void** obj) override {
             IOtherEvents* q = this;
-            if (iid != IUnknown::IID() && iid != IOtherEvents::IID()) return TInterfacedObject::GetInterface(iid, obj);
+            if (iid != IUnknown::IID() && iid != IOtherEvents::IID())
+                return TInterfacedObject::GetInterface(iid, obj);
             q->AddRef();
             *obj = q;
             return true;
         }
     };
-    ComPtr<IUnknown> s1(static_cast<IOtherEvents*>(new TOther)), s2(static_cast<IOtherEvents*>(new TOther));
+    ComPtr<IUnknown> s1(static_cast<IOtherEvents*>(new TOther)),
+        s2(static_cast<IOtherEvents*>(new TOther));
     DWORD c1 = 0, c2 = 0;
     EXPECT_EQ(p->Advise(s1.Get(), &c1), S_OK);
     EXPECT_EQ(p->Advise(s2.Get(), &c2), CONNECT_E_ADVISELIMIT);
@@ -489,7 +509,8 @@ TEST(ConnectionPoints, SingleKindTakesOneSinkAndUnknownInterfaceHasNoPoint) {
     p->Unadvise(c2);
 
     ComPtr<IConnectionPoint> none;
-    EXPECT_EQ(source->FindConnectionPoint(IClassFactory::IID(), none.Put()), CONNECT_E_NOCONNECTION);
+    EXPECT_EQ(source->FindConnectionPoint(IClassFactory::IID(), none.Put()),
+              CONNECT_E_NOCONNECTION);
     DWORD cookie = 5;
     InterfaceConnect(source.Get(), IClassFactory::IID(), s1.Get(), cookie);
     EXPECT_EQ(cookie, 0u);

@@ -84,8 +84,7 @@ public:
     TSteppedStream(std::string bytes, Integer step, Int64 failAt = -1)
         : bytes_(std::move(bytes)), step_(step), failAt_(failAt) {}
     Integer Read(void* buffer, Integer count) override {
-        if (failAt_ >= 0 && pos_ + std::min(count, step_) > failAt_)
-            throw EReadError("read fault");
+        if (failAt_ >= 0 && pos_ + std::min(count, step_) > failAt_) throw EReadError("read fault");
         Int64 left = std::max<Int64>(Int64(bytes_.size()) - pos_, 0);
         Integer n = Integer(std::min<Int64>({Int64(count), Int64(step_), left}));
         std::memcpy(buffer, bytes_.data() + pos_, size_t(std::max(n, 0)));
@@ -94,8 +93,9 @@ public:
     }
     Integer Write(const void*, Integer) override { return 0; }
     Int64 Seek(Int64 offset, Word origin) override {
-        pos_ = (origin == soFromBeginning ? 0 : origin == soFromCurrent ? pos_
-                                                                       : Int64(bytes_.size())) +
+        pos_ = (origin == soFromBeginning ? 0
+                : origin == soFromCurrent ? pos_
+                                          : Int64(bytes_.size())) +
                offset;
         return pos_;
     }
@@ -113,7 +113,8 @@ public:
     Integer Read(void*, Integer) override { return 0; }
     Integer Write(const void* buffer, Integer count) override {
         if (limit_ >= 0 && Int64(bytes.size()) + count > limit_) throw EWriteError("disk full");
-        Integer n = Integer(std::min<Int64>(count, std::max<Int64>(room_ - Int64(bytes.size()), 0)));
+        Integer n =
+            Integer(std::min<Int64>(count, std::max<Int64>(room_ - Int64(bytes.size()), 0)));
         bytes.append(static_cast<const char*>(buffer), size_t(n));
         return n;
     }
@@ -135,15 +136,15 @@ TEST(ComStream, AdapterCopyToStopsAtCountEndOrFailure) {
         const char* name;
         const std::string& source;
         Int64 start;
-        Integer step;   // the most a source read gives
-        Int64 failAt;   // a source read past this byte raises (-1: never)
+        Integer step;  // the most a source read gives
+        Int64 failAt;  // a source read past this byte raises (-1: never)
         UInt64 cb;
-        Int64 room;     // the most the target takes (-1: all)
-        Int64 limit;    // a target write past this byte raises (-1: never)
+        Int64 room;   // the most the target takes (-1: all)
+        Int64 limit;  // a target write past this byte raises (-1: never)
         bool nilTarget;
         HRESULT result;
         UInt64 read, written;
-        Int64 endPos;   // the source's position afterwards
+        Int64 endPos;  // the source's position afterwards
     };
     const Int64 all = -1;
     const Case cases[] = {
@@ -214,8 +215,10 @@ TEST(ComStream, MemoryCopyToStopsAtCountEndOrFailure) {
         UInt64 pos = 0;
         a->Seek(0, STREAM_SEEK_CUR, &pos);
         EXPECT_EQ(pos, c.endPos) << c.name;
-        if (c.ontoClone) EXPECT_EQ(ReadAll(a.Get()), "0123456789456789") << c.name;
-        else EXPECT_EQ(sink.bytes, std::string("456789").substr(0, size_t(c.written))) << c.name;
+        if (c.ontoClone)
+            EXPECT_EQ(ReadAll(a.Get()), "0123456789456789") << c.name;
+        else
+            EXPECT_EQ(sink.bytes, std::string("456789").substr(0, size_t(c.written))) << c.name;
     }
 }
 

@@ -199,12 +199,18 @@ TEST(TCollectionTest, UpdatesAndNotifications) {
     };
     const Case cases[] = {
         {"add", [](TLogCollection& c) { c.Add(); }, {"added 2", "update all"}},
-        {"item change", [](TLogCollection& c) { static_cast<TNamedItem*>(c.Items(0))->SetValue("x"); },
+        {"item change",
+         [](TLogCollection& c) { static_cast<TNamedItem*>(c.Items(0))->SetValue("x"); },
          {"update 0"}},
-        {"delete", [](TLogCollection& c) { c.Delete(0); }, {"deleting 0", "extracting 0", "update all"}},
-        {"free an item", [](TLogCollection& c) { delete c.Items(1); }, {"extracting 1", "update all"}},
+        {"delete",
+         [](TLogCollection& c) { c.Delete(0); },
+         {"deleting 0", "extracting 0", "update all"}},
+        {"free an item",
+         [](TLogCollection& c) { delete c.Items(1); },
+         {"extracting 1", "update all"}},
         {"move", [](TLogCollection& c) { c.Items(0)->SetIndex(1); }, {"update all"}},
-        {"held back", [](TLogCollection& c) {
+        {"held back",
+         [](TLogCollection& c) {
              c.BeginUpdate();
              c.Add();
              static_cast<TNamedItem*>(c.Items(0))->SetValue("x");
@@ -212,7 +218,8 @@ TEST(TCollectionTest, UpdatesAndNotifications) {
              c.EndUpdate();
          },
          {"added 2", "deleting 1", "extracting 1", "update all"}},
-        {"clear", [](TLogCollection& c) { c.Clear(); },
+        {"clear",
+         [](TLogCollection& c) { c.Clear(); },
          {"extracting 1", "extracting 0", "update all"}},
     };
     for (const Case& c : cases) {
@@ -304,7 +311,7 @@ TEST(TComponentTest, InterfacesWithoutCounting) {
         EXPECT_EQ(none, nullptr);
     }
     EXPECT_EQ(owner->ComponentCount(), 1);  // releasing the interface freed nothing
-    delete owner;                            // the owner frees it (ASan checks)
+    delete owner;                           // the owner frees it (ASan checks)
 }
 
 TEST(TInterfacedObjectTest, LastReleaseFrees) {
@@ -315,8 +322,9 @@ TEST(TInterfacedObjectTest, LastReleaseFrees) {
         ComPtr<ITestThing> q = QueryTo<ITestThing>(p.Get());
         EXPECT_EQ(q->Value(), 42);
         ComPtr<ITestThing> none;
-        EXPECT_EQ(p->QueryInterface(MakeGUID("{6B1A2C3D-0000-4000-8000-000000000002}"), none.PutVoid()),
-                  E_NOINTERFACE);
+        EXPECT_EQ(
+            p->QueryInterface(MakeGUID("{6B1A2C3D-0000-4000-8000-000000000002}"), none.PutVoid()),
+            E_NOINTERFACE);
     }
     EXPECT_EQ(alive, 0);
 }

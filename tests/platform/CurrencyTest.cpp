@@ -8,7 +8,9 @@
 
 namespace {
 
-Currency Raw(Int64 r) { return Currency::FromRaw(r); }
+Currency Raw(Int64 r) {
+    return Currency::FromRaw(r);
+}
 
 TEST(Currency, ConstructionRoundsToTenThousandths) {
     const struct {
@@ -25,7 +27,7 @@ TEST(Currency, ConstructionRoundsToTenThousandths) {
         {"rounds to nearest", Currency(0.00016), 2},
         {"negative rounds to nearest", Currency(-0.00016), -2},
         {"just above a half", Currency(0.00005), 1},  // the double lies above 0.00005
-        {"just below a half", Currency(0.00015), 1},   // the double lies below 0.00015
+        {"just below a half", Currency(0.00015), 1},  // the double lies below 0.00015
         {"extended", Currency(1234.56789L), 12345679},
         {"largest double", Currency(922337203685477.5), 9223372036854775000},
         {"float", Currency(0.25f), 2500},
@@ -102,7 +104,7 @@ TEST(Currency, TextsAreExact) {
     EXPECT_EQ(CurrToStr(MinCurrency), "-922337203685477,5808");
     EXPECT_EQ(CurrToStrF(Raw(12345678), ffCurrency, 2), "1" + nbsp + "234,57 р."_a);
     EXPECT_EQ(CurrToStrF(Raw(-12345), ffFixed, 4), "-1,2345");
-    EXPECT_EQ(CurrToStrF(Raw(5), ffFixed, 3), "0,001");     // 0,0005 rounds away from zero
+    EXPECT_EQ(CurrToStrF(Raw(5), ffFixed, 3), "0,001");  // 0,0005 rounds away from zero
     EXPECT_EQ(CurrToStrF(MaxCurrency, ffNumber, 4),
               "922" + nbsp + "337" + nbsp + "203" + nbsp + "685" + nbsp + "477,5807");
 }
@@ -127,7 +129,9 @@ TEST(Currency, StrToCurrRoundsHalvesToEven) {
         {"1e100", false, 0},
         {"0,0000000000000000000001", true, 0},
         {"1.5", false, 0},
-        {"1\xA0" "000", false, 0},
+        {"1\xA0"
+         "000",
+         false, 0},
         {"", false, 0},
     };
     for (const auto& c : cases) {

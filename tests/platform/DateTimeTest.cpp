@@ -291,8 +291,10 @@ TEST(DateTime, StrToTimeAndDateTime) {
         SCOPED_TRACE(r.name);
         TDateTime v = -5;
         ASSERT_EQ(TryStrToTime(r.text, v), r.ok);
-        if (r.ok) EXPECT_DOUBLE_EQ(v, r.value);
-        else EXPECT_THROW(StrToTime(r.text), EConvertError);
+        if (r.ok)
+            EXPECT_DOUBLE_EQ(v, r.value);
+        else
+            EXPECT_THROW(StrToTime(r.text), EConvertError);
         EXPECT_DOUBLE_EQ(StrToTimeDef(r.text, 7), r.ok ? r.value : 7);
     }
     const Row dateTimes[] = {

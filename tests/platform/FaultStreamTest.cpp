@@ -8,19 +8,20 @@ namespace {
 
 struct FaultCase {
     const char* name;
-    bool write;            // else read
-    const char* content;   // before the transfer
-    Int64 fault;           // the offset that fails (-1: none)
-    Int64 position;        // where the transfer starts
-    const char* bytes;     // what is written, or how many bytes are asked for (its length)
-    Integer moved;         // the lenient form's answer
-    const char* after;     // the content afterwards
-    Integer faults;        // cut transfers
+    bool write;           // else read
+    const char* content;  // before the transfer
+    Int64 fault;          // the offset that fails (-1: none)
+    Int64 position;       // where the transfer starts
+    const char* bytes;    // what is written, or how many bytes are asked for (its length)
+    Integer moved;        // the lenient form's answer
+    const char* after;    // the content afterwards
+    Integer faults;       // cut transfers
 };
 
 const FaultCase kFaultCases[] = {
     {"read up to byte n-1 passes", false, "0123456789", 5, 0, "abcde", 5, "0123456789", 0},
-    {"read reaching byte n stops before it", false, "0123456789", 5, 0, "abcdef", 5, "0123456789", 1},
+    {"read reaching byte n stops before it", false, "0123456789", 5, 0, "abcdef", 5, "0123456789",
+     1},
     {"read from byte n moves nothing", false, "0123456789", 5, 5, "a", 0, "0123456789", 1},
     {"read past byte n moves nothing", false, "0123456789", 5, 7, "ab", 0, "0123456789", 1},
     {"fault at byte 0", false, "0123456789", 0, 0, "a", 0, "0123456789", 1},
@@ -30,7 +31,8 @@ const FaultCase kFaultCases[] = {
     {"write reaching byte n keeps the bytes before it", true, "", 5, 0, "abcdef", 5, "abcde", 1},
     {"write from byte n stores nothing", true, "abcde", 5, 5, "x", 0, "abcde", 1},
     {"overwrite before byte n", true, "abcdefgh", 5, 2, "XYZ", 3, "abXYZfgh", 0},
-    {"overwrite across byte n keeps the old bytes after", true, "abcdefgh", 5, 3, "XYZ", 2, "abcXYfgh", 1},
+    {"overwrite across byte n keeps the old bytes after", true, "abcdefgh", 5, 3, "XYZ", 2,
+     "abcXYfgh", 1},
     {"write with no fault offset grows", true, "ab", -1, 2, "cd", 2, "abcd", 0},
 };
 
@@ -40,8 +42,10 @@ TEST(FaultStream, ReadAndWriteStopAtTheFaultOffset) {
         // The lenient form answers the short count.
         {
             TFaultStream s(c.content);
-            if (c.write) s.SetWriteFault(c.fault);
-            else s.SetReadFault(c.fault);
+            if (c.write)
+                s.SetWriteFault(c.fault);
+            else
+                s.SetReadFault(c.fault);
             s.SetPosition(c.position);
             char buffer[32] = {};
             const Integer n = c.write ? s.Write(c.bytes, count) : s.Read(buffer, count);
@@ -50,21 +54,26 @@ TEST(FaultStream, ReadAndWriteStopAtTheFaultOffset) {
             EXPECT_EQ(s.Content(), c.after) << c.name;
             EXPECT_EQ(s.Faults(), c.faults) << c.name;
             if (!c.write) {
-                EXPECT_EQ(std::string(buffer, size_t(n)), std::string(c.content + c.position, size_t(n)))
+                EXPECT_EQ(std::string(buffer, size_t(n)),
+                          std::string(c.content + c.position, size_t(n)))
                     << c.name;
             }
         }
         // The strict form raises exactly where fewer bytes move, with the same state after.
         {
             TFaultStream s(c.content);
-            if (c.write) s.SetWriteFault(c.fault);
-            else s.SetReadFault(c.fault);
+            if (c.write)
+                s.SetWriteFault(c.fault);
+            else
+                s.SetReadFault(c.fault);
             s.SetPosition(c.position);
             char buffer[32] = {};
             bool raised = false;
             try {
-                if (c.write) s.WriteBuffer(c.bytes, count);
-                else s.ReadBuffer(buffer, count);
+                if (c.write)
+                    s.WriteBuffer(c.bytes, count);
+                else
+                    s.ReadBuffer(buffer, count);
             } catch (EReadError&) {
                 raised = !c.write;
             } catch (EWriteError&) {
@@ -116,12 +125,15 @@ TEST(FaultStream, IStreamFormAnswersTheMediaErrors) {
     };
     for (const Case& c : cases) {
         TFaultStream s("0123456789");
-        if (c.write) s.SetWriteFault(c.fault);
-        else s.SetReadFault(c.fault);
+        if (c.write)
+            s.SetWriteFault(c.fault);
+        else
+            s.SetReadFault(c.fault);
         ComPtr<IStream> stm = NewFaultIStream(&s);
         char buffer[32] = "abcdefghijklmnopqrstuvwxyz";
         ULONG moved = 0;
-        const HRESULT hr = c.write ? stm->Write(buffer, c.count, &moved) : stm->Read(buffer, c.count, &moved);
+        const HRESULT hr =
+            c.write ? stm->Write(buffer, c.count, &moved) : stm->Read(buffer, c.count, &moved);
         EXPECT_EQ(hr, c.hr) << c.name;
         EXPECT_EQ(moved, c.moved) << c.name;
         EXPECT_EQ(s.Position(), Int64(c.moved)) << c.name;

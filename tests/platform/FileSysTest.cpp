@@ -45,12 +45,14 @@ TEST(FileNames, Masks) {
         const char* mask;
         bool match;
     } cases[] = {
-        {"a.txt", "*.txt", true},   {"a.txt", "*.*", true},     {"abc", "a?c", true},
-        {"abc", "a?", false},       {"abc", "*c", true},        {"abc", "*d", false},
-        {"readme", "readme.*", true}, {"a.b.c", "*.c", true},    {"A.TXT", "*.txt", false},
-        {"x", "", false},
+        {"a.txt", "*.txt", true},     {"a.txt", "*.*", true},
+        {"abc", "a?c", true},         {"abc", "a?", false},
+        {"abc", "*c", true},          {"abc", "*d", false},
+        {"readme", "readme.*", true}, {"a.b.c", "*.c", true},
+        {"A.TXT", "*.txt", false},    {"x", "", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
 }
 
 TEST(Files, CreateDispositionsAndShareLocks) {
@@ -82,7 +84,8 @@ TEST(Files, CreateDispositionsAndShareLocks) {
     FileClose(r1);
     FileClose(r2);
 
-    h = CreateFile(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false, CREATE_ALWAYS, 0);
+    h = CreateFile(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false, CREATE_ALWAYS,
+                   0);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(FileSizeOf(h), 0);  // replaced
     CloseHandle(h);
@@ -148,7 +151,8 @@ TEST(Environment, ExpansionAndVariables) {
     AnsiString v;
     EXPECT_TRUE(GetEnvironmentVariable("Zelvan.Test", v));
     EXPECT_EQ(v, "v1");
-    EXPECT_EQ(ExpandEnvironmentStrings("[%Zelvan.Test%] %NoSuchVar% 100%"), "[v1] %NoSuchVar% 100%");
+    EXPECT_EQ(ExpandEnvironmentStrings("[%Zelvan.Test%] %NoSuchVar% 100%"),
+              "[v1] %NoSuchVar% 100%");
     EXPECT_TRUE(RemoveEnvironmentVariable("Zelvan.Test"));
     EXPECT_FALSE(GetEnvironmentVariable("Zelvan.Test", v));
     EXPECT_EQ(GetLastError(), ERROR_ENVVAR_NOT_FOUND);
@@ -167,7 +171,8 @@ TEST(Process, ParametersAndErrors) {
         RaiseLastWin32Error();
     } catch (EOSError& e) {
         EXPECT_EQ(e.ErrorCode(), ERROR_FILE_NOT_FOUND);
-        EXPECT_EQ(e.Message(), "System Error.  Code: 2.\r\nThe system cannot find the file specified");
+        EXPECT_EQ(e.Message(),
+                  "System Error.  Code: 2.\r\nThe system cannot find the file specified");
     }
 }
 

@@ -75,7 +75,8 @@ TEST(TIniFileTest, ReadsOddTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ini.ReadString(AnsiFromUtf8(c.section), AnsiFromUtf8(c.key), "dflt"), AnsiFromUtf8(c.expected));
+        EXPECT_EQ(ini.ReadString(AnsiFromUtf8(c.section), AnsiFromUtf8(c.key), "dflt"),
+                  AnsiFromUtf8(c.expected));
     }
     const AnsiString numbers = "Числа"_a;
     EXPECT_EQ(ini.ReadInteger(numbers, "hex", 0), 31);
@@ -104,13 +105,15 @@ TEST(TIniFileTest, WritesChangeOneLineAndKeepTheRest) {
     const AnsiString name = dir.File("w.ini");
     WriteBytes(name, "; top\n[A]\nx=1\n; note\n\n[B]\ny=2\n");
     TIniFile ini(name);
-    ini.WriteString("a", "X", "10");     // replaces the line, name as written now
-    ini.WriteString("A", "z", "3");      // after the section's last line, before the blank
-    ini.WriteString("C", "k", "Зн"_a);   // a new section at the end
+    ini.WriteString("a", "X", "10");    // replaces the line, name as written now
+    ini.WriteString("A", "z", "3");     // after the section's last line, before the blank
+    ini.WriteString("C", "k", "Зн"_a);  // a new section at the end
     ini.WriteInteger("B", "n", -4);
     ini.WriteBool("B", "f", true);
-    EXPECT_EQ(ReadBytes(name), "; top\r\n[A]\r\nX=10\r\n; note\r\nz=3\r\n\r\n[B]\r\ny=2\r\nn=-4\r\nf=1\r\n[C]\r\nk=" +
-                                   "Зн"_a + "\r\n");
+    EXPECT_EQ(
+        ReadBytes(name),
+        "; top\r\n[A]\r\nX=10\r\n; note\r\nz=3\r\n\r\n[B]\r\ny=2\r\nn=-4\r\nf=1\r\n[C]\r\nk=" +
+            "Зн"_a + "\r\n");
     ini.DeleteKey("B", "Y");
     ini.EraseSection("a");
     EXPECT_EQ(ReadBytes(name), "; top\r\n[B]\r\nn=-4\r\nf=1\r\n[C]\r\nk=" + "Зн"_a + "\r\n");
@@ -147,7 +150,8 @@ TEST(TMemIniFileTest, ReadsOddTextsAndWritesBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ini->ReadString(AnsiFromUtf8(c.section), AnsiFromUtf8(c.key), "dflt"), AnsiFromUtf8(c.expected));
+        EXPECT_EQ(ini->ReadString(AnsiFromUtf8(c.section), AnsiFromUtf8(c.key), "dflt"),
+                  AnsiFromUtf8(c.expected));
     }
     EXPECT_EQ(ini->ReadInteger("Числа"_a, "hex", 0), 31);
 
@@ -183,7 +187,8 @@ int WaitChild(pid_t child) {
 std::string BigIni(const std::string& marker) {
     std::string text = "[Keep]\r\nmarker=" + marker + "\r\n";
     for (int i = 0; i < 400; ++i)
-        text += "[S" + std::to_string(i) + "]\r\nvalue=" + std::string(100, char('a' + i % 26)) + "\r\n";
+        text += "[S" + std::to_string(i) + "]\r\nvalue=" + std::string(100, char('a' + i % 26)) +
+                "\r\n";
     return text;
 }
 
@@ -202,7 +207,8 @@ TEST(TIniFileTest, ProcessesSharingAFileKeepEachOthersKeys) {
             int code = 0;
             try {
                 TIniFile ini(name);
-                for (int k = 0; k < kKeys; ++k) ini.WriteInteger("P" + IntToStr(p), "k" + IntToStr(k), k);
+                for (int k = 0; k < kKeys; ++k)
+                    ini.WriteInteger("P" + IntToStr(p), "k" + IntToStr(k), k);
             } catch (...) {
                 code = 1;
             }
@@ -246,9 +252,12 @@ TEST(TIniFileTest, ReadersMeetingASaveSeeTheWholeFile) {
         {"TIniFile, first section",
          [](const AnsiString& n) { return TIniFile(n).ReadString("Keep", "marker", "none"); }, "m"},
         {"TMemIniFile, first section",
-         [](const AnsiString& n) { return TMemIniFile(n).ReadString("Keep", "marker", "none"); }, "m"},
+         [](const AnsiString& n) { return TMemIniFile(n).ReadString("Keep", "marker", "none"); },
+         "m"},
         {"TMemIniFile, last section",
-         [](const AnsiString& n) { return TMemIniFile(n).ReadString("S399", "value", "none").substr(0, 2); },
+         [](const AnsiString& n) {
+             return TMemIniFile(n).ReadString("S399", "value", "none").substr(0, 2);
+         },
          "jj"},
     };
     for (const Case& c : cases) {
@@ -291,9 +300,11 @@ TEST(TIniFileTest, SaveKilledHalfWayLeavesTheOldFile) {
     };
     const AnsiString big(64 * 1024, 'z');
     const Case cases[] = {
-        {"TIniFile write", [&](const AnsiString& n) { TIniFile(n).WriteString("New", "big", big); }},
+        {"TIniFile write",
+         [&](const AnsiString& n) { TIniFile(n).WriteString("New", "big", big); }},
         {"TIniFile erase", [&](const AnsiString& n) { TIniFile(n).EraseSection("S0"); }},
-        {"TMemIniFile update", [&](const AnsiString& n) {
+        {"TMemIniFile update",
+         [&](const AnsiString& n) {
              TMemIniFile ini(n);
              ini.WriteString("New", "big", big);
              ini.UpdateFile();
@@ -377,7 +388,8 @@ TEST(TIniFileTest, ASaveRemovesTemporaryFilesOfKilledSaves) {
         TIniFile ini(dir.File("app.ini"));
         ini.WriteString("S", "k", "v");
     }
-    for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dir.File(c.file)), !c.removed) << c.file;
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(dir.File(c.file)), !c.removed) << c.file;
     TIniFile again(dir.File("app.ini"));
     EXPECT_EQ(again.ReadString("S", "k", ""), "v");
 }

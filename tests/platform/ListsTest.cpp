@@ -18,7 +18,9 @@ protected:
     }
 };
 
-Pointer P(intptr_t n) { return reinterpret_cast<Pointer>(n); }
+Pointer P(intptr_t n) {
+    return reinterpret_cast<Pointer>(n);
+}
 
 TEST(TListTest, NotifyOrder) {
     struct Case {
@@ -27,22 +29,87 @@ TEST(TListTest, NotifyOrder) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"add skips nil", [](TLogList& l) { l.Add(P(1)); l.Add(nullptr); l.Add(P(2)); }, {"+1", "+2"}},
-        {"insert", [](TLogList& l) { l.Add(P(1)); l.Insert(0, P(2)); }, {"+1", "+2"}},
-        {"delete", [](TLogList& l) { l.Add(P(1)); l.Add(P(2)); l.Delete(0); }, {"+1", "+2", "-1"}},
-        {"remove absent", [](TLogList& l) { l.Add(P(1)); EXPECT_EQ(l.Remove(P(5)), -1); }, {"+1"}},
-        {"extract", [](TLogList& l) { l.Add(P(1)); l.Add(P(2)); EXPECT_EQ(l.Extract(P(1)), P(1)); },
+        {"add skips nil",
+         [](TLogList& l) {
+             l.Add(P(1));
+             l.Add(nullptr);
+             l.Add(P(2));
+         },
+         {"+1", "+2"}},
+        {"insert",
+         [](TLogList& l) {
+             l.Add(P(1));
+             l.Insert(0, P(2));
+         },
+         {"+1", "+2"}},
+        {"delete",
+         [](TLogList& l) {
+             l.Add(P(1));
+             l.Add(P(2));
+             l.Delete(0);
+         },
+         {"+1", "+2", "-1"}},
+        {"remove absent",
+         [](TLogList& l) {
+             l.Add(P(1));
+             EXPECT_EQ(l.Remove(P(5)), -1);
+         },
+         {"+1"}},
+        {"extract",
+         [](TLogList& l) {
+             l.Add(P(1));
+             l.Add(P(2));
+             EXPECT_EQ(l.Extract(P(1)), P(1));
+         },
          {"+1", "+2", "x1"}},
-        {"extract absent", [](TLogList& l) { l.Add(P(1)); EXPECT_EQ(l.Extract(P(3)), nullptr); }, {"+1"}},
-        {"put old then new", [](TLogList& l) { l.Add(P(1)); l.Put(0, P(2)); }, {"+1", "-1", "+2"}},
-        {"put same", [](TLogList& l) { l.Add(P(1)); l.Put(0, P(1)); }, {"+1"}},
-        {"clear last first", [](TLogList& l) { l.Add(P(1)); l.Add(P(2)); l.Add(P(3)); l.Clear(); },
+        {"extract absent",
+         [](TLogList& l) {
+             l.Add(P(1));
+             EXPECT_EQ(l.Extract(P(3)), nullptr);
+         },
+         {"+1"}},
+        {"put old then new",
+         [](TLogList& l) {
+             l.Add(P(1));
+             l.Put(0, P(2));
+         },
+         {"+1", "-1", "+2"}},
+        {"put same",
+         [](TLogList& l) {
+             l.Add(P(1));
+             l.Put(0, P(1));
+         },
+         {"+1"}},
+        {"clear last first",
+         [](TLogList& l) {
+             l.Add(P(1));
+             l.Add(P(2));
+             l.Add(P(3));
+             l.Clear();
+         },
          {"+1", "+2", "+3", "-3", "-2", "-1"}},
-        {"shrink count", [](TLogList& l) { l.Add(P(1)); l.Add(P(2)); l.SetCount(1); }, {"+1", "+2", "-2"}},
-        {"grow count adds nils", [](TLogList& l) { l.Add(P(1)); l.SetCount(3); EXPECT_EQ(l.Get(2), nullptr); },
+        {"shrink count",
+         [](TLogList& l) {
+             l.Add(P(1));
+             l.Add(P(2));
+             l.SetCount(1);
+         },
+         {"+1", "+2", "-2"}},
+        {"grow count adds nils",
+         [](TLogList& l) {
+             l.Add(P(1));
+             l.SetCount(3);
+             EXPECT_EQ(l.Get(2), nullptr);
+         },
          {"+1"}},
         {"move and exchange are silent",
-         [](TLogList& l) { l.Add(P(1)); l.Add(P(2)); l.Add(P(3)); l.Move(0, 2); l.Exchange(0, 1); },
+         [](TLogList& l) {
+             l.Add(P(1));
+             l.Add(P(2));
+             l.Add(P(3));
+             l.Move(0, 2);
+             l.Exchange(0, 1);
+         },
          {"+1", "+2", "+3"}},
     };
     for (const Case& c : cases) {
@@ -56,14 +123,16 @@ TEST(TListTest, NotifyOrder) {
 TEST(TListTest, MoveExchangePackKeepItems) {
     TList l;
     for (intptr_t i = 1; i <= 4; ++i) l.Add(P(i));
-    l.Move(0, 3);  // 2 3 4 1
+    l.Move(0, 3);      // 2 3 4 1
     l.Exchange(0, 1);  // 3 2 4 1
     l.Add(nullptr);
     l.Insert(1, nullptr);
     l.Pack();
     std::vector<Pointer> got(l.List(), l.List() + l.Count());
     EXPECT_EQ(got, (std::vector<Pointer>{P(3), P(2), P(4), P(1)}));
-    l.Sort([](Pointer a, Pointer b) { return int(reinterpret_cast<intptr_t>(a) - reinterpret_cast<intptr_t>(b)); });
+    l.Sort([](Pointer a, Pointer b) {
+        return int(reinterpret_cast<intptr_t>(a) - reinterpret_cast<intptr_t>(b));
+    });
     got.assign(l.List(), l.List() + l.Count());
     EXPECT_EQ(got, (std::vector<Pointer>{P(1), P(2), P(3), P(4)}));
 }
@@ -83,7 +152,8 @@ TEST(TListTest, IndexErrorsCarryTheIndex) {
         {"delete", [](TList& l) { l.Delete(5); }, "List index out of bounds (5)"},
         {"put", [](TList& l) { l.Put(1, nullptr); }, "List index out of bounds (1)"},
         {"count", [](TList& l) { l.SetCount(-1); }, "List count out of bounds (-1)"},
-        {"capacity below count", [](TList& l) { l.SetCapacity(0); }, "List capacity out of bounds (0)"},
+        {"capacity below count", [](TList& l) { l.SetCapacity(0); },
+         "List capacity out of bounds (0)"},
         {"move target", [](TList& l) { l.Move(0, 1); }, "List index out of bounds (1)"},
     };
     for (const Case& c : cases) {

@@ -14,15 +14,15 @@ constexpr TCLSID kServerClsid = MakeGUID("{3F2A6C1E-8D4B-4E7F-9A10-B2C3D4E5F601}
 class LocalServer : public ::testing::Test {
 protected:
     void Start(const AnsiString& extra = "") {
-        AnsiString line = AnsiString("\"") + ZV_TEST_LOCALSERVER + "\" /AUTOMATION /CLSID:" +
-                          GUIDToString(kServerClsid) + extra;
+        AnsiString line = AnsiString("\"") + ZV_TEST_LOCALSERVER +
+                          "\" /AUTOMATION /CLSID:" + GUIDToString(kServerClsid) + extra;
         ASSERT_TRUE(StartLocalServer(line, pi_));
     }
     ComPtr<IClassFactory> WaitForClass(int tries) {
         ComPtr<IClassFactory> f;
         for (int i = 0; i < tries; ++i) {
-            if (Succeeded(CoGetClassObject(kServerClsid, CLSCTX_LOCAL_SERVER, nullptr, IClassFactory::IID(),
-                                           f.PutVoid())))
+            if (Succeeded(CoGetClassObject(kServerClsid, CLSCTX_LOCAL_SERVER, nullptr,
+                                           IClassFactory::IID(), f.PutVoid())))
                 return f;
             Sleep(10);
         }
@@ -45,22 +45,33 @@ TEST_F(LocalServer, LateBoundCallsCrossTheProcess) {
     ASSERT_EQ(f->CreateInstance(nullptr, IDispatch::IID(), d.PutVoid()), S_OK);
     Variant add[] = {Variant(40), Variant(2)};
     EXPECT_EQ(DispatchInvoke(d.Get(), "add", DISPATCH_METHOD, add).AsInteger(), 42);
-    EXPECT_EQ(DispatchInvoke(d.Get(), "Pid", DISPATCH_METHOD).AsInteger(), Integer(pi_.dwProcessId));
+    EXPECT_EQ(DispatchInvoke(d.Get(), "Pid", DISPATCH_METHOD).AsInteger(),
+              Integer(pi_.dwProcessId));
 
     // Values of every kind that travels come back as they went.
     Variant arr = VarArrayCreate({1, 2}, varVariant);
     VarArrayPut(arr, Variant("один"_a), {1});
     VarArrayPut(arr, Variant(2.5), {2});
-    const Variant values[] = {Variant(), Null, Variant(true), Variant(-7), Variant(1e300),
-                              Variant("текст"_a), Variant(u"wide"), Variant::OfCurrencyRaw(123456),
-                              Variant::OfDate(45000.25), Variant(static_cast<long long>(1) << 40), arr};
+    const Variant values[] = {Variant(),
+                              Null,
+                              Variant(true),
+                              Variant(-7),
+                              Variant(1e300),
+                              Variant("текст"_a),
+                              Variant(u"wide"),
+                              Variant::OfCurrencyRaw(123456),
+                              Variant::OfDate(45000.25),
+                              Variant(static_cast<long long>(1) << 40),
+                              arr};
     for (const Variant& v : values) {
         SCOPED_TRACE(int(v.VType()));
         Variant one[] = {v};
         Variant back = DispatchInvoke(d.Get(), "Echo", DISPATCH_METHOD, one);
         EXPECT_EQ(back.VType(), v.VType());
-        if (!VarIsArray(v)) EXPECT_TRUE(VarIsEmpty(v) || VarIsNull(v) || back == v);
-        else EXPECT_EQ(VarToStr(VarArrayGet(back, {1})), "один"_a);
+        if (!VarIsArray(v))
+            EXPECT_TRUE(VarIsEmpty(v) || VarIsNull(v) || back == v);
+        else
+            EXPECT_EQ(VarToStr(VarArrayGet(back, {1})), "один"_a);
     }
 
     // By-reference arguments are written back across the process.
@@ -111,7 +122,8 @@ TEST_F(LocalServer, LateBoundCallsCrossTheProcess) {
     }
     f.Reset();
     ComPtr<IClassFactory> gone;
-    EXPECT_EQ(CoGetClassObject(kServerClsid, CLSCTX_LOCAL_SERVER, nullptr, IClassFactory::IID(), gone.PutVoid()),
+    EXPECT_EQ(CoGetClassObject(kServerClsid, CLSCTX_LOCAL_SERVER, nullptr, IClassFactory::IID(),
+                               gone.PutVoid()),
               REGDB_E_CLASSNOTREG);
 }
 
@@ -217,14 +229,23 @@ TEST(VarWire, ArraysAtTheIntegerLimitsTravel) {
 
 TEST(VarWire, DamagedBytesAreRefused) {
     auto none = [](uint32_t) -> Variant { return Variant(); };
-    struct { const char* name; std::string bytes; } cases[] = {
+    struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
         {"empty", ""},
         {"half a type", std::string("\x03", 1)},
         {"short integer", std::string("\x03\x00\x01\x02", 4)},
-        {"string longer than the data", std::string("\x00\x01\xff\xff\xff\x7f" "ab", 8)},
-        {"wide string longer than the data", std::string("\x08\x00\x10\x00\x00\x00" "a\0", 8)},
-        {"array count beyond the data", std::string("\x0c\x20\x00\x00\x00\x00\xff\xff\xff\xff", 10)},
-        {"array bounds past the integer range", std::string("\x0c\x20\xff\xff\xff\x7f\x02\x00\x00\x00\x00\x00\x00\x00", 14)},
+        {"string longer than the data", std::string("\x00\x01\xff\xff\xff\x7f"
+                                                    "ab",
+                                                    8)},
+        {"wide string longer than the data", std::string("\x08\x00\x10\x00\x00\x00"
+                                                         "a\0",
+                                                         8)},
+        {"array count beyond the data",
+         std::string("\x0c\x20\x00\x00\x00\x00\xff\xff\xff\xff", 10)},
+        {"array bounds past the integer range",
+         std::string("\x0c\x20\xff\xff\xff\x7f\x02\x00\x00\x00\x00\x00\x00\x00", 14)},
         {"unknown type", std::string("\x24\x00", 2)},
     };
     for (const auto& c : cases) {
@@ -234,7 +255,8 @@ TEST(VarWire, DamagedBytesAreRefused) {
     }
     // Nesting is bounded.
     std::string deep;
-    for (int i = 0; i <= kMaxVarDepth; ++i) deep += std::string("\x0c\x20\x00\x00\x00\x00\x01\x00\x00\x00", 10);
+    for (int i = 0; i <= kMaxVarDepth; ++i)
+        deep += std::string("\x0c\x20\x00\x00\x00\x00\x01\x00\x00\x00", 10);
     deep += std::string("\x00\x00", 2);
     TWireReader r(deep.data(), deep.size());
     EXPECT_THROW(r.Var(none), EReadError);

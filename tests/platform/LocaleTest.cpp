@@ -64,10 +64,10 @@ TEST(Locale, AsciiCaseLeavesCyrillicAlone) {
 
 // The collation order written out by hand, lowest first.
 const char* const kOrdered[] = {
-    "", " ", "!", "#1", "0", "1", "10", "2", "a", "A", "ab", "Ab", "b", "z", "Z", "µ",
-    "а", "А", "аб", "б", "г", "Г", "ґ", "ѓ", "д", "ђ", "е", "Е", "ё", "Ё", "ёа", "еб",
-    "еж", "ёж", "є", "ж", "з", "ѕ", "и", "і", "ї", "й", "ј", "к", "ќ", "л", "љ", "н",
-    "њ", "т", "ћ", "у", "ў", "ч", "џ", "я", "Я", "яя",
+    "",   " ",  "!",  "#1", "0", "1", "10", "2", "a", "A", "ab", "Ab", "b",  "z", "Z",
+    "µ",  "а",  "А",  "аб", "б", "г", "Г",  "ґ", "ѓ", "д", "ђ",  "е",  "Е",  "ё", "Ё",
+    "ёа", "еб", "еж", "ёж", "є", "ж", "з",  "ѕ", "и", "і", "ї",  "й",  "ј",  "к", "ќ",
+    "л",  "љ",  "н",  "њ",  "т", "ћ", "у",  "ў", "ч", "џ", "я",  "Я",  "яя",
 };
 
 std::vector<AnsiString> OrderedList() {
@@ -131,8 +131,8 @@ TEST(Locale, IgnoreCaseEquality) {
         EXPECT_EQ(AnsiSameText(r.a, r.b), r.ansiEqual);
         EXPECT_EQ(AnsiCompareText(r.a, r.b) == 0, r.ansiEqual);
         EXPECT_EQ(AnsiStrIComp(r.a.c_str(), r.b.c_str()) == 0, r.ansiEqual);
-        EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, r.a.c_str(), -1,
-                                 r.b.c_str(), -1) == CSTR_EQUAL,
+        EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, r.a.c_str(), -1, r.b.c_str(),
+                                 -1) == CSTR_EQUAL,
                   r.ansiEqual);
         WideString wa = WideOf(r.a), wb = WideOf(r.b);
         EXPECT_EQ(WideSameText(wa, wb), r.ansiEqual);
@@ -166,10 +166,8 @@ const CompareRow kCompare[] = {
     {"WordSortHyphenLastLevel", "co-op", "coop", 0, CSTR_GREATER_THAN},
     {"StringSortHyphenFirstLevel", "co-op", "coop", SORT_STRINGSORT, CSTR_LESS_THAN},
     {"WordSortApostropheSkipped", "д'Артаньян"_a, "дартаньян"_a, 0, CSTR_GREATER_THAN},
-    {"WordSortApostropheNoCase", "д'Артаньян"_a, "дартаньян"_a, NORM_IGNORECASE,
-     CSTR_GREATER_THAN},
-    {"StringSortApostropheFirst", "д'Артаньян"_a, "дартаньян"_a, SORT_STRINGSORT,
-     CSTR_LESS_THAN},
+    {"WordSortApostropheNoCase", "д'Артаньян"_a, "дартаньян"_a, NORM_IGNORECASE, CSTR_GREATER_THAN},
+    {"StringSortApostropheFirst", "д'Артаньян"_a, "дартаньян"_a, SORT_STRINGSORT, CSTR_LESS_THAN},
     {"WordSortHyphenPosition", "ab-c", "a-bc", 0, CSTR_GREATER_THAN},
     {"WordSortHyphenBeforeApostrophe", "a-b", "a'b", 0, CSTR_LESS_THAN},
     {"WordSortSpaceCounts", "ab", "a b", 0, CSTR_GREATER_THAN},
@@ -205,8 +203,8 @@ TEST(Locale, CompareStringFlags) {
                                  r.a.data(), Integer(r.a.size())),
                   4 - r.expected);
         WideString wa = WideOf(r.a), wb = WideOf(r.b);
-        EXPECT_EQ(CompareStringW(LOCALE_RUSSIAN, r.flags, wa.data(), Integer(wa.size()),
-                                 wb.data(), Integer(wb.size())),
+        EXPECT_EQ(CompareStringW(LOCALE_RUSSIAN, r.flags, wa.data(), Integer(wa.size()), wb.data(),
+                                 Integer(wb.size())),
                   r.expected);
     }
 }
@@ -260,7 +258,9 @@ struct SignRow {
     int sign;
 };
 
-int Sign(Integer v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+int Sign(Integer v) {
+    return v < 0 ? -1 : v > 0 ? 1 : 0;
+}
 
 TEST(Locale, CountedAndAsciiComparisons) {
     const AnsiString abv = "абв"_a, abg = "абг"_a;

@@ -101,12 +101,9 @@ TEST(Numbers, ValInt64Range) {
         Int64 value;
         Integer code;
     } cases[] = {
-        {"9223372036854775807", INT64_MAX, 0},
-        {"-9223372036854775808", INT64_MIN, 0},
-        {"$FFFFFFFFFFFFFFFF", -1, 0},
-        {"4294967296", 4294967296LL, 0},
-        {"9223372036854775808", 0, 20},
-        {"$10000000000000000", 0, 18},
+        {"9223372036854775807", INT64_MAX, 0}, {"-9223372036854775808", INT64_MIN, 0},
+        {"$FFFFFFFFFFFFFFFF", -1, 0},          {"4294967296", 4294967296LL, 0},
+        {"9223372036854775808", 0, 20},        {"$10000000000000000", 0, 18},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -138,10 +135,21 @@ TEST(Numbers, RoundHalvesToEven) {
         Extended x;
         Int64 expected;
     } cases[] = {
-        {0.5L, 0},   {1.5L, 2},   {2.5L, 2},   {3.5L, 4},     {-0.5L, 0},
-        {-1.5L, -2}, {-2.5L, -2}, {2.4999999L, 2}, {2.5000001L, 3}, {-2.5000001L, -3},
-        {0.49999999999999999995L, 0}, {4503599627370497.5L, 4503599627370498},
-        {9223372036854775806.5L, INT64_MAX - 1}, {9223372036854775807.0L, INT64_MAX}, {-9223372036854775808.0L, INT64_MIN},
+        {0.5L, 0},
+        {1.5L, 2},
+        {2.5L, 2},
+        {3.5L, 4},
+        {-0.5L, 0},
+        {-1.5L, -2},
+        {-2.5L, -2},
+        {2.4999999L, 2},
+        {2.5000001L, 3},
+        {-2.5000001L, -3},
+        {0.49999999999999999995L, 0},
+        {4503599627370497.5L, 4503599627370498},
+        {9223372036854775806.5L, INT64_MAX - 1},
+        {9223372036854775807.0L, INT64_MAX},
+        {-9223372036854775808.0L, INT64_MIN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<double>(c.x));
@@ -249,12 +257,13 @@ TEST(Numbers, CurrencyPlacementFollowsTheSettings) {
         CurrencyFormat = f;
         EXPECT_EQ(FloatToStrF(1.5, ffCurrency, 15, 2), positive[f]) << "format " << int(f);
     }
-    const char* negative[] = {"($1,50)", "-$1,50", "$-1,50", "$1,50-", "(1,50$)", "-1,50$",
-                              "1,50-$",  "1,50$-", "-1,50 $", "-$ 1,50", "1,50 $-", "$ 1,50-",
+    const char* negative[] = {"($1,50)", "-$1,50",  "$-1,50",   "$1,50-",  "(1,50$)", "-1,50$",
+                              "1,50-$",  "1,50$-",  "-1,50 $",  "-$ 1,50", "1,50 $-", "$ 1,50-",
                               "$ -1,50", "1,50- $", "($ 1,50)", "(1,50 $)"};
     for (Byte f = 0; f < 16; ++f) {
         NegCurrFormat = f;
-        EXPECT_EQ(FloatToStrF(-1.5, ffCurrency, 15, 2), negative[f]) << "negative format " << int(f);
+        EXPECT_EQ(FloatToStrF(-1.5, ffCurrency, 15, 2), negative[f])
+            << "negative format " << int(f);
     }
 }
 
@@ -266,7 +275,8 @@ TEST(Numbers, EighteenDigitsMatchPrintf) {
         long double x;
         if (i % 3 == 2) {
             // Everyday magnitudes, 1e-8 to 1e21, where the conversion takes its short path.
-            x = std::ldexp(static_cast<long double>(rng() | (1ull << 63)), int(rng() % 97) - 27 - 63);
+            x = std::ldexp(static_cast<long double>(rng() | (1ull << 63)),
+                           int(rng() % 97) - 27 - 63);
             if (rng() & 1) x = static_cast<double>(x);
         } else if (i % 3 == 1) {
             uint64_t bits = rng();
@@ -275,7 +285,8 @@ TEST(Numbers, EighteenDigitsMatchPrintf) {
             if (!std::isfinite(d)) continue;
             x = d;
         } else {
-            x = std::ldexp(static_cast<long double>(rng() | (1ull << 63)), int(rng() % 32000) - 16000 - 63);
+            x = std::ldexp(static_cast<long double>(rng() | (1ull << 63)),
+                           int(rng() % 32000) - 16000 - 63);
             if (rng() & 1) x = -x;
         }
         char buf[64];
@@ -364,9 +375,15 @@ TEST(Numbers, TextToFloatIsCorrectlyRoundedOnRandomTexts) {
         for (int k = 0; k < ndig; ++k) digits += char('0' + rng() % 10);
         int exp;
         switch (i % 3) {
-            case 0: exp = int(rng() % 60) - 30; break;              // everyday magnitudes
-            case 1: exp = int(rng() % 700) - 350; break;            // the double range
-            default: exp = int(rng() % 9950) - 4990; break;         // the whole Extended range
+            case 0:
+                exp = int(rng() % 60) - 30;
+                break;  // everyday magnitudes
+            case 1:
+                exp = int(rng() % 700) - 350;
+                break;  // the double range
+            default:
+                exp = int(rng() % 9950) - 4990;
+                break;  // the whole Extended range
         }
         std::string c = digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(exp);
         bool overflow = false;
@@ -389,10 +406,14 @@ TEST(Numbers, TextToFloatRoundsMidpointsToEven) {
         long double x;
         int range = i % 4;
         uint64_t mant = rng() | (1ull << 63);
-        if (range == 0) x = std::ldexp(static_cast<long double>(mant), int(rng() % 128) - 64 - 63);
-        else if (range == 1) x = std::ldexp(static_cast<long double>(mant), int(rng() % 2000) - 1000 - 63);
-        else if (range == 2) x = std::ldexp(static_cast<long double>(mant >> (rng() % 60)), -16445);  // subnormal
-        else x = std::ldexp(static_cast<long double>(mant), int(rng() % 100) + 16280 - 63);
+        if (range == 0)
+            x = std::ldexp(static_cast<long double>(mant), int(rng() % 128) - 64 - 63);
+        else if (range == 1)
+            x = std::ldexp(static_cast<long double>(mant), int(rng() % 2000) - 1000 - 63);
+        else if (range == 2)
+            x = std::ldexp(static_cast<long double>(mant >> (rng() % 60)), -16445);  // subnormal
+        else
+            x = std::ldexp(static_cast<long double>(mant), int(rng() % 100) + 16280 - 63);
         long double next = std::nextafter(x, INFINITY);
         if (std::isinf(next)) continue;
         __float128 mid = (__float128(x) + __float128(next)) / 2;
@@ -445,9 +466,9 @@ struct ValFloatCase {
 
 TEST(Numbers, ValFloatUsesPointAndReportsPositions) {
     const ValFloatCase cases[] = {
-        {"1.5", 1.5L, 0},      {"  -2.5e3", -2500, 0}, {".5", 0.5L, 0}, {"5.", 5, 0},
-        {"1,5", 0, 2},         {"1e", 0, 3},           {"1e+", 0, 4},  {".", 0, 2},
-        {"", 0, 1},            {"1.5x", 0, 4},         {"1.5 ", 0, 4}, {"1e5000", 0, 7},
+        {"1.5", 1.5L, 0}, {"  -2.5e3", -2500, 0}, {".5", 0.5L, 0}, {"5.", 5, 0},
+        {"1,5", 0, 2},    {"1e", 0, 3},           {"1e+", 0, 4},   {".", 0, 2},
+        {"", 0, 1},       {"1.5x", 0, 4},         {"1.5 ", 0, 4},  {"1e5000", 0, 7},
     };
     for (const ValFloatCase& c : cases) {
         SCOPED_TRACE(c.text);

@@ -94,8 +94,9 @@ TEST(Guid, TextRoundTripAndErrors) {
     EXPECT_EQ(GUIDToString(dispatch), "{00020400-0000-0000-C000-000000000046}");
     EXPECT_EQ(StringToGUID("{570a7980-1dd9-11d4-b977-b4bc82541604}"),
               MakeGUID("{570A7980-1DD9-11D4-B977-B4BC82541604}"));
-    for (const char* bad : {"", "{00020400-0000-0000-C000-00000000004}",
-                            "00020400-0000-0000-C000-000000000046", "{0002040G-0000-0000-C000-000000000046}"})
+    for (const char* bad :
+         {"", "{00020400-0000-0000-C000-00000000004}", "00020400-0000-0000-C000-000000000046",
+          "{0002040G-0000-0000-C000-000000000046}"})
         EXPECT_THROW(StringToGUID(bad), EConvertError) << bad;
     TGUID g = CreateGUID();
     EXPECT_EQ(StringToGUID(GUIDToString(g)), g);

@@ -34,7 +34,9 @@ struct TData : TStackObject<IDataObject> {
     HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
     HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
     HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-    HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
     HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
     HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 };
@@ -82,8 +84,8 @@ struct TDragTest : ::testing::Test {
         UseTestClock(0);
         left = CreateWindowEx(0, "DropHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
                               nullptr, nullptr, nullptr);
-        right = CreateWindowEx(0, "DropHost", "", WS_POPUP | WS_VISIBLE, 100, 0, 100, 100,
-                               nullptr, nullptr, nullptr, nullptr);
+        right = CreateWindowEx(0, "DropHost", "", WS_POPUP | WS_VISIBLE, 100, 0, 100, 100, nullptr,
+                               nullptr, nullptr, nullptr);
         gCalls.clear();
         MSG m;
         while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
@@ -152,20 +154,26 @@ TEST_F(TDragTest, TheLoopEntersLeavesAndDrops) {
              SetCursorPos(150, 10);
              mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
          },
-         DRAGDROP_S_DROP, DROPEFFECT_COPY,
+         DRAGDROP_S_DROP,
+         DROPEFFECT_COPY,
          {"a.enter 50", "feedback 2", "a.leave", "b.enter 150", "feedback 1", "b.drop 150"}},
         {"Escape cancels",
          [] { keybd_event(VK_ESCAPE, 0, 0, 0); },
-         DRAGDROP_S_CANCEL, DROPEFFECT_NONE,
+         DRAGDROP_S_CANCEL,
+         DROPEFFECT_NONE,
          {"a.enter 50", "feedback 2", "a.over 50", "feedback 2", "a.leave"}},
         {"dropped outside every target",
          [] {
              SetCursorPos(500, 500);
              mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
          },
-         DRAGDROP_S_CANCEL, DROPEFFECT_NONE,
+         DRAGDROP_S_CANCEL,
+         DROPEFFECT_NONE,
          {"a.enter 50", "feedback 2", "a.leave", "feedback 0"}},
-        {"a script that does nothing ends the drag", [] {}, DRAGDROP_S_CANCEL, DROPEFFECT_NONE,
+        {"a script that does nothing ends the drag",
+         [] {},
+         DRAGDROP_S_CANCEL,
+         DROPEFFECT_NONE,
          {"a.enter 50", "feedback 2", "a.leave"}},
     };
     for (const Case& c : cases) {

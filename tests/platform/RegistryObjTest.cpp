@@ -22,15 +22,18 @@ protected:
     }
     // A value set through the raw routines, as other programs leave them.
     void SetRaw(const char* name, DWORD type, const std::string& bytes) {
-        ASSERT_EQ(RegSetValueEx(reg_.CurrentKey(), name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
-                                DWORD(bytes.size())),
+        ASSERT_EQ(RegSetValueEx(reg_.CurrentKey(), name, 0, type,
+                                reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size())),
                   ERROR_SUCCESS);
     }
     std::string Raw(const char* name, DWORD& type) {
         DWORD size = 0;
-        if (RegQueryValueEx(reg_.CurrentKey(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return "<none>";
+        if (RegQueryValueEx(reg_.CurrentKey(), name, nullptr, &type, nullptr, &size) !=
+            ERROR_SUCCESS)
+            return "<none>";
         std::string data(size, '\0');
-        RegQueryValueEx(reg_.CurrentKey(), name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+        RegQueryValueEx(reg_.CurrentKey(), name, nullptr, &type,
+                        reinterpret_cast<BYTE*>(data.data()), &size);
         return data;
     }
     TTempDir dir_;
@@ -96,7 +99,7 @@ TEST_F(RegistryObjTest, WritesStoreThePlatformsTypesAndReadBack) {
 }
 
 TEST_F(RegistryObjTest, ReadsOfAnotherTypeRaise) {
-    SetRaw("NoZero", REG_SZ, "abc");               // a string stored without its terminator
+    SetRaw("NoZero", REG_SZ, "abc");  // a string stored without its terminator
     SetRaw("Inner", REG_SZ, std::string("ab\0cd\0", 6));
     SetRaw("Short", REG_DWORD, std::string("\1\0\0\0", 4));
     SetRaw("Bytes", REG_BINARY, "12345678");
@@ -132,18 +135,29 @@ TEST_F(RegistryObjTest, ReadsOfAnotherTypeRaise) {
         char buf[7] = {};
         try {
             switch (c.read) {
-            case kString: reg_.ReadString(c.name); break;
-            case kInteger: reg_.ReadInteger(c.name); break;
-            case kBool: reg_.ReadBool(c.name); break;
-            case kFloat: reg_.ReadFloat(c.name); break;
-            case kBinary: reg_.ReadBinaryData(c.name, buf, Integer(sizeof buf)); break;
+                case kString:
+                    reg_.ReadString(c.name);
+                    break;
+                case kInteger:
+                    reg_.ReadInteger(c.name);
+                    break;
+                case kBool:
+                    reg_.ReadBool(c.name);
+                    break;
+                case kFloat:
+                    reg_.ReadFloat(c.name);
+                    break;
+                case kBinary:
+                    reg_.ReadBinaryData(c.name, buf, Integer(sizeof buf));
+                    break;
             }
             EXPECT_EQ(c.error, nullptr) << c.name << " " << c.read << ": no error";
         } catch (const ERegistryException& e) {
             ASSERT_NE(c.error, nullptr) << c.name << " " << c.read << ": " << e.Message().c_str();
             EXPECT_EQ(e.Message(), c.error);
             if (c.read == kBinary) {
-                EXPECT_EQ(std::string(buf, sizeof buf), std::string(sizeof buf, '\0'));  // nothing copied
+                EXPECT_EQ(std::string(buf, sizeof buf),
+                          std::string(sizeof buf, '\0'));  // nothing copied
             }
         }
     }

@@ -77,10 +77,10 @@ TEST_F(RegistryTest, ValuesSurviveAReload) {
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT}) {
         HKEY k = Create(root, "Software\\Zelvan\\Test");
         for (const Case& c : cases)
-            ASSERT_EQ(RegSetValueEx(k, c.name, 0, c.type,
-                                    reinterpret_cast<const BYTE*>(c.data.data()),
-                                    DWORD(c.data.size())),
-                      ERROR_SUCCESS)
+            ASSERT_EQ(
+                RegSetValueEx(k, c.name, 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()),
+                              DWORD(c.data.size())),
+                ERROR_SUCCESS)
                 << c.name;
         EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
     }
@@ -136,8 +136,10 @@ TEST_F(RegistryTest, EnvironmentMovesTheStore) {
     HKEY k = Create(HKEY_CURRENT_USER, "Software\\Env");
     RegCloseKey(k);
     EXPECT_TRUE(fs::exists(other.Path() / "HKEY_CURRENT_USER.dat"));
-    if (had) SetEnvironmentVariable("ZV_REGISTRY", old);
-    else RemoveEnvironmentVariable("ZV_REGISTRY");
+    if (had)
+        SetEnvironmentVariable("ZV_REGISTRY", old);
+    else
+        RemoveEnvironmentVariable("ZV_REGISTRY");
     SetRegStoreFolder(dir_.Path().string());
 }
 
@@ -164,8 +166,8 @@ TEST_F(RegistryTest, NamesCompareWithoutCase) {
     char name[64];
     DWORD nameSize = sizeof name;
     DWORD type = 0, data = 0, dataSize = 4;
-    ASSERT_EQ(RegEnumValue(k2, 0, name, &nameSize, nullptr, &type,
-                           reinterpret_cast<BYTE*>(&data), &dataSize),
+    ASSERT_EQ(RegEnumValue(k2, 0, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(&data),
+                           &dataSize),
               ERROR_SUCCESS);
     EXPECT_EQ(AnsiString(name), "Размер"_a);
     EXPECT_EQ(nameSize, 6u);
@@ -258,12 +260,12 @@ TEST_F(RegistryTest, ErrorCodes) {
          ERROR_INVALID_PARAMETER},
         {"key with subkeys", RegDeleteKey(HKEY_CURRENT_USER, "Software\\Err"), ERROR_ACCESS_DENIED},
         {"a root", RegDeleteKey(HKEY_CURRENT_USER, ""), ERROR_ACCESS_DENIED},
-        {"enum past the end", RegEnumKeyEx(parent, 1, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                           nullptr),
+        {"enum past the end",
+         RegEnumKeyEx(parent, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
          ERROR_NO_MORE_ITEMS},
         {"delete leaf", RegDeleteKey(parent, "CHILD"), ERROR_SUCCESS},
-        {"handle of a deleted key",
-         RegSetValueEx(child, "v", 0, REG_BINARY, three, 3), ERROR_KEY_DELETED},
+        {"handle of a deleted key", RegSetValueEx(child, "v", 0, REG_BINARY, three, 3),
+         ERROR_KEY_DELETED},
         {"delete it again", RegDeleteKey(parent, "Child"), ERROR_FILE_NOT_FOUND},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
@@ -291,9 +293,9 @@ struct TGolden {
 
 TGolden OneKeyStore() {
     TGolden g;
-    g.U32(2);    // keys
-    g.Str("");   // the root
-    g.U32(0);    // no values
+    g.U32(2);   // keys
+    g.Str("");  // the root
+    g.U32(0);   // no values
     g.Str("Software\\Hand");
     g.U32(1);
     g.Str("Five");
@@ -407,7 +409,8 @@ TEST_F(RegistryTest, DamagedStoreIsRefusedAndKept) {
 TEST_F(RegistryTest, HandBuiltStoresAtTheLimitsAreRead) {
     std::string deep = "k", longPath;
     for (int i = 1; i < 512; ++i) deep += "\\k";
-    for (int i = 0; i < 128; ++i) longPath += (i ? "\\" : "") + std::string(255, char('a' + i % 26));
+    for (int i = 0; i < 128; ++i)
+        longPath += (i ? "\\" : "") + std::string(255, char('a' + i % 26));
     ASSERT_EQ(longPath.size(), 32767u);
     for (const std::string& path : {deep, longPath}) {
         TGolden g;
@@ -449,8 +452,8 @@ TEST_F(RegistryTest, CreateRefusesKeysBeyondTheReadersLimits) {
         // 127 names of 255, then names of 254 and 1: 32,768 bytes.
         {"path of 32768 bytes", "", levels(127, n255) + "\\" + std::string(254, 'n') + "\\x",
          ERROR_INVALID_PARAMETER},
-        {"path of 32768 bytes below a handle", levels(127, n255),
-         std::string(254, 'n') + "\\x", ERROR_INVALID_PARAMETER},
+        {"path of 32768 bytes below a handle", levels(127, n255), std::string(254, 'n') + "\\x",
+         ERROR_INVALID_PARAMETER},
     };
     for (const Case& c : cases) {
         fs::remove(StoreFile("HKEY_CURRENT_USER"));  // each case starts from an empty root

@@ -39,8 +39,9 @@ TEST(StatementFault, TheKthCallFailsOnce) {
             EXPECT_EQ(RunStatements(c.statements), c.raised) << c.name;
             EXPECT_EQ(fail.Calls(), c.statements) << c.name;
             EXPECT_EQ(fail.Fired(), !c.raised.empty()) << c.name;
-            EXPECT_EQ(fail.FailedSql(),
-                      c.raised.empty() ? "" : "select " + std::to_string(c.k) + " from rdb$database")
+            EXPECT_EQ(
+                fail.FailedSql(),
+                c.raised.empty() ? "" : "select " + std::to_string(c.k) + " from rdb$database")
                 << c.name;
         }
         // Disarmed with the fixture: nothing raises any more.
@@ -50,7 +51,8 @@ TEST(StatementFault, TheKthCallFailsOnce) {
 
 TEST(StatementFault, RaiseFunctionAndOneFixtureAtATime) {
     {
-        TFailStatement fail(2, [](const AnsiString& sql) { throw EConvertError("engine: " + sql); });
+        TFailStatement fail(2,
+                            [](const AnsiString& sql) { throw EConvertError("engine: " + sql); });
         CheckStatementFault("a");
         EXPECT_THROW(CheckStatementFault("b"), EConvertError);
         EXPECT_THROW(TFailStatement second(1), std::logic_error);

@@ -153,11 +153,16 @@ TEST(Streams, FileShareFlags) {
         bool secondOpens;
     };
     const Case cases[] = {
-        {"exclusive refuses a reader", fmOpenRead | fmShareExclusive, fmOpenRead | fmShareDenyWrite, false},
-        {"exclusive refuses exclusive", fmOpenReadWrite | fmShareExclusive, fmOpenRead | fmShareExclusive, false},
-        {"two deny-write readers", fmOpenRead | fmShareDenyWrite, fmOpenRead | fmShareDenyWrite, true},
-        {"deny-write refuses exclusive", fmOpenRead | fmShareDenyWrite, fmOpenReadWrite | fmShareExclusive, false},
-        {"deny-none asks for nothing", fmOpenRead | fmShareExclusive, fmOpenRead | fmShareDenyNone, true},
+        {"exclusive refuses a reader", fmOpenRead | fmShareExclusive, fmOpenRead | fmShareDenyWrite,
+         false},
+        {"exclusive refuses exclusive", fmOpenReadWrite | fmShareExclusive,
+         fmOpenRead | fmShareExclusive, false},
+        {"two deny-write readers", fmOpenRead | fmShareDenyWrite, fmOpenRead | fmShareDenyWrite,
+         true},
+        {"deny-write refuses exclusive", fmOpenRead | fmShareDenyWrite,
+         fmOpenReadWrite | fmShareExclusive, false},
+        {"deny-none asks for nothing", fmOpenRead | fmShareExclusive, fmOpenRead | fmShareDenyNone,
+         true},
         {"no flags, no lock", fmOpenRead, fmOpenRead | fmShareExclusive, true},
         {"create refused while held", fmOpenRead | fmShareDenyWrite, fmCreate, false},
     };

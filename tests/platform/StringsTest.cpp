@@ -39,7 +39,11 @@ TEST(TStringsTest, CommaTextQuotesAsThePlatform) {
         {"empty last of two", {"x", ""}, "x,"},
         {"other punctuation stays", {"x;y", "'a'", "=1"}, "x;y,'a',=1"},
         {"Russian letters stay", {"Привет"_a, "мир"_a}, "Привет,мир"_a},
-        {"no-break space stays", {"1\xA0" "000"}, "1\xA0" "000"},
+        {"no-break space stays",
+         {"1\xA0"
+          "000"},
+         "1\xA0"
+         "000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,7 +72,11 @@ TEST(TStringsTest, SetCommaTextSplitsAsThePlatform) {
         {"leading comma gives empty", ",a", {"", "a"}},
         {"two commas", "a,,b", {"a", "", "b"}},
         {"text after closing quote", "\"ab\"cd,e", {"ab", "cd", "e"}},
-        {"control chars are blanks", "\x01" "a\x1F" "b", {"a", "b"}},
+        {"control chars are blanks",
+         "\x01"
+         "a\x1F"
+         "b",
+         {"a", "b"}},
         {"unterminated quote keeps the rest", "\"abc", {"abc"}},
         {"unterminated quote with doubled", "x,\"a\"\"b", {"x", "a\"b"}},
     };
@@ -141,7 +149,7 @@ TEST(TStringsTest, NamesAndValues) {
     EXPECT_EQ(l.Names(3), "");
     EXPECT_EQ(l.Values("A"), "1");
     EXPECT_EQ(l.Values("иМЯ"_a), "Значение=2"_a);  // Russian letters compare without case
-    EXPECT_EQ(l.Values("c"), "");                    // a line without '=' has no name
+    EXPECT_EQ(l.Values("c"), "");                  // a line without '=' has no name
     EXPECT_EQ(l.IndexOfName("c"), -1);
     EXPECT_EQ(l.ValueFromIndex(3), "x");
     EXPECT_EQ(l.ValueFromIndex(4), "");

@@ -56,16 +56,20 @@ const TPropTable& TWidget::StaticPropTable() {
         {
             PublishedProp<&TWidget::Count, &TWidget::SetCount>("Count", 0),
             PublishedProp<&TWidget::Caption, &TWidget::SetCaption>(
-                "Caption", NoDefault, [](const TObject* o) { return static_cast<const TWidget*>(o)->count > 0; }),
+                "Caption", NoDefault,
+                [](const TObject* o) { return static_cast<const TWidget*>(o)->count > 0; }),
             PublishedProp<&TWidget::Visible, &TWidget::SetVisible>("Visible", 1),
-            PublishedProp<&TWidget::Align, &TWidget::SetAlign>("Align", alNone, nullptr, kAlignNames, 4),
-            PublishedProp<&TWidget::Options, &TWidget::SetOptions>("Options", 0, nullptr, kOptionNames, 3),
+            PublishedProp<&TWidget::Align, &TWidget::SetAlign>("Align", alNone, nullptr,
+                                                               kAlignNames, 4),
+            PublishedProp<&TWidget::Options, &TWidget::SetOptions>("Options", 0, nullptr,
+                                                                   kOptionNames, 3),
             PublishedProp<&TWidget::Ratio, &TWidget::SetRatio>("Ratio"),
             PublishedProp<&TWidget::Big, &TWidget::SetBig>("Big", NoDefault),
             PublishedProp<&TWidget::Version, nullptr>("Version"),
             PublishedProp<&TWidget::Data, &TWidget::SetData>("Data"),
             PublishedProp<&TWidget::Buddy, &TWidget::SetBuddy>("Buddy"),
-            PublishedProp<&TWidget::Tag, &TWidget::SetTag>("Tag", 5),  // republished with a new default
+            PublishedProp<&TWidget::Tag, &TWidget::SetTag>("Tag",
+                                                           5),  // republished with a new default
         }};
     return table;
 }
@@ -74,8 +78,9 @@ TEST(TypInfoTest, TableListsAncestorsFirstOnce) {
     TWidget w(nullptr);
     std::vector<std::string> names;
     for (const TPropInfo* p : GetPropList(&w)) names.push_back(p->Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Name", "Tag", "Count", "Caption", "Visible", "Align", "Options",
-                                               "Ratio", "Big", "Version", "Data", "Buddy"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Name", "Tag", "Count", "Caption", "Visible", "Align",
+                                        "Options", "Ratio", "Big", "Version", "Data", "Buddy"}));
     EXPECT_EQ(GetPropInfo(&w, "tag")->Default, 5);  // the descendant's entry
     EXPECT_EQ(GetPropInfo(&w, "ALIGN")->Kind, tkEnumeration);
     EXPECT_EQ(GetPropInfo(&w, "Options")->Kind, tkSet);
@@ -92,8 +97,8 @@ TEST(TypInfoTest, ValuesAsVariantAndText) {
         const char* name;
         const char* prop;
         Variant in;
-        const char* text;   // GetPropText after setting
-        Variant out;        // GetPropValue after setting
+        const char* text;  // GetPropText after setting
+        Variant out;       // GetPropValue after setting
     };
     const Case cases[] = {
         {"integer", "Count", Variant(12), "12", Variant(12)},
@@ -102,7 +107,8 @@ TEST(TypInfoTest, ValuesAsVariantAndText) {
         {"boolean", "Visible", Variant(false), "False", Variant(false)},
         {"enumeration by name", "Align", Variant("ALCLIENT"), "alClient", Variant("alClient")},
         {"enumeration by ordinal", "Align", Variant(1), "alTop", Variant("alTop")},
-        {"set by names", "Options", Variant("[opUnder, opBold]"), "opBold,opUnder", Variant("opBold,opUnder")},
+        {"set by names", "Options", Variant("[opUnder, opBold]"), "opBold,opUnder",
+         Variant("opBold,opUnder")},
         {"set by bits", "Options", Variant(2), "opItalic", Variant("opItalic")},
         {"empty set", "Options", Variant(""), "", Variant("")},
         {"float uses the decimal separator", "Ratio", Variant(2.5), "2,5", Variant(2.5)},
@@ -135,15 +141,24 @@ TEST(TypInfoTest, Errors) {
     };
     const Case cases[] = {
         {"unknown", [](TWidget& w) { GetPropValue(&w, "Nope"); }, "Property Nope does not exist"},
-        {"read-only", [](TWidget& w) { SetPropValue(&w, "Version", Variant(1)); }, "Property is read-only"},
-        {"read-only text", [](TWidget& w) { SetPropText(&w, "Version", "1"); }, "Property is read-only"},
-        {"enum name", [](TWidget& w) { SetPropValue(&w, "Align", Variant("alLeft")); }, "Invalid property value"},
-        {"enum ordinal", [](TWidget& w) { SetPropValue(&w, "Align", Variant(4)); }, "Invalid property value"},
-        {"set name", [](TWidget& w) { SetPropText(&w, "Options", "[opBold,opStrike]"); }, "Invalid property value"},
-        {"set bits", [](TWidget& w) { SetPropValue(&w, "Options", Variant(8)); }, "Invalid property value"},
-        {"integer text", [](TWidget& w) { SetPropText(&w, "Count", "12x"); }, "Invalid property value"},
-        {"float text", [](TWidget& w) { SetPropText(&w, "Ratio", "abc"); }, "Invalid property value"},
-        {"bad component name", [](TWidget& w) { SetPropText(&w, "Name", "1a"); }, "''1a'' is not a valid component name"},
+        {"read-only", [](TWidget& w) { SetPropValue(&w, "Version", Variant(1)); },
+         "Property is read-only"},
+        {"read-only text", [](TWidget& w) { SetPropText(&w, "Version", "1"); },
+         "Property is read-only"},
+        {"enum name", [](TWidget& w) { SetPropValue(&w, "Align", Variant("alLeft")); },
+         "Invalid property value"},
+        {"enum ordinal", [](TWidget& w) { SetPropValue(&w, "Align", Variant(4)); },
+         "Invalid property value"},
+        {"set name", [](TWidget& w) { SetPropText(&w, "Options", "[opBold,opStrike]"); },
+         "Invalid property value"},
+        {"set bits", [](TWidget& w) { SetPropValue(&w, "Options", Variant(8)); },
+         "Invalid property value"},
+        {"integer text", [](TWidget& w) { SetPropText(&w, "Count", "12x"); },
+         "Invalid property value"},
+        {"float text", [](TWidget& w) { SetPropText(&w, "Ratio", "abc"); },
+         "Invalid property value"},
+        {"bad component name", [](TWidget& w) { SetPropText(&w, "Name", "1a"); },
+         "''1a'' is not a valid component name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,9 +190,17 @@ TEST(TypInfoTest, DefaultsAndStoredTests) {
             EXPECT_EQ(IsStoredProp(&w, info), c.stored);
         }
     };
-    check({{"Count", true, true}, {"Caption", true, false}, {"Visible", true, true}, {"Align", true, true},
-           {"Options", true, true}, {"Ratio", true, true}, {"Big", false, true}, {"Data", true, true},
-           {"Buddy", true, true}, {"Tag", false, true}, {"Name", true, false}});
+    check({{"Count", true, true},
+           {"Caption", true, false},
+           {"Visible", true, true},
+           {"Align", true, true},
+           {"Options", true, true},
+           {"Ratio", true, true},
+           {"Big", false, true},
+           {"Data", true, true},
+           {"Buddy", true, true},
+           {"Tag", false, true},
+           {"Name", true, false}});
     w.count = 2;
     w.caption = "x";
     w.visible = false;
@@ -186,8 +209,14 @@ TEST(TypInfoTest, DefaultsAndStoredTests) {
     w.data = Null;
     w.buddy = &buddy;
     w.SetTag(5);
-    check({{"Count", false, true}, {"Caption", false, true}, {"Visible", false, true}, {"Options", false, true},
-           {"Ratio", false, true}, {"Data", false, true}, {"Buddy", false, true}, {"Tag", true, true}});
+    check({{"Count", false, true},
+           {"Caption", false, true},
+           {"Visible", false, true},
+           {"Options", false, true},
+           {"Ratio", false, true},
+           {"Data", false, true},
+           {"Buddy", false, true},
+           {"Tag", true, true}});
     EXPECT_EQ(GetPropText(&w, "Buddy"), "Buddy1");
     EXPECT_EQ(GetOrdProp(&w, *GetPropInfo(&w, "Options")), 2);
 }

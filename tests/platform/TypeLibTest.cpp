@@ -11,7 +11,8 @@ TEST(TypeLib, NothingLoadsOrRegisters) {
     };
     const Case cases[] = {
         {"by file", [](ITypeLib** t) { return LoadTypeLib(u"/tmp/x.tlb", t); }},
-        {"by file without registering", [](ITypeLib** t) { return LoadTypeLibEx(u"/tmp/x.tlb", REGKIND_NONE, t); }},
+        {"by file without registering",
+         [](ITypeLib** t) { return LoadTypeLibEx(u"/tmp/x.tlb", REGKIND_NONE, t); }},
         {"registered", [&](ITypeLib** t) { return LoadRegTypeLib(lib, 1, 0, 0, t); }},
     };
     for (const Case& c : cases) {

@@ -59,7 +59,9 @@ std::string Show(const Variant& v) {
     return std::to_string(v.VType()) + ":" + VarToStr(v);
 }
 
-Variant Cur(double x) { return Variant::OfCurrencyRaw(llround(x * 10000)); }
+Variant Cur(double x) {
+    return Variant::OfCurrencyRaw(llround(x * 10000));
+}
 
 TEST(Variant, StringPayloadIsSharedAndCopiedOnWrite) {
     Variant a(AnsiString("payload text that is longer than any small-string buffer"));
@@ -215,12 +217,14 @@ TEST(Variant, ConversionMatrix) {
         {"double to int64", Variant(3e9), varInt64, Err::None, "20:3000000000"},
         {"double to string", Variant(1.5), varString, Err::None, "256:1,5"},
         {"double to single overflow", Variant(1e300), varSingle, Err::Overflow, ""},
-        {"double to currency rounds to 4 places", Variant(1.23456), varCurrency, Err::None, "6:1,2346"},
+        {"double to currency rounds to 4 places", Variant(1.23456), varCurrency, Err::None,
+         "6:1,2346"},
         {"double to currency overflow", Variant(1e300), varCurrency, Err::Overflow, ""},
         {"currency to integer halves to even", Cur(2.5), varInteger, Err::None, "3:2"},
         {"currency to double", Cur(-1.25), varDouble, Err::None, "5:-1,25"},
         {"currency to string", Cur(12.5), varString, Err::None, "256:12,5"},
-        {"date to string", Variant::OfDate(36526.5), varString, Err::None, "256:01.01.2000 12:00:00"},
+        {"date to string", Variant::OfDate(36526.5), varString, Err::None,
+         "256:01.01.2000 12:00:00"},
         {"date to double", Variant::OfDate(2.25), varDouble, Err::None, "5:2,25"},
         {"boolean true to integer", Variant(true), varInteger, Err::None, "3:-1"},
         {"boolean false to double", Variant(false), varDouble, Err::None, "5:0"},
@@ -239,19 +243,24 @@ TEST(Variant, ConversionMatrix) {
         {"string to date fails", Variant("31.02.2000"), varDate, Err::Cast, ""},
         {"string to currency", Variant("10,12345"), varCurrency, Err::None, "6:10,1234"},
         {"string to olestr", Variant("Привет"_a), varOleStr, Err::None, "8:" + "Привет"_a},
-        {"olestr to string", Variant(WideString(u"Привет")), varString, Err::None, "256:" + "Привет"_a},
+        {"olestr to string", Variant(WideString(u"Привет")), varString, Err::None,
+         "256:" + "Привет"_a},
         {"olestr to integer", Variant(WideString(u"77")), varInteger, Err::None, "3:77"},
         {"int64 to integer overflow", Variant(5000000000LL), varInteger, Err::Overflow, ""},
         {"int64 to string", Variant(5000000000LL), varString, Err::None, "256:5000000000"},
         {"longword to integer overflow", Variant(4000000000u), varInteger, Err::Overflow, ""},
-        {"int64 to currency, largest", Variant(922337203685477LL), varCurrency, Err::None, "6:922337203685477"},
-        {"int64 to currency, one above", Variant(922337203685478LL), varCurrency, Err::Overflow, ""},
+        {"int64 to currency, largest", Variant(922337203685477LL), varCurrency, Err::None,
+         "6:922337203685477"},
+        {"int64 to currency, one above", Variant(922337203685478LL), varCurrency, Err::Overflow,
+         ""},
         {"int64 to currency, smallest", Variant(-922337203685477LL), varCurrency, Err::None,
          "6:-922337203685477"},
-        {"int64 to currency, one below", Variant(-922337203685478LL), varCurrency, Err::Overflow, ""},
+        {"int64 to currency, one below", Variant(-922337203685478LL), varCurrency, Err::Overflow,
+         ""},
         {"int64 to currency, highest int64", Variant(INT64_MAX), varCurrency, Err::Overflow, ""},
         {"int64 to currency, lowest int64", Variant(INT64_MIN), varCurrency, Err::Overflow, ""},
-        {"longword to currency, highest", Variant(4294967295u), varCurrency, Err::None, "6:4294967295"},
+        {"longword to currency, highest", Variant(4294967295u), varCurrency, Err::None,
+         "6:4294967295"},
         {"unknown to integer", Variant(static_cast<IUnknown*>(&obj)), varInteger, Err::Cast, ""},
         {"unknown to string", Variant(static_cast<IUnknown*>(&obj)), varString, Err::Cast, ""},
         {"error to integer", Variant::OfError(5), varInteger, Err::Cast, ""},
@@ -281,7 +290,8 @@ TEST(Variant, ConversionErrorsNameTheTypes) {
         VarAsType(Variant(70000), varSmallint);
         FAIL();
     } catch (const EVariantError& e) {
-        EXPECT_EQ(e.Message(), "Overflow while converting variant of type (Integer) into type (Smallint)");
+        EXPECT_EQ(e.Message(),
+                  "Overflow while converting variant of type (Integer) into type (Smallint)");
     }
     struct Name {
         Variant v;
@@ -289,9 +299,11 @@ TEST(Variant, ConversionErrorsNameTheTypes) {
     };
     Integer n = 0;
     const Name names[] = {
-        {VarArrayCreate({0, 1}, varInteger), "Could not convert variant of type (Array Integer) into type (String)"},
+        {VarArrayCreate({0, 1}, varInteger),
+         "Could not convert variant of type (Array Integer) into type (String)"},
         {Variant::OfAny(&n), "Could not convert variant of type (Any) into type (String)"},
-        {Variant(static_cast<IUnknown*>(nullptr)), "Could not convert variant of type (Unknown) into type (String)"},
+        {Variant(static_cast<IUnknown*>(nullptr)),
+         "Could not convert variant of type (Unknown) into type (String)"},
     };
     for (const Name& c : names) {
         try {
@@ -330,8 +342,10 @@ TEST(Variant, OperatorPromotion) {
         {"int + int", 2, opAdd, 3, Err::None, "3:5"},
         {"int + int overflows into int64", MaxInt, opAdd, 1, Err::None, "20:2147483648"},
         {"int * int overflows into int64", 65536, opMultiply, 65536, Err::None, "20:4294967296"},
-        {"int64 + int64 overflow raises", Variant(INT64_MAX), opAdd, Variant(1LL), Err::Overflow, ""},
-        {"smallint + byte", Variant(short(2)), opAdd, Variant((unsigned char)(3)), Err::None, "3:5"},
+        {"int64 + int64 overflow raises", Variant(INT64_MAX), opAdd, Variant(1LL), Err::Overflow,
+         ""},
+        {"smallint + byte", Variant(short(2)), opAdd, Variant((unsigned char)(3)), Err::None,
+         "3:5"},
         {"int + int64", 1, opAdd, Variant(2LL), Err::None, "20:3"},
         {"int + double", 1, opAdd, 0.5, Err::None, "5:1,5"},
         {"single + int gives double", Variant(0.5f), opAdd, 1, Err::None, "5:1,5"},
@@ -342,7 +356,8 @@ TEST(Variant, OperatorPromotion) {
         {"date - date stays date", Variant::OfDate(3), opSubtract, Variant::OfDate(1), Err::None,
          "7:01.01.1900"},
         {"string + string concatenates", "ab", opAdd, "cd", Err::None, "256:abcd"},
-        {"olestr + olestr stays olestr", WideString(u"ab"), opAdd, WideString(u"c"), Err::None, "8:abc"},
+        {"olestr + olestr stays olestr", WideString(u"ab"), opAdd, WideString(u"c"), Err::None,
+         "8:abc"},
         {"olestr + string gives string", WideString(u"ab"), opAdd, "c", Err::None, "256:abc"},
         {"string + int adds as numbers", "12", opAdd, 3, Err::None, "5:15"},
         {"int + string adds as numbers", 3, opAdd, "1,5", Err::None, "5:4,5"},
@@ -372,7 +387,8 @@ TEST(Variant, OperatorPromotion) {
         {"int mod int", -7, opModulus, 3, Err::None, "3:-1"},
         {"mod by zero", 7, opModulus, 0, Err::DivByZero, ""},
         {"div by zero", 7, opIntDivide, 0, Err::DivByZero, ""},
-        {"minint div -1 promotes", Variant(Integer(INT32_MIN)), opIntDivide, -1, Err::None, "20:2147483648"},
+        {"minint div -1 promotes", Variant(Integer(INT32_MIN)), opIntDivide, -1, Err::None,
+         "20:2147483648"},
         {"string div int", "9", opIntDivide, 2, Err::None, "3:4"},
         {"int shl", 1, opShiftLeft, 4, Err::None, "3:16"},
         {"int shl wraps at 32 bits", 1, opShiftLeft, 31, Err::None, "3:-2147483648"},
@@ -384,11 +400,13 @@ TEST(Variant, OperatorPromotion) {
     };
     for (const Case& c : cases) {
         Variant r;
-        Err e = Catch([&] {
-            Variant x = c.l;
-            VarOp(x, c.r, c.op);
-            return x;
-        }, r);
+        Err e = Catch(
+            [&] {
+                Variant x = c.l;
+                VarOp(x, c.r, c.op);
+                return x;
+            },
+            r);
         EXPECT_EQ(e, c.err) << c.name;
         if (e == Err::None && c.err == Err::None) {
             EXPECT_EQ(Show(r), c.expected) << c.name;
@@ -426,11 +444,13 @@ TEST(Variant, UnaryOperators) {
     };
     for (const Case& c : cases) {
         Variant r;
-        Err e = Catch([&] {
-            Variant x = c.v;
-            VarUnaryOp(x, c.op);
-            return x;
-        }, r);
+        Err e = Catch(
+            [&] {
+                Variant x = c.v;
+                VarUnaryOp(x, c.op);
+                return x;
+            },
+            r);
         EXPECT_EQ(e, c.err) << c.name;
         if (e == Err::None && c.err == Err::None) {
             EXPECT_EQ(Show(r), c.expected) << c.name;
@@ -439,10 +459,10 @@ TEST(Variant, UnaryOperators) {
 }
 
 TEST(Variant, NullPropagatesThroughEveryBinaryOperator) {
-    const TVarOp ops[] = {opAdd, opSubtract, opMultiply, opDivide, opIntDivide, opModulus,
-                          opShiftLeft, opShiftRight, opAnd, opOr, opXor};
-    const Variant others[] = {Unassigned, Null, 1, 2.5, "x", true, Variant::OfDate(1), Cur(1),
-                              Variant(3LL)};
+    const TVarOp ops[] = {opAdd,       opSubtract,   opMultiply, opDivide, opIntDivide, opModulus,
+                          opShiftLeft, opShiftRight, opAnd,      opOr,     opXor};
+    const Variant others[] = {Unassigned,         Null,   1,           2.5, "x", true,
+                              Variant::OfDate(1), Cur(1), Variant(3LL)};
     for (TVarOp op : ops) {
         for (const Variant& o : others) {
             Variant a = Null;
@@ -487,8 +507,8 @@ TEST(Variant, Comparisons) {
         {"int above null", 0, Null, 1, Err::None},
         {"null below empty", Null, Unassigned, -1, Err::None},
         {"errors by code", Variant::OfError(1), Variant::OfError(2), -1, Err::None},
-        {"unknowns", Variant(static_cast<IUnknown*>(&obj)), Variant(static_cast<IUnknown*>(&obj)), 0,
-         Err::InvalidOp},
+        {"unknowns", Variant(static_cast<IUnknown*>(&obj)), Variant(static_cast<IUnknown*>(&obj)),
+         0, Err::InvalidOp},
     };
     const TVarOp ops[] = {opCmpEQ, opCmpNE, opCmpLT, opCmpLE, opCmpGT, opCmpGE};
     for (const Case& c : cases) {
@@ -497,9 +517,12 @@ TEST(Variant, Comparisons) {
             Err e = Catch([&] { return Variant(VarCompare(c.a, c.b, op)); }, r);
             ASSERT_EQ(e, c.err) << c.name;
             if (e != Err::None) break;
-            bool want = op == opCmpEQ ? c.order == 0 : op == opCmpNE ? c.order != 0
-                      : op == opCmpLT ? c.order < 0  : op == opCmpLE ? c.order <= 0
-                      : op == opCmpGT ? c.order > 0  : c.order >= 0;
+            bool want = op == opCmpEQ   ? c.order == 0
+                        : op == opCmpNE ? c.order != 0
+                        : op == opCmpLT ? c.order < 0
+                        : op == opCmpLE ? c.order <= 0
+                        : op == opCmpGT ? c.order > 0
+                                        : c.order >= 0;
             EXPECT_EQ(r.AsBoolean(), want) << c.name << " op " << op;
         }
         if (c.err == Err::None) {
@@ -517,9 +540,13 @@ TEST(Variant, Comparisons) {
 
 // The operators apply only where a Variant takes part.
 template <class A, class B>
-concept Addable = requires(A a, B b) { a + b; };
+concept Addable = requires(A a, B b) {
+    a + b;
+};
 template <class A, class B>
-concept Modable = requires(A a, B b) { a % b; };
+concept Modable = requires(A a, B b) {
+    a % b;
+};
 static_assert(Addable<Variant, int> && Addable<int, Variant> && Modable<Variant, double>);
 static_assert(!Addable<const char*, const char*>);
 static_assert(!Modable<int, double>);
@@ -565,11 +592,16 @@ TEST(VariantArray, BoundsAndElementAccess) {
         const char* name;
         std::vector<Integer> idx;
     };
-    const Bad bad[] = {{"below first", {0, -1}}, {"above first", {4, -1}}, {"above second", {1, 1}},
-                       {"too few indices", {1}}, {"too many", {1, -1, 0}}};
+    const Bad bad[] = {{"below first", {0, -1}},
+                       {"above first", {4, -1}},
+                       {"above second", {1, 1}},
+                       {"too few indices", {1}},
+                       {"too many", {1, -1, 0}}};
     for (const Bad& b : bad) {
-        EXPECT_THROW(VarArrayGet(a, b.idx.data(), Integer(b.idx.size())), EVariantBadIndexError) << b.name;
-        EXPECT_THROW(VarArrayPut(a, 1, b.idx.data(), Integer(b.idx.size())), EVariantBadIndexError) << b.name;
+        EXPECT_THROW(VarArrayGet(a, b.idx.data(), Integer(b.idx.size())), EVariantBadIndexError)
+            << b.name;
+        EXPECT_THROW(VarArrayPut(a, 1, b.idx.data(), Integer(b.idx.size())), EVariantBadIndexError)
+            << b.name;
     }
     EXPECT_THROW(VarArrayLowBound(a, 3), EVariantBadIndexError);
     EXPECT_THROW(VarArrayLowBound(a, 0), EVariantBadIndexError);
@@ -596,7 +628,8 @@ TEST(VariantArray, CreateRefusesWhatCannotBeStored) {
         {"decimal", {0, 1}, varDecimal},
         {"too large", {0, MaxInt - 1, 0, MaxInt - 1}, varDouble},
     };
-    for (const Case& c : cases) EXPECT_THROW(VarArrayCreate(c.bounds, c.type), EVariantArrayCreateError) << c.name;
+    for (const Case& c : cases)
+        EXPECT_THROW(VarArrayCreate(c.bounds, c.type), EVariantArrayCreateError) << c.name;
     Variant empty = VarArrayCreate({0, -1}, varVariant);
     EXPECT_EQ(VarArrayHighBound(empty, 1), -1);
 }

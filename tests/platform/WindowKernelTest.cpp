@@ -83,7 +83,9 @@ TEST_F(TKernelTest, ClientAreaFollowsTheFrameStyles) {
         {"sizing frame and caption", WS_OVERLAPPEDWINDOW, 0, {0, 0, 192, 73}},
         {"tool window caption", WS_POPUP | WS_CAPTION, WS_EX_TOOLWINDOW, {0, 0, 194, 79}},
         {"vertical scroll bar", WS_POPUP | WS_VSCROLL, 0, {0, 0, 184, 100}},
-        {"both scroll bars and border", WS_POPUP | WS_BORDER | WS_VSCROLL | WS_HSCROLL, 0,
+        {"both scroll bars and border",
+         WS_POPUP | WS_BORDER | WS_VSCROLL | WS_HSCROLL,
+         0,
          {0, 0, 182, 82}},
     };
     for (const Case& c : cases) {
@@ -139,7 +141,7 @@ TEST_F(TKernelTest, TreeAndCoordinates) {
     ShowWindow(inner, SW_HIDE);
     EXPECT_EQ(WindowFromPoint({127, 87}), b);
     EnableWindow(b, false);
-    EXPECT_EQ(WindowFromPoint({127, 87}), a);  // the sibling below it
+    EXPECT_EQ(WindowFromPoint({127, 87}), a);           // the sibling below it
     EXPECT_EQ(ChildWindowFromPoint(top, {25, 35}), b);  // disabled windows count here
     // SetParent moves a window with its children.
     EXPECT_EQ(SetParent(b, a), top);
@@ -238,8 +240,9 @@ TEST_F(TKernelTest, ShowActivateFocusAndDestroyOrder) {
     std::vector<std::pair<HWND, UINT>> order;
     for (const TRecord& r : log)
         if (r.msg == WM_DESTROY || r.msg == WM_NCDESTROY) order.push_back({r.wnd, r.msg});
-    EXPECT_EQ(order, (std::vector<std::pair<HWND, UINT>>{
-                         {f1, WM_DESTROY}, {e1, WM_DESTROY}, {e1, WM_NCDESTROY}, {f1, WM_NCDESTROY}}));
+    EXPECT_EQ(order,
+              (std::vector<std::pair<HWND, UINT>>{
+                  {f1, WM_DESTROY}, {e1, WM_DESTROY}, {e1, WM_NCDESTROY}, {f1, WM_NCDESTROY}}));
     EXPECT_FALSE(IsWindow(e1));
 }
 
@@ -361,16 +364,16 @@ TEST_F(TKernelTest, KeyboardMessagesAndTranslation) {
     ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
     EXPECT_TRUE(GetKeyState('A') & 0x8000);
     EXPECT_EQ(m.message, WM_KEYDOWN);
-    EXPECT_EQ(m.lParam & 0xFFFF, 1);                  // repeat count
-    EXPECT_EQ((m.lParam >> 16) & 0xFF, 0x1E);         // scan code of A
-    EXPECT_EQ((m.lParam >> 30) & 3, 0);               // was up, pressed
-    keybd_event('A', 0, 0, 0);                        // auto-repeat
+    EXPECT_EQ(m.lParam & 0xFFFF, 1);           // repeat count
+    EXPECT_EQ((m.lParam >> 16) & 0xFF, 0x1E);  // scan code of A
+    EXPECT_EQ((m.lParam >> 30) & 3, 0);        // was up, pressed
+    keybd_event('A', 0, 0, 0);                 // auto-repeat
     keybd_event('A', 0, KEYEVENTF_KEYUP, 0);
     ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_EQ((m.lParam >> 30) & 3, 1);               // was down
+    EXPECT_EQ((m.lParam >> 30) & 3, 1);  // was down
     ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(m.message, WM_KEYUP);
-    EXPECT_EQ(uint32_t(m.lParam) >> 30, 3u);          // was down, released
+    EXPECT_EQ(uint32_t(m.lParam) >> 30, 3u);  // was down, released
     // Translation to characters with the modifiers held.
     struct Case {
         const char* name;
@@ -433,13 +436,13 @@ TEST_F(TKernelTest, MouseRoutingCaptureDoubleClickAndLeave) {
     wc.lpszClassName = "DblClickClass";
     RegisterClass(wc);
     HWND top = Make("TOP", WS_POPUP | WS_VISIBLE, 0, {100, 100, 300, 300});
-    HWND dbl = CreateWindowWithHandler(0, "DblClickClass", "", WS_CHILD | WS_VISIBLE, 10, 10, 50,
-                                       50, top, nullptr,
-                                       [this](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
-                                           log.push_back({h, msg, w, l});
-                                           return DefWindowProc(h, msg, w, l);
-                                       },
-                                       nullptr);
+    HWND dbl = CreateWindowWithHandler(
+        0, "DblClickClass", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top, nullptr,
+        [this](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+            log.push_back({h, msg, w, l});
+            return DefWindowProc(h, msg, w, l);
+        },
+        nullptr);
     made.push_back(dbl);
     HWND plain = Make("PLAIN", WS_CHILD | WS_VISIBLE, 0, {100, 10, 150, 60}, top);
     Pump();

@@ -11,8 +11,8 @@ namespace {
 struct TWindows {
     std::vector<HWND> made;
     HWND Make(const char* cls, const char* title, HWND parent = nullptr) {
-        HWND h = CreateWindowEx(0, cls, title, WS_POPUP, 0, 0, 0, 0, parent, nullptr, nullptr,
-                                nullptr);
+        HWND h =
+            CreateWindowEx(0, cls, title, WS_POPUP, 0, 0, 0, 0, parent, nullptr, nullptr, nullptr);
         made.push_back(h);
         return h;
     }

@@ -52,7 +52,8 @@ public:
         Close();
     }
 
-    void AddColumn(const AnsiString& Name, TFieldType Type, Integer Size = 0, bool Required = false) {
+    void AddColumn(const AnsiString& Name, TFieldType Type, Integer Size = 0,
+                   bool Required = false) {
         Columns.push_back({Name, Type, Size, Required});
     }
 
@@ -66,7 +67,7 @@ public:
     struct THeader {
         Integer Id;
         TBookmarkFlag Flag;
-        bool Own;  // Rec holds the values (editing or inserting); else Row does
+        bool Own;        // Rec holds the values (editing or inserting); else Row does
         TArrayRow* Row;  // nil once the row is deleted
         TArrayRecord Rec;
         const TArrayRecord& Values() const { return Own || !Row ? Rec : Row->Rec; }
@@ -82,10 +83,12 @@ public:
     using TDataSet::ActiveBuffer;
     using TDataSet::Buffers;
     using TDataSet::CalcBuffer;
-    using TDataSet::SetTempState;
-    using TDataSet::RestoreState;
     using TDataSet::RecordCountInBuffers;
-    static THeader* Header(char* Buffer) { return std::launder(reinterpret_cast<THeader*>(Buffer)); }
+    using TDataSet::RestoreState;
+    using TDataSet::SetTempState;
+    static THeader* Header(char* Buffer) {
+        return std::launder(reinterpret_cast<THeader*>(Buffer));
+    }
 
 protected:
     // ---- buffers
@@ -108,26 +111,26 @@ protected:
         const Integer n = Integer(Rows.size());
         for (;;) {
             switch (GetMode) {
-            case gmNext:
-                if (Cur < n) ++Cur;
-                if (Cur >= n) {
-                    Cur = n;
-                    return grEOF;
-                }
-                break;
-            case gmPrior:
-                if (Cur >= 0) --Cur;
-                if (Cur < 0) {
-                    Cur = -1;
-                    return grBOF;
-                }
-                break;
-            case gmCurrent:
-                if (Cur < 0 || Cur >= n) {
-                    if (DoCheck) DatabaseError(SRecordNotFound, this);
-                    return grError;
-                }
-                break;
+                case gmNext:
+                    if (Cur < n) ++Cur;
+                    if (Cur >= n) {
+                        Cur = n;
+                        return grEOF;
+                    }
+                    break;
+                case gmPrior:
+                    if (Cur >= 0) --Cur;
+                    if (Cur < 0) {
+                        Cur = -1;
+                        return grBOF;
+                    }
+                    break;
+                case gmCurrent:
+                    if (Cur < 0 || Cur >= n) {
+                        if (DoCheck) DatabaseError(SRecordNotFound, this);
+                        return grError;
+                    }
+                    break;
             }
             THeader* h = Header(Buffer);
             h->Row = Rows[size_t(Cur)].get();
@@ -201,7 +204,8 @@ protected:
             return;
         }
         auto row = std::make_unique<TArrayRow>(TArrayRow{NextId++, h->Rec});
-        Integer at = h->Flag == bfEOF ? Integer(Rows.size()) : std::clamp(Cur, 0, Integer(Rows.size()));
+        Integer at =
+            h->Flag == bfEOF ? Integer(Rows.size()) : std::clamp(Cur, 0, Integer(Rows.size()));
         Rows.insert(Rows.begin() + at, std::move(row));
         Cur = at;
     }
@@ -231,6 +235,7 @@ protected:
         if (!Active() || IsEmpty() || State() == dsInsert) return -1;
         return RowIndexOf(Header(ActiveBuffer())->Id) + 1;
     }
+
 public:
     void SetRecNo(Integer Value) override {
         CheckBrowseMode();
@@ -242,7 +247,6 @@ public:
     }
 
 protected:
-
     // ---- bookmarks
     void GetBookmarkData(char* Buffer, void* Data) const override {
         std::memcpy(Data, &Header(Buffer)->Id, sizeof(Integer));
@@ -251,7 +255,9 @@ protected:
         std::memcpy(&Header(Buffer)->Id, Data, sizeof(Integer));
     }
     TBookmarkFlag GetBookmarkFlag(char* Buffer) const override { return Header(Buffer)->Flag; }
-    void SetBookmarkFlag(char* Buffer, TBookmarkFlag Value) override { Header(Buffer)->Flag = Value; }
+    void SetBookmarkFlag(char* Buffer, TBookmarkFlag Value) override {
+        Header(Buffer)->Flag = Value;
+    }
 
 public:
     bool BookmarkValid(TBookmark Bookmark) const override {
@@ -302,23 +308,24 @@ public:
             TArrayRecord& rec = Header(rb)->Rec;
             size_t i = size_t(Field->FieldNo() - 1);
             switch (Field->DataType()) {
-            case ftVariant:
-                rec.Vars[i] = Buffer ? *static_cast<const Variant*>(Buffer) : Variant();
-                if (VarIsNull(rec.Vars[i])) rec.Vars[i] = Variant();
-                break;
-            case ftInterface:
-            case ftIDispatch: {
-                IUnknown* p = nullptr;
-                if (Buffer) std::memcpy(&p, Buffer, sizeof p);
-                rec.Intfs[i] = p;
-                break;
-            }
-            default:
-                if (Buffer)
-                    rec.Bytes[i] = std::string(static_cast<const char*>(Buffer), size_t(Field->DataSize()));
-                else
-                    rec.Bytes[i] = std::nullopt;
-                break;
+                case ftVariant:
+                    rec.Vars[i] = Buffer ? *static_cast<const Variant*>(Buffer) : Variant();
+                    if (VarIsNull(rec.Vars[i])) rec.Vars[i] = Variant();
+                    break;
+                case ftInterface:
+                case ftIDispatch: {
+                    IUnknown* p = nullptr;
+                    if (Buffer) std::memcpy(&p, Buffer, sizeof p);
+                    rec.Intfs[i] = p;
+                    break;
+                }
+                default:
+                    if (Buffer)
+                        rec.Bytes[i] = std::string(static_cast<const char*>(Buffer),
+                                                   size_t(Field->DataSize()));
+                    else
+                        rec.Bytes[i] = std::nullopt;
+                    break;
             }
         } else {
             char* area = rb + kCalcOffset + Field->Offset();
@@ -338,7 +345,8 @@ private:
     // A blob's bytes in memory; a written stream stores them into the record when freed.
     class TBlobStream : public TMemoryStream {
     public:
-        TBlobStream(TArrayDataSet* ds, TField* f, TBlobStreamMode mode) : ds_(ds), field_(f), mode_(mode) {
+        TBlobStream(TArrayDataSet* ds, TField* f, TBlobStreamMode mode)
+            : ds_(ds), field_(f), mode_(mode) {
             char* rb = ds->ActiveRecBuf();
             if (mode == bmWrite) {
                 if (!dsWriteModes.Contains(ds->State())) DatabaseError(SNotEditing, ds);
@@ -346,7 +354,8 @@ private:
                 return;
             }
             if (rb) {
-                const std::optional<std::string>& v = ds->RecordFor(rb).Bytes[size_t(f->FieldNo() - 1)];
+                const std::optional<std::string>& v =
+                    ds->RecordFor(rb).Bytes[size_t(f->FieldNo() - 1)];
                 if (v && !v->empty()) Write(v->data(), Integer(v->size()));
             }
             SetPosition(0);
@@ -356,7 +365,8 @@ private:
             char* rb = ds_->ActiveRecBuf();
             if (!rb) return;
             if (!TArrayDataSet::Header(rb)->Own) return;
-            std::optional<std::string>& v = TArrayDataSet::Header(rb)->Rec.Bytes[size_t(field_->FieldNo() - 1)];
+            std::optional<std::string>& v =
+                TArrayDataSet::Header(rb)->Rec.Bytes[size_t(field_->FieldNo() - 1)];
             if (Size() == 0)
                 v = std::nullopt;
             else
@@ -381,64 +391,65 @@ private:
     static bool ReadValue(const TArrayRecord& rec, TField* Field, void* Buffer) {
         size_t i = size_t(Field->FieldNo() - 1);
         switch (Field->DataType()) {
-        case ftVariant:
-            if (VarIsEmpty(rec.Vars[i])) return false;
-            if (Buffer) *static_cast<Variant*>(Buffer) = rec.Vars[i];
-            return true;
-        case ftInterface:
-        case ftIDispatch:
-            if (!rec.Intfs[i]) return false;
-            if (Buffer) {
-                IUnknown* p = rec.Intfs[i].Get();
-                p->AddRef();
-                std::memcpy(Buffer, &p, sizeof p);
-            }
-            return true;
-        default:
-            if (!rec.Bytes[i]) return false;
-            if (Buffer) CopyBytes(Buffer, *rec.Bytes[i]);
-            return true;
+            case ftVariant:
+                if (VarIsEmpty(rec.Vars[i])) return false;
+                if (Buffer) *static_cast<Variant*>(Buffer) = rec.Vars[i];
+                return true;
+            case ftInterface:
+            case ftIDispatch:
+                if (!rec.Intfs[i]) return false;
+                if (Buffer) {
+                    IUnknown* p = rec.Intfs[i].Get();
+                    p->AddRef();
+                    std::memcpy(Buffer, &p, sizeof p);
+                }
+                return true;
+            default:
+                if (!rec.Bytes[i]) return false;
+                if (Buffer) CopyBytes(Buffer, *rec.Bytes[i]);
+                return true;
         }
     }
     // Values of 4 and 8 bytes (integers, floats, dates) are copied without a library call.
     static void CopyBytes(void* Dest, const std::string& Src) {
         switch (Src.size()) {
-        case 4:
-            std::memcpy(Dest, Src.data(), 4);
-            break;
-        case 8:
-            std::memcpy(Dest, Src.data(), 8);
-            break;
-        default:
-            std::memcpy(Dest, Src.data(), Src.size());
-            break;
+            case 4:
+                std::memcpy(Dest, Src.data(), 4);
+                break;
+            case 8:
+                std::memcpy(Dest, Src.data(), 8);
+                break;
+            default:
+                std::memcpy(Dest, Src.data(), Src.size());
+                break;
         }
     }
 
     // The buffer field reads and writes go to in the current state.
     char* ActiveRecBuf() const {
         switch (State()) {
-        case dsBrowse:
-        case dsBlockRead:
-            return IsEmpty() ? nullptr : ActiveBuffer();
-        case dsEdit:
-        case dsInsert:
-        case dsNewValue:
-        case dsOldValue:
-        case dsCurValue:
-            return ActiveBuffer();
-        case dsCalcFields:
-            return CalcBuffer();
-        case dsFilter:
-            return FilterBuffer;
-        default:
-            return nullptr;
+            case dsBrowse:
+            case dsBlockRead:
+                return IsEmpty() ? nullptr : ActiveBuffer();
+            case dsEdit:
+            case dsInsert:
+            case dsNewValue:
+            case dsOldValue:
+            case dsCurValue:
+                return ActiveBuffer();
+            case dsCalcFields:
+                return CalcBuffer();
+            case dsFilter:
+                return FilterBuffer;
+            default:
+                return nullptr;
         }
     }
     // The values a buffer shows: old and current values come from the stored row.
     const TArrayRecord& RecordFor(char* rb) const {
         const THeader* h = Header(rb);
-        if ((State() == dsOldValue || State() == dsCurValue) && h->Row && h->Flag == bfCurrent) return h->Row->Rec;
+        if ((State() == dsOldValue || State() == dsCurValue) && h->Row && h->Flag == bfCurrent)
+            return h->Row->Rec;
         return h->Values();
     }
     bool Accept(char* Buffer) { return !Filtered() || !OnFilterRecord() || AcceptFiltered(Buffer); }
@@ -485,5 +496,7 @@ private:
 
 public:
     // Rows added before opening get ids here.
-    void AddRowRaw(TArrayRecord rec) { Rows.push_back(std::make_unique<TArrayRow>(TArrayRow{NextId++, std::move(rec)})); }
+    void AddRowRaw(TArrayRecord rec) {
+        Rows.push_back(std::make_unique<TArrayRow>(TArrayRow{NextId++, std::move(rec)}));
+    }
 };

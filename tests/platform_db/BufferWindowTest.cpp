@@ -31,7 +31,17 @@ TEST(BufferWindow, FiveRowLinkWhileScrolling) {
     ASSERT_EQ(ds.BufferCount(), 5);
     auto by = [](Integer n) { return [n](TDataSet& d) { return d.MoveBy(n); }; };
     const std::vector<WindowStep> steps = {
-        {"first", [](TDataSet& d) { d.First(); return 0; }, 0, "check,changed", 0, {1, 2, 3, 4, 5}, true, false},
+        {"first",
+         [](TDataSet& d) {
+             d.First();
+             return 0;
+         },
+         0,
+         "check,changed",
+         0,
+         {1, 2, 3, 4, 5},
+         true,
+         false},
         {"next inside", by(1), 1, "check,scrolled 0", 1, {1, 2, 3, 4, 5}, false, false},
         {"to the bottom row", by(3), 3, "check,scrolled 0", 4, {1, 2, 3, 4, 5}, false, false},
         {"past the bottom", by(1), 1, "check,scrolled 1", 4, {2, 3, 4, 5, 6}, false, false},
@@ -40,7 +50,17 @@ TEST(BufferWindow, FiveRowLinkWhileScrolling) {
         {"above the top", by(-1), -1, "check,scrolled -1", 0, {4, 5, 6, 7, 8}, false, false},
         {"up to the first", by(-10), -3, "check,scrolled -3", 0, {1, 2, 3, 4, 5}, true, false},
         {"prior at bof", by(-1), 0, "check", 0, {1, 2, 3, 4, 5}, true, false},
-        {"last", [](TDataSet& d) { d.Last(); return 0; }, 0, "check,changed", 4, {8, 9, 10, 11, 12}, false, true},
+        {"last",
+         [](TDataSet& d) {
+             d.Last();
+             return 0;
+         },
+         0,
+         "check,changed",
+         4,
+         {8, 9, 10, 11, 12},
+         false,
+         true},
         {"next at eof", by(1), 0, "check", 4, {8, 9, 10, 11, 12}, false, true},
         {"two back", by(-2), -2, "check,scrolled 0", 2, {8, 9, 10, 11, 12}, false, false},
         {"to the end", by(100), 2, "check,scrolled 0", 4, {8, 9, 10, 11, 12}, false, true},
@@ -59,7 +79,8 @@ TEST(BufferWindow, FiveRowLinkWhileScrolling) {
         // The one-row link always shows the active record as its row 0.
         EXPECT_EQ(single.ActiveRecord(), 0);
         EXPECT_EQ(single.RecordCount(), 1);
-        EXPECT_EQ(TArrayDataSet::Header(ds.Buffers(single.FirstRecord()))->Id, ds.FieldByName("ID")->AsInteger());
+        EXPECT_EQ(TArrayDataSet::Header(ds.Buffers(single.FirstRecord()))->Id,
+                  ds.FieldByName("ID")->AsInteger());
         EXPECT_EQ(s.ids[size_t(s.linkActive)], ds.FieldByName("ID")->AsInteger());
     }
 }
@@ -144,18 +165,92 @@ TEST(BufferWindow, EditsInsideTheWindow) {
     };
     auto setId = [](TDataSet& d, Integer id) { d.FieldByName("ID")->SetAsInteger(id); };
     const std::vector<Case> cases = {
-        {"delete the top row", [](TDataSet& d) { d.First(); d.Delete(); }, {2, 3, 4, 5, 6}, 2, 7},
-        {"delete the bottom row", [](TDataSet& d) { d.First(); d.MoveBy(4); d.Delete(); }, {1, 2, 3, 4, 6}, 6, 7},
-        {"delete the last record", [](TDataSet& d) { d.Last(); d.Delete(); }, {3, 4, 5, 6, 7}, 7, 7},
-        {"insert at the top", [&](TDataSet& d) { d.First(); d.Insert(); setId(d, 100); d.Post(); },
-         {9, 1, 2, 3, 4}, 100, 9},
-        {"insert at the bottom row", [&](TDataSet& d) { d.First(); d.MoveBy(4); d.Insert(); setId(d, 100); d.Post(); },
-         {1, 2, 3, 4, 9}, 100, 9},
-        {"append", [&](TDataSet& d) { d.First(); d.Append(); setId(d, 100); d.Post(); }, {5, 6, 7, 8, 9}, 100, 9},
-        {"append then cancel", [](TDataSet& d) { d.First(); d.Append(); d.Cancel(); }, {4, 5, 6, 7, 8}, 8, 8},
-        {"insert then cancel", [](TDataSet& d) { d.First(); d.MoveBy(2); d.Insert(); d.Cancel(); }, {1, 2, 3, 4, 5}, 3, 8},
-        {"edit keeps the window", [&](TDataSet& d) { d.First(); d.MoveBy(3); d.Edit(); setId(d, 40); d.Post(); },
-         {1, 2, 3, 4, 5}, 40, 8},
+        {"delete the top row",
+         [](TDataSet& d) {
+             d.First();
+             d.Delete();
+         },
+         {2, 3, 4, 5, 6},
+         2,
+         7},
+        {"delete the bottom row",
+         [](TDataSet& d) {
+             d.First();
+             d.MoveBy(4);
+             d.Delete();
+         },
+         {1, 2, 3, 4, 6},
+         6,
+         7},
+        {"delete the last record",
+         [](TDataSet& d) {
+             d.Last();
+             d.Delete();
+         },
+         {3, 4, 5, 6, 7},
+         7,
+         7},
+        {"insert at the top",
+         [&](TDataSet& d) {
+             d.First();
+             d.Insert();
+             setId(d, 100);
+             d.Post();
+         },
+         {9, 1, 2, 3, 4},
+         100,
+         9},
+        {"insert at the bottom row",
+         [&](TDataSet& d) {
+             d.First();
+             d.MoveBy(4);
+             d.Insert();
+             setId(d, 100);
+             d.Post();
+         },
+         {1, 2, 3, 4, 9},
+         100,
+         9},
+        {"append",
+         [&](TDataSet& d) {
+             d.First();
+             d.Append();
+             setId(d, 100);
+             d.Post();
+         },
+         {5, 6, 7, 8, 9},
+         100,
+         9},
+        {"append then cancel",
+         [](TDataSet& d) {
+             d.First();
+             d.Append();
+             d.Cancel();
+         },
+         {4, 5, 6, 7, 8},
+         8,
+         8},
+        {"insert then cancel",
+         [](TDataSet& d) {
+             d.First();
+             d.MoveBy(2);
+             d.Insert();
+             d.Cancel();
+         },
+         {1, 2, 3, 4, 5},
+         3,
+         8},
+        {"edit keeps the window",
+         [&](TDataSet& d) {
+             d.First();
+             d.MoveBy(3);
+             d.Edit();
+             setId(d, 40);
+             d.Post();
+         },
+         {1, 2, 3, 4, 5},
+         40,
+         8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -24,7 +24,8 @@ struct TOrders {
         orders.AddColumn("AMOUNT", ftFloat);
         // Persistent fields: the data fields from the definitions plus two of our own.
         orders.FieldDefs()->Update();
-        for (Integer i = 0; i < orders.FieldDefs()->Count(); ++i) orders.FieldDefs()->Items(i)->CreateField(&orders);
+        for (Integer i = 0; i < orders.FieldDefs()->Count(); ++i)
+            orders.FieldDefs()->Items(i)->CreateField(&orders);
         doubled = new TFloatField(&orders);
         doubled->SetFieldName("DOUBLE");
         doubled->SetFieldKind(fkCalculated);

@@ -16,7 +16,8 @@ void MakeLocal(TClientDataSet& cds, Integer n) {
     cds.FieldDefs()->Add("ID", ftInteger);
     cds.FieldDefs()->Add("NAME", ftString, 20);
     cds.CreateDataSet();
-    for (Integer i = 1; i <= n; ++i) cds.AppendRecord({Variant(i), Variant("N" + std::to_string(i))});
+    for (Integer i = 1; i <= n; ++i)
+        cds.AppendRecord({Variant(i), Variant("N" + std::to_string(i))});
     cds.MergeChangeLog();
     cds.First();
 }
@@ -37,7 +38,9 @@ std::string Rows(TClientDataSet& cds) {
     return r;
 }
 
-void Go(TClientDataSet& cds, Integer id) { ASSERT_TRUE(cds.Locate("ID", Variant(id), {})) << id; }
+void Go(TClientDataSet& cds, Integer id) {
+    ASSERT_TRUE(cds.Locate("ID", Variant(id), {})) << id;
+}
 
 void SetName(TClientDataSet& cds, Integer id, const char* name) {
     Go(cds, id);
@@ -53,29 +56,86 @@ TEST(ClientDataSet, ChangeLog) {
         const char* name;
         std::function<void(TClientDataSet&)> change;
         Integer changeCount;
-        std::string rows;          // after the change
+        std::string rows;  // after the change
         std::vector<TUpdateKind> delta;
     };
     const Case cases[] = {
         {"edit", [](TClientDataSet& c) { SetName(c, 2, "X"); }, 1, "1:N1 2:X 3:N3", {ukModify}},
-        {"edit twice keeps one entry", [](TClientDataSet& c) { SetName(c, 2, "X"); SetName(c, 2, "Y"); }, 1,
-         "1:N1 2:Y 3:N3", {ukModify}},
-        {"insert at the cursor", [](TClientDataSet& c) { Go(c, 2); c.InsertRecord({Variant(9), Variant("I")}); }, 1,
-         "1:N1 9:I 2:N2 3:N3", {ukInsert}},
-        {"append", [](TClientDataSet& c) { c.AppendRecord({Variant(9), Variant("A")}); }, 1,
-         "1:N1 2:N2 3:N3 9:A", {ukInsert}},
-        {"delete the first", [](TClientDataSet& c) { Go(c, 1); c.Delete(); }, 1, "2:N2 3:N3", {ukDelete}},
-        {"delete the last", [](TClientDataSet& c) { Go(c, 3); c.Delete(); }, 1, "1:N1 2:N2", {ukDelete}},
+        {"edit twice keeps one entry",
+         [](TClientDataSet& c) {
+             SetName(c, 2, "X");
+             SetName(c, 2, "Y");
+         },
+         1,
+         "1:N1 2:Y 3:N3",
+         {ukModify}},
+        {"insert at the cursor",
+         [](TClientDataSet& c) {
+             Go(c, 2);
+             c.InsertRecord({Variant(9), Variant("I")});
+         },
+         1,
+         "1:N1 9:I 2:N2 3:N3",
+         {ukInsert}},
+        {"append",
+         [](TClientDataSet& c) {
+             c.AppendRecord({Variant(9), Variant("A")});
+         },
+         1,
+         "1:N1 2:N2 3:N3 9:A",
+         {ukInsert}},
+        {"delete the first",
+         [](TClientDataSet& c) {
+             Go(c, 1);
+             c.Delete();
+         },
+         1,
+         "2:N2 3:N3",
+         {ukDelete}},
+        {"delete the last",
+         [](TClientDataSet& c) {
+             Go(c, 3);
+             c.Delete();
+         },
+         1,
+         "1:N1 2:N2",
+         {ukDelete}},
         {"insert then delete leaves nothing",
-         [](TClientDataSet& c) { c.AppendRecord({Variant(9), Variant("A")}); Go(c, 9); c.Delete(); }, 0,
-         "1:N1 2:N2 3:N3", {}},
-        {"edit then delete is a delete", [](TClientDataSet& c) { SetName(c, 2, "X"); Go(c, 2); c.Delete(); }, 1,
-         "1:N1 3:N3", {ukDelete}},
+         [](TClientDataSet& c) {
+             c.AppendRecord({Variant(9), Variant("A")});
+             Go(c, 9);
+             c.Delete();
+         },
+         0,
+         "1:N1 2:N2 3:N3",
+         {}},
+        {"edit then delete is a delete",
+         [](TClientDataSet& c) {
+             SetName(c, 2, "X");
+             Go(c, 2);
+             c.Delete();
+         },
+         1,
+         "1:N1 3:N3",
+         {ukDelete}},
         {"edit of an inserted row stays an insert",
-         [](TClientDataSet& c) { c.AppendRecord({Variant(9), Variant("A")}); SetName(c, 9, "B"); }, 1,
-         "1:N1 2:N2 3:N3 9:B", {ukInsert}},
-        {"no logging", [](TClientDataSet& c) { c.SetLogChanges(false); SetName(c, 2, "X"); Go(c, 3); c.Delete(); },
-         0, "1:N1 2:X", {}},
+         [](TClientDataSet& c) {
+             c.AppendRecord({Variant(9), Variant("A")});
+             SetName(c, 9, "B");
+         },
+         1,
+         "1:N1 2:N2 3:N3 9:B",
+         {ukInsert}},
+        {"no logging",
+         [](TClientDataSet& c) {
+             c.SetLogChanges(false);
+             SetName(c, 2, "X");
+             Go(c, 3);
+             c.Delete();
+         },
+         0,
+         "1:N1 2:X",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,7 +203,7 @@ TEST(ClientDataSet, DeltaValuesAndStatus) {
     EXPECT_EQ(cds.FieldByName("NAME")->OldValue().AsString(), "N2");
     EXPECT_EQ(cds.FieldByName("NAME")->AsString(), "X");
     Variant held = cds.Delta();
-        TPacket* d = PacketOf(held, pkDelta);
+    TPacket* d = PacketOf(held, pkDelta);
     ASSERT_TRUE(d);
     ASSERT_EQ(d->Delta.size(), 1u);
     EXPECT_EQ(d->Delta[0].OldValues[1].AsString(), "N2");
@@ -211,7 +271,8 @@ TEST(ClientDataSet, BookmarksLocateFilter) {
     EXPECT_TRUE(cds.Locate("NAME", Variant("n2"), {loCaseInsensitive}));
     EXPECT_EQ(cds.FieldByName("ID")->AsInteger(), 2);
 
-    cds.SetOnFilterRecord([](TDataSet* ds, bool& accept) { accept = ds->FieldByName("ID")->AsInteger() % 2 == 1; });
+    cds.SetOnFilterRecord(
+        [](TDataSet* ds, bool& accept) { accept = ds->FieldByName("ID")->AsInteger() % 2 == 1; });
     cds.SetFiltered(true);
     EXPECT_EQ(Rows(cds), "1:N1 3:N3 5:N5");
     EXPECT_EQ(cds.RecordCount(), 3);
@@ -275,7 +336,8 @@ struct TLocalTier {
         source.AddColumn("ID", ftInteger);
         source.AddColumn("NAME", ftString, 20);
         source.Open();
-        for (Integer i = 1; i <= rows; ++i) source.AppendRecord({Variant(i), Variant("N" + std::to_string(i))});
+        for (Integer i = 1; i <= rows; ++i)
+            source.AppendRecord({Variant(i), Variant("N" + std::to_string(i))});
         source.Close();
         provider.SetDataSet(&source);
         server = ComPtr<IAppServer>(new TLocalAppServer(&provider));
@@ -288,7 +350,8 @@ struct TLocalTier {
         source.First();
         while (!source.Eof()) {
             if (!r.empty()) r += ' ';
-            r += source.FieldByName("ID")->AsString() + ":" + source.FieldByName("NAME")->AsString();
+            r +=
+                source.FieldByName("ID")->AsString() + ":" + source.FieldByName("NAME")->AsString();
             source.Next();
         }
         return r;
@@ -303,8 +366,8 @@ TEST(LocalAppServer, PacketsOnDemand) {
         bool allAfterOpen;
     };
     const Case cases[] = {
-        {5, 2, 2, false}, {4, 2, 2, false}, {3, 2, 2, false}, {2, 2, 2, true}, {1, 2, 1, true},
-        {0, 2, 0, true},  {5, -1, 5, true},
+        {5, 2, 2, false}, {4, 2, 2, false}, {3, 2, 2, false}, {2, 2, 2, true},
+        {1, 2, 1, true},  {0, 2, 0, true},  {5, -1, 5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + " rows, packet " + std::to_string(c.packet));
@@ -344,8 +407,10 @@ TEST(LocalAppServer, ApplyUpdatesAndReconcile) {
 
     std::vector<std::string> seen;
     TReconcileAction answer = raSkip;
-    t.cds.OnReconcileError = [&](TClientDataSet* ds, EReconcileError& E, TUpdateKind kind, TReconcileAction& action) {
-        seen.push_back(E.Message() + "/" + std::to_string(kind) + "/" + ds->FieldByName("ID")->AsString());
+    t.cds.OnReconcileError = [&](TClientDataSet* ds, EReconcileError& E, TUpdateKind kind,
+                                 TReconcileAction& action) {
+        seen.push_back(E.Message() + "/" + std::to_string(kind) + "/" +
+                       ds->FieldByName("ID")->AsString());
         action = answer;
     };
     EXPECT_EQ(t.cds.ApplyUpdates(-1), 1);

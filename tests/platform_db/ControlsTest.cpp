@@ -15,12 +15,29 @@ struct DisableCase {
 TEST(Controls, EventsWaitForEnableControls) {
     const std::vector<DisableCase> cases = {
         {"nothing", [](TDataSet&) {}, "changed"},
-        {"scrolls", [](TDataSet& d) { d.Next(); d.Next(); d.Prior(); }, "changed"},
+        {"scrolls",
+         [](TDataSet& d) {
+             d.Next();
+             d.Next();
+             d.Prior();
+         },
+         "changed"},
         {"edit left open", [](TDataSet& d) { d.Edit(); }, "editing,changed"},
-        {"edit and post", [](TDataSet& d) { d.Edit(); d.FieldByName("NAME")->SetAsString("q"); d.Post(); }, "changed"},
+        {"edit and post",
+         [](TDataSet& d) {
+             d.Edit();
+             d.FieldByName("NAME")->SetAsString("q");
+             d.Post();
+         },
+         "changed"},
         {"field layout", [](TDataSet& d) { d.FieldByName("NAME")->SetVisible(false); }, "layout"},
         {"closed", [](TDataSet& d) { d.Close(); }, "inactive"},
-        {"closed and reopened", [](TDataSet& d) { d.Close(); d.Open(); }, "layout"},
+        {"closed and reopened",
+         [](TDataSet& d) {
+             d.Close();
+             d.Open();
+         },
+         "layout"},
     };
     for (const DisableCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,8 +69,12 @@ TEST(Controls, SourceAndFieldLinkFollowTheDataSet) {
     FillNumbered(ds, 3);
     TDataSource src(nullptr);
     std::vector<std::string> srcLog;
-    src.OnStateChange = [&](TObject*) { srcLog.push_back("state " + std::to_string(Integer(src.State()))); };
-    src.OnDataChange = [&](TObject*, TField* f) { srcLog.push_back(f ? "data " + f->FieldName() : "data"); };
+    src.OnStateChange = [&](TObject*) {
+        srcLog.push_back("state " + std::to_string(Integer(src.State())));
+    };
+    src.OnDataChange = [&](TObject*, TField* f) {
+        srcLog.push_back(f ? "data " + f->FieldName() : "data");
+    };
     TFieldDataLink fl;
     std::vector<std::string> flLog;
     fl.OnDataChange = [&](TObject*) { flLog.push_back("data"); };

@@ -12,7 +12,9 @@ struct TLogged {
     std::vector<std::string> log;
     TLogged(Integer rows) {
         FillNumbered(ds, rows);
-        auto hook = [this](const char* name) { return [this, name](TDataSet*) { log.push_back(name); }; };
+        auto hook = [this](const char* name) {
+            return [this, name](TDataSet*) { log.push_back(name); };
+        };
         ds.BeforeOpen = hook("BeforeOpen");
         ds.AfterOpen = hook("AfterOpen");
         ds.BeforeClose = hook("BeforeClose");
@@ -44,56 +46,78 @@ struct StateCase {
     const char* error;  // expected message, or nullptr
 };
 
-void SetName(TDataSet& ds, const char* v) { ds.FieldByName("NAME")->SetAsString(v); }
+void SetName(TDataSet& ds, const char* v) {
+    ds.FieldByName("NAME")->SetAsString(v);
+}
 
 const std::vector<StateCase>& StateCases() {
     static const std::vector<StateCase> cases = {
         {"open", 3, [](TDataSet& d) { d.Close(); }, [](TDataSet& d) { d.Open(); }, dsBrowse,
          "BeforeOpen,AfterOpen", 3, nullptr},
-        {"close", 3, nullptr, [](TDataSet& d) { d.Close(); }, dsInactive, "BeforeClose,AfterClose", 0, nullptr},
-        {"edit", 3, nullptr, [](TDataSet& d) { d.Edit(); }, dsEdit, "BeforeEdit,AfterEdit", 3, nullptr},
-        {"edit twice is one edit", 3, [](TDataSet& d) { d.Edit(); }, [](TDataSet& d) { d.Edit(); }, dsEdit, "", 3,
+        {"close", 3, nullptr, [](TDataSet& d) { d.Close(); }, dsInactive, "BeforeClose,AfterClose",
+         0, nullptr},
+        {"edit", 3, nullptr, [](TDataSet& d) { d.Edit(); }, dsEdit, "BeforeEdit,AfterEdit", 3,
          nullptr},
-        {"post edit", 3, [](TDataSet& d) { d.Edit(); SetName(d, "x"); }, [](TDataSet& d) { d.Post(); }, dsBrowse,
-         "BeforePost,AfterPost", 3, nullptr},
+        {"edit twice is one edit", 3, [](TDataSet& d) { d.Edit(); }, [](TDataSet& d) { d.Edit(); },
+         dsEdit, "", 3, nullptr},
+        {"post edit", 3,
+         [](TDataSet& d) {
+             d.Edit();
+             SetName(d, "x");
+         },
+         [](TDataSet& d) { d.Post(); }, dsBrowse, "BeforePost,AfterPost", 3, nullptr},
         {"cancel edit", 3, [](TDataSet& d) { d.Edit(); }, [](TDataSet& d) { d.Cancel(); }, dsBrowse,
          "BeforeCancel,AfterCancel", 3, nullptr},
         {"insert", 3, nullptr, [](TDataSet& d) { d.Insert(); }, dsInsert,
          "BeforeInsert,BeforeScroll,NewRecord,AfterInsert,AfterScroll", 3, nullptr},
         {"append", 3, nullptr, [](TDataSet& d) { d.Append(); }, dsInsert,
          "BeforeInsert,BeforeScroll,NewRecord,AfterInsert,AfterScroll", 3, nullptr},
-        {"post insert", 3, [](TDataSet& d) { d.Insert(); SetName(d, "new"); }, [](TDataSet& d) { d.Post(); },
-         dsBrowse, "BeforePost,AfterPost", 4, nullptr},
-        {"cancel insert", 3, [](TDataSet& d) { d.Insert(); }, [](TDataSet& d) { d.Cancel(); }, dsBrowse,
-         "BeforeCancel,AfterCancel", 3, nullptr},
-        {"delete in insert cancels", 3, [](TDataSet& d) { d.Insert(); }, [](TDataSet& d) { d.Delete(); }, dsBrowse,
-         "BeforeCancel,AfterCancel", 3, nullptr},
+        {"post insert", 3,
+         [](TDataSet& d) {
+             d.Insert();
+             SetName(d, "new");
+         },
+         [](TDataSet& d) { d.Post(); }, dsBrowse, "BeforePost,AfterPost", 4, nullptr},
+        {"cancel insert", 3, [](TDataSet& d) { d.Insert(); }, [](TDataSet& d) { d.Cancel(); },
+         dsBrowse, "BeforeCancel,AfterCancel", 3, nullptr},
+        {"delete in insert cancels", 3, [](TDataSet& d) { d.Insert(); },
+         [](TDataSet& d) { d.Delete(); }, dsBrowse, "BeforeCancel,AfterCancel", 3, nullptr},
         {"delete", 3, nullptr, [](TDataSet& d) { d.Delete(); }, dsBrowse,
          "BeforeDelete,BeforeScroll,AfterDelete,AfterScroll", 2, nullptr},
         {"delete the only row", 1, nullptr, [](TDataSet& d) { d.Delete(); }, dsBrowse,
          "BeforeDelete,BeforeScroll,AfterDelete,AfterScroll", 0, nullptr},
         {"edit on empty inserts", 0, nullptr, [](TDataSet& d) { d.Edit(); }, dsInsert,
          "BeforeInsert,BeforeScroll,NewRecord,AfterInsert,AfterScroll", 0, nullptr},
-        {"scroll from edit posts", 3, [](TDataSet& d) { d.Edit(); SetName(d, "y"); }, [](TDataSet& d) { d.Next(); },
-         dsBrowse, "BeforePost,AfterPost,BeforeScroll,AfterScroll", 3, nullptr},
-        {"scroll from unmodified edit cancels", 3, [](TDataSet& d) { d.Edit(); }, [](TDataSet& d) { d.Next(); },
-         dsBrowse, "BeforeCancel,AfterCancel,BeforeScroll,AfterScroll", 3, nullptr},
-        {"insert record", 3, nullptr, [](TDataSet& d) { d.InsertRecord({Variant(9), Variant("r")}); }, dsBrowse,
-         "BeforeInsert,BeforeScroll,BeforePost,AfterPost,AfterScroll", 4, nullptr},
+        {"scroll from edit posts", 3,
+         [](TDataSet& d) {
+             d.Edit();
+             SetName(d, "y");
+         },
+         [](TDataSet& d) { d.Next(); }, dsBrowse, "BeforePost,AfterPost,BeforeScroll,AfterScroll",
+         3, nullptr},
+        {"scroll from unmodified edit cancels", 3, [](TDataSet& d) { d.Edit(); },
+         [](TDataSet& d) { d.Next(); }, dsBrowse,
+         "BeforeCancel,AfterCancel,BeforeScroll,AfterScroll", 3, nullptr},
+        {"insert record", 3, nullptr,
+         [](TDataSet& d) {
+             d.InsertRecord({Variant(9), Variant("r")});
+         },
+         dsBrowse, "BeforeInsert,BeforeScroll,BeforePost,AfterPost,AfterScroll", 4, nullptr},
         {"append record", 3, nullptr, [](TDataSet& d) { d.AppendRecord({Variant(9)}); }, dsBrowse,
          "BeforeInsert,BeforeScroll,BeforePost,AfterPost,AfterScroll", 4, nullptr},
         {"append record missing a required value", 3,
          [](TDataSet& d) { d.FieldByName("NAME")->SetRequired(true); },
-         [](TDataSet& d) { d.AppendRecord({Variant(9)}); }, dsBrowse, "BeforeInsert,BeforeScroll,BeforePost", 3,
-         "Field 'NAME' must have a value"},
+         [](TDataSet& d) { d.AppendRecord({Variant(9)}); }, dsBrowse,
+         "BeforeInsert,BeforeScroll,BeforePost", 3, "Field 'NAME' must have a value"},
         {"post in browse", 3, nullptr, [](TDataSet& d) { d.Post(); }, dsBrowse, "", 3,
          "ds: Dataset not in edit or insert mode"},
         {"delete on empty", 0, nullptr, [](TDataSet& d) { d.Delete(); }, dsBrowse, "", 0,
          "ds: Cannot perform this operation on an empty dataset"},
-        {"edit read-only", 3, [](TDataSet& d) { static_cast<TArrayDataSet&>(d).ReadOnlySet = true; },
+        {"edit read-only", 3,
+         [](TDataSet& d) { static_cast<TArrayDataSet&>(d).ReadOnlySet = true; },
          [](TDataSet& d) { d.Edit(); }, dsBrowse, "", 3, "ds: Cannot modify a read-only dataset"},
-        {"next on closed", 3, [](TDataSet& d) { d.Close(); }, [](TDataSet& d) { d.Next(); }, dsInactive, "", 0,
-         "ds: Cannot perform this operation on a closed dataset"},
+        {"next on closed", 3, [](TDataSet& d) { d.Close(); }, [](TDataSet& d) { d.Next(); },
+         dsInactive, "", 0, "ds: Cannot perform this operation on a closed dataset"},
     };
     return cases;
 }

@@ -32,10 +32,14 @@ protected:
     void ActiveChanged() override { Log.push_back(Active() ? "active" : "inactive"); }
     void CheckBrowseMode() override { Log.push_back("check"); }
     void DataSetChanged() override { Log.push_back("changed"); }
-    void DataSetScrolled(Integer Distance) override { Log.push_back("scrolled " + std::to_string(Distance)); }
+    void DataSetScrolled(Integer Distance) override {
+        Log.push_back("scrolled " + std::to_string(Distance));
+    }
     void EditingChanged() override { Log.push_back(Editing() ? "editing" : "browsing"); }
     void LayoutChanged() override { Log.push_back("layout"); }
-    void RecordChanged(TField* Field) override { Log.push_back(Field ? "record " + Field->FieldName() : "record"); }
+    void RecordChanged(TField* Field) override {
+        Log.push_back(Field ? "record " + Field->FieldName() : "record");
+    }
     void UpdateData() override { Log.push_back("update"); }
 };
 

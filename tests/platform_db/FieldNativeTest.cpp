@@ -29,8 +29,8 @@ struct NativeCase {
     TFieldType type;
     Integer size;
     Variant value;
-    const char* hex;     // the stored native bytes; nullptr: the value is null
-    const char* text;    // AsString afterwards
+    const char* hex;   // the stored native bytes; nullptr: the value is null
+    const char* text;  // AsString afterwards
     Integer dataSize;
 };
 
@@ -45,24 +45,31 @@ TEST(FieldNative, FormsRoundTrip) {
         {"integer", ftInteger, 0, Variant(16909060), "04030201", "16909060", 4},
         {"integer -1", ftInteger, 0, Variant(-1), "ffffffff", "-1", 4},
         {"autoinc", ftAutoInc, 0, Variant(5), "05000000", "5", 4},
-        {"largeint", ftLargeint, 0, Variant(0x0102030405060708LL), "0807060504030201", "72623859790382856", 8},
+        {"largeint", ftLargeint, 0, Variant(0x0102030405060708LL), "0807060504030201",
+         "72623859790382856", 8},
         {"boolean true", ftBoolean, 0, Variant(true), "ffff", "True", 2},
         {"boolean false", ftBoolean, 0, Variant(false), "0000", "False", 2},
         {"float", ftFloat, 0, Variant(1.5), "000000000000f83f", "1,5", 8},
         {"currency is a double", ftCurrency, 0, Variant(2.0), "0000000000000040", "2", 8},
-        {"bcd is a Currency", ftBCD, 4, Variant::OfCurrencyRaw(123456), "40e2010000000000", "12,3456", 8},
-        {"date first day", ftDate, 0, Variant::OfDate(EncodeDate(1, 1, 1)), "01000000", "01.01.0001", 4},
-        {"date last day", ftDate, 0, Variant::OfDate(EncodeDate(9999, 12, 31)), "dbb93700", "31.12.9999", 4},
+        {"bcd is a Currency", ftBCD, 4, Variant::OfCurrencyRaw(123456), "40e2010000000000",
+         "12,3456", 8},
+        {"date first day", ftDate, 0, Variant::OfDate(EncodeDate(1, 1, 1)), "01000000",
+         "01.01.0001", 4},
+        {"date last day", ftDate, 0, Variant::OfDate(EncodeDate(9999, 12, 31)), "dbb93700",
+         "31.12.9999", 4},
         {"date zero", ftDate, 0, Variant::OfDate(0), "5a950a00", "30.12.1899", 4},
         {"time midnight", ftTime, 0, Variant::OfDate(0), "00000000", "0:00:00", 4},
-        {"time last ms", ftTime, 0, Variant::OfDate(EncodeTime(23, 59, 59, 999)), "ff5b2605", "23:59:59", 4},
+        {"time last ms", ftTime, 0, Variant::OfDate(EncodeTime(23, 59, 59, 999)), "ff5b2605",
+         "23:59:59", 4},
         {"time noon", ftTime, 0, Variant::OfDate(0.5), "002e9302", "12:00:00", 4},
-        {"datetime 1900 first ms", ftDateTime, 0, Variant::OfDate(EncodeDate(1900, 1, 1) + EncodeTime(0, 0, 0, 1)),
-         "800088aa6240cb42", "01.01.1900 0:00:00", 8},
-        {"datetime noon 1899", ftDateTime, 0, Variant::OfDate(0.5), "0000c3cd5e40cb42", "30.12.1899 12:00:00", 8},
+        {"datetime 1900 first ms", ftDateTime, 0,
+         Variant::OfDate(EncodeDate(1900, 1, 1) + EncodeTime(0, 0, 0, 1)), "800088aa6240cb42",
+         "01.01.1900 0:00:00", 8},
+        {"datetime noon 1899", ftDateTime, 0, Variant::OfDate(0.5), "0000c3cd5e40cb42",
+         "30.12.1899 12:00:00", 8},
         {"datetime last ms", ftDateTime, 0,
-         Variant::OfDate(EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 999)), "f0ff3097aeeff142",
-         "31.12.9999 23:59:59", 8},
+         Variant::OfDate(EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 999)),
+         "f0ff3097aeeff142", "31.12.9999 23:59:59", 8},
         {"string cyrillic", ftString, 5, Variant("абв"_a), "e0e1e2000000", "абв"_z, 6},
         {"string cut at Size", ftString, 5, Variant("abcdefg"), "616263646500", "abcde", 6},
         {"string exactly Size", ftString, 5, Variant("abcde"), "616263646500", "abcde", 6},
@@ -102,8 +109,8 @@ TEST(FieldNative, FormsRoundTrip) {
         }
         EXPECT_EQ(f->AsString(), c.text);
         // The value read back converts to the value written.
-        if (c.hex && !VarIsArray(c.value) && c.type != ftString && c.type != ftFixedChar && c.type != ftWideString &&
-            c.type != ftGuid && c.type != ftVarBytes) {
+        if (c.hex && !VarIsArray(c.value) && c.type != ftString && c.type != ftFixedChar &&
+            c.type != ftWideString && c.type != ftGuid && c.type != ftVarBytes) {
             EXPECT_TRUE(VarCompareValue(f->Value(), c.value) == vrEqual) << VarToStr(f->Value());
         }
     }
@@ -141,10 +148,13 @@ TEST(FieldNative, RangesAndBadTexts) {
         const char* error;  // nullptr: accepted
     };
     const Case cases[] = {
-        {"smallint over", ftSmallint, "32768", "32768 is not a valid value for field 'F'. The allowed range is -32768 to 32767"},
-        {"smallint under", ftSmallint, "-32769", "-32769 is not a valid value for field 'F'. The allowed range is -32768 to 32767"},
+        {"smallint over", ftSmallint, "32768",
+         "32768 is not a valid value for field 'F'. The allowed range is -32768 to 32767"},
+        {"smallint under", ftSmallint, "-32769",
+         "-32769 is not a valid value for field 'F'. The allowed range is -32768 to 32767"},
         {"smallint edge", ftSmallint, "-32768", nullptr},
-        {"word under", ftWord, "-1", "-1 is not a valid value for field 'F'. The allowed range is 0 to 65535"},
+        {"word under", ftWord, "-1",
+         "-1 is not a valid value for field 'F'. The allowed range is 0 to 65535"},
         {"word edge", ftWord, "65535", nullptr},
         {"integer text", ftInteger, "12a", "'12a' is not a valid integer value for field 'F'"},
         {"float text", ftFloat, "1.5x", "'1.5x' is not a valid floating point value for field 'F'"},

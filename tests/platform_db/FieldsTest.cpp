@@ -30,7 +30,8 @@ TEST(Fields, NamesAndLookupErrors) {
          "Cannot access field 'AMOUNT' as type Boolean"},
         {"rename while open", [&] { ds.FieldByName("ID")->SetFieldName("X"); },
          "Orders: Cannot perform this operation on an open dataset"},
-        {"write in browse", [&] { ds.FieldByName("ID")->SetAsInteger(1); }, "Orders: Dataset not in edit or insert mode"},
+        {"write in browse", [&] { ds.FieldByName("ID")->SetAsInteger(1); },
+         "Orders: Dataset not in edit or insert mode"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,7 +61,8 @@ TEST(Fields, NamesAndLookupErrors) {
         ds.Open();
         ADD_FAILURE() << "no error";
     } catch (EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), "Orders: Type mismatch for field 'ID', expecting: String actual: Integer");
+        EXPECT_EQ(e.Message(),
+                  "Orders: Type mismatch for field 'ID', expecting: String actual: Integer");
     }
     EXPECT_FALSE(ds.Active());
 }
@@ -96,7 +98,9 @@ TEST(Fields, ValidateChangeAndTextEvents) {
     };
     EXPECT_EQ(amount->DisplayText(), "D:1,5");
     EXPECT_EQ(amount->Text(), "E:1,5");
-    amount->OnSetText = [](TField* f, const AnsiString& text) { f->SetAsFloat(double(text.size())); };
+    amount->OnSetText = [](TField* f, const AnsiString& text) {
+        f->SetAsFloat(double(text.size()));
+    };
     ds.Edit();
     amount->SetText("abcd");
     EXPECT_EQ(amount->AsFloat(), 4);

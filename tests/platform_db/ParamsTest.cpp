@@ -26,7 +26,10 @@ TEST(Params, ParseSQL) {
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"two params", "select * from t where a = :a and b=:b", "select * from t where a = ? and b=?", {"a", "b"}},
+        {"two params",
+         "select * from t where a = :a and b=:b",
+         "select * from t where a = ? and b=?",
+         {"a", "b"}},
         {"none", "select 1 from t", "select 1 from t", {}},
         {"inside literals", "where s = ':x' and t = \":y\"", "where s = ':x' and t = \":y\"", {}},
         {"double colon", "select a::int, :p", "select a:int, ?", {"p"}},
@@ -173,7 +176,11 @@ TEST(Params, BcdConversions) {
         Int64 raw;
     };
     const Case cases[] = {
-        {"zero", 0}, {"one ten-thousandth", 1}, {"minus one", -10000}, {"largest", INT64_MAX}, {"smallest", INT64_MIN},
+        {"zero", 0},
+        {"one ten-thousandth", 1},
+        {"minus one", -10000},
+        {"largest", INT64_MAX},
+        {"smallest", INT64_MIN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

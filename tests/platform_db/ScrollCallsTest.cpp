@@ -36,7 +36,7 @@ struct MoveCase {
     const char* name;
     std::function<void(TDataSet&)> setup;
     std::function<void(TDataSet&)> move;
-    const char* calls;  // what TOverridingSet logs during the move
+    const char* calls;   // what TOverridingSet logs during the move
     const char* events;  // the assigned BeforeScroll/AfterScroll of a plain set
     Integer id;          // the record then
 };
@@ -44,18 +44,21 @@ struct MoveCase {
 const std::vector<MoveCase>& MoveCases() {
     static const std::vector<MoveCase> cases = {
         {"next", nullptr, [](TDataSet& d) { d.Next(); }, "check,before,scroll -1,after", "B,A", 2},
-        {"three forward", nullptr, [](TDataSet& d) { d.MoveBy(3); }, "check,before,scroll -3,after", "B,A", 4},
-        {"prior", [](TDataSet& d) { d.Last(); }, [](TDataSet& d) { d.Prior(); }, "check,before,scroll 1,after",
+        {"three forward", nullptr, [](TDataSet& d) { d.MoveBy(3); }, "check,before,scroll -3,after",
          "B,A", 4},
+        {"prior", [](TDataSet& d) { d.Last(); }, [](TDataSet& d) { d.Prior(); },
+         "check,before,scroll 1,after", "B,A", 4},
         {"next onto the last", [](TDataSet& d) { d.MoveBy(3); }, [](TDataSet& d) { d.Next(); },
          "check,before,scroll -1,after", "B,A", 5},
         // Eof is known: the step stops after BeforeScroll.
-        {"next at the end", [](TDataSet& d) { d.Last(); }, [](TDataSet& d) { d.Next(); }, "check,before", "B", 5},
-        {"prior at the start", [](TDataSet& d) { d.Prior(); }, [](TDataSet& d) { d.Prior(); }, "check,before", "B",
-         1},
-        {"past the end", nullptr, [](TDataSet& d) { d.MoveBy(10); }, "check,before,scroll -4,after", "B,A", 5},
-        {"first", [](TDataSet& d) { d.MoveBy(2); }, [](TDataSet& d) { d.First(); }, "check,before,change,after",
-         "B,A", 1},
+        {"next at the end", [](TDataSet& d) { d.Last(); }, [](TDataSet& d) { d.Next(); },
+         "check,before", "B", 5},
+        {"prior at the start", [](TDataSet& d) { d.Prior(); }, [](TDataSet& d) { d.Prior(); },
+         "check,before", "B", 1},
+        {"past the end", nullptr, [](TDataSet& d) { d.MoveBy(10); }, "check,before,scroll -4,after",
+         "B,A", 5},
+        {"first", [](TDataSet& d) { d.MoveBy(2); }, [](TDataSet& d) { d.First(); },
+         "check,before,change,after", "B,A", 1},
     };
     return cases;
 }

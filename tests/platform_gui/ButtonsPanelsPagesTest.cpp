@@ -17,10 +17,14 @@ TEST_F(TButtons, BitButtonKinds) {
         const char* caption;
         TModalResult result;
         bool isDefault, isCancel;
-    } cases[] = {{bkOK, "OK", mrOk, true, false},         {bkCancel, "Cancel", mrCancel, false, true},
-                 {bkYes, "&Yes", mrYes, true, false},     {bkNo, "&No", mrNo, false, true},
-                 {bkAbort, "Abort", mrAbort, false, false}, {bkRetry, "&Retry", mrRetry, false, false},
-                 {bkIgnore, "&Ignore", mrIgnore, false, false}, {bkAll, "&All", mrAll, false, false},
+    } cases[] = {{bkOK, "OK", mrOk, true, false},
+                 {bkCancel, "Cancel", mrCancel, false, true},
+                 {bkYes, "&Yes", mrYes, true, false},
+                 {bkNo, "&No", mrNo, false, true},
+                 {bkAbort, "Abort", mrAbort, false, false},
+                 {bkRetry, "&Retry", mrRetry, false, false},
+                 {bkIgnore, "&Ignore", mrIgnore, false, false},
+                 {bkAll, "&All", mrAll, false, false},
                  {bkHelp, "&Help", mrNone, false, false}};
     for (const auto& c : cases) {
         TBitBtn* b = Add<TBitBtn>(form, "", 10, 10, 75, 25);
@@ -119,8 +123,10 @@ TEST_F(TPanels, PanelClientAreaInsideItsBevels) {
     struct {
         TBevelCut outer, inner;
         int bevelWidth, borderWidth, inset;
-    } cases[] = {{bvRaised, bvNone, 1, 0, 1}, {bvRaised, bvLowered, 2, 0, 4},
-                 {bvNone, bvNone, 1, 3, 3}, {bvLowered, bvRaised, 1, 2, 4}};
+    } cases[] = {{bvRaised, bvNone, 1, 0, 1},
+                 {bvRaised, bvLowered, 2, 0, 4},
+                 {bvNone, bvNone, 1, 3, 3},
+                 {bvLowered, bvRaised, 1, 2, 4}};
     for (const auto& c : cases) {
         p->SetBevelOuter(c.outer);
         p->SetBevelInner(c.inner);
@@ -128,7 +134,8 @@ TEST_F(TPanels, PanelClientAreaInsideItsBevels) {
         p->SetBorderWidth(c.borderWidth);
         TPanel* child = Add<TPanel>(p, "", 0, 0, 10, 10);
         child->SetAlign(alClient);
-        EXPECT_EQ(child->BoundsRect(), (TRect{c.inset, c.inset, 200 - c.inset, 100 - c.inset})) << c.inset;
+        EXPECT_EQ(child->BoundsRect(), (TRect{c.inset, c.inset, 200 - c.inset, 100 - c.inset}))
+            << c.inset;
         delete child;
     }
 }
@@ -185,7 +192,9 @@ TEST_F(TPanels, SplitterResizesItsNeighbourWithinLimits) {
         const char* name;
         int dx;
         int width;
-    } drags[] = {{"wider", 50, 150}, {"narrower", -70, 80}, {"below MinSize", -200, 40},
+    } drags[] = {{"wider", 50, 150},
+                 {"narrower", -70, 80},
+                 {"below MinSize", -200, 40},
                  {"past the room left", 2000, clientW - 3 - 40}};
     for (const auto& d : drags) {
         TPoint from = split->ClientToScreen(TPoint{1, 50});
@@ -354,7 +363,9 @@ TEST_F(TLists, StatusBarPanelsAndHeaderSections) {
     EXPECT_EQ(hc->SectionAt(140), 2);
     EXPECT_EQ(hc->SectionAt(241), -1);
     std::string log;
-    hc->OnSectionClick = [&](THeaderControl*, THeaderSection* s) { log += "click " + std::to_string(s->Index()) + ";"; };
+    hc->OnSectionClick = [&](THeaderControl*, THeaderSection* s) {
+        log += "click " + std::to_string(s->Index()) + ";";
+    };
     hc->OnSectionResize = [&](THeaderControl*, THeaderSection* s) {
         log += "resize " + std::to_string(s->Index()) + " " + std::to_string(s->Width()) + ";";
     };

@@ -7,7 +7,6 @@
 
 #include <memory>
 
-
 #include "platform/gui/Buttons.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Dialogs.h"
@@ -22,7 +21,8 @@ using namespace xdisplay_test;
 // Clicks the middle of a control through the X server.
 void ClickOn(TControl* c) {
     TPoint p = c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2});
-    std::string cmd = "xdotool mousemove " + std::to_string(p.X) + " " + std::to_string(p.Y) + " click 1";
+    std::string cmd =
+        "xdotool mousemove " + std::to_string(p.X) + " " + std::to_string(p.Y) + " click 1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "xdotool failed (package xdotool)";
 }
 
@@ -84,15 +84,17 @@ void InnerRun() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(clicks, 1);
-    EXPECT_TRUE(ServerShows(form->Handle(), deadline)) << "the server never showed the form's surface";
+    EXPECT_TRUE(ServerShows(form->Handle(), deadline))
+        << "the server never showed the form's surface";
 
-    std::unique_ptr<TMessageForm> dialog(CreateMessageDialog("Сохранить изменения?"_a, mtConfirmation,
-                                                             {mbYes, mbNo, mbCancel}));
+    std::unique_ptr<TMessageForm> dialog(
+        CreateMessageDialog("Сохранить изменения?"_a, mtConfirmation, {mbYes, mbNo, mbCancel}));
     dialog->Show();
     Pump(dialog->Handle());
     deadline = Clock::now() + std::chrono::seconds(15);
     ASSERT_NE(XWindowOf(dialog->Handle()), 0u);
-    EXPECT_TRUE(ServerShows(dialog->Handle(), deadline)) << "the server never showed the message form";
+    EXPECT_TRUE(ServerShows(dialog->Handle(), deadline))
+        << "the server never showed the message form";
     dialog.reset();
     DoneForms();
     SyncXDisplay();
@@ -100,7 +102,9 @@ void InnerRun() {
 }
 
 TEST(ControlsDisplay, ControlsAndAMessageFormUnderXvfb) {
-    if (InsideXvfb("ZV_XCTRL_INNER", "ControlsDisplay.ControlsAndAMessageFormUnderXvfb", "1024x768x24")) InnerRun();
+    if (InsideXvfb("ZV_XCTRL_INNER", "ControlsDisplay.ControlsAndAMessageFormUnderXvfb",
+                   "1024x768x24"))
+        InnerRun();
 }
 
 }  // namespace

@@ -123,16 +123,21 @@ TEST_F(TGuiTest, KeyboardPipelineAndDialogKeys) {
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {"a letter reaches KeyDown, then KeyPress", 'X', {}, a,
-         {"A.KeyDown 88", "A.KeyPress x"}},
+        {"a letter reaches KeyDown, then KeyPress", 'X', {}, a, {"A.KeyDown 88", "A.KeyPress x"}},
         {"Tab moves on in tab order", VK_TAB, {}, b, {"A.Exit", "B.Enter"}},
         {"Shift+Tab moves back", VK_TAB, {VK_SHIFT}, a, {"B.KeyDown 16", "B.Exit", "A.Enter"}},
-        {"Shift+Tab from the first wraps to the last", VK_TAB, {VK_SHIFT}, cancel,
+        {"Shift+Tab from the first wraps to the last",
+         VK_TAB,
+         {VK_SHIFT},
+         cancel,
          {"A.KeyDown 16", "A.Exit", "Cancel.Enter"}},
         {"Tab from the last wraps to the first", VK_TAB, {}, a, {"Cancel.Exit", "A.Enter"}},
         {"Enter goes to the default button", VK_RETURN, {}, a, {"Ok.Click"}},
         {"Esc goes to the cancel button", VK_ESCAPE, {}, a, {"Cancel.Click"}},
-        {"an arrow the control does not want moves the focus", VK_DOWN, {}, b,
+        {"an arrow the control does not want moves the focus",
+         VK_DOWN,
+         {},
+         b,
          {"A.Exit", "B.Enter"}},
     };
     (void)c;
@@ -167,8 +172,8 @@ TEST_F(TGuiTest, KeyboardPipelineAndDialogKeys) {
     log.clear();
     Press(VK_F2);
     Press(VK_F3);
-    EXPECT_EQ(log, (std::vector<std::string>{"Form.KeyDown 113", "Form.KeyDown 114",
-                                             "B.KeyDown 114"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"Form.KeyDown 113", "Form.KeyDown 114", "B.KeyDown 114"}));
     gLog = nullptr;
 }
 
@@ -261,7 +266,8 @@ TEST_F(TGuiTest, AnchorsKeepTheirDistances) {
     const Case cases[] = {
         {"left and top stay", {akLeft, akTop}, {50, 20, 100, 40}},
         {"right moves with the edge", {akRight, akTop}, {90, 20, 140, 40}},
-        {"left and right stretch; the middle keeps its proportion down", {akLeft, akRight},
+        {"left and right stretch; the middle keeps its proportion down",
+         {akLeft, akRight},
          {50, 26, 140, 46}},
         {"bottom moves down", {akLeft, akBottom}, {50, 40, 100, 60}},
         {"all four stretch both ways", {akLeft, akTop, akRight, akBottom}, {50, 20, 140, 60}},
@@ -335,7 +341,9 @@ TEST_F(TGuiTest, MouseClicksCaptureAndGraphicChildren) {
     const Case cases[] = {
         {"a click inside", {115, 115}, {116, 116}, {"Shape.Down 5,5", "Shape.Click"}},
         {"released on its last pixel", {115, 115}, {139, 139}, {"Shape.Down 5,5", "Shape.Click"}},
-        {"released just outside: no click, the capture held it", {115, 115}, {140, 139},
+        {"released just outside: no click, the capture held it",
+         {115, 115},
+         {140, 139},
          {"Shape.Down 5,5"}},
     };
     for (const Case& c : cases) {
@@ -386,11 +394,8 @@ TEST_F(TGuiTest, MouseEnterAndLeaveFollowTheCursor) {
         std::vector<std::string> log;
     };
     const Step steps[] = {
-        {{10, 10}, {"a.enter"}},
-        {{49, 49}, {}},  // a's last pixel
-        {{50, 49}, {"a.leave"}},
-        {{60, 0}, {"b.enter"}},
-        {{150, 80}, {"b.leave"}},
+        {{10, 10}, {"a.enter"}}, {{49, 49}, {}},  // a's last pixel
+        {{50, 49}, {"a.leave"}}, {{60, 0}, {"b.enter"}}, {{150, 80}, {"b.leave"}},
     };
     for (const Step& s : steps) {
         log.clear();
@@ -408,8 +413,10 @@ TEST_F(TGuiTest, MouseEnterAndLeaveFollowTheCursor) {
 TEST_F(TGuiTest, HiddenWindowsTimersAndToday) {
     std::vector<UINT_PTR> ticks;
     HWND h = AllocateHWnd([&](TMessage& m) {
-        if (m.Msg == WM_TIMER) ticks.push_back(m.WParam);
-        else m.Result = DefWindowProc(nullptr, m.Msg, m.WParam, m.LParam);
+        if (m.Msg == WM_TIMER)
+            ticks.push_back(m.WParam);
+        else
+            m.Result = DefWindowProc(nullptr, m.Msg, m.WParam, m.LParam);
     });
     ASSERT_TRUE(IsWindow(h));
     SetTimer(h, 3, 700, nullptr);
@@ -761,7 +768,8 @@ TEST_F(TGuiTest, PopupMenuDrivenByScript) {
     open->SetEnabled(false);
     log.clear();
     Press('O', {VK_CONTROL});
-    EXPECT_EQ(log, (std::vector<std::string>{"Edit.KeyDown 17", "Edit.KeyDown 79", "Edit.KeyPress \x0f"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Edit.KeyDown 17", "Edit.KeyDown 79",
+                                             "Edit.KeyPress \x0f"}));
     gLog = nullptr;
 }
 
@@ -821,8 +829,8 @@ TEST_F(TGuiTest, SystemMetricsOfTheClassicLook) {
     struct Case {
         int index, value;
     };
-    const Case cases[] = {{SM_CXVSCROLL, 16}, {SM_CYHSCROLL, 16}, {SM_CXMENUCHECK, 13},
-                          {SM_CYMENU, 19},    {SM_CXEDGE, 2},     {SM_CXFRAME, 4},
+    const Case cases[] = {{SM_CXVSCROLL, 16}, {SM_CYHSCROLL, 16},  {SM_CXMENUCHECK, 13},
+                          {SM_CYMENU, 19},    {SM_CXEDGE, 2},      {SM_CXFRAME, 4},
                           {SM_CYCAPTION, 19}, {SM_CXSCREEN, 1024}, {SM_CMONITORS, 1}};
     for (const Case& c : cases) EXPECT_EQ(GetSystemMetrics(c.index), c.value) << c.index;
     NONCLIENTMETRICS m;

@@ -156,11 +156,10 @@ TEST_F(TLookupList, KeysMoveTheChoice) {
         Word key;
         int key_after;
     } cases[] = {
-        {"down", VK_DOWN, 6},     {"right", VK_RIGHT, 7}, {"up", VK_UP, 6},
-        {"left", VK_LEFT, 5},     {"page down", VK_NEXT, 8}, {"page up", VK_PRIOR, 5},
-        {"end", VK_END, 10},      {"down at the end", VK_DOWN, 10},
-        {"home", VK_HOME, 1},     {"up at the start", VK_UP, 1},
-        {"another key", 'A', 1},
+        {"down", VK_DOWN, 6},          {"right", VK_RIGHT, 7},           {"up", VK_UP, 6},
+        {"left", VK_LEFT, 5},          {"page down", VK_NEXT, 8},        {"page up", VK_PRIOR, 5},
+        {"end", VK_END, 10},           {"down at the end", VK_DOWN, 10}, {"home", VK_HOME, 1},
+        {"up at the start", VK_UP, 1}, {"another key", 'A', 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,8 +10,8 @@
 #include "GuiTestUtil.h"
 #include "platform/gui/DialogControls.h"
 #include "platform/gui/Dialogs.h"
-#include "platform/gui/StdCtrls.h"
 #include "platform/gui/Printers.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/os/Clipboard.h"
 #include "platform/os/FileSys.h"
 
@@ -53,11 +53,16 @@ struct TButtonFace {
     TModalResult result;
 };
 const std::map<std::string, TButtonFace> kFaces = {
-    {"Yes", {"&Yes", mrYes}},          {"No", {"&No", mrNo}},
-    {"OK", {"OK", mrOk}},              {"Cancel", {"Cancel", mrCancel}},
-    {"Abort", {"&Abort", mrAbort}},    {"Retry", {"&Retry", mrRetry}},
-    {"Ignore", {"&Ignore", mrIgnore}}, {"All", {"&All", mrAll}},
-    {"NoToAll", {"N&o to All", mrNoToAll}}, {"YesToAll", {"Yes to &All", mrYesToAll}},
+    {"Yes", {"&Yes", mrYes}},
+    {"No", {"&No", mrNo}},
+    {"OK", {"OK", mrOk}},
+    {"Cancel", {"Cancel", mrCancel}},
+    {"Abort", {"&Abort", mrAbort}},
+    {"Retry", {"&Retry", mrRetry}},
+    {"Ignore", {"&Ignore", mrIgnore}},
+    {"All", {"&All", mrAll}},
+    {"NoToAll", {"N&o to All", mrNoToAll}},
+    {"YesToAll", {"Yes to &All", mrYesToAll}},
     {"Help", {"&Help", mrNone}},
 };
 
@@ -67,16 +72,35 @@ TEST_F(TDialogs, MessageFormTypesAndButtonSets) {
         {"warning yes/no", mtWarning, {mbYes, mbNo}, "Warning", 32515, {"Yes", "No"}, "Yes", "No"},
         {"error ok/cancel", mtError, mbOKCancel, "Error", 32513, {"OK", "Cancel"}, "OK", "Cancel"},
         {"information ok", mtInformation, {mbOK}, "Information", 32516, {"OK"}, "OK", "OK"},
-        {"confirmation with help", mtConfirmation, mbYesNoCancel + TMsgDlgButtons{mbHelp},
-         "Confirm", 32514, {"Yes", "No", "Cancel", "Help"}, "Yes", "Cancel"},
-        {"custom abort/retry/ignore", mtCustom, mbAbortRetryIgnore, nullptr, 0,
-         {"Abort", "Retry", "Ignore"}, "Retry", ""},
-        {"all the to-all buttons", mtConfirmation, {mbYesToAll, mbNoToAll, mbAll, mbNo, mbYes},
-         "Confirm", 32514, {"Yes", "No", "All", "NoToAll", "YesToAll"}, "Yes", "No"},
+        {"confirmation with help",
+         mtConfirmation,
+         mbYesNoCancel + TMsgDlgButtons{mbHelp},
+         "Confirm",
+         32514,
+         {"Yes", "No", "Cancel", "Help"},
+         "Yes",
+         "Cancel"},
+        {"custom abort/retry/ignore",
+         mtCustom,
+         mbAbortRetryIgnore,
+         nullptr,
+         0,
+         {"Abort", "Retry", "Ignore"},
+         "Retry",
+         ""},
+        {"all the to-all buttons",
+         mtConfirmation,
+         {mbYesToAll, mbNoToAll, mbAll, mbNo, mbYes},
+         "Confirm",
+         32514,
+         {"Yes", "No", "All", "NoToAll", "YesToAll"},
+         "Yes",
+         "No"},
     };
     for (const TLayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<TMessageForm> f(CreateMessageDialog("Text of the message", c.type, c.buttons));
+        std::unique_ptr<TMessageForm> f(
+            CreateMessageDialog("Text of the message", c.type, c.buttons));
         EXPECT_EQ(f->Caption(), c.caption ? AnsiString(c.caption) : Application->Title());
         EXPECT_EQ(f->BorderStyle(), bsDialog);
         EXPECT_TRUE(f->KeyPreview());
@@ -122,7 +146,8 @@ TEST_F(TDialogs, MessageFormTypesAndButtonSets) {
         TControl* image = Child(f.get(), "Image");
         const int textTop = message->Top();
         if (image) {
-            EXPECT_EQ(image->BoundsRect(), (TRect{image->Left(), textTop, image->Left() + 32, textTop + 32}));
+            EXPECT_EQ(image->BoundsRect(),
+                      (TRect{image->Left(), textTop, image->Left() + 32, textTop + 32}));
             EXPECT_GT(message->Left(), image->Left() + 32);
             EXPECT_GE(top, image->Top() + 32);
         } else {
@@ -156,9 +181,7 @@ struct TAnswerCase {
 };
 
 TEST_F(TDialogs, MessageDlgAnsweredByScripts) {
-    auto click = [](const char* n) {
-        return [n](TCustomForm& f) { Child(&f, n)->Click(); };
-    };
+    auto click = [](const char* n) { return [n](TCustomForm& f) { Child(&f, n)->Click(); }; };
     auto key = [](Word vk) {
         return [vk](TCustomForm&) {
             keybd_event(BYTE(vk), 0, 0, 0);
@@ -217,8 +240,8 @@ TEST_F(TDialogs, CtrlCCopiesTheFormText) {
 }
 
 TEST_F(TDialogs, MessageFormSnapshot) {
-    std::unique_ptr<TMessageForm> f(
-        CreateMessageDialog("Запись изменена.\r\nСохранить изменения?"_a, mtConfirmation, mbYesNoCancel));
+    std::unique_ptr<TMessageForm> f(CreateMessageDialog(
+        "Запись изменена.\r\nСохранить изменения?"_a, mtConfirmation, mbYesNoCancel));
     std::string png = SnapshotForm(f.get(), "message-dialog.png");
     EXPECT_TRUE(PngHasSize(png, f->Width(), f->Height()));
 }
@@ -235,7 +258,8 @@ TEST_F(TFileDialogs, FiltersListTheFilesOfTheChosenFilter) {
     for (const char* n : {"a.txt", "b.TXT", "c.sql", "d.doc", "e.txt"}) Touch(n);
     std::filesystem::create_directory(dir.Path() / "sub.txt");
     TOpenDialog d(nullptr);
-    d.SetFilter("Text Files (*.txt)|*.txt|SQL Script (*.sql)|*.sql|Several|*.sql;*.doc|Any Files|*.*");
+    d.SetFilter(
+        "Text Files (*.txt)|*.txt|SQL Script (*.sql)|*.sql|Several|*.sql;*.doc|Any Files|*.*");
     d.SetInitialDir(Folder());
     std::vector<std::vector<AnsiString>> seen;
     std::vector<TFileFilter> filters;
@@ -291,14 +315,18 @@ TEST_F(TFileDialogs, AcceptCancelAndDefaultExtension) {
         SCOPED_TRACE(c.name);
         bool absolute = c.accepted && !c.answer;
         // The component's name is found before the class name.
-        Application->SetModalScript("TSaveDialog", [](TCustomForm& f) { f.SetModalResult(mrAbort); });
+        Application->SetModalScript("TSaveDialog",
+                                    [](TCustomForm& f) { f.SetModalResult(mrAbort); });
         Application->SetModalScript("dl_Save", [&](TCustomForm& form) {
             auto& f = DialogForm<TOpenDialogForm>(form);
             EXPECT_EQ(f.Caption(), "Сохранение"_a);
             EXPECT_EQ(f.FileNames, std::vector<AnsiString>{ExtractFileName(d.FileName())});
-            if (absolute) f.Choose(Folder() + "/report.txt");
-            else if (c.answer) f.Choose(c.answer);
-            else f.Cancel();
+            if (absolute)
+                f.Choose(Folder() + "/report.txt");
+            else if (c.answer)
+                f.Choose(c.answer);
+            else
+                f.Cancel();
         });
         EXPECT_EQ(d.Execute(), c.accepted);
         EXPECT_EQ(d.FileName(), Folder() + "/" + c.fileName);
@@ -352,14 +380,25 @@ TEST_F(TFileDialogs, TheDialogAsksBeforeReplacingOrCreating) {
         {"replace: yes", true, {ofOverwritePrompt}, "there.txt", "Yes", true},
         {"replace: no", true, {ofOverwritePrompt}, "there.txt", "No", false},
         {"a new file is not asked about", true, {ofOverwritePrompt}, "new.txt", nullptr, true},
-        {"an open dialog does not ask to replace", false, {ofOverwritePrompt}, "there.txt", nullptr, true},
+        {"an open dialog does not ask to replace",
+         false,
+         {ofOverwritePrompt},
+         "there.txt",
+         nullptr,
+         true},
         {"create: yes", false, {ofCreatePrompt, ofFileMustExist}, "new.txt", "Yes", true},
         {"create: no", false, {ofCreatePrompt}, "new.txt", "No", false},
-        {"an existing file is not asked about", false, {ofCreatePrompt}, "there.txt", nullptr, true},
+        {"an existing file is not asked about",
+         false,
+         {ofCreatePrompt},
+         "there.txt",
+         nullptr,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<TOpenDialog> d(c.save ? new TSaveDialog(nullptr) : new TOpenDialog(nullptr));
+        std::unique_ptr<TOpenDialog> d(c.save ? new TSaveDialog(nullptr)
+                                              : new TOpenDialog(nullptr));
         d->SetInitialDir(Folder());
         d->SetOptions(c.options);
         AnsiString question;
@@ -539,7 +578,14 @@ TEST_F(TDialogs, PrintDialogRangesAndOptions) {
         {"reversed pages", {poPageNums}, prPageNums, 5, 4, 1, false, false},
         {"no copies", {}, prAllPages, 0, 0, 0, false, false},
         {"to a file not offered", {}, prAllPages, 0, 0, 1, true, false},
-        {"to a file disabled", {poPrintToFile, poDisablePrintToFile}, prAllPages, 0, 0, 1, true, false},
+        {"to a file disabled",
+         {poPrintToFile, poDisablePrintToFile},
+         prAllPages,
+         0,
+         0,
+         1,
+         true,
+         false},
         {"to a file", {poPrintToFile}, prAllPages, 0, 0, 3, true, true},
     };
     for (const auto& c : cases) {

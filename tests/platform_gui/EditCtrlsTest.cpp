@@ -85,16 +85,51 @@ TEST_F(TEditFixture, TypingAndEditingKeys) {
         {"Delete the selection", "abcd", 1, 2, {K(VK_DELETE)}, "ad", 1, 0},
         {"Right stops at the end", "ab", 1, 0, {K(VK_RIGHT), K(VK_RIGHT)}, "ab", 2, 0},
         {"Left stops at the start", "ab", 1, 0, {K(VK_LEFT), K(VK_LEFT)}, "ab", 0, 0},
-        {"Up and Down move like Left and Right", "abc", 1, 0, {K(VK_DOWN), K(VK_DOWN), K(VK_UP)}, "abc", 2, 0},
-        {"Shift+Left selects backwards", "abc", 3, 0, {K(VK_LEFT, {VK_SHIFT}), K(VK_LEFT, {VK_SHIFT})}, "abc", 1, 2},
+        {"Up and Down move like Left and Right",
+         "abc",
+         1,
+         0,
+         {K(VK_DOWN), K(VK_DOWN), K(VK_UP)},
+         "abc",
+         2,
+         0},
+        {"Shift+Left selects backwards",
+         "abc",
+         3,
+         0,
+         {K(VK_LEFT, {VK_SHIFT}), K(VK_LEFT, {VK_SHIFT})},
+         "abc",
+         1,
+         2},
         {"Shift+Home selects to the start", "abc", 2, 0, {K(VK_HOME, {VK_SHIFT})}, "abc", 0, 2},
         {"Shift+End selects to the end", "abc", 1, 0, {K(VK_END, {VK_SHIFT})}, "abc", 1, 2},
         {"Left collapses a selection to its start", "abcd", 1, 2, {K(VK_LEFT)}, "abcd", 1, 0},
         {"Right collapses a selection to its end", "abcd", 1, 2, {K(VK_RIGHT)}, "abcd", 3, 0},
-        {"Ctrl+Left goes to the word's start", "one two", 7, 0, {K(VK_LEFT, {VK_CONTROL})}, "one two", 4, 0},
-        {"Ctrl+Right goes past the word and its spaces", "one two", 0, 0, {K(VK_RIGHT, {VK_CONTROL})}, "one two", 4, 0},
+        {"Ctrl+Left goes to the word's start",
+         "one two",
+         7,
+         0,
+         {K(VK_LEFT, {VK_CONTROL})},
+         "one two",
+         4,
+         0},
+        {"Ctrl+Right goes past the word and its spaces",
+         "one two",
+         0,
+         0,
+         {K(VK_RIGHT, {VK_CONTROL})},
+         "one two",
+         4,
+         0},
         {"Ctrl+A selects everything", "abc", 1, 0, {K('A', {VK_CONTROL})}, "abc", 0, 3},
-        {"Ctrl+A, then Backspace empties", "abc", 1, 0, {K('A', {VK_CONTROL}), K(VK_BACK)}, "", 0, 0},
+        {"Ctrl+A, then Backspace empties",
+         "abc",
+         1,
+         0,
+         {K('A', {VK_CONTROL}), K(VK_BACK)},
+         "",
+         0,
+         0},
         {"Enter and Esc type nothing in a single line", "ab", 2, 0, {T("\r\x1b\t")}, "ab", 2, 0},
         {"Cyrillic characters", "", 0, 0, {T("\xE0\xE1")}, "\xE0\xE1", 2, 0},
     };
@@ -334,7 +369,8 @@ TEST_F(TEditFixture, WordWrapAndTheFormattingRectangle) {
         EXPECT_EQ(got, r) << c.Name;
         std::vector<LRESULT> starts;
         LRESULT n = SendMessage(h, EM_GETLINECOUNT, 0, 0);
-        for (LRESULT i = 0; i < n; ++i) starts.push_back(SendMessage(h, EM_LINEINDEX, WPARAM(i), 0));
+        for (LRESULT i = 0; i < n; ++i)
+            starts.push_back(SendMessage(h, EM_LINEINDEX, WPARAM(i), 0));
         EXPECT_EQ(starts, c.Starts) << c.Name;
     }
     m->SetText("one two three");
@@ -411,20 +447,79 @@ TEST_F(TEditFixture, ClipboardAndUndo) {
         {"Ctrl+Insert copies", {}, "abcd", 0, 1, {K(VK_INSERT, {VK_CONTROL})}, "abcd", "a"},
         {"Ctrl+X cuts", {}, "abcd", 1, 2, {K('X', {VK_CONTROL})}, "ad", "bc"},
         {"Shift+Delete cuts", {}, "abcd", 2, 2, {K(VK_DELETE, {VK_SHIFT})}, "ab", "cd"},
-        {"Ctrl+V pastes over the selection", [] { PutClipboard("XY"); }, "abcd", 1, 2,
-         {K('V', {VK_CONTROL})}, "aXYd", "XY"},
-        {"Shift+Insert pastes", [] { PutClipboard("Z"); }, "ab", 2, 0, {K(VK_INSERT, {VK_SHIFT})}, "abZ", "Z"},
-        {"a single line takes the first line of a paste", [] { PutClipboard("one\r\ntwo"); }, "", 0, 0,
-         {K('V', {VK_CONTROL})}, "one", "one\r\ntwo"},
-        {"copy of nothing leaves the clipboard", [] { PutClipboard("old"); }, "abc", 1, 0,
-         {K('C', {VK_CONTROL})}, "abc", "old"},
-        {"read-only: copy works", [&] { e->SetReadOnly(true); }, "abc", 0, 2, {K('C', {VK_CONTROL})}, "abc", "ab"},
-        {"read-only: no cut", [&] { e->SetReadOnly(true); PutClipboard("old"); }, "abc", 0, 2,
-         {K('X', {VK_CONTROL})}, "abc", "old"},
-        {"read-only: no paste", [&] { e->SetReadOnly(true); PutClipboard("Q"); }, "abc", 0, 2,
-         {K('V', {VK_CONTROL})}, "abc", "Q"},
-        {"a password is not copied", [&] { e->SetPasswordChar('*'); PutClipboard("old"); }, "abc", 0, 3,
-         {K('C', {VK_CONTROL}), K('X', {VK_CONTROL})}, "abc", "old"},
+        {"Ctrl+V pastes over the selection",
+         [] { PutClipboard("XY"); },
+         "abcd",
+         1,
+         2,
+         {K('V', {VK_CONTROL})},
+         "aXYd",
+         "XY"},
+        {"Shift+Insert pastes",
+         [] { PutClipboard("Z"); },
+         "ab",
+         2,
+         0,
+         {K(VK_INSERT, {VK_SHIFT})},
+         "abZ",
+         "Z"},
+        {"a single line takes the first line of a paste",
+         [] { PutClipboard("one\r\ntwo"); },
+         "",
+         0,
+         0,
+         {K('V', {VK_CONTROL})},
+         "one",
+         "one\r\ntwo"},
+        {"copy of nothing leaves the clipboard",
+         [] { PutClipboard("old"); },
+         "abc",
+         1,
+         0,
+         {K('C', {VK_CONTROL})},
+         "abc",
+         "old"},
+        {"read-only: copy works",
+         [&] { e->SetReadOnly(true); },
+         "abc",
+         0,
+         2,
+         {K('C', {VK_CONTROL})},
+         "abc",
+         "ab"},
+        {"read-only: no cut",
+         [&] {
+             e->SetReadOnly(true);
+             PutClipboard("old");
+         },
+         "abc",
+         0,
+         2,
+         {K('X', {VK_CONTROL})},
+         "abc",
+         "old"},
+        {"read-only: no paste",
+         [&] {
+             e->SetReadOnly(true);
+             PutClipboard("Q");
+         },
+         "abc",
+         0,
+         2,
+         {K('V', {VK_CONTROL})},
+         "abc",
+         "Q"},
+        {"a password is not copied",
+         [&] {
+             e->SetPasswordChar('*');
+             PutClipboard("old");
+         },
+         "abc",
+         0,
+         3,
+         {K('C', {VK_CONTROL}), K('X', {VK_CONTROL})},
+         "abc",
+         "old"},
     };
     for (const Case& c : cases) {
         e->SetReadOnly(false);
@@ -569,7 +664,8 @@ TEST_F(TEditFixture, EnterSelectsAllWithAutoSelect) {
     const LRESULT before = SendMessage(a->Handle(), EM_POSFROMCHAR, 5, 0);
     a->Font()->SetSize(a->Font()->Size() * 2);
     EXPECT_GT(GET_X_LPARAM(SendMessage(a->Handle(), EM_POSFROMCHAR, 5, 0)), GET_X_LPARAM(before));
-    EXPECT_EQ(SendMessage(a->Handle(), WM_GETFONT, 0, 0), LRESULT(reinterpret_cast<intptr_t>(a->Font()->Handle())));
+    EXPECT_EQ(SendMessage(a->Handle(), WM_GETFONT, 0, 0),
+              LRESULT(reinterpret_cast<intptr_t>(a->Font()->Handle())));
     EXPECT_GT(a->Height(), int(tm.tmHeight) + 8);
     TMemo* m = Make<TMemo>(8, 80);
     m->HandleNeeded();
@@ -583,7 +679,8 @@ COLORREF PixelOf(TWinControl* form, TWinControl* c, POINT p) {
     ClientToScreen(c->Handle(), &p);
     RECT wr;
     GetWindowRect(form->Handle(), &wr);
-    uint32_t v = BitmapPixels(surface)[size_t(p.Y - wr.Top) * size_t(size.cx) + size_t(p.X - wr.Left)];
+    uint32_t v =
+        BitmapPixels(surface)[size_t(p.Y - wr.Top) * size_t(size.cx) + size_t(p.X - wr.Left)];
     return RGB(BYTE(v >> 16), BYTE(v >> 8), BYTE(v));
 }
 
@@ -601,7 +698,8 @@ TEST_F(TEditFixture, SelectionShowsWhileFocusedUnlessHideSelectionIsOff) {
         PaintWindowTree(form->Handle());
         // The middle of the selected spaces.
         int x = (GET_X_LPARAM(SendMessage(e->Handle(), EM_POSFROMCHAR, 2, 0)) +
-                 GET_X_LPARAM(SendMessage(e->Handle(), EM_POSFROMCHAR, 4, 0))) / 2;
+                 GET_X_LPARAM(SendMessage(e->Handle(), EM_POSFROMCHAR, 4, 0))) /
+                2;
         return PixelOf(form, e, {x, 3}) == GetSysColor(COLOR_HIGHLIGHT);
     };
     for (TEdit* e : {a, b}) {
@@ -637,8 +735,9 @@ TEST_F(TEditFixture, Snapshot) {
     TMemo* m = Make<TMemo>(8, 40);
     m->SetWidth(240);
     m->SetHeight(70);
-    m->SetText("A memo wraps its words at the right edge of its formatting rectangle.\r\n"
-               "\xCF\xF0\xE8\xE2\xE5\xF2");
+    m->SetText(
+        "A memo wraps its words at the right edge of its formatting rectangle.\r\n"
+        "\xCF\xF0\xE8\xE2\xE5\xF2");
     TMaskEdit* k = Make<TMaskEdit>(8, 120);
     k->SetWidth(120);
     k->SetEditMask("!\\(999\\)000-0000;1;_");
@@ -647,11 +746,13 @@ TEST_F(TEditFixture, Snapshot) {
     e->SetSelStart(0);
     e->SetSelLength(9);
     InvalidateRect(form->Handle(), nullptr, true);
-    for (TWinControl* c : std::initializer_list<TWinControl*>{e, m, k}) InvalidateRect(c->Handle(), nullptr, true);
+    for (TWinControl* c : std::initializer_list<TWinControl*>{e, m, k})
+        InvalidateRect(c->Handle(), nullptr, true);
     PaintWindowTree(form->Handle());
     // The selection shows in the highlight colour; the rest of the edit in the window colour.
     const int space = (GET_X_LPARAM(SendMessage(e->Handle(), EM_POSFROMCHAR, 8, 0)) +
-                       GET_X_LPARAM(SendMessage(e->Handle(), EM_POSFROMCHAR, 9, 0))) / 2;
+                       GET_X_LPARAM(SendMessage(e->Handle(), EM_POSFROMCHAR, 9, 0))) /
+                      2;
     EXPECT_EQ(PixelOf(form, e, {space, 3}), GetSysColor(COLOR_HIGHLIGHT));
     EXPECT_EQ(PixelOf(form, e, {200, 3}), GetSysColor(COLOR_WINDOW));
     std::filesystem::create_directories("artefacts");

@@ -44,7 +44,8 @@ void InnerRun() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(edit->Text(), "abc");
-    EXPECT_TRUE(ServerShows(form->Handle(), deadline)) << "the server never showed the form's surface";
+    EXPECT_TRUE(ServerShows(form->Handle(), deadline))
+        << "the server never showed the form's surface";
     DoneForms();
     SyncXDisplay();
     CloseXDisplay();

@@ -46,7 +46,8 @@ struct TControlsFixture : TUiFixture {
     // (ZV_TEST_ARTEFACTS, else artefacts/ under the working folder); answers the file.
     std::string Snapshot(const std::string& name) {
         const char* dir = std::getenv("ZV_TEST_ARTEFACTS");
-        std::filesystem::path p = dir && *dir ? std::filesystem::path(dir) : std::filesystem::path("artefacts");
+        std::filesystem::path p =
+            dir && *dir ? std::filesystem::path(dir) : std::filesystem::path("artefacts");
         p /= "controls";
         std::filesystem::create_directories(p);
         p /= name + ".png";

@@ -20,8 +20,9 @@ struct TGuiFixture : TUiFixture {};
 // CTest), else one in the temporary folder.
 inline std::filesystem::path ArtefactDir() {
     const char* env = std::getenv("ZV_TEST_ARTEFACTS");
-    std::filesystem::path dir = env && *env ? std::filesystem::path(env)
-                                            : std::filesystem::temp_directory_path() / "zv-artefacts";
+    std::filesystem::path dir = env && *env
+                                    ? std::filesystem::path(env)
+                                    : std::filesystem::temp_directory_path() / "zv-artefacts";
     std::filesystem::create_directories(dir);
     return dir;
 }
@@ -50,6 +51,8 @@ inline bool PngHasSize(const std::string& File, int Width, int Height) {
     size_t n = std::fread(h, 1, sizeof h, f);
     std::fclose(f);
     if (n != sizeof h || h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return false;
-    auto be = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
+    auto be = [&](int at) {
+        return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3];
+    };
     return be(16) == Width && be(20) == Height;
 }

@@ -38,11 +38,11 @@ TEST(EditMaskText, FieldsAndFormatting) {
         {"<>LL;0;_", "aB", "aB", false, '_', 2},
         {"00:00;1;_", "12:30", "12:30", true, '_', 5},
         {"00/00;0;_", "1231", "12.31", false, '_', 5},  // '/' is the date separator
-        {"0_0;0;_", "12", "1 2", false, '_', 3},         // '_' is a space
-        {"\\;0", "5", ";5", true, '_', 2},               // an escaped ';' is a literal
+        {"0_0;0;_", "12", "1 2", false, '_', 3},        // '_' is a space
+        {"\\;0", "5", ";5", true, '_', 2},              // an escaped ';' is a literal
         {"", "abc", "", true, '_', 0},
-        {"000;", "1", "1  ", true, '_', 3},              // an empty save field saves
-        {"000;0", "1", "1  ", false, '_', 3},            // no blank field: '_'
+        {"000;", "1", "1  ", true, '_', 3},    // an empty save field saves
+        {"000;0", "1", "1  ", false, '_', 3},  // no blank field: '_'
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FormatMaskText(c.Mask, c.Value), c.Formatted) << c.Mask << " / " << c.Value;
@@ -102,17 +102,17 @@ TEST_F(TMaskFixture, TypingThroughMasks) {
         {"0999;0;_", "", "____", "", false, 0, 0},
         {"LL-00;1;_", "ab12", "ab-12", "ab-12", true, 0, 0},
         {"LL-00;0;_", "ab12", "ab-12", "ab12", true, 0, 0},
-        {"LL;1;_", "1a", "a_", "a ", false, 1, 1},        // a digit is no letter
+        {"LL;1;_", "1a", "a_", "a ", false, 1, 1},                   // a digit is no letter
         {"ll;1;_", "\xE6\xC6", "\xE6\xC6", "\xE6\xC6", true, 0, 0},  // Cyrillic letters
         {">LL;1;_", "\xE6z", "\xC6Z", "\xC6Z", true, 0, 0},
         {">L<L;1;_", "ab", "Ab", "Ab", true, 0, 0},
         {"<>LL;1;_", "aB", "aB", "aB", true, 0, 0},
-        {"AAA;1;_", "a1-", "a1_", "a1 ", false, 2, 1},    // letters and digits only
-        {"CCC;1;_", "a -", "a -", "a -", true, 0, 0},     // any character, a space too
+        {"AAA;1;_", "a1-", "a1_", "a1 ", false, 2, 1},  // letters and digits only
+        {"CCC;1;_", "a -", "a -", "a -", true, 0, 0},   // any character, a space too
         {"ccc;1;_", "", "___", "   ", true, 0, 0},
         {"#99;0; ", "-5", "-5 ", "-5", true, 0, 0},
         {"#99;0; ", "x", "   ", "", true, 0, 1},
-        {"\\A00;1;_", "12", "A12", "A12", true, 0, 0},    // an escaped code is a literal
+        {"\\A00;1;_", "12", "A12", "A12", true, 0, 0},  // an escaped code is a literal
         {"00:00;1;_", "1230", "12:30", "12:30", true, 0, 0},
         {"00/00;1;_", "1.2", "1_.2_", "1 .2 ", false, 1, 0},  // a literal typed early moves past it
         {"(000);0;*", "5", "(5**)", "5", false, 2, 0},
@@ -180,7 +180,14 @@ TEST_F(TMaskFixture, MaskedKeysBlankAndSkipLiterals) {
         int ExpectStart, ExpectLength;
     };
     const Case cases[] = {
-        {"Backspace blanks the place before, nothing moves", "12-34", 4, 1, {VK_BACK}, "12-_4", 3, 1},
+        {"Backspace blanks the place before, nothing moves",
+         "12-34",
+         4,
+         1,
+         {VK_BACK},
+         "12-_4",
+         3,
+         1},
         {"Backspace skips the literal back", "12-34", 3, 1, {VK_BACK}, "1_-34", 1, 1},
         {"Backspace at the start does nothing", "12-34", 0, 1, {VK_BACK}, "12-34", 0, 1},
         {"Delete blanks the place at the caret", "12-34", 1, 1, {VK_DELETE}, "1_-34", 1, 1},
@@ -295,9 +302,10 @@ TEST_F(TMaskFixture, PublishedProperties) {
         const char* Name;
         const char* Value;
     };
-    const Case cases[] = {{"EditMask", "00-00;0;_"}, {"Text", "1234"},     {"MaxLength", "7"},
-                          {"CharCase", "ecUpperCase"}, {"ReadOnly", "True"}, {"AutoSelect", "False"},
-                          {"HideSelection", "False"},  {"BorderStyle", "bsNone"}};
+    const Case cases[] = {{"EditMask", "00-00;0;_"},  {"Text", "1234"},
+                          {"MaxLength", "7"},         {"CharCase", "ecUpperCase"},
+                          {"ReadOnly", "True"},       {"AutoSelect", "False"},
+                          {"HideSelection", "False"}, {"BorderStyle", "bsNone"}};
     for (const Case& c : cases) {
         SetPropText(e, c.Name, c.Value);
         EXPECT_EQ(GetPropText(e, c.Name), c.Value) << c.Name;

@@ -96,7 +96,9 @@ TEST_F(TPrinterTest, DocumentsAndPagesAreCaptured) {
 // The drawing log keeps nothing unless a reader turned it on: a form repainted again and
 // again leaves no records, and a printed document takes its pages' records out of it.
 // Outside a fixture that reads it, the log records nothing.
-TEST(DrawLogDefault, OffOutsideTests) { EXPECT_FALSE(DrawLogRecording()); }
+TEST(DrawLogDefault, OffOutsideTests) {
+    EXPECT_FALSE(DrawLogRecording());
+}
 
 TEST_F(TPrinterTest, TheDrawingLogKeepsNothingUnlessRead) {
     // The fixture records for the tests that read the log; this one starts from the state
@@ -230,7 +232,8 @@ TEST_F(TPrinterTest, LongLinesWrapAndFullPagesBreak) {
     for (const TPrintedPage& p : doc.Pages)
         for (const TDrawRecord& r : Texts(p)) lines += r.Text.rfind("line ", 0) == 0 ? 1 : 0;
     EXPECT_EQ(lines, size_t(perPage));
-    for (const TDrawRecord& r : first) EXPECT_LE(r.Points[0].Y + lineHeight, Printer()->PageHeight());
+    for (const TDrawRecord& r : first)
+        EXPECT_LE(r.Points[0].Y + lineHeight, Printer()->PageHeight());
 }
 
 TEST_F(TPrinterTest, ACharacterThatDoesNotFitGoesToTheNextLine) {

@@ -18,12 +18,16 @@ class TEnvVar {
 public:
     TEnvVar(const char* name, const AnsiString* value) : name_(name) {
         had_ = GetEnvironmentVariable(name, old_);
-        if (value) SetEnvironmentVariable(name, *value);
-        else RemoveEnvironmentVariable(name);
+        if (value)
+            SetEnvironmentVariable(name, *value);
+        else
+            RemoveEnvironmentVariable(name);
     }
     ~TEnvVar() {
-        if (had_) SetEnvironmentVariable(name_, old_);
-        else RemoveEnvironmentVariable(name_);
+        if (had_)
+            SetEnvironmentVariable(name_, old_);
+        else
+            RemoveEnvironmentVariable(name_);
     }
 
 private:
@@ -60,7 +64,8 @@ TEST(UserDirs, TheFileFormat) {
         const char* key;
         const char* value;  // nullptr: not taken
     } cases[] = {
-        {"home relative", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"", "XDG_DESKTOP_DIR", "/home/u/Desktop"},
+        {"home relative", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"", "XDG_DESKTOP_DIR",
+         "/home/u/Desktop"},
         {"home itself", "XDG_MUSIC_DIR=\"$HOME\"", "XDG_MUSIC_DIR", "/home/u"},
         {"absolute", "XDG_VIDEOS_DIR=\"/srv/video/\"", "XDG_VIDEOS_DIR", "/srv/video"},
         {"escaped quote", "XDG_X_DIR=\"$HOME/a\\\"b\"", "XDG_X_DIR", "/home/u/a\"b"},
@@ -88,10 +93,14 @@ TEST(UserDirs, TheFileFormat) {
 }
 
 TEST_F(TShellFolders, SpecialFoldersAreTheUsersXdgFolders) {
-    UserDirs("# written by xdg-user-dirs-update\n"
-             "XDG_DESKTOP_DIR=\"$HOME/" + Utf8Of("Рабочий стол"_a) + "\"\n"
-             "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
-             "XDG_MUSIC_DIR=\"" + home.Path().string() + "/Music\"\n");
+    UserDirs(
+        "# written by xdg-user-dirs-update\n"
+        "XDG_DESKTOP_DIR=\"$HOME/" +
+        Utf8Of("Рабочий стол"_a) +
+        "\"\n"
+        "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
+        "XDG_MUSIC_DIR=\"" +
+        home.Path().string() + "/Music\"\n");
     for (const char* d : {"Рабочий стол", "Docs", "Music", ".local/share", ".cache"})
         MakeDir(Home() + "/" + AnsiFromUtf8(d));
     struct {
@@ -170,10 +179,13 @@ struct TBrowse : TShellFolders {
         info.lpfn = [this](HWND wnd, UINT msg, LPARAM l, LPARAM data) {
             EXPECT_EQ(data, 77);
             EXPECT_NE(wnd, nullptr);
-            std::string what = msg == BFFM_INITIALIZED ? "init" : msg == BFFM_SELCHANGED ? "sel " : "bad ";
+            std::string what = msg == BFFM_INITIALIZED  ? "init"
+                               : msg == BFFM_SELCHANGED ? "sel "
+                                                        : "bad ";
             if (msg == BFFM_SELCHANGED) {
                 char buf[MAX_PATH];
-                what += SHGetPathFromIDList(reinterpret_cast<LPCITEMIDLIST>(l), buf) ? Rel(buf) : "(virtual)";
+                what += SHGetPathFromIDList(reinterpret_cast<LPCITEMIDLIST>(l), buf) ? Rel(buf)
+                                                                                     : "(virtual)";
             }
             if (msg == BFFM_VALIDATEFAILED) what += reinterpret_cast<const char*>(l);
             heard.push_back(what);

@@ -15,9 +15,10 @@ namespace {
 // The picture's size and how many colours it has, read back with Python's PIL.
 std::string PngFacts(const std::string& file) {
     std::string out = file + ".facts";
-    std::string cmd = "/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + file +
-                      "').convert('RGB'); open('" + out +
-                      "', 'w').write('%dx%d %d' % (im.size[0], im.size[1], len(im.getcolors(1 << 20) or [])))\"";
+    std::string cmd =
+        "/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + file +
+        "').convert('RGB'); open('" + out +
+        "', 'w').write('%dx%d %d' % (im.size[0], im.size[1], len(im.getcolors(1 << 20) or [])))\"";
     if (std::system(cmd.c_str()) != 0) return "python failed";
     std::FILE* f = std::fopen(out.c_str(), "r");
     if (!f) return "no facts";
@@ -45,7 +46,8 @@ struct TSnapshots : TControlsFixture {
     }
     std::string Window(HWND wnd, const std::string& name) {
         const char* dir = std::getenv("ZV_TEST_ARTEFACTS");
-        std::filesystem::path p = dir && *dir ? std::filesystem::path(dir) : std::filesystem::path("artefacts");
+        std::filesystem::path p =
+            dir && *dir ? std::filesystem::path(dir) : std::filesystem::path("artefacts");
         p /= "controls";
         std::filesystem::create_directories(p);
         p /= name + ".png";
@@ -216,7 +218,8 @@ TEST_F(TSnapshots, PagesListViewStatusBarHeader) {
         c->SetWidth(120);
     }
     lv->Columns()->Items(1)->SetAlignment(taRightJustify);
-    for (int i = 0; i < 4; ++i) lv->AddItem("Row " + std::to_string(i))->SubItems->Add(std::to_string(i * 125) + ".00");
+    for (int i = 0; i < 4; ++i)
+        lv->AddItem("Row " + std::to_string(i))->SubItems->Add(std::to_string(i * 125) + ".00");
     lv->SetItemIndex(1);
     TDateTimePicker* dtp = Add<TDateTimePicker>(other, "DTP", 10, 10, 150, 21);
     dtp->SetDateTime(EncodeDate(2025, 3, 14));
@@ -243,8 +246,9 @@ TEST_F(TSnapshots, HintAndToolTip) {
     Window(hint.Handle(), "hint");
     HWND owner = form->Handle();
     for (bool balloon : {false, true}) {
-        HWND tip = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, TTS_ALWAYSTIP | TTS_CLOSE | (balloon ? TTS_BALLOON : 0),
-                                  0, 0, 0, 0, owner, nullptr, nullptr, nullptr);
+        HWND tip = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr,
+                                  TTS_ALWAYSTIP | TTS_CLOSE | (balloon ? TTS_BALLOON : 0), 0, 0, 0,
+                                  0, owner, nullptr, nullptr, nullptr);
         std::string body = "The tool's description, wrapped at the tip's largest width.";
         TOOLINFO ti;
         ti.uFlags = TTF_TRACK;

@@ -1,8 +1,8 @@
 // Push buttons, check boxes, radio buttons, labels and combo boxes through the mouse, the
 // keyboard and their messages.
 #include "GuiFixture.h"
-#include "platform/gui/GdiLog.h"
 #include "platform/gui/ExtCtrls.h"
+#include "platform/gui/GdiLog.h"
 #include "platform/gui/StdCtrls.h"
 
 namespace {
@@ -244,8 +244,11 @@ TEST_F(TComboFixture, DropDownChoiceByMouseAndKeys) {
         Word key;
         int index;
         bool change;
-    } steps[] = {{VK_DOWN, 4, true}, {VK_DOWN, 4, false}, {VK_HOME, 0, true},
-                 {VK_UP, 0, false},  {VK_END, 4, true}};
+    } steps[] = {{VK_DOWN, 4, true},
+                 {VK_DOWN, 4, false},
+                 {VK_HOME, 0, true},
+                 {VK_UP, 0, false},
+                 {VK_END, 4, true}};
     for (const auto& s : steps) {
         log.clear();
         Press(s.key);

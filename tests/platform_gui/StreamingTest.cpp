@@ -40,7 +40,8 @@ public:
             },
             !Blob.empty());
         // An old property read and dropped.
-        Filer->DefineProperty("OldLeft", [](TReader& r) { r.ReadInteger(); }, nullptr, false);
+        Filer->DefineProperty(
+            "OldLeft", [](TReader& r) { r.ReadInteger(); }, nullptr, false);
     }
 };
 
@@ -102,11 +103,12 @@ private:
 };
 
 const TPropTable& TStreamColumn::StaticPropTable() {
-    static const TPropTable t{&TCollectionItem::StaticPropTable(),
-                              {PublishedProp<&TStreamColumn::Caption, &TStreamColumn::SetCaption>("Caption"),
-                               PublishedProp<&TStreamColumn::Width, &TStreamColumn::SetWidth>("Width", 64),
-                               PublishedProp<&TStreamColumn::Link, &TStreamColumn::SetLink>("Link"),
-                               PublishedEvent<&TStreamColumn::OnClick>("OnClick")}};
+    static const TPropTable t{
+        &TCollectionItem::StaticPropTable(),
+        {PublishedProp<&TStreamColumn::Caption, &TStreamColumn::SetCaption>("Caption"),
+         PublishedProp<&TStreamColumn::Width, &TStreamColumn::SetWidth>("Width", 64),
+         PublishedProp<&TStreamColumn::Link, &TStreamColumn::SetLink>("Link"),
+         PublishedEvent<&TStreamColumn::OnClick>("OnClick")}};
     return t;
 }
 
@@ -116,7 +118,9 @@ public:
     ZV_COMPONENT(TStreamList, TComponent)
     ZV_PUBLISHED()
     explicit TStreamList(TComponent* AOwner)
-        : TComponent(AOwner), columns_(this, TStreamColumn::StaticClass()), extras_(this, TStreamColumn::StaticClass()) {}
+        : TComponent(AOwner),
+          columns_(this, TStreamColumn::StaticClass()),
+          extras_(this, TStreamColumn::StaticClass()) {}
     TOwnedCollection* Columns() const { return const_cast<TOwnedCollection*>(&columns_); }
     TStreamColumn* Column(int i) const { return static_cast<TStreamColumn*>(columns_.Items(i)); }
     TStreamColumn* Add() { return static_cast<TStreamColumn*>(columns_.Add()); }
@@ -148,8 +152,9 @@ void Bind(TPersistent* c, const char* Event, TComponent* Form, const char* Metho
 struct TStreamingTest : TUiFixture {
     void SetUp() override {
         TUiFixture::SetUp();
-        RegisterClasses({TForm::StaticClass(), TStreamPanel::StaticClass(), TMethodsForm::StaticClass(),
-                         TDerivedForm::StaticClass(), TStreamList::StaticClass(), TDataModule::StaticClass(),
+        RegisterClasses({TForm::StaticClass(), TStreamPanel::StaticClass(),
+                         TMethodsForm::StaticClass(), TDerivedForm::StaticClass(),
+                         TStreamList::StaticClass(), TDataModule::StaticClass(),
                          TPopupMenu::StaticClass(), TMenuItem::StaticClass()});
         gCalls.clear();
         gSeen.clear();
@@ -194,7 +199,9 @@ TEST_F(TStreamingTest, AFormWithNestedControlsRoundTrips) {
     EXPECT_EQ(text.find("object MainForm: TMethodsForm\n"), 0u) << text;
     EXPECT_NE(text.find("  OnCreate = FormCreate\n"), AnsiString::npos) << text;
     EXPECT_NE(text.find("      OnClick = OpenClick\n"), AnsiString::npos) << text;
-    EXPECT_NE(text.find(AnsiString("  Caption = '") + "Главная ''форма'''"_z + "\n"), AnsiString::npos) << text;
+    EXPECT_NE(text.find(AnsiString("  Caption = '") + "Главная ''форма'''"_z + "\n"),
+              AnsiString::npos)
+        << text;
     EXPECT_NE(text.find("  BorderStyle = bsDialog\n"), AnsiString::npos) << text;
     EXPECT_NE(text.find("  Font.Name = 'Arial'\n"), AnsiString::npos) << text;
     EXPECT_NE(text.find("    Anchors = [akLeft,akRight]\n"), AnsiString::npos) << text;
@@ -259,40 +266,62 @@ TEST_F(TStreamingTest, BadTextIsRefusedAndLeavesNothing) {
         {"another root class", "object F: TStreamPanel\nend", "Invalid class TStreamPanel"},
         {"an unknown class", "object F: TForm\n  object X: TNoSuchClass\n  end\nend",
          "Class TNoSuchClass not found on line 2"},
-        {"an unknown property", "object F: TForm\n  Nope = 1\nend", "Property Nope does not exist on line 2"},
+        {"an unknown property", "object F: TForm\n  Nope = 1\nend",
+         "Property Nope does not exist on line 2"},
         {"a bad enumeration", "object F: TForm\n  BorderStyle = bsRound\nend", "on line 2"},
-        {"an unterminated string", "object F: TForm\n  Caption = 'abc\nend", "Unterminated string on line 2"},
+        {"an unterminated string", "object F: TForm\n  Caption = 'abc\nend",
+         "Unterminated string on line 2"},
         {"a missing end", "object F: TForm\n  object P: TStreamPanel\n  end\n", "'end' expected"},
         {"text after the end", "object F: TForm\nend\nobject", "End of text expected on line 3"},
-        {"an odd binary value", "object F: TForm\n  object P: TStreamPanel\n    Blob = {ABC}\n  end\nend",
+        {"an odd binary value",
+         "object F: TForm\n  object P: TStreamPanel\n    Blob = {ABC}\n  end\nend",
          "Invalid binary value"},
-        {"a character code past 255", "object F: TForm\n  Caption = #256\nend", "Invalid character code"},
+        {"a character code past 255", "object F: TForm\n  Caption = #256\nend",
+         "Invalid character code"},
         {"a non-component class", "object F: TForm\n  object X: TMenuItem\n  end\nend", nullptr},
         {"an unknown method", "object F: TForm\n  OnCreate = NoSuch\nend",
          "Invalid property value (method NoSuch not found) on line 2"},
         {"a method of another kind", "object F: TForm\n  OnCreate = FormCloseQuery\nend",
          "Invalid property value (OnCreate = FormCloseQuery) on line 2"},
-        {"an event given a number", "object F: TForm\n  OnCreate = 12\nend", "Identifier expected on line 2"},
-        {"an event of an item", "object F: TForm\n  object L: TStreamList\n    Columns = <\n      item\n"
-         "        OnClick = Gone\n      end>\n  end\nend", "(method Gone not found) on line 5"},
-        {"a list without its close", "object F: TForm\n  object L: TStreamList\n    Columns = <\n      item\n"
-         "      end\n  end\nend", "'item' expected on line 6"},
-        {"an unknown item property", "object F: TForm\n  object L: TStreamList\n    Columns = <\n      item\n"
-         "        Nope = 1\n      end>\n  end\nend", "Property Nope does not exist on line 5"},
-        {"a list for a plain property", "object F: TForm\n  Caption = <>\nend", "Value expected on line 2"},
-        {"a defined list without its opening", "object F: TForm\n  object L: TStreamList\n    Extras = item\n"
-         "  end\nend", "'<' expected on line 3"},
-        {"a list for a reference", "object F: TForm\n  object P: TStreamPanel\n    PopupMenu = <>\n  end\nend",
+        {"an event given a number", "object F: TForm\n  OnCreate = 12\nend",
+         "Identifier expected on line 2"},
+        {"an event of an item",
+         "object F: TForm\n  object L: TStreamList\n    Columns = <\n      item\n"
+         "        OnClick = Gone\n      end>\n  end\nend",
+         "(method Gone not found) on line 5"},
+        {"a list without its close",
+         "object F: TForm\n  object L: TStreamList\n    Columns = <\n      item\n"
+         "      end\n  end\nend",
+         "'item' expected on line 6"},
+        {"an unknown item property",
+         "object F: TForm\n  object L: TStreamList\n    Columns = <\n      item\n"
+         "        Nope = 1\n      end>\n  end\nend",
+         "Property Nope does not exist on line 5"},
+        {"a list for a plain property", "object F: TForm\n  Caption = <>\nend",
+         "Value expected on line 2"},
+        {"a defined list without its opening",
+         "object F: TForm\n  object L: TStreamList\n    Extras = item\n"
+         "  end\nend",
+         "'<' expected on line 3"},
+        {"a list for a reference",
+         "object F: TForm\n  object P: TStreamPanel\n    PopupMenu = <>\n  end\nend",
          "Property PopupMenu is not a collection on line 3"},
-        {"a missing component", "object F: TForm\n  object P: TStreamPanel\n    PopupMenu = Missing\n  end\nend",
+        {"a missing component",
+         "object F: TForm\n  object P: TStreamPanel\n    PopupMenu = Missing\n  end\nend",
          "Component Missing not found on line 3"},
-        {"a component of another class", "object F: TForm\n  object P: TStreamPanel\n    PopupMenu = Q\n  end\n"
-         "  object Q: TStreamPanel\n  end\nend", "Invalid property value (PopupMenu = Q) on line 3"},
-        {"a missing component of a known module", "object F: TForm\n  object P: TStreamPanel\n"
-         "    PopupMenu = Mod.Missing\n  end\nend", "Component Mod.Missing not found on line 3"},
-        {"an inherited component the root lacks", "inherited F: TForm\n  inherited X: TStreamPanel\n  end\nend",
+        {"a component of another class",
+         "object F: TForm\n  object P: TStreamPanel\n    PopupMenu = Q\n  end\n"
+         "  object Q: TStreamPanel\n  end\nend",
+         "Invalid property value (PopupMenu = Q) on line 3"},
+        {"a missing component of a known module",
+         "object F: TForm\n  object P: TStreamPanel\n"
+         "    PopupMenu = Mod.Missing\n  end\nend",
+         "Component Mod.Missing not found on line 3"},
+        {"an inherited component the root lacks",
+         "inherited F: TForm\n  inherited X: TStreamPanel\n  end\nend",
          "Ancestor for 'X' not found on line 2"},
-        {"a reference into a property object", "object F: TForm\n  Font = X\nend", "Property Font is read-only on line 2"},
+        {"a reference into a property object", "object F: TForm\n  Font = X\nend",
+         "Property Font is read-only on line 2"},
     };
     auto* module = new TDataModule(Application);
     module->SetName("Mod");
@@ -314,7 +343,8 @@ TEST_F(TStreamingTest, BadTextIsRefusedAndLeavesNothing) {
     delete module;
     // Names follow the component rules: identifiers, unique without case in the owner.
     auto* form = new TForm(Application);
-    EXPECT_THROW(TextToComponent("object F: TForm\n  object 1x: TStreamPanel\n  end\nend", form), EReadError);
+    EXPECT_THROW(TextToComponent("object F: TForm\n  object 1x: TStreamPanel\n  end\nend", form),
+                 EReadError);
     EXPECT_THROW(TextToComponent("object F: TForm\n  object A: TStreamPanel\n  end\n"
                                  "  object a: TStreamPanel\n  end\nend",
                                  form),
@@ -348,7 +378,6 @@ TEST_F(TStreamingTest, TheClassRegistry) {
     EXPECT_EQ(classes, (std::vector<std::string>{"Constraints", "Font", "PopupMenu"}));
     EXPECT_TRUE(GetPropList(p, {}).empty());
 }
-
 
 TEST_F(TStreamingTest, EventsAreMethodsOfTheRootByName) {
     std::unique_ptr<TMethodsForm> form(new TMethodsForm(nullptr));
@@ -419,7 +448,8 @@ TEST_F(TStreamingTest, EventsAreMethodsOfTheRootByName) {
         m.SetPosition(0);
         TReader r(m);
         std::vector<std::string> asked;
-        r.OnFindMethod = [&](TReader&, const AnsiString& Name, const TMethodEntry*& Address, bool& Error) {
+        r.OnFindMethod = [&](TReader&, const AnsiString& Name, const TMethodEntry*& Address,
+                             bool& Error) {
             asked.push_back(Name.c_str());
             if (c.supplied) {
                 Address = f->MethodAddress(c.supplied);
@@ -441,15 +471,21 @@ TEST_F(TStreamingTest, CollectionsRoundTripAsItemLists) {
     struct Case {
         const char* name;
         std::vector<std::pair<const char*, int>> items;  // caption, width
-        const char* expect;                               // a part of the text, or what must be absent
+        const char* expect;  // a part of the text, or what must be absent
         bool present;
     };
     const Case cases[] = {
         {"empty", {}, "Columns", false},
         {"one default item", {{"", 64}}, "    Columns = <\n      item\n      end>\n", true},
-        {"one item", {{"Sum", 80}}, "    Columns = <\n      item\n        Caption = 'Sum'\n        Width = 80\n"
-                                    "        Link = Target\n        OnClick = OpenClick\n      end>\n", true},
-        {"three items", {{"A", 1}, {"", 64}, {"C'x", -3}}, "      end\n      item\n        Caption = 'C''x'\n", true},
+        {"one item",
+         {{"Sum", 80}},
+         "    Columns = <\n      item\n        Caption = 'Sum'\n        Width = 80\n"
+         "        Link = Target\n        OnClick = OpenClick\n      end>\n",
+         true},
+        {"three items",
+         {{"A", 1}, {"", 64}, {"C'x", -3}},
+         "      end\n      item\n        Caption = 'C''x'\n",
+         true},
     };
     for (const Case& c : cases) {
         std::unique_ptr<TMethodsForm> form(new TMethodsForm(nullptr));
@@ -472,8 +508,10 @@ TEST_F(TStreamingTest, CollectionsRoundTripAsItemLists) {
         AnsiString text = ComponentToText(form.get());
         EXPECT_EQ(text.find(c.expect) != AnsiString::npos, c.present) << c.name << "\n" << text;
         // The defined property writes the same list, after the published ones.
-        EXPECT_EQ(text.find("    Extras = <\n      item\n"), c.items.empty() ? AnsiString::npos : text.find("end>\n") + 5)
-            << c.name << "\n" << text;
+        EXPECT_EQ(text.find("    Extras = <\n      item\n"),
+                  c.items.empty() ? AnsiString::npos : text.find("end>\n") + 5)
+            << c.name << "\n"
+            << text;
         std::unique_ptr<TMethodsForm> copy(new TMethodsForm(nullptr));
         TextToComponent(text, copy.get());
         auto* l = dynamic_cast<TStreamList*>(copy->FindComponent("List"));
@@ -484,18 +522,22 @@ TEST_F(TStreamingTest, CollectionsRoundTripAsItemLists) {
             EXPECT_EQ(l->Column(int(i))->Width(), c.items[i].second) << c.name << " " << i;
             bool linked = c.items[i].second != 64;
             // The item's reference names a component read after the list.
-            EXPECT_EQ(l->Column(int(i))->Link(), linked ? copy->FindComponent("Target") : nullptr) << c.name;
+            EXPECT_EQ(l->Column(int(i))->Link(), linked ? copy->FindComponent("Target") : nullptr)
+                << c.name;
             EXPECT_EQ(bool(l->Column(int(i))->OnClick), linked) << c.name;
         }
         ASSERT_EQ(l->Extras().Count(), Integer(c.items.size())) << c.name;
         for (size_t i = 0; i < c.items.size(); ++i)
-            EXPECT_EQ(static_cast<TStreamColumn*>(l->Extras().Items(Integer(i)))->Caption(), c.items[i].first) << c.name;
+            EXPECT_EQ(static_cast<TStreamColumn*>(l->Extras().Items(Integer(i)))->Caption(),
+                      c.items[i].first)
+                << c.name;
         EXPECT_EQ(ComponentToText(copy.get()), text) << c.name;
         // An item list read over one that has items replaces them all.
         if (!c.items.empty()) {
-            TextToComponent("object ColForm: TMethodsForm\n  inherited List: TStreamList\n"
-                            "    Columns = <>\n  end\nend\n",
-                            copy.get());
+            TextToComponent(
+                "object ColForm: TMethodsForm\n  inherited List: TStreamList\n"
+                "    Columns = <>\n  end\nend\n",
+                copy.get());
             EXPECT_EQ(l->Columns()->Count(), 0) << c.name;
         }
     }
@@ -503,12 +545,13 @@ TEST_F(TStreamingTest, CollectionsRoundTripAsItemLists) {
 
 TEST_F(TStreamingTest, AListReadAgainDropsTheReferencesOfItsOldItems) {
     std::unique_ptr<TMethodsForm> form(new TMethodsForm(nullptr));
-    TextToComponent("object F: TMethodsForm\n  object L: TStreamList\n"
-                    "    Columns = <\n      item\n        Link = Target\n      end>\n"
-                    "    Columns = <\n      item\n        Caption = 'kept'\n      end\n      item\n"
-                    "        Link = Target\n      end>\n"
-                    "  end\n  object Target: TStreamPanel\n  end\nend\n",
-                    form.get());
+    TextToComponent(
+        "object F: TMethodsForm\n  object L: TStreamList\n"
+        "    Columns = <\n      item\n        Link = Target\n      end>\n"
+        "    Columns = <\n      item\n        Caption = 'kept'\n      end\n      item\n"
+        "        Link = Target\n      end>\n"
+        "  end\n  object Target: TStreamPanel\n  end\nend\n",
+        form.get());
     auto* l = dynamic_cast<TStreamList*>(form->FindComponent("L"));
     ASSERT_TRUE(l);
     ASSERT_EQ(l->Columns()->Count(), 2);
@@ -578,15 +621,24 @@ TEST_F(TStreamingTest, ADescendantWritesOnlyItsDifferences) {
     p2->SetParent(p1);
     Bind(p2, "OnClick", derived.get(), "OpenClick");
     const AnsiString text = ComponentToText(derived.get(), base.get());
-    const char* const present[] = {
-        "inherited DerivedForm: TDerivedForm\n", "  Caption = 'Derived'\n", "  inherited P1: TStreamPanel\n",
-        "    Left = 7\n", "    Hint = ''\n", "    PopupMenu = nil\n", "    OnClick = nil\n",
-        "    object P2: TStreamPanel\n", "      OnClick = OpenClick\n",
-        "    Columns = <\n      item\n        Caption = 'First'\n        Link = DerivedForm\n      end\n      item\n"
-        "        Caption = 'Second'\n      end>\n"};
-    for (const char* part : present) EXPECT_NE(text.find(part), AnsiString::npos) << part << "\n" << text;
-    const char* const absent[] = {"Top = 6", "Width = 100", "Height = 50", "BorderStyle", "object P1", "&Open", "object Menu"};
-    for (const char* part : absent) EXPECT_EQ(text.find(part), AnsiString::npos) << part << "\n" << text;
+    const char* const present[] = {"inherited DerivedForm: TDerivedForm\n",
+                                   "  Caption = 'Derived'\n",
+                                   "  inherited P1: TStreamPanel\n",
+                                   "    Left = 7\n",
+                                   "    Hint = ''\n",
+                                   "    PopupMenu = nil\n",
+                                   "    OnClick = nil\n",
+                                   "    object P2: TStreamPanel\n",
+                                   "      OnClick = OpenClick\n",
+                                   "    Columns = <\n      item\n        Caption = 'First'\n       "
+                                   " Link = DerivedForm\n      end\n      item\n"
+                                   "        Caption = 'Second'\n      end>\n"};
+    for (const char* part : present)
+        EXPECT_NE(text.find(part), AnsiString::npos) << part << "\n" << text;
+    const char* const absent[] = {"Top = 6",   "Width = 100", "Height = 50", "BorderStyle",
+                                  "object P1", "&Open",       "object Menu"};
+    for (const char* part : absent)
+        EXPECT_EQ(text.find(part), AnsiString::npos) << part << "\n" << text;
 
     // Read over the ancestor's text, the descendant's text gives the same form.
     std::unique_ptr<TDerivedForm> again(new TDerivedForm(nullptr));
@@ -633,10 +685,12 @@ TEST_F(TStreamingTest, ReferencesAreFixedUpAtTheEnd) {
     // Inside one text: a component named before it is defined, and the root by its name.
     {
         std::unique_ptr<TMethodsForm> form(new TMethodsForm(nullptr));
-        TextToComponent("object FwdForm: TMethodsForm\n  object P: TStreamPanel\n    PopupMenu = Later\n  end\n"
-                        "  object L: TStreamList\n    Columns = <\n      item\n        Link = FwdForm\n      end>\n"
-                        "  end\n  object Later: TPopupMenu\n  end\nend\n",
-                        form.get());
+        TextToComponent(
+            "object FwdForm: TMethodsForm\n  object P: TStreamPanel\n    PopupMenu = Later\n  end\n"
+            "  object L: TStreamList\n    Columns = <\n      item\n        Link = FwdForm\n      "
+            "end>\n"
+            "  end\n  object Later: TPopupMenu\n  end\nend\n",
+            form.get());
         auto* p = dynamic_cast<TStreamPanel*>(form->FindComponent("P"));
         auto* l = dynamic_cast<TStreamList*>(form->FindComponent("L"));
         ASSERT_TRUE(p && l);

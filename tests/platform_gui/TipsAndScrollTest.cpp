@@ -19,29 +19,41 @@ struct TRecorder {
             if (m.Msg == WM_NOTIFY) {
                 auto* h = reinterpret_cast<NMHDR*>(m.LParam);
                 switch (h->code) {
-                case TTN_GETDISPINFO:
-                    log.push_back("text");
-                    reinterpret_cast<NMTTDISPINFO*>(m.LParam)->lpszText = const_cast<char*>(dispText.c_str());
-                    break;
-                case TTN_SHOW: log.push_back("show"); break;
-                case TTN_POP: log.push_back("pop"); break;
-                case TTN_LINKCLICK: log.push_back("link"); break;
-                case UDN_DELTAPOS: {
-                    auto* n = reinterpret_cast<NMUPDOWN*>(m.LParam);
-                    log.push_back("delta " + std::to_string(n->iPos) + " " + std::to_string(n->iDelta));
-                    m.Result = refuse;
-                    break;
-                }
-                default: break;
+                    case TTN_GETDISPINFO:
+                        log.push_back("text");
+                        reinterpret_cast<NMTTDISPINFO*>(m.LParam)->lpszText =
+                            const_cast<char*>(dispText.c_str());
+                        break;
+                    case TTN_SHOW:
+                        log.push_back("show");
+                        break;
+                    case TTN_POP:
+                        log.push_back("pop");
+                        break;
+                    case TTN_LINKCLICK:
+                        log.push_back("link");
+                        break;
+                    case UDN_DELTAPOS: {
+                        auto* n = reinterpret_cast<NMUPDOWN*>(m.LParam);
+                        log.push_back("delta " + std::to_string(n->iPos) + " " +
+                                      std::to_string(n->iDelta));
+                        m.Result = refuse;
+                        break;
+                    }
+                    default:
+                        break;
                 }
                 return;
             }
             if (m.Msg == WM_HSCROLL || m.Msg == WM_VSCROLL) {
                 WORD code = LOWORD(m.WParam);
                 std::string s = m.Msg == WM_HSCROLL ? "h " : "v ";
-                if (code == SB_THUMBPOSITION) s += "pos " + std::to_string(int16_t(HIWORD(m.WParam)));
-                else if (code == SB_ENDSCROLL) s += "end";
-                else s += std::to_string(code);
+                if (code == SB_THUMBPOSITION)
+                    s += "pos " + std::to_string(int16_t(HIWORD(m.WParam)));
+                else if (code == SB_ENDSCROLL)
+                    s += "end";
+                else
+                    s += std::to_string(code);
                 log.push_back(s);
                 return;
             }
@@ -74,9 +86,10 @@ TEST_F(TTips, HintWindowMeasuresShowsOnTheDesktopAndReleases) {
     struct {
         const char* name;
         TPoint at, expect;
-    } cases[] = {{"inside", {100, 100}, {100, 100}},
-                 {"past the right and bottom", {1020, 760}, {1024 - wide.Width(), 768 - wide.Height()}},
-                 {"before the left and top", {-30, -5}, {0, 0}}};
+    } cases[] = {
+        {"inside", {100, 100}, {100, 100}},
+        {"past the right and bottom", {1020, 760}, {1024 - wide.Width(), 768 - wide.Height()}},
+        {"before the left and top", {-30, -5}, {0, 0}}};
     for (const auto& c : cases) {
         TRect r = wide;
         r.Left += c.at.X;
@@ -112,9 +125,9 @@ public:
     explicit THintProbe(TComponent* AOwner) : TCustomControl(AOwner) {}
     int Asked = 0;
     bool Refuse = false;
-    AnsiString Text;         // the text to show instead ('' keeps the hint's)
-    TRect CursorRect;        // empty: keep the control's rectangle
-    int HideTimeout = -1;    // -1: keep
+    AnsiString Text;       // the text to show instead ('' keeps the hint's)
+    TRect CursorRect;      // empty: keep the control's rectangle
+    int HideTimeout = -1;  // -1: keep
 
 protected:
     bool HandleMessage(TMessage& m) override {
@@ -249,7 +262,8 @@ struct TToolTips : TControlsFixture {
     TRecorder owner;
     HWND tip = nullptr;
     void Make(DWORD style) {
-        tip = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, style, 0, 0, 0, 0, owner.wnd, nullptr, nullptr, nullptr);
+        tip = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, style, 0, 0, 0, 0, owner.wnd, nullptr,
+                             nullptr, nullptr);
         ASSERT_NE(tip, nullptr);
     }
     void TearDown() override {
@@ -369,8 +383,10 @@ TEST_F(TToolTips, HoverTipsFollowTheDelaysOnTheTestClock) {
     for (const auto& c : cases) {
         Make(TTS_ALWAYSTIP);
         for (auto [which, ms] : c.set) SendMessage(tip, TTM_SETDELAYTIME, which, MAKELPARAM(ms, 0));
-        EXPECT_EQ(SendMessage(tip, TTM_GETDELAYTIME, TTDT_INITIAL, 0), LRESULT(c.initial)) << c.name;
-        EXPECT_EQ(SendMessage(tip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), LRESULT(c.autopop)) << c.name;
+        EXPECT_EQ(SendMessage(tip, TTM_GETDELAYTIME, TTDT_INITIAL, 0), LRESULT(c.initial))
+            << c.name;
+        EXPECT_EQ(SendMessage(tip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), LRESULT(c.autopop))
+            << c.name;
         TOOLINFO ti = Tool(TTF_IDISHWND | TTF_SUBCLASS, uintptr_t(button->Handle()));
         Send(TTM_ADDTOOL, 0, &ti);
         MoveTo(button->ClientToScreen(TPoint{10, 10}));
@@ -485,7 +501,8 @@ TEST_F(TUpDowns, HorizontalMoverSendsThumbPositionToItsParent) {
     // With UDS_WRAP the ends meet; the buddy shows the position.
     parent.refuse = 0;
     SetWindowLongPtr(ud, GWL_STYLE, GetWindowLongPtr(ud, GWL_STYLE) | UDS_WRAP | UDS_SETBUDDYINT);
-    HWND buddy = CreateWindowEx(0, "Static", "", WS_CHILD, 30, 0, 40, 16, parent.wnd, nullptr, nullptr, nullptr);
+    HWND buddy = CreateWindowEx(0, "Static", "", WS_CHILD, 30, 0, 40, 16, parent.wnd, nullptr,
+                                nullptr, nullptr);
     SendMessage(ud, UDM_SETBUDDY, WPARAM(reinterpret_cast<uintptr_t>(buddy)), 0);
     EXPECT_EQ(SendMessage(ud, UDM_GETBUDDY, 0, 0), LRESULT(reinterpret_cast<intptr_t>(buddy)));
     click(4);
@@ -539,8 +556,8 @@ TEST_F(TUpDowns, ComponentStepsWithinMinAndMax) {
 using TScrollBars = TControlsFixture;
 
 TEST_F(TScrollBars, SetScrollInfoClampsAndShowsTheBarWhenNeeded) {
-    HWND w = CreateWindowEx(0, "Scrolled", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 150, form->Handle(),
-                            nullptr, nullptr, nullptr);
+    HWND w = CreateWindowEx(0, "Scrolled", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 150,
+                            form->Handle(), nullptr, nullptr, nullptr);
     struct {
         const char* name;
         int min, max, page, pos;
@@ -583,7 +600,8 @@ TEST_F(TScrollBars, SetScrollInfoClampsAndShowsTheBarWhenNeeded) {
     }
     EXPECT_FALSE(GetScrollInfo(w, SB_CTL, nullptr));
     EXPECT_TRUE(ShowScrollBar(w, SB_BOTH, 1));
-    EXPECT_EQ(GetWindowLongPtr(w, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), intptr_t(WS_HSCROLL | WS_VSCROLL));
+    EXPECT_EQ(GetWindowLongPtr(w, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL),
+              intptr_t(WS_HSCROLL | WS_VSCROLL));
     EXPECT_TRUE(ShowScrollBar(w, SB_HORZ, 0));
     EXPECT_EQ(GetWindowLongPtr(w, GWL_STYLE) & WS_HSCROLL, 0);
     EXPECT_TRUE(SetScrollRange(w, SB_VERT, 0, 50, 1));
@@ -600,21 +618,22 @@ TEST_F(TScrollBars, PressesAndThumbDragOfAVerticalBar) {
     std::vector<std::string> log;
     int trackSeen = -1;
     HWND w = nullptr;
-    w = CreateWindowWithHandler(0, "Scrolled", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 160, form->Handle(),
-                                nullptr, [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-                                    if (m == WM_VSCROLL) {
-                                        log.push_back(std::to_string(LOWORD(wp)) + ":" + std::to_string(HIWORD(wp)));
-                                        if (LOWORD(wp) == SB_THUMBPOSITION) {
-                                            SCROLLINFO si;
-                                            si.fMask = SIF_TRACKPOS | SIF_POS;
-                                            GetScrollInfo(h, SB_VERT, &si);
-                                            trackSeen = si.nTrackPos * 1000 + si.nPos;
-                                        }
-                                        return 0;
-                                    }
-                                    return DefWindowProc(h, m, wp, lp);
-                                },
-                                nullptr);
+    w = CreateWindowWithHandler(
+        0, "Scrolled", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 160, form->Handle(), nullptr,
+        [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_VSCROLL) {
+                log.push_back(std::to_string(LOWORD(wp)) + ":" + std::to_string(HIWORD(wp)));
+                if (LOWORD(wp) == SB_THUMBPOSITION) {
+                    SCROLLINFO si;
+                    si.fMask = SIF_TRACKPOS | SIF_POS;
+                    GetScrollInfo(h, SB_VERT, &si);
+                    trackSeen = si.nTrackPos * 1000 + si.nPos;
+                }
+                return 0;
+            }
+            return DefWindowProc(h, m, wp, lp);
+        },
+        nullptr);
     SCROLLINFO si;
     si.fMask = SIF_ALL;
     si.nMax = 99;
@@ -628,7 +647,8 @@ TEST_F(TScrollBars, PressesAndThumbDragOfAVerticalBar) {
         const char* name;
         int y;
         const char* code;
-    } presses[] = {{"up arrow", 5, "0:0"}, {"down arrow", 155, "1:0"}, {"below the thumb", 120, "3:0"}};
+    } presses[] = {
+        {"up arrow", 5, "0:0"}, {"down arrow", 155, "1:0"}, {"below the thumb", 120, "3:0"}};
     for (const auto& p : presses) {
         log.clear();
         MoveTo(TPoint{x, o.Y + p.y});

@@ -42,7 +42,8 @@ inline bool ServerShows(HWND wnd, Clock::time_point deadline) {
         Pump(wnd);
         HBITMAP shot = CaptureXWindow(wnd);
         bool same = shot && GetBitmapSize(shot) == size &&
-                    std::memcmp(BitmapPixels(shot), BitmapPixels(surface), size_t(size.cx) * size_t(size.cy) * 4) == 0;
+                    std::memcmp(BitmapPixels(shot), BitmapPixels(surface),
+                                size_t(size.cx) * size_t(size.cy) * 4) == 0;
         if (shot) DeleteObject(shot);
         if (same) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -55,9 +56,10 @@ inline bool ServerShows(HWND wnd, Clock::time_point deadline) {
 inline bool InsideXvfb(const char* Mark, const char* Filter, const char* Screen) {
     if (std::getenv(Mark)) return true;
     EXPECT_EQ(access("/usr/bin/xvfb-run", X_OK), 0) << "xvfb-run is missing (package xvfb)";
-    EXPECT_EQ(std::system("command -v xdotool > /dev/null"), 0) << "xdotool is missing (package xdotool)";
-    std::string cmd = std::string(Mark) + "=1 /usr/bin/xvfb-run -a -s '-screen 0 " + Screen + "' '" + SelfPath() +
-                      "' --gtest_filter=" + Filter + " --gtest_brief=1";
+    EXPECT_EQ(std::system("command -v xdotool > /dev/null"), 0)
+        << "xdotool is missing (package xdotool)";
+    std::string cmd = std::string(Mark) + "=1 /usr/bin/xvfb-run -a -s '-screen 0 " + Screen +
+                      "' '" + SelfPath() + "' --gtest_filter=" + Filter + " --gtest_brief=1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return false;
 }

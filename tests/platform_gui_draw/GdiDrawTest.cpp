@@ -42,18 +42,22 @@ TEST(GdiObjects, LifetimeAndTypes) {
         const char* name;
         HGDIOBJ obj;
         DWORD type;
-    } cases[] = {{"pen", pen, OBJ_PEN}, {"brush", brush, OBJ_BRUSH}, {"font", font, OBJ_FONT},
-                 {"bitmap", bmp, OBJ_BITMAP}, {"memory dc", dc, OBJ_MEMDC},
+    } cases[] = {{"pen", pen, OBJ_PEN},
+                 {"brush", brush, OBJ_BRUSH},
+                 {"font", font, OBJ_FONT},
+                 {"bitmap", bmp, OBJ_BITMAP},
+                 {"memory dc", dc, OBJ_MEMDC},
                  {"stock pen", GetStockObject(BLACK_PEN), OBJ_PEN},
-                 {"system font", GetStockObject(SYSTEM_FONT), OBJ_FONT}, {"nil", nullptr, 0u}};
+                 {"system font", GetStockObject(SYSTEM_FONT), OBJ_FONT},
+                 {"nil", nullptr, 0u}};
     for (const auto& c : cases) EXPECT_EQ(GetObjectType(c.obj), c.type) << c.name;
     // A selected object is not deleted; once deselected it is, and its handle is unknown.
     HGDIOBJ old = SelectObject(dc, font);
     EXPECT_FALSE(DeleteObject(font));
     EXPECT_EQ(GetObjectType(font), static_cast<DWORD>(OBJ_FONT));
     SelectObject(dc, old);
-    for (HGDIOBJ o : {static_cast<HGDIOBJ>(pen), static_cast<HGDIOBJ>(brush), static_cast<HGDIOBJ>(font),
-                      static_cast<HGDIOBJ>(bmp)}) {
+    for (HGDIOBJ o : {static_cast<HGDIOBJ>(pen), static_cast<HGDIOBJ>(brush),
+                      static_cast<HGDIOBJ>(font), static_cast<HGDIOBJ>(bmp)}) {
         EXPECT_TRUE(DeleteObject(o));
         EXPECT_EQ(GetObjectType(o), 0u);
         EXPECT_FALSE(DeleteObject(o));
@@ -107,10 +111,13 @@ TEST(GdiObjects, DeviceCaps) {
         const char* name;
         HDC dc;
         int index, value;
-    } cases[] = {{"screen dpi x", mem, LOGPIXELSX, 96},   {"screen dpi y", mem, LOGPIXELSY, 96},
+    } cases[] = {{"screen dpi x", mem, LOGPIXELSX, 96},
+                 {"screen dpi y", mem, LOGPIXELSY, 96},
                  {"screen kind", mem, TECHNOLOGY, DT_RASDISPLAY},
-                 {"printer dpi", prn, LOGPIXELSY, 300}, {"printer kind", prn, TECHNOLOGY, DT_RASPRINTER},
-                 {"printer width", prn, HORZRES, 2480}, {"printer height", prn, VERTRES, 3508},
+                 {"printer dpi", prn, LOGPIXELSY, 300},
+                 {"printer kind", prn, TECHNOLOGY, DT_RASPRINTER},
+                 {"printer width", prn, HORZRES, 2480},
+                 {"printer height", prn, VERTRES, 3508},
                  {"printer mm", prn, HORZSIZE, 210}};
     for (const auto& c : cases) EXPECT_EQ(GetDeviceCaps(c.dc, c.index), c.value) << c.name;
     // A printer DC records what is drawn and keeps no pixels.
@@ -155,7 +162,8 @@ TEST_F(TSurface, Clipping) {
                           {"hole's right edge", 7, 5, true}};
     EXPECT_EQ(IntersectClipRect(dc, 2, 3, 10, 10), SIMPLEREGION);
     EXPECT_EQ(ExcludeClipRect(dc, 4, 4, 7, 7), COMPLEXREGION);
-    for (const auto& c : afterIntersect) EXPECT_EQ(PtVisible(dc, c.x, c.y) != 0, c.visible) << c.name;
+    for (const auto& c : afterIntersect)
+        EXPECT_EQ(PtVisible(dc, c.x, c.y) != 0, c.visible) << c.name;
     RECT box{};
     EXPECT_EQ(GetClipBox(dc, &box), COMPLEXREGION);
     EXPECT_EQ(box, (RECT{2, 3, 10, 10}));
@@ -558,10 +566,11 @@ TEST_F(TSurface, EdgesInTheClassicColours) {
         const char* name;
         UINT edge, flags;
         COLORREF outerTL, innerTL, innerBR, outerBR, middle;
-    } cases[] = {{"raised", EDGE_RAISED, BF_RECT | BF_MIDDLE, light, hi, shadow, dark, face},
-                 {"sunken", EDGE_SUNKEN, BF_RECT | BF_MIDDLE, shadow, dark, light, hi, face},
-                 {"etched", EDGE_ETCHED, BF_RECT, shadow, hi, shadow, hi, kWhite},
-                 {"flat", EDGE_SUNKEN, BF_RECT | BF_FLAT | BF_MIDDLE, shadow, face, face, shadow, face}};
+    } cases[] = {
+        {"raised", EDGE_RAISED, BF_RECT | BF_MIDDLE, light, hi, shadow, dark, face},
+        {"sunken", EDGE_SUNKEN, BF_RECT | BF_MIDDLE, shadow, dark, light, hi, face},
+        {"etched", EDGE_ETCHED, BF_RECT, shadow, hi, shadow, hi, kWhite},
+        {"flat", EDGE_SUNKEN, BF_RECT | BF_FLAT | BF_MIDDLE, shadow, face, face, shadow, face}};
     for (const auto& c : cases) {
         RECT all{0, 0, 20, 20};
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -571,7 +580,8 @@ TEST_F(TSurface, EdgesInTheClassicColours) {
         EXPECT_EQ(At(3, 5), c.innerTL) << c.name;
         EXPECT_EQ(At(10, 5), c.innerBR) << c.name;
         EXPECT_EQ(At(11, 5), c.outerBR) << c.name;
-        EXPECT_EQ(At(11, 2), c.outerBR) << c.name;  // the top-right corner belongs to the right side
+        EXPECT_EQ(At(11, 2), c.outerBR)
+            << c.name;  // the top-right corner belongs to the right side
         EXPECT_EQ(At(6, 6), c.middle) << c.name;
         EXPECT_EQ(At(12, 5), kWhite) << c.name;
         EXPECT_EQ(r, (RECT{4, 4, 10, 10})) << c.name;
@@ -594,12 +604,13 @@ TEST_F(TSurface, FrameControlsAndFocusRect) {
         const char* name;
         UINT state;
         COLORREF topLeft, arrowAt;
-    } cases[] = {{"up", DFCS_SCROLLUP, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_BTNTEXT)},
-                 {"combo", DFCS_SCROLLCOMBOBOX, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_BTNTEXT)},
-                 {"pushed flat", DFCS_SCROLLDOWN | DFCS_PUSHED | DFCS_FLAT, GetSysColor(COLOR_BTNSHADOW),
-                  GetSysColor(COLOR_BTNTEXT)},
-                 {"inactive", DFCS_SCROLLDOWN | DFCS_INACTIVE, GetSysColor(COLOR_3DLIGHT),
-                  GetSysColor(COLOR_BTNSHADOW)}};
+    } cases[] = {
+        {"up", DFCS_SCROLLUP, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_BTNTEXT)},
+        {"combo", DFCS_SCROLLCOMBOBOX, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_BTNTEXT)},
+        {"pushed flat", DFCS_SCROLLDOWN | DFCS_PUSHED | DFCS_FLAT, GetSysColor(COLOR_BTNSHADOW),
+         GetSysColor(COLOR_BTNTEXT)},
+        {"inactive", DFCS_SCROLLDOWN | DFCS_INACTIVE, GetSysColor(COLOR_3DLIGHT),
+         GetSysColor(COLOR_BTNSHADOW)}};
     for (const auto& c : cases) {
         RECT r{0, 0, 16, 16};
         DrawFrameControl(dc, &r, DFC_SCROLL, c.state);

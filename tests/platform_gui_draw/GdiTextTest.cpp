@@ -32,7 +32,8 @@ struct TTextSurface : testing::Test {
         FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     }
     void Use(int height, const char* face, int weight = FW_NORMAL, int escapement = 0) {
-        HFONT f = CreateFont(height, 0, escapement, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+        HFONT f = CreateFont(height, 0, escapement, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                             face);
         HGDIOBJ prev = SelectObject(dc, f);
         if (!oldFont) oldFont = prev;
         if (font) DeleteObject(font);
@@ -158,8 +159,10 @@ TEST_F(TTextSurface, AlignmentMovesTheCell) {
         const char* name;
         UINT align;
         int left, top;  // where the cell of "Hello" (28 x 13, ascent 10) starts
-    } cases[] = {{"left top", TA_LEFT | TA_TOP, 50, 40}, {"right", TA_RIGHT, 22, 40},
-                 {"center", TA_CENTER, 36, 40}, {"baseline", TA_BASELINE, 50, 30},
+    } cases[] = {{"left top", TA_LEFT | TA_TOP, 50, 40},
+                 {"right", TA_RIGHT, 22, 40},
+                 {"center", TA_CENTER, 36, 40},
+                 {"baseline", TA_BASELINE, 50, 30},
                  {"bottom", TA_BOTTOM, 50, 27}};
     SetBkColor(dc, kBlue);
     for (const auto& c : cases) {
@@ -195,8 +198,8 @@ TEST_F(TTextSurface, DrawTextLayouts) {
         const char* text;
         UINT format;
         RECT in;
-        RECT calc;       // the rectangle DT_CALCRECT answers
-        int lines;       // text records when drawn
+        RECT calc;  // the rectangle DT_CALCRECT answers
+        int lines;  // text records when drawn
         const char* first;
     } cases[] = {
         {"single line",
@@ -322,11 +325,12 @@ TEST_F(TTextSurface, DrawTextPlacement) {
         UINT format;
         POINT at;
         int answer;
-    } cases[] = {{"left", DT_SINGLELINE, {10, 10}, 13},
-                 {"right", DT_SINGLELINE | DT_RIGHT, {110 - 21, 10}, 13},
-                 {"center", DT_SINGLELINE | DT_CENTER, {10 + (100 - 21) / 2, 10}, 13},
-                 {"vcenter", DT_SINGLELINE | DT_VCENTER, {10, 10 + (40 - 13) / 2}, (40 - 13) / 2 + 13},
-                 {"bottom", DT_SINGLELINE | DT_BOTTOM, {10, 50 - 13}, 40}};
+    } cases[] = {
+        {"left", DT_SINGLELINE, {10, 10}, 13},
+        {"right", DT_SINGLELINE | DT_RIGHT, {110 - 21, 10}, 13},
+        {"center", DT_SINGLELINE | DT_CENTER, {10 + (100 - 21) / 2, 10}, 13},
+        {"vcenter", DT_SINGLELINE | DT_VCENTER, {10, 10 + (40 - 13) / 2}, (40 - 13) / 2 + 13},
+        {"bottom", DT_SINGLELINE | DT_BOTTOM, {10, 50 - 13}, 40}};
     for (const auto& c : cases) {
         ClearDrawLog();
         RECT r{10, 10, 110, 50};
@@ -368,10 +372,12 @@ TEST_F(TTextSurface, FontFamilies) {
     for (const char* face : {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"})
         EXPECT_NE(std::find(seen.begin(), seen.end(), face), seen.end()) << face;
     int calls = 0;
-    EXPECT_EQ(EnumFontFamilies(dc, "DejaVu Serif", [&](const LOGFONT*, const TEXTMETRIC*, DWORD) {
-                  ++calls;
-                  return 0;
-              }), 0);
+    EXPECT_EQ(EnumFontFamilies(dc, "DejaVu Serif",
+                               [&](const LOGFONT*, const TEXTMETRIC*, DWORD) {
+                                   ++calls;
+                                   return 0;
+                               }),
+              0);
     EXPECT_EQ(calls, 1);
     calls = 0;
     EnumFontFamilies(dc, "No Such Family", [&](const LOGFONT*, const TEXTMETRIC*, DWORD) {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "platform/gui/Bitmaps.h"
 #include "platform/gui/GdiLog.h"
@@ -17,11 +17,15 @@ TEST(Graphics, ColorToRGB) {
         const char* name;
         TColor in;
         COLORREF out;
-    } cases[] = {{"plain", clRed, RGB(255, 0, 0)},         {"olive", clOlive, RGB(128, 128, 0)},
-                 {"teal", clTeal, RGB(0, 128, 128)},       {"sky blue", clSkyBlue, RGB(0xA6, 0xCA, 0xF0)},
+    } cases[] = {{"plain", clRed, RGB(255, 0, 0)},
+                 {"olive", clOlive, RGB(128, 128, 0)},
+                 {"teal", clTeal, RGB(0, 128, 128)},
+                 {"sky blue", clSkyBlue, RGB(0xA6, 0xCA, 0xF0)},
                  {"button face", clBtnFace, GetSysColor(COLOR_BTNFACE)},
-                 {"window", clWindow, RGB(255, 255, 255)}, {"highlight", clHighlight, GetSysColor(COLOR_HIGHLIGHT)},
-                 {"info", clInfoBk, RGB(255, 255, 225)},   {"none", clNone, 0x1FFFFFFFu},
+                 {"window", clWindow, RGB(255, 255, 255)},
+                 {"highlight", clHighlight, GetSysColor(COLOR_HIGHLIGHT)},
+                 {"info", clInfoBk, RGB(255, 255, 225)},
+                 {"none", clNone, 0x1FFFFFFFu},
                  {"default", clDefault, 0x20000000u}};
     for (const auto& c : cases) EXPECT_EQ(ColorToRGB(c.in), c.out) << c.name;
 }
@@ -61,7 +65,11 @@ TEST(Graphics, FontSizeHeightAndChanges) {
     struct {
         const char* name;
         int size, height;
-    } sizes[] = {{"8 pt", 8, -11}, {"9 pt", 9, -12}, {"10 pt", 10, -13}, {"12 pt", 12, -16}, {"1 pt", 1, -1}};
+    } sizes[] = {{"8 pt", 8, -11},
+                 {"9 pt", 9, -12},
+                 {"10 pt", 10, -13},
+                 {"12 pt", 12, -16},
+                 {"1 pt", 1, -1}};
     for (const auto& s : sizes) {
         f.SetSize(s.size);
         EXPECT_EQ(f.Height(), s.height) << s.name;
@@ -89,7 +97,8 @@ TEST(Graphics, FontSizeHeightAndChanges) {
     EXPECT_TRUE(printer.Style().Contains(fsBold));
     EXPECT_EQ(printer.Color(), clRed);
     // A handle's description comes back as properties.
-    HFONT other = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 1, 0, RUSSIAN_CHARSET, 0, 0, 0, FIXED_PITCH, "Courier New");
+    HFONT other = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 1, 0, RUSSIAN_CHARSET, 0, 0, 0,
+                             FIXED_PITCH, "Courier New");
     f.SetHandle(other);
     EXPECT_EQ(f.Name(), "Courier New");
     EXPECT_EQ(f.Height(), -20);
@@ -253,11 +262,12 @@ TEST_F(TBitmapFixture, TransparentDraw) {
 std::vector<uint8_t> HandMadeBmp() {
     // 2 x 2, 24 bits, bottom-up: bottom row blue, green; top row red, white.
     const uint8_t bytes[] = {
-        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                          // file header
-        40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,  // info header
-        0xC4, 0x0E, 0, 0, 0xC4, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 96 DPI
-        255, 0, 0, 0, 255, 0, 0, 0,                                               // bottom row + pad
-        0, 0, 255, 255, 255, 255, 0, 0,                                           // top row + pad
+        'B',  'M',  70,  0,   0,    0,    0, 0, 0, 0, 54, 0, 0, 0,  // file header
+        40,   0,    0,   0,   2,    0,    0, 0, 2, 0, 0,  0, 1, 0, 24, 0,
+        0,    0,    0,   0,   16,   0,    0, 0,                            // info header
+        0xC4, 0x0E, 0,   0,   0xC4, 0x0E, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0,  // 96 DPI
+        255,  0,    0,   0,   255,  0,    0, 0,                            // bottom row + pad
+        0,    0,    255, 255, 255,  255,  0, 0,                            // top row + pad
     };
     return std::vector<uint8_t>(bytes, bytes + sizeof bytes);
 }
@@ -293,11 +303,20 @@ TEST_F(TBitmapFixture, BadBmpDataIsRefusedAndTheImageKept) {
         {"cut in the header", [](auto& b) { b.resize(30); }},
         {"cut in the pixels", [](auto& b) { b.resize(60); }},
         {"zero width", [](auto& b) { b[18] = 0; }},
-        {"huge height", [](auto& b) { b[22] = 0xFF; b[23] = 0xFF; b[24] = 0x7F; }},
+        {"huge height",
+         [](auto& b) {
+             b[22] = 0xFF;
+             b[23] = 0xFF;
+             b[24] = 0x7F;
+         }},
         {"odd header size", [](auto& b) { b[14] = 41; }},
         {"bad depth", [](auto& b) { b[28] = 7; }},
         {"compressed", [](auto& b) { b[30] = 1; }},
-        {"palette past the end", [](auto& b) { b[28] = 8; b[46] = 200; }},
+        {"palette past the end",
+         [](auto& b) {
+             b[28] = 8;
+             b[46] = 200;
+         }},
         {"pixels offset past the end", [](auto& b) { b[10] = 200; }},
     };
     for (const auto& c : cases) {
@@ -341,9 +360,11 @@ TEST_F(TBitmapFixture, BmpFilesOpenInAnotherTool) {
     } modes[] = {{"p8.bmp", "P"}, {"rgb.bmp", "RGB"}, {"rgba.bmp", "RGBA"}, {"mono.bmp", "1"}};
     for (const auto& m : modes) {
         AnsiString theirs = Path(m.name);
-        std::string make = std::string("from PIL import Image; im = Image.new('RGB', (7, 4), (255, 255, 255)); "
-                                       "im.putpixel((0, 0), (0, 0, 0)); im.putpixel((6, 3), (0, 0, 0)); ") +
-                           "im.convert('" + m.mode + "').save('" + Utf8Of(theirs) + "')";
+        std::string make =
+            std::string(
+                "from PIL import Image; im = Image.new('RGB', (7, 4), (255, 255, 255)); "
+                "im.putpixel((0, 0), (0, 0, 0)); im.putpixel((6, 3), (0, 0, 0)); ") +
+            "im.convert('" + m.mode + "').save('" + Utf8Of(theirs) + "')";
         ASSERT_EQ(RunPython(make), 0) << m.name;
         TBitmap b;
         b.LoadFromFile(theirs);
@@ -381,7 +402,8 @@ TEST_F(TBitmapFixture, PngSnapshot) {
     EXPECT_EQ(std::memcmp(sig, "\x89PNG\r\n\x1a\n", 8), 0);
     ASSERT_EQ(RunPython("import PIL"), 0) << "Python's PIL is missing (package python3-pil)";
     EXPECT_EQ(RunPython("from PIL import Image; im = Image.open('" + Utf8Of(png) +
-                        "').convert('RGB'); assert im.size == (40, 30); assert im.getpixel((39, 29)) == (255, 0, 0)"),
+                        "').convert('RGB'); assert im.size == (40, 30); assert im.getpixel((39, "
+                        "29)) == (255, 0, 0)"),
               0);
     TBitmap empty;
     EXPECT_THROW(empty.SaveToPng(png), EInvalidGraphic);

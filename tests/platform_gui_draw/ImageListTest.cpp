@@ -55,9 +55,9 @@ TEST_F(TListFixture, AddMaskedCutsTheStrip) {
     EXPECT_EQ(cy, 1);
     HBITMAP img = nullptr, mask = nullptr;
     ASSERT_TRUE(ImageList_GetImageBitmaps(list, 0, &img, &mask));
-    EXPECT_EQ(BitmapPixels(mask)[0], 0u);          // opaque
-    EXPECT_EQ(BitmapPixels(mask)[1], 0xFFFFFFu);   // the mask colour is transparent
-    EXPECT_EQ(BitmapPixels(img)[1], 0u);           // and blackened in the image
+    EXPECT_EQ(BitmapPixels(mask)[0], 0u);         // opaque
+    EXPECT_EQ(BitmapPixels(mask)[1], 0xFFFFFFu);  // the mask colour is transparent
+    EXPECT_EQ(BitmapPixels(img)[1], 0u);          // and blackened in the image
     DeleteObject(img);
     DeleteObject(mask);
     EXPECT_FALSE(ImageList_GetImageBitmaps(list, 2, &img, &mask));
@@ -71,8 +71,11 @@ TEST_F(TListFixture, AddMaskedCutsTheStrip) {
 TEST_F(TListFixture, DrawStylesAndColours) {
     const COLORREF hl = GetSysColor(COLOR_HIGHLIGHT);
     auto mix = [](COLORREF a, COLORREF b, int bQuarters) {
-        auto ch = [&](int v, int w) { return static_cast<BYTE>((v * (4 - bQuarters) + w * bQuarters) / 4); };
-        return RGB(ch(GetRValue(a), GetRValue(b)), ch(GetGValue(a), GetGValue(b)), ch(GetBValue(a), GetBValue(b)));
+        auto ch = [&](int v, int w) {
+            return static_cast<BYTE>((v * (4 - bQuarters) + w * bQuarters) / 4);
+        };
+        return RGB(ch(GetRValue(a), GetRValue(b)), ch(GetGValue(a), GetGValue(b)),
+                   ch(GetBValue(a), GetBValue(b)));
     };
     struct {
         const char* name;
@@ -81,15 +84,22 @@ TEST_F(TListFixture, DrawStylesAndColours) {
         COLORREF opaque, masked;
     } cases[] = {
         {"transparent", CLR_NONE, CLR_DEFAULT, CLR_DEFAULT, ILD_TRANSPARENT, kRed, kWhite},
-        {"normal without a background", CLR_NONE, CLR_DEFAULT, CLR_DEFAULT, ILD_NORMAL, kRed, kWhite},
-        {"normal on the list's background", kBlue, CLR_DEFAULT, CLR_DEFAULT, ILD_NORMAL, kRed, kBlue},
-        {"normal on a given background", kBlue, RGB(1, 2, 3), CLR_DEFAULT, ILD_NORMAL, kRed, RGB(1, 2, 3)},
-        {"transparent ignores the background", kBlue, RGB(1, 2, 3), CLR_DEFAULT, ILD_TRANSPARENT, kRed, kWhite},
+        {"normal without a background", CLR_NONE, CLR_DEFAULT, CLR_DEFAULT, ILD_NORMAL, kRed,
+         kWhite},
+        {"normal on the list's background", kBlue, CLR_DEFAULT, CLR_DEFAULT, ILD_NORMAL, kRed,
+         kBlue},
+        {"normal on a given background", kBlue, RGB(1, 2, 3), CLR_DEFAULT, ILD_NORMAL, kRed,
+         RGB(1, 2, 3)},
+        {"transparent ignores the background", kBlue, RGB(1, 2, 3), CLR_DEFAULT, ILD_TRANSPARENT,
+         kRed, kWhite},
         {"none is transparent", kBlue, CLR_NONE, CLR_DEFAULT, ILD_NORMAL, kRed, kWhite},
         {"mask", CLR_NONE, CLR_NONE, CLR_DEFAULT, ILD_MASK, 0, kWhite},
-        {"selected blends half", CLR_NONE, CLR_NONE, CLR_DEFAULT, ILD_SELECTED, mix(kRed, hl, 2), kWhite},
-        {"focus blends a quarter", CLR_NONE, CLR_NONE, CLR_DEFAULT, ILD_FOCUS, mix(kRed, hl, 1), kWhite},
-        {"blend with a colour", CLR_NONE, CLR_NONE, kBlue, ILD_BLEND50, mix(kRed, kBlue, 2), kWhite},
+        {"selected blends half", CLR_NONE, CLR_NONE, CLR_DEFAULT, ILD_SELECTED, mix(kRed, hl, 2),
+         kWhite},
+        {"focus blends a quarter", CLR_NONE, CLR_NONE, CLR_DEFAULT, ILD_FOCUS, mix(kRed, hl, 1),
+         kWhite},
+        {"blend with a colour", CLR_NONE, CLR_NONE, kBlue, ILD_BLEND50, mix(kRed, kBlue, 2),
+         kWhite},
         {"blend with none", CLR_NONE, CLR_NONE, CLR_NONE, ILD_BLEND50, kRed, kWhite},
     };
     for (const auto& c : cases) {
@@ -135,8 +145,10 @@ TEST_F(TListFixture, ComponentDrawsThroughItsStyles) {
         target.Canvas()->Brush()->SetColor(clWhite);
         target.Canvas()->FillRect(RECT{0, 0, 6, 2});
         images.Draw(target.Canvas(), 0, 0, 0, c.style, c.type, c.enabled);
-        EXPECT_EQ(target.Canvas()->Pixel(0, 0), static_cast<TColor>(ColorToRGB(c.opaque))) << c.name;
-        EXPECT_EQ(target.Canvas()->Pixel(1, 0), static_cast<TColor>(ColorToRGB(c.masked))) << c.name;
+        EXPECT_EQ(target.Canvas()->Pixel(0, 0), static_cast<TColor>(ColorToRGB(c.opaque)))
+            << c.name;
+        EXPECT_EQ(target.Canvas()->Pixel(1, 0), static_cast<TColor>(ColorToRGB(c.masked)))
+            << c.name;
     }
     // The disabled image's highlight copy lies one pixel down-right.
     EXPECT_EQ(target.Canvas()->Pixel(1, 1), static_cast<TColor>(ColorToRGB(clBtnHighlight)));
@@ -199,24 +211,37 @@ TEST(ImageLists, SharedHandlesOutliveTheComponent) {
 
 // The glyph resources as the controls and the grid name them: cell size, count, mask colour.
 TEST(Glyphs, ResourceTable) {
-    constexpr COLORREF olive = RGB(128, 128, 0), teal = RGB(0, 128, 128), white = RGB(255, 255, 255);
+    constexpr COLORREF olive = RGB(128, 128, 0), teal = RGB(0, 128, 128),
+                       white = RGB(255, 255, 255);
     struct {
         const char* name;
         int w, h, count;
         COLORREF mask;
     } cases[] = {
-        {"CHECKED", 7, 7, 1, olive},          {"ARLEFT", 7, 7, 1, olive},
-        {"ARUP", 7, 7, 1, olive},             {"HORIZONTAL", 7, 7, 1, olive},
-        {"VERTICAL", 7, 7, 1, olive},         {"ARRIGHT", 7, 7, 1, olive},
-        {"ARDOWN", 7, 7, 1, olive},           {"BULLET", 7, 7, 1, olive},
-        {"REQUIRED", 7, 7, 1, olive},         {"CROSS", 7, 7, 1, olive},
-        {"RomanMonths", 9, 6, 13, olive},     {"ButtonImages", 8, 8, 1, olive},
-        {"DIAMONDS", 16, 14, 17, teal},       {"UPDATES", 16, 14, 6, teal},
-        {"ScrollArrows", 15, 9, 2, olive},    {"PLUSMINUS", 9, 9, 4, olive},
-        {"INDICATOR", 6, 10, 7, white},       {"TITLE", 7, 12, 10, olive},
-        {"MARKER", 10, 10, 10, olive},        {"MENU", 16, 14, 16, teal},
-        {"NAVIGATOR", 12, 11, 27, olive},     {"SORTINDEX", 6, 7, 10, teal},
-        {"TITLEMENUIMAGES", 16, 15, 5, teal}, {"NODESTATE", 9, 9, 3, olive},
+        {"CHECKED", 7, 7, 1, olive},
+        {"ARLEFT", 7, 7, 1, olive},
+        {"ARUP", 7, 7, 1, olive},
+        {"HORIZONTAL", 7, 7, 1, olive},
+        {"VERTICAL", 7, 7, 1, olive},
+        {"ARRIGHT", 7, 7, 1, olive},
+        {"ARDOWN", 7, 7, 1, olive},
+        {"BULLET", 7, 7, 1, olive},
+        {"REQUIRED", 7, 7, 1, olive},
+        {"CROSS", 7, 7, 1, olive},
+        {"RomanMonths", 9, 6, 13, olive},
+        {"ButtonImages", 8, 8, 1, olive},
+        {"DIAMONDS", 16, 14, 17, teal},
+        {"UPDATES", 16, 14, 6, teal},
+        {"ScrollArrows", 15, 9, 2, olive},
+        {"PLUSMINUS", 9, 9, 4, olive},
+        {"INDICATOR", 6, 10, 7, white},
+        {"TITLE", 7, 12, 10, olive},
+        {"MARKER", 10, 10, 10, olive},
+        {"MENU", 16, 14, 16, teal},
+        {"NAVIGATOR", 12, 11, 27, olive},
+        {"SORTINDEX", 6, 7, 10, teal},
+        {"TITLEMENUIMAGES", 16, 15, 5, teal},
+        {"NODESTATE", 9, 9, 3, olive},
     };
     EXPECT_EQ(GlyphResources().size(), std::size(cases));
     for (const auto& c : cases) {

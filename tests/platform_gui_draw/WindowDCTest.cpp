@@ -4,8 +4,8 @@
 
 #include "platform/gui/CanvasControl.h"
 #include "platform/gui/Forms.h"
-#include "platform/gui/GdiObjects.h"
 #include "platform/gui/GdiLog.h"
+#include "platform/gui/GdiObjects.h"
 #include "platform/gui/WindowDC.h"
 #include "platform/os/MessageLoop.h"
 #include "platform/os/Messages.h"
@@ -16,8 +16,8 @@ constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
 
 struct TWindows : testing::Test {
     TDrawLogSession drawLog;
-    HWND form = CreateWindowEx(0, "TestForm", "Form", WS_POPUP | WS_BORDER, 100, 50, 80, 60, nullptr,
-                               nullptr, nullptr, nullptr);
+    HWND form = CreateWindowEx(0, "TestForm", "Form", WS_POPUP | WS_BORDER, 100, 50, 80, 60,
+                               nullptr, nullptr, nullptr, nullptr);
     // The form's client area starts at (1, 1) of its window rectangle (the border).
     HWND panel = CreateWindowEx(0, "TestPanel", "", WS_CHILD | WS_VISIBLE, 10, 10, 40, 30, form,
                                 nullptr, nullptr, nullptr);
@@ -27,9 +27,9 @@ struct TWindows : testing::Test {
     COLORREF SurfaceAt(int x, int y) {
         HBITMAP s = WindowSurface(form);
         SIZE size = GetBitmapSize(s);
-        return BitmapPixels(s)[static_cast<size_t>(y) * size.cx + x] == 0xFF0000u ? kRed
+        return BitmapPixels(s)[static_cast<size_t>(y) * size.cx + x] == 0xFF0000u   ? kRed
                : BitmapPixels(s)[static_cast<size_t>(y) * size.cx + x] == 0x0000FFu ? kBlue
-                                                                                   : 0x1u;
+                                                                                    : 0x1u;
     }
     void Paint(HWND wnd, COLORREF c) {
         HDC dc = GetDC(wnd);
@@ -58,9 +58,9 @@ TEST_F(TWindows, ChildrenDrawAtTheirOffsetWithinTheirParents) {
         const char* name;
         int x, y;
         bool red;
-    } cases[] = {{"top-left", 41, 31, true},    {"panel's last column", 50, 40, true},
+    } cases[] = {{"top-left", 41, 31, true},        {"panel's last column", 50, 40, true},
                  {"past the panel", 51, 35, false}, {"below the panel", 45, 41, false},
-                 {"left of it", 40, 35, false},   {"above it", 45, 30, false}};
+                 {"left of it", 40, 35, false},     {"above it", 45, 30, false}};
     for (const auto& c : cases) EXPECT_EQ(SurfaceAt(c.x, c.y) == kRed, c.red) << c.name;
     // A child's DC answers points in its own client coordinates.
     HDC dc = GetDC(inner);
@@ -84,14 +84,14 @@ TEST_F(TWindows, ClipChildrenAndSiblings) {
     EXPECT_EQ(SurfaceAt(40, 35), kRed);   // the panel next to it
     // A sibling put below the panel leaves out, with WS_CLIPSIBLINGS, the part the panel
     // covers.
-    HWND below = CreateWindowEx(0, "TestBelow", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 30, 30, form,
-                                nullptr, nullptr, nullptr);
+    HWND below = CreateWindowEx(0, "TestBelow", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
+                                30, 30, form, nullptr, nullptr, nullptr);
     SetWindowPos(below, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ASSERT_EQ(GetWindow(below, GW_HWNDPREV), panel);
     Paint(panel, kRed);
     Paint(below, kBlue);
-    EXPECT_EQ(SurfaceAt(1 + 5, 1 + 5), kBlue);     // below alone
-    EXPECT_EQ(SurfaceAt(1 + 15, 1 + 15), kRed);    // under the panel
+    EXPECT_EQ(SurfaceAt(1 + 5, 1 + 5), kBlue);   // below alone
+    EXPECT_EQ(SurfaceAt(1 + 15, 1 + 15), kRed);  // under the panel
 }
 
 TEST_F(TWindows, BeginPaintClipsToTheUpdateArea) {
@@ -124,8 +124,8 @@ TEST_F(TWindows, BeginPaintErasesWithTheClassBrush) {
     wc.lpszClassName = "TestErased";
     wc.hbrBackground = CreateSolidBrush(kBlue);
     RegisterClass(wc);
-    HWND child = CreateWindowEx(0, "TestErased", "", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, form, nullptr,
-                                nullptr, nullptr);
+    HWND child = CreateWindowEx(0, "TestErased", "", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, form,
+                                nullptr, nullptr, nullptr);
     InvalidateRect(child, nullptr, true);
     PAINTSTRUCT ps{};
     BeginPaint(child, &ps);
@@ -147,9 +147,11 @@ TEST_F(TWindows, PngOfAWindow) {
     Paint(panel, kRed);
     AnsiString file = AnsiFromUtf8((dir.Path() / "panel.png").string());
     ASSERT_TRUE(SaveWindowToPng(panel, file));
-    ASSERT_EQ(std::system(("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + Utf8Of(file) +
+    ASSERT_EQ(std::system(("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" +
+                           Utf8Of(file) +
                            "').convert('RGB'); assert im.size == (40, 30), im.size; "
-                           "assert im.getpixel((0, 0)) == (255, 0, 0)\"").c_str()),
+                           "assert im.getpixel((0, 0)) == (255, 0, 0)\"")
+                              .c_str()),
               0);
     EXPECT_TRUE(SaveWindowToPng(form, file));
     EXPECT_FALSE(SaveWindowToPng(nullptr, file));
@@ -194,7 +196,9 @@ TEST(ControlCanvas, ControlsPaintThroughTheHooks) {
     Application->ProcessMessages();
     HWND top = form->Handle();
     HBITMAP s = WindowSurface(top);
-    auto at = [&](int x, int y) { return gdi::ToColorRef(BitmapPixels(s)[static_cast<size_t>(y) * 100 + x]); };
+    auto at = [&](int x, int y) {
+        return gdi::ToColorRef(BitmapPixels(s)[static_cast<size_t>(y) * 100 + x]);
+    };
     // The panel's client is at (10, 10) of the form; the mark at (5, 6) of the panel.
     EXPECT_EQ(at(10, 10), kBlue);
     EXPECT_EQ(at(69, 49), kBlue);

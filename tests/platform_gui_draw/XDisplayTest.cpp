@@ -35,7 +35,8 @@ void Pump() {
     }
 }
 
-LRESULT PaintFill(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, COLORREF color, const AnsiString* text) {
+LRESULT PaintFill(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, COLORREF color,
+                  const AnsiString* text) {
     if (msg != WM_PAINT) return DefWindowProc(wnd, msg, wp, lp);
     PAINTSTRUCT ps{};
     HDC dc = BeginPaint(wnd, &ps);
@@ -55,7 +56,8 @@ LRESULT PaintFill(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, COLORREF color, cons
 }
 
 void InnerRun() {
-    ASSERT_TRUE(OpenXDisplay(nullptr)) << "no X display at DISPLAY=" << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+    ASSERT_TRUE(OpenXDisplay(nullptr))
+        << "no X display at DISPLAY=" << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
     InstallCanvasHooks();  // the frame's painter among them
     AnsiString typed;
     HWND form = CreateWindowWithHandler(
@@ -75,18 +77,19 @@ void InnerRun() {
             return PaintFill(w, m, wp, lp, RGB(255, 255, 255), &typed);
         },
         nullptr);
-    CreateWindowWithHandler(0, "XButton", "", WS_CHILD | WS_VISIBLE, 10, 50, 75, 25, form, nullptr,
-                            [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-                                if (m != WM_PAINT) return DefWindowProc(w, m, wp, lp);
-                                PAINTSTRUCT ps{};
-                                HDC dc = BeginPaint(w, &ps);
-                                RECT r{};
-                                GetClientRect(w, &r);
-                                DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH);
-                                EndPaint(w, &ps);
-                                return 0;
-                            },
-                            nullptr);
+    CreateWindowWithHandler(
+        0, "XButton", "", WS_CHILD | WS_VISIBLE, 10, 50, 75, 25, form, nullptr,
+        [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m != WM_PAINT) return DefWindowProc(w, m, wp, lp);
+            PAINTSTRUCT ps{};
+            HDC dc = BeginPaint(w, &ps);
+            RECT r{};
+            GetClientRect(w, &r);
+            DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH);
+            EndPaint(w, &ps);
+            return 0;
+        },
+        nullptr);
     ShowWindow(form, SW_SHOWNORMAL);
     SetActiveWindow(form);
     SetFocus(edit);
@@ -107,7 +110,8 @@ void InnerRun() {
     HBITMAP surface = WindowSurface(form);
     while (std::chrono::steady_clock::now() < deadline) {
         shot = CaptureXWindow(form);
-        if (shot && std::memcmp(BitmapPixels(shot), BitmapPixels(surface), 200 * 100 * 4) == 0) break;
+        if (shot && std::memcmp(BitmapPixels(shot), BitmapPixels(surface), 200 * 100 * 4) == 0)
+            break;
         if (shot) DeleteObject(shot);
         shot = nullptr;
         Pump();
@@ -137,10 +141,11 @@ TEST(XDisplay, FormUnderXvfb) {
         return;
     }
     ASSERT_EQ(access("/usr/bin/xvfb-run", X_OK), 0) << "xvfb-run is missing (package xvfb)";
-    ASSERT_EQ(std::system("command -v xdotool > /dev/null"), 0) << "xdotool is missing (package xdotool)";
+    ASSERT_EQ(std::system("command -v xdotool > /dev/null"), 0)
+        << "xdotool is missing (package xdotool)";
     EXPECT_FALSE(XDisplayOpen());  // headless unless asked
-    std::string cmd = "ZV_XSMOKE_INNER=1 /usr/bin/xvfb-run -a -s '-screen 0 640x480x24' '" + SelfPath() +
-                      "' --gtest_filter=XDisplay.FormUnderXvfb --gtest_brief=1";
+    std::string cmd = "ZV_XSMOKE_INNER=1 /usr/bin/xvfb-run -a -s '-screen 0 640x480x24' '" +
+                      SelfPath() + "' --gtest_filter=XDisplay.FormUnderXvfb --gtest_brief=1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
@@ -151,8 +156,10 @@ TEST(XDisplay, RequestedThroughTheEnvironment) {
     EXPECT_TRUE(XDisplayRequested());
     setenv("ZV_DISPLAY", "none", 1);
     EXPECT_FALSE(XDisplayRequested());
-    if (old) setenv("ZV_DISPLAY", keep.c_str(), 1);
-    else unsetenv("ZV_DISPLAY");
+    if (old)
+        setenv("ZV_DISPLAY", keep.c_str(), 1);
+    else
+        unsetenv("ZV_DISPLAY");
     EXPECT_FALSE(OpenXDisplay("no-such-host:99"));
 }
 

@@ -46,7 +46,8 @@ struct TSource {
 std::string Read(TDataSet& d) {
     Variant nv = d.FieldByName("N")->AsVariant();
     Variant ov = d.FieldByName("N")->OldValue();
-    return (VarIsNull(nv) ? std::string("-") : VarToStr(nv)) + "/" + (VarIsNull(ov) ? std::string("-") : VarToStr(ov));
+    return (VarIsNull(nv) ? std::string("-") : VarToStr(nv)) + "/" +
+           (VarIsNull(ov) ? std::string("-") : VarToStr(ov));
 }
 
 }  // namespace

@@ -220,23 +220,29 @@ const TErrorCase kErrorCases[] = {
 
 TEST(ParsersTest, CompileErrors) {
     for (const TErrorCase& c : kErrorCases) {
-        AnsiString error = ErrorOf([&] { delete CreateExpressionList(AnsiFromUtf8(c.Text), TExpBindEvent()); });
-        EXPECT_EQ(error.rfind("CreateExpressionList: "_a, 0), 0u) << c.Name << ": " << Utf8Of(error);
-        EXPECT_NE(error.find(AnsiFromUtf8(c.Part)), AnsiString::npos) << c.Name << ": " << Utf8Of(error);
+        AnsiString error =
+            ErrorOf([&] { delete CreateExpressionList(AnsiFromUtf8(c.Text), TExpBindEvent()); });
+        EXPECT_EQ(error.rfind("CreateExpressionList: "_a, 0), 0u)
+            << c.Name << ": " << Utf8Of(error);
+        EXPECT_NE(error.find(AnsiFromUtf8(c.Part)), AnsiString::npos)
+            << c.Name << ": " << Utf8Of(error);
     }
 }
 
 TEST(ParsersTest, ErrorPositionAndWindow) {
     AnsiString error = ErrorOf([] { delete CreateExpressionList("1 * / 2", TExpBindEvent()); });
     // The position is the character after the token that broke the syntax.
-    EXPECT_EQ(error, "CreateExpressionList: Не корректное выражение\r\nПозиция: 6\r\nТекст(6): 1 * / 2"_a);
+    EXPECT_EQ(error,
+              "CreateExpressionList: Не корректное выражение\r\nПозиция: 6\r\nТекст(6): 1 * / 2"_a);
     // A value count falling to zero raises an empty message, wrapped with its position.
     error = ErrorOf([] { delete CreateExpressionList("- - 1", TExpBindEvent()); });
-    EXPECT_EQ(error, "CreateExpressionList: Не корректное выражение\r\nПозиция: 4\r\nТекст(4): - - 1"_a);
+    EXPECT_EQ(error,
+              "CreateExpressionList: Не корректное выражение\r\nПозиция: 4\r\nТекст(4): - - 1"_a);
     // The window is 64 characters around the position.
     AnsiString longText = AnsiString(100, '1') + " * / 2";
     error = ErrorOf([&] { delete CreateExpressionList(longText, TExpBindEvent()); });
-    EXPECT_NE(error.find("Позиция: 105\r\nТекст(63): "_a + AnsiString(58, '1') + " * / 2"), AnsiString::npos)
+    EXPECT_NE(error.find("Позиция: 105\r\nТекст(63): "_a + AnsiString(58, '1') + " * / 2"),
+              AnsiString::npos)
         << Utf8Of(error);
 }
 
@@ -251,8 +257,11 @@ TEST(ParsersTest, ReRaiseHookGetsTheWrappedError) {
     AnsiString error = ErrorOf([] { delete CreateExpressionList("'abc", TExpBindEvent()); });
     ReRaise = saved;
     EXPECT_EQ(seenOld, "Exception");
-    EXPECT_EQ(seenNew.rfind("EParsers:CreateExpressionList: Не корректное выражение\r\nUnterminated string\r\nПозиция: "_a, 0),
-              0u)
+    EXPECT_EQ(
+        seenNew.rfind(
+            "EParsers:CreateExpressionList: Не корректное выражение\r\nUnterminated string\r\nПозиция: "_a,
+            0),
+        0u)
         << Utf8Of(seenNew);
 }
 
@@ -277,7 +286,8 @@ TEST(ParsersTest, AndChainsJoinUpTo63Operands) {
         for (Integer i = 0; i < n; ++i) text += AnsiString(i ? op : "") + "1";
         return text;
     };
-    std::unique_ptr<TExpressionList> list(CreateExpressionList(chain(63, " AND "), TExpBindEvent()));
+    std::unique_ptr<TExpressionList> list(
+        CreateExpressionList(chain(63, " AND "), TExpBindEvent()));
     EXPECT_EQ(list->Items(list->Count() - 1)->ArgCount, 63);
     list.reset(CreateExpressionList(chain(64, " AND "), TExpBindEvent()));
     TValRec* root = list->Items(list->Count() - 1);
@@ -298,12 +308,14 @@ TEST(ParsersTest, NestingDepthIsBounded) {
         return text;
     };
     TTestVars v;
-    std::unique_ptr<TExpressionList> list(CreateExpressionList(sum(ParserMaxDepth), TExpBindEvent()));
+    std::unique_ptr<TExpressionList> list(
+        CreateExpressionList(sum(ParserMaxDepth), TExpBindEvent()));
     ASSERT_TRUE(list);
     EXPECT_DOUBLE_EQ(Var2Float(list->CalcToVar(v.EvalEvent()), 0), ParserMaxDepth);
     AnsiString text = list->toString(TExpEvent());
     EXPECT_EQ(std::count(text.begin(), text.end(), '('), ParserMaxDepth - 2);
-    AnsiString error = ErrorOf([&] { delete CreateExpressionList(sum(ParserMaxDepth + 1), TExpBindEvent()); });
+    AnsiString error =
+        ErrorOf([&] { delete CreateExpressionList(sum(ParserMaxDepth + 1), TExpBindEvent()); });
     EXPECT_NE(error.find("глубже"_a), AnsiString::npos) << Utf8Of(error);
     // Brackets alone do not nest the tree.
     AnsiString deep = AnsiString(100000, '(') + "1" + AnsiString(100000, ')');
@@ -402,8 +414,8 @@ TEST(ParsersTest, BindContract) {
     struct TCalls {
         std::vector<std::string> Seen;
         void Bind(TValRec& v, const AnsiString& ident) {
-            Seen.push_back(std::to_string(int(v.Kind)) + ":" + ident + ":" + std::to_string(int(v.ArgCount)) + ":" +
-                           v.Text);
+            Seen.push_back(std::to_string(int(v.Kind)) + ":" + ident + ":" +
+                           std::to_string(int(v.ArgCount)) + ":" + v.Text);
             if (ident == "lit") {
                 v.Kind = ivVal;
                 v.Number = 42;
@@ -412,7 +424,8 @@ TEST(ParsersTest, BindContract) {
     } calls;
     std::unique_ptr<TExpressionList> list(
         CreateExpressionList("a + lit + myfunc(b, 1)", TExpBindEvent::Of<&TCalls::Bind>(&calls)));
-    EXPECT_EQ(calls.Seen, (std::vector<std::string>{"8:a:0:", "8:lit:0:", "8:b:0:", "5:myfunc:2:"}));
+    EXPECT_EQ(calls.Seen,
+              (std::vector<std::string>{"8:a:0:", "8:lit:0:", "8:b:0:", "5:myfunc:2:"}));
     EXPECT_FALSE(list->IsConst());
     list.reset(CreateExpressionList("lit * 2", TExpBindEvent::Of<&TCalls::Bind>(&calls)));
     EXPECT_TRUE(list->IsConst());
@@ -511,7 +524,7 @@ TEST(ParsersTest, Lexer) {
     struct {
         char Token;
         const char* Text;
-    } expected[] = {{1, "Table.Field"}, {1, "a-b"}, {3, "12"}, {4, "3,5"}, {4, "4.5"}, {1, "<="},
+    } expected[] = {{1, "Table.Field"}, {1, "a-b"}, {3, "12"},  {4, "3,5"}, {4, "4.5"}, {1, "<="},
                     {2, "x'y"},         {2, "AB"},  {'?', "?"}, {'#', "#"}, {1, "x"},   {0, ""}};
     for (const auto& e : expected) {
         EXPECT_EQ(p.Token, e.Token) << e.Text;
@@ -521,7 +534,8 @@ TEST(ParsersTest, Lexer) {
     EXPECT_EQ(p.Options['Q' - 'A'], '+');
     EXPECT_EQ(p.Options['T' - 'A'], '=');
     EXPECT_TRUE(TExprParser("abc").TokenSymbolIs("ABC"));
-    EXPECT_NE(ErrorOf([] { TExprParser("12").CheckToken(1); }).find("Identifier expected"), AnsiString::npos);
+    EXPECT_NE(ErrorOf([] { TExprParser("12").CheckToken(1); }).find("Identifier expected"),
+              AnsiString::npos);
     EXPECT_EQ(ErrorOf([] { TExprParser("12").CheckToken(3); }), "");
     TExprParser only("1.5");
     only.FloatMode = fmDisable;

@@ -31,8 +31,8 @@ TTestVars FuncVars() {
 struct TFuncCase {
     const char* Name;
     const char* Text;
-    const char* Text_;   // expected text, or nullptr
-    double Number;       // expected number when Text_ is nullptr
+    const char* Text_;  // expected text, or nullptr
+    double Number;      // expected number when Text_ is nullptr
 };
 
 const TFuncCase kFuncCases[] = {
@@ -108,8 +108,10 @@ TEST(ParsersFuncTest, Results) {
         Variant r;
         AnsiString error = ErrorOf([&] { r = v.Calc(AnsiFromUtf8(c.Text)); });
         ASSERT_EQ(error, "") << c.Name << ": " << Utf8Of(error);
-        if (c.Text_) EXPECT_EQ(Var2Str(r, "?"), AnsiFromUtf8(c.Text_)) << c.Name;
-        else EXPECT_NEAR(Var2Float(r, -999), c.Number, 1e-9) << c.Name;
+        if (c.Text_)
+            EXPECT_EQ(Var2Str(r, "?"), AnsiFromUtf8(c.Text_)) << c.Name;
+        else
+            EXPECT_NEAR(Var2Float(r, -999), c.Number, 1e-9) << c.Name;
     }
 }
 
@@ -130,7 +132,8 @@ TEST(ParsersFuncTest, RuntimeErrors) {
         const char* Part;
     } cases[] = {
         {"toNumber without default", "toNumber(bad)", "'x1' is not a valid floating point value"},
-        {"Format with a wrong specifier", "Format('%d', 5)", "Format '%d' invalid or incompatible with argument"},
+        {"Format with a wrong specifier", "Format('%d', 5)",
+         "Format '%d' invalid or incompatible with argument"},
         {"Format with a missing argument", "Format('%s %s', 'a')", "No argument for format"},
         {"FormatFloat of a huge count", "Dup('x', 1048577)", "длиннее 1048576"},
         {"Dup just above the limit", "Dup('xy', 524289)", "длиннее"},
@@ -145,7 +148,8 @@ TEST(ParsersFuncTest, RuntimeErrors) {
     for (const auto& c : cases) {
         TTestVars v = FuncVars();
         AnsiString error = ErrorOf([&] { v.Calc(AnsiFromUtf8(c.Text)); });
-        EXPECT_NE(error.find(AnsiFromUtf8(c.Part)), AnsiString::npos) << c.Name << ": " << Utf8Of(error);
+        EXPECT_NE(error.find(AnsiFromUtf8(c.Part)), AnsiString::npos)
+            << c.Name << ": " << Utf8Of(error);
     }
     // The limit itself is allowed.
     TTestVars v;
@@ -161,14 +165,14 @@ TEST(ParsersFuncTest, ArgumentCounts) {
         Integer Min, Max;
         bool Even;
     } cases[] = {
-        {"Now", 0, 0, false},        {"DateEx", 0, 1, false},      {"Copy", 2, 3, false},
-        {"Pos", 2, 2, false},        {"Max", 2, 64, false},        {"Min", 2, 64, false},
-        {"Upper", 1, 1, false},      {"toString", 1, 1, false},    {"toNumber", 1, 2, false},
-        {"Chr", 1, 1, false},        {"FormatFloat", 2, 2, false}, {"Switch", 2, 64, true},
-        {"Dup", 2, 4, false},        {"Length", 1, 1, false},      {"Power", 2, 2, false},
-        {"Round", 1, 3, false},      {"Abs", 1, 1, false},         {"Trim", 1, 2, false},
-        {"toDate", 1, 2, false},     {"MSecs2Date", 1, 1, false},  {"Date2MSecs", 1, 1, false},
-        {"Trunc", 1, 1, false},      {"CutTail", 2, 3, false},     {"Cast", 2, 2, false},
+        {"Now", 0, 0, false},    {"DateEx", 0, 1, false},      {"Copy", 2, 3, false},
+        {"Pos", 2, 2, false},    {"Max", 2, 64, false},        {"Min", 2, 64, false},
+        {"Upper", 1, 1, false},  {"toString", 1, 1, false},    {"toNumber", 1, 2, false},
+        {"Chr", 1, 1, false},    {"FormatFloat", 2, 2, false}, {"Switch", 2, 64, true},
+        {"Dup", 2, 4, false},    {"Length", 1, 1, false},      {"Power", 2, 2, false},
+        {"Round", 1, 3, false},  {"Abs", 1, 1, false},         {"Trim", 1, 2, false},
+        {"toDate", 1, 2, false}, {"MSecs2Date", 1, 1, false},  {"Date2MSecs", 1, 1, false},
+        {"Trunc", 1, 1, false},  {"CutTail", 2, 3, false},     {"Cast", 2, 2, false},
         {"Format", 2, 9, false},
     };
     auto call = [](const char* name, Integer n) {
@@ -178,13 +182,15 @@ TEST(ParsersFuncTest, ArgumentCounts) {
     };
     auto compiles = [](const AnsiString& text) {
         AnsiString error = ErrorOf([&] { delete CreateExpressionList(text, TExpBindEvent()); });
-        EXPECT_TRUE(error.empty() || error.find("Не верное количество аргументов"_a) != AnsiString::npos)
+        EXPECT_TRUE(error.empty() ||
+                    error.find("Не верное количество аргументов"_a) != AnsiString::npos)
             << Utf8Of(error);
         return error.empty();
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(compiles(call(c.Name, c.Min))) << c.Name << " min";
-        EXPECT_TRUE(compiles(call(c.Name, c.Max - (c.Even && c.Max % 2 ? 1 : 0)))) << c.Name << " max";
+        EXPECT_TRUE(compiles(call(c.Name, c.Max - (c.Even && c.Max % 2 ? 1 : 0))))
+            << c.Name << " max";
         if (c.Min > 0) {
             EXPECT_FALSE(compiles(call(c.Name, c.Min - 1))) << c.Name << " below";
         }
@@ -233,8 +239,9 @@ TEST(ParsersFuncTest, ResolverRegistry) {
     EXPECT_EQ(TResolverLog::Calls, "");
     EXPECT_DOUBLE_EQ(Var2Float(v.Calc("Twice(4)"), 0), 8);
     EXPECT_EQ(TResolverLog::Calls, "first:Twice;");
-    EXPECT_NE(ErrorOf([] { delete CreateExpressionList("Twice(1, 2)", TExpBindEvent()); })
-                  .find("Не верное количество аргументов"_a),
+    EXPECT_NE(ErrorOf([] {
+                  delete CreateExpressionList("Twice(1, 2)", TExpBindEvent());
+              }).find("Не верное количество аргументов"_a),
               AnsiString::npos);
 
     // A freed slot keeps its place and is reused; a replaced procedure keeps its place.

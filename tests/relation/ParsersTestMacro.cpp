@@ -85,8 +85,9 @@ const TMacroCase kMacroCases[] = {
 TEST(ParsersMacroTest, Templates) {
     for (const TMacroCase& c : kMacroCases) {
         TAnswers a;
-        a.Values = {{"Id", "5"},        {"T.Name", "tn"}, {"On", "1"}, {"F", "%s-%s"}, {"(x y)z", "bracketed"},
-                    {"Other", "@Id"}, {"N", "3"},       {"Nil", "null"}, {"Word", "abc"}};
+        a.Values = {{"Id", "5"},    {"T.Name", "tn"},        {"On", "1"},
+                    {"F", "%s-%s"}, {"(x y)z", "bracketed"}, {"Other", "@Id"},
+                    {"N", "3"},     {"Nil", "null"},         {"Word", "abc"}};
         AnsiString r;
         AnsiString error = ErrorOf([&] { r = LookupSQLText(c.Text, '@', a.Proc(), c.Options); });
         ASSERT_EQ(error, "") << c.Name;
@@ -98,7 +99,8 @@ TEST(ParsersMacroTest, KindsAskedAndNoCallback) {
     TAnswers a;
     LookupSQLText("@A ~B [$C x]", '@', a.Proc(), {moSections});
     EXPECT_EQ(a.Asked, "sS:A;sP:B;sX:C;");
-    EXPECT_EQ(LookupSQLText("a = @A and b = ~B", '@', TGetSQLValueProc(), {}), "a = null and b = null");
+    EXPECT_EQ(LookupSQLText("a = @A and b = ~B", '@', TGetSQLValueProc(), {}),
+              "a = null and b = null");
 }
 
 TEST(ParsersMacroTest, RecursionIsCapped) {
@@ -109,7 +111,8 @@ TEST(ParsersMacroTest, RecursionIsCapped) {
     EXPECT_NE(error.find(IntToStr(MacroMaxExpansions)), AnsiString::npos);
     // A chain as long as the cap expands.
     a.Values.clear();
-    for (Integer i = 0; i < MacroMaxExpansions - 1; ++i) a.Values["M" + IntToStr(i)] = "@M" + IntToStr(i + 1);
+    for (Integer i = 0; i < MacroMaxExpansions - 1; ++i)
+        a.Values["M" + IntToStr(i)] = "@M" + IntToStr(i + 1);
     a.Values["M" + IntToStr(MacroMaxExpansions - 1)] = "end";
     EXPECT_EQ(LookupSQLText("@M0", '@', a.Proc(), {moRecurse}), "end");
     a.Values["M" + IntToStr(MacroMaxExpansions - 1)] = "@M" + IntToStr(MacroMaxExpansions);
@@ -128,9 +131,12 @@ TEST(ParsersMacroTest, GroupNestingIsBounded) {
 TEST(ParsersMacroTest, FormatErrorsRaise) {
     TAnswers a;
     a.Values = {{"F", "%d"}, {"G", "%s %s"}};
-    EXPECT_NE(ErrorOf([&] { LookupSQLText("[$%F[1]]", '@', a.Proc(), {moSections}); }).find("invalid"),
-              AnsiString::npos);
-    EXPECT_NE(ErrorOf([&] { LookupSQLText("[$%G[1]]", '@', a.Proc(), {moSections}); }).find("No argument"),
+    EXPECT_NE(
+        ErrorOf([&] { LookupSQLText("[$%F[1]]", '@', a.Proc(), {moSections}); }).find("invalid"),
+        AnsiString::npos);
+    EXPECT_NE(ErrorOf([&] {
+                  LookupSQLText("[$%G[1]]", '@', a.Proc(), {moSections});
+              }).find("No argument"),
               AnsiString::npos);
     // Items past the eighth are not passed.
     a.Values = {{"F", "%s%s%s%s%s%s%s%s"}};
@@ -152,8 +158,12 @@ std::unique_ptr<TFilter> MakeFilter(TFilterData& d) {
         isChars = VarType(it->second) == varString;
         return &it->second;
     };
-    f->OnGetDataValue = [](TObject*, Pointer data, Word) { return data ? *static_cast<Variant*>(data) : Null; };
-    f->OnLinkParam = [&d](TObject*, const AnsiString& name, TSQLParamType) { return d.Params[name]; };
+    f->OnGetDataValue = [](TObject*, Pointer data, Word) {
+        return data ? *static_cast<Variant*>(data) : Null;
+    };
+    f->OnLinkParam = [&d](TObject*, const AnsiString& name, TSQLParamType) {
+        return d.Params[name];
+    };
     return f;
 }
 
@@ -192,7 +202,8 @@ TEST(ParsersFilterTest, ClausesAndErrors) {
     EXPECT_EQ(f->ClauseByName("FIRST")->Expression()->Text(), "x = 1\r\n");
     EXPECT_EQ(f->ClauseByName("второй"_a), f->Clauses()->GetIndexClause(1));
     EXPECT_EQ(f->Clauses()->GetIndexClause(1)->DisplayName(), "Второй"_a);
-    EXPECT_EQ(ErrorOf([&] { f->ClauseByName("none"); }), "TFilter.ClauseByName: Выражение с именем \"none\" не найдено"_a);
+    EXPECT_EQ(ErrorOf([&] { f->ClauseByName("none"); }),
+              "TFilter.ClauseByName: Выражение с именем \"none\" не найдено"_a);
     EXPECT_EQ(ErrorOf([&] { f->Clauses()->GetIndexClause(2); }),
               "TClauses.GetIndexClause: Выражение с индексом \"2\" не найдено"_a);
     EXPECT_EQ(ErrorOf([&] { f->Clauses()->GetIndexClause(-1); }),
@@ -206,8 +217,9 @@ TEST(ParsersFilterTest, ClausesAndErrors) {
     f->OnLinkParam = nullptr;
     f->AddFilter("Param", "x = :P");
     EXPECT_EQ(f->LookupParams("P", sptSimple), "Ошибка параметра \"P\""_a);
-    EXPECT_NE(ErrorOf([&] { f->ClauseByName("Param")->Prepare(); }).find("Не корректное выражение"_a),
-              AnsiString::npos);
+    EXPECT_NE(
+        ErrorOf([&] { f->ClauseByName("Param")->Prepare(); }).find("Не корректное выражение"_a),
+        AnsiString::npos);
     // Assigning lines copies them, nil clears them.
     TStringList lines;
     lines.Add("x = 1");

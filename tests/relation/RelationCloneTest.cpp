@@ -275,7 +275,8 @@ TEST_F(RowsEnumFixture, StatusMaskSpanSkipAndFilter) {
         SCOPED_TRACE(c.name);
         rel.RangeFirst = c.rangeFirst;
         rel.RangeTail = c.rangeTail;
-        ComPtr<IEnumPointer> e = rel.NewRowsEnum(c.status, c.skipIndex < 0 ? nullptr : rel.Get(c.skipIndex), c.filter);
+        ComPtr<IEnumPointer> e =
+            rel.NewRowsEnum(c.status, c.skipIndex < 0 ? nullptr : rel.Get(c.skipIndex), c.filter);
         EXPECT_EQ(Walk(e.Get()), c.rows);
         // Reset walks the same rows again.
         e->Reset();
@@ -399,8 +400,12 @@ TEST(RelationValues, FillValuesAssignsAndClearsOnEveryRow) {
         EXPECT_EQ(rel.FillValues({"A", "B"}, {9}, e.Get()), c.rows);
         for (Integer i = 0; i < rel.Count(); ++i) {
             rel.TempBuffer = rel.Get(i);
-            EXPECT_EQ(v.a->IsNull() ? std::string("null") : std::string(v.a->GetAsString()), c.a[size_t(i)]) << i;
-            EXPECT_EQ(v.b->IsNull() ? std::string("null") : std::string(v.b->GetAsString()), c.b[size_t(i)]) << i;
+            EXPECT_EQ(v.a->IsNull() ? std::string("null") : std::string(v.a->GetAsString()),
+                      c.a[size_t(i)])
+                << i;
+            EXPECT_EQ(v.b->IsNull() ? std::string("null") : std::string(v.b->GetAsString()),
+                      c.b[size_t(i)])
+                << i;
         }
         rel.TempBuffer = nullptr;
     }
@@ -462,7 +467,9 @@ TEST_F(CloneFixture, ReorderingASharingCloneLeavesTheSourceOrder) {
     const Case cases[] = {
         {"SortRange", [](TRelation& r) { r.SortRange("N"); }, {1, 2, 3}},
         {"Exchange first and last", [](TRelation& r) { r.Exchange(0, 2); }, {3, 2, 1}},
-        {"QuickSort by the keys", [](TRelation& r) { r.QuickSort(0, r.Count() - 1, TRecordCompare()); }, {1, 2, 3}},
+        {"QuickSort by the keys",
+         [](TRelation& r) { r.QuickSort(0, r.Count() - 1, TRecordCompare()); },
+         {1, 2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -90,7 +90,12 @@ TEST(RelationFile, GoldenFilesLoad) {
     } cases[] = {
         {"renumbered", "basic.rel", 0, {1, 2, 3}, {1, 1, 1}, 3},
         {"IDs and statuses kept", "basic.rel", 1, {5, 6, 7}, {1, 1, 3}, 7},
-        {"unknown section, longer header, trailing bytes", "unknown-section.rel", 1, {5, 6, 7}, {1, 1, 3}, 7},
+        {"unknown section, longer header, trailing bytes",
+         "unknown-section.rel",
+         1,
+         {5, 6, 7},
+         {1, 1, 3},
+         7},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -154,7 +159,8 @@ TEST(RelationFile, TakesTheStoredStructure) {
             EXPECT_EQ(rel.GetSector(Integer(i))->Name, k.names[i]);
             EXPECT_EQ(rel.GetSector(Integer(i))->DataType, k.codes[i]);
         }
-        EXPECT_EQ(rel.GetSector(0)->CompareFlags, std::string(k.file) == "version2.rel" ? Integer(NORM_IGNORECASE) : 0);
+        EXPECT_EQ(rel.GetSector(0)->CompareFlags,
+                  std::string(k.file) == "version2.rel" ? Integer(NORM_IGNORECASE) : 0);
         EXPECT_EQ(rel.GetSector(0)->NumberCompare, std::string(k.file) == "version2.rel");
     }
     TRelation v2;
@@ -217,7 +223,8 @@ TEST(RelationFile, RoundTripAndPump) {
         rel.Append();
         i->SetAsInteger(k);
         d->SetAsFloat(k + 0.5);
-        if (k != 1) t->SetAsString(k == 2 ? AnsiString() : AnsiString(longText.substr(0, size_t(k) * 300)));
+        if (k != 1)
+            t->SetAsString(k == 2 ? AnsiString() : AnsiString(longText.substr(0, size_t(k) * 300)));
         if (k == 3) b->SetAsString(std::string("a\0b", 3));
         v->SetAsVariant(Variant(k));
         rel.Post();
@@ -239,7 +246,9 @@ TEST(RelationFile, RoundTripAndPump) {
         Pointer r = back.Get(k);
         EXPECT_EQ(bi->GetBufInteger(r), k);
         EXPECT_EQ(bt->BufIsNull(r), k == 1);
-        EXPECT_EQ(bt->GetBufString(r), k == 1 ? AnsiString() : AnsiString(longText.substr(0, size_t(k == 2 ? 0 : k) * 300)));
+        EXPECT_EQ(
+            bt->GetBufString(r),
+            k == 1 ? AnsiString() : AnsiString(longText.substr(0, size_t(k == 2 ? 0 : k) * 300)));
         EXPECT_TRUE(bv->BufIsNull(r));  // a Variant does not survive a file
     }
     EXPECT_EQ(bb->GetBufString(back.Get(3)), std::string("a\0b", 3));
@@ -390,7 +399,8 @@ TEST(RelationFile, OlderFormat) {
         std::string bytes;
         bool raises;
     } bad[] = {
-        {"header size not 128", std::string("\x7F\0\0\0", 4) + Golden("legacy.old").substr(4), false},
+        {"header size not 128", std::string("\x7F\0\0\0", 4) + Golden("legacy.old").substr(4),
+         false},
         {"short header", Golden("legacy.old").substr(0, 100), false},
         {"records past the end", Golden("legacy.old").substr(0, 150), true},
         {"chunk chain repeats an ID", Golden("legacy-loop.old"), true},
@@ -403,8 +413,10 @@ TEST(RelationFile, OlderFormat) {
         rel.AddSector("B", sdtBlob);
         rel.Open();
         Bytes in(k.bytes);
-        if (k.raises) EXPECT_THROW(rel.LoadOldData(&in.stream, 4, false), Exception);
-        else EXPECT_FALSE(rel.LoadOldData(&in.stream, 4, false));
+        if (k.raises)
+            EXPECT_THROW(rel.LoadOldData(&in.stream, 4, false), Exception);
+        else
+            EXPECT_FALSE(rel.LoadOldData(&in.stream, 4, false));
         EXPECT_EQ(rel.Count(), 0);
     }
 }
@@ -417,8 +429,9 @@ TEST(RelationFile, SectorFlagsRoundTrip) {
     for (bool number : {false, true})
         for (bool caseless : {false, true})
             for (TNullOrder nulls : {nulNone, nulLow, nulHigh}) {
-                SCOPED_TRACE(std::string(number ? "number compare, " : "") + (caseless ? "caseless, " : "") +
-                             "null order " + std::to_string(Integer(nulls)));
+                SCOPED_TRACE(std::string(number ? "number compare, " : "") +
+                             (caseless ? "caseless, " : "") + "null order " +
+                             std::to_string(Integer(nulls)));
                 TRelation rel;
                 TSector* s = rel.AddSector("S", sdtString, 10);
                 TSector* n = rel.AddSector("N", sdtInteger);

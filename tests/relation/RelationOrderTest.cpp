@@ -29,7 +29,8 @@ protected:
             c->SetAsInteger(-n->GetAsInteger());
         };
         rel.Open();
-        const Row rows[] = {{2, "b"}, {1, "a"}, {2, "a"}, {std::nullopt, "c"}, {1, "Б"}, {3, std::nullopt}};
+        const Row rows[] = {{2, "b"}, {1, "a"},         {2, "a"}, {std::nullopt, "c"},
+                            {1, "Б"}, {3, std::nullopt}};
         for (const Row& r : rows) Add(r);
     }
     void Add(const Row& r) {
@@ -45,7 +46,8 @@ protected:
     }
     std::vector<int> RangeIds() {
         std::vector<int> ids;
-        for (Integer i = rel.GetFirstIndex(); i <= rel.GetLastIndex(); ++i) ids.push_back(rel.GetRecordID(rel.Get(i)));
+        for (Integer i = rel.GetFirstIndex(); i <= rel.GetLastIndex(); ++i)
+            ids.push_back(rel.GetRecordID(rel.Get(i)));
         return ids;
     }
     int CurrentId() { return rel.GetRecordID(rel.Get(rel.RecordIndex())); }
@@ -67,7 +69,11 @@ TEST_F(OrderFixture, SetOrderSortsAndNamesTheOrder) {
     } cases[] = {
         {"int, ties by ID", "N", nulNone, {4, 2, 5, 1, 3, 6}, "N"},
         {"descending, ties by ID ascending", "-N", nulNone, {6, 1, 3, 2, 5, 4}, "-N"},
-        {"int then text descending, Cyrillic after Latin", "N;-S", nulNone, {4, 5, 2, 1, 3, 6}, "N;-S"},
+        {"int then text descending, Cyrillic after Latin",
+         "N;-S",
+         nulNone,
+         {4, 5, 2, 1, 3, 6},
+         "N;-S"},
         {"text alone is ascending again", "s", nulNone, {6, 2, 3, 1, 4, 5}, "S"},
         {"nulls first", "N", nulLow, {4, 2, 5, 1, 3, 6}, "N"},
         {"nulls last", "+N", nulHigh, {2, 5, 1, 3, 6, 4}, "N"},
@@ -120,8 +126,10 @@ TEST(RelationSortBuffer, CalculatedKeyAt64And65Records) {
         for (int i = 0; i < count; ++i) rel.AppendRecord({i});
         calcs = 0;
         rel.SetOrder("C");
-        if (count > 64) EXPECT_EQ(calcs, count);
-        else EXPECT_GT(calcs, count);
+        if (count > 64)
+            EXPECT_EQ(calcs, count);
+        else
+            EXPECT_GT(calcs, count);
         int prev = -1;
         for (Integer i = 0; i < rel.Count(); ++i) {
             int v = c->GetBufInteger(rel.Get(i));
@@ -168,7 +176,8 @@ TEST_F(OrderFixture, FindKeyLeftmostAndInsertionPoint) {
         rel.FindKey({1, "a", 3});
         FAIL();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), AnsiFromUtf8("Неверное количество значений для поиска. Значений: 3. Ключей: 2"));
+        EXPECT_EQ(e.Message(),
+                  AnsiFromUtf8("Неверное количество значений для поиска. Значений: 3. Ключей: 2"));
     }
     EXPECT_EQ(rel.TempBuffer, nullptr);
     rel.SetOrder("");
@@ -177,7 +186,8 @@ TEST_F(OrderFixture, FindKeyLeftmostAndInsertionPoint) {
 
 TEST_F(OrderFixture, FindKeyHonoursFilterAndRange) {
     rel.SetOrder("N");  // 4, 2, 5, 1, 3, 6
-    rel.SetOnFilter([this](Pointer Rec) { return rel.GetRecordID(Rec) != 2 && rel.GetRecordID(Rec) != 3; });
+    rel.SetOnFilter(
+        [this](Pointer Rec) { return rel.GetRecordID(Rec) != 2 && rel.GetRecordID(Rec) != 3; });
     struct Case {
         const char* name;
         int key;
@@ -195,7 +205,8 @@ TEST_F(OrderFixture, FindKeyHonoursFilterAndRange) {
         EXPECT_EQ(rel.FindKey({k.key}, k.flags), k.found);
         EXPECT_EQ(CurrentId(), k.id);
     }
-    rel.SetOnFilter([this](Pointer Rec) { return rel.GetRecordID(Rec) != 2 && rel.GetRecordID(Rec) != 5; });
+    rel.SetOnFilter(
+        [this](Pointer Rec) { return rel.GetRecordID(Rec) != 2 && rel.GetRecordID(Rec) != 5; });
     EXPECT_FALSE(rel.FindKey({1}, 0));  // no equal record passes
     rel.SetOnFilter(nullptr);
     rel.SetScope({2});
@@ -223,7 +234,8 @@ TEST_F(OrderFixture, AssignedValuesAndTheirErrors) {
         rel.SetSectorValues(&list, {1}, {aoLoError});
         FAIL();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), AnsiFromUtf8("Неверное количество значений для поиска. Значений: 1. Ключей: 2"));
+        EXPECT_EQ(e.Message(),
+                  AnsiFromUtf8("Неверное количество значений для поиска. Значений: 1. Ключей: 2"));
     }
     Variant values = VarArrayCreate({1, 2}, varVariant);
     VarArrayPut(values, Variant(9), {1});
@@ -291,7 +303,8 @@ TEST(RelationLocate, PartialKeysOnLongAndFixedTexts) {
         {"long text, partial, case kept", "L", "строка", loPartial, 0},
         {"long text, partial, without case", "L", "СТРОКА", loPartial | loCaseless, 0},
         {"long text, partial, case differs", "L", "СТРОКА", loPartial, 2},
-        {"long text, partial, from the second", "L", "строк", loPartial | loCaseless | loForward, 2},
+        {"long text, partial, from the second", "L", "строк", loPartial | loCaseless | loForward,
+         2},
         {"empty key matches a null value", "L", "", loPartial | loForward, 1},
         {"fixed text", "F", "BC", loPartial | loCaseless, 0},
         {"fixed text, absent", "F", "q", loPartial | loCaseless, -1},
@@ -366,8 +379,10 @@ TEST_F(OrderFixture, RangesAndScopes) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        if (k.scope) EXPECT_EQ(rel.SetScope(TVarRecs(k.start)), Integer(k.ids.size()));
-        else rel.SetRange(TVarRecs(k.start), TVarRecs(k.end));
+        if (k.scope)
+            EXPECT_EQ(rel.SetScope(TVarRecs(k.start)), Integer(k.ids.size()));
+        else
+            rel.SetRange(TVarRecs(k.start), TVarRecs(k.end));
         EXPECT_EQ(RangeIds(), k.ids);
         EXPECT_EQ(rel.Status(), k.ids.empty() ? lsEmpty : lsBof);
         if (!k.ids.empty()) {
@@ -447,12 +462,9 @@ TEST_F(OrderFixture, FilterExpressionStatusAndCache) {
         Byte status;
         Integer count;
     } cases[] = {
-        {"comparison", "N = 2", 0, 2},
-        {"a number other than 1 rejects", "N", 0, 2},
-        {"text sector", "S = 'a'", 0, 2},
-        {"no filter", "", 0, 6},
-        {"status mask", "", 1, 6},
-        {"status mask sharing no bit", "", 4, 0},
+        {"comparison", "N = 2", 0, 2},    {"a number other than 1 rejects", "N", 0, 2},
+        {"text sector", "S = 'a'", 0, 2}, {"no filter", "", 0, 6},
+        {"status mask", "", 1, 6},        {"status mask sharing no bit", "", 4, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -517,7 +529,9 @@ TEST_F(OrderFixture, AjustCurrentRecordMovesTheEditedRecord) {
         rel.SetRecordIndex(k.from);
         n->SetBufInteger(rel.Get(k.from), k.value);
         std::vector<TListOperation> ops;
-        rel.OnListOperation = [&](TRelation*, Pointer, Integer, TListOperation Op) { ops.push_back(Op); };
+        rel.OnListOperation = [&](TRelation*, Pointer, Integer, TListOperation Op) {
+            ops.push_back(Op);
+        };
         rel.AjustCurrentRecord(TRecordCompare());
         rel.OnListOperation = nullptr;
         EXPECT_TRUE(ops.empty());
@@ -557,9 +571,9 @@ TEST(RelationSortOracle, SortedByTheSectorCompare) {
     struct Case {
         const char* order;
         TNullOrder nulls;
-    } cases[] = {{"I;D", nulNone}, {"-I;S", nulHigh}, {"D;-I", nulLow}, {"-D;S", nulHigh},
-                 {"S;-L", nulNone}, {"-S;I", nulLow},  {"L;I", nulHigh}, {"-B;I", nulNone},
-                 {"K;-D", nulNone}, {"-K;I", nulHigh}, {"K;S", nulLow},  {"S;-I", nulNone},
+    } cases[] = {{"I;D", nulNone},    {"-I;S", nulHigh}, {"D;-I", nulLow}, {"-D;S", nulHigh},
+                 {"S;-L", nulNone},   {"-S;I", nulLow},  {"L;I", nulHigh}, {"-B;I", nulNone},
+                 {"K;-D", nulNone},   {"-K;I", nulHigh}, {"K;S", nulLow},  {"S;-I", nulNone},
                  {"-S;I;D", nulNone}, {"S;B", nulNone}};
     TRelation rel;
     TSector* i = rel.AddSector("I", sdtInteger);
@@ -569,8 +583,10 @@ TEST(RelationSortOracle, SortedByTheSectorCompare) {
     TSector* b = rel.AddSector("B", sdtInteger, 2);
     TSector* kc = rel.AddSector("K", sdtInteger | sdtCalculatedFlag);
     rel.OnCalcSectors = [&](TRelation*) {
-        if (!i->IsNull()) kc->SetAsInteger(i->GetAsInteger() * 3 % 17);
-        else kc->Clear();
+        if (!i->IsNull())
+            kc->SetAsInteger(i->GetAsInteger() * 3 % 17);
+        else
+            kc->Clear();
     };
     rel.Open();
     std::mt19937 rng(5);
@@ -587,7 +603,8 @@ TEST(RelationSortOracle, SortedByTheSectorCompare) {
         SCOPED_TRACE(k.order);
         for (TSector* x : {i, d, s, l, b, kc}) x->NullOrder = k.nulls;
         rel.SetOrder(k.order);
-        for (Integer r = 1; r < rel.Count(); ++r) ASSERT_LT(rel.CompareRecords(rel.Get(r - 1), rel.Get(r)), 0) << r;
+        for (Integer r = 1; r < rel.Count(); ++r)
+            ASSERT_LT(rel.CompareRecords(rel.Get(r - 1), rel.Get(r)), 0) << r;
     }
 }
 }  // namespace

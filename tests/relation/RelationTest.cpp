@@ -92,7 +92,8 @@ TEST(RelationEdit, StatusBitsThroughEditPostCancel) {
         const char* b;
     } steps[] = {
         {"after append", [] {}, 3, 3, 1, 1, "one"},
-        {"record status 1 clears modified", [&] { rel.SetRecordStatus(rel.GetRecord(), 1); }, 1, 1, 1, 1, "one"},
+        {"record status 1 clears modified", [&] { rel.SetRecordStatus(rel.GetRecord(), 1); }, 1, 1,
+         1, 1, "one"},
         {"edit and cancel leaves the record",
          [&] {
              rel.Edit();
@@ -115,10 +116,9 @@ TEST(RelationEdit, StatusBitsThroughEditPostCancel) {
              rel.Post();
          },
          2, 3, 1, 0, "two"},
-        {"status 4 keeps bits",
-         [&] { rel.SetRecordStatus(rel.GetRecord(), 4); }, 2, 3, 4, 0, "two"},
-        {"status 1 again",
-         [&] { rel.SetRecordStatus(rel.GetRecord(), 1); }, 0, 1, 1, 0, "two"},
+        {"status 4 keeps bits", [&] { rel.SetRecordStatus(rel.GetRecord(), 4); }, 2, 3, 4, 0,
+         "two"},
+        {"status 1 again", [&] { rel.SetRecordStatus(rel.GetRecord(), 1); }, 0, 1, 1, 0, "two"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -197,8 +197,8 @@ TEST(RelationEdit, NotificationsAndInsert) {
     EXPECT_EQ(a->GetBufInteger(rel.Get(2)), 3);
     std::vector<std::pair<TListOperation, Integer>> got;
     for (auto& [op, item, index] : ops.log) got.emplace_back(op, index);
-    std::vector<std::pair<TListOperation, Integer>> want{{loInsert, 0}, {loChange, 0}, {loInsert, 1},
-                                                         {loChange, 1}, {loInsert, 1}, {loChange, 1}};
+    std::vector<std::pair<TListOperation, Integer>> want{
+        {loInsert, 0}, {loChange, 0}, {loInsert, 1}, {loChange, 1}, {loInsert, 1}, {loChange, 1}};
     EXPECT_EQ(got, want);
     ops.log.clear();
     rel.LockListOperation();
@@ -367,22 +367,31 @@ TEST(RelationRecords, ListOperationsKeepTheLifeCycle) {
     struct Row {
         const char* name;
         std::function<void(TRelation&)> op;
-        std::vector<Integer> left;               // values in list order afterwards
+        std::vector<Integer> left;  // values in list order afterwards
         std::vector<std::pair<TListOperation, Integer>> reported;
     } rows[] = {
-        {"clear", [](TRelation& r) { r.Clear(); }, {}, {{loRemove, 3}, {loRemove, 2}, {loRemove, 1}}},
+        {"clear",
+         [](TRelation& r) { r.Clear(); },
+         {},
+         {{loRemove, 3}, {loRemove, 2}, {loRemove, 1}}},
         {"remove", [](TRelation& r) { EXPECT_EQ(r.Remove(r.Get(1)), 1); }, {1, 3}, {{loRemove, 2}}},
         {"remove unknown", [](TRelation& r) { EXPECT_EQ(r.Remove(&r), -1); }, {1, 2, 3}, {}},
-        {"put", [](TRelation& r) { r.Put(0, r.CopyRecord(r.Get(2), false)); }, {3, 2, 3},
+        {"put",
+         [](TRelation& r) { r.Put(0, r.CopyRecord(r.Get(2), false)); },
+         {3, 2, 3},
          {{loRemove, 1}, {loInsert, 3}}},
         {"put nil removes", [](TRelation& r) { r.Put(2, nullptr); }, {1, 2}, {{loRemove, 3}}},
         {"exchange", [](TRelation& r) { r.Exchange(0, 2); }, {3, 2, 1}, {}},
-        {"clear through the list", [](TRelation& r) { static_cast<TList&>(r).Clear(); }, {},
+        {"clear through the list",
+         [](TRelation& r) { static_cast<TList&>(r).Clear(); },
+         {},
          {{loRemove, 3}, {loRemove, 2}, {loRemove, 1}}},
         {"base delete", [](TRelation& r) { static_cast<TList&>(r).Delete(0); }, {2, 3}, {}},
         {"base count", [](TRelation& r) { static_cast<TList&>(r).SetCount(1); }, {1}, {}},
-        {"base put", [](TRelation& r) { static_cast<TList&>(r).Put(1, r.CopyRecord(r.Get(0), false)); },
-         {1, 1, 3}, {}},
+        {"base put",
+         [](TRelation& r) { static_cast<TList&>(r).Put(1, r.CopyRecord(r.Get(0), false)); },
+         {1, 1, 3},
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -413,8 +422,10 @@ TEST(RelationRecords, ListOperationsKeepTheLifeCycle) {
         EXPECT_EQ(rel.EditState(), esBrowse);
         EXPECT_EQ(rel.EditRecord(), nullptr);
         if (!base) {
-            if (rel.Count() == 0) EXPECT_EQ(rel.Status(), lsEmpty);
-            else EXPECT_TRUE(rel.RecordIndexValid());
+            if (rel.Count() == 0)
+                EXPECT_EQ(rel.Status(), lsEmpty);
+            else
+                EXPECT_TRUE(rel.RecordIndexValid());
         }
         // Every record left is whole (the sanitizer sees a freed or leaked one).
         for (Integer i = 0; i < rel.Count(); ++i) EXPECT_FALSE(l->GetBufString(rel.Get(i)).empty());
@@ -430,7 +441,9 @@ TEST(RelationRecords, ListOperationsKeepTheLifeCycle) {
     rel.Edit();
     Pointer rec = rel.Get(1);
     Integer removed = 0;
-    rel.OnListOperation = [&](TRelation*, Pointer, Integer, TListOperation op) { removed += op == loRemove; };
+    rel.OnListOperation = [&](TRelation*, Pointer, Integer, TListOperation op) {
+        removed += op == loRemove;
+    };
     EXPECT_EQ(rel.Extract(rec), rec);
     EXPECT_EQ(removed, 1);
     EXPECT_EQ(rel.Count(), 1);
@@ -481,7 +494,7 @@ TEST(SectorCompare, NilRecordDuringAnEdit) {
     TSector* s = rel.AddSector("S", sdtString, 8);
     rel.Open();
     rel.OnCalcSectors = [&](TRelation*) { twice->SetAsInteger(n->GetAsInteger() * 2); };
-    rel.AppendRecord({});      // cursor record: all null
+    rel.AppendRecord({});        // cursor record: all null
     rel.AppendRecord({3, "c"});  // the record compared with
     Pointer other = rel.Get(1);
     n->NullOrder = nulLow;
@@ -510,7 +523,8 @@ TEST(SectorCompare, NilRecordDuringAnEdit) {
 TEST(SectorCompare, PointerSlotsSortSigned) {
     struct Row {
         Integer a, b, result;
-    } rows[] = {{-1, 1, -1}, {1, -1, 1}, {INT32_MIN, INT32_MAX, -1}, {-1, 0, -1}, {-5, -5, 0}, {0, 0, 0}};
+    } rows[] = {{-1, 1, -1}, {1, -1, 1},  {INT32_MIN, INT32_MAX, -1},
+                {-1, 0, -1}, {-5, -5, 0}, {0, 0, 0}};
     TRelation rel;
     TSector* p = rel.AddSector("P", sdtPointer);
     TSector* n = rel.AddSector("N", sdtInteger);
@@ -542,8 +556,8 @@ TEST(SectorCompare, FixedStringsByNumber) {
         const char* a;
         const char* b;
         Integer result;
-    } rows[] = {{"007", "7", 0}, {"10", "9", 1}, {"9", "10", -1}, {"007", "8", -1}, {"12345", "12345", 0},
-                {"1234x", "1234y", -1}};
+    } rows[] = {{"007", "7", 0},  {"10", "9", 1},        {"9", "10", -1},
+                {"007", "8", -1}, {"12345", "12345", 0}, {"1234x", "1234y", -1}};
     TRelation rel;
     TSector* f = rel.AddSector("F", sdtString, 6);
     rel.Open();
@@ -685,11 +699,11 @@ TEST(SectorCompare, RawComparesAndMatching) {
     Pointer r4 = rec(3, "9b", "а"_a.c_str(), 0, "B");
     Pointer r5 = rec(4, "10b", "x", 0, "");
     auto sign = [](Integer v) { return (v > 0) - (v < 0); };
-    EXPECT_EQ(sign(w->Compare(r1, r2)), 1);  // 65535 unsigned after 1
-    EXPECT_EQ(sign(t->Compare(r1, r2)), 1);  // 10 after 9
-    EXPECT_EQ(sign(t->Compare(r3, r4)), 1);  // 10a after 9b: the numbers decide
+    EXPECT_EQ(sign(w->Compare(r1, r2)), 1);   // 65535 unsigned after 1
+    EXPECT_EQ(sign(t->Compare(r1, r2)), 1);   // 10 after 9
+    EXPECT_EQ(sign(t->Compare(r3, r4)), 1);   // 10a after 9b: the numbers decide
     EXPECT_EQ(sign(t->Compare(r3, r5)), -1);  // 10a before 10b by text
-    EXPECT_EQ(sign(l->Compare(r1, r2)), 1);  // 007 after 7 by length
+    EXPECT_EQ(sign(l->Compare(r1, r2)), 1);   // 007 after 7 by length
     EXPECT_EQ(sign(l->Compare(r4, r3)), -1);  // а before Б without case
     EXPECT_EQ(sign(b->Compare(r1, r2)), -1);  // empty first
     EXPECT_EQ(sign(b->Compare(r3, r4)), 0);   // b = B without case
@@ -701,7 +715,7 @@ TEST(SectorCompare, RawComparesAndMatching) {
     EXPECT_EQ(m->CompareDataEx(r3, r2, 0), -1);  // 4 and 3 do not
     rel.FindSectorIndex("M");
     EXPECT_EQ(sign(m->CompareDataEx(r1, r2, 0)), 1);
-    EXPECT_EQ(l->CompareDataEx(r2, r1, 2), 0);    // "7" occurs in "007"
+    EXPECT_EQ(l->CompareDataEx(r2, r1, 2), 0);  // "7" occurs in "007"
     EXPECT_EQ(l->CompareDataEx(r5, r1, 2), -1);
     EXPECT_EQ(l->CompareDataEx(r4, r4, 1), 0);
 
@@ -784,7 +798,8 @@ TEST(RelationOracle, RandomEditSequence) {
                 Row r{++nextId, false, 0, ""};
                 fill(r);
                 rel.Post();
-                if (cursor < count) model.insert(model.begin() + cursor, r);
+                if (cursor < count)
+                    model.insert(model.begin() + cursor, r);
                 else {
                     model.push_back(r);
                     cursor = Integer(model.size()) - 1;
@@ -804,7 +819,8 @@ TEST(RelationOracle, RandomEditSequence) {
                 }
                 break;
             case 3:  // edit or append, then cancel
-                if (rng() % 2 && count > 0) rel.Edit();
+                if (rng() % 2 && count > 0)
+                    rel.Edit();
                 else {
                     rel.Append();
                     ++nextId;
@@ -819,7 +835,8 @@ TEST(RelationOracle, RandomEditSequence) {
                 if (count > 0 && rng() % 2) {
                     rel.Delete();
                     model.erase(model.begin() + cursor);
-                    if (cursor >= Integer(model.size())) cursor = std::max<Integer>(0, Integer(model.size()) - 1);
+                    if (cursor >= Integer(model.size()))
+                        cursor = std::max<Integer>(0, Integer(model.size()) - 1);
                 }
                 break;
             case 5:
@@ -891,7 +908,9 @@ TEST(RelationCalc, CalculatedVariantValuesAreReleased) {
     TRelation rel;
     TSector* n = rel.AddSector("N", sdtInteger);
     TSector* v = rel.AddSector("V", sdtVariant | sdtCalculatedFlag);
-    rel.OnCalcSectors = [&](TRelation*) { v->SetAsVariant(Variant(AnsiString(size_t(n->GetAsInteger()), 'v'))); };
+    rel.OnCalcSectors = [&](TRelation*) {
+        v->SetAsVariant(Variant(AnsiString(size_t(n->GetAsInteger()), 'v')));
+    };
     rel.Open();
     for (int i = 1; i <= 3; ++i) rel.AppendRecord({i * 10});
     rel.First();
@@ -906,7 +925,8 @@ TEST(RelationCalc, CalculatedVariantValuesAreReleased) {
 
 TEST(SectorCompare, MapSectorOrder) {
     TRelation rel;
-    auto* m = static_cast<TMapSector*>(rel.AddSector("M", sdtInteger, 4, nullptr, TMapSector::StaticClass()));
+    auto* m = static_cast<TMapSector*>(
+        rel.AddSector("M", sdtInteger, 4, nullptr, TMapSector::StaticClass()));
     rel.Open();
     m->OrderMap = {30, 10};
     for (Integer v : {10, 20, 30, 5}) rel.AppendRecord({v});
@@ -935,29 +955,75 @@ TEST(SectorAggregation, FoldsIntoTheCurrentRecord) {
         const char* result;  // GetAsString; "<null>" for a null value
     } rows[] = {
         {"min on null takes the value", sdtInteger, 0, {{agMin, Variant(5)}}, "5"},
-        {"min keeps the smaller", sdtInteger, 0, {{agMin, Variant(5)}, {agMin, Variant(3)}, {agMin, Variant(4)}}, "3"},
-        {"max keeps the larger", sdtFloat, 0, {{agMax, Variant(1.5)}, {agMax, Variant(2.5)}, {agMax, Variant(-1)}},
+        {"min keeps the smaller",
+         sdtInteger,
+         0,
+         {{agMin, Variant(5)}, {agMin, Variant(3)}, {agMin, Variant(4)}},
+         "3"},
+        {"max keeps the larger",
+         sdtFloat,
+         0,
+         {{agMax, Variant(1.5)}, {agMax, Variant(2.5)}, {agMax, Variant(-1)}},
          "2,5"},
         {"count on null gives 1", sdtInteger, 0, {{agCount, Variant(9)}}, "1"},
         {"count twice", sdtInteger, 0, {{agCount, Null}, {agCount, Null}}, "2"},
         {"sum of floats", sdtFloat, 0, {{agSum, Variant(1.25)}, {agSum, Variant(2)}}, "3,25"},
-        {"sum in currency", sdtCurrency, 0,
-         {{agSum, Variant::OfCurrencyRaw(1)}, {agSum, Variant(0.0001)}, {agSum, Variant::OfCurrencyRaw(10000)}},
+        {"sum in currency",
+         sdtCurrency,
+         0,
+         {{agSum, Variant::OfCurrencyRaw(1)},
+          {agSum, Variant(0.0001)},
+          {agSum, Variant::OfCurrencyRaw(10000)}},
          "1,0002"},
         {"sum skips null", sdtFloat, 0, {{agSum, Variant(1)}, {agSum, Null}}, "1"},
         {"mul", sdtFloat, 0, {{agNone, Variant(3)}, {agMul, Variant(2.5)}}, "7,5"},
         {"avg does nothing", sdtFloat, 0, {{agAvg, Variant(3)}}, "<null>"},
-        {"list on fixed string", sdtString, 10, {{agNone, Variant("ab")}, {agList, Variant("cd")}}, "abcd"},
-        {"list cut to the size", sdtString, 4, {{agList, Variant("ab")}, {agList, Variant("cd")}}, "abc"},
-        {"list of numbers as text", sdtLongString, 0, {{agList, Variant(1)}, {agList, Variant(2)}}, "12"},
-        {"sum of texts appends", sdtLongString, 0, {{agSum, Variant("x")}, {agSum, Variant("y")}}, "xy"},
-        {"text min ordinal", sdtLongString, 0, {{agMin, Variant("b")}, {agMin, Variant("B")}, {agMin, Variant("c")}},
+        {"list on fixed string",
+         sdtString,
+         10,
+         {{agNone, Variant("ab")}, {agList, Variant("cd")}},
+         "abcd"},
+        {"list cut to the size",
+         sdtString,
+         4,
+         {{agList, Variant("ab")}, {agList, Variant("cd")}},
+         "abc"},
+        {"list of numbers as text",
+         sdtLongString,
+         0,
+         {{agList, Variant(1)}, {agList, Variant(2)}},
+         "12"},
+        {"sum of texts appends",
+         sdtLongString,
+         0,
+         {{agSum, Variant("x")}, {agSum, Variant("y")}},
+         "xy"},
+        {"text min ordinal",
+         sdtLongString,
+         0,
+         {{agMin, Variant("b")}, {agMin, Variant("B")}, {agMin, Variant("c")}},
          "B"},
         {"text max", sdtString, 8, {{agMax, Variant("b")}, {agMax, Variant("a")}}, "b"},
-        {"blob list appends bytes", sdtBlob, 0, {{agList, Variant("ab")}, {agList, Variant("c")}}, "abc"},
-        {"long list cut to the size", sdtLongString, 4, {{agList, Variant("ab")}, {agList, Variant("cd")}}, "abc"},
-        {"long list when full", sdtLongString, 3, {{agList, Variant("ab")}, {agList, Variant("c")}}, "ab"},
-        {"long list after an empty value", sdtLongString, 0, {{agNone, Variant("")}, {agList, Variant("x")}}, "x"},
+        {"blob list appends bytes",
+         sdtBlob,
+         0,
+         {{agList, Variant("ab")}, {agList, Variant("c")}},
+         "abc"},
+        {"long list cut to the size",
+         sdtLongString,
+         4,
+         {{agList, Variant("ab")}, {agList, Variant("cd")}},
+         "abc"},
+        {"long list when full",
+         sdtLongString,
+         3,
+         {{agList, Variant("ab")}, {agList, Variant("c")}},
+         "ab"},
+        {"long list after an empty value",
+         sdtLongString,
+         0,
+         {{agNone, Variant("")}, {agList, Variant("x")}},
+         "x"},
         {"long list skips an empty text", sdtLongString, 0, {{agList, Variant("")}}, "<null>"},
         {"long list of size 1 keeps nothing", sdtLongString, 1, {{agList, Variant("a")}}, ""},
         {"date max", sdtDate, 0, {{agMax, Variant(45000.0)}, {agMax, Variant(45001.0)}}, "45001"},
@@ -1077,7 +1143,8 @@ TEST(SectorAggregation, ListAppendsInPlace) {
         AnsiString text = s->GetAsString();
         ASSERT_EQ(text.size(), 20000u);
         EXPECT_EQ(text.substr(0, 3), "abc");
-        EXPECT_EQ(text.substr(19998), AnsiString(1, char('a' + 19998 % 26)) + char('a' + 19999 % 26));
+        EXPECT_EQ(text.substr(19998),
+                  AnsiString(1, char('a' + 19998 % 26)) + char('a' + 19999 % 26));
         EXPECT_LT(moves, 64);
         EXPECT_EQ(s->GetSectorDataSize(), code == sdtLongString ? 20001 : 20000);
     }

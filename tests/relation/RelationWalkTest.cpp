@@ -14,13 +14,17 @@ namespace {
 class TOddRelation : public TRelation {
 public:
     TSector* n = nullptr;
-    bool CheckRecord(Pointer Rec) override { return n->GetBufInteger(Rec) % 2 != 0 && TRelation::CheckRecord(Rec); }
+    bool CheckRecord(Pointer Rec) override {
+        return n->GetBufInteger(Rec) % 2 != 0 && TRelation::CheckRecord(Rec);
+    }
 };
 
 // Reads every value ten times as large.
 class TTenfoldSector : public TSector {
 public:
-    static TObject* Make(const void* r) { return new TTenfoldSector(static_cast<TRelation*>(const_cast<void*>(r))); }
+    static TObject* Make(const void* r) {
+        return new TTenfoldSector(static_cast<TRelation*>(const_cast<void*>(r)));
+    }
     ZV_CLASS_F(TTenfoldSector, TSector, &TTenfoldSector::Make)
     using TSector::TSector;
     double GetAsFloat() override { return TSector::GetAsFloat() * 10; }

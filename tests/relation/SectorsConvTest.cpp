@@ -27,28 +27,53 @@ struct ConvRow {
 
 void ApplySet(TSector* s, SetKind k, const Variant& v) {
     switch (k) {
-        case sInt: s->SetAsInteger(v.AsInteger()); break;
-        case sInt64: s->SetAsInt64(v.AsInt64()); break;
-        case sFloat: s->SetAsFloat(v.AsDouble()); break;
-        case sCurr: s->SetAsCurrency(Currency::FromRaw(v.AsCurrencyRaw())); break;
-        case sStr: s->SetAsString(v.AsString()); break;
-        case sBool: s->SetAsBoolean(v.AsBoolean()); break;
-        case sPtr: s->SetAsPointer(reinterpret_cast<Pointer>(intptr_t(v.AsInt64()))); break;
-        case sVar: s->SetAsVariant(v); break;
+        case sInt:
+            s->SetAsInteger(v.AsInteger());
+            break;
+        case sInt64:
+            s->SetAsInt64(v.AsInt64());
+            break;
+        case sFloat:
+            s->SetAsFloat(v.AsDouble());
+            break;
+        case sCurr:
+            s->SetAsCurrency(Currency::FromRaw(v.AsCurrencyRaw()));
+            break;
+        case sStr:
+            s->SetAsString(v.AsString());
+            break;
+        case sBool:
+            s->SetAsBoolean(v.AsBoolean());
+            break;
+        case sPtr:
+            s->SetAsPointer(reinterpret_cast<Pointer>(intptr_t(v.AsInt64())));
+            break;
+        case sVar:
+            s->SetAsVariant(v);
+            break;
     }
 }
 
 AnsiString ApplyGet(TSector* s, GetKind k) {
     switch (k) {
-        case gInt: return IntToStr(s->GetAsInteger());
-        case gInt64: return IntToStr(s->GetAsInt64());
-        case gFloat: return FloatToStr(s->GetAsFloat());
-        case gCurr: return CurrToStr(s->GetAsCurrency());
-        case gStr: return s->GetAsString();
-        case gBool: return s->GetAsBoolean() ? "1" : "0";
-        case gPtr: return IntToStr(Int64(reinterpret_cast<intptr_t>(s->GetAsPointer())));
-        case gVarType: return IntToStr(Integer(s->GetAsVariant().VType()));
-        case gVarText: return VarToStr(s->GetAsVariant());
+        case gInt:
+            return IntToStr(s->GetAsInteger());
+        case gInt64:
+            return IntToStr(s->GetAsInt64());
+        case gFloat:
+            return FloatToStr(s->GetAsFloat());
+        case gCurr:
+            return CurrToStr(s->GetAsCurrency());
+        case gStr:
+            return s->GetAsString();
+        case gBool:
+            return s->GetAsBoolean() ? "1" : "0";
+        case gPtr:
+            return IntToStr(Int64(reinterpret_cast<intptr_t>(s->GetAsPointer())));
+        case gVarType:
+            return IntToStr(Integer(s->GetAsVariant().VType()));
+        case gVarText:
+            return VarToStr(s->GetAsVariant());
     }
     return "";
 }
@@ -78,7 +103,8 @@ TEST(SectorConv, MatrixPerClass) {
         {"int size 1 zero-extends", sdtInteger, 1, sInt, Variant(-1), gInt, "255"},
         {"int bool", sdtInteger, 4, sBool, Variant(true), gInt, "1"},
         {"int as variant type", sdtInteger, 4, sInt, Variant(5), gVarType, "3"},
-        {"int from int64 low bits", sdtInteger, 4, sInt64, Variant(Int64(0x100000005LL)), gInt, "5"},
+        {"int from int64 low bits", sdtInteger, 4, sInt64, Variant(Int64(0x100000005LL)), gInt,
+         "5"},
         // code 5
         {"float store", sdtFloat, 0, sFloat, Variant(1.25), gStr, "1,25"},
         {"float as int rounds", sdtFloat, 0, sFloat, Variant(-2.5), gInt, "-2"},
@@ -100,9 +126,10 @@ TEST(SectorConv, MatrixPerClass) {
         {"bool as pointer is nil", sdtBoolean, 0, sBool, Variant(true), gPtr, "0"},
         {"bool as variant type", sdtBoolean, 0, sBool, Variant(true), gVarType, "11"},
         // code 20
-        {"int64 store", sdtInt64, 0, sInt64, Variant(Int64(9007199254740993LL)), gStr, "9007199254740993"},
-        {"int64 variant keeps digits", sdtInt64, 0, sVar, Variant(Int64(9007199254740993LL)), gInt64,
+        {"int64 store", sdtInt64, 0, sInt64, Variant(Int64(9007199254740993LL)), gStr,
          "9007199254740993"},
+        {"int64 variant keeps digits", sdtInt64, 0, sVar, Variant(Int64(9007199254740993LL)),
+         gInt64, "9007199254740993"},
         {"int64 as variant type", sdtInt64, 0, sInt, Variant(1), gVarType, "20"},
         {"int64 from float", sdtInt64, 0, sFloat, Variant(1e10), gInt64, "10000000000"},
         // code 257
@@ -117,11 +144,13 @@ TEST(SectorConv, MatrixPerClass) {
         {"pointer negative int variant type", sdtPointer, 0, sInt, Variant(-1), gVarType, "3"},
         {"pointer negative int text", sdtPointer, 0, sInt, Variant(-1), gStr, "$FFFFFFFF"},
         {"pointer lowest int text", sdtPointer, 0, sInt, Variant(INT32_MIN), gStr, "$80000000"},
-        {"pointer lowest int reads back", sdtPointer, 0, sInt, Variant(INT32_MIN), gInt64, "-2147483648"},
-        {"pointer highest int reads back", sdtPointer, 0, sInt, Variant(INT32_MAX), gInt64, "2147483647"},
+        {"pointer lowest int reads back", sdtPointer, 0, sInt, Variant(INT32_MIN), gInt64,
+         "-2147483648"},
+        {"pointer highest int reads back", sdtPointer, 0, sInt, Variant(INT32_MAX), gInt64,
+         "2147483647"},
         {"pointer from negative float", sdtPointer, 0, sFloat, Variant(-2.0), gVarText, "-2"},
-        {"pointer wide value keeps its digits", sdtPointer, 0, sPtr, Variant(Int64(0x123456789ALL)), gStr,
-         "$123456789A"},
+        {"pointer wide value keeps its digits", sdtPointer, 0, sPtr, Variant(Int64(0x123456789ALL)),
+         gStr, "$123456789A"},
         // TStrSector
         {"fstr int text", sdtString, 10, sInt, Variant(12), gStr, "12"},
         {"fstr float text", sdtString, 10, sFloat, Variant(1.5), gStr, "1,5"},
@@ -129,8 +158,10 @@ TEST(SectorConv, MatrixPerClass) {
         {"fstr bool text", sdtString, 10, sBool, Variant(false), gStr, "FALSE"},
         {"fstr pointer text", sdtString, 12, sPtr, Variant(Int64(16)), gStr, "$00000010"},
         {"fstr variant is text", sdtString, 10, sInt, Variant(1), gVarType, "256"},
-        {"fstr int64 text", sdtString, 30, sInt64, Variant(Int64(-5000000000LL)), gStr, "-5000000000"},
-        {"fstr int64 reads whole", sdtString, 30, sStr, Variant("-5000000000"), gInt64, "-5000000000"},
+        {"fstr int64 text", sdtString, 30, sInt64, Variant(Int64(-5000000000LL)), gStr,
+         "-5000000000"},
+        {"fstr int64 reads whole", sdtString, 30, sStr, Variant("-5000000000"), gInt64,
+         "-5000000000"},
         {"fstr int64 lenient", sdtString, 30, sStr, Variant("12ab"), gInt64, "12"},
         {"lstr text", sdtLongString, 0, sStr, Variant("hello"), gStr, "hello"},
         {"lstr to float", sdtLongString, 0, sStr, Variant("2,5"), gFloat, "2,5"},
@@ -147,16 +178,20 @@ TEST(SectorConv, MatrixPerClass) {
         {"date from text", sdtDate, 0, sStr, Variant("45001"), gInt, "45001"},
         {"date pointer is nil", sdtDate, 0, sFloat, Variant(3.0), gPtr, "0"},
         {"datetime as int64 truncates", sdtDateTime, 0, sFloat, Variant(45000.75), gInt64, "45000"},
-        {"date as int64 before year 1900", sdtDate, 0, sFloat, Variant(-600000.0), gInt64, "-600000"},
+        {"date as int64 before year 1900", sdtDate, 0, sFloat, Variant(-600000.0), gInt64,
+         "-600000"},
         {"time as int64 is msecs", sdtTime, 0, sFloat, Variant(0.5), gInt64, "43200000"},
         // TVarSector
         {"variant keeps type", sdtVariant, 0, sVar, Variant(AnsiString("x")), gVarType, "256"},
         {"variant int", sdtVariant, 0, sInt, Variant(9), gFloat, "9"},
         {"variant text", sdtVariant, 0, sStr, Variant("abc"), gStr, "abc"},
         {"variant pointer nil", sdtVariant, 0, sInt, Variant(9), gPtr, "0"},
-        {"variant int64 above 32 bits", sdtVariant, 0, sVar, Variant(Int64(5000000000LL)), gInt64, "5000000000"},
-        {"variant int64 below 32 bits", sdtVariant, 0, sVar, Variant(Int64(-5000000000LL)), gInt64, "-5000000000"},
-        {"variant double above 32 bits", sdtVariant, 0, sFloat, Variant(1e10), gInt64, "10000000000"},
+        {"variant int64 above 32 bits", sdtVariant, 0, sVar, Variant(Int64(5000000000LL)), gInt64,
+         "5000000000"},
+        {"variant int64 below 32 bits", sdtVariant, 0, sVar, Variant(Int64(-5000000000LL)), gInt64,
+         "-5000000000"},
+        {"variant double above 32 bits", sdtVariant, 0, sFloat, Variant(1e10), gInt64,
+         "10000000000"},
         {"variant int64 of a small value", sdtVariant, 0, sInt, Variant(-3), gInt64, "-3"},
     };
     for (const ConvRow& r : rows) {
@@ -235,7 +270,6 @@ TEST(SectorConv, StatusBitsAndNulls) {
     EXPECT_TRUE(s->GetStatus(0x40));
     s->SetAsVariant(Null);
     EXPECT_TRUE(s->IsNull());
-
 }
 
 TEST(SectorConv, SetSectorDataOnBlobRaises) {
@@ -562,16 +596,31 @@ TEST(SectorConv, SizeBounds) {
         {"largest sector", {{sdtString, kMaxSectorSize}}, true, true, 0x7FFFFFFF},
         {"one byte more", {{sdtString, kMaxSectorSize + 1}}, false, false, 0},
         {"largest integer size", {{sdtInteger, kMaxSectorSize}}, true, true, 0x7FFFFFFF},
-        {"four quarter sectors wrap in 32 bits", {{sdtInteger, 0x3FFFFFFF}, {sdtInteger, 0x3FFFFFFF},
-                                                   {sdtInteger, 0x3FFFFFFF}, {sdtInteger, 0x3FFFFFFF}},
-         true, false, 0},
-        {"sum exactly at the limit", {{sdtString, 0x3FFFFFFF}, {sdtString, 0x7FFFFFFF - 0x40000000 - 6}}, true, true,
-         0x7FFFFFFF},
-        {"sum one past the limit", {{sdtString, 0x3FFFFFFF}, {sdtString, 0x7FFFFFFF - 0x40000000 - 5}}, true, false,
+        {"four quarter sectors wrap in 32 bits",
+         {{sdtInteger, 0x3FFFFFFF},
+          {sdtInteger, 0x3FFFFFFF},
+          {sdtInteger, 0x3FFFFFFF},
+          {sdtInteger, 0x3FFFFFFF}},
+         true,
+         false,
          0},
-        {"calculated part too large", {{sdtInteger, 4}, {Word(sdtString | sdtCalculatedFlag), 0x40000000},
-                                       {Word(sdtString | sdtCalculatedFlag), 0x40000000}},
-         true, false, 0},
+        {"sum exactly at the limit",
+         {{sdtString, 0x3FFFFFFF}, {sdtString, 0x7FFFFFFF - 0x40000000 - 6}},
+         true,
+         true,
+         0x7FFFFFFF},
+        {"sum one past the limit",
+         {{sdtString, 0x3FFFFFFF}, {sdtString, 0x7FFFFFFF - 0x40000000 - 5}},
+         true,
+         false,
+         0},
+        {"calculated part too large",
+         {{sdtInteger, 4},
+          {Word(sdtString | sdtCalculatedFlag), 0x40000000},
+          {Word(sdtString | sdtCalculatedFlag), 0x40000000}},
+         true,
+         false,
+         0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -605,7 +654,9 @@ TEST(SectorConv, SizeBounds) {
         rel.Open();
         FAIL();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Размер записи отношения (4294967301) или вычисляемых секторов (0) больше допустимого"_a);
+        EXPECT_EQ(
+            e.Message(),
+            "Размер записи отношения (4294967301) или вычисляемых секторов (0) больше допустимого"_a);
     }
     try {
         rel.AddSector("Big", sdtString, kMaxSectorSize + 1);

@@ -188,7 +188,10 @@ TEST_F(FaceFixture, RangesFromVariantKeyLists) {
         int count;
     };
     const Case cases[] = {
-        {"inside", 2, 4, 3}, {"both edges", 1, 5, 5}, {"one value", 3, 3, 1}, {"empty", 6, 9, 0},
+        {"inside", 2, 4, 3},
+        {"both edges", 1, 5, 5},
+        {"one value", 3, 3, 1},
+        {"empty", 6, 9, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,7 +269,8 @@ class TFaultyStream : public TObject, public TInterfacedObjectBase, public IStre
 public:
     std::vector<Byte> data;
     size_t pos = 0;
-    bool failSeek = false, failRead = false, failWrite = false, shortRead = false, shortWrite = false;
+    bool failSeek = false, failRead = false, failWrite = false, shortRead = false,
+         shortWrite = false;
 
     HRESULT QueryInterface(const TIID& iid, void** obj) override {
         return QueryInterfaceOf<TFaultyStream, IStream, ISequentialStream>(this, iid, obj);
@@ -293,7 +297,9 @@ public:
     }
     HRESULT Seek(Int64 move, DWORD origin, UInt64* at) override {
         if (failSeek) return STG_E_INVALIDFUNCTION;
-        Int64 base = origin == STREAM_SEEK_SET ? 0 : origin == STREAM_SEEK_CUR ? Int64(pos) : Int64(data.size());
+        Int64 base = origin == STREAM_SEEK_SET   ? 0
+                     : origin == STREAM_SEEK_CUR ? Int64(pos)
+                                                 : Int64(data.size());
         pos = size_t(base + move);
         if (at) *at = pos;
         return S_OK;
@@ -360,8 +366,10 @@ TEST_F(FaceFixture, FailingStreamCallsAreErrorsAndLeaveTheValue) {
         ComPtr<TFaultyStream> s(new TFaultyStream);
         s->data = {9, 9, 9, 9};
         s.Get()->*c.fault = true;
-        if (c.load) EXPECT_THROW(Sector("X")->LoadFromStream(s.Get()), EOleException);
-        else EXPECT_THROW(Sector("X")->SaveToStream(s.Get()), EOleException);
+        if (c.load)
+            EXPECT_THROW(Sector("X")->LoadFromStream(s.Get()), EOleException);
+        else
+            EXPECT_THROW(Sector("X")->SaveToStream(s.Get()), EOleException);
         std::vector<Byte> now(3);
         ASSERT_EQ(rel.SectorByName("X")->GetSectorDataSize(), 3);
         rel.SectorByName("X")->GetSectorData(now.data());

@@ -27,7 +27,8 @@ namespace {
 class TGenDataSet : public TArrayDataSet {
 public:
     TGenDataSet() {
-        for (const char* name : {"ID", "NAME", "TITLE", "KOD", "A", "B", "UID", "Id", "CNT"}) Add(name, {pfInUpdate, pfInWhere});
+        for (const char* name : {"ID", "NAME", "TITLE", "KOD", "A", "B", "UID", "Id", "CNT"})
+            Add(name, {pfInUpdate, pfInWhere});
         Add("SECRET", {pfInUpdate, pfHidden});
         Add("RO", {pfInWhere});
     }
@@ -52,7 +53,8 @@ std::string MacrosToParams(const std::string& sql) {
             i = j;
         } else if (sql[i] == '~') {
             size_t j = i + 1;
-            while (j < sql.size() && (isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_')) ++j;
+            while (j < sql.size() && (isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_'))
+                ++j;
             std::string name = sql.substr(i + 1, j - i - 1);
             r += name.rfind("EQ_OLD_", 0) == 0 ? "= ?" : "?";
             i = j;
@@ -84,7 +86,8 @@ protected:
         db_->ExecuteImmediate(
             "create table T (ID integer not null primary key, NAME varchar(40), UID integer, "
             "CODE integer, A integer, B integer, SECRET integer, RO integer)");
-        db_->ExecuteImmediate("create table U (ID integer not null primary key, TITLE varchar(40), VID integer)");
+        db_->ExecuteImmediate(
+            "create table U (ID integer not null primary key, TITLE varchar(40), VID integer)");
         db_->ExecuteImmediate("create table V (ID integer not null primary key, NOTE varchar(40))");
         db_->ExecuteImmediate("insert into T (ID, NAME) values (1, 'one')");
         db_->ExecuteImmediate("insert into T (ID, NAME) values (2, 'two')");
@@ -124,12 +127,12 @@ struct TGenCase {
 };
 
 const TGenCase kGenCases[] = {
-    {"join_with_aliases", "ID", "select t.ID, t.NAME, u.TITLE from T t join U u on u.ID = t.UID", "T", "t",
-     "ID=ID|NAME=NAME",
-     "insert into T\r\n  (ID, NAME)\r\nvalues\r\n  (~ID, ~NAME)",
+    {"join_with_aliases", "ID", "select t.ID, t.NAME, u.TITLE from T t join U u on u.ID = t.UID",
+     "T", "t", "ID=ID|NAME=NAME", "insert into T\r\n  (ID, NAME)\r\nvalues\r\n  (~ID, ~NAME)",
      "update T set \r\nID = ~ID,\r\nNAME = ~NAME\r\nwhere\r\n(ID ~EQ_OLD_ID)",
      "delete from T\r\nwhere\r\n(ID = ~ID)",
-     "SELECT t.ID, t.NAME, u.TITLE FROM T t \r\n LEFT OUTER JOIN U u ON u.ID = t.UID WHERE (t.ID = ~ID)"},
+     "SELECT t.ID, t.NAME, u.TITLE FROM T t \r\n LEFT OUTER JOIN U u ON u.ID = t.UID WHERE (t.ID = "
+     "~ID)"},
     {"key_by_alias", "KOD", "select t.CODE as KOD, t.NAME from T t", "T", "t", "KOD=CODE|NAME=NAME",
      "insert into T\r\n  (CODE, NAME)\r\nvalues\r\n  (~KOD, ~NAME)",
      "update T set \r\nCODE = ~KOD,\r\nNAME = ~NAME\r\nwhere\r\n(CODE ~EQ_OLD_KOD)",
@@ -137,63 +140,57 @@ const TGenCase kGenCases[] = {
      "SELECT t.CODE as KOD, t.NAME FROM T t WHERE (t.CODE = ~KOD)"},
     {"two_keys_reversed", "A;B", "select t.A, t.B, t.NAME from T t", "T", "t", "B=B|A=A|NAME=NAME",
      "insert into T\r\n  (B, A, NAME)\r\nvalues\r\n  (~B, ~A, ~NAME)",
-     "update T set \r\nB = ~B,\r\nA = ~A,\r\nNAME = ~NAME\r\nwhere\r\n(B ~EQ_OLD_B) and\r\n(A ~EQ_OLD_A)",
+     "update T set \r\nB = ~B,\r\nA = ~A,\r\nNAME = ~NAME\r\nwhere\r\n(B ~EQ_OLD_B) and\r\n(A "
+     "~EQ_OLD_A)",
      "delete from T\r\nwhere\r\n(B = ~B) and\r\n(A = ~A)",
      "SELECT t.A, t.B, t.NAME FROM T t WHERE (t.B = ~B) and (t.A = ~A)"},
-    {"hidden_and_not_in_update_skipped", "ID", "select t.ID, t.NAME, t.SECRET, t.RO from T t", "T", "t",
-     "ID=ID|NAME=NAME|SECRET=SECRET|RO=RO",
+    {"hidden_and_not_in_update_skipped", "ID", "select t.ID, t.NAME, t.SECRET, t.RO from T t", "T",
+     "t", "ID=ID|NAME=NAME|SECRET=SECRET|RO=RO",
      "insert into T\r\n  (ID, NAME)\r\nvalues\r\n  (~ID, ~NAME)",
      "update T set \r\nID = ~ID,\r\nNAME = ~NAME\r\nwhere\r\n(ID ~EQ_OLD_ID)",
      "delete from T\r\nwhere\r\n(ID = ~ID)",
      "SELECT t.ID, t.NAME, t.SECRET, t.RO FROM T t WHERE (t.ID = ~ID)"},
-    {"key_not_in_update_still_key", "RO", "select t.RO, t.NAME from T t", "T", "t", "RO=RO|NAME=NAME",
-     "insert into T\r\n  (NAME)\r\nvalues\r\n  (~NAME)",
+    {"key_not_in_update_still_key", "RO", "select t.RO, t.NAME from T t", "T", "t",
+     "RO=RO|NAME=NAME", "insert into T\r\n  (NAME)\r\nvalues\r\n  (~NAME)",
      "update T set \r\nNAME = ~NAME\r\nwhere\r\n(RO ~EQ_OLD_RO)",
-     "delete from T\r\nwhere\r\n(RO = ~RO)",
-     "SELECT t.RO, t.NAME FROM T t WHERE (t.RO = ~RO)"},
+     "delete from T\r\nwhere\r\n(RO = ~RO)", "SELECT t.RO, t.NAME FROM T t WHERE (t.RO = ~RO)"},
     {"unqualified", "ID", "select ID, NAME from T", "T", "", "ID=ID|NAME=NAME",
      "insert into T\r\n  (ID, NAME)\r\nvalues\r\n  (~ID, ~NAME)",
      "update T set \r\nID = ~ID,\r\nNAME = ~NAME\r\nwhere\r\n(ID ~EQ_OLD_ID)",
-     "delete from T\r\nwhere\r\n(ID = ~ID)",
-     "SELECT ID, NAME FROM T WHERE (ID = ~ID)"},
+     "delete from T\r\nwhere\r\n(ID = ~ID)", "SELECT ID, NAME FROM T WHERE (ID = ~ID)"},
     {"table_name_as_qualifier", "ID", "select T.ID, T.NAME from T", "T", "T", "ID=ID|NAME=NAME",
      "insert into T\r\n  (ID, NAME)\r\nvalues\r\n  (~ID, ~NAME)",
      "update T set \r\nID = ~ID,\r\nNAME = ~NAME\r\nwhere\r\n(ID ~EQ_OLD_ID)",
-     "delete from T\r\nwhere\r\n(ID = ~ID)",
-     "SELECT T.ID, T.NAME FROM T WHERE (T.ID = ~ID)"},
+     "delete from T\r\nwhere\r\n(ID = ~ID)", "SELECT T.ID, T.NAME FROM T WHERE (T.ID = ~ID)"},
     {"key_letter_case", "id", "select t.Id, t.NAME from T t", "T", "t", "Id=Id|NAME=NAME",
      "insert into T\r\n  (Id, NAME)\r\nvalues\r\n  (~Id, ~NAME)",
      "update T set \r\nId = ~Id,\r\nNAME = ~NAME\r\nwhere\r\n(Id ~EQ_OLD_Id)",
-     "delete from T\r\nwhere\r\n(Id = ~Id)",
-     "SELECT t.Id, t.NAME FROM T t WHERE (t.Id = ~Id)"},
-    {"unused_join_dropped", "ID", "select t.ID, t.NAME from T t inner join U u on u.ID = t.UID", "T", "t",
-     "ID=ID|NAME=NAME",
-     "insert into T\r\n  (ID, NAME)\r\nvalues\r\n  (~ID, ~NAME)",
+     "delete from T\r\nwhere\r\n(Id = ~Id)", "SELECT t.Id, t.NAME FROM T t WHERE (t.Id = ~Id)"},
+    {"unused_join_dropped", "ID", "select t.ID, t.NAME from T t inner join U u on u.ID = t.UID",
+     "T", "t", "ID=ID|NAME=NAME", "insert into T\r\n  (ID, NAME)\r\nvalues\r\n  (~ID, ~NAME)",
      "update T set \r\nID = ~ID,\r\nNAME = ~NAME\r\nwhere\r\n(ID ~EQ_OLD_ID)",
-     "delete from T\r\nwhere\r\n(ID = ~ID)",
-     "SELECT t.ID, t.NAME FROM T t WHERE (t.ID = ~ID)"},
+     "delete from T\r\nwhere\r\n(ID = ~ID)", "SELECT t.ID, t.NAME FROM T t WHERE (t.ID = ~ID)"},
     {"nested_joins_all_outer", "ID",
-     "select t.ID, u.TITLE, v.NOTE from T t join U u on u.ID = t.UID join V v on v.ID = u.VID", "T", "t",
-     "ID=ID",
-     "insert into T\r\n  (ID)\r\nvalues\r\n  (~ID)",
+     "select t.ID, u.TITLE, v.NOTE from T t join U u on u.ID = t.UID join V v on v.ID = u.VID", "T",
+     "t", "ID=ID", "insert into T\r\n  (ID)\r\nvalues\r\n  (~ID)",
      "update T set \r\nID = ~ID\r\nwhere\r\n(ID ~EQ_OLD_ID)",
      "delete from T\r\nwhere\r\n(ID = ~ID)",
-     "SELECT t.ID, u.TITLE, v.NOTE FROM T t \r\n LEFT OUTER JOIN U u ON u.ID = t.UID \r\n LEFT OUTER JOIN V v ON "
+     "SELECT t.ID, u.TITLE, v.NOTE FROM T t \r\n LEFT OUTER JOIN U u ON u.ID = t.UID \r\n LEFT "
+     "OUTER JOIN V v ON "
      "v.ID = u.VID WHERE (t.ID = ~ID)"},
-    {"key_on_right_of_join", "ID", "select u.ID, u.TITLE, t.NAME from T t join U u on u.ID = t.UID", "U", "u",
-     "ID=ID|TITLE=TITLE",
-     "insert into U\r\n  (ID, TITLE)\r\nvalues\r\n  (~ID, ~TITLE)",
+    {"key_on_right_of_join", "ID", "select u.ID, u.TITLE, t.NAME from T t join U u on u.ID = t.UID",
+     "U", "u", "ID=ID|TITLE=TITLE", "insert into U\r\n  (ID, TITLE)\r\nvalues\r\n  (~ID, ~TITLE)",
      "update U set \r\nID = ~ID,\r\nTITLE = ~TITLE\r\nwhere\r\n(ID ~EQ_OLD_ID)",
      "delete from U\r\nwhere\r\n(ID = ~ID)",
-     "SELECT u.ID, u.TITLE, t.NAME FROM T t \r\n LEFT OUTER JOIN U u ON u.ID = t.UID WHERE (u.ID = ~ID)"},
-    {"where_and_order_left_out", "ID", "select t.ID, t.NAME from T t where t.NAME > 'a' order by t.NAME", "T", "t",
-     "ID=ID|NAME=NAME",
+     "SELECT u.ID, u.TITLE, t.NAME FROM T t \r\n LEFT OUTER JOIN U u ON u.ID = t.UID WHERE (u.ID = "
+     "~ID)"},
+    {"where_and_order_left_out", "ID",
+     "select t.ID, t.NAME from T t where t.NAME > 'a' order by t.NAME", "T", "t", "ID=ID|NAME=NAME",
      "insert into T\r\n  (ID, NAME)\r\nvalues\r\n  (~ID, ~NAME)",
      "update T set \r\nID = ~ID,\r\nNAME = ~NAME\r\nwhere\r\n(ID ~EQ_OLD_ID)",
-     "delete from T\r\nwhere\r\n(ID = ~ID)",
-     "SELECT t.ID, t.NAME FROM T t WHERE (t.ID = ~ID)"},
-    {"group_by_kept", "ID", "select t.ID, count(*) as CNT from T t group by t.ID", "T", "t", "ID=ID",
-     "insert into T\r\n  (ID)\r\nvalues\r\n  (~ID)",
+     "delete from T\r\nwhere\r\n(ID = ~ID)", "SELECT t.ID, t.NAME FROM T t WHERE (t.ID = ~ID)"},
+    {"group_by_kept", "ID", "select t.ID, count(*) as CNT from T t group by t.ID", "T", "t",
+     "ID=ID", "insert into T\r\n  (ID)\r\nvalues\r\n  (~ID)",
      "update T set \r\nID = ~ID\r\nwhere\r\n(ID ~EQ_OLD_ID)",
      "delete from T\r\nwhere\r\n(ID = ~ID)",
      "SELECT t.ID, count(*) as CNT FROM T t WHERE (t.ID = ~ID) GROUP BY t.ID"},
@@ -209,7 +206,8 @@ TEST_F(SqlGen, StatementsFromSelect) {
         EXPECT_EQ(gen.UpdateTable(), c.Table);
         EXPECT_EQ(gen.KeyQualifier(), c.Qualifier);
         AnsiString fields;
-        for (Integer i = 0; i < gen.Fields().Count(); ++i) fields += (i ? "|" : "") + gen.Fields().Strings(i);
+        for (Integer i = 0; i < gen.Fields().Count(); ++i)
+            fields += (i ? "|" : "") + gen.Fields().Strings(i);
         EXPECT_EQ(fields, c.FieldList);
         EXPECT_EQ(gen.GetSQL(skInsert), c.Insert);
         EXPECT_EQ(gen.GetSQL(skUpdate), c.Update);
@@ -240,7 +238,8 @@ const TNoGenCase kNoGenCases[] = {
     {"key_is_expression", "ID", "select t.ID + 0 as ID, t.NAME from T t", ""},
     {"key_is_negated_column", "ID", "select -t.ID as ID, t.NAME from T t", ""},
     {"key_is_literal", "ID", "select 1 as ID, t.NAME from T t", ""},
-    {"second_key_other_qualifier", "ID;TITLE", "select t.ID, u.TITLE from T t join U u on u.ID = t.UID", ""},
+    {"second_key_other_qualifier", "ID;TITLE",
+     "select t.ID, u.TITLE from T t join U u on u.ID = t.UID", ""},
     {"one_of_two_keys_twice", "A;B", "select t.A, t.A, t.NAME from T t", ""},
     {"qualifier_names_no_table", "ID", "select x.ID from T t", ""},
     {"parse_error", "ID", "select from T", "TSqlGen.SetSQL: "},
@@ -262,11 +261,13 @@ TEST(SqlGenFailures, NothingGeneratedAndParseErrorsLogged) {
         gen.SetSQL(skSelect, c.Select);
         EXPECT_FALSE(gen.Done().Contains(skSelect));
         EXPECT_EQ(gen.KeyCount(), 0);
-        for (TSQLKind k : {skSelect, skInsert, skUpdate, skDelete, skRefresh}) EXPECT_EQ(gen.GetSQL(k), "") << int(k);
+        for (TSQLKind k : {skSelect, skInsert, skUpdate, skDelete, skRefresh})
+            EXPECT_EQ(gen.GetSQL(k), "") << int(k);
         if (*c.Logged) {
             ASSERT_EQ(log->Lines.size(), 1u);
             EXPECT_EQ(log->Lines[0].first.rfind(c.Logged, 0), 0u) << log->Lines[0].first;
-            EXPECT_GT(log->Lines[0].first.size(), strlen(c.Logged));  // the error's own text follows
+            EXPECT_GT(log->Lines[0].first.size(),
+                      strlen(c.Logged));  // the error's own text follows
             EXPECT_EQ(log->Lines[0].second, LogLevelError);
         } else {
             EXPECT_TRUE(log->Lines.empty());
@@ -334,7 +335,8 @@ TEST(SqlGenState, KeysCacheAndKinds) {
     TSqlGen inner(&ds, "ID");
     inner.SetJoinCompletion(false);
     inner.SetSQL(skSelect, "select t.ID from T t join U u on u.ID = t.UID");
-    EXPECT_EQ(inner.GetSQL(skRefresh), "SELECT t.ID FROM T t \r\n INNER JOIN U u ON u.ID = t.UID WHERE (t.ID = ~ID)");
+    EXPECT_EQ(inner.GetSQL(skRefresh),
+              "SELECT t.ID FROM T t \r\n INNER JOIN U u ON u.ID = t.UID WHERE (t.ID = ~ID)");
     EXPECT_EQ(inner.GetSQL(skSelect), "SELECT t.ID FROM T t \r\n INNER JOIN U u ON u.ID = t.UID");
 }
 
@@ -342,7 +344,8 @@ TEST(SqlGenState, KeysCacheAndKinds) {
 TEST_F(SqlGen, MultiRefreshBindsEveryId) {
     TGenDataSet ds;
     TSqlGen gen(&ds, "ID");
-    gen.SetSQL(skSelect, "select t.ID, t.NAME from T t left join U u on u.ID = t.UID where t.ID > 0");
+    gen.SetSQL(skSelect,
+               "select t.ID, t.NAME from T t left join U u on u.ID = t.UID where t.ID > 0");
     const AnsiString single = "SELECT t.ID, t.NAME FROM T t WHERE (t.ID = ~ID)";
     EXPECT_EQ(gen.GetSQL(skRefresh), single);
     EXPECT_TRUE(gen.Done().Contains(skRefresh));
@@ -350,14 +353,16 @@ TEST_F(SqlGen, MultiRefreshBindsEveryId) {
     gen.SetMultiRefresh(true);
     EXPECT_FALSE(gen.Done().Contains(skRefresh));
     AnsiString ids;
-    for (Integer i = 0; i < SqlGenMultiIdCount; ++i) ids += (i ? ", ~_MultiID" : "~_MultiID") + IntToStr(i);
+    for (Integer i = 0; i < SqlGenMultiIdCount; ++i)
+        ids += (i ? ", ~_MultiID" : "~_MultiID") + IntToStr(i);
     const AnsiString multi = "SELECT t.ID, t.NAME FROM T t WHERE (t.ID in (" + ids + "))";
     EXPECT_EQ(gen.GetSQL(skRefresh), multi);
     EXPECT_EQ(MultiIdMacro(0), "_MultiID0");
     EXPECT_EQ(MultiIdMacro(SqlGenMultiIdCount - 1), "_MultiID99");
     // The list form is the refresh statement's only: the others keep one key value.
     EXPECT_EQ(gen.GetSQL(skDelete), "delete from T\r\nwhere\r\n(ID = ~ID)");
-    EXPECT_EQ(gen.GetSQL(skUpdate), "update T set \r\nID = ~ID,\r\nNAME = ~NAME\r\nwhere\r\n(ID ~EQ_OLD_ID)");
+    EXPECT_EQ(gen.GetSQL(skUpdate),
+              "update T set \r\nID = ~ID,\r\nNAME = ~NAME\r\nwhere\r\n(ID ~EQ_OLD_ID)");
     gen.SetMultiRefresh(false);
     EXPECT_EQ(gen.GetSQL(skRefresh), single);
     gen.SetMultiRefresh(true);

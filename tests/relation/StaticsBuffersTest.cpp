@@ -343,7 +343,8 @@ TEST(StaticsFieldReads, EachStateReadsItsRecord) {
     AddField<TStringField>(ds, "NAME", 20);
     AddField<TFloatField>(ds, "V");
     ds.Open();
-    for (Integer i = 1; i <= 6; ++i) ds.AppendRecord({Variant(i), Variant("R" + std::to_string(i))});
+    for (Integer i = 1; i <= 6; ++i)
+        ds.AppendRecord({Variant(i), Variant("R" + std::to_string(i))});
     TField* n = ds.FieldByName("N");
     TField* name = ds.FieldByName("NAME");
     TField* v = ds.FieldByName("V");
@@ -359,7 +360,8 @@ TEST(StaticsFieldReads, EachStateReadsItsRecord) {
     std::vector<Integer> tested;
     ds.SetOnFilterRecord([&](TDataSet*, bool& Accept) {
         tested.push_back(n->AsInteger());
-        Accept = n->AsInteger() % 3 == 0 && name->AsString() == "R" + std::to_string(n->AsInteger());
+        Accept =
+            n->AsInteger() % 3 == 0 && name->AsString() == "R" + std::to_string(n->AsInteger());
     });
     ds.SetFiltered(true);
     seen.clear();

@@ -94,7 +94,8 @@ TEST(StaticsEvents, OrderOfOperations) {
              ds.Cancel();
          },
          "<Edit,>Edit,<Cancel,>Cancel"},
-        {"delete", [&] { ds.Delete(); }, "<Delete,<Scroll,<Update,>Update,changed,>Delete,scrolled 2,>Scroll"},
+        {"delete", [&] { ds.Delete(); },
+         "<Delete,<Scroll,<Update,>Update,changed,>Delete,scrolled 2,>Scroll"},
         {"delete while editing cancels first",
          [&] {
              ds.Edit();

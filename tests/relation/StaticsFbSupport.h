@@ -17,8 +17,18 @@
 
 // Firebird's SQL type codes (ibase.h).
 enum : Integer {
-    kFbVarying = 448, kFbText = 452, kFbDouble = 480, kFbFloat = 482, kFbLong = 496, kFbShort = 500,
-    kFbTimestamp = 510, kFbBlob = 520, kFbTime = 560, kFbDate = 570, kFbInt64 = 580, kFbBoolean = 32764
+    kFbVarying = 448,
+    kFbText = 452,
+    kFbDouble = 480,
+    kFbFloat = 482,
+    kFbLong = 496,
+    kFbShort = 500,
+    kFbTimestamp = 510,
+    kFbBlob = 520,
+    kFbTime = 560,
+    kFbDate = 570,
+    kFbInt64 = 580,
+    kFbBoolean = 32764
 };
 
 // The rows of one statement, read into typed columns.
@@ -69,17 +79,30 @@ protected:
 private:
     static TFieldType TypeOf(const TFbColumn& c) {
         switch (c.SqlType) {
-            case kFbShort: return c.Scale < 0 ? ftBCD : ftSmallint;
-            case kFbLong: return c.Scale < 0 ? ftBCD : ftInteger;
-            case kFbInt64: return c.Scale < 0 ? ftBCD : ftLargeint;
-            case kFbFloat: case kFbDouble: return ftFloat;
-            case kFbText: case kFbVarying: return ftString;
-            case kFbTimestamp: return ftDateTime;
-            case kFbDate: return ftDate;
-            case kFbTime: return ftTime;
-            case kFbBlob: return c.SubType == 1 ? ftMemo : ftBlob;
-            case kFbBoolean: return ftBoolean;
-            default: return ftString;
+            case kFbShort:
+                return c.Scale < 0 ? ftBCD : ftSmallint;
+            case kFbLong:
+                return c.Scale < 0 ? ftBCD : ftInteger;
+            case kFbInt64:
+                return c.Scale < 0 ? ftBCD : ftLargeint;
+            case kFbFloat:
+            case kFbDouble:
+                return ftFloat;
+            case kFbText:
+            case kFbVarying:
+                return ftString;
+            case kFbTimestamp:
+                return ftDateTime;
+            case kFbDate:
+                return ftDate;
+            case kFbTime:
+                return ftTime;
+            case kFbBlob:
+                return c.SubType == 1 ? ftMemo : ftBlob;
+            case kFbBoolean:
+                return ftBoolean;
+            default:
+                return ftString;
         }
     }
     template <class T>
@@ -88,20 +111,30 @@ private:
     }
     static std::string Native(TFieldType t, const Variant& v) {
         switch (t) {
-            case ftSmallint: return Bytes(int16_t(v.AsInteger()));
-            case ftInteger: return Bytes(int32_t(v.AsInteger()));
-            case ftLargeint: return Bytes(Int64(v.AsInt64()));
-            case ftFloat: return Bytes(double(v.AsDouble()));
-            case ftBCD: return Bytes(Int64(v.AsCurrencyRaw()));
-            case ftBoolean: return Bytes(int16_t(v.AsBoolean() ? -1 : 0));
-            case ftDateTime: return Bytes(double(TimeStampToMSecs(DateTimeToTimeStamp(v.AsDateTime()))));
-            case ftDate: return Bytes(int32_t(DateTimeToTimeStamp(v.AsDateTime()).Date));
-            case ftTime: return Bytes(int32_t(DateTimeToTimeStamp(v.AsDateTime()).Time));
+            case ftSmallint:
+                return Bytes(int16_t(v.AsInteger()));
+            case ftInteger:
+                return Bytes(int32_t(v.AsInteger()));
+            case ftLargeint:
+                return Bytes(Int64(v.AsInt64()));
+            case ftFloat:
+                return Bytes(double(v.AsDouble()));
+            case ftBCD:
+                return Bytes(Int64(v.AsCurrencyRaw()));
+            case ftBoolean:
+                return Bytes(int16_t(v.AsBoolean() ? -1 : 0));
+            case ftDateTime:
+                return Bytes(double(TimeStampToMSecs(DateTimeToTimeStamp(v.AsDateTime()))));
+            case ftDate:
+                return Bytes(int32_t(DateTimeToTimeStamp(v.AsDateTime()).Date));
+            case ftTime:
+                return Bytes(int32_t(DateTimeToTimeStamp(v.AsDateTime()).Time));
             case ftString: {
                 std::string s = VarToStr(v);
                 return s + '\0';
             }
-            default: return VarToStr(v);
+            default:
+                return VarToStr(v);
         }
     }
     TFbDatabase& db_;
@@ -131,9 +164,12 @@ public:
     }
     void UnPrepareQuery(Integer Handle) override { prepared_.erase(Handle); }
     Integer PreparedCount() const { return Integer(prepared_.size()); }
-    void BeginExec(TUpdateStatus Status, Integer Handle) override { Brackets.push_back({Status, Handle}); }
+    void BeginExec(TUpdateStatus Status, Integer Handle) override {
+        Brackets.push_back({Status, Handle});
+    }
 
-    bool ProcessQueryResult(bool Open, const AnsiString& SQL, const TErrorHandlerProc& Handler) override {
+    bool ProcessQueryResult(bool Open, const AnsiString& SQL,
+                            const TErrorHandlerProc& Handler) override {
         AnsiString sql = SQL;
         if (!SQL.empty() && SQL[0] == '\0') sql = prepared_.at(StrToInt(SQL.substr(1)));
         std::vector<Variant> args;

@@ -23,12 +23,13 @@ void FillSource(TStaticSet& src, const std::vector<TSrcRow>& rows) {
     AddField<TFloatField>(src, "V");
     AddField<TStringField>(src, "NAME", 20);
     src.Open();
-    for (const TSrcRow& r : rows) src.AppendRecord({Variant(r.K), Variant(r.G), r.V, Variant(r.Name)});
+    for (const TSrcRow& r : rows)
+        src.AppendRecord({Variant(r.K), Variant(r.G), r.V, Variant(r.Name)});
 }
 
 const std::vector<TSrcRow> kRows = {
     {"a", 1, Variant(1.0), "x"}, {"b", 2, Variant(10.0), "y"}, {"a", 3, Variant(2.0), "X"},
-    {"a", 4, Null, "z"}, {"b", 5, Variant(20.0), "y"}, {"a", 6, Variant(6.0), "x"},
+    {"a", 4, Null, "z"},         {"b", 5, Variant(20.0), "y"}, {"a", 6, Variant(6.0), "x"},
 };
 
 // Target: K string(10), plus the named float fields and a string LST(60).
@@ -71,14 +72,24 @@ TEST(StaticsGroup, AggregatesPerKey) {
         // With a COUNT of rows: (average * (count - 1) + value) / count, the count raised
         // for every row (a: 1, then 1.5, a null row, then (1.5 * 3 + 6) / 4).
         {"avg with count of rows", "KEYS=K; C=COUNT(*); S=AVG(V)", "S", {"a=2,625", "b=15"}},
-        {"list with the default delimiter", "KEYS=K; LST=LIST(NAME)", "LST", {"a=x,X,z,x", "b=y,y"}},
-        {"list with a delimiter", "KEYS=K; LST=LIST(NAME, \"; \")", "LST", {"a=x; X; z; x", "b=y; y"}},
-        {"list with a quote in the delimiter", "KEYS=K; LST=LIST(NAME, \"\"\"\")", "LST",
+        {"list with the default delimiter",
+         "KEYS=K; LST=LIST(NAME)",
+         "LST",
+         {"a=x,X,z,x", "b=y,y"}},
+        {"list with a delimiter",
+         "KEYS=K; LST=LIST(NAME, \"; \")",
+         "LST",
+         {"a=x; X; z; x", "b=y; y"}},
+        {"list with a quote in the delimiter",
+         "KEYS=K; LST=LIST(NAME, \"\"\"\")",
+         "LST",
          {"a=x\"X\"z\"x", "b=y\"y"}},
         // Unique: compared without case over whole items, in the order of first appearance.
         {"list unique", "KEYS=K; LST=LIST(NAME, \"/\", 1)", "LST", {"a=x/z", "b=y"}},
         {"list unique true", "KEYS=K; LST=LIST(NAME, \"/\", TRUE)", "LST", {"a=x/z", "b=y"}},
-        {"a quoted semicolon stays in its item", "KEYS=K; LST=LIST(NAME, \";\")", "LST",
+        {"a quoted semicolon stays in its item",
+         "KEYS=K; LST=LIST(NAME, \";\")",
+         "LST",
          {"a=x;X;z;x", "b=y;y"}},
         {"ulist", "KEYS=K; LST=ULIST(NAME)", "LST", {"a=x,z", "b=y"}},
         {"expression", "KEYS=K; S=SUM(G * 10)", "S", {"a=140", "b=70"}},
@@ -86,7 +97,9 @@ TEST(StaticsGroup, AggregatesPerKey) {
         {"plain value follows the last row", "KEYS=K; S=V", "S", {"a=6", "b=20"}},
         // a: 1, 2, then the null row clears it; later rows are not updated.
         {"plain null clears", "KEYS=K; UPDATE=G < 5; S=V", "S", {"a=null", "b=10"}},
-        {"dest reads the record being filled", "KEYS=K; C=COUNT(*); S=dest.C * 100", "S",
+        {"dest reads the record being filled",
+         "KEYS=K; C=COUNT(*); S=dest.C * 100",
+         "S",
          {"a=400", "b=200"}},
         {"text suffix", "KEYS=K; LST=LIST(NAME.text, \"\")", "LST", {"a=xXzx", "b=yy"}},
         {"null test", "KEYS=K; S=SUM(V IS NULL)", "S", {"a=1", "b=0"}},
@@ -111,9 +124,15 @@ TEST(StaticsGroup, ItemsOfTheMap) {
         std::vector<std::string> rows;  // K=S
     };
     const Case cases[] = {
-        {"no grouping copies every row", {}, "KEYS=*; S=V", {"a=1", "b=10", "a=2", "a=null", "b=20", "a=6"}},
+        {"no grouping copies every row",
+         {},
+         "KEYS=*; S=V",
+         {"a=1", "b=10", "a=2", "a=null", "b=20", "a=6"}},
         {"empty keys fold into one record", {}, "KEYS=; S=SUM(G)", {"a=21"}},
-        {"empty keys update every record", {"p", "q"}, "KEYS=; DEFAULT=0; S=SUM(G)", {"p=21", "q=21"}},
+        {"empty keys update every record",
+         {"p", "q"},
+         "KEYS=; DEFAULT=0; S=SUM(G)",
+         {"p=21", "q=21"}},
         // Unmapped sectors that are source fields are copied on every row, keys included.
         {"the default list follows each row", {"p", "q"}, "KEYS=; S=SUM(G)", {"a=21", "a=21"}},
         {"insert never true updates only", {"a"}, "KEYS=K; INSERT=0; S=SUM(G)", {"a=14"}},
@@ -235,7 +254,8 @@ TEST(StaticsGroup, KeyPairingAndErrors) {
             ds.GroupData(&src, c.map);
             ADD_FAILURE() << "no error";
         } catch (const Exception& e) {
-            EXPECT_NE(std::string(e.Message()).find(AnsiFromUtf8(c.message)), std::string::npos) << e.Message();
+            EXPECT_NE(std::string(e.Message()).find(AnsiFromUtf8(c.message)), std::string::npos)
+                << e.Message();
         }
         // The set is still usable and the source released.
         EXPECT_EQ(ds.GroupSource(), nullptr);

@@ -230,10 +230,8 @@ TEST(StaticsRanges, ValuesBuffersAndCancel) {
         V rows;
     };
     const Case cases[] = {
-        {"one group", {2}, {2}, {3, 5}},
-        {"two groups", {1}, {2}, {2, 4, 3, 5}},
-        {"both keys", {1, 4}, {2, 3}, {4, 3}},
-        {"empty", {5}, {7}, {}},
+        {"one group", {2}, {2}, {3, 5}},       {"two groups", {1}, {2}, {2, 4, 3, 5}},
+        {"both keys", {1, 4}, {2, 3}, {4, 3}}, {"empty", {5}, {7}, {}},
         {"last group", {3}, {3}, {1}},
     };
     for (const Case& c : cases) {
@@ -296,7 +294,7 @@ TEST(StaticsOrder, SortedByCompareEventAndSortRange) {
 TEST(StaticsOrder, PostedRecordKeepsItsPlace) {
     struct TCase {
         const char* Name;
-        bool Insert;   // insert a new record instead of editing the one with N = 3
+        bool Insert;  // insert a new record instead of editing the one with N = 3
         Integer NewN;
         V Order;
         bool Descending;  // ordered by the compare event instead of IndexFieldNames
@@ -317,7 +315,8 @@ TEST(StaticsOrder, PostedRecordKeepsItsPlace) {
         TSector* n = SectorOf(p.ds.FieldByName("N"));
         if (c.Descending) {
             p.ds.OnCompareRecords = [n](TStaticSet*, const void* a, const void* b, Integer& res) {
-                res = n->GetBufInteger(const_cast<void*>(b)) - n->GetBufInteger(const_cast<void*>(a));
+                res =
+                    n->GetBufInteger(const_cast<void*>(b)) - n->GetBufInteger(const_cast<void*>(a));
                 return true;
             };
             p.ds.SetSorted(true);
@@ -326,7 +325,10 @@ TEST(StaticsOrder, PostedRecordKeepsItsPlace) {
         }
         p.ds.First();
         while (p.N() != 3) p.ds.Next();
-        if (c.Insert) p.ds.Insert(); else p.ds.Edit();
+        if (c.Insert)
+            p.ds.Insert();
+        else
+            p.ds.Edit();
         p.ds.FieldByName("N")->SetAsInteger(c.NewN);
         p.ds.FieldByName("NAME")->SetAsString("X");
         p.ds.Post();
@@ -342,7 +344,8 @@ TEST(StaticsOrder, PostedRecordKeepsItsPlace) {
         EXPECT_EQ(p.Walk(), c.Order);
         // The data list itself holds the order.
         V list;
-        for (Integer i = 0; i < p.ds.DataList()->Count(); ++i) list.push_back(n->GetBufInteger(p.ds.DataList()->RecordAt(i)));
+        for (Integer i = 0; i < p.ds.DataList()->Count(); ++i)
+            list.push_back(n->GetBufInteger(p.ds.DataList()->RecordAt(i)));
         EXPECT_EQ(list, c.Order);
     }
 }
@@ -735,18 +738,40 @@ struct TSeqStep {
 // order recomputes the range, and cancelling a range or a filter resets what was counted.
 TEST(StaticsNav, StateAfterEachStep) {
     const TSeqStep steps[] = {
-        {"order by group and number", [](TPeople& p) { p.ds.SetIndexFieldNames("GRP;N"); }, {2, 4, 3, 5, 1}, 5, false},
-        {"range on group 2", [](TPeople& p) { p.ds.SetRange({Variant(2)}, {Variant(2)}); }, {3, 5}, 2, true},
-        {"numbers descending: the range follows", [](TPeople& p) { p.ds.SetIndexFieldNames("GRP;-N"); }, {5, 3}, 2, true},
+        {"order by group and number",
+         [](TPeople& p) { p.ds.SetIndexFieldNames("GRP;N"); },
+         {2, 4, 3, 5, 1},
+         5,
+         false},
+        {"range on group 2",
+         [](TPeople& p) { p.ds.SetRange({Variant(2)}, {Variant(2)}); },
+         {3, 5},
+         2,
+         true},
+        {"numbers descending: the range follows",
+         [](TPeople& p) { p.ds.SetIndexFieldNames("GRP;-N"); },
+         {5, 3},
+         2,
+         true},
         {"filter out 5",
          [](TPeople& p) {
              p.ds.SetFilter("N <> 5");
              p.ds.SetFiltered(true);
          },
-         {3}, 1, true},
-        {"range cancelled: the filter stays", [](TPeople& p) { p.ds.CancelRange(); }, {4, 2, 3, 1}, 4, false},
+         {3},
+         1,
+         true},
+        {"range cancelled: the filter stays",
+         [](TPeople& p) { p.ds.CancelRange(); },
+         {4, 2, 3, 1},
+         4,
+         false},
         {"filter off", [](TPeople& p) { p.ds.SetFiltered(false); }, {4, 2, 5, 3, 1}, 5, false},
-        {"range on groups 1 to 2", [](TPeople& p) { p.ds.SetRange({Variant(1)}, {Variant(2)}); }, {4, 2, 5, 3}, 4, true},
+        {"range on groups 1 to 2",
+         [](TPeople& p) { p.ds.SetRange({Variant(1)}, {Variant(2)}); },
+         {4, 2, 5, 3},
+         4,
+         true},
         {"filter again", [](TPeople& p) { p.ds.SetFiltered(true); }, {4, 2, 3}, 3, true},
         {"a filtered record edited to pass",
          [](TPeople& p) {
@@ -758,7 +783,9 @@ TEST(StaticsNav, StateAfterEachStep) {
              p.ds.SetFilter("N <> 4");
              p.ds.SetFiltered(true);
          },
-         {2, 5, 3}, 3, true},
+         {2, 5, 3},
+         3,
+         true},
         {"range cancelled again", [](TPeople& p) { p.ds.CancelRange(); }, {2, 5, 3, 1}, 4, false},
     };
     TPeople p;

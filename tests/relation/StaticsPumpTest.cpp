@@ -25,12 +25,16 @@ struct TPumpFixture : ::testing::Test {
     std::unique_ptr<TFbTestManager> Qm;
     void SetUp() override {
         Fb.Db.ExecuteImmediate(
-            "create table P (ID integer not null primary key, I smallint, N integer, F double precision, "
-            "C numeric(15,2), S varchar(10), L varchar(60), D timestamp, B blob sub_type text, BIG bigint, "
+            "create table P (ID integer not null primary key, I smallint, N integer, F double "
+            "precision, "
+            "C numeric(15,2), S varchar(10), L varchar(60), D timestamp, B blob sub_type text, BIG "
+            "bigint, "
             "V double precision, OTHER varchar(10))");
         Fb.Db.ExecuteImmediate(
-            "insert into P values (1, -7, 5, 2.5, 12.34, 'abcdefghij', 'long text beyond thirty-two "
-            "characters, really', '2024-02-29 13:45:10', 'blob text that is long', 9000000000, 0.4, 'o1')");
+            "insert into P values (1, -7, 5, 2.5, 12.34, 'abcdefghij', 'long text beyond "
+            "thirty-two "
+            "characters, really', '2024-02-29 13:45:10', 'blob text that is long', 9000000000, "
+            "0.4, 'o1')");
         Fb.Db.ExecuteImmediate(
             "insert into P (ID, N, S, V, OTHER) values (2, null, 'ab', 0.6, 'o2')");
         Fb.Db.ExecuteImmediate("insert into P (ID, N, S, V, OTHER) values (3, 3, 'c', -0.6, 'o3')");
@@ -59,9 +63,11 @@ TEST_F(TPumpFixture, OpenFetchesEveryPumpSectionWithDefaultFields) {
     EXPECT_DOUBLE_EQ(ss.FieldByName("C")->AsFloat(), 12.34);
     EXPECT_EQ(ss.FieldByName("S")->AsString(), "abcdefghij");
     EXPECT_EQ(ss.FieldByName("L")->AsString(), "long text beyond thirty-two characters, really");
-    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", ss.FieldByName("D")->AsDateTime()), "2024-02-29 13:45:10");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", ss.FieldByName("D")->AsDateTime()),
+              "2024-02-29 13:45:10");
     // BLOB values are read through their sectors (the set's BLOB streams are its storage code's).
-    EXPECT_EQ(SectorOf(ss.FieldByName("B"))->GetBufString(ss.GetDataBuffer()), "blob text that is long");
+    EXPECT_EQ(SectorOf(ss.FieldByName("B"))->GetBufString(ss.GetDataBuffer()),
+              "blob text that is long");
     EXPECT_EQ(ss.FieldByName("BIG")->AsLargeInt(), 9000000000LL);
     // Pumped values are the stored state: unmodified, no value marked as written.
     EXPECT_EQ(ss.GetDataStatus(), rsCreated);
@@ -118,8 +124,8 @@ TEST_F(TPumpFixture, GroupSectionGroupsAtOpen) {
     EXPECT_TRUE(ss.Active());
     std::vector<std::string> rows;
     for (ss.First(); !ss.Eof(); ss.Next())
-        rows.push_back(ss.FieldByName("N")->AsString() + ":" + ss.FieldByName("CNT")->AsString() + ":" +
-                       ss.FieldByName("TOTAL")->AsString());
+        rows.push_back(ss.FieldByName("N")->AsString() + ":" + ss.FieldByName("CNT")->AsString() +
+                       ":" + ss.FieldByName("TOTAL")->AsString());
     EXPECT_EQ(rows, (std::vector<std::string>{"3:1:3", "4:1:4", "5:2:6"}));
 }
 
@@ -163,10 +169,10 @@ TEST_F(TPumpFixture, EveryPairingKindWithTruncation) {
         TPumpKind Kind;
         bool Converted, Truncate;
     } expected[] = {
-        {"ID", pkRaw, false, false},   {"N", pkRaw, false, false},    {"I", pkValue, true, false},
-        {"F", pkRaw, false, false},    {"C", pkValue, true, false},   {"S", pkSetData, false, true},
+        {"ID", pkRaw, false, false},    {"N", pkRaw, false, false},   {"I", pkValue, true, false},
+        {"F", pkRaw, false, false},     {"C", pkValue, true, false},  {"S", pkSetData, false, true},
         {"L", pkSetData, false, false}, {"D", pkRaw, false, false},   {"B", pkBlob, false, false},
-        {"BS", pkBlob, true, false},  {"BIG", pkRaw, false, false},  {"NS", pkValue, true, false},
+        {"BS", pkBlob, true, false},    {"BIG", pkRaw, false, false}, {"NS", pkValue, true, false},
         {"SB", pkValue, true, false},
     };
     ASSERT_EQ(list->size(), std::size(expected));  // X (a text into an integer) is left out
@@ -189,7 +195,8 @@ TEST_F(TPumpFixture, EveryPairingKindWithTruncation) {
     EXPECT_EQ(ss.FieldByName("NS")->AsString(), "5");
     EXPECT_EQ(SectorOf(ss.FieldByName("SB"))->GetBufString(ss.GetDataBuffer()), "abcdefghij");
     EXPECT_TRUE(ss.FieldByName("X")->IsNull());
-    EXPECT_EQ(SectorOf(ss.FieldByName("B"))->GetBufString(ss.GetDataBuffer()), "blob text that is long");
+    EXPECT_EQ(SectorOf(ss.FieldByName("B"))->GetBufString(ss.GetDataBuffer()),
+              "blob text that is long");
     ss.Next();
     // Shorter than the sector: kept whole; nulls stay null in converted pairs too.
     EXPECT_EQ(ss.FieldByName("S")->AsString(), "ab");
@@ -307,7 +314,8 @@ TEST_F(TPumpFixture, UpdateStatusEntersTheSaveList) {
             ss.PumpData(&src, c.UpdateStatus);
         EXPECT_EQ(ss.DataList()->Count(), 2);
         if (c.Expected)
-            EXPECT_EQ(ss.Cached, (std::vector<std::pair<Integer, Byte>>{{1, c.Expected}, {2, c.Expected}}));
+            EXPECT_EQ(ss.Cached,
+                      (std::vector<std::pair<Integer, Byte>>{{1, c.Expected}, {2, c.Expected}}));
         else
             EXPECT_TRUE(ss.Cached.empty());
     }
@@ -320,7 +328,8 @@ struct TRefreshFixture : ::testing::Test {
     std::unique_ptr<TFbTestManager> Qm;
     TTestStaticSet Ss{nullptr};
     void SetUp() override {
-        Fb.Db.ExecuteImmediate("create table R (ID integer not null primary key, NAME varchar(10))");
+        Fb.Db.ExecuteImmediate(
+            "create table R (ID integer not null primary key, NAME varchar(10))");
         Fb.Db.ExecuteImmediate(
             "execute block as declare i integer = 1; begin while (i <= 250) do begin "
             "insert into R values (:i, 'n' || :i); i = i + 1; end end");
@@ -328,7 +337,9 @@ struct TRefreshFixture : ::testing::Test {
         Ss.SetQueryManager(Qm.get());
     }
     void OpenWith(const char* Refresh) {
-        Ss.SQLScript()->SetText(AnsiString("[PumpData]{select ID, NAME from R order by ID}[RefreshData]{") + Refresh + "}");
+        Ss.SQLScript()->SetText(
+            AnsiString("[PumpData]{select ID, NAME from R order by ID}[RefreshData]{") + Refresh +
+            "}");
         Ss.Open();
     }
 };

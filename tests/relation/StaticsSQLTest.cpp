@@ -20,26 +20,31 @@ struct TScriptCase {
 };
 
 const TScriptCase kScriptCases[] = {
-    {"one $R line before two bodies gives both their own count", "[PumpData]\r\n$R 1\r\n{select 1}\r\n{select 2}",
+    {"one $R line before two bodies gives both their own count",
+     "[PumpData]\r\n$R 1\r\n{select 1}\r\n{select 2}",
      "[PumpData]\r\n$R 1\r\n{select 1}\r\n$R 1\r\n{select 2}\r\n\r\n"},
     {"braces inside quotes and comments stay in the body",
      "[ModifyData]{update T set A = '}', B = \"{\" /* } */ where 1=1}",
      "[ModifyData]\r\n{update T set A = '}', B = \"{\" /* } */ where 1=1}\r\n\r\n"},
     {"idents sorted without case, each once, sections in list order",
-     "[pumpData]{a}[InsertData]{b}[PumpData]{c}", "[InsertData]\r\n{b}\r\n\r\n[pumpData]\r\n{a}\r\n{c}\r\n\r\n"},
+     "[pumpData]{a}[InsertData]{b}[PumpData]{c}",
+     "[InsertData]\r\n{b}\r\n\r\n[pumpData]\r\n{a}\r\n{c}\r\n\r\n"},
     {"a $R before its ident is lost", "$R 5 [PumpData]{x}", "[PumpData]\r\n{x}\r\n\r\n"},
     {"a $R that is no number is not kept", "[PumpData]$R x{a}", "[PumpData]\r\n{a}\r\n\r\n"},
     {"$R without blank, other directives read and dropped", "[DeleteData]$R2 $Q ignored {d}",
      "[DeleteData]\r\n$R 2\r\n{d}\r\n\r\n"},
-    {"a word runs up to a blank or a brace", "[DeleteData]$R 2$Q{d}", "[DeleteData]\r\n{d}\r\n\r\n"},
+    {"a word runs up to a blank or a brace", "[DeleteData]$R 2$Q{d}",
+     "[DeleteData]\r\n{d}\r\n\r\n"},
     {"a body without ident and an unclosed one are dropped", "{lost}[PumpData]{a}{unclosed",
      "[PumpData]\r\n{a}\r\n\r\n"},
-    {"text outside bodies is not kept", "-- header\r\n[PumpData] comment {a} tail", "[PumpData]\r\n{a}\r\n\r\n"},
+    {"text outside bodies is not kept", "-- header\r\n[PumpData] comment {a} tail",
+     "[PumpData]\r\n{a}\r\n\r\n"},
     {"an empty script", "", ""},
     {"a body without its own count after one with a count starts its ident again",
      "[ModifyData]{m0}$R 1{m1}[ModifyData]{m2}",
      "[ModifyData]\r\n{m0}\r\n$R 1\r\n{m1}\r\n\r\n[ModifyData]\r\n{m2}\r\n\r\n"},
-    {"a $R that is no number after a count", "[]$R0{}$R{}", "[]\r\n$R 0\r\n{}\r\n\r\n[]\r\n{}\r\n\r\n"},
+    {"a $R that is no number after a count", "[]$R0{}$R{}",
+     "[]\r\n$R 0\r\n{}\r\n\r\n[]\r\n{}\r\n\r\n"},
 };
 
 TEST(StaticsScript, ParsesAndWritesTheGoldenText) {
@@ -205,7 +210,8 @@ struct TFbRunFixture : ::testing::Test {
     TFbTestDb Fb{"sql.fdb"};
     std::unique_ptr<TFbTestManager> Qm;
     void SetUp() override {
-        Fb.Db.ExecuteImmediate("create table T (ID integer not null primary key, NAME varchar(20))");
+        Fb.Db.ExecuteImmediate(
+            "create table T (ID integer not null primary key, NAME varchar(20))");
         Fb.Db.ExecuteImmediate("insert into T values (1, 'one')");
         Fb.Db.ExecuteImmediate("insert into T values (2, 'two')");
         Qm = std::make_unique<TFbTestManager>(Fb.Db);
@@ -269,7 +275,9 @@ TEST_F(TFbRunFixture, InjectionThroughValuesStaysData) {
     ss.Post();
     ss.NeedParam("P", Variant("1; delete from T"), ftString, ptInput);
     // Literals of fields and of StdParams are quoted.
-    ss.SQLScript()->SetText("[ModifyData]{update T set NAME = @NAME where ID = 2}[DeleteData]{delete from T where NAME = @P}");
+    ss.SQLScript()->SetText(
+        "[ModifyData]{update T set NAME = @NAME where ID = 2}[DeleteData]{delete from T where NAME "
+        "= @P}");
     ss.ProcessSQLIdent(swModifyData, nullptr, false);
     ss.ProcessSQLIdent(swDeleteData, nullptr, false);
     EXPECT_EQ(Names(), "one,x' or 1=1 --");
@@ -317,9 +325,11 @@ TEST_F(TFbRunFixture, OldNamesReadTheRecordBeingApplied) {
 TEST_F(TFbRunFixture, ErrorHandlerAndProcessSection) {
     TOwnRowsSet ss;
     ss.SetQueryManager(Qm.get());
-    ss.SQLScript()->SetText("[InsertData]{insert into T values (1, 'dup')}{insert into T values (3, @NAME)}");
+    ss.SQLScript()->SetText(
+        "[InsertData]{insert into T values (1, 'dup')}{insert into T values (3, @NAME)}");
     std::vector<Integer> asked;
-    ss.OnSQLError = [&](TStaticSet*, Exception*, TSwapDataStatus S, Integer Index, TQueryAction& A) {
+    ss.OnSQLError = [&](TStaticSet*, Exception*, TSwapDataStatus S, Integer Index,
+                        TQueryAction& A) {
         EXPECT_EQ(S, swInsertData);
         asked.push_back(Index);
         A = qaSkip;
@@ -331,7 +341,8 @@ TEST_F(TFbRunFixture, ErrorHandlerAndProcessSection) {
     ss.OnSQLError = nullptr;
     EXPECT_THROW(ss.ProcessSQLIdent(swInsertData, nullptr, false), EFbError);
     // OnProcessSection may refuse a text or change it.
-    ss.OnProcessSection = [](TStaticSet*, TSwapDataStatus, Integer Index, AnsiString& Text, Pointer) {
+    ss.OnProcessSection = [](TStaticSet*, TSwapDataStatus, Integer Index, AnsiString& Text,
+                             Pointer) {
         if (Index == 1) Text = "delete from T where ID = 3";
         return Index == 1;
     };
@@ -359,7 +370,9 @@ TEST_F(TFbRunFixture, GeneratedStatementWithAutoSql) {
 TEST_F(TFbRunFixture, PreparedSections) {
     TOwnRowsSet ss;
     ss.SetQueryManager(Qm.get());
-    ss.SQLScript()->SetText("[ModifyData]{update T set NAME = ~NAME where ID = ~ID}{update T set NAME = ~OLD_NAME where ID = 2}");
+    ss.SQLScript()->SetText(
+        "[ModifyData]{update T set NAME = ~NAME where ID = ~ID}{update T set NAME = ~OLD_NAME "
+        "where ID = 2}");
     ss.Prepare(swModifyData, -1);
     EXPECT_EQ(Qm->PreparedCount(), 2);
     TSQLRec* r0 = ss.SQLList()->IdentRec("ModifyData", 0);
@@ -386,7 +399,8 @@ TEST_F(TFbRunFixture, PreparedSections) {
     EXPECT_EQ(r0->Handle, 0);
     EXPECT_FALSE(r0->Params);
     // A value that would go in as text cannot be prepared.
-    for (const char* text : {"update T set NAME = @NAME", "update T set NAME = 'a' where ID ~EQ_ID"}) {
+    for (const char* text :
+         {"update T set NAME = @NAME", "update T set NAME = 'a' where ID ~EQ_ID"}) {
         SCOPED_TRACE(text);
         ss.SetSQL(swModifyData, 0, text);
         try {
@@ -406,7 +420,9 @@ TEST_F(TFbRunFixture, StatisticsLines) {
     TOwnRowsSet ss;
     ss.SetName("Orders");
     ss.SetQueryManager(Qm.get());
-    ss.SQLScript()->SetText("[ModifyData]{update T set NAME = ~NAME where ID = 1}{update T set NAME = 'b' where ID = 2}");
+    ss.SQLScript()->SetText(
+        "[ModifyData]{update T set NAME = ~NAME where ID = 1}{update T set NAME = 'b' where ID = "
+        "2}");
     SSPerfClear();
     SSPerfFlag = 1;
     ss.ProcessSQLIdent(swModifyData, nullptr, false);
@@ -427,7 +443,8 @@ TEST_F(TFbRunFixture, StatisticsLines) {
     all << in.rdbuf();
     const std::string text = all.str();
     EXPECT_EQ(text.rfind("[Statics.Perf ", 0), 0u);
-    const std::string header = "\r\nIdent\tHitCount\tParse(ms)\tRun(ms)\r\nOrders.{ModifyData:0}\t2\t";
+    const std::string header =
+        "\r\nIdent\tHitCount\tParse(ms)\tRun(ms)\r\nOrders.{ModifyData:0}\t2\t";
     EXPECT_NE(text.find(header), std::string::npos);
     // Appended: two blocks.
     EXPECT_NE(text.find("[Statics.Perf ", 10), std::string::npos);

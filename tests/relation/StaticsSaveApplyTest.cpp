@@ -25,7 +25,8 @@ std::string Table(TFbDatabase& db) {
     st.Execute(tr);
     std::string out;
     std::vector<Variant> row;
-    while (st.Fetch(row)) out += (out.empty() ? "" : ";") + VarToStr(row[0]) + "=" + VarToStr(row[1]);
+    while (st.Fetch(row))
+        out += (out.empty() ? "" : ";") + VarToStr(row[0]) + "=" + VarToStr(row[1]);
     tr.Commit();
     return out;
 }
@@ -122,16 +123,16 @@ std::string State(TStaticSet& ds) {
     TSector* name = SectorOf(ds.FieldByName("NAME"));
     for (Integer i = 0; i < ds.DataList()->Count(); ++i) {
         Pointer r = ds.DataList()->RecordAt(i);
-        out += (i ? ";" : "") + std::to_string(n->GetBufInteger(r)) + "=" + name->GetBufString(r) + "/" +
-               std::to_string(ds.DataList()->GetRecordStatus(r) & 0x0F);
+        out += (i ? ";" : "") + std::to_string(n->GetBufInteger(r)) + "=" + name->GetBufString(r) +
+               "/" + std::to_string(ds.DataList()->GetRecordStatus(r) & 0x0F);
     }
     out += "|";
     TSaveList* sl = ds.SaveList();
     for (Integer i = 0; i < sl->Count(); ++i) {
         Pointer e = sl->RecordAt(i);
         Pointer r = sl->Buffer(e) ? sl->Buffer(e) : sl->Pocket(e);
-        out += (i ? ";" : "") + std::to_string(sl->Status(e)) + ":" + std::to_string(n->GetBufInteger(r)) +
-               (sl->Skip(e) ? "s" : "");
+        out += (i ? ";" : "") + std::to_string(sl->Status(e)) + ":" +
+               std::to_string(n->GetBufInteger(r)) + (sl->Skip(e) ? "s" : "");
     }
     return out;
 }
@@ -205,7 +206,9 @@ TEST(StaticsApply, WritesEveryChangeAndCommits) {
         f.ThreeChanges();
         ASSERT_EQ(State(f.ds), kThree);
         std::vector<std::string> heard;
-        f.ds.OnDataApplied = [&](TStaticSet*, Integer st, Pointer, Pointer) { heard.push_back(std::to_string(st)); };
+        f.ds.OnDataApplied = [&](TStaticSet*, Integer st, Pointer, Pointer) {
+            heard.push_back(std::to_string(st));
+        };
         f.ds.OnCacheApplied = [&](TDataSet*) { heard.push_back("applied"); };
         EXPECT_EQ(f.ds.ApplyUpdates(true), 0);
         EXPECT_EQ(Table(f.db), kApplied);
@@ -231,14 +234,22 @@ TEST(StaticsApply, RowChangedByAnotherUser) {
         const char* Table;
         const char* State;
     } cases[] = {
-        {"default answer, transaction", true, false, qaAbort, Returns, "1=X;2=R2;9=R9", "1=X/1;2=R2/1;3=Z/4;9=R9/1|4:3s"},
-        {"skip, transaction", true, true, qaSkip, Returns, "1=X;2=R2;9=R9", "1=X/1;2=R2/1;3=Z/4;9=R9/1|4:3s"},
-        {"fail, transaction", true, true, qaFail, Fails, "1=R1;2=R2", "1=X/4;2=R2/1;3=Z/4;9=R9/2|4:1;4:3;2:9"},
-        {"abort, transaction", true, true, qaAbort, Aborts, "1=R1;2=R2", "1=X/4;2=R2/1;3=Z/4;9=R9/2|4:1;4:3;2:9"},
-        {"retry, transaction", true, true, qaRetry, Aborts, "1=R1;2=R2", "1=X/4;2=R2/1;3=Z/4;9=R9/2|4:1;4:3;2:9"},
-        {"default answer, no transaction", false, false, qaAbort, Returns, "1=X;2=R2;9=R9", "1=X/1;2=R2/1;3=Z/4;9=R9/1|4:3s"},
-        {"fail, no transaction", false, true, qaFail, Fails, "1=X;2=R2", "1=X/1;2=R2/1;3=Z/4;9=R9/2|4:3;2:9"},
-        {"abort, no transaction", false, true, qaAbort, Aborts, "1=X;2=R2", "1=X/1;2=R2/1;3=Z/4;9=R9/2|4:3;2:9"},
+        {"default answer, transaction", true, false, qaAbort, Returns, "1=X;2=R2;9=R9",
+         "1=X/1;2=R2/1;3=Z/4;9=R9/1|4:3s"},
+        {"skip, transaction", true, true, qaSkip, Returns, "1=X;2=R2;9=R9",
+         "1=X/1;2=R2/1;3=Z/4;9=R9/1|4:3s"},
+        {"fail, transaction", true, true, qaFail, Fails, "1=R1;2=R2",
+         "1=X/4;2=R2/1;3=Z/4;9=R9/2|4:1;4:3;2:9"},
+        {"abort, transaction", true, true, qaAbort, Aborts, "1=R1;2=R2",
+         "1=X/4;2=R2/1;3=Z/4;9=R9/2|4:1;4:3;2:9"},
+        {"retry, transaction", true, true, qaRetry, Aborts, "1=R1;2=R2",
+         "1=X/4;2=R2/1;3=Z/4;9=R9/2|4:1;4:3;2:9"},
+        {"default answer, no transaction", false, false, qaAbort, Returns, "1=X;2=R2;9=R9",
+         "1=X/1;2=R2/1;3=Z/4;9=R9/1|4:3s"},
+        {"fail, no transaction", false, true, qaFail, Fails, "1=X;2=R2",
+         "1=X/1;2=R2/1;3=Z/4;9=R9/2|4:3;2:9"},
+        {"abort, no transaction", false, true, qaAbort, Aborts, "1=X;2=R2",
+         "1=X/1;2=R2/1;3=Z/4;9=R9/2|4:3;2:9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -252,7 +263,8 @@ TEST(StaticsApply, RowChangedByAnotherUser) {
         f.db.ExecuteImmediate("delete from T where N = 3");
         Integer asked = 0;
         if (c.Answer)
-            f.ds.OnSQLError = [&](TStaticSet*, Exception* e, TSwapDataStatus st, Integer index, TQueryAction& a) {
+            f.ds.OnSQLError = [&](TStaticSet*, Exception* e, TSwapDataStatus st, Integer index,
+                                  TQueryAction& a) {
                 ++asked;
                 EXPECT_EQ(e, nullptr);
                 EXPECT_EQ(st, swModifyData);
@@ -261,7 +273,9 @@ TEST(StaticsApply, RowChangedByAnotherUser) {
                 a = c.Action;
             };
         switch (c.Outcome) {
-            case Returns: EXPECT_EQ(f.ds.ApplyUpdates(true), 1); break;
+            case Returns:
+                EXPECT_EQ(f.ds.ApplyUpdates(true), 1);
+                break;
             case Fails:
                 try {
                     f.ds.ApplyUpdates(true);
@@ -272,7 +286,9 @@ TEST(StaticsApply, RowChangedByAnotherUser) {
                     EXPECT_EQ(Utf8Of(e.Message()), "Запись изменена другим пользователем");
                 }
                 break;
-            case Aborts: EXPECT_THROW(f.ds.ApplyUpdates(true), EAbort); break;
+            case Aborts:
+                EXPECT_THROW(f.ds.ApplyUpdates(true), EAbort);
+                break;
         }
         EXPECT_EQ(asked, c.Answer ? 1 : 0);
         EXPECT_EQ(Table(f.db), c.Table);
@@ -414,8 +430,10 @@ TEST(StaticsApply, RefusedCommitLeavesEveryChangePendingOnce) {
     auto refuse = [&](bool On) {
         TFbTransaction tr(f.db);
         TFbStatement st(f.db);
-        st.Prepare(tr, std::string("execute block as begin rdb$set_context('USER_SESSION', 'NO_COMMIT', '") +
-                           (On ? "1" : "0") + "'); end");
+        st.Prepare(
+            tr,
+            std::string("execute block as begin rdb$set_context('USER_SESSION', 'NO_COMMIT', '") +
+                (On ? "1" : "0") + "'); end");
         st.Execute(tr);
         tr.Rollback();  // session variables outlive the transaction
     };

@@ -112,13 +112,27 @@ TEST(StaticsSaveList, MergeTable) {
         Integer restores = 0;
         ds.OnDataRestore = [&](TStaticSet*, Integer st, Pointer) { restores += st == 2; };
         for (TOp op : c.Ops) switch (op) {
-                case Edit2X: EditName(ds, 2, "X"); break;
-                case Edit2Y: EditName(ds, 2, "Y"); break;
-                case Edit2Back: EditName(ds, 2, "R2"); break;
-                case Delete2: DeleteN(ds, 2); break;
-                case Insert9: InsertN(ds, 9, "R9"); break;
-                case Edit9: EditName(ds, 9, "E9"); break;
-                case Delete9: DeleteN(ds, 9); break;
+                case Edit2X:
+                    EditName(ds, 2, "X");
+                    break;
+                case Edit2Y:
+                    EditName(ds, 2, "Y");
+                    break;
+                case Edit2Back:
+                    EditName(ds, 2, "R2");
+                    break;
+                case Delete2:
+                    DeleteN(ds, 2);
+                    break;
+                case Insert9:
+                    InsertN(ds, 9, "R9");
+                    break;
+                case Edit9:
+                    EditName(ds, 9, "E9");
+                    break;
+                case Delete9:
+                    DeleteN(ds, 9);
+                    break;
             }
         EXPECT_EQ(Entries(ds), c.Entries);
         EXPECT_EQ(Rows(ds), c.Rows);
@@ -127,7 +141,8 @@ TEST(StaticsSaveList, MergeTable) {
         // The pocket keeps the record as it was before the first change.
         if (std::string(c.Entries) == "4:2" || std::string(c.Entries).rfind("8:", 0) == 0) {
             Pointer e = ds.SaveList()->RecordAt(0);
-            EXPECT_EQ(SectorOf(ds.FieldByName("NAME"))->GetBufString(ds.SaveList()->Pocket(e)), "R2");
+            EXPECT_EQ(SectorOf(ds.FieldByName("NAME"))->GetBufString(ds.SaveList()->Pocket(e)),
+                      "R2");
         }
         // Cancelling every change gives back the rows as they were, in their places.
         ds.CancelUpdates();
@@ -311,8 +326,8 @@ TEST(StaticsEditing, NestedPostFailureIsNotSwallowed) {
 TEST(StaticsEditing, RequiredAndConstraintChecks) {
     struct {
         const char* Name;
-        Integer N;        // 0: left null
-        const char* Text;  // nullptr: left null
+        Integer N;            // 0: left null
+        const char* Text;     // nullptr: left null
         const char* Message;  // "" = posts
     } cases[] = {
         {"all good", 5, "ok", ""},

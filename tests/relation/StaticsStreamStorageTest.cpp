@@ -37,7 +37,8 @@ TEST(StaticsStorage, SeveralSetsInOneFile) {
         EXPECT_EQ(storage.SetCount(), 2);
         a.Open();
         b.Open();
-        for (Integer i = 1; i <= 3; ++i) a.AppendRecord({Variant(i), Variant("a" + std::to_string(i))});
+        for (Integer i = 1; i <= 3; ++i)
+            a.AppendRecord({Variant(i), Variant("a" + std::to_string(i))});
         b.AppendRecord({Variant(7), Variant("b")});
         a.SetDataModified(true);
         EXPECT_TRUE(storage.IsModified());
@@ -53,7 +54,9 @@ TEST(StaticsStorage, SeveralSetsInOneFile) {
         "o=olefile.OleFileIO(sys.argv[1])\n"
         "for e in sorted(o.listdir()):\n"
         "  d=o.openstream(e).read()\n"
-        "  print('/'.join(e), hex(struct.unpack('<I',d[:4])[0]), struct.unpack('<3i',d[36:48]))\n\" " + path);
+        "  print('/'.join(e), hex(struct.unpack('<I',d[:4])[0]), "
+        "struct.unpack('<3i',d[36:48]))\n\" " +
+        path);
     EXPECT_EQ(out,
               "Accounts 0x1717e25 (0, 0, 3)\n"
               "budget.lines 0x1717e25 (0, 0, 1)\n");
@@ -82,7 +85,8 @@ TEST(StaticsStorage, SeveralSetsInOneFile) {
     storage.LoadData();
     EXPECT_EQ(a.RecordCount(), 3);
     EXPECT_NE(RunTool("/usr/bin/python3 -c \"import olefile,sys\n"
-                      "print(olefile.OleFileIO(sys.argv[1]).exists('Other'))\" " + path),
+                      "print(olefile.OleFileIO(sys.argv[1]).exists('Other'))\" " +
+                      path),
               "False\n");
 }
 

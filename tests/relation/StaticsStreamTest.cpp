@@ -54,10 +54,18 @@ struct TValue {
     std::string Text;
     bool Null = false;
 };
-TValue I(Integer v) { return {TValue::kInt, v, {}, false}; }
-TValue S(const std::string& v) { return {TValue::kText, 0, v, false}; }
-TValue L(const std::string& v) { return {TValue::kLong, 0, v, false}; }
-TValue NullOf(decltype(TValue::kInt) k) { return {k, 0, {}, true}; }
+TValue I(Integer v) {
+    return {TValue::kInt, v, {}, false};
+}
+TValue S(const std::string& v) {
+    return {TValue::kText, 0, v, false};
+}
+TValue L(const std::string& v) {
+    return {TValue::kLong, 0, v, false};
+}
+TValue NullOf(decltype(TValue::kInt) k) {
+    return {k, 0, {}, true};
+}
 
 struct TRecordSpec {
     Integer ID;
@@ -68,7 +76,8 @@ struct TRecordSpec {
 // A relation stream of the relation file format: header, Information, SectorInfo,
 // ConstData and, with long strings, VarData. Slots on the wire: Size bytes, 4 for a long
 // string (its handle, written as 0).
-std::string RelationStream(Integer LastID, const std::string& Info, const std::vector<TSectorSpec>& Sectors,
+std::string RelationStream(Integer LastID, const std::string& Info,
+                           const std::vector<TSectorSpec>& Sectors,
                            const std::vector<TRecordSpec>& Records) {
     TBytes t;
     t.i32(0x01717E25).i32(16).i32(0x30000).i32(0x30000).i32(LastID);
@@ -79,18 +88,30 @@ std::string RelationStream(Integer LastID, const std::string& Info, const std::v
     Integer recSize = 5;
     bool hasLong = false;
     for (const auto& s : Sectors) {
-        t.i32(Integer(std::strlen(s.Name))).raw(s.Name).i32(12).i32(s.Size).u16(s.Type).u16(s.Flags);
+        t.i32(Integer(std::strlen(s.Name)))
+            .raw(s.Name)
+            .i32(12)
+            .i32(s.Size)
+            .u16(s.Type)
+            .u16(s.Flags);
         bool isLong = (s.Type & 0x4000) != 0;
         hasLong = hasLong || isLong;
         recSize += (isLong ? 4 : s.Size) + 1;
     }
-    t.i32(8 + Integer(Records.size()) * recSize).i32(3).i32(8).i32(Integer(Records.size())).i32(recSize);
+    t.i32(8 + Integer(Records.size()) * recSize)
+        .i32(3)
+        .i32(8)
+        .i32(Integer(Records.size()))
+        .i32(recSize);
     for (const auto& r : Records) {
         for (size_t i = 0; i < Sectors.size(); ++i) {
             const TValue& v = r.Values[i];
-            if (Sectors[i].Type & 0x4000) t.i32(0);
-            else if (v.Kind == TValue::kInt) t.i32(v.Null ? 0 : v.Int);
-            else t.fixed(v.Null ? "" : v.Text, size_t(Sectors[i].Size));
+            if (Sectors[i].Type & 0x4000)
+                t.i32(0);
+            else if (v.Kind == TValue::kInt)
+                t.i32(v.Null ? 0 : v.Int);
+            else
+                t.fixed(v.Null ? "" : v.Text, size_t(Sectors[i].Size));
             t.u8(v.Null ? 0 : 1);
         }
         t.i32(r.ID).u8(r.Status);
@@ -101,8 +122,10 @@ std::string RelationStream(Integer LastID, const std::string& Info, const std::v
             for (size_t i = 0; i < Sectors.size(); ++i) {
                 if (!(Sectors[i].Type & 0x4000)) continue;
                 const TValue& v = r.Values[i];
-                if (v.Null) var.i32(0);
-                else var.i32(Integer(v.Text.size() + 1)).raw(v.Text).u8(0);
+                if (v.Null)
+                    var.i32(0);
+                else
+                    var.i32(Integer(v.Text.size() + 1)).raw(v.Text).u8(0);
             }
         t.i32(Integer(var.b.size())).i32(4).i32(0).raw(var.b);
     }
@@ -133,8 +156,8 @@ public:
     // Enters the current record's former copy as a change.
     void AddChange(Byte Status, bool Skip = false) {
         Pointer rec = GetDataBuffer();
-        Changes.push_back({DataList()->GetRecordID(rec), Status == 8 ? nullptr : rec, GetRecordIndex(), Status,
-                           DataList()->CopyRecord(rec, true), Skip});
+        Changes.push_back({DataList()->GetRecordID(rec), Status == 8 ? nullptr : rec,
+                           GetRecordIndex(), Status, DataList()->CopyRecord(rec, true), Skip});
     }
     Integer Cancels = 0;
 
@@ -215,8 +238,9 @@ TEST(StaticsStream, GoldenWithoutChanges) {
         std::unique_ptr<TMemoryStream> m(StreamOf(kPlain));
         ds.LoadFromStream(m.get(), withChanges);
         // Without changes the IDs are renumbered; with them they are kept.
-        EXPECT_EQ(Dump(ds), withChanges ? (std::vector<std::string>{"5:10:one:long one", "6:20:two:-"})
-                                        : (std::vector<std::string>{"1:10:one:long one", "2:20:two:-"}));
+        EXPECT_EQ(Dump(ds), withChanges
+                                ? (std::vector<std::string>{"5:10:one:long one", "6:20:two:-"})
+                                : (std::vector<std::string>{"1:10:one:long one", "2:20:two:-"}));
         EXPECT_EQ(ds.KeyCounter(), 7);
         EXPECT_EQ(ds.LastScrolledID(), 6);
         EXPECT_EQ(ds.DataList()->LastID, withChanges ? 6 : 2);
@@ -231,7 +255,8 @@ TEST(StaticsStream, GoldenWithChanges) {
     OpenLayout(ds);
     std::unique_ptr<TMemoryStream> m(StreamOf(WithChanges()));
     ds.LoadFromStream(m.get(), true);
-    EXPECT_EQ(Dump(ds), (std::vector<std::string>{"11:1:new:inserted", "12:2:changed:-", "13:3:same:memo"}));
+    EXPECT_EQ(Dump(ds),
+              (std::vector<std::string>{"11:1:new:inserted", "12:2:changed:-", "13:3:same:memo"}));
     EXPECT_EQ(ds.KeyCounter(), 42);
     EXPECT_EQ(ds.DataList()->LastID, 13);
     // 99 has no records: dropped. The deletion has no data record.
@@ -241,7 +266,9 @@ TEST(StaticsStream, GoldenWithChanges) {
         bool Skip, HasBuffer;
         const char* PocketName;
     };
-    const Want want[] = {{11, 0, 2, false, true, "new"}, {12, 1, 4, true, true, "before"}, {14, 3, 8, false, false, "gone"}};
+    const Want want[] = {{11, 0, 2, false, true, "new"},
+                         {12, 1, 4, true, true, "before"},
+                         {14, 3, 8, false, false, "gone"}};
     TSector* name = ds.DataList()->SectorByName("NAME");
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -266,7 +293,8 @@ TEST(StaticsStream, GoldenWithChanges) {
     OpenLayout(plain);
     m->SetPosition(0);
     plain.LoadFromStream(m.get(), false);
-    EXPECT_EQ(Dump(plain), (std::vector<std::string>{"1:1:new:inserted", "2:2:changed:-", "3:3:same:memo"}));
+    EXPECT_EQ(Dump(plain),
+              (std::vector<std::string>{"1:1:new:inserted", "2:2:changed:-", "3:3:same:memo"}));
     EXPECT_TRUE(plain.Changes.empty());
 }
 
@@ -285,8 +313,9 @@ TEST(StaticsStream, GoldenLegacy) {
         OpenLayout(ds);
         std::unique_ptr<TMemoryStream> m(StreamOf(t.b));
         ds.LoadFromStream(m.get(), withChanges);
-        EXPECT_EQ(Dump(ds), withChanges ? (std::vector<std::string>{"3:5:first:memo one", "4:6:-:-"})
-                                        : (std::vector<std::string>{"9:5:first:memo one", "10:6:-:-"}));
+        EXPECT_EQ(Dump(ds), withChanges
+                                ? (std::vector<std::string>{"3:5:first:memo one", "4:6:-:-"})
+                                : (std::vector<std::string>{"9:5:first:memo one", "10:6:-:-"}));
         // The legacy reader keeps the stored ID counter; new IDs follow it.
         EXPECT_EQ(ds.DataList()->LastID, 10);
         EXPECT_EQ(ds.KeyCounter(), 4);
@@ -419,7 +448,8 @@ TEST(StaticsStream, ChangesGoToTheSaveList) {
     // Cancelling: the insert goes, the modification and the deletion come back.
     ds.CancelUpdates();
     EXPECT_FALSE(ds.UpdatesPending());
-    EXPECT_EQ(Dump(ds), (std::vector<std::string>{"12:2:before:old memo", "13:3:same:memo", "14:4:gone:-"}));
+    EXPECT_EQ(Dump(ds),
+              (std::vector<std::string>{"12:2:before:old memo", "13:3:same:memo", "14:4:gone:-"}));
     m->SetPosition(0);
     ds.LoadFromStream(m.get(), false);
     EXPECT_EQ(ds.RecordCount(), 3);

@@ -68,7 +68,8 @@ std::vector<std::pair<Integer, std::string>> Entries(TStaticSet& ds) {
     TSector* name = ds.DataList()->SectorByName("NAME");
     for (Integer i = 0; i < s->Count(); ++i) {
         Pointer e = s->RecordAt(i);
-        r.emplace_back(s->Status(e), name->GetBufString(s->Pocket(e)) + (s->Skip(e) ? "/skip" : ""));
+        r.emplace_back(s->Status(e),
+                       name->GetBufString(s->Pocket(e)) + (s->Skip(e) ? "/skip" : ""));
     }
     return r;
 }
@@ -151,18 +152,21 @@ TEST(StaticsWire, StreamCarriesTheCachedChanges) {
         const char* name;
         bool leaveDeleted;  // of the writer and the reader
     };
-    for (const Case& c : {Case{"deleted records leave", false}, Case{"deleted records stay", true}}) {
+    for (const Case& c :
+         {Case{"deleted records leave", false}, Case{"deleted records stay", true}}) {
         SCOPED_TRACE(c.name);
         const TStaticDataOptions leave{sdoLeaveDeletedRecords};
         TTestStaticSet a(nullptr);
         if (c.leaveDeleted) a.SetOptions(a.Options() + leave);
         CachedRows(a);
         ThreeChanges(a);
-        a.SaveList()->SetSkip(a.SaveList()->EntryOf(a.DataList()->GetRecordID(a.GetDataBuffer())), true);
+        a.SaveList()->SetSkip(a.SaveList()->EntryOf(a.DataList()->GetRecordID(a.GetDataBuffer())),
+                              true);
         ASSERT_TRUE(GoTo(a, 4));
         const auto entries = Entries(a);
-        ASSERT_EQ(entries, (std::vector<std::pair<Integer, std::string>>{
-                               {usmModified, "R2"}, {usmDeleted, "R3"}, {usmInserted, "new/skip"}}));
+        ASSERT_EQ(entries,
+                  (std::vector<std::pair<Integer, std::string>>{
+                      {usmModified, "R2"}, {usmDeleted, "R3"}, {usmInserted, "new/skip"}}));
         TMemoryStream m;
         a.SaveToStream(&m, true);
 
@@ -332,7 +336,8 @@ TEST(StaticsWire, AdapterWorksOnTheSaveList) {
     // ApplyUpdates writes every entry (no transaction: each is committed at once).
     ds.AppendRecord({Variant(5), Variant("new")});
     EXPECT_EQ(u->ApplyUpdates(&ds, 0), 0);
-    EXPECT_EQ(ds.Written, (std::vector<std::pair<Integer, Integer>>{{swModifyData, 1}, {swInsertData, 5}}));
+    EXPECT_EQ(ds.Written,
+              (std::vector<std::pair<Integer, Integer>>{{swModifyData, 1}, {swInsertData, 5}}));
     EXPECT_FALSE(u->UpdatesPending(&ds));
     for (ds.First(); !ds.Eof(); ds.Next()) EXPECT_EQ(ds.UpdateStatus(), usUnmodified);
 

@@ -11,7 +11,9 @@
 
 namespace {
 
-AnsiString A(const char* utf8) { return AnsiFromUtf8(utf8); }
+AnsiString A(const char* utf8) {
+    return AnsiFromUtf8(utf8);
+}
 
 struct TAccount {
     double Balance = 0;
@@ -94,22 +96,35 @@ protected:
         const Int64 key = (Int64(objType) << 32) | uint32_t(index);
         auto is = [key](Integer t, Integer i) { return key == ((Int64(t) << 32) | uint32_t(i)); };
         if (set) {
-            if (is(0, 101)) Greeting = p->GetVarResult().AsString();
-            else if (is(kAccount, 1)) account()->Balance = p->GetVarResult().AsDouble();
+            if (is(0, 101))
+                Greeting = p->GetVarResult().AsString();
+            else if (is(kAccount, 1))
+                account()->Balance = p->GetVarResult().AsDouble();
             return;
         }
         Variant r;
-        if (is(0, 100)) r = Variant(a.AsInteger() * 2);
-        else if (is(0, 101)) r = Variant(Greeting);
-        else if (is(0, 102)) r = ToVar(&Main);
-        else if (is(0, 103)) r = ToVar(&Second);
-        else if (is(0, 104)) r = Variant(1);
-        else if (is(0x10000, 10)) r = Variant(0.5);
-        else if (is(0x10000, 20)) r = Variant(2);
-        else if (is(kAccount, 1)) r = Variant(account()->Balance);
-        else if (is(kAccount, 2)) account()->Balance += a.AsDouble();
-        else if (is(kSavings, 3)) r = Variant(account()->Balance * 0.1);
-        else r = Variant(-1);
+        if (is(0, 100))
+            r = Variant(a.AsInteger() * 2);
+        else if (is(0, 101))
+            r = Variant(Greeting);
+        else if (is(0, 102))
+            r = ToVar(&Main);
+        else if (is(0, 103))
+            r = ToVar(&Second);
+        else if (is(0, 104))
+            r = Variant(1);
+        else if (is(0x10000, 10))
+            r = Variant(0.5);
+        else if (is(0x10000, 20))
+            r = Variant(2);
+        else if (is(kAccount, 1))
+            r = Variant(account()->Balance);
+        else if (is(kAccount, 2))
+            account()->Balance += a.AsDouble();
+        else if (is(kSavings, 3))
+            r = Variant(account()->Balance * 0.1);
+        else
+            r = Variant(-1);
         p->SetVarResult(r);
     }
 
@@ -154,8 +169,8 @@ const TProgramCase kPrograms[] = {
     {"AliasNamesTheType",
      "P: float; var k: Bank.Konto; begin k := MainAccount; k.Balance := 7; P := k.Balance end", "7",
      "0:102 65544:1 65544:1"},
-    {"ModuleTypeAsCast",
-     "P: float; begin P := Bank.Account(SecondAccount).Balance end", "0", "0:103 65544:1"},
+    {"ModuleTypeAsCast", "P: float; begin P := Bank.Account(SecondAccount).Balance end", "0",
+     "0:103 65544:1"},
     {"Constants", "P: string; begin P := Title + IntToStr(MaxSum) end", "Банк1000", ""},
     {"StdProcAfterSys", "P: integer; begin P := Sys.StrLen('abcd') end", "4", ""},
 };
@@ -356,7 +371,8 @@ TEST_F(QuickCPUHost, CompileTestOutcomes) {
 
 TEST_F(QuickCPUHost, CompileErrorsRaiseWithoutAHandler) {
     std::vector<AnsiString> messages;
-    Q.OnCompileMessage = [&](TObject* sender, TCompileMessageKind, const AnsiString& m, const TLexeme&) {
+    Q.OnCompileMessage = [&](TObject* sender, TCompileMessageKind, const AnsiString& m,
+                             const TLexeme&) {
         EXPECT_EQ(sender, Q.Compiler());
         messages.push_back(m);
     };
@@ -366,7 +382,8 @@ TEST_F(QuickCPUHost, CompileErrorsRaiseWithoutAHandler) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), Format(_SUnknownIdentifier, {AnsiString("Nothing")}));
     }
-    EXPECT_EQ(messages, std::vector<AnsiString>{Format(_SUnknownIdentifier, {AnsiString("Nothing")})});
+    EXPECT_EQ(messages,
+              std::vector<AnsiString>{Format(_SUnknownIdentifier, {AnsiString("Nothing")})});
     // An empty text loads no program: the earlier one is not run in its place.
     Q.CompileText(A("language Eng; P: integer; begin P := 5 end"), true);
     ASSERT_TRUE(Q.GetIsReady());
@@ -375,13 +392,15 @@ TEST_F(QuickCPUHost, CompileErrorsRaiseWithoutAHandler) {
 }
 
 TEST_F(QuickCPUHost, PredefineAndIncludeDefaults) {
-    EXPECT_EQ(Run("language Eng; P: integer; include 'none'; begin /$if HOST$/ P := 1 /$else$/ P := 2 /$end$/ end"),
+    EXPECT_EQ(Run("language Eng; P: integer; include 'none'; begin /$if HOST$/ P := 1 /$else$/ P "
+                  ":= 2 /$end$/ end"),
               "2");
     Q.OnPredefine = [this](TObject* sender, const AnsiString& name) {
         EXPECT_EQ(sender, Q.Compiler());
         return name == "HOST";
     };
-    EXPECT_EQ(Run("language Eng; P: integer; begin /$if HOST$/ P := 1 /$else$/ P := 2 /$end$/ end"), "1");
+    EXPECT_EQ(Run("language Eng; P: integer; begin /$if HOST$/ P := 1 /$else$/ P := 2 /$end$/ end"),
+              "1");
 }
 
 // ---- declarations -------------------------------------------------------------------------
@@ -461,12 +480,18 @@ TEST(QuickCPU, IdsThatClashWithTheMachineAreRefused) {
         Integer Id;
         bool Refused;
     } cases[] = {
-        {"Member0", 0, false, 0, true},         {"Member30", 0, false, 30, true},
-        {"Member31", 0, false, 31, false},      {"MemberHighBits", 0, false, 0x1000005, true},
-        {"MemberNegative", 0, false, -1, false}, {"MemberOtherModule", 1, false, 5, false},
-        {"Type0", 0, true, 0, false},           {"Type1", 0, true, 1, true},
-        {"Type7", 0, true, 7, true},            {"Type8", 0, true, 8, false},
-        {"TypeHighBits", 0, true, 0x50005, true}, {"TypeOtherModule", 1, true, 5, false},
+        {"Member0", 0, false, 0, true},
+        {"Member30", 0, false, 30, true},
+        {"Member31", 0, false, 31, false},
+        {"MemberHighBits", 0, false, 0x1000005, true},
+        {"MemberNegative", 0, false, -1, false},
+        {"MemberOtherModule", 1, false, 5, false},
+        {"Type0", 0, true, 0, false},
+        {"Type1", 0, true, 1, true},
+        {"Type7", 0, true, 7, true},
+        {"Type8", 0, true, 8, false},
+        {"TypeHighBits", 0, true, 0x50005, true},
+        {"TypeOtherModule", 1, true, 5, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -474,8 +499,10 @@ TEST(QuickCPU, IdsThatClashWithTheMachineAreRefused) {
         q.AddModule("M", c.Module);
         bool refused = false;
         try {
-            if (c.IsType) q.AddType("T", c.Id, 0, -1);
-            else q.AddIdent("I", c.Id, atInteger, 0);
+            if (c.IsType)
+                q.AddType("T", c.Id, 0, -1);
+            else
+                q.AddIdent("I", c.Id, atInteger, 0);
         } catch (const Exception&) {
             refused = true;
         }
@@ -583,11 +610,24 @@ TEST(QuickCPU, PublishedInOrder) {
     TQuickCPU q(nullptr);
     std::vector<AnsiString> names;
     for (const TPropInfo* p : GetPropList(&q)) names.push_back(p->Name);
-    const std::vector<AnsiString> tail = {
-        "Format", "OnGetTypeInfo", "OnBindIdentifier", "OnBeforeCompile", "OnCompileError",
-        "OnCompileMessage", "OnIncludeText", "OnHelpTextOut", "OnHelpGeneration", "OnPredefine",
-        "OnRemap", "OnFindIID", "OnGetExternalResult", "OnSetExternalResult", "OnStartProcess",
-        "OnCommandTrace", "OnCodeLineTrace", "OnEndProcess"};
+    const std::vector<AnsiString> tail = {"Format",
+                                          "OnGetTypeInfo",
+                                          "OnBindIdentifier",
+                                          "OnBeforeCompile",
+                                          "OnCompileError",
+                                          "OnCompileMessage",
+                                          "OnIncludeText",
+                                          "OnHelpTextOut",
+                                          "OnHelpGeneration",
+                                          "OnPredefine",
+                                          "OnRemap",
+                                          "OnFindIID",
+                                          "OnGetExternalResult",
+                                          "OnSetExternalResult",
+                                          "OnStartProcess",
+                                          "OnCommandTrace",
+                                          "OnCodeLineTrace",
+                                          "OnEndProcess"};
     ASSERT_GE(names.size(), tail.size());
     EXPECT_EQ(std::vector<AnsiString>(names.end() - Integer(tail.size()), names.end()), tail);
 }

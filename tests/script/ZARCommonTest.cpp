@@ -12,8 +12,10 @@ TEST(ZARCommon, TypeNames) {
         Integer Code;
         const char* Name;
     } cases[] = {
-        {0, "Empty"}, {3, "Int32"}, {17, "Byte"}, {72, "StrArg"}, {256, "String"}, {257, "Any"},
-        {36, "$0024"}, {0x6003, "@Int32[]"}, {0x2008, "WideString[]"}, {0x4100, "@String"},
+        {0, "Empty"},        {3, "Int32"},         {17, "Byte"},
+        {72, "StrArg"},      {256, "String"},      {257, "Any"},
+        {36, "$0024"},       {0x6003, "@Int32[]"}, {0x2008, "WideString[]"},
+        {0x4100, "@String"},
     };
     for (const Case& c : cases) EXPECT_EQ(VTName(c.Code), c.Name) << c.Code;
 }
@@ -27,9 +29,10 @@ TEST(ZARCommon, TypeCodeMaps) {
     EXPECT_EQ(At2Vt(Int64(2)), 5);
     EXPECT_EQ(At2Vt((Int64(0x10003) << 32) | 0x50001), 256);
     EXPECT_EQ(At2Vt(Int64(0xFFFFFFFF)), 0);
-    struct { Integer Vt, At; } back[] = {{2, 1}, {3, 1}, {10, 1}, {11, 1}, {16, 1}, {4, 2},
-                                          {6, 2}, {8, 3}, {9, 5}, {13, 6}, {7, 0}, {17, 0},
-                                          {256, 0}, {257, 0}};
+    struct {
+        Integer Vt, At;
+    } back[] = {{2, 1}, {3, 1}, {10, 1}, {11, 1}, {16, 1}, {4, 2},   {6, 2},
+                {8, 3}, {9, 5}, {13, 6}, {7, 0},  {17, 0}, {256, 0}, {257, 0}};
     for (auto& c : back) EXPECT_EQ(Vt2At(c.Vt), c.At) << c.Vt;
 }
 
@@ -102,8 +105,10 @@ TEST(ZARCommon, CastTable) {
     for (const Case& c : cases) {
         Variant r = VCast(c.In, c.Target);
         EXPECT_EQ(r.VType(), c.Want.VType()) << c.Name;
-        if (c.Want.VType() == varAny) EXPECT_EQ(ToPtr(r), ToPtr(c.Want)) << c.Name;
-        else EXPECT_TRUE(VarSameValue(r, c.Want)) << c.Name;
+        if (c.Want.VType() == varAny)
+            EXPECT_EQ(ToPtr(r), ToPtr(c.Want)) << c.Name;
+        else
+            EXPECT_TRUE(VarSameValue(r, c.Want)) << c.Name;
     }
     // Object targets keep the target type code.
     EXPECT_EQ(VCast(Variant(0), varDispatch).VType(), varDispatch);
@@ -206,8 +211,9 @@ TEST(ZARCommon, PoolSharingAtScale) {
 }
 
 TEST(ZARCommon, PoolGrowth) {
-    struct { Integer Items, Capacity; } cases[] = {{0, 0}, {1, 4}, {4, 4}, {5, 8}, {32, 32},
-                                                    {33, 40}, {64, 64}, {65, 76}};
+    struct {
+        Integer Items, Capacity;
+    } cases[] = {{0, 0}, {1, 4}, {4, 4}, {5, 8}, {32, 32}, {33, 40}, {64, 64}, {65, 76}};
     for (auto& c : cases) {
         TVarList l;
         for (Integer i = 0; i < c.Items; ++i) l.NewItem();

@@ -352,8 +352,10 @@ TEST(ShapesDebug, RaiseReachesTheHandlerInBothRuns) {
         TDebugCounter p(nullptr);
         LoadImage(p, a.Build());
         p.KeepVars = true;
-        if (debug) p.Debug();
-        else p.Execute();
+        if (debug)
+            p.Debug();
+        else
+            p.Execute();
         Variant v;
         p.GetData(log, v);
         EXPECT_EQ(v.AsString(), "H") << debug;

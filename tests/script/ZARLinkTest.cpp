@@ -128,7 +128,8 @@ const TRunCase kRunCases[] = {
          b.L.WriteLVarCommand(cmdSetOrdinalInt, r, 2);
          b.L.WriteLabel(end, lbOther);
      },
-     {}, 1},
+     {},
+     1},
     {"loop jumping back: 1 + ... + 5",
      [](TBench& b) {
          Integer r = b.Result("R", Variant(0), atInteger);
@@ -146,7 +147,8 @@ const TRunCase kRunCases[] = {
          b.L.WriteLabelCommand(cmdJump, top);
          b.L.WriteLabel(end, lbOther);
      },
-     {}, 15},
+     {},
+     15},
     {"function before the main entry, parameters from the entry table",
      [](TBench& b) {
          Integer a = b.Param("A", Variant(0), atInteger, false);
@@ -173,7 +175,8 @@ const TRunCase kRunCases[] = {
          b.L.WriteVarCommand(cmdMove, rRes, r);
          b.L.WriteVarCommand(cmdAdd, r, p2);
      },
-     {Variant(21)}, 47},
+     {Variant(21)},
+     47},
     {"recursive function with its Ret label: 5!",
      [](TBench& b) {
          Integer a = b.Param("N", Variant(0), atInteger, false);
@@ -204,7 +207,8 @@ const TRunCase kRunCases[] = {
          b.L.WriteCommand(cmdDoneVars, 1);
          b.L.WriteVarCommand(cmdMove, rRes, r);
      },
-     {Variant(5)}, 120},
+     {Variant(5)},
+     120},
     {"try-except: handler and end labels of flag 4",
      [](TBench& b) {
          Integer r = b.Result("R", Variant(0), atInteger);
@@ -222,7 +226,8 @@ const TRunCase kRunCases[] = {
          b.L.WriteCommand(cmdExceptionAction, 4);
          b.L.WriteLVarCommand(cmdAddOrdinal, r, 1000);
      },
-     {}, 1099},
+     {},
+     1099},
     {"try-finally: normal flow falls into the finally part",
      [](TBench& b) {
          Integer r = b.Result("R", Variant(0), atInteger);
@@ -235,7 +240,8 @@ const TRunCase kRunCases[] = {
          b.L.WriteLVarCommand(cmdAddOrdinal, r, 10);
          b.L.WriteCommand(cmdExceptionAction, 2, 0);
      },
-     {}, 11},
+     {},
+     11},
     {"header only: Start at the end of the code runs nothing",
      [](TBench& b) {
          Integer r = b.Result("R", Variant(7), atInteger);
@@ -247,7 +253,8 @@ const TRunCase kRunCases[] = {
          b.L.Proc = &b.MainProc;
          b.Start();
      },
-     {}, 7},
+     {},
+     7},
 };
 
 TEST(ZarLink, LinkedProgramsRun) {
@@ -285,8 +292,10 @@ TEST(ZarLink, EntryTableAndMainParameters) {
     ASSERT_EQ(count, 3);
     EXPECT_EQ(I32(img, 8), 24);
     EXPECT_EQ(I32(img, 12), 24 + 3 * 9);
-    struct Row { Integer Slot, VarType; Byte Flags; } rows[] = {
-        {a, varInteger, 0}, {bb, varInteger, 1}, {r, varDouble, 2}};
+    struct Row {
+        Integer Slot, VarType;
+        Byte Flags;
+    } rows[] = {{a, varInteger, 0}, {bb, varInteger, 1}, {r, varDouble, 2}};
     for (Integer i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(I32(img, 24 + 9 * size_t(i)), rows[i].Slot);
@@ -324,12 +333,12 @@ TEST(ZarLink, GoldenImageBytes) {
     b.L.WriteVarCommand(cmdMove, max, rAX);
     b.K.GlobalLink();
     const Byte expected[] = {
-        'Z', 'A', 'R', 30, 0, 0, 0, 0,      // signature, version, reserved, no entries
-        24, 0, 0, 0, 24, 0, 0, 0,           // entry table at 24, code at 24
-        0, 0, 0, 0, 39, 0, 0, 0,            // main entry 0, pool at 24 + 13 + 2
-        19, 8, 0, 0, 0, 1, 0, 0, 0, 12, 0, 0, 0,  // Move 8, 1, line 12
-        0, 0,                               // two zero bytes
-        1, 0, 0, 0, 3, 0, 10, 0, 0, 0,      // pool: one Int32 10
+        'Z', 'A', 'R', 30, 0,  0, 0,  0,  // signature, version, reserved, no entries
+        24,  0,   0,   0,  24, 0, 0,  0,  // entry table at 24, code at 24
+        0,   0,   0,   0,  39, 0, 0,  0,  // main entry 0, pool at 24 + 13 + 2
+        19,  8,   0,   0,  0,  1, 0,  0, 0, 12, 0, 0, 0,  // Move 8, 1, line 12
+        0,   0,                                           // two zero bytes
+        1,   0,   0,   0,  3,  0, 10, 0, 0, 0,            // pool: one Int32 10
     };
     std::string want(reinterpret_cast<const char*>(expected), sizeof expected);
     EXPECT_EQ(b.Image(), want);
@@ -343,10 +352,10 @@ TEST(ZarLink, EmptyProgramImage) {
     b.L.WriteCommand(cmdInitVars, 0, 0);
     b.K.GlobalLink();
     const Byte expected[] = {
-        'Z', 'A', 'R', 30, 0, 0, 0, 0, 24, 0, 0, 0, 24, 0, 0, 0,
-        0, 0, 0, 0, 26, 0, 0, 0,  // main entry 0, pool after the two zero bytes
-        0, 0,                     // no instructions, the two zero bytes
-        0, 0, 0, 0,               // pool count 0
+        'Z', 'A', 'R', 30, 0, 0, 0, 0, 24, 0, 0, 0,
+        24,  0,   0,   0,  0, 0, 0, 0, 26, 0, 0, 0,  // main entry 0, pool after the two zero bytes
+        0,   0,                                      // no instructions, the two zero bytes
+        0,   0,   0,   0,                            // pool count 0
     };
     EXPECT_EQ(b.Image(), std::string(reinterpret_cast<const char*>(expected), sizeof expected));
     EXPECT_EQ(b.Listing(), std::vector<AnsiString>{"@Start"});
@@ -376,7 +385,9 @@ TEST(ZarLink, RandomProgramsAgainstOracle) {
         std::shuffle(order.begin(), order.end(), rnd);
 
         std::vector<Integer> at(static_cast<size_t>(labels), -1);  // the oracle's label offsets
-        struct TRef { Integer Pos, Label; };          // a label operand's place in the code
+        struct TRef {
+            Integer Pos, Label;
+        };  // a label operand's place in the code
         std::vector<TRef> refs;
         Integer offset = 0, mainAt = 0, placed = 0, instructions = 0;
         bool afterDoneVars = false;
@@ -516,13 +527,25 @@ TEST(ZarLink, OperandTexts) {
         Integer Value;
         const char* Text;
     } cases[] = {
-        {opkNone, 5, ""},          {opkInteger, -7, "-7"},     {3, 4, "4"},
-        {4, 4, "4"},               {6, 4, "4"},                {opkSlot, 0, "Res"},
-        {opkSlot, 7, "Count"},     {opkSlot, 8, "@Max"},       {opkSlot, 9, "$0009"},
-        {opkSlot, 300, "$012C"},   {opkSlot, Cell(-3), "S[-3]"},
-        {opkVarType, 256, "String"}, {opkVarType, 0x2003, "Int32[]"},
-        {opkCondition, 0, "EQ"},   {opkCondition, 5, "LE"},    {opkCondition, 6, "6"},
-        {opkCondition, -1, "-1"},  {opkConst, 7, "7"},         {opkConst, 8, "@Max"},
+        {opkNone, 5, ""},
+        {opkInteger, -7, "-7"},
+        {3, 4, "4"},
+        {4, 4, "4"},
+        {6, 4, "4"},
+        {opkSlot, 0, "Res"},
+        {opkSlot, 7, "Count"},
+        {opkSlot, 8, "@Max"},
+        {opkSlot, 9, "$0009"},
+        {opkSlot, 300, "$012C"},
+        {opkSlot, Cell(-3), "S[-3]"},
+        {opkVarType, 256, "String"},
+        {opkVarType, 0x2003, "Int32[]"},
+        {opkCondition, 0, "EQ"},
+        {opkCondition, 5, "LE"},
+        {opkCondition, 6, "6"},
+        {opkCondition, -1, "-1"},
+        {opkConst, 7, "7"},
+        {opkConst, 8, "@Max"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.Kind) + " " + std::to_string(c.Value));
@@ -604,7 +627,9 @@ TEST(ZarCodeList, RecordFieldsAndLines) {
         {"label", L.Record(L.WriteLabel(l, lbProtected)), {l, 0, 41, 2, 8, 0, lbProtected}},
         {"var", L.Record(L.WriteVarCommand(cmdXcng, 9, 10)), {9, 10, 41, 1, 2, 2, cmdXcng}},
         {"lvar", L.Record(L.WriteLVarCommand(cmdShl, 9, 2)), {9, 2, 41, 1, 2, 1, cmdShl}},
-        {"rvar", L.Record(L.WriteRVarCommand(cmdTypeOfVariable, 0, 9)), {0, 9, 41, 1, 1, 2, cmdTypeOfVariable}},
+        {"rvar",
+         L.Record(L.WriteRVarCommand(cmdTypeOfVariable, 0, 9)),
+         {0, 9, 41, 1, 1, 2, cmdTypeOfVariable}},
         {"setobj", L.Record(L.WriteSetObj(9, false)), {9, 0, 41, 1, 2, 1, cmdSetObj}},
     };
     for (const Case& c : cases) {
@@ -709,7 +734,8 @@ const TErrorCase kErrorCases[] = {
          b.Start();
          b.L.WriteLabelCommand(cmdJump, b.L.GetNextLabel("IfEnd"));
      },
-     {8}, "Ошибка компилятора (8): метка @IfEnd не размещена"},
+     {8},
+     "Ошибка компилятора (8): метка @IfEnd не размещена"},
     {"label placed twice",
      [](TBench& b) {
          Integer l = b.L.GetNextLabel("");
@@ -719,25 +745,29 @@ const TErrorCase kErrorCases[] = {
          b.L.WriteLabel(l, lbOther);
          b.L.WriteLabelCommand(cmdJump, l);
      },
-     {9}, "Ошибка компилятора (9): метка @L0000 размещена дважды"},
+     {9},
+     "Ошибка компилятора (9): метка @L0000 размещена дважды"},
     {"label operand of no label",
      [](TBench& b) {
          b.Start();
          b.L.WriteLabelCommand(cmdJump, 5);
      },
-     {1, 7}, "Ошибка компилятора (1)"},
+     {1, 7},
+     "Ошибка компилятора (1)"},
     {"label record of no label",
      [](TBench& b) {
          b.Start();
          b.L.WriteLabel(3, lbOther);
      },
-     {2}, "Ошибка компилятора (2)"},
+     {2},
+     "Ошибка компилятора (2)"},
     {"record neither instruction nor label",
      [](TBench& b) {
          b.Start();
          b.L.WriteCode(3, cmdNOP, 0, opkNone, 0, opkNone);
      },
-     {0}, "Ошибка компилятора (0)"},
+     {0},
+     "Ошибка компилятора (0)"},
 };
 
 TEST(ZarLink, ErrorsRaiseWithoutHandler) {

@@ -39,7 +39,11 @@ TEST_F(Machine, GoldenImageBytes) {
     // header
     ASSERT_EQ(img.size(), 24u + 9 + 13 + 2 + 4 + 6);
     EXPECT_EQ(img.substr(0, 4), std::string("ZAR\x1e", 4));
-    auto i32 = [&](size_t at) { Integer v; std::memcpy(&v, img.data() + at, 4); return v; };
+    auto i32 = [&](size_t at) {
+        Integer v;
+        std::memcpy(&v, img.data() + at, 4);
+        return v;
+    };
     EXPECT_EQ(i32(8), 24);
     EXPECT_EQ(i32(12), 33);
     EXPECT_EQ(i32(16), 0);
@@ -68,8 +72,9 @@ TEST_F(Machine, SignatureAndVersion) {
         const char* Sign;
         const char* Error;  // nullptr: accepted
     } cases[] = {
-        {30, "ZAR", nullptr}, {31, "ZAR", nullptr}, {35, "ZAR", nullptr}, {39, "ZAR", nullptr},
-        {29, "ZAR", "(29)"}, {40, "ZAR", "(40)"}, {30, "zar", "\"zar\x1e\""},
+        {30, "ZAR", nullptr},       {31, "ZAR", nullptr}, {35, "ZAR", nullptr},
+        {39, "ZAR", nullptr},       {29, "ZAR", "(29)"},  {40, "ZAR", "(40)"},
+        {30, "zar", "\"zar\x1e\""},
     };
     for (const Case& c : cases) {
         TZarAsm a = A;
@@ -116,9 +121,18 @@ TEST_F(Machine, DamagedImagesAreRefused) {
     A.Op(cmdNOP);
     const std::string good = A.Build();
     const size_t code = 24 + 9;
-    auto put32 = [](std::string s, size_t at, Integer x) { std::memcpy(s.data() + at, &x, 4); return s; };
-    auto put16 = [](std::string s, size_t at, int16_t x) { std::memcpy(s.data() + at, &x, 2); return s; };
-    auto putB = [](std::string s, size_t at, Byte x) { s[at] = char(x); return s; };
+    auto put32 = [](std::string s, size_t at, Integer x) {
+        std::memcpy(s.data() + at, &x, 4);
+        return s;
+    };
+    auto put16 = [](std::string s, size_t at, int16_t x) {
+        std::memcpy(s.data() + at, &x, 2);
+        return s;
+    };
+    auto putB = [](std::string s, size_t at, Byte x) {
+        s[at] = char(x);
+        return s;
+    };
     struct Case {
         const char* Name;
         std::string Image;
@@ -220,7 +234,10 @@ TEST_F(Machine, TwoOperandFamilies) {
         EXPECT_TRUE(VarSameValue(r, c.Want)) << c.Name << " got " << VarToStr(r);
         // The Variant path gives the same (the fast paths agree with it).
         Variant v = c.A;
-        if (c.Cmd == cmdAdd) { VarOp(v, c.B, opAdd); EXPECT_TRUE(VarSameValue(v, r)) << c.Name; }
+        if (c.Cmd == cmdAdd) {
+            VarOp(v, c.B, opAdd);
+            EXPECT_TRUE(VarSameValue(v, r)) << c.Name;
+        }
     }
 }
 
@@ -266,7 +283,8 @@ TEST_F(Machine, WideIntegerArithmetic) {
         ASSERT_EQ(raises, c.Raises) << c.Name;
         for (bool onStack : {false, true}) {
             TZarAsm a;
-            Integer x = a.Slot(Variant(c.A[0])), y = a.Slot(Variant(c.B[0])), out = a.Slot(Variant());
+            Integer x = a.Slot(Variant(c.A[0])), y = a.Slot(Variant(c.B[0])),
+                    out = a.Slot(Variant());
             std::vector<Integer> fa, fb;
             for (size_t k = 1; k < c.A.size(); ++k) fa.push_back(a.Slot(Variant(c.A[k])));
             for (size_t k = 1; k < c.B.size(); ++k) fb.push_back(a.Slot(Variant(c.B[k])));
@@ -292,7 +310,8 @@ TEST_F(Machine, WideIntegerArithmetic) {
             Variant r;
             p.GetData(out, r);
             EXPECT_EQ(r.VType(), want.VType()) << c.Name << " stack " << onStack;
-            EXPECT_TRUE(VarSameValue(r, want)) << c.Name << " stack " << onStack << " got " << VarToStr(r);
+            EXPECT_TRUE(VarSameValue(r, want))
+                << c.Name << " stack " << onStack << " got " << VarToStr(r);
         }
     }
 }
@@ -383,8 +402,8 @@ TEST_F(Machine, ConditionsAndFlags) {
         EXPECT_EQ(p.Condition, c.Cond) << c.Name;
     }
     // FlagToVar over every condition code at Condition -1, 0 and 1.
-    const Integer want[3][8] = {{0, 1, 0, 1, 0, 1, 0, 0}, {1, 0, 0, 0, 1, 1, 0, 0},
-                                {0, 1, 1, 0, 1, 0, 0, 0}};
+    const Integer want[3][8] = {
+        {0, 1, 0, 1, 0, 1, 0, 0}, {1, 0, 0, 0, 1, 1, 0, 0}, {0, 1, 1, 0, 1, 0, 0, 0}};
     for (Integer cond = -1; cond <= 1; ++cond)
         for (Integer code = 0; code < 8; ++code) {
             TZarAsm a;
@@ -433,7 +452,7 @@ TEST_F(Machine, MovesAndStrings) {
     A.Op(cmdSetOrdinalInt, rDI, 4);
     A.Op(cmdChSet, t, z);  // beyond: unchanged
     A.Op(cmdSetOrdinalInt, rDI, 1);
-    A.Op(cmdChSet, e, z);  // empty source: unchanged
+    A.Op(cmdChSet, e, z);         // empty source: unchanged
     A.Op(cmdMove, rCX, Cell(0));  // no frame cell 0 yet: the stack error
     Load();
     P.KeepVars = true;
@@ -450,8 +469,8 @@ TEST_F(Machine, StackInstructions) {
     Integer a = A.Slot(Variant(1)), b = A.Slot(Variant(2)), c = A.Slot(Variant());
     Integer t = A.Slot(Variant());
     A.Main();
-    A.Op(cmdPushVar, a, -1);  // one cell
-    A.Op(cmdPushVar, a, b);   // two cells
+    A.Op(cmdPushVar, a, -1);      // one cell
+    A.Op(cmdPushVar, a, b);       // two cells
     A.Op(cmdMove, rCX, Cell(2));  // CX (Empty) into the stack cell at offset 2
     A.Op(cmdMove, Cell(1), rBX);
     A.Op(cmdPopVar, c);
@@ -766,7 +785,8 @@ public:
     ZV_CLASS(TIdObject, TDispatchObject)
     TIdObject(DISPID incId, Integer delta) {
         AddMember("Other", incId == 1 ? 2 : 1, [](TDispCall&) { return Variant(-1); });
-        AddMember("Inc", incId, [delta](TDispCall& c) { return Variant(c.Arg(0).AsInteger() + delta); });
+        AddMember("Inc", incId,
+                  [delta](TDispCall& c) { return Variant(c.Arg(0).AsInteger() + delta); });
     }
 };
 

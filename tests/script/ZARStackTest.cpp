@@ -3,8 +3,12 @@
 #include "script/ZARStack.h"
 
 namespace {
-Integer LinkBase(const Variant& v) { return v.Data().VLongs[0]; }
-Integer LinkTop(const Variant& v) { return v.Data().VLongs[1]; }
+Integer LinkBase(const Variant& v) {
+    return v.Data().VLongs[0];
+}
+Integer LinkTop(const Variant& v) {
+    return v.Data().VLongs[1];
+}
 }  // namespace
 
 TEST(ZARStack, InitAndDone) {
@@ -187,7 +191,7 @@ TEST(ZARStack, TraceTexts) {
     s.Init();
     Integer saved = s.TraceInit(&p, -1, 0);
     EXPECT_EQ(saved, 0);
-    *s.Push() = Variant(2);  // argument 1
+    *s.Push() = Variant(2);    // argument 1
     *s.Push() = Variant("a");  // argument 0
     s.InitFrame(0);
     *s.Push() = Variant(0);  // the return position

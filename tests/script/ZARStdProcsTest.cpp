@@ -108,13 +108,16 @@ TEST(StdProcs, Errors) {
         {"StrToTime not a time", 17, {Variant("abc")}},
         {"CreateOleObject without class", 20, {}},
         {"CreateOleObject unknown", 20, {Variant("{00000000-0000-0000-0000-0000000000AB}")}},
-        {"CreateOleObject remote", 20, {Variant("{00000000-0000-0000-0000-0000000000AB}"), Variant("host")}},
+        {"CreateOleObject remote",
+         20,
+         {Variant("{00000000-0000-0000-0000-0000000000AB}"), Variant("host")}},
     };
     for (const Case& c : cases) EXPECT_NE(CallStd(c.Index, c.Args).Error, "") << c.Name;
     TCallResult r = CallStd(29, {Variant("abc")});
     EXPECT_EQ(r.Error, "'abc' is not a valid integer value");
     r = CallStd(20, {Variant("Nope.Class")});
-    EXPECT_EQ(r.Error.substr(0, r.Error.find('\r')), "Ошибка создания COM-объекта \"Nope.Class\""_a);
+    EXPECT_EQ(r.Error.substr(0, r.Error.find('\r')),
+              "Ошибка создания COM-объекта \"Nope.Class\""_a);
 }
 
 TEST(StdProcs, DatesWriteOnlyTheArgumentsGiven) {
@@ -125,7 +128,8 @@ TEST(StdProcs, DatesWriteOnlyTheArgumentsGiven) {
     r = CallStd(10, {Variant(double(d)), Variant(0), Variant(0), Variant(0)});
     EXPECT_EQ(r.Args[2].AsInteger(), 3);
     EXPECT_EQ(r.Args[3].AsInteger(), 9);
-    r = CallStd(12, {Variant(double(EncodeTime(13, 14, 15, 0))), Variant(0), Variant(0), Variant(0)});
+    r = CallStd(12,
+                {Variant(double(EncodeTime(13, 14, 15, 0))), Variant(0), Variant(0), Variant(0)});
     EXPECT_EQ(r.Args[1].AsInteger(), 13);
     EXPECT_EQ(r.Args[2].AsInteger(), 14);
     EXPECT_EQ(r.Args[3].AsInteger(), 15);
@@ -202,16 +206,16 @@ TEST(LateBinding, CallsPutsAndWritesBack) {
     a.Main();
     a.Op(cmdSetObj, obj, 0);
     a.Op(cmdSetOrdinalInt, rRes, 41);
-    a.Op(cmdSet_Result, nValue, 5);                 // o.Value := 41
-    a.Op(cmdGet_Result, nValue, 5);                 // Res := o.Value
+    a.Op(cmdSet_Result, nValue, 5);  // o.Value := 41
+    a.Op(cmdGet_Result, nValue, 5);  // Res := o.Value
     a.Op(cmdMove, rRes, got);
-    a.Op(cmdPushVar, y, x);                         // x is argument 0
-    a.Op(cmdGet_Result, (2 << 24) + nAdd, 5);       // Res := o.Add(x, y)
+    a.Op(cmdPushVar, y, x);                    // x is argument 0
+    a.Op(cmdGet_Result, (2 << 24) + nAdd, 5);  // Res := o.Add(x, y)
     a.Op(cmdMove, rRes, sum);
     a.Op(cmdPopVar, x);
     a.Op(cmdPopVar, y);
     a.Op(cmdPushVar, s, -1);
-    a.Op(cmdGet_Result, (1 << 24) + nKind, 5);      // 8-bit strings travel as OLE strings
+    a.Op(cmdGet_Result, (1 << 24) + nKind, 5);  // 8-bit strings travel as OLE strings
     a.Op(cmdMove, rRes, kind);
     a.Op(cmdPopVar, s);
     TProcessor p(nullptr);
@@ -219,7 +223,11 @@ TEST(LateBinding, CallsPutsAndWritesBack) {
     p.PutData(obj, Variant::OfDispatch(d.Get()));
     p.KeepVars = true;
     p.Execute();
-    auto val = [&](Integer slot) { Variant v; p.GetData(slot, v); return v; };
+    auto val = [&](Integer slot) {
+        Variant v;
+        p.GetData(slot, v);
+        return v;
+    };
     EXPECT_EQ(counter->value_.AsInteger(), 41);
     EXPECT_EQ(val(got).AsInteger(), 41);
     EXPECT_EQ(val(sum).AsInteger(), 8);

@@ -13,7 +13,9 @@
 
 // Registers and frame cells as data operands.
 enum : Integer { rRes = 0, rAX, rBX, rCX, rDX, rSI, rDI, rCount };
-inline Integer Cell(Integer offset) { return offset - StackOperandBias; }
+inline Integer Cell(Integer offset) {
+    return offset - StackOperandBias;
+}
 
 class TZarAsm {
 public:

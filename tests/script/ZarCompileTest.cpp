@@ -1,10 +1,9 @@
 // The compiler: programs compiled, linked and run on the processor, with their results,
 // warnings and hints in both vocabularies.
-#include "ZarCompileHelper.h"
-
 #include <set>
 
 #include "ZarBenchProgram.h"
+#include "ZarCompileHelper.h"
 
 namespace {
 

@@ -6,17 +6,19 @@
 
 namespace {
 
-AnsiString A(const char* utf8) { return AnsiFromUtf8(utf8); }
+AnsiString A(const char* utf8) {
+    return AnsiFromUtf8(utf8);
+}
 
 // The compiler with its protected parser and mapping state reachable.
 class TTestCompiler : public TABLCompiler {
 public:
-    using TABLCompiler::TABLCompiler;
     using TABLCompiler::ConnectParser;
     using TABLCompiler::IncludedLength;
     using TABLCompiler::IncludeLength;
     using TABLCompiler::IncludeStart;
     using TABLCompiler::OpenParser;
+    using TABLCompiler::TABLCompiler;
     using TABLCompiler::WithStack;
 };
 
@@ -140,7 +142,8 @@ TEST_F(ZarDiag, IncludeMapping) {
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].At.StartPos, k.WantStart) << k.Start;
         EXPECT_EQ(seen[0].At.EndPos, k.WantEnd) << k.Start;
-        EXPECT_EQ(seen[0].Text, k.Prefixed ? A("Ошибка во включенном тексте: msg") : AnsiString("msg"));
+        EXPECT_EQ(seen[0].Text,
+                  k.Prefixed ? A("Ошибка во включенном тексте: msg") : AnsiString("msg"));
     }
     // With no include the positions stay.
     c.IncludeStart = c.IncludeLength = c.IncludedLength = 0;
@@ -218,15 +221,24 @@ TEST_F(ZarDiag, LexemeNames) {
         const char* Eng;
         const char* Rus;
     } cases[] = {
-        {lkEmpty, "SYMBOL", "СИМВОЛ"},        {lkError, "SYMBOL", "СИМВОЛ"},
-        {lkNumber, "NUMBER", "ЧИСЛО"},        {lkSymbol, "SYMBOL", "СИМВОЛ"},
-        {lkOperator, "OPERATOR", "ОПЕРАТОР"}, {lkString, "string", "Строка"},
-        {lkLBracket, "(", "("},               {lkRBracket, ")", ")"},
-        {lkTermination, ";", ";"},            {lkParamBreak, ",", ","},
-        {lkLArray, "[", "["},                 {lkRArray, "]", "]"},
-        {lkDot, ".", "."},                    {lkDiap, "..", ".."},
-        {lkLBlock, "begin", "начало"},        {lkAssignment, ":=", ":="},
-        {lkColon, ":", ":"},                  {lkLocal, "local", "локальная"},
+        {lkEmpty, "SYMBOL", "СИМВОЛ"},
+        {lkError, "SYMBOL", "СИМВОЛ"},
+        {lkNumber, "NUMBER", "ЧИСЛО"},
+        {lkSymbol, "SYMBOL", "СИМВОЛ"},
+        {lkOperator, "OPERATOR", "ОПЕРАТОР"},
+        {lkString, "string", "Строка"},
+        {lkLBracket, "(", "("},
+        {lkRBracket, ")", ")"},
+        {lkTermination, ";", ";"},
+        {lkParamBreak, ",", ","},
+        {lkLArray, "[", "["},
+        {lkRArray, "]", "]"},
+        {lkDot, ".", "."},
+        {lkDiap, "..", ".."},
+        {lkLBlock, "begin", "начало"},
+        {lkAssignment, ":=", ":="},
+        {lkColon, ":", ":"},
+        {lkLocal, "local", "локальная"},
         {lkReturn, "SYMBOL", "СИМВОЛ"},
     };
     TTestCompiler e(nullptr), r(nullptr);
@@ -237,7 +249,8 @@ TEST_F(ZarDiag, LexemeNames) {
         EXPECT_EQ(r.GetLexemeName(k.Kind), A(k.Rus)) << int(k.Kind);
     }
     EXPECT_EQ(e.GetLexemesList({lkExcept, lkFinally}), " \"finally\" \"except\"");
-    EXPECT_EQ(r.GetLexemesList({lkTermination, lkRBlock, lkNumber}), A(" \"ЧИСЛО\" \";\" \"конец\""));
+    EXPECT_EQ(r.GetLexemesList({lkTermination, lkRBlock, lkNumber}),
+              A(" \"ЧИСЛО\" \";\" \"конец\""));
     EXPECT_EQ(e.GetLexemesList({}), "");
     // Without a parser, the main set names them.
     TTestCompiler none(nullptr);

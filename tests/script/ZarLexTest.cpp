@@ -5,14 +5,17 @@
 
 namespace {
 
-AnsiString A(const char* utf8) { return AnsiFromUtf8(utf8); }
+AnsiString A(const char* utf8) {
+    return AnsiFromUtf8(utf8);
+}
 
 const char* const kKindNames[] = {
-    "Empty", "Error", "Number", "Symbol", "Operator", "String", "LBracket", "RBracket",
-    "Termination", "ParamBreak", "LArray", "RArray", "Dot", "Diap", "LBlock", "RBlock", "IF",
-    "Else", "While", "For", "Do", "Assignment", "Then", "Var", "Colon", "Proc", "To", "Downto",
-    "Const", "Include", "Try", "Finally", "Except", "Raise", "Case", "Of", "With", "Break",
-    "Forward", "Local", "Return"};
+    "Empty",      "Error",       "Number",     "Symbol",  "Operator", "String", "LBracket",
+    "RBracket",   "Termination", "ParamBreak", "LArray",  "RArray",   "Dot",    "Diap",
+    "LBlock",     "RBlock",      "IF",         "Else",    "While",    "For",    "Do",
+    "Assignment", "Then",        "Var",        "Colon",   "Proc",     "To",     "Downto",
+    "Const",      "Include",     "Try",        "Finally", "Except",   "Raise",  "Case",
+    "Of",         "With",        "Break",      "Forward", "Local",    "Return"};
 
 struct TMessage {
     AnsiString Text;
@@ -81,41 +84,73 @@ TEST(ZarLex, Lexemes) {
     const TLexCase cases[] = {
         {"keywords any case", "Eng", "BEGIN x := 1; End",
          "LBlock(BEGIN) Symbol(x) Assignment(:=) Number(1) Termination(;) RBlock(End)", ""},
-        {"russian begin", "Rus", "НАЧАЛО начало Начало", "LBlock(НАЧАЛО) LBlock(начало) LBlock(Начало)", ""},
+        {"russian begin", "Rus", "НАЧАЛО начало Начало",
+         "LBlock(НАЧАЛО) LBlock(начало) LBlock(Начало)", ""},
         {"russian word in english", "Eng", "начало begin", "Symbol(начало) LBlock(begin)", ""},
         {"english word in russian", "Rus", "begin конец", "Symbol(begin) RBlock(конец)", ""},
-        {"colon and assignment", "Eng", "a:integer:=b", "Symbol(a) Colon(:) Symbol(integer) Assignment(:=) Symbol(b)", ""},
+        {"colon and assignment", "Eng", "a:integer:=b",
+         "Symbol(a) Colon(:) Symbol(integer) Assignment(:=) Symbol(b)", ""},
         {"range", "Eng", "1..10", "Number(1) Diap(..) Number(10)", ""},
-        {"float", "Eng", "1.5 2. 3.4.5", "Number(1.5) Number(2.) Number(3.4) Symbol(%) Dot(.) Number(5)", ""},
+        {"float", "Eng", "1.5 2. 3.4.5",
+         "Number(1.5) Number(2.) Number(3.4) Symbol(%) Dot(.) Number(5)", ""},
         {"hex", "Eng", "$FF $ $1g", "Number($FF) Number($) Number($1) Symbol(g)", ""},
-        {"operator runs", "Eng", "a<>b<=c>=d<<e>>f", "Symbol(a) Operator(<>) Symbol(b) Operator(<=) Symbol(c) Operator(>=) Symbol(d) Operator(<<) Symbol(e) Operator(>>) Symbol(f)", ""},
-        {"minus never continues", "Eng", "x=-1 a+-b", "Symbol(x) Operator(=) Operator(-) Number(1) Symbol(a) Operator(+) Operator(-) Symbol(b)", ""},
+        {"operator runs", "Eng", "a<>b<=c>=d<<e>>f",
+         "Symbol(a) Operator(<>) Symbol(b) Operator(<=) Symbol(c) Operator(>=) Symbol(d) "
+         "Operator(<<) Symbol(e) Operator(>>) Symbol(f)",
+         ""},
+        {"minus never continues", "Eng", "x=-1 a+-b",
+         "Symbol(x) Operator(=) Operator(-) Number(1) Symbol(a) Operator(+) Operator(-) Symbol(b)",
+         ""},
         {"bang starts a run", "Eng", "!a != b", "Operator(!) Symbol(a) Operator(!=) Symbol(b)", ""},
-        {"word operators are identifiers", "Eng", "a AND b MOD c in d", "Symbol(a) Symbol(AND) Symbol(b) Symbol(MOD) Symbol(c) Symbol(in) Symbol(d)", ""},
-        {"identifier characters", "Rus", "_a1 @F Сумма_2 яЯ", "Symbol(_a1) Symbol(@F) Symbol(Сумма_2) Symbol(яЯ)", ""},
-        {"with object", "Eng", "(.Name)", "LBracket(() Symbol(%) Dot(.) Symbol(Name) RBracket())", ""},
-        {"dot after index", "Eng", "A[1].Name", "Symbol(A) LArray([) Number(1) RArray(]) Symbol(%) Dot(.) Symbol(Name)", ""},
-        {"dot after call", "Eng", "f(x).y a.b", "Symbol(f) LBracket(() Symbol(x) RBracket()) Dot(.) Symbol(y) Symbol(a) Dot(.) Symbol(b)", ""},
+        {"word operators are identifiers", "Eng", "a AND b MOD c in d",
+         "Symbol(a) Symbol(AND) Symbol(b) Symbol(MOD) Symbol(c) Symbol(in) Symbol(d)", ""},
+        {"identifier characters", "Rus", "_a1 @F Сумма_2 яЯ",
+         "Symbol(_a1) Symbol(@F) Symbol(Сумма_2) Symbol(яЯ)", ""},
+        {"with object", "Eng", "(.Name)", "LBracket(() Symbol(%) Dot(.) Symbol(Name) RBracket())",
+         ""},
+        {"dot after index", "Eng", "A[1].Name",
+         "Symbol(A) LArray([) Number(1) RArray(]) Symbol(%) Dot(.) Symbol(Name)", ""},
+        {"dot after call", "Eng", "f(x).y a.b",
+         "Symbol(f) LBracket(() Symbol(x) RBracket()) Dot(.) Symbol(y) Symbol(a) Dot(.) Symbol(b)",
+         ""},
         {"dot after end", "Eng", "end.", "RBlock(end) Symbol(%) Dot(.)", ""},
         {"dot at start", "Eng", ".x", "Symbol(%) Dot(.) Symbol(x)", ""},
         {"percent", "Eng", "%.x", "Symbol(%) Dot(.) Symbol(x)", ""},
-        {"punctuation", "Eng", "( ) ; , [ ] .. .", "LBracket(() RBracket()) Termination(;) ParamBreak(,) LArray([) RArray(]) Diap(..) Symbol(%) Dot(.)", ""},
+        {"punctuation", "Eng", "( ) ; , [ ] .. .",
+         "LBracket(() RBracket()) Termination(;) ParamBreak(,) LArray([) RArray(]) Diap(..) "
+         "Symbol(%) Dot(.)",
+         ""},
         {"strings", "Eng", "'a' x \"b'c\"", "String(a) Symbol(x) String(b'c)", ""},
         {"codes join", "Eng", "'A'#13#10'B'", "String(A\r\nB)", ""},
         {"hex code", "Eng", "#$41#66", "String(AB)", ""},
-        {"implicit concatenation", "Eng", "'A' 'B' \"C\"", "String(ABC)", "H:Неявная конкатенация строк@7/0"},
+        {"implicit concatenation", "Eng", "'A' 'B' \"C\"", "String(ABC)",
+         "H:Неявная конкатенация строк@7/0"},
         {"no doubling escape", "Eng", "'it''s'", "String(its)", "H:Неявная конкатенация строк@7/0"},
         {"code then quote", "Eng", "#65'B' 'C'", "String(ABC)", ""},
-        {"comments", "Eng", "a // one\nb /* two\nthree */ c/**/d", "Symbol(a) Symbol(b) Symbol(c) Symbol(d)", ""},
+        {"comments", "Eng", "a // one\nb /* two\nthree */ c/**/d",
+         "Symbol(a) Symbol(b) Symbol(c) Symbol(d)", ""},
         {"open comment", "Eng", "a /* no end", "Symbol(a)", ""},
         {"slash operator", "Eng", "a/b", "Symbol(a) Operator(/) Symbol(b)", ""},
-        {"run eats a comment start", "Eng", "a:=/*c*/b", "Symbol(a) Operator(:=/*) Symbol(c) Operator(*/) Symbol(b)", ""},
+        {"run eats a comment start", "Eng", "a:=/*c*/b",
+         "Symbol(a) Operator(:=/*) Symbol(c) Operator(*/) Symbol(b)", ""},
         {"keyword kinds in english", "Eng",
-         "begin end if else while for do := then var : function to downto const include try finally except raise case of with break forward local return",
-         "LBlock(begin) RBlock(end) IF(if) Else(else) While(while) For(for) Do(do) Assignment(:=) Then(then) Var(var) Colon(:) Proc(function) To(to) Downto(downto) Const(const) Include(include) Try(try) Finally(finally) Except(except) Raise(raise) Case(case) Of(of) With(with) Break(break) Forward(forward) Local(local) Return(return)", ""},
+         "begin end if else while for do := then var : function to downto const include try "
+         "finally except raise case of with break forward local return",
+         "LBlock(begin) RBlock(end) IF(if) Else(else) While(while) For(for) Do(do) Assignment(:=) "
+         "Then(then) Var(var) Colon(:) Proc(function) To(to) Downto(downto) Const(const) "
+         "Include(include) Try(try) Finally(finally) Except(except) Raise(raise) Case(case) Of(of) "
+         "With(with) Break(break) Forward(forward) Local(local) Return(return)",
+         ""},
         {"keyword kinds in russian", "Rus",
-         "начало конец если иначе пока от делать := тогда переменные : функция до назад константы включить попытка обязательно неудача ошибка выбрать из для прервать будущая локальная возврат",
-         "LBlock(начало) RBlock(конец) IF(если) Else(иначе) While(пока) For(от) Do(делать) Assignment(:=) Then(тогда) Var(переменные) Colon(:) Proc(функция) To(до) Downto(назад) Const(константы) Include(включить) Try(попытка) Finally(обязательно) Except(неудача) Raise(ошибка) Case(выбрать) Of(из) With(для) Break(прервать) Forward(будущая) Local(локальная) Return(возврат)", ""},
+         "начало конец если иначе пока от делать := тогда переменные : функция до назад константы "
+         "включить попытка обязательно неудача ошибка выбрать из для прервать будущая локальная "
+         "возврат",
+         "LBlock(начало) RBlock(конец) IF(если) Else(иначе) While(пока) For(от) Do(делать) "
+         "Assignment(:=) Then(тогда) Var(переменные) Colon(:) Proc(функция) To(до) Downto(назад) "
+         "Const(константы) Include(включить) Try(попытка) Finally(обязательно) Except(неудача) "
+         "Raise(ошибка) Case(выбрать) Of(из) With(для) Break(прервать) Forward(будущая) "
+         "Local(локальная) Return(возврат)",
+         ""},
         {"language switch", "Eng", "begin language Rus; begin начало конец",
          "LBlock(begin) Symbol(begin) LBlock(начало) RBlock(конец)", ""},
         {"language any case, comments around", "Rus", "LANGUAGE /*x*/ eng // y\n ; begin",
@@ -127,15 +162,23 @@ TEST(ZarLex, Lexemes) {
 
 TEST(ZarLex, Errors) {
     const TLexCase cases[] = {
-        {"unterminated string", "Eng", "x 'abc\ndef", "Symbol(x) String(abc\ndef)", "E:Незаконченная строка@2/0"},
-        {"form feed", "Eng", "a\n\fb", "Symbol(a) Error() Symbol(b)", "E:Недопустимый символ \"\f\"@2/1"},
+        {"unterminated string", "Eng", "x 'abc\ndef", "Symbol(x) String(abc\ndef)",
+         "E:Незаконченная строка@2/0"},
+        {"form feed", "Eng", "a\n\fb", "Symbol(a) Error() Symbol(b)",
+         "E:Недопустимый символ \"\f\"@2/1"},
         {"yo is no letter", "Rus", "ёж", "Error() Symbol(ж)", "E:Недопустимый символ \"ё\"@0/0"},
-        {"vertical bar", "Eng", "a|b", "Symbol(a) Error() Symbol(b)", "E:Недопустимый символ \"|\"@1/0"},
-        {"brace", "Eng", "{x}", "Error() Symbol(x) Error()", "E:Недопустимый символ \"{\"@0/0 | E:Недопустимый символ \"}\"@2/0"},
-        {"code without digits", "Eng", "#x", "Error() Symbol(x)", "E:Недопустимый символ \"#\"@0/0"},
-        {"code above 255", "Eng", "#255#256", "String(я) Error()", "E:Недопустимый символ \"#256\"@4/0"},
-        {"language without name", "Eng", "language ; x", "Termination(;) Symbol(x)", "E:Ожидается идентификатор языка@9/0"},
-        {"language unknown", "Eng", "language Fra; begin", "LBlock(begin)", "E:Язык с именем \"Fra\" не найден@9/0"},
+        {"vertical bar", "Eng", "a|b", "Symbol(a) Error() Symbol(b)",
+         "E:Недопустимый символ \"|\"@1/0"},
+        {"brace", "Eng", "{x}", "Error() Symbol(x) Error()",
+         "E:Недопустимый символ \"{\"@0/0 | E:Недопустимый символ \"}\"@2/0"},
+        {"code without digits", "Eng", "#x", "Error() Symbol(x)",
+         "E:Недопустимый символ \"#\"@0/0"},
+        {"code above 255", "Eng", "#255#256", "String(я) Error()",
+         "E:Недопустимый символ \"#256\"@4/0"},
+        {"language without name", "Eng", "language ; x", "Termination(;) Symbol(x)",
+         "E:Ожидается идентификатор языка@9/0"},
+        {"language unknown", "Eng", "language Fra; begin", "LBlock(begin)",
+         "E:Язык с именем \"Fra\" не найден@9/0"},
         {"language without semicolon", "Eng", "language Rus начало", "LBlock(начало)",
          "E:Отсутствует идентификатор(ы): ;@13/0"},
         {"language at end", "Eng", "language", "", "E:Ожидается идентификатор языка@8/0"},
@@ -164,7 +207,8 @@ TEST(ZarLex, Positions) {
     struct Want {
         TLexemeKind Kind;
         Integer Start, End, Line;
-    } want[] = {{lkSymbol, 0, 2, 0}, {lkString, 4, 9, 2}, {lkOperator, 10, 11, 2}, {lkSymbol, 14, 15, 4}};
+    } want[] = {
+        {lkSymbol, 0, 2, 0}, {lkString, 4, 9, 2}, {lkOperator, 10, 11, 2}, {lkSymbol, 14, 15, 4}};
     for (const Want& w : want) {
         const TLexeme& c = l.parser->Current;
         EXPECT_EQ(c.Kind, w.Kind);
@@ -180,36 +224,52 @@ TEST(ZarLex, Positions) {
 
 TEST(ZarLex, Directives) {
     const TLexCase cases[] = {
-        {"define and if", "Eng", "/$define DEBUG$/ /$if DEBUG|TEST$/ x /$else$/ y /$end$/ z", "Symbol(x) Symbol(z)", ""},
-        {"define zero", "Eng", "/$define DEBUG=0$/ /$if DEBUG|TEST$/ x /$else$/ y /$end$/ z", "Symbol(y) Symbol(z)", ""},
-        {"define empty value", "Eng", "/$define A=$/ /$if A$/ x /$else$/ y /$end$/", "Symbol(y)", ""},
+        {"define and if", "Eng", "/$define DEBUG$/ /$if DEBUG|TEST$/ x /$else$/ y /$end$/ z",
+         "Symbol(x) Symbol(z)", ""},
+        {"define zero", "Eng", "/$define DEBUG=0$/ /$if DEBUG|TEST$/ x /$else$/ y /$end$/ z",
+         "Symbol(y) Symbol(z)", ""},
+        {"define empty value", "Eng", "/$define A=$/ /$if A$/ x /$else$/ y /$end$/", "Symbol(y)",
+         ""},
         {"second name defined", "Eng", "/$define B = 2 $/ /$if A | B$/ x /$end$/", "Symbol(x)", ""},
         {"redefine", "Eng", "/$define A$/ /$define a=0$/ /$if A$/ x /$end$/ y", "Symbol(y)", ""},
         {"negation", "Eng", "/$define A$/ /$if !A$/ x /$else$/ y /$end$/", "Symbol(y)", ""},
-        {"negation with nothing defined", "Eng", "/$if !A$/ x /$end$/ /$if A$/ y /$end$/", "Symbol(x)", ""},
+        {"negation with nothing defined", "Eng", "/$if !A$/ x /$end$/ /$if A$/ y /$end$/",
+         "Symbol(x)", ""},
         {"empty condition", "Eng", "/$define A$/ /$if$/ x /$end$/ y", "Symbol(y)", ""},
-        {"nested skip", "Eng", "/$if A$/ a /$if B$/ b /$else$/ c /$end$/ d /$else$/ e /$end$/ f", "Symbol(e) Symbol(f)", ""},
-        {"nested taken", "Eng", "/$define A$/ /$if A$/ a /$if B$/ b /$else$/ c /$end$/ d /$else$/ e /$end$/ f",
+        {"nested skip", "Eng", "/$if A$/ a /$if B$/ b /$else$/ c /$end$/ d /$else$/ e /$end$/ f",
+         "Symbol(e) Symbol(f)", ""},
+        {"nested taken", "Eng",
+         "/$define A$/ /$if A$/ a /$if B$/ b /$else$/ c /$end$/ d /$else$/ e /$end$/ f",
          "Symbol(a) Symbol(c) Symbol(d) Symbol(f)", ""},
-        {"define ignored while skipping", "Eng", "/$if A$/ /$define B$/ /$end$/ /$if B$/ x /$end$/ y", "Symbol(y)", ""},
-        {"skip passes comments", "Eng", "/$if A$/ /* /$end$/ */ // /$end$/\n x /$end$/ y", "Symbol(y)", ""},
+        {"define ignored while skipping", "Eng",
+         "/$if A$/ /$define B$/ /$end$/ /$if B$/ x /$end$/ y", "Symbol(y)", ""},
+        {"skip passes comments", "Eng", "/$if A$/ /* /$end$/ */ // /$end$/\n x /$end$/ y",
+         "Symbol(y)", ""},
         {"skip does not see strings", "Eng", "/$if A$/ '/$end$/' x /$end$/", "String( x /$end$/)",
          "E:Незаконченная строка@17/0"},
         {"directive without closing", "Eng", "/$define A\nx /$if A\ny", "Symbol(x) Symbol(y)", ""},
-        {"directive at end of text", "Eng", "x /$end", "Symbol(x)", "E:Неверное определение \"end\"@2/0"},
-        {"end without if", "Eng", "x /$end$/ y", "Symbol(x) Symbol(y)", "E:Неверное определение \"end\"@2/0"},
-        {"else without if", "Rus", "x\n/$иначе$/ y", "Symbol(x) Symbol(y)", "E:Неверное определение \"иначе\"@2/1"},
+        {"directive at end of text", "Eng", "x /$end", "Symbol(x)",
+         "E:Неверное определение \"end\"@2/0"},
+        {"end without if", "Eng", "x /$end$/ y", "Symbol(x) Symbol(y)",
+         "E:Неверное определение \"end\"@2/0"},
+        {"else without if", "Rus", "x\n/$иначе$/ y", "Symbol(x) Symbol(y)",
+         "E:Неверное определение \"иначе\"@2/1"},
         {"open block", "Eng", "x\n/$if A$/ y\n", "Symbol(x)", "E:Блок определения не закрыт@2/1"},
-        {"russian directives", "Rus", "/$определить Д$/ /$если Д$/ a /$иначе$/ b /$конец$/", "Symbol(a)", ""},
+        {"russian directives", "Rus", "/$определить Д$/ /$если Д$/ a /$иначе$/ b /$конец$/",
+         "Symbol(a)", ""},
         {"russian words in english", "Eng", "/$если Д$/ a\nb", "Symbol(b)", ""},
-        {"blank after dollar", "Eng", "/$ W-$/", "Operator(/) Number($) Symbol(W) Operator(-) Number($) Operator(/)", ""},
-        {"word before F", "Eng", "/$B x$/", "Operator(/) Number($B) Symbol(x) Number($) Operator(/)", ""},
-        {"endif is no directive", "Eng", "/$endif$/", "Operator(/) Number($e) Symbol(ndif) Number($) Operator(/)", ""},
+        {"blank after dollar", "Eng", "/$ W-$/",
+         "Operator(/) Number($) Symbol(W) Operator(-) Number($) Operator(/)", ""},
+        {"word before F", "Eng", "/$B x$/",
+         "Operator(/) Number($B) Symbol(x) Number($) Operator(/)", ""},
+        {"endif is no directive", "Eng", "/$endif$/",
+         "Operator(/) Number($e) Symbol(ndif) Number($) Operator(/)", ""},
         {"define prefix", "Eng", "/$defineX$/ /$if x$/ a /$end$/", "Symbol(a)", ""},
         {"switch swallows its line", "Eng", "/$W-$/ a\nb", "Symbol(b)", ""},
         {"unknown switch", "Eng", "/$W-X+$/\na", "Symbol(a)", "H:Флаг \"X\" не известен@4/0"},
         // The messages go by the switches of Current, the lexeme before the directive.
-        {"unknown switch after H-", "Eng", "/$H-X+$/\na", "Symbol(a)", "H:Флаг \"X\" не известен@4/0"},
+        {"unknown switch after H-", "Eng", "/$H-X+$/\na", "Symbol(a)",
+         "H:Флаг \"X\" не известен@4/0"},
         {"unknown switch filtered", "Eng", "/$H-$/ \na /$X+$/\nb", "Symbol(a) Symbol(b)", ""},
     };
     RunCases(cases, std::size(cases));
@@ -276,11 +336,13 @@ TEST(ZarLex, DefineHookAndList) {
 
 TEST(ZarLex, CompilerPredefines) {
     struct TOpen : TABLCompiler {
-        using TABLCompiler::TABLCompiler;
         using TABLCompiler::OpenParser;
+        using TABLCompiler::TABLCompiler;
     } c(nullptr);
     c.OnPredefine = [](TObject*, const AnsiString& name) { return name == "HOSTDEF"; };
-    c.OpenParser(A("language Eng; /$if !ZAR30$/ a /$end$/ /$if zar20$/ b /$end$/ /$if HOSTDEF$/ c /$end$/ /$if X$/ d /$end$/"));
+    c.OpenParser(
+        A("language Eng; /$if !ZAR30$/ a /$end$/ /$if zar20$/ b /$end$/ /$if HOSTDEF$/ c /$end$/ "
+          "/$if X$/ d /$end$/"));
     std::string got;
     while (!c.Parser()->AtEnd) {
         got += c.Parser()->Current.Text;

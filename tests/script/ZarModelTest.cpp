@@ -11,8 +11,10 @@ namespace {
 struct ZarModelType : ::testing::Test {
     TABLTypeDef Type{"Ledger", 0x10008};
     void SetUp() override {
-        const struct { const char* Name; Integer Value; } members[] = {
-            {"Items", 2}, {"Баланс"_z, 3}, {"Count", 1}};
+        const struct {
+            const char* Name;
+            Integer Value;
+        } members[] = {{"Items", 2}, {"Баланс"_z, 3}, {"Count", 1}};
         for (const auto& m : members) {
             TABLMemberDef* d = nullptr;
             ASSERT_TRUE(Type.NewMember(m.Name, d));
@@ -43,8 +45,10 @@ TEST_F(ZarModelType, MembersByNameAndNumber) {
             EXPECT_EQ(m->Name, c.Found) << c.Label;
         }
     }
-    struct NumCase { Integer Number; const char* Found; } nums[] = {
-        {1, "Count"}, {3, "Баланс"_z}, {0, nullptr}, {4, nullptr}, {-1, nullptr}};
+    struct NumCase {
+        Integer Number;
+        const char* Found;
+    } nums[] = {{1, "Count"}, {3, "Баланс"_z}, {0, nullptr}, {4, nullptr}, {-1, nullptr}};
     for (const NumCase& c : nums) {
         TABLMemberDef* m = Type.FindBy(c.Number);
         EXPECT_EQ(m ? m->Name : AnsiString("<none>"), c.Found ? c.Found : "<none>") << c.Number;
@@ -167,8 +171,10 @@ TEST(ZarModel, ConstantsKeepTheirFirstValue) {
 
 TEST(ZarModel, ConstListInBothOrders) {
     TABLConstList list;
-    const struct { const char* Name; Integer Pos; } refs[] = {
-        {"b", 5}, {"a", 9}, {"c", 5}, {"d", 1}};
+    const struct {
+        const char* Name;
+        Integer Pos;
+    } refs[] = {{"b", 5}, {"a", 9}, {"c", 5}, {"d", 1}};
     for (const auto& r : refs) list.Add(r.Name, r.Pos);
     auto names = [&] {
         AnsiString s;
@@ -182,8 +188,10 @@ TEST(ZarModel, ConstListInBothOrders) {
     list.SortByPosition();
     EXPECT_EQ(list.Get(0)->Name, "d");
     EXPECT_EQ(list.Get(3)->Name, "a");
-    struct Case { Integer Pos; const char* Found; } cases[] = {
-        {1, "d"}, {9, "a"}, {0, nullptr}, {10, nullptr}, {6, nullptr}};
+    struct Case {
+        Integer Pos;
+        const char* Found;
+    } cases[] = {{1, "d"}, {9, "a"}, {0, nullptr}, {10, nullptr}, {6, nullptr}};
     for (const Case& c : cases) {
         TABLConstRef* r = list.FindBy(c.Pos);
         EXPECT_EQ(r ? r->Name : AnsiString("<none>"), c.Found ? c.Found : "<none>") << c.Pos;
@@ -306,10 +314,7 @@ TEST(ZarModel, TransTypesReplaceByLow16Bits) {
     } cases[] = {
         {8, true, 0x20008},        // the later entry replaced the first
         {0x70008, true, 0x20008},  // only the low 16 bits of the key count
-        {9, true, 0x10009},
-        {0xFFFF, true, 0x3FFFF},
-        {10, false, 0},
-        {0, false, 0},
+        {9, true, 0x10009},       {0xFFFF, true, 0x3FFFF}, {10, false, 0}, {0, false, 0},
     };
     for (const Case& c : cases) {
         Integer v = 0;

@@ -19,8 +19,12 @@ namespace {
 
 // Every reading of the test clock is 10 ticks after the previous one; 1000 ticks a second.
 Int64 gTicks = 0;
-Int64 TestClock() { return gTicks += 10; }
-Int64 TestFrequency() { return 1000; }
+Int64 TestClock() {
+    return gTicks += 10;
+}
+Int64 TestFrequency() {
+    return 1000;
+}
 
 class Profiler : public ::testing::Test {
 protected:
@@ -75,7 +79,8 @@ AnsiString Pad(const AnsiString& s, size_t width) {
     return s.size() < width ? s + AnsiString(width - s.size(), ' ') : s;
 }
 AnsiString Cost(Integer hits, double self, double selfPct, double total, double totalPct) {
-    return Format(" %6d %6.0f %-2s %4.0f%% %6.0f %-2s %4.0f%%", {hits, self, "ms", selfPct, total, "ms", totalPct});
+    return Format(" %6d %6.0f %-2s %4.0f%% %6.0f %-2s %4.0f%%",
+                  {hits, self, "ms", selfPct, total, "ms", totalPct});
 }
 
 TEST_F(Profiler, ReportOfOneCallUnderTheTestClock) {
@@ -280,7 +285,18 @@ TEST_F(Profiler, DamagedFilesRaiseAndLoadNothing) {
     TBytes good;
     good.I32(Integer(0xD4CED0CF)).I32(0x00020000);
     good.I32(1).I32(48).I32(1).I32(7).I32(7).I32(0).I32(0).I32(0).I32(1).I32(0).I64(5).I64(5);
-    good.I32(2).I32(4 + 41 + 1).I32(1).I32(1).I32(0).I32(0).I32(0).I32(0).I32(1).I64(5).I64(5).Name("z");
+    good.I32(2)
+        .I32(4 + 41 + 1)
+        .I32(1)
+        .I32(1)
+        .I32(0)
+        .I32(0)
+        .I32(0)
+        .I32(0)
+        .I32(1)
+        .I64(5)
+        .I64(5)
+        .Name("z");
     good.I32(9).I32(3);
     good.b += "abc";  // an unknown block is skipped
     TClientDataSet nodes(nullptr), zones(nullptr);
@@ -317,7 +333,8 @@ TEST_F(Profiler, DamagedFilesRaiseAndLoadNothing) {
         {"zone count too large", patch(zoneBlock + 8, 1000000), "Incorect zar profiler format"},
         {"zone name past its block", patch(zoneBlock + 4, 4 + 41), "Incorect zar profiler format"},
         {"zone block with bytes left", patch(zoneBlock + 8, 0), "Incorect zar profiler format"},
-        {"file cut inside a block", good.b.substr(0, zoneBlock + 20), "Incorect zar profiler format"},
+        {"file cut inside a block", good.b.substr(0, zoneBlock + 20),
+         "Incorect zar profiler format"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,7 +363,9 @@ TEST_F(Profiler, AFreedProcessorsNodesBecomeZonesAndAreNeverMetAgain) {
     prof_->PROFILE_BEGIN(false);
     {
         TProcessor first(nullptr);
-        first.OnGetProfName = [](TProcessor*, Cardinal, Cardinal, Cardinal) { return AnsiString("first"); };
+        first.OnGetProfName = [](TProcessor*, Cardinal, Cardinal, Cardinal) {
+            return AnsiString("first");
+        };
         LoadImage(first, image);
         first.Execute();
         EXPECT_EQ(prof_->ProcessorId(&first), 1u);
@@ -404,7 +423,8 @@ TEST_F(Profiler, TimeUnitsAndTheCounterCost) {
         const char* unit;
     };
     // 1000 ticks a second: thresholds 1000 (s), 1 (ms), 0.001 (us).
-    const Case cases[] = {{1001, "s"}, {1000, "ms"}, {2, "ms"}, {1, "us"}, {0.0011, "us"}, {0.001, "ns"}, {0, "ns"}};
+    const Case cases[] = {{1001, "s"},    {1000, "ms"},  {2, "ms"}, {1, "us"},
+                          {0.0011, "us"}, {0.001, "ns"}, {0, "ns"}};
     for (const Case& c : cases) EXPECT_EQ(prof_->GetTimeUnit(c.ticks).Name, c.unit) << c.ticks;
     // 10000 readings between two readings, each 10 ticks apart.
     EXPECT_DOUBLE_EQ(prof_->GetQpcTickCount(), 10.0 * 10001 / 10001);

@@ -5,7 +5,9 @@
 
 namespace {
 
-AnsiString A(const char* utf8) { return AnsiFromUtf8(utf8); }
+AnsiString A(const char* utf8) {
+    return AnsiFromUtf8(utf8);
+}
 
 TEST(ZarTokens, Vocabularies) {
     struct Op {
@@ -15,28 +17,17 @@ TEST(ZarTokens, Vocabularies) {
         bool Binary;
         bool Unary;
     } ops[] = {
-        {"AND", "И", 1, true, false},
-        {"OR", "ИЛИ", 0, true, false},
-        {"XOR", "ИсклИЛИ", 0, true, false},
-        {"&", "&", 1, true, false},
-        {"|", "|", 0, true, false},
-        {"=", "=", 2, true, false},
-        {"<>", "<>", 2, true, false},
-        {"<", "<", 2, true, false},
-        {">", ">", 2, true, false},
-        {"<=", "<=", 2, true, false},
-        {">=", ">=", 2, true, false},
-        {"+", "+", 3, true, true},
-        {"-", "-", 3, true, true},
-        {"*", "*", 4, true, false},
-        {"/", "/", 4, true, false},
-        {"MOD", "ОСТ", 4, true, false},
-        {"DIV", "ЦЕЛ", 4, true, false},
-        {"NOT", "НЕ", 255, false, true},
-        {"!", "!", 255, false, true},
-        {"in", "ВХОДИТ", 4, true, false},
-        {"<<", "<<", 0, true, false},
-        {">>", ">>", 0, true, false},
+        {"AND", "И", 1, true, false},       {"OR", "ИЛИ", 0, true, false},
+        {"XOR", "ИсклИЛИ", 0, true, false}, {"&", "&", 1, true, false},
+        {"|", "|", 0, true, false},         {"=", "=", 2, true, false},
+        {"<>", "<>", 2, true, false},       {"<", "<", 2, true, false},
+        {">", ">", 2, true, false},         {"<=", "<=", 2, true, false},
+        {">=", ">=", 2, true, false},       {"+", "+", 3, true, true},
+        {"-", "-", 3, true, true},          {"*", "*", 4, true, false},
+        {"/", "/", 4, true, false},         {"MOD", "ОСТ", 4, true, false},
+        {"DIV", "ЦЕЛ", 4, true, false},     {"NOT", "НЕ", 255, false, true},
+        {"!", "!", 255, false, true},       {"in", "ВХОДИТ", 4, true, false},
+        {"<<", "<<", 0, true, false},       {">>", ">>", 0, true, false},
     };
     struct Pair {
         const char* Eng;
@@ -83,12 +74,8 @@ TEST(ZarTokens, Vocabularies) {
         {"define", "определить"},
     };
     Pair types[] = {
-        {"void", "БезТипа"},
-        {"integer", "Целое"},
-        {"float", "Дробное"},
-        {"string", "Строка"},
-        {"object", "Объект"},
-        {"oleobject", "ВнешнийОбъект"},
+        {"void", "БезТипа"},        {"integer", "Целое"}, {"float", "Дробное"},
+        {"string", "Строка"},       {"object", "Объект"}, {"oleobject", "ВнешнийОбъект"},
         {"Interface", "Интерфейс"},
     };
     Pair procs[] = {
@@ -168,12 +155,15 @@ TEST(ZarTokens, MessageTexts) {
         {"_SExpectedIdentifiers", _SExpectedIdentifiers, "Отсутствует идентификатор(ы): %s"},
         {"_SSymbolExpected", _SSymbolExpected, "Значение отсутствует"},
         {"_errExpExpected", _errExpExpected, "Ожидается выражение"},
-        {"_SSymbolOrOperationExpected", _SSymbolOrOperationExpected, "Значение или операция отсутствует"},
+        {"_SSymbolOrOperationExpected", _SSymbolOrOperationExpected,
+         "Значение или операция отсутствует"},
         {"_SOperationExpected", _SOperationExpected, "Операция отсутствует"},
         {"_SNotUnaryOperation", _SNotUnaryOperation, "Операция \"%s\" не является одноместной"},
         {"_SNotBinaryOperation", _SNotBinaryOperation, "Операция \"%s\" не является двухместной"},
-        {"_SInvalidUnaryOperation", _SInvalidUnaryOperation, "Неверная одноместная операция \"%s\""},
-        {"_SInvalidBinaryOperation", _SInvalidBinaryOperation, "Неверная двуместная операция \"%s\""},
+        {"_SInvalidUnaryOperation", _SInvalidUnaryOperation,
+         "Неверная одноместная операция \"%s\""},
+        {"_SInvalidBinaryOperation", _SInvalidBinaryOperation,
+         "Неверная двуместная операция \"%s\""},
         {"_SFirstAgrMustNotSet", _SFirstAgrMustNotSet, "Первый аргумент не может быть множеством"},
         {"_SInvalidIdentifier", _SInvalidIdentifier, "Неверный идентификатор \"%s\""},
         {"_SUnknownIdentifier", _SUnknownIdentifier, "Неизвестный идентификатор \"%s\""},
@@ -183,34 +173,52 @@ TEST(ZarTokens, MessageTexts) {
         {"_SInvalidType", _SInvalidType, "Неверный тип"},
         {"_SObjTypeIndexReserved", _SObjTypeIndexReserved, "Индекс %d типа \"%s\" зарезервирован"},
         {"_SInternalError", _SInternalError, "Ошибка компилятора (%d)"},
-        {"_SCantAssignLeftPart", _SCantAssignLeftPart, "Невозможно присвоить значение левой части выражения"},
+        {"_SCantAssignLeftPart", _SCantAssignLeftPart,
+         "Невозможно присвоить значение левой части выражения"},
         {"_SCantGetAddressOf", _SCantGetAddressOf, "Невозможно получить адрес переменной \"%s\""},
         {"_SWithError", _SWithError, "Объект не найден"},
         {"_SInvalidParamCount", _SInvalidParamCount, "Неверное число параметров"},
         {"_SInvalidParamCount1", _SInvalidParamCount1, "Неверное число параметров. Должно быть %d"},
-        {"_SInvalidParamCount2", _SInvalidParamCount2, "Неверное число параметров. Должно быть от %d до %d"},
+        {"_SInvalidParamCount2", _SInvalidParamCount2,
+         "Неверное число параметров. Должно быть от %d до %d"},
         {"_SVarMustNotHasParams", _SVarMustNotHasParams, "Переменная не должна иметь параметров"},
         {"_SHasnotDefaultProp", _SHasnotDefaultProp, "Объект не имеет свойства по умолчанию"},
-        {"_errNeedStatic", _errNeedStatic, "Использование %s возможно только в статическом контексте"},
+        {"_errNeedStatic", _errNeedStatic,
+         "Использование %s возможно только в статическом контексте"},
         {"_errNonStatic", _errNonStatic, "Использование %s невозможно в статическом контексте"},
         {"_errStaticCast", _errStaticCast, "Типизация статическим типом %s невозможна"},
         {"_SNotInCircleBlock", _SNotInCircleBlock, "Цикл отсутствует"},
-        {"_SCantUseBreakInTryBlock", _SCantUseBreakInTryBlock, "Нельзя прерывать цикл в при обработке исключительных ситуаций"},
-        {"_ErrMsgInvalidForwardDeclaration", _ErrMsgInvalidForwardDeclaration, "Объявление функции \"%s\" отличается от предыдущего"},
-        {"_ErrMsgForwardNotFound", _ErrMsgForwardNotFound, "Функция \"%s\", объявленная как будущая, не найдена"},
-        {"_ErrMsgConstRedeclared", _ErrMsgConstRedeclared, "Константа с именем \"%s\" уже определена в текущем модуле"},
-        {"_errVarInitType", _errVarInitType, "Ошибка инициализации переменной \"%s\" значением типа %d: %s"},
+        {"_SCantUseBreakInTryBlock", _SCantUseBreakInTryBlock,
+         "Нельзя прерывать цикл в при обработке исключительных ситуаций"},
+        {"_ErrMsgInvalidForwardDeclaration", _ErrMsgInvalidForwardDeclaration,
+         "Объявление функции \"%s\" отличается от предыдущего"},
+        {"_ErrMsgForwardNotFound", _ErrMsgForwardNotFound,
+         "Функция \"%s\", объявленная как будущая, не найдена"},
+        {"_ErrMsgConstRedeclared", _ErrMsgConstRedeclared,
+         "Константа с именем \"%s\" уже определена в текущем модуле"},
+        {"_errVarInitType", _errVarInitType,
+         "Ошибка инициализации переменной \"%s\" значением типа %d: %s"},
         {"_errInclude", _errInclude, "Ошибка включения файла \"%s\": %s"},
-        {"_WarnMsgDuplicateIdentificator", _WarnMsgDuplicateIdentificator, "В модуле объявлена %s и %s с одинаковым именем \"%s\""},
-        {"_WarnMsgLocalConstConflict", _WarnMsgLocalConstConflict, "Локальная константа \"%s\" пересекается с уже использованной внешней константой \"%s\". Перенесите объявление локальной константы в начало модуля."},
+        {"_WarnMsgDuplicateIdentificator", _WarnMsgDuplicateIdentificator,
+         "В модуле объявлена %s и %s с одинаковым именем \"%s\""},
+        {"_WarnMsgLocalConstConflict", _WarnMsgLocalConstConflict,
+         "Локальная константа \"%s\" пересекается с уже использованной внешней константой \"%s\". "
+         "Перенесите объявление локальной константы в начало модуля."},
         {"_WarnUnsafeCast", _WarnUnsafeCast, "Опасное приведение типов (%s как %s)"},
-        {"_WarnLastErrorIsUndefined", _WarnLastErrorIsUndefined, "Текущий контекст ошибки не определен, т.к. вызов находится вне блока обработки ошибки \"неудача\""},
-        {"_warnDeprecated", _warnDeprecated, "Данный вызов не рекомендуется использовать (deprecated)"},
+        {"_WarnLastErrorIsUndefined", _WarnLastErrorIsUndefined,
+         "Текущий контекст ошибки не определен, т.к. вызов находится вне блока обработки ошибки "
+         "\"неудача\""},
+        {"_warnDeprecated", _warnDeprecated,
+         "Данный вызов не рекомендуется использовать (deprecated)"},
         {"_warnObsolete", _warnObsolete, "Данный вызов устарел и будет проигнорирован (obsolete)"},
-        {"_WarnMsgMultilingualIdentifier", _WarnMsgMultilingualIdentifier, "В имени %s \"%s\" содержится неудачное соченание разноязыковых символов"},
-        {"_HintMsgGlobalVariableNeverUsed", _HintMsgGlobalVariableNeverUsed, "Объявленная глобальная переменная \"%s\" нигде не используется"},
-        {"_HintMsgLocalVariableNeverUsed", _HintMsgLocalVariableNeverUsed, "Объявленная в функции \"%s\" локальная переменная \"%s\" нигде не используется"},
-        {"_HintMsgTextAfterEndIgnored", _HintMsgTextAfterEndIgnored, "Текст после конца программы игнорирован компилятором"},
+        {"_WarnMsgMultilingualIdentifier", _WarnMsgMultilingualIdentifier,
+         "В имени %s \"%s\" содержится неудачное соченание разноязыковых символов"},
+        {"_HintMsgGlobalVariableNeverUsed", _HintMsgGlobalVariableNeverUsed,
+         "Объявленная глобальная переменная \"%s\" нигде не используется"},
+        {"_HintMsgLocalVariableNeverUsed", _HintMsgLocalVariableNeverUsed,
+         "Объявленная в функции \"%s\" локальная переменная \"%s\" нигде не используется"},
+        {"_HintMsgTextAfterEndIgnored", _HintMsgTextAfterEndIgnored,
+         "Текст после конца программы игнорирован компилятором"},
         {"_ErrMsgSemaphore", _ErrMsgSemaphore, "Ошибка при обращении к семафору"},
     };
     for (const Msg& m : msgs) EXPECT_EQ(m.Res.Str(), A(m.Text)) << m.Name;
@@ -298,7 +306,8 @@ TEST(ZarTokens, BuildZARCode) {
         bool Assign;
         const char* Want;
     } cases[] = {
-        {"eng assign", &EngZARTokens(), "Calc", "2*X", true, "Calc:void;\r\nbegin\r\nCalc:=2*X\r\nend."},
+        {"eng assign", &EngZARTokens(), "Calc", "2*X", true,
+         "Calc:void;\r\nbegin\r\nCalc:=2*X\r\nend."},
         {"rus assign", &RusZARTokens(), "Calc", "2*X", true,
          "Calc:БезТипа;\r\nначало\r\nCalc:=2*X\r\nконец."},
         {"main set", nullptr, "Calc", "2*X", false, "Calc:БезТипа;\r\nначало\r\n2*X\r\nконец."},
@@ -368,7 +377,8 @@ TEST(ZarSymbols, ComparersAndLookups) {
     list.Add(rec(0, "Бета", 10));
     list.Add(rec(2, "Яблоко", 13));
     ASSERT_EQ(list.ItemCount(), 5);
-    for (Integer i = 1; i < list.ItemCount(); ++i) EXPECT_LT(ZARCmpItem(*list.Item(i - 1), *list.Item(i)), 0) << i;
+    for (Integer i = 1; i < list.ItemCount(); ++i)
+        EXPECT_LT(ZARCmpItem(*list.Item(i - 1), *list.Item(i)), 0) << i;
     EXPECT_EQ(list.FindLocal(1, A("ИТОГ"))->Address, 12);
     EXPECT_EQ(list.FindLocal(0, A("итог"))->Address, 30);
     EXPECT_EQ(list.FindLocal(1, A("Бета")), nullptr);

@@ -47,15 +47,17 @@ protected:
         }
         admin_.Create(params_);
         admin_.ExecuteImmediate(
-            "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), AMOUNT NUMERIC(18,2))");
+            "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), AMOUNT "
+            "NUMERIC(18,2))");
         sql_ = new TSqlAppServer(params_);
         server = ComPtr<IAppServer>(sql_);
         db = ComPtr<IDBSupport>();
         ASSERT_EQ(server->QueryInterface(IDBSupport::IID(), db.PutVoid()), S_OK);
     }
     void Fill(Integer n) {
-        admin_.ExecuteImmediate("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(n) +
-                                ") DO BEGIN INSERT INTO T VALUES (:I, 'N' || :I, :I * 1.5); I = I + 1; END END");
+        admin_.ExecuteImmediate(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(n) +
+            ") DO BEGIN INSERT INTO T VALUES (:I, 'N' || :I, :I * 1.5); I = I + 1; END END");
     }
     std::vector<std::vector<Variant>> Query(const AnsiString& sql) { return FbRows(admin_, sql); }
     std::string Names() {
@@ -66,7 +68,8 @@ protected:
         }
         return r;
     }
-    void Attach(TClientDataSet& cds, const char* name, const AnsiString& text, Integer packet = -1) {
+    void Attach(TClientDataSet& cds, const char* name, const AnsiString& text,
+                Integer packet = -1) {
         cds.SetAppServer(server);
         cds.SetProviderName(name);
         cds.SetCommandText(text);
@@ -92,10 +95,19 @@ TEST(DataServerText, NamedParamsRewrite) {
         std::vector<AnsiString> names;
     };
     const Case cases[] = {
-        {"names", "select * from t where a = :a and b=:B", "select * from t where a = ? and b=?", {"a", "B"}},
+        {"names",
+         "select * from t where a = :a and b=:B",
+         "select * from t where a = ? and b=?",
+         {"a", "B"}},
         {"positional kept", "a = ? and b = :b", "a = ? and b = ?", {"", "b"}},
-        {"string literal", "where s = ':x' and t = 'it''s :y'", "where s = ':x' and t = 'it''s :y'", {}},
-        {"quoted identifier", "select \":x\" from t where a=:a", "select \":x\" from t where a=?", {"a"}},
+        {"string literal",
+         "where s = ':x' and t = 'it''s :y'",
+         "where s = ':x' and t = 'it''s :y'",
+         {}},
+        {"quoted identifier",
+         "select \":x\" from t where a=:a",
+         "select \":x\" from t where a=?",
+         {"a"}},
         {"line comment", "a = 1 -- :x\nand b = :b", "a = 1 -- :x\nand b = ?", {"b"}},
         {"comment at the end", "a = :a -- :x", "a = ? -- :x", {"a"}},
         {"block comment", "a /* :x\n:y */ = :a", "a /* :x\n:y */ = ?", {"a"}},
@@ -120,9 +132,17 @@ TEST(DataServerText, PlainIdentifiers) {
         bool ok;
     };
     const Case cases[] = {
-        {"G", true}, {"G_KEY$1", true}, {AnsiString(63, 'A'), true}, {AnsiString(64, 'A'), false},
-        {"", false}, {"1G", false}, {"_G", false}, {"G-1", false}, {"G\"; DROP TABLE T", false},
-        {"G 1", false}, {"Г"_a, false},
+        {"G", true},
+        {"G_KEY$1", true},
+        {AnsiString(63, 'A'), true},
+        {AnsiString(64, 'A'), false},
+        {"", false},
+        {"1G", false},
+        {"_G", false},
+        {"G-1", false},
+        {"G\"; DROP TABLE T", false},
+        {"G 1", false},
+        {"Г"_a, false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsPlainIdentifier(c.name), c.ok) << c.name;
 }
@@ -133,7 +153,11 @@ TEST_P(DataServer, PacketsOnDemand) {
         bool allAfterOpen;
     };
     // Both edges of a packet: one row short of it, exactly it, one more.
-    const Case cases[] = {{0, 0, true}, {999, 999, true}, {1000, 1000, true}, {1001, 1000, false}, {2500, 1000, false}};
+    const Case cases[] = {{0, 0, true},
+                          {999, 999, true},
+                          {1000, 1000, true},
+                          {1001, 1000, false},
+                          {2500, 1000, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows);
         admin_.ExecuteImmediate("DELETE FROM T");
@@ -159,12 +183,16 @@ TEST_P(DataServer, PacketsOnDemand) {
 
 TEST_P(DataServer, MetadataAndTypes) {
     admin_.ExecuteImmediate(
-        "CREATE TABLE TY (C CHAR(5), V VARCHAR(7), S SMALLINT, I INTEGER, B BIGINT, F FLOAT, D DOUBLE PRECISION, "
-        "N2 NUMERIC(18,2), N4 NUMERIC(9,4), N6 NUMERIC(18,6), DT DATE, TM TIME, TS TIMESTAMP, BO BOOLEAN, "
+        "CREATE TABLE TY (C CHAR(5), V VARCHAR(7), S SMALLINT, I INTEGER, B BIGINT, F FLOAT, D "
+        "DOUBLE PRECISION, "
+        "N2 NUMERIC(18,2), N4 NUMERIC(9,4), N6 NUMERIC(18,6), DT DATE, TM TIME, TS TIMESTAMP, BO "
+        "BOOLEAN, "
         "M BLOB SUB_TYPE TEXT, BL BLOB SUB_TYPE BINARY)");
     admin_.ExecuteImmediate(
-        "INSERT INTO TY VALUES ('ab', 'Привет', -32768, 2147483647, -9223372036854775808, 0.5, -1.5e300, "
-        "12345678901234.56, -0.0001, 1.234567, '0001-01-01', '23:59:59.999', '9999-12-31 23:59:59.999', TRUE, "
+        "INSERT INTO TY VALUES ('ab', 'Привет', -32768, 2147483647, -9223372036854775808, 0.5, "
+        "-1.5e300, "
+        "12345678901234.56, -0.0001, 1.234567, '0001-01-01', '23:59:59.999', '9999-12-31 "
+        "23:59:59.999', TRUE, "
         "'текст', x'00FF10')"_a);
     struct Case {
         const char* field;
@@ -180,16 +208,25 @@ TEST_P(DataServer, MetadataAndTypes) {
         {"B", ftLargeint, 0, [](const TField* f) { return f->AsLargeInt() == INT64_MIN; }},
         {"F", ftFloat, 0, [](const TField* f) { return f->AsFloat() == 0.5; }},
         {"D", ftFloat, 0, [](const TField* f) { return f->AsFloat() == -1.5e300; }},
-        {"N2", ftBCD, 2, [](const TField* f) { return f->AsCurrency().Raw() == 123456789012345600LL; }},
+        {"N2", ftBCD, 2,
+         [](const TField* f) { return f->AsCurrency().Raw() == 123456789012345600LL; }},
         {"N4", ftBCD, 4, [](const TField* f) { return f->AsCurrency().Raw() == -1; }},
-        {"N6", ftFloat, 0, [](const TField* f) { return std::abs(f->AsFloat() - 1.234567) < 1e-12; }},
+        {"N6", ftFloat, 0,
+         [](const TField* f) { return std::abs(f->AsFloat() - 1.234567) < 1e-12; }},
         {"DT", ftDate, 0, [](const TField* f) { return f->AsDateTime() == EncodeDate(1, 1, 1); }},
-        {"TM", ftTime, 0, [](const TField* f) { return std::abs(f->AsDateTime() - EncodeTime(23, 59, 59, 999)) < 1e-9; }},
+        {"TM", ftTime, 0,
+         [](const TField* f) {
+             return std::abs(f->AsDateTime() - EncodeTime(23, 59, 59, 999)) < 1e-9;
+         }},
         {"TS", ftDateTime, 0,
-         [](const TField* f) { return std::abs(f->AsDateTime() - (EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 999))) < 1e-6; }},
+         [](const TField* f) {
+             return std::abs(f->AsDateTime() -
+                             (EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 999))) < 1e-6;
+         }},
         {"BO", ftBoolean, 0, [](const TField* f) { return f->AsBoolean(); }},
         {"M", ftMemo, 0, [](const TField* f) { return f->AsString() == "текст"_a; }},
-        {"BL", ftBlob, 0, [](const TField* f) { return f->AsString() == AnsiString("\x00\xff\x10", 3); }},
+        {"BL", ftBlob, 0,
+         [](const TField* f) { return f->AsString() == AnsiString("\x00\xff\x10", 3); }},
     };
     TReleasingDataSet cds;
     Attach(cds, "TY", "TY");  // a bare table name
@@ -206,9 +243,11 @@ TEST_P(DataServer, MetadataAndTypes) {
     }
     // The same values written back through an insert come back the same.
     std::vector<Variant> values;
-    for (Integer i = 0; i < cds.FieldCount(); ++i) values.push_back(cds.Fields()->Fields(i)->AsVariant());
+    for (Integer i = 0; i < cds.FieldCount(); ++i)
+        values.push_back(cds.Fields()->Fields(i)->AsVariant());
     cds.Append();
-    for (Integer i = 0; i < cds.FieldCount(); ++i) cds.Fields()->Fields(i)->SetAsVariant(values[size_t(i)]);
+    for (Integer i = 0; i < cds.FieldCount(); ++i)
+        cds.Fields()->Fields(i)->SetAsVariant(values[size_t(i)]);
     cds.Post();
     ASSERT_EQ(cds.ApplyUpdates(0), 0);
     cds.Close();
@@ -246,7 +285,9 @@ TEST_P(DataServer, CommandsThatCannotOpen) {
         }
         EXPECT_FALSE(cds.Active());
     }
-    EXPECT_EQ(Query("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T'")[0][0].AsInteger(), 1);
+    EXPECT_EQ(
+        Query("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T'")[0][0].AsInteger(),
+        1);
 }
 
 TEST_P(DataServer, ParametersByPositionAndName) {
@@ -259,13 +300,27 @@ TEST_P(DataServer, ParametersByPositionAndName) {
         std::vector<Integer> ids;
     };
     const Case cases[] = {
-        {"by position", "SELECT ID FROM T WHERE ID >= ? AND ID <= ? ORDER BY ID", {{"A", Variant(2)}, {"B", Variant(3)}}, {2, 3}},
-        {"by name, any case", "SELECT ID FROM T WHERE ID >= :lo AND ID <= :HI ORDER BY ID",
-         {{"HI", Variant(2)}, {"LO", Variant(1)}}, {1, 2}},
-        {"a name twice", "SELECT ID FROM T WHERE ID = :k OR ID = :k + 1 ORDER BY ID", {{"K", Variant(1)}}, {1, 2}},
+        {"by position",
+         "SELECT ID FROM T WHERE ID >= ? AND ID <= ? ORDER BY ID",
+         {{"A", Variant(2)}, {"B", Variant(3)}},
+         {2, 3}},
+        {"by name, any case",
+         "SELECT ID FROM T WHERE ID >= :lo AND ID <= :HI ORDER BY ID",
+         {{"HI", Variant(2)}, {"LO", Variant(1)}},
+         {1, 2}},
+        {"a name twice",
+         "SELECT ID FROM T WHERE ID = :k OR ID = :k + 1 ORDER BY ID",
+         {{"K", Variant(1)}},
+         {1, 2}},
         {"Cyrillic value", "SELECT ID FROM T WHERE NAME = :n", {{"N", Variant("Щука"_a)}}, {2}},
-        {"Russian case rules on the server", "SELECT ID FROM T WHERE UPPER(NAME) = ?", {{"N", Variant("ЩУКА"_a)}}, {2}},
-        {"marker inside a literal", "SELECT ID FROM T WHERE NAME <> ':n' AND ID = :id", {{"ID", Variant(3)}}, {3}},
+        {"Russian case rules on the server",
+         "SELECT ID FROM T WHERE UPPER(NAME) = ?",
+         {{"N", Variant("ЩУКА"_a)}},
+         {2}},
+        {"marker inside a literal",
+         "SELECT ID FROM T WHERE NAME <> ':n' AND ID = :id",
+         {{"ID", Variant(3)}},
+         {3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,7 +347,9 @@ TEST_P(DataServer, ExecuteAnswersRowsAffectedAndOutputs) {
     cds.BeforeExecute = [](TObject*, Variant& owner) {
         owner = VarArrayOf({VarArrayOf({Variant("rowsaffected"), Variant(0)})});
     };
-    cds.AfterExecute = [&](TObject*, Variant& owner) { seen = OwnerDataGet(owner, "RowsAffected"); };
+    cds.AfterExecute = [&](TObject*, Variant& owner) {
+        seen = OwnerDataGet(owner, "RowsAffected");
+    };
     cds.Execute();
     EXPECT_EQ(seen.AsInteger(), 3);
     EXPECT_EQ(Names(), "1:N1 2:N2 3:новое 4:новое 5:новое"_a);
@@ -327,8 +384,10 @@ TEST_P(DataServer, ApplyUpdatesWithAConflict) {
     admin_.ExecuteImmediate("DELETE FROM T WHERE ID = 3");
 
     std::vector<std::string> errors;
-    cds.OnReconcileError = [&](TClientDataSet* ds, EReconcileError& E, TUpdateKind kind, TReconcileAction& action) {
-        errors.push_back(E.Message() + "/" + std::to_string(kind) + "/" + ds->FieldByName("ID")->AsString());
+    cds.OnReconcileError = [&](TClientDataSet* ds, EReconcileError& E, TUpdateKind kind,
+                               TReconcileAction& action) {
+        errors.push_back(E.Message() + "/" + std::to_string(kind) + "/" +
+                         ds->FieldByName("ID")->AsString());
         action = raCancel;
     };
     EXPECT_EQ(cds.ApplyUpdates(-1), 1);
@@ -344,13 +403,14 @@ TEST_P(DataServer, ApplyUpdatesWithAConflict) {
     cds.Delete();
     admin_.ExecuteImmediate("DELETE FROM T WHERE ID = 4");
     errors.clear();
-    cds.OnReconcileError = [&](TClientDataSet*, EReconcileError& E, TUpdateKind, TReconcileAction& action) {
+    cds.OnReconcileError = [&](TClientDataSet*, EReconcileError& E, TUpdateKind,
+                               TReconcileAction& action) {
         errors.push_back(E.Message());
         action = raSkip;
     };
     EXPECT_EQ(cds.ApplyUpdates(0), 1);
     EXPECT_EQ(Names(), "1:один 9:девять"_a);  // undone: row 1 keeps its old name
-    EXPECT_EQ(cds.ChangeCount(), 2);           // and both changes stay in the log
+    EXPECT_EQ(cds.ChangeCount(), 2);          // and both changes stay in the log
 }
 
 TEST_P(DataServer, LockConflictsFailTheRowWithTheServersCode) {
@@ -370,7 +430,8 @@ TEST_P(DataServer, LockConflictsFailTheRowWithTheServersCode) {
     }
     AnsiString message;
     Integer code = 0;
-    cds.OnReconcileError = [&](TClientDataSet*, EReconcileError& E, TUpdateKind, TReconcileAction& action) {
+    cds.OnReconcileError = [&](TClientDataSet*, EReconcileError& E, TUpdateKind,
+                               TReconcileAction& action) {
         message = E.Message();
         code = E.ErrorCode();
         action = raSkip;
@@ -379,7 +440,8 @@ TEST_P(DataServer, LockConflictsFailTheRowWithTheServersCode) {
     EXPECT_NE(message.find("update conflicts with concurrent update"), AnsiString::npos) << message;
     EXPECT_NE(code, 0);
     Variant params = Null, owner;
-    EXPECT_THROW(server->AS_Execute(u"L", u"UPDATE T SET NAME = 'x' WHERE ID = 1", params, owner), EOleException);
+    EXPECT_THROW(server->AS_Execute(u"L", u"UPDATE T SET NAME = 'x' WHERE ID = 1", params, owner),
+                 EOleException);
     other.Rollback();
     EXPECT_EQ(cds.ApplyUpdates(0), 0);  // the skipped row goes through once the lock is gone
     EXPECT_EQ(Names(), "1:mine 2:N2");
@@ -438,18 +500,36 @@ TEST_P(DataServer, TransactionsAndNesting) {
     };
     const Case cases[] = {
         {"commit", {{"start", false, true}, {"write", false, true}, {"commit", false, false}}, "W"},
-        {"rollback", {{"start", false, true}, {"write", false, true}, {"rollback", false, false}}, "N1"},
-        {"one bracket commits", {{"begin", true, true}, {"write", false, true}, {"end", true, false}}, "W"},
+        {"rollback",
+         {{"start", false, true}, {"write", false, true}, {"rollback", false, false}},
+         "N1"},
+        {"one bracket commits",
+         {{"begin", true, true}, {"write", false, true}, {"end", true, false}},
+         "W"},
         {"nested commits at the outermost end",
-         {{"begin", true, true}, {"begin", false, true}, {"write", false, true}, {"end", true, true}, {"end", true, false}},
+         {{"begin", true, true},
+          {"begin", false, true},
+          {"write", false, true},
+          {"end", true, true},
+          {"end", true, false}},
          "W"},
         {"an error inside rolls back",
-         {{"begin", true, true}, {"begin", false, true}, {"write", false, true}, {"error", false, true},
-          {"end", false, true}, {"end", false, false}},
+         {{"begin", true, true},
+          {"begin", false, true},
+          {"write", false, true},
+          {"error", false, true},
+          {"end", false, true},
+          {"end", false, false}},
          "N1"},
-        {"end without begin ends nothing", {{"start", false, true}, {"end", true, true}, {"commit", false, false}}, "N1"},
-        {"begin inside a client transaction", {{"start", false, true}, {"begin", false, true}, {"write", false, true},
-                                                {"end", true, false}}, "W"},
+        {"end without begin ends nothing",
+         {{"start", false, true}, {"end", true, true}, {"commit", false, false}},
+         "N1"},
+        {"begin inside a client transaction",
+         {{"start", false, true},
+          {"begin", false, true},
+          {"write", false, true},
+          {"end", true, false}},
+         "W"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -458,12 +538,18 @@ TEST_P(DataServer, TransactionsAndNesting) {
         for (const Step& s : c.steps) {
             SCOPED_TRACE(s.op);
             std::string op = s.op;
-            if (op == "start") db->StartTransaction(0);
-            else if (op == "commit") db->Commit();
-            else if (op == "rollback") db->RollBack();
-            else if (op == "begin") EXPECT_EQ(db->BeginUpdates(), s.result);
-            else if (op == "end") EXPECT_EQ(db->EndUpdates(), s.result);
-            else if (op == "error") db->Set_UpdateError(true);
+            if (op == "start")
+                db->StartTransaction(0);
+            else if (op == "commit")
+                db->Commit();
+            else if (op == "rollback")
+                db->RollBack();
+            else if (op == "begin")
+                EXPECT_EQ(db->BeginUpdates(), s.result);
+            else if (op == "end")
+                EXPECT_EQ(db->EndUpdates(), s.result);
+            else if (op == "error")
+                db->Set_UpdateError(true);
             else if (op == "write") {
                 Variant params = Null, owner;
                 server->AS_Execute(u"W", u"UPDATE T SET NAME = 'W' WHERE ID = 1", params, owner);
@@ -477,7 +563,8 @@ TEST_P(DataServer, TransactionsAndNesting) {
     EXPECT_THROW(db->StartTransaction(0), EOleException);
     // A failed statement leaves the transaction usable.
     Variant params = Null, owner;
-    EXPECT_THROW(server->AS_Execute(u"W", u"INSERT INTO T (ID) VALUES (1)", params, owner), EOleException);
+    EXPECT_THROW(server->AS_Execute(u"W", u"INSERT INTO T (ID) VALUES (1)", params, owner),
+                 EOleException);
     server->AS_Execute(u"W", u"INSERT INTO T (ID, NAME) VALUES (2, 'two')", params, owner);
     db->Commit();
     EXPECT_EQ(Names(), "1:W 2:two");
@@ -598,8 +685,9 @@ TEST(DataServerMode, AConnectionKilledMidFetchRaises) {
         TFbDatabase db;
         db.Create(p);
         db.ExecuteImmediate("CREATE TABLE R (ID INTEGER)");
-        db.ExecuteImmediate("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000) DO BEGIN "
-                            "INSERT INTO R VALUES (:I); I = I + 1; END END");
+        db.ExecuteImmediate(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000) DO BEGIN "
+            "INSERT INTO R VALUES (:I); I = I + 1; END END");
     }
     ComPtr<IAppServer> server(new TSqlAppServer(p));
     TClientDataSet cds;

@@ -30,7 +30,8 @@ protected:
     static inline std::unique_ptr<TFbTestServer> server_;
     static inline int serial_ = 0;
     // Runs sql in a transaction of its own and gives every row.
-    std::vector<std::vector<Variant>> Query(const AnsiString& sql, const std::vector<Variant>& args = {}) {
+    std::vector<std::vector<Variant>> Query(const AnsiString& sql,
+                                            const std::vector<Variant>& args = {}) {
         return FbRows(db_, sql, args);
     }
     Int64 Exec(TFbTransaction& tr, const AnsiString& sql, const std::vector<Variant>& args = {}) {
@@ -55,24 +56,30 @@ TEST_P(FbClient, TypesRoundTripThroughParameters) {
         {"varchar, Cyrillic", "VARCHAR(20)", Variant("Привет, мир"_a), varString, Variant()},
         {"varchar, full length", "VARCHAR(3)", Variant("абв"_a), varString, Variant()},
         {"char pads", "CHAR(5)", Variant("ab"), varString, Variant("ab   ")},
-        {"char wider than the smallest buffer", "CHAR(31)", Variant(AnsiString(31, 'c')), varString, Variant()},
+        {"char wider than the smallest buffer", "CHAR(31)", Variant(AnsiString(31, 'c')), varString,
+         Variant()},
         {"smallint low edge", "SMALLINT", Variant(-32768), varInteger, Variant()},
         {"smallint high edge", "SMALLINT", Variant(32767), varInteger, Variant()},
         {"integer low edge", "INTEGER", Variant(INT32_MIN), varInteger, Variant()},
         {"bigint", "BIGINT", Variant(static_cast<long long>(INT64_MAX)), varInt64, Variant()},
         {"double", "DOUBLE PRECISION", Variant(-1.5e300), varDouble, Variant()},
         {"float", "FLOAT", Variant(0.5), varDouble, Variant()},
-        {"numeric(18,2) as currency", "NUMERIC(18,2)", Variant::OfCurrencyRaw(123456789), varCurrency,
-         Variant::OfCurrencyRaw(123456700)},
-        {"numeric(15,4) keeps four digits", "NUMERIC(15,4)", Variant::OfCurrencyRaw(-98765432), varCurrency, Variant()},
-        {"numeric(9,2) from a double", "NUMERIC(9,2)", Variant(12.345), varCurrency, Variant::OfCurrencyRaw(123500)},
-        {"numeric(18,6) wider than currency", "NUMERIC(18,6)", Variant(1.234567), varDouble, Variant()},
+        {"numeric(18,2) as currency", "NUMERIC(18,2)", Variant::OfCurrencyRaw(123456789),
+         varCurrency, Variant::OfCurrencyRaw(123456700)},
+        {"numeric(15,4) keeps four digits", "NUMERIC(15,4)", Variant::OfCurrencyRaw(-98765432),
+         varCurrency, Variant()},
+        {"numeric(9,2) from a double", "NUMERIC(9,2)", Variant(12.345), varCurrency,
+         Variant::OfCurrencyRaw(123500)},
+        {"numeric(18,6) wider than currency", "NUMERIC(18,6)", Variant(1.234567), varDouble,
+         Variant()},
         {"date", "DATE", Variant::OfDate(45000.0), varDate, Variant()},
         {"date before 1899", "DATE", Variant::OfDate(-32000.0), varDate, Variant()},
         {"time", "TIME", Variant::OfDate(0.75), varDate, Variant()},
-        {"timestamp with a fraction", "TIMESTAMP", Variant::OfDate(45000.5 + 0.1234 / 86400), varDate, Variant()},
+        {"timestamp with a fraction", "TIMESTAMP", Variant::OfDate(45000.5 + 0.1234 / 86400),
+         varDate, Variant()},
         {"boolean", "BOOLEAN", Variant(true), varBoolean, Variant()},
-        {"text blob", "BLOB SUB_TYPE TEXT", Variant(AnsiString(70000, "ж"_a[0])), varString, Variant()},
+        {"text blob", "BLOB SUB_TYPE TEXT", Variant(AnsiString(70000, "ж"_a[0])), varString,
+         Variant()},
         {"null", "INTEGER", Null, varNull, Variant()},
     };
     TFbTransaction tr(db_);
@@ -90,9 +97,12 @@ TEST_P(FbClient, TypesRoundTripThroughParameters) {
         EXPECT_EQ(VarType(got), c.outType);
         const Variant& want = c.out.IsEmpty() ? c.in : c.out;
         if (c.outType == varNull) continue;
-        if (c.outType == varDate) EXPECT_NEAR(got.AsDouble(), want.AsDouble(), 1e-9);
-        else if (c.outType == varDouble) EXPECT_DOUBLE_EQ(got.AsDouble(), want.AsDouble());
-        else EXPECT_TRUE(got == want) << VarToStr(got);
+        if (c.outType == varDate)
+            EXPECT_NEAR(got.AsDouble(), want.AsDouble(), 1e-9);
+        else if (c.outType == varDouble)
+            EXPECT_DOUBLE_EQ(got.AsDouble(), want.AsDouble());
+        else
+            EXPECT_TRUE(got == want) << VarToStr(got);
     }
 }
 
@@ -117,7 +127,9 @@ TEST_P(FbClient, AffectedRowsOutputsAndColumns) {
     db_.ExecuteImmediate("CREATE TABLE P (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30))");
     db_.ExecuteImmediate("CREATE GENERATOR G_P");
     TFbTransaction tr(db_);
-    for (int i = 1; i <= 5; ++i) Exec(tr, "INSERT INTO P VALUES (?, ?)", {Variant(i), Variant("имя "_a + std::to_string(i))});
+    for (int i = 1; i <= 5; ++i)
+        Exec(tr, "INSERT INTO P VALUES (?, ?)",
+             {Variant(i), Variant("имя "_a + std::to_string(i))});
     EXPECT_EQ(Exec(tr, "UPDATE P SET NAME = UPPER(NAME) WHERE ID > ?", {Variant(2)}), 3);
     EXPECT_EQ(Exec(tr, "DELETE FROM P WHERE ID = ?", {Variant(99)}), 0);
     TFbStatement ret(db_);
@@ -147,13 +159,21 @@ TEST_P(FbClient, FailuresRaiseWithCodesAndLeaveTheTransactionUsable) {
     db_.ExecuteImmediate("CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(3))");
     TFbTransaction tr(db_);
     Exec(tr, "INSERT INTO K VALUES (1, 'a')");
-    struct { const char* name; const char* sql; std::vector<Variant> args; Integer sqlCode; } cases[] = {
+    struct {
+        const char* name;
+        const char* sql;
+        std::vector<Variant> args;
+        Integer sqlCode;
+    } cases[] = {
         {"duplicate key", "INSERT INTO K VALUES (?, 'b')", {Variant(1)}, -803},
         {"syntax", "SELEC 1 FROM RDB$DATABASE", {}, -104},
         {"unknown table", "SELECT * FROM NOPE", {}, -204},
         {"string too long", "INSERT INTO K VALUES (2, ?)", {Variant("long")}, -802},
         {"too few parameters", "INSERT INTO K VALUES (?, ?)", {Variant(3)}, -804},
-        {"integer out of range", "INSERT INTO K VALUES (?, 'x')", {Variant(static_cast<long long>(1) << 40)}, -802},
+        {"integer out of range",
+         "INSERT INTO K VALUES (?, 'x')",
+         {Variant(static_cast<long long>(1) << 40)},
+         -802},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,8 +246,9 @@ TEST(FbServerMode, AConnectionKilledMidFetchRaises) {
     TFbDatabase db;
     db.Create(p);
     db.ExecuteImmediate("CREATE TABLE R (ID INTEGER)");
-    db.ExecuteImmediate("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000) DO BEGIN "
-                        "INSERT INTO R VALUES (:I); I = I + 1; END END");
+    db.ExecuteImmediate(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000) DO BEGIN "
+        "INSERT INTO R VALUES (:I); I = I + 1; END END");
     TFbTransaction tr(db, true);
     TFbStatement st(db);
     st.Prepare(tr, "SELECT ID FROM R");
@@ -237,7 +258,8 @@ TEST(FbServerMode, AConnectionKilledMidFetchRaises) {
     server.Kill();
     bool raised = false;
     try {
-        while (st.Fetch(row)) {}
+        while (st.Fetch(row)) {
+        }
     } catch (const EFbError& e) {
         raised = true;
         EXPECT_FALSE(e.Message().empty());

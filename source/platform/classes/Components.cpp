@@ -13,7 +13,9 @@ namespace {
 // (ASCII only).
 bool IsIdent(const AnsiString& s) {
     if (s.empty()) return false;
-    auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    auto alpha = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    };
     if (!alpha(s[0])) return false;
     for (char c : s)
         if (!alpha(c) && !(c >= '0' && c <= '9')) return false;
@@ -153,7 +155,8 @@ void TComponent::ValidateRename(TComponent* AComponent, const AnsiString& CurNam
         FindComponent(NewName)) {
         throw EComponentError(Format(SDuplicateName, {NewName}));
     }
-    if (state_.Contains(csDesigning) && owner_) owner_->ValidateRename(AComponent, CurName, NewName);
+    if (state_.Contains(csDesigning) && owner_)
+        owner_->ValidateRename(AComponent, CurName, NewName);
 }
 
 void TComponent::SetName(const AnsiString& NewName) {
@@ -168,7 +171,9 @@ void TComponent::SetName(const AnsiString& NewName) {
     ChangeName(NewName);
 }
 
-AnsiString TComponent::GetNamePath() const { return name_; }
+AnsiString TComponent::GetNamePath() const {
+    return name_;
+}
 
 bool TComponent::GetInterface(const TIID&, void** Obj) {
     if (Obj) *Obj = nullptr;
@@ -181,7 +186,8 @@ TComponent* TComponent::Components(Integer Index) const {
 }
 
 Integer TComponent::ComponentIndex() const {
-    if (owner_ && owner_->components_) return owner_->components_->IndexOf(const_cast<TComponent*>(this));
+    if (owner_ && owner_->components_)
+        return owner_->components_->IndexOf(const_cast<TComponent*>(this));
     return -1;
 }
 
@@ -197,9 +203,13 @@ void TComponent::SetComponentIndex(Integer Value) {
 
 void TComponent::GetChildren(const TGetChildProc&, TComponent*) const {}
 
-void TComponent::Loading() { state_ << csLoading; }
+void TComponent::Loading() {
+    state_ << csLoading;
+}
 
-void TComponent::Loaded() { state_ >> csLoading; }
+void TComponent::Loaded() {
+    state_ >> csLoading;
+}
 
 void TComponent::SetDesigning(bool Value, bool SetChildren) {
     SetState(csDesigning, Value);
@@ -207,16 +217,22 @@ void TComponent::SetDesigning(bool Value, bool SetChildren) {
         for (Integer i = 0; i < ComponentCount(); ++i) Components(i)->SetDesigning(Value);
 }
 
-void TComponent::SetInline(bool Value) { SetState(csInline, Value); }
+void TComponent::SetInline(bool Value) {
+    SetState(csInline, Value);
+}
 
 void TComponent::SetAncestor(bool Value) {
     SetState(csAncestor, Value);
     for (Integer i = 0; i < ComponentCount(); ++i) Components(i)->SetAncestor(Value);
 }
 
-void TComponent::Updating() { state_ << csUpdating; }
+void TComponent::Updating() {
+    state_ << csUpdating;
+}
 
-void TComponent::Updated() { state_ >> csUpdating; }
+void TComponent::Updated() {
+    state_ >> csUpdating;
+}
 
 // ---- TCollectionItem ------------------------------------------------------------------
 
@@ -237,7 +253,8 @@ void TCollectionItem::SetCollection(TCollection* Value) {
 }
 
 void TCollectionItem::Changed(bool AllItems) {
-    if (collection_ && collection_->updateCount_ == 0) collection_->Update(AllItems ? nullptr : this);
+    if (collection_ && collection_->updateCount_ == 0)
+        collection_->Update(AllItems ? nullptr : this);
 }
 
 Integer TCollectionItem::Index() const {
@@ -257,7 +274,9 @@ AnsiString TCollectionItem::GetNamePath() const {
     return ClassName();
 }
 
-TPersistent* TCollectionItem::GetOwner() const { return collection_; }
+TPersistent* TCollectionItem::GetOwner() const {
+    return collection_;
+}
 
 // ---- TCollection ----------------------------------------------------------------------
 
@@ -269,10 +288,13 @@ TCollection::~TCollection() {
 }
 
 TCollectionItem* TCollection::Add() {
-    if (!itemClass_ || !itemClass_->Create || !ClassInheritsFrom(itemClass_, TCollectionItem::StaticClass()))
-        throw EListError(AnsiString("Cannot create an item of class ") + (itemClass_ ? itemClass_->Name : "nil"));
+    if (!itemClass_ || !itemClass_->Create ||
+        !ClassInheritsFrom(itemClass_, TCollectionItem::StaticClass()))
+        throw EListError(AnsiString("Cannot create an item of class ") +
+                         (itemClass_ ? itemClass_->Name : "nil"));
     // Created outside and then joined, so that Notify and Update see a whole item.
-    std::unique_ptr<TCollectionItem> item(static_cast<TCollectionItem*>(itemClass_->Create(nullptr)));
+    std::unique_ptr<TCollectionItem> item(
+        static_cast<TCollectionItem*>(itemClass_->Create(nullptr)));
     item->SetCollection(this);
     return item.release();
 }
@@ -288,7 +310,9 @@ void TCollection::Assign(const TPersistent* Source) {
     TPersistent::Assign(Source);
 }
 
-void TCollection::BeginUpdate() { ++updateCount_; }
+void TCollection::BeginUpdate() {
+    ++updateCount_;
+}
 
 void TCollection::EndUpdate() {
     --updateCount_;

@@ -10,8 +10,8 @@
 // A collection owns its items; an item created with a collection joins it, and freeing
 // an item takes it out. Add creates the item first and then joins it, so Notify and Update
 // see a whole item; an item constructed directly with a collection joins from the base
-// constructor, before its own part exists. Each item gets the next id of its collection. Changes reach the
-// virtual Update unless held back by BeginUpdate/EndUpdate.
+// constructor, before its own part exists. Each item gets the next id of its collection. Changes
+// reach the virtual Update unless held back by BeginUpdate/EndUpdate.
 //
 // C++ destructors run from the most derived class down, so overrides of Notification,
 // Notify and Update are not reached while the base destructor frees owned objects; a
@@ -30,18 +30,27 @@ class TComponent;
 enum TOperation { opInsert, opRemove };
 
 enum TComponentStateItem {
-    csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating,
-    csFixups, csFreeNotification, csInline, csDesignInstance
+    csLoading,
+    csReading,
+    csWriting,
+    csDestroying,
+    csDesigning,
+    csAncestor,
+    csUpdating,
+    csFixups,
+    csFreeNotification,
+    csInline,
+    csDesignInstance
 };
 using TComponentState = TSet<TComponentStateItem>;
 
 using TComponentClass = TClass;
 
 // Declares the class info of a component class with a factory taking the owner.
-#define ZV_COMPONENT(Name, Parent)                                                       \
-    static TObject* CreateWithOwner_(const void* owner) {                               \
-        return new Name(static_cast<TComponent*>(const_cast<void*>(owner)));            \
-    }                                                                                    \
+#define ZV_COMPONENT(Name, Parent)                                           \
+    static TObject* CreateWithOwner_(const void* owner) {                    \
+        return new Name(static_cast<TComponent*>(const_cast<void*>(owner))); \
+    }                                                                        \
     ZV_CLASS_F(Name, Parent, &Name::CreateWithOwner_)
 
 class TComponent : public TPersistent {
@@ -132,18 +141,18 @@ private:
 // through GetInterface, with no reference counting (the component's owner frees it). A
 // component lent a COM identity (SetVCLComObject) answers through that object instead, so
 // its interfaces count on it.
-#define ZV_COMPONENT_IUNKNOWN                                                            \
-    HRESULT QueryInterface(const TIID& iid, void** obj) override {                      \
-        if (IUnknown* com = VCLComObject()) return com->QueryInterface(iid, obj);        \
-        return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;                           \
-    }                                                                                    \
-    uint32_t AddRef() override {                                                         \
-        IUnknown* com = VCLComObject();                                                  \
-        return com ? com->AddRef() : uint32_t(-1);                                       \
-    }                                                                                    \
-    uint32_t Release() override {                                                        \
-        IUnknown* com = VCLComObject();                                                  \
-        return com ? com->Release() : uint32_t(-1);                                      \
+#define ZV_COMPONENT_IUNKNOWN                                                     \
+    HRESULT QueryInterface(const TIID& iid, void** obj) override {                \
+        if (IUnknown* com = VCLComObject()) return com->QueryInterface(iid, obj); \
+        return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;                     \
+    }                                                                             \
+    uint32_t AddRef() override {                                                  \
+        IUnknown* com = VCLComObject();                                           \
+        return com ? com->AddRef() : uint32_t(-1);                                \
+    }                                                                             \
+    uint32_t Release() override {                                                 \
+        IUnknown* com = VCLComObject();                                           \
+        return com ? com->Release() : uint32_t(-1);                               \
     }
 
 // A new component of class cls (a class declared with ZV_COMPONENT) owned by AOwner.
@@ -158,10 +167,10 @@ enum TCollectionNotification { cnAdded, cnExtracting, cnDeleting };
 using TCollectionItemClass = TClass;
 
 // Declares the class info of a collection item class with a factory taking the collection.
-#define ZV_COLLECTION_ITEM(Name, Parent)                                                 \
-    static TObject* CreateInCollection_(const void* c) {                                \
-        return new Name(static_cast<TCollection*>(const_cast<void*>(c)));               \
-    }                                                                                    \
+#define ZV_COLLECTION_ITEM(Name, Parent)                                  \
+    static TObject* CreateInCollection_(const void* c) {                  \
+        return new Name(static_cast<TCollection*>(const_cast<void*>(c))); \
+    }                                                                     \
     ZV_CLASS_F(Name, Parent, &Name::CreateInCollection_)
 
 class TCollectionItem : public TPersistent {
@@ -214,7 +223,9 @@ public:
 
     Integer Count() const { return items_.Count(); }
     TCollectionItemClass ItemClass() const { return itemClass_; }
-    TCollectionItem* Items(Integer Index) const { return static_cast<TCollectionItem*>(items_.Get(Index)); }
+    TCollectionItem* Items(Integer Index) const {
+        return static_cast<TCollectionItem*>(items_.Get(Index));
+    }
     TCollectionItem* operator[](Integer Index) const { return Items(Index); }
     // Assigns Value to the item at Index.
     void SetItems(Integer Index, const TCollectionItem* Value) { Items(Index)->Assign(Value); }
@@ -270,9 +281,13 @@ public:
 };
 
 // QueryInterface, AddRef and Release for a TInterfacedObject descendant.
-#define ZV_IUNKNOWN_IMPL                                                                 \
-    HRESULT QueryInterface(const TIID& iid, void** obj) override {                      \
-        return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;                           \
-    }                                                                                    \
-    uint32_t AddRef() override { return AddRefImpl(); }                                 \
-    uint32_t Release() override { return ReleaseImpl(); }
+#define ZV_IUNKNOWN_IMPL                                           \
+    HRESULT QueryInterface(const TIID& iid, void** obj) override { \
+        return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;      \
+    }                                                              \
+    uint32_t AddRef() override {                                   \
+        return AddRefImpl();                                       \
+    }                                                              \
+    uint32_t Release() override {                                  \
+        return ReleaseImpl();                                      \
+    }

@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "platform/rtl/FormatSettings.h"
-#include "platform/rtl/Numbers.h"
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/Numbers.h"
 #include "platform/rtl/ResStrings.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StrBasics.h"
@@ -31,8 +31,12 @@ AnsiString Fold(const AnsiString& s) {
     return u;
 }
 
-bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
+bool IsIdentStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool IsIdentChar(char c) {
+    return IsIdentStart(c) || (c >= '0' && c <= '9');
+}
 
 // A string literal: printable bytes quoted, control characters as #nn.
 AnsiString Quote(const AnsiString& s) {
@@ -105,7 +109,9 @@ void TWriter::Line(int Level, const AnsiString& Text) {
     stream_.WriteBuffer(s.data(), Integer(s.size()));
 }
 
-void TWriter::WriteInteger(Int64 Value) { pending_ = IntToStr(Value); }
+void TWriter::WriteInteger(Int64 Value) {
+    pending_ = IntToStr(Value);
+}
 
 namespace {
 // Floats of the text form use '.' whatever the format settings say.
@@ -123,11 +129,19 @@ bool TextFloat(const AnsiString& s, Extended& x) {
 }
 }  // namespace
 
-void TWriter::WriteFloat(double Value) { pending_ = FloatText(Value); }
+void TWriter::WriteFloat(double Value) {
+    pending_ = FloatText(Value);
+}
 
-void TWriter::WriteString(const AnsiString& Value) { pending_ = Quote(Value); }
-void TWriter::WriteBoolean(bool Value) { pending_ = Value ? "True" : "False"; }
-void TWriter::WriteIdent(const AnsiString& Ident) { pending_ = Ident; }
+void TWriter::WriteString(const AnsiString& Value) {
+    pending_ = Quote(Value);
+}
+void TWriter::WriteBoolean(bool Value) {
+    pending_ = Value ? "True" : "False";
+}
+void TWriter::WriteIdent(const AnsiString& Ident) {
+    pending_ = Ident;
+}
 
 void TWriter::DefineProperty(const AnsiString& Name, TReaderProc, TWriterProc WriteData,
                              bool HasData) {
@@ -215,13 +229,15 @@ void TWriter::WriteProperties(TPersistent* Instance, TPersistent* AAncestor,
     for (const TPropInfo* p : GetPropList(Instance)) {
         if (!p->GetText || !IsStoredProp(Instance, *p)) continue;
         // A component's name heads its object; a collection item's is a property like others.
-        if (AnsiString(p->Name) == "Name" && Prefix.empty() && dynamic_cast<TComponent*>(Instance)) continue;
+        if (AnsiString(p->Name) == "Name" && Prefix.empty() && dynamic_cast<TComponent*>(Instance))
+            continue;
         const TPropInfo* ap = AAncestor ? GetPropInfo(AAncestor, p->Name) : nullptr;
         if (ap && ap->Kind != p->Kind) ap = nullptr;
         const AnsiString name = Prefix + p->Name;
         if (p->Kind == tkMethod) {
             AnsiString v = MethodText(GetMethodProp(Instance, *p), root_);
-            AnsiString a = ap ? MethodText(GetMethodProp(AAncestor, *ap), rootAncestor_) : AnsiString();
+            AnsiString a =
+                ap ? MethodText(GetMethodProp(AAncestor, *ap), rootAncestor_) : AnsiString();
             if (!SameText(v, a)) Line(Level, name + " = " + (v.empty() ? AnsiString("nil") : v));
             continue;
         }
@@ -230,7 +246,8 @@ void TWriter::WriteProperties(TPersistent* Instance, TPersistent* AAncestor,
             TObject* aobj = ap ? ObjectProp(AAncestor, *ap) : nullptr;
             if (auto* col = dynamic_cast<TCollection*>(obj)) {
                 auto* acol = dynamic_cast<TCollection*>(aobj);
-                bool write = acol ? CollectionText(col, root_, Depth) != CollectionText(acol, rootAncestor_, Depth)
+                bool write = acol ? CollectionText(col, root_, Depth) !=
+                                        CollectionText(acol, rootAncestor_, Depth)
                                   : col->Count() > 0;
                 if (!write) continue;
                 if (col->Count() == 0) {
@@ -247,7 +264,8 @@ void TWriter::WriteProperties(TPersistent* Instance, TPersistent* AAncestor,
                 // each side are the same reference.
                 auto* c = dynamic_cast<TComponent*>(obj);
                 auto* ac = dynamic_cast<TComponent*>(aobj);
-                AnsiString v = comparing_ && c && c == root_ ? AnsiString("(root)") : ReferenceText(c, root_);
+                AnsiString v =
+                    comparing_ && c && c == root_ ? AnsiString("(root)") : ReferenceText(c, root_);
                 AnsiString a = ReferenceText(ac, rootAncestor_);
                 bool same = c && c == root_ ? ac && ac == rootAncestor_
                                             : !(ac && ac == rootAncestor_) && SameText(v, a);
@@ -265,20 +283,20 @@ void TWriter::WriteProperties(TPersistent* Instance, TPersistent* AAncestor,
         AnsiString text = GetPropText(Instance, *p);
         AnsiString value;
         switch (p->Kind) {
-        case tkInteger:
-        case tkInt64:
-        case tkEnumeration:
-            value = text;
-            break;
-        case tkFloat:
-            value = FloatText(GetPropValue(Instance, *p).AsDouble());
-            break;
-        case tkSet:
-            value = "[" + text + "]";
-            break;
-        default:
-            value = Quote(text);
-            break;
+            case tkInteger:
+            case tkInt64:
+            case tkEnumeration:
+                value = text;
+                break;
+            case tkFloat:
+                value = FloatText(GetPropValue(Instance, *p).AsDouble());
+                break;
+            case tkSet:
+                value = "[" + text + "]";
+                break;
+            default:
+                value = Quote(text);
+                break;
         }
         Line(Level, name + " = " + value);
     }
@@ -297,12 +315,15 @@ void TWriter::WriteProperties(TPersistent* Instance, TPersistent* AAncestor,
 }
 
 void TWriter::WriteComponent(TComponent* Instance, TComponent* AAncestor, int Level) {
-    Line(Level, (AAncestor ? "inherited " : "object ") + Instance->Name() + ": " + Instance->ClassName());
+    Line(Level,
+         (AAncestor ? "inherited " : "object ") + Instance->Name() + ": " + Instance->ClassName());
     WriteProperties(Instance, AAncestor, "", Level + 1, 0);
     Instance->GetChildren(
         [this, Level](TComponent* c) {
             // The ancestor's component of the same name and class, when there is one.
-            TComponent* a = rootAncestor_ && !c->Name().empty() ? rootAncestor_->FindComponent(c->Name()) : nullptr;
+            TComponent* a = rootAncestor_ && !c->Name().empty()
+                                ? rootAncestor_->FindComponent(c->Name())
+                                : nullptr;
             if (a && a->ClassType() != c->ClassType()) a = nullptr;
             WriteComponent(c, a, Level + 1);
         },
@@ -310,7 +331,9 @@ void TWriter::WriteComponent(TComponent* Instance, TComponent* AAncestor, int Le
     Line(Level, "end");
 }
 
-void TWriter::WriteRootComponent(TComponent* Root) { WriteDescendent(Root, nullptr); }
+void TWriter::WriteRootComponent(TComponent* Root) {
+    WriteDescendent(Root, nullptr);
+}
 
 void TWriter::WriteDescendent(TComponent* Root, TComponent* AAncestor) {
     root_ = Root;
@@ -327,7 +350,9 @@ TReader::TReader(TStream& Stream) {
     if (size > 0) Stream.ReadBuffer(text_.data(), Integer(size));
 }
 
-void TReader::Error(const AnsiString& Msg) const { ErrorAt(peeked_ ? peek_.Line : line_, Msg); }
+void TReader::Error(const AnsiString& Msg) const {
+    ErrorAt(peeked_ ? peek_.Line : line_, Msg);
+}
 
 void TReader::ErrorAt(int Line, const AnsiString& Msg) const {
     throw EReadError(Msg + " on line " + IntToStr(Line));
@@ -488,36 +513,36 @@ void TReader::DefineBinaryProperty(const AnsiString& Name, TStreamProc ReadData,
 AnsiString TReader::ReadValueText() {
     TToken t = Next();
     switch (t.Kind) {
-    case TToken::tkIdent:
-    case TToken::tkString:
-        return t.Text;
-    case TToken::tkNumber: {
-        // Floats come with '.'; the property text follows the format settings.
-        size_t dot = t.Text.find('.');
-        if (dot != AnsiString::npos) {
-            AnsiString s = t.Text;
-            s[dot] = DecimalSeparator;
-            return s;
-        }
-        return t.Text;
-    }
-    case TToken::tkSymbol:
-        if (t.Text == "[") {
-            AnsiString out;
-            for (int n = 0;; ++n) {
-                TToken e = Next();
-                if (e.Kind == TToken::tkSymbol && e.Text == "]") break;
-                if (e.Kind == TToken::tkSymbol && e.Text == ",") continue;
-                if (e.Kind != TToken::tkIdent) Error("Set element expected");
-                if (n > 64) Error("Set too large");
-                if (!out.empty()) out += ",";
-                out += e.Text;
+        case TToken::tkIdent:
+        case TToken::tkString:
+            return t.Text;
+        case TToken::tkNumber: {
+            // Floats come with '.'; the property text follows the format settings.
+            size_t dot = t.Text.find('.');
+            if (dot != AnsiString::npos) {
+                AnsiString s = t.Text;
+                s[dot] = DecimalSeparator;
+                return s;
             }
-            return out;
+            return t.Text;
         }
-        break;
-    default:
-        break;
+        case TToken::tkSymbol:
+            if (t.Text == "[") {
+                AnsiString out;
+                for (int n = 0;; ++n) {
+                    TToken e = Next();
+                    if (e.Kind == TToken::tkSymbol && e.Text == "]") break;
+                    if (e.Kind == TToken::tkSymbol && e.Text == ",") continue;
+                    if (e.Kind != TToken::tkIdent) Error("Set element expected");
+                    if (n > 64) Error("Set too large");
+                    if (!out.empty()) out += ",";
+                    out += e.Text;
+                }
+                return out;
+            }
+            break;
+        default:
+            break;
     }
     Error("Value expected");
 }
@@ -526,7 +551,8 @@ const TMethodEntry* TReader::FindMethod(TComponent* Root, const AnsiString& Meth
     const TMethodEntry* result = Root ? Root->MethodAddress(MethodName) : nullptr;
     bool error = result == nullptr;
     if (OnFindMethod) OnFindMethod(*this, MethodName, result, error);
-    if (error || !result) Error(AnsiString(SInvalidPropertyValue) + " (method " + MethodName + " not found)");
+    if (error || !result)
+        Error(AnsiString(SInvalidPropertyValue) + " (method " + MethodName + " not found)");
     return result;
 }
 
@@ -683,7 +709,8 @@ void TReader::ReadObject(TComponent* Instance, TComponent* Parent, bool IsRoot) 
         Instance->SetParentComponent(Parent);
     }
     // A new component is read once; the root and an inherited one may come up again.
-    if ((!IsRoot && !inherited) || std::find(loading_.begin(), loading_.end(), Instance) == loading_.end()) {
+    if ((!IsRoot && !inherited) ||
+        std::find(loading_.begin(), loading_.end(), Instance) == loading_.end()) {
         loading_.push_back(Instance);
         Instance->Loading();
     }
@@ -768,14 +795,17 @@ void TReader::FixupReferences() {
         }
         if (!c) ErrorAt(f.Line, "Component " + f.Name + " not found");
         if (f.Prop->PropClass && !c->InheritsFrom(f.Prop->PropClass))
-            ErrorAt(f.Line, AnsiString(SInvalidPropertyValue) + " (" + f.Prop->Name + " = " + f.Name + ")");
+            ErrorAt(f.Line,
+                    AnsiString(SInvalidPropertyValue) + " (" + f.Prop->Name + " = " + f.Name + ")");
         found.emplace_back(&f, c);
     }
     for (size_t i = 0; i < found.size(); ++i) {
         const TFixup& f = *found[i].first;
         if (SetReference(f.Instance, *f.Prop, found[i].second)) continue;
-        for (size_t j = 0; j < i; ++j) SetReference(found[j].first->Instance, *found[j].first->Prop, nullptr);
-        ErrorAt(f.Line, AnsiString(SInvalidPropertyValue) + " (" + f.Prop->Name + " = " + f.Name + ")");
+        for (size_t j = 0; j < i; ++j)
+            SetReference(found[j].first->Instance, *found[j].first->Prop, nullptr);
+        ErrorAt(f.Line,
+                AnsiString(SInvalidPropertyValue) + " (" + f.Prop->Name + " = " + f.Name + ")");
     }
     fixups_.clear();
     if (open.empty()) return;
@@ -796,7 +826,9 @@ std::vector<TReader*>& ActiveReaders() {
 }  // namespace
 
 void TReader::DropFixups(TPersistent* Instance) {
-    std::erase_if(fixups_, [Instance](const TFixup& f) { return f.Instance == Instance || f.Holder == Instance; });
+    std::erase_if(fixups_, [Instance](const TFixup& f) {
+        return f.Instance == Instance || f.Holder == Instance;
+    });
 }
 
 TComponent* TReader::ReadRootComponent(TComponent* Root) {
@@ -835,7 +867,8 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
 
 void RegisterFindGlobalComponentProc(TFindGlobalComponent Proc) {
     std::lock_guard<std::mutex> g(G().Lock);
-    if (std::find(G().Finders.begin(), G().Finders.end(), Proc) == G().Finders.end()) G().Finders.push_back(Proc);
+    if (std::find(G().Finders.begin(), G().Finders.end(), Proc) == G().Finders.end())
+        G().Finders.push_back(Proc);
 }
 
 void UnregisterFindGlobalComponentProc(TFindGlobalComponent Proc) {
@@ -898,7 +931,9 @@ void RemoveFixups(TPersistent* Instance) {
     G().Count = int(l.size());
 }
 
-int GlobalFixupCount() { return G().Count; }
+int GlobalFixupCount() {
+    return G().Count;
+}
 
 AnsiString ComponentToText(TComponent* Root, TComponent* Ancestor) {
     TMemoryStream m;

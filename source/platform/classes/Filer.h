@@ -87,8 +87,8 @@ public:
     using TReaderProc = std::function<void(TReader& Reader)>;
     using TWriterProc = std::function<void(TWriter& Writer)>;
     using TStreamProc = std::function<void(TStream& Stream)>;
-    virtual void DefineProperty(const AnsiString& Name, TReaderProc ReadData,
-                                TWriterProc WriteData, bool HasData) = 0;
+    virtual void DefineProperty(const AnsiString& Name, TReaderProc ReadData, TWriterProc WriteData,
+                                bool HasData) = 0;
     virtual void DefineBinaryProperty(const AnsiString& Name, TStreamProc ReadData,
                                       TStreamProc WriteData, bool HasData) = 0;
     TComponent* Root() const { return root_; }
@@ -118,8 +118,8 @@ public:
 
     void DefineProperty(const AnsiString& Name, TReaderProc ReadData, TWriterProc WriteData,
                         bool HasData) override;
-    void DefineBinaryProperty(const AnsiString& Name, TStreamProc ReadData,
-                              TStreamProc WriteData, bool HasData) override;
+    void DefineBinaryProperty(const AnsiString& Name, TStreamProc ReadData, TStreamProc WriteData,
+                              bool HasData) override;
 
 private:
     void WriteComponent(TComponent* Instance, TComponent* AAncestor, int Level);
@@ -164,8 +164,8 @@ public:
 
     void DefineProperty(const AnsiString& Name, TReaderProc ReadData, TWriterProc WriteData,
                         bool HasData) override;
-    void DefineBinaryProperty(const AnsiString& Name, TStreamProc ReadData,
-                              TStreamProc WriteData, bool HasData) override;
+    void DefineBinaryProperty(const AnsiString& Name, TStreamProc ReadData, TStreamProc WriteData,
+                              bool HasData) override;
 
 private:
     struct TToken {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/classes/Streams.h"
-#include "platform/rtl/ScopeExit.h"
 #include "platform/os/FileSys.h"
 #include "platform/os/Process.h"
 #include "platform/os/Win32Error.h"
@@ -18,8 +17,8 @@
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/ResStrings.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StrBasics.h"
-
 
 // ---- shared files ------------------------------------------------------------------------
 
@@ -101,16 +100,17 @@ TIniFileLock::TIniFileLock(const AnsiString& FileName) : fileName_(FileName) {
     Cardinal waited = 0, step = 1;
     for (;;) {
         // Opened without a share lock, so the wait below can be bounded.
-        THandle h = CreateFile(FileName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               false, OPEN_ALWAYS, 0);
+        THandle h = CreateFile(FileName, GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, false, OPEN_ALWAYS, 0);
         if (h == INVALID_HANDLE_VALUE) WriteFailed(FileName);
         if (::flock(h, LOCK_EX | LOCK_NB) == 0) {
             // A saver that held the file before renamed a new one over it: lock that one.
-            THandle now = CreateFile(FileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false,
-                                     OPEN_EXISTING, 0);
+            THandle now = CreateFile(FileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     false, OPEN_EXISTING, 0);
             struct stat held, named;
-            bool same = now != INVALID_HANDLE_VALUE && ::fstat(h, &held) == 0 && ::fstat(now, &named) == 0 &&
-                        held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+            bool same = now != INVALID_HANDLE_VALUE && ::fstat(h, &held) == 0 &&
+                        ::fstat(now, &named) == 0 && held.st_dev == named.st_dev &&
+                        held.st_ino == named.st_ino;
             if (now != INVALID_HANDLE_VALUE) CloseHandle(now);
             if (same) {
                 handle_ = h;
@@ -124,7 +124,9 @@ TIniFileLock::TIniFileLock(const AnsiString& FileName) : fileName_(FileName) {
     }
 }
 
-TIniFileLock::~TIniFileLock() { CloseHandle(handle_); }  // releases the lock
+TIniFileLock::~TIniFileLock() {
+    CloseHandle(handle_);
+}  // releases the lock
 
 void TIniFileLock::Load(TStrings* Lines) const {
     Lines->Clear();
@@ -139,7 +141,8 @@ void RemoveStaleTemporaries(const AnsiString& FileName) {
         if (c == '\\') c = '/';
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
+    const std::string prefix =
+        (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
     DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
     if (!dir) return;
     while (const dirent* e = ::readdir(dir)) {
@@ -156,12 +159,15 @@ void TIniFileLock::Save(const TStrings* Lines) {
     const AnsiString text = Lines->Text();
     if (text.size() > size_t(MaxInt)) WriteFailed(fileName_);
     const AnsiString temp = fileName_ + ".tmp" + IntToStr(Int64(GetCurrentProcessId()));
-    THandle t = CreateFile(temp, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false, CREATE_ALWAYS, 0);
+    THandle t = CreateFile(temp, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false,
+                           CREATE_ALWAYS, 0);
     if (t == INVALID_HANDLE_VALUE) WriteFailed(fileName_);
     struct stat held;
-    bool ok = text.empty() || FileWrite(t, text.data(), Integer(text.size())) == Integer(text.size());
+    bool ok =
+        text.empty() || FileWrite(t, text.data(), Integer(text.size())) == Integer(text.size());
     ok = ok && FlushFileBuffers(t);
-    if (ok && ::fstat(handle_, &held) == 0) ::fchmod(t, held.st_mode & 07777);  // keep the file's rights
+    if (ok && ::fstat(handle_, &held) == 0)
+        ::fchmod(t, held.st_mode & 07777);  // keep the file's rights
     ok = CloseHandle(t) && ok;
     ok = ok && MoveFileEx(temp, fileName_, MOVEFILE_REPLACE_EXISTING);
     if (!ok) {
@@ -207,11 +213,13 @@ Integer TCustomIniFile::ReadInteger(const AnsiString& Section, const AnsiString&
     return StrToIntDef(s, Default);
 }
 
-void TCustomIniFile::WriteInteger(const AnsiString& Section, const AnsiString& Ident, Integer Value) {
+void TCustomIniFile::WriteInteger(const AnsiString& Section, const AnsiString& Ident,
+                                  Integer Value) {
     WriteString(Section, Ident, IntToStr(Value));
 }
 
-bool TCustomIniFile::ReadBool(const AnsiString& Section, const AnsiString& Ident, bool Default) const {
+bool TCustomIniFile::ReadBool(const AnsiString& Section, const AnsiString& Ident,
+                              bool Default) const {
     return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
 }
 
@@ -246,7 +254,8 @@ struct IniLines {
         name = Trim(t.substr(0, eq));
         if (value) {
             AnsiString v = Trim(t.substr(eq + 1));
-            if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+            if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
+                v = v.substr(1, v.size() - 2);
             *value = v;
         }
         return true;
@@ -312,7 +321,8 @@ AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ide
     return Default;
 }
 
-void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value) {
+void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident,
+                           const AnsiString& Value) {
     ChangeIni(FileName(), [&](IniLines& ini) {
         AnsiString line = Ident + "=" + Value;
         Integer h = ini.FindSection(Section);
@@ -408,7 +418,9 @@ TMemIniFile::TMemIniFile(const AnsiString& FileName)
     LoadValues();
 }
 
-TMemIniFile::~TMemIniFile() { Clear(); }
+TMemIniFile::~TMemIniFile() {
+    Clear();
+}
 
 void TMemIniFile::Clear() {
     for (Integer i = 0; i < sections_->Count(); ++i) delete sections_->Objects(i);
@@ -469,7 +481,9 @@ void TMemIniFile::Rename(const AnsiString& FileName, bool Reload) {
     if (Reload) LoadValues();
 }
 
-bool TMemIniFile::CaseSensitive() const { return sections_->CaseSensitive(); }
+bool TMemIniFile::CaseSensitive() const {
+    return sections_->CaseSensitive();
+}
 
 void TMemIniFile::SetCaseSensitive(bool Value) {
     if (Value == sections_->CaseSensitive()) return;
@@ -487,7 +501,8 @@ AnsiString TMemIniFile::ReadString(const AnsiString& Section, const AnsiString& 
     return Default;
 }
 
-void TMemIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value) {
+void TMemIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident,
+                              const AnsiString& Value) {
     TStrings* strings = SectionOf(Section);
     if (!strings) strings = AddSection(Section);
     AnsiString s = Ident + "=" + Value;

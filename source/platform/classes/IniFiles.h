@@ -40,7 +40,8 @@ public:
     virtual void WriteString(const AnsiString& Section, const AnsiString& Ident,
                              const AnsiString& Value) = 0;
     // Decimal, or hexadecimal after "0x" or "$"; Default when absent or not a number.
-    virtual Integer ReadInteger(const AnsiString& Section, const AnsiString& Ident, Integer Default) const;
+    virtual Integer ReadInteger(const AnsiString& Section, const AnsiString& Ident,
+                                Integer Default) const;
     virtual void WriteInteger(const AnsiString& Section, const AnsiString& Ident, Integer Value);
     // A number other than 0 is true.
     virtual bool ReadBool(const AnsiString& Section, const AnsiString& Ident, bool Default) const;
@@ -69,7 +70,8 @@ public:
 
     AnsiString ReadString(const AnsiString& Section, const AnsiString& Ident,
                           const AnsiString& Default) const override;
-    void WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value) override;
+    void WriteString(const AnsiString& Section, const AnsiString& Ident,
+                     const AnsiString& Value) override;
     void ReadSection(const AnsiString& Section, TStrings* Strings) const override;
     void ReadSections(TStrings* Strings) const override;
     void ReadSectionValues(const AnsiString& Section, TStrings* Strings) const override;
@@ -96,7 +98,8 @@ public:
 
     AnsiString ReadString(const AnsiString& Section, const AnsiString& Ident,
                           const AnsiString& Default) const override;
-    void WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value) override;
+    void WriteString(const AnsiString& Section, const AnsiString& Ident,
+                     const AnsiString& Value) override;
     void ReadSection(const AnsiString& Section, TStrings* Strings) const override;
     void ReadSections(TStrings* Strings) const override;
     void ReadSectionValues(const AnsiString& Section, TStrings* Strings) const override;

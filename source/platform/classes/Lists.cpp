@@ -51,7 +51,8 @@ Integer TList::Add(Pointer Item) {
 void TList::Insert(Integer Index, Pointer Item) {
     if (Index < 0 || Index > store_->count) Error(SListIndexError, Index);
     if (store_->count == Capacity()) Grow();
-    std::move_backward(store_->items.begin() + Index, store_->items.begin() + store_->count, store_->items.begin() + store_->count + 1);
+    std::move_backward(store_->items.begin() + Index, store_->items.begin() + store_->count,
+                       store_->items.begin() + store_->count + 1);
     store_->items[size_t(Index)] = Item;
     ++store_->count;
     if (Item) Notify(Item, lnAdded);
@@ -61,7 +62,8 @@ void TList::Delete(Integer Index) {
     if (Index < 0 || Index >= store_->count) Error(SListIndexError, Index);
     Pointer temp = store_->items[size_t(Index)];
     --store_->count;
-    std::move(store_->items.begin() + Index + 1, store_->items.begin() + store_->count + 1, store_->items.begin() + Index);
+    std::move(store_->items.begin() + Index + 1, store_->items.begin() + store_->count + 1,
+              store_->items.begin() + Index);
     store_->items[size_t(store_->count)] = nullptr;
     if (temp) Notify(temp, lnDeleted);
 }
@@ -140,7 +142,8 @@ void QuickSort(Pointer* list, Integer L, Integer R, TListSortCompare compare) {
 }  // namespace
 
 void TList::Sort(TListSortCompare Compare) {
-    if (store_->count > 1 && Compare) QuickSort(store_->items.data(), 0, store_->count - 1, Compare);
+    if (store_->count > 1 && Compare)
+        QuickSort(store_->items.data(), 0, store_->count - 1, Compare);
 }
 
 TList* TList::Expand() {
@@ -174,7 +177,8 @@ void TList::SetCount(Integer NewCount) {
 }
 
 void TList::SetCapacity(Integer NewCapacity) {
-    if (NewCapacity < store_->count || NewCapacity > kMaxListSize) Error(SListCapacityError, NewCapacity);
+    if (NewCapacity < store_->count || NewCapacity > kMaxListSize)
+        Error(SListCapacityError, NewCapacity);
     if (NewCapacity == 0) {
         std::vector<Pointer>().swap(store_->items);
     } else {

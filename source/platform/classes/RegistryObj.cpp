@@ -12,11 +12,16 @@ namespace {
 }
 TRegDataType DataTypeToRegData(DWORD type) {
     switch (type) {
-    case REG_SZ: return rdString;
-    case REG_EXPAND_SZ: return rdExpandString;
-    case REG_DWORD: return rdInteger;
-    case REG_BINARY: return rdBinary;
-    default: return rdUnknown;
+        case REG_SZ:
+            return rdString;
+        case REG_EXPAND_SZ:
+            return rdExpandString;
+        case REG_DWORD:
+            return rdInteger;
+        case REG_BINARY:
+            return rdBinary;
+        default:
+            return rdUnknown;
     }
 }
 }  // namespace
@@ -68,8 +73,8 @@ bool TRegistry::OpenKeyReadOnly(const AnsiString& key) {
 
 bool TRegistry::HasSubKeys() {
     DWORD keys = 0;
-    return RegQueryInfoKey(CurrentKey(), nullptr, nullptr, nullptr, &keys, nullptr, nullptr, nullptr,
-                           nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+    return RegQueryInfoKey(CurrentKey(), nullptr, nullptr, nullptr, &keys, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
            keys > 0;
 }
 
@@ -116,7 +121,8 @@ bool TRegistry::DeleteValue(const AnsiString& name) {
 bool TRegistry::GetDataInfo(const AnsiString& name, TRegDataInfo& info) {
     info = TRegDataInfo{};
     DWORD type = 0, size = 0;
-    if (RegQueryValueEx(CurrentKey(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+    if (RegQueryValueEx(CurrentKey(), name.c_str(), nullptr, &type, nullptr, &size) !=
+        ERROR_SUCCESS)
         return false;
     info.RegData = DataTypeToRegData(type);
     info.DataSize = Integer(size);
@@ -138,7 +144,8 @@ bool TRegistry::GetData(const AnsiString& name, DWORD& type, std::string& data) 
     // Sized first, then read; another process may change the value between the two calls.
     for (int attempt = 0; attempt < 4; ++attempt) {
         DWORD size = 0;
-        if (RegQueryValueEx(CurrentKey(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        if (RegQueryValueEx(CurrentKey(), name.c_str(), nullptr, &type, nullptr, &size) !=
+            ERROR_SUCCESS)
             return false;
         data.assign(size, '\0');
         DWORD rc = RegQueryValueEx(CurrentKey(), name.c_str(), nullptr, &type,
@@ -153,8 +160,8 @@ bool TRegistry::GetData(const AnsiString& name, DWORD& type, std::string& data) 
 
 void TRegistry::PutData(const AnsiString& name, DWORD type, const void* data, Integer size) {
     if (readOnly_ || size < 0 ||
-        RegSetValueEx(CurrentKey(), name.c_str(), 0, type, static_cast<const BYTE*>(data), DWORD(size)) !=
-            ERROR_SUCCESS)
+        RegSetValueEx(CurrentKey(), name.c_str(), 0, type, static_cast<const BYTE*>(data),
+                      DWORD(size)) != ERROR_SUCCESS)
         throw ERegistryException("Failed to set data for '" + name + "'");
 }
 
@@ -189,9 +196,13 @@ void TRegistry::WriteInteger(const AnsiString& name, Integer value) {
     PutData(name, REG_DWORD, &value, Integer(sizeof value));
 }
 
-bool TRegistry::ReadBool(const AnsiString& name) { return ReadInteger(name) != 0; }
+bool TRegistry::ReadBool(const AnsiString& name) {
+    return ReadInteger(name) != 0;
+}
 
-void TRegistry::WriteBool(const AnsiString& name, bool value) { WriteInteger(name, value ? 1 : 0); }
+void TRegistry::WriteBool(const AnsiString& name, bool value) {
+    WriteInteger(name, value ? 1 : 0);
+}
 
 double TRegistry::ReadFloat(const AnsiString& name) {
     DWORD type = 0;

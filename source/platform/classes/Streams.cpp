@@ -31,9 +31,12 @@ AnsiString WithName(const char* text, const AnsiString& name) {
 
 int Whence(Word origin) {
     switch (origin) {
-        case soFromCurrent: return SEEK_CUR;
-        case soFromEnd: return SEEK_END;
-        default: return SEEK_SET;
+        case soFromCurrent:
+            return SEEK_CUR;
+        case soFromEnd:
+            return SEEK_END;
+        default:
+            return SEEK_SET;
     }
 }
 
@@ -100,7 +103,8 @@ Int64 THandleStream::Seek(Int64 offset, Word origin) {
 
 void THandleStream::SetSize(Int64 newSize) {
     Seek(newSize, soFromBeginning);
-    if (newSize < 0 || ::ftruncate(handle_, off_t(newSize)) != 0) RaiseOSError(newSize < 0 ? EINVAL : errno);
+    if (newSize < 0 || ::ftruncate(handle_, off_t(newSize)) != 0)
+        RaiseOSError(newSize < 0 ? EINVAL : errno);
 }
 
 // ---- files
@@ -116,7 +120,9 @@ TFileStream::TFileStream(const AnsiString& fileName, Word mode)
     }
 }
 
-TFileStream::~TFileStream() { FileClose(handle_); }
+TFileStream::~TFileStream() {
+    FileClose(handle_);
+}
 
 // ---- memory streams
 
@@ -151,7 +157,9 @@ void TCustomMemoryStream::SaveToFile(const AnsiString& fileName) {
     SaveToStream(&f);
 }
 
-TMemoryStream::~TMemoryStream() { std::free(Memory()); }
+TMemoryStream::~TMemoryStream() {
+    std::free(Memory());
+}
 
 void* TMemoryStream::Realloc(Int64& newCapacity) {
     constexpr Int64 kMemoryDelta = 0x2000;

@@ -24,15 +24,18 @@ constexpr Word soFromBeginning = 0;
 constexpr Word soFromCurrent = 1;
 constexpr Word soFromEnd = 2;
 
-
 // The position a seek reaches from position in a stream of size bytes (an unknown origin
 // stays put), for streams that keep their own position.
 inline Int64 SeekTarget(Int64 position, Int64 size, Int64 offset, Word origin) {
     switch (origin) {
-        case soFromBeginning: return offset;
-        case soFromCurrent: return position + offset;
-        case soFromEnd: return size + offset;
-        default: return position;
+        case soFromBeginning:
+            return offset;
+        case soFromCurrent:
+            return position + offset;
+        case soFromEnd:
+            return size + offset;
+        default:
+            return position;
     }
 }
 
@@ -111,7 +114,10 @@ public:
 
 protected:
     // Points the stream at caller's memory; the position is kept.
-    void SetPointer(void* ptr, Int64 size) { memory_ = ptr; size_ = size; }
+    void SetPointer(void* ptr, Int64 size) {
+        memory_ = ptr;
+        size_ = size;
+    }
     Int64 position_ = 0;
 
 private:

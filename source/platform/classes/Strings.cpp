@@ -9,7 +9,9 @@
 
 namespace {
 
-inline bool IsBlankOrNul(unsigned char c) { return c <= ' '; }
+inline bool IsBlankOrNul(unsigned char c) {
+    return c <= ' ';
+}
 
 // Text of Value quoted with Quote, each Quote inside doubled.
 AnsiString QuotedStr(const AnsiString& value, char quote) {
@@ -154,7 +156,9 @@ Integer TStrings::IndexOfObject(const TObject* AObject) const {
     return -1;
 }
 
-TObject* TStrings::GetObject(Integer) const { return nullptr; }
+TObject* TStrings::GetObject(Integer) const {
+    return nullptr;
+}
 
 void TStrings::Put(Integer Index, const AnsiString& S) {
     TObject* o = GetObject(Index);
@@ -249,7 +253,8 @@ AnsiString TStrings::DelimitedText() const {
     for (Integer i = 0; i < n; ++i) {
         AnsiString s = Get(i);
         const char* p = s.c_str();
-        while (!(IsBlankOrNul(static_cast<unsigned char>(*p)) || *p == quoteChar_ || *p == delimiter_))
+        while (
+            !(IsBlankOrNul(static_cast<unsigned char>(*p)) || *p == quoteChar_ || *p == delimiter_))
             ++p;
         if (*p) s = QuotedStr(s, quoteChar_);
         if (i) r += delimiter_;
@@ -287,7 +292,9 @@ void SplitDelimited(TStrings& list, const AnsiString& value, char delimiter, cha
 }
 }  // namespace
 
-void TStrings::SetCommaText(const AnsiString& Value) { SplitDelimited(*this, Value, ',', '"'); }
+void TStrings::SetCommaText(const AnsiString& Value) {
+    SplitDelimited(*this, Value, ',', '"');
+}
 
 void TStrings::SetDelimitedText(const AnsiString& Value) {
     SplitDelimited(*this, Value, delimiter_, quoteChar_);
@@ -346,7 +353,9 @@ void TStringList::SetUpdateState(bool Updating) {
         Changed();
 }
 
-Integer TStringList::Add(const AnsiString& S) { return AddObject(S, nullptr); }
+Integer TStringList::Add(const AnsiString& S) {
+    return AddObject(S, nullptr);
+}
 
 Integer TStringList::AddObject(const AnsiString& S, TObject* AObject) {
     Integer result;
@@ -354,9 +363,12 @@ Integer TStringList::AddObject(const AnsiString& S, TObject* AObject) {
         result = GetCount();
     } else if (Find(S, result)) {
         switch (duplicates_) {
-            case dupIgnore: return result;
-            case dupError: Error(SDuplicateString, 0);
-            case dupAccept: break;
+            case dupIgnore:
+                return result;
+            case dupError:
+                Error(SDuplicateString, 0);
+            case dupAccept:
+                break;
         }
     }
     InsertItem(result, S, AObject);
@@ -417,7 +429,9 @@ Integer TStringList::IndexOf(const AnsiString& S) const {
     return Find(S, result) ? result : -1;
 }
 
-void TStringList::Insert(Integer Index, const AnsiString& S) { InsertObject(Index, S, nullptr); }
+void TStringList::Insert(Integer Index, const AnsiString& S) {
+    InsertObject(Index, S, nullptr);
+}
 
 void TStringList::InsertObject(Integer Index, const AnsiString& S, TObject* AObject) {
     if (sorted_) Error(SSortedListError, 0);
@@ -451,7 +465,8 @@ void TStringList::PutObject(Integer Index, TObject* AObject) {
 }
 
 void TStringList::SetCapacityImpl(Integer NewCapacity) {
-    if (NewCapacity > 0 && size_t(NewCapacity) > items_.capacity()) items_.reserve(size_t(NewCapacity));
+    if (NewCapacity > 0 && size_t(NewCapacity) > items_.capacity())
+        items_.reserve(size_t(NewCapacity));
 }
 
 Integer TStringList::CompareStrings(const AnsiString& S1, const AnsiString& S2) const {
@@ -491,7 +506,8 @@ void TStringList::CustomSort(const TStringListSortCompare& Compare) {
 
 void TStringList::Sort() {
     CustomSort([](TStringList* list, Integer i1, Integer i2) {
-        return list->CompareStrings(list->items_[size_t(i1)].FString, list->items_[size_t(i2)].FString);
+        return list->CompareStrings(list->items_[size_t(i1)].FString,
+                                    list->items_[size_t(i2)].FString);
     });
 }
 

@@ -109,7 +109,8 @@ private:
 };
 
 class TStringList;
-using TStringListSortCompare = std::function<Integer(TStringList* List, Integer Index1, Integer Index2)>;
+using TStringListSortCompare =
+    std::function<Integer(TStringList* List, Integer Index1, Integer Index2)>;
 
 class TStringList : public TStrings {
 public:

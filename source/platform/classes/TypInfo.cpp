@@ -10,14 +10,18 @@ const TPropTable& TPersistent::StaticPropTable() {
     return table;
 }
 
-const TPropTable& TPersistent::PropTable() const { return StaticPropTable(); }
+const TPropTable& TPersistent::PropTable() const {
+    return StaticPropTable();
+}
 
 const TMethodTable& TPersistent::StaticMethodTable() {
     static const TMethodTable table{nullptr, {}};
     return table;
 }
 
-const TMethodTable& TPersistent::MethodTable() const { return StaticMethodTable(); }
+const TMethodTable& TPersistent::MethodTable() const {
+    return StaticMethodTable();
+}
 
 const TMethodEntry* TPersistent::MethodAddress(const AnsiString& Name) const {
     if (Name.empty()) return nullptr;
@@ -35,7 +39,9 @@ AnsiString TPersistent::MethodName(const TMethodEntry* Code) const {
     return AnsiString();
 }
 
-void PropertyError(const char* Msg, const AnsiString& Arg) { throw EPropertyError(Format(Msg, {Arg})); }
+void PropertyError(const char* Msg, const AnsiString& Arg) {
+    throw EPropertyError(Format(Msg, {Arg}));
+}
 
 const TPropInfo* GetPropInfo(const TPersistent* Instance, const AnsiString& PropName) {
     if (!Instance) return nullptr;
@@ -47,7 +53,8 @@ const TPropInfo* GetPropInfo(const TPersistent* Instance, const AnsiString& Prop
 
 std::vector<const TPropInfo*> GetPropList(const TPersistent* Instance) {
     std::vector<const TPropTable*> chain;
-    for (const TPropTable* t = Instance ? &Instance->PropTable() : nullptr; t; t = t->Parent) chain.push_back(t);
+    for (const TPropTable* t = Instance ? &Instance->PropTable() : nullptr; t; t = t->Parent)
+        chain.push_back(t);
     std::vector<const TPropInfo*> result;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         for (const TPropInfo& p : (*it)->Props) {
@@ -87,7 +94,9 @@ const TPropInfo& Find(const TPersistent* Instance, const AnsiString& PropName) {
 }
 }  // namespace
 
-Variant GetPropValue(const TPersistent* Instance, const TPropInfo& Info) { return Info.GetVariant(Instance, Info); }
+Variant GetPropValue(const TPersistent* Instance, const TPropInfo& Info) {
+    return Info.GetVariant(Instance, Info);
+}
 
 void SetPropValue(TPersistent* Instance, const TPropInfo& Info, const Variant& Value) {
     if (!Info.SetVariant) PropertyError(SReadOnlyProperty);
@@ -102,7 +111,9 @@ void SetPropValue(TPersistent* Instance, const AnsiString& PropName, const Varia
     SetPropValue(Instance, Find(Instance, PropName), Value);
 }
 
-AnsiString GetPropText(const TPersistent* Instance, const TPropInfo& Info) { return Info.GetText(Instance, Info); }
+AnsiString GetPropText(const TPersistent* Instance, const TPropInfo& Info) {
+    return Info.GetText(Instance, Info);
+}
 
 void SetPropText(TPersistent* Instance, const TPropInfo& Info, const AnsiString& Value) {
     if (!Info.SetText) PropertyError(SReadOnlyProperty);
@@ -147,13 +158,18 @@ bool IsDefaultPropValue(const TPersistent* Instance, const TPropInfo& Info) {
     if (Info.GetOrd) return Info.Default != NoDefault && Info.GetOrd(Instance) == Info.Default;
     Variant v = Info.GetVariant(Instance, Info);
     switch (Info.Kind) {
-        case tkFloat: return v.AsDouble() == 0.0;
+        case tkFloat:
+            return v.AsDouble() == 0.0;
         case tkLString:
         case tkString:
-        case tkWString: return v.AsString().empty();
-        case tkVariant: return v.IsEmpty();
-        case tkClass: return v.Data().VAny == nullptr;
-        default: return false;
+        case tkWString:
+            return v.AsString().empty();
+        case tkVariant:
+            return v.IsEmpty();
+        case tkClass:
+            return v.Data().VAny == nullptr;
+        default:
+            return false;
     }
 }
 
@@ -237,13 +253,16 @@ AnsiString ObjectText(const TObject* obj) {
 // ---- the platform classes' own tables ---------------------------------------------------
 
 namespace {
-bool NeverStored(const TObject*) { return false; }
+bool NeverStored(const TObject*) {
+    return false;
+}
 }  // namespace
 
 const TPropTable& TComponent::StaticPropTable() {
     // The name travels beside the properties in component streams, so it is not stored.
-    static const TPropTable table{&TPersistent::StaticPropTable(),
-                                  {PublishedProp<&TComponent::Name, &TComponent::SetName>("Name", NoDefault, &NeverStored),
-                                   PublishedProp<&TComponent::Tag, &TComponent::SetTag>("Tag", 0)}};
+    static const TPropTable table{
+        &TPersistent::StaticPropTable(),
+        {PublishedProp<&TComponent::Name, &TComponent::SetName>("Name", NoDefault, &NeverStored),
+         PublishedProp<&TComponent::Tag, &TComponent::SetTag>("Tag", 0)}};
     return table;
 }

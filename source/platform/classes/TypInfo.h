@@ -37,8 +37,24 @@
 #include "platform/variant/Variant.h"
 
 enum TTypeKind : Byte {
-    tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkString, tkSet, tkClass, tkMethod,
-    tkWChar, tkLString, tkWString, tkVariant, tkArray, tkRecord, tkInterface, tkInt64, tkDynArray
+    tkUnknown,
+    tkInteger,
+    tkChar,
+    tkEnumeration,
+    tkFloat,
+    tkString,
+    tkSet,
+    tkClass,
+    tkMethod,
+    tkWChar,
+    tkLString,
+    tkWString,
+    tkVariant,
+    tkArray,
+    tkRecord,
+    tkInterface,
+    tkInt64,
+    tkDynArray
 };
 
 // The "no default" mark of ordinal properties.
@@ -70,16 +86,18 @@ struct TPropInfo {
     const char* Name;
     TTypeKind Kind;
     Variant (*GetVariant)(const TObject* Instance, const TPropInfo& Info);
-    void (*SetVariant)(TObject* Instance, const TPropInfo& Info, const Variant& Value);  // nil: read-only
+    void (*SetVariant)(TObject* Instance, const TPropInfo& Info,
+                       const Variant& Value);  // nil: read-only
     AnsiString (*GetText)(const TObject* Instance, const TPropInfo& Info);
-    void (*SetText)(TObject* Instance, const TPropInfo& Info, const AnsiString& Value);  // nil: read-only
+    void (*SetText)(TObject* Instance, const TPropInfo& Info,
+                    const AnsiString& Value);  // nil: read-only
     // The ordinal value (integers, Booleans, enumerations, set bits); nil for other kinds.
     Int64 (*GetOrd)(const TObject* Instance);
     Int64 Default;
     bool (*Stored)(const TObject* Instance);  // nil: always stored
-    const char* const* EnumNames;              // enumerations and sets
+    const char* const* EnumNames;             // enumerations and sets
     Integer EnumCount;
-    TClass PropClass;                          // tkClass
+    TClass PropClass;  // tkClass
     // tkMethod: the bound method and the event's parameter list.
     TBoundMethod (*GetMethod)(const TObject* Instance);
     void (*SetMethod)(TObject* Instance, const TBoundMethod& Value);
@@ -91,13 +109,17 @@ struct TPropTable {
     std::vector<TPropInfo> Props;
 };
 
-#define ZV_PUBLISHED()                            \
-    static const TPropTable& StaticPropTable();   \
-    const TPropTable& PropTable() const override { return StaticPropTable(); }
+#define ZV_PUBLISHED()                             \
+    static const TPropTable& StaticPropTable();    \
+    const TPropTable& PropTable() const override { \
+        return StaticPropTable();                  \
+    }
 
-#define ZV_PUBLISHED_METHODS()                        \
-    static const TMethodTable& StaticMethodTable();   \
-    const TMethodTable& MethodTable() const override { return StaticMethodTable(); }
+#define ZV_PUBLISHED_METHODS()                         \
+    static const TMethodTable& StaticMethodTable();    \
+    const TMethodTable& MethodTable() const override { \
+        return StaticMethodTable();                    \
+    }
 
 // The property of that name (the most derived one), or nil.
 const TPropInfo* GetPropInfo(const TPersistent* Instance, const AnsiString& PropName);
@@ -157,16 +179,26 @@ struct IsSet<TSet<E>> : std::true_type {};
 
 template <typename T>
 constexpr TTypeKind KindOf() {
-    if constexpr (std::is_same_v<T, bool> || std::is_enum_v<T>) return tkEnumeration;
-    else if constexpr (IsSet<T>::value) return tkSet;
-    else if constexpr (std::is_integral_v<T> && sizeof(T) <= 4) return tkInteger;
-    else if constexpr (std::is_integral_v<T>) return tkInt64;
-    else if constexpr (std::is_floating_point_v<T>) return tkFloat;
-    else if constexpr (std::is_same_v<T, AnsiString>) return tkLString;
-    else if constexpr (std::is_same_v<T, WideString>) return tkWString;
-    else if constexpr (std::is_same_v<T, Variant>) return tkVariant;
-    else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<TObject, std::remove_pointer_t<T>>) return tkClass;
-    else static_assert(sizeof(T) == 0, "no published form for this property type");
+    if constexpr (std::is_same_v<T, bool> || std::is_enum_v<T>)
+        return tkEnumeration;
+    else if constexpr (IsSet<T>::value)
+        return tkSet;
+    else if constexpr (std::is_integral_v<T> && sizeof(T) <= 4)
+        return tkInteger;
+    else if constexpr (std::is_integral_v<T>)
+        return tkInt64;
+    else if constexpr (std::is_floating_point_v<T>)
+        return tkFloat;
+    else if constexpr (std::is_same_v<T, AnsiString>)
+        return tkLString;
+    else if constexpr (std::is_same_v<T, WideString>)
+        return tkWString;
+    else if constexpr (std::is_same_v<T, Variant>)
+        return tkVariant;
+    else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<TObject, std::remove_pointer_t<T>>)
+        return tkClass;
+    else
+        static_assert(sizeof(T) == 0, "no published form for this property type");
 }
 
 Int64 EnumFromVariant(const TPropInfo& info, const Variant& v);
@@ -175,27 +207,44 @@ AnsiString ObjectText(const TObject* obj);
 
 template <typename T>
 Variant ToVariant(const T& v, const TPropInfo& info) {
-    if constexpr (std::is_same_v<T, bool>) return Variant(v);
-    else if constexpr (std::is_enum_v<T>) return Variant(GetEnumName(info, Integer(v)));
-    else if constexpr (IsSet<T>::value) return Variant(SetToString(info, v.Bits()));
-    else if constexpr (std::is_integral_v<T> && sizeof(T) <= 4) return Variant(Integer(v));
-    else if constexpr (std::is_integral_v<T>) return Variant(static_cast<long long>(v));
-    else if constexpr (std::is_floating_point_v<T>) return Variant(double(v));
-    else if constexpr (std::is_pointer_v<T>) return Variant::OfAny(const_cast<void*>(static_cast<const void*>(v)));
-    else return Variant(v);
+    if constexpr (std::is_same_v<T, bool>)
+        return Variant(v);
+    else if constexpr (std::is_enum_v<T>)
+        return Variant(GetEnumName(info, Integer(v)));
+    else if constexpr (IsSet<T>::value)
+        return Variant(SetToString(info, v.Bits()));
+    else if constexpr (std::is_integral_v<T> && sizeof(T) <= 4)
+        return Variant(Integer(v));
+    else if constexpr (std::is_integral_v<T>)
+        return Variant(static_cast<long long>(v));
+    else if constexpr (std::is_floating_point_v<T>)
+        return Variant(double(v));
+    else if constexpr (std::is_pointer_v<T>)
+        return Variant::OfAny(const_cast<void*>(static_cast<const void*>(v)));
+    else
+        return Variant(v);
 }
 
 template <typename T>
 T FromVariant(const Variant& v, const TPropInfo& info) {
-    if constexpr (std::is_same_v<T, bool>) return v.AsBoolean();
-    else if constexpr (std::is_enum_v<T>) return static_cast<T>(EnumFromVariant(info, v));
-    else if constexpr (IsSet<T>::value) return T::FromBits(SetFromVariant(info, v));
-    else if constexpr (std::is_integral_v<T> && sizeof(T) <= 4) return static_cast<T>(v.AsInteger());
-    else if constexpr (std::is_integral_v<T>) return static_cast<T>(v.AsInt64());
-    else if constexpr (std::is_floating_point_v<T>) return static_cast<T>(v.AsDouble());
-    else if constexpr (std::is_same_v<T, AnsiString>) return v.AsString();
-    else if constexpr (std::is_same_v<T, WideString>) return v.AsWideString();
-    else if constexpr (std::is_same_v<T, Variant>) return v;
+    if constexpr (std::is_same_v<T, bool>)
+        return v.AsBoolean();
+    else if constexpr (std::is_enum_v<T>)
+        return static_cast<T>(EnumFromVariant(info, v));
+    else if constexpr (IsSet<T>::value)
+        return T::FromBits(SetFromVariant(info, v));
+    else if constexpr (std::is_integral_v<T> && sizeof(T) <= 4)
+        return static_cast<T>(v.AsInteger());
+    else if constexpr (std::is_integral_v<T>)
+        return static_cast<T>(v.AsInt64());
+    else if constexpr (std::is_floating_point_v<T>)
+        return static_cast<T>(v.AsDouble());
+    else if constexpr (std::is_same_v<T, AnsiString>)
+        return v.AsString();
+    else if constexpr (std::is_same_v<T, WideString>)
+        return v.AsWideString();
+    else if constexpr (std::is_same_v<T, Variant>)
+        return v;
     else if constexpr (std::is_pointer_v<T>) {
         // An object as varAny (GetPropValue's form); nil clears the reference.
         if (v.IsEmpty()) return nullptr;
@@ -205,20 +254,28 @@ T FromVariant(const Variant& v, const TPropInfo& info) {
             if (auto* typed = dynamic_cast<T>(obj)) return typed;
         }
         PropertyError(SInvalidPropertyValue);
-    }
-    else PropertyError(SInvalidPropertyValue);
+    } else
+        PropertyError(SInvalidPropertyValue);
 }
 
 template <typename T>
 AnsiString ToText(const T& v, const TPropInfo& info) {
-    if constexpr (std::is_same_v<T, bool>) return v ? "True" : "False";
-    else if constexpr (std::is_enum_v<T>) return GetEnumName(info, Integer(v));
-    else if constexpr (IsSet<T>::value) return SetToString(info, v.Bits());
-    else if constexpr (std::is_integral_v<T>) return IntToStr(static_cast<Int64>(v));
-    else if constexpr (std::is_floating_point_v<T>) return FloatToStr(Extended(v));
-    else if constexpr (std::is_same_v<T, AnsiString>) return v;
-    else if constexpr (std::is_pointer_v<T>) return ObjectText(v);
-    else return ToVariant(v, info).AsString();
+    if constexpr (std::is_same_v<T, bool>)
+        return v ? "True" : "False";
+    else if constexpr (std::is_enum_v<T>)
+        return GetEnumName(info, Integer(v));
+    else if constexpr (IsSet<T>::value)
+        return SetToString(info, v.Bits());
+    else if constexpr (std::is_integral_v<T>)
+        return IntToStr(static_cast<Int64>(v));
+    else if constexpr (std::is_floating_point_v<T>)
+        return FloatToStr(Extended(v));
+    else if constexpr (std::is_same_v<T, AnsiString>)
+        return v;
+    else if constexpr (std::is_pointer_v<T>)
+        return ObjectText(v);
+    else
+        return ToVariant(v, info).AsString();
 }
 
 template <typename T>
@@ -263,7 +320,8 @@ template <typename R, typename... A>
 struct MethodThunk<R(A...)> {
     TBoundMethod Method;
     R operator()(A... a) const {
-        return reinterpret_cast<R (*)(TObject*, A...)>(Method.Code->Call)(Method.Data, std::forward<A>(a)...);
+        return reinterpret_cast<R (*)(TObject*, A...)>(Method.Code->Call)(Method.Data,
+                                                                          std::forward<A>(a)...);
     }
 };
 
@@ -273,7 +331,9 @@ template <auto M, typename C, typename R, typename... A>
 struct MethodCaller<M, R (C::*)(A...)> {
     using Class = C;
     using Sig = R(A...);
-    static R Call(TObject* Self, A... a) { return (static_cast<C*>(Self)->*M)(std::forward<A>(a)...); }
+    static R Call(TObject* Self, A... a) {
+        return (static_cast<C*>(Self)->*M)(std::forward<A>(a)...);
+    }
 };
 
 }  // namespace typinfo_detail
@@ -299,7 +359,8 @@ TPropInfo PublishedEvent(const char* Name) {
     info.Default = NoDefault;
     info.Signature = &typeid(Sig);
     info.GetMethod = [](const TObject* obj) {
-        const auto* thunk = (static_cast<const C*>(obj)->*Field).template target<MethodThunk<Sig>>();
+        const auto* thunk =
+            (static_cast<const C*>(obj)->*Field).template target<MethodThunk<Sig>>();
         return thunk ? thunk->Method : TBoundMethod{};
     };
     info.SetMethod = [](TObject* obj, const TBoundMethod& m) {
@@ -322,7 +383,8 @@ TPropInfo PublishedEvent(const char* Name) {
 // The table entry of a property read by Get (a const member function) and written by Set
 // (a member function taking the value, or nullptr for a read-only property).
 template <auto Get, auto Set>
-TPropInfo PublishedProp(const char* Name, Int64 Default = NoDefault, bool (*Stored)(const TObject*) = nullptr,
+TPropInfo PublishedProp(const char* Name, Int64 Default = NoDefault,
+                        bool (*Stored)(const TObject*) = nullptr,
                         const char* const* EnumNames = nullptr, Integer EnumCount = 0) {
     using namespace typinfo_detail;
     using C = typename Getter<decltype(Get)>::Class;
@@ -356,11 +418,17 @@ TPropInfo PublishedProp(const char* Name, Int64 Default = NoDefault, bool (*Stor
         };
     }
     if constexpr (std::is_same_v<T, bool>) {
-        info.GetOrd = [](const TObject* obj) { return Int64((static_cast<const C*>(obj)->*Get)() ? 1 : 0); };
+        info.GetOrd = [](const TObject* obj) {
+            return Int64((static_cast<const C*>(obj)->*Get)() ? 1 : 0);
+        };
     } else if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) {
-        info.GetOrd = [](const TObject* obj) { return static_cast<Int64>((static_cast<const C*>(obj)->*Get)()); };
+        info.GetOrd = [](const TObject* obj) {
+            return static_cast<Int64>((static_cast<const C*>(obj)->*Get)());
+        };
     } else if constexpr (IsSet<T>::value) {
-        info.GetOrd = [](const TObject* obj) { return Int64((static_cast<const C*>(obj)->*Get)().Bits()); };
+        info.GetOrd = [](const TObject* obj) {
+            return Int64((static_cast<const C*>(obj)->*Get)().Bits());
+        };
     }
     return info;
 }

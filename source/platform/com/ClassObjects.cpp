@@ -42,7 +42,8 @@ AnsiString RegDefault(HKEY root, const AnsiString& sub) {
     if (RegQueryValueEx(key, "", nullptr, &type, nullptr, &size) == 0 &&
         (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
         std::string buf(size, '\0');
-        if (RegQueryValueEx(key, "", nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) == 0) {
+        if (RegQueryValueEx(key, "", nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) ==
+            0) {
             buf.resize(size);
             while (!buf.empty() && buf.back() == '\0') buf.pop_back();
             value = buf;
@@ -54,9 +55,13 @@ AnsiString RegDefault(HKEY root, const AnsiString& sub) {
 
 }  // namespace
 
-HRESULT CoInitialize(void* reserved) { return CoInitializeEx(reserved, 0); }
+HRESULT CoInitialize(void* reserved) {
+    return CoInitializeEx(reserved, 0);
+}
 
-HRESULT CoInitializeEx(void*, DWORD) { return tInitCount++ == 0 ? S_OK : S_FALSE; }
+HRESULT CoInitializeEx(void*, DWORD) {
+    return tInitCount++ == 0 ? S_OK : S_FALSE;
+}
 
 void CoUninitialize() {
     if (tInitCount > 0) --tInitCount;
@@ -89,7 +94,8 @@ HRESULT CoRevokeClassObject(DWORD cookie) {
     return CO_E_OBJNOTREG;
 }
 
-HRESULT CoGetClassObject(const TCLSID& clsid, DWORD clsContext, void*, const TIID& iid, void** obj) {
+HRESULT CoGetClassObject(const TCLSID& clsid, DWORD clsContext, void*, const TIID& iid,
+                         void** obj) {
     if (!obj) return E_POINTER;
     *obj = nullptr;
     // Local servers started by this process may have announced the class, or ended, meanwhile.
@@ -122,7 +128,8 @@ HRESULT CoCreateInstance(const TCLSID& clsid, IUnknown* outer, DWORD clsContext,
     if (!obj) return E_POINTER;
     *obj = nullptr;
     ComPtr<IClassFactory> factory;
-    HRESULT hr = CoGetClassObject(clsid, clsContext, nullptr, IClassFactory::IID(), factory.PutVoid());
+    HRESULT hr =
+        CoGetClassObject(clsid, clsContext, nullptr, IClassFactory::IID(), factory.PutVoid());
     if (Failed(hr)) return hr;
     if (!factory) return E_NOINTERFACE;
     return factory->CreateInstance(outer, iid, obj);
@@ -188,7 +195,9 @@ HRESULT TSimpleClassFactory::CreateInstance(IUnknown* outer, const TIID& iid, vo
 }
 
 HRESULT TSimpleClassFactory::LockServer(bool lock) {
-    if (lock) ++locks_;
-    else if (locks_ > 0) --locks_;
+    if (lock)
+        ++locks_;
+    else if (locks_ > 0)
+        --locks_;
     return S_OK;
 }

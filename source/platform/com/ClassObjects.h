@@ -10,8 +10,8 @@
 
 #include <functional>
 
-#include "platform/rtl/ComBase.h"
 #include "platform/os/WinTypes.h"
+#include "platform/rtl/ComBase.h"
 
 struct IClassFactory : IUnknown {
     ZV_INTERFACE_IID("{00000001-0000-0000-C000-000000000046}")

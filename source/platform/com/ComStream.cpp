@@ -6,8 +6,12 @@
 #include <memory>
 #include <vector>
 
-void* CoTaskMemAlloc(size_t size) { return std::malloc(size ? size : 1); }
-void CoTaskMemFree(void* p) { std::free(p); }
+void* CoTaskMemAlloc(size_t size) {
+    return std::malloc(size ? size : 1);
+}
+void CoTaskMemFree(void* p) {
+    std::free(p);
+}
 
 namespace {
 
@@ -94,10 +98,17 @@ public:
     HRESULT Seek(Int64 move, DWORD origin, UInt64* newPos) override {
         Int64 base;
         switch (origin) {
-            case STREAM_SEEK_SET: base = 0; break;
-            case STREAM_SEEK_CUR: base = Int64(pos_); break;
-            case STREAM_SEEK_END: base = Int64(block_->bytes.size()); break;
-            default: return STG_E_INVALIDFUNCTION;
+            case STREAM_SEEK_SET:
+                base = 0;
+                break;
+            case STREAM_SEEK_CUR:
+                base = Int64(pos_);
+                break;
+            case STREAM_SEEK_END:
+                base = Int64(block_->bytes.size());
+                break;
+            default:
+                return STG_E_INVALIDFUNCTION;
         }
         Int64 target = base + move;
         if ((move < 0 && target > base) || target < 0) return STG_E_INVALIDFUNCTION;
@@ -143,7 +154,8 @@ public:
         st->type = STGTY_STREAM;
         st->cbSize = block_->bytes.size();
         st->grfMode = block_->readOnly ? STGM_READ : STGM_READWRITE;
-        if (!(flag & STATFLAG_NONAME) && !block_->name.empty()) st->pwcsName = CoTaskStrDup(block_->name);
+        if (!(flag & STATFLAG_NONAME) && !block_->name.empty())
+            st->pwcsName = CoTaskStrDup(block_->name);
         return S_OK;
     }
 
@@ -257,10 +269,18 @@ HRESULT TStreamAdapter::CopyTo(IStream* pstm, UInt64 cb, UInt64* pcbRead, UInt64
     return CopyChunks(pstm, cb, read, E_FAIL, pcbRead, pcbWritten);
 }
 
-HRESULT TStreamAdapter::Commit(DWORD) { return S_OK; }
-HRESULT TStreamAdapter::Revert() { return STG_E_REVERTED; }
-HRESULT TStreamAdapter::LockRegion(UInt64, UInt64, DWORD) { return STG_E_INVALIDFUNCTION; }
-HRESULT TStreamAdapter::UnlockRegion(UInt64, UInt64, DWORD) { return STG_E_INVALIDFUNCTION; }
+HRESULT TStreamAdapter::Commit(DWORD) {
+    return S_OK;
+}
+HRESULT TStreamAdapter::Revert() {
+    return STG_E_REVERTED;
+}
+HRESULT TStreamAdapter::LockRegion(UInt64, UInt64, DWORD) {
+    return STG_E_INVALIDFUNCTION;
+}
+HRESULT TStreamAdapter::UnlockRegion(UInt64, UInt64, DWORD) {
+    return STG_E_INVALIDFUNCTION;
+}
 
 HRESULT TStreamAdapter::Stat(STATSTG* st, DWORD) {
     try {

@@ -84,8 +84,12 @@ HRESULT TConnectionPoint::QueryInterface(const TIID& iid, void** obj) {
     return QueryInterfaceOf<IConnectionPoint>(this, iid, obj);
 }
 
-uint32_t TConnectionPoint::AddRef() { return owner_.Controller()->AddRef(); }
-uint32_t TConnectionPoint::Release() { return owner_.Controller()->Release(); }
+uint32_t TConnectionPoint::AddRef() {
+    return owner_.Controller()->AddRef();
+}
+uint32_t TConnectionPoint::Release() {
+    return owner_.Controller()->Release();
+}
 
 HRESULT TConnectionPoint::GetConnectionInterface(TIID* piid) {
     if (!piid) return E_POINTER;
@@ -105,7 +109,8 @@ HRESULT TConnectionPoint::Advise(IUnknown* pUnkSink, DWORD* pdwCookie) {
     if (!pUnkSink) return E_POINTER;
     if (kind_ == ckSingle && !sinks_.empty()) return CONNECT_E_ADVISELIMIT;
     ComPtr<IUnknown> sink;
-    if (Failed(pUnkSink->QueryInterface(iid_, sink.PutVoid())) || !sink) return CONNECT_E_CANNOTCONNECT;
+    if (Failed(pUnkSink->QueryInterface(iid_, sink.PutVoid())) || !sink)
+        return CONNECT_E_CANNOTCONNECT;
     DWORD cookie = nextCookie_++;
     if (nextCookie_ == 0) nextCookie_ = 1;
     sinks_.push_back({cookie, sink});

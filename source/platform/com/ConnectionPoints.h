@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/rtl/ComBase.h"
 #include "platform/os/WinTypes.h"
+#include "platform/rtl/ComBase.h"
 
 using ULONG = uint32_t;
 

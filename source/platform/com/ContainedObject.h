@@ -21,9 +21,13 @@ private:
 };
 
 // QueryInterface, AddRef and Release for a TContainedObject descendant.
-#define ZV_CONTAINED_IUNKNOWN_IMPL                                                       \
-    HRESULT QueryInterface(const TIID& iid, void** obj) override {                      \
-        return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;                           \
-    }                                                                                    \
-    uint32_t AddRef() override { return Controller()->AddRef(); }                       \
-    uint32_t Release() override { return Controller()->Release(); }
+#define ZV_CONTAINED_IUNKNOWN_IMPL                                 \
+    HRESULT QueryInterface(const TIID& iid, void** obj) override { \
+        return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;      \
+    }                                                              \
+    uint32_t AddRef() override {                                   \
+        return Controller()->AddRef();                             \
+    }                                                              \
+    uint32_t Release() override {                                  \
+        return Controller()->Release();                            \
+    }

@@ -44,8 +44,10 @@ Variant DispatchInvoke(IDispatch* disp, const AnsiString& name, WORD flags, std:
     std::vector<DISPID> named;
     for (size_t i = 0; i < n; ++i) {
         Variant& slot = rg[n - 1 - i];
-        if (i < byRef.size() && byRef[i]) slot = Variant::OfByRef(varVariant, &args[i]);
-        else slot = args[i];
+        if (i < byRef.size() && byRef[i])
+            slot = Variant::OfByRef(varVariant, &args[i]);
+        else
+            slot = args[i];
     }
     // A put's value (the last argument) is named DISPID_PROPERTYPUT; named arguments are the
     // ones before it.
@@ -90,7 +92,8 @@ bool TDispatchObject::GetInterface(const TIID& iid, void** obj) {
 }
 
 int32_t TDispatchObject::SafeCallException(const TObject* exceptObject) {
-    return HandleSafeCallException(exceptObject, IDispatch::IID(), WideOf(ClassName()), WideString());
+    return HandleSafeCallException(exceptObject, IDispatch::IID(), WideOf(ClassName()),
+                                   WideString());
 }
 
 HRESULT TDispatchObject::GetTypeInfoCount(UINT* pctinfo) {

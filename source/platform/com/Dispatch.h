@@ -31,8 +31,8 @@ constexpr WORD DISPATCH_PROPERTYPUT = 0x4;
 constexpr WORD DISPATCH_PROPERTYPUTREF = 0x8;
 
 struct DISPPARAMS {
-    Variant* rgvarg = nullptr;             // arguments, last one first
-    DISPID* rgdispidNamedArgs = nullptr;   // ids of the first cNamedArgs entries of rgvarg
+    Variant* rgvarg = nullptr;            // arguments, last one first
+    DISPID* rgdispidNamedArgs = nullptr;  // ids of the first cNamedArgs entries of rgvarg
     UINT cArgs = 0;
     UINT cNamedArgs = 0;
 };
@@ -57,8 +57,8 @@ struct IDispatch : IUnknown {
     virtual HRESULT GetTypeInfoCount(UINT* pctinfo) = 0;
     virtual HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) = 0;
     // names[0] is the member, the rest its named arguments; ids receive one DISPID each.
-    virtual HRESULT GetIDsOfNames(const TIID& riid, const WideString* names, UINT cNames,
-                                  LCID lcid, DISPID* ids) = 0;
+    virtual HRESULT GetIDsOfNames(const TIID& riid, const WideString* names, UINT cNames, LCID lcid,
+                                  DISPID* ids) = 0;
     virtual HRESULT Invoke(DISPID member, const TIID& riid, LCID lcid, WORD flags,
                            DISPPARAMS* params, Variant* result, EXCEPINFO* excepInfo,
                            UINT* argErr) = 0;

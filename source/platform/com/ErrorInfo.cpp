@@ -15,19 +15,36 @@ public:
 
     bool GetInterface(const TIID& iid, void** obj) override {
         IUnknown* p = nullptr;
-        if (iid == IUnknown::IID() || iid == IErrorInfo::IID()) p = static_cast<IErrorInfo*>(this);
-        else if (iid == ICreateErrorInfo::IID()) p = static_cast<ICreateErrorInfo*>(this);
+        if (iid == IUnknown::IID() || iid == IErrorInfo::IID())
+            p = static_cast<IErrorInfo*>(this);
+        else if (iid == ICreateErrorInfo::IID())
+            p = static_cast<ICreateErrorInfo*>(this);
         if (!p) return TInterfacedObject::GetInterface(iid, obj);
         p->AddRef();
         *obj = p;
         return true;
     }
 
-    HRESULT SetGUID(const TGUID& guid) override { guid_ = guid; return S_OK; }
-    HRESULT SetSource(const WideString& s) override { source_ = s; return S_OK; }
-    HRESULT SetDescription(const WideString& s) override { description_ = s; return S_OK; }
-    HRESULT SetHelpFile(const WideString& s) override { helpFile_ = s; return S_OK; }
-    HRESULT SetHelpContext(DWORD c) override { helpContext_ = c; return S_OK; }
+    HRESULT SetGUID(const TGUID& guid) override {
+        guid_ = guid;
+        return S_OK;
+    }
+    HRESULT SetSource(const WideString& s) override {
+        source_ = s;
+        return S_OK;
+    }
+    HRESULT SetDescription(const WideString& s) override {
+        description_ = s;
+        return S_OK;
+    }
+    HRESULT SetHelpFile(const WideString& s) override {
+        helpFile_ = s;
+        return S_OK;
+    }
+    HRESULT SetHelpContext(DWORD c) override {
+        helpContext_ = c;
+        return S_OK;
+    }
 
     HRESULT GetGUID(TGUID* guid) override { return Out(guid, guid_); }
     HRESULT GetSource(WideString* s) override { return Out(s, source_); }
@@ -128,7 +145,8 @@ void CreateException() {
     create->SetDescription(WideOf(e->Message()));
     create->SetHelpContext(DWORD(e->HelpContext()));
     IErrorInfo* info = nullptr;
-    if (create->QueryInterface(IErrorInfo::IID(), reinterpret_cast<void**>(&info)) == S_OK && info) {
+    if (create->QueryInterface(IErrorInfo::IID(), reinterpret_cast<void**>(&info)) == S_OK &&
+        info) {
         SetErrorInfo(0, info);
         info->Release();
     }

@@ -12,8 +12,8 @@
 // thread's error information, or EOleSysError with the system text when there is none.
 #pragma once
 
-#include "platform/rtl/ComBase.h"
 #include "platform/os/WinTypes.h"
+#include "platform/rtl/ComBase.h"
 #include "platform/rtl/Exceptions.h"
 
 struct IErrorInfo : IUnknown {

@@ -29,7 +29,14 @@ namespace {
 //                description, help file (wide), help context, scode, count, Variants
 //                written back (Empty where not by reference)
 //   Release   5  object                                       no answer
-enum : uint8_t { kAnnounce = 1, kCreate = 2, kGetIDs = 3, kInvoke = 4, kRelease = 5, kReply = 0x80 };
+enum : uint8_t {
+    kAnnounce = 1,
+    kCreate = 2,
+    kGetIDs = 3,
+    kInvoke = 4,
+    kRelease = 5,
+    kReply = 0x80
+};
 constexpr uint32_t kMaxFrame = 16u << 20;
 constexpr const char* kSocketVar = "Zelvan.ComSocket";
 
@@ -145,9 +152,10 @@ public:
         if (t) *t = nullptr;
         return E_NOTIMPL;
     }
-    HRESULT GetIDsOfNames(const TIID&, const WideString* names, UINT cNames, LCID, DISPID* ids) override;
-    HRESULT Invoke(DISPID member, const TIID&, LCID, WORD flags, DISPPARAMS* params, Variant* result,
-                   EXCEPINFO* excep, UINT* argErr) override;
+    HRESULT GetIDsOfNames(const TIID&, const WideString* names, UINT cNames, LCID,
+                          DISPID* ids) override;
+    HRESULT Invoke(DISPID member, const TIID&, LCID, WORD flags, DISPPARAMS* params,
+                   Variant* result, EXCEPINFO* excep, UINT* argErr) override;
 
 private:
     PConnection conn_;
@@ -256,7 +264,8 @@ HRESULT TConnection::Call(const TWireWriter& req, std::string& reply) {
     }
 }
 
-HRESULT TRemoteDispatch::GetIDsOfNames(const TIID&, const WideString* names, UINT cNames, LCID, DISPID* ids) {
+HRESULT TRemoteDispatch::GetIDsOfNames(const TIID&, const WideString* names, UINT cNames, LCID,
+                                       DISPID* ids) {
     if (!names || !ids || cNames == 0) return E_INVALIDARG;
     if (cNames > 64) return DISP_E_BADPARAMCOUNT;
     TWireWriter w;
@@ -290,7 +299,9 @@ HRESULT TRemoteDispatch::Invoke(DISPID member, const TIID&, LCID, WORD flags, DI
         w.I32(member);
         w.U16(flags);
         w.U32(params->cArgs);
-        auto refuse = [](IUnknown*) -> uint32_t { throw EVariantError("objects do not travel to a local server"); };
+        auto refuse = [](IUnknown*) -> uint32_t {
+            throw EVariantError("objects do not travel to a local server");
+        };
         for (UINT i = 0; i < params->cArgs; ++i) w.Var(params->rgvarg[i], refuse);
         w.U32(params->cNamedArgs);
         for (UINT i = 0; i < params->cNamedArgs; ++i) w.I32(params->rgdispidNamedArgs[i]);
@@ -398,7 +409,8 @@ std::string Answer(TServer& s, const std::string& body) {
         case kCreate: {
             TCLSID clsid = r.Guid();
             ComPtr<IDispatch> d;
-            HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IDispatch::IID(), d.PutVoid());
+            HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IDispatch::IID(),
+                                          d.PutVoid());
             w.I32(hr);
             w.U32(Succeeded(hr) && d ? s.Keep(d.Get()) : 0);
             break;
@@ -412,8 +424,9 @@ std::string Answer(TServer& s, const std::string& body) {
             std::vector<DISPID> ids(n, DISPID_UNKNOWN);
             auto it = s.Objects.find(id);
             ComPtr<IDispatch> d = it == s.Objects.end() ? nullptr : QueryTo<IDispatch>(it->second);
-            HRESULT hr = d ? d->GetIDsOfNames(IID_NULL, names.data(), n, LOCALE_USER_DEFAULT, ids.data())
-                           : RPC_E_DISCONNECTED;
+            HRESULT hr =
+                d ? d->GetIDsOfNames(IID_NULL, names.data(), n, LOCALE_USER_DEFAULT, ids.data())
+                  : RPC_E_DISCONNECTED;
             w.I32(hr);
             w.U32(n);
             for (DISPID x : ids) w.I32(x);
@@ -479,7 +492,8 @@ std::string Answer(TServer& s, const std::string& body) {
             }
             return out + rest.Bytes();
         }
-        default: throw EReadError("damaged call data");
+        default:
+            throw EReadError("damaged call data");
     }
     return w.Bytes();
 }
@@ -525,7 +539,9 @@ void PumpLocalServers() {
     for (const PConnection& c : list) c->Pump();
 }
 
-bool IsLocalServerProcess() { return ServerFd() >= 0; }
+bool IsLocalServerProcess() {
+    return ServerFd() >= 0;
+}
 
 void LocalServerAnnounce(const TCLSID& clsid) {
     int fd = ServerFd();

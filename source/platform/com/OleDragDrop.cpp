@@ -22,7 +22,6 @@ TOleState& O() {
 
 thread_local int gOleInits = 0;
 
-
 DWORD KeyState() {
     DWORD k = 0;
     if (GetAsyncKeyState(VK_LBUTTON) < 0) k |= MK_LBUTTON;
@@ -65,7 +64,9 @@ bool TakeInput() {
 
 }  // namespace
 
-HRESULT OleInitialize(void*) { return gOleInits++ == 0 ? S_OK : S_FALSE; }
+HRESULT OleInitialize(void*) {
+    return gOleInits++ == 0 ? S_OK : S_FALSE;
+}
 
 void OleUninitialize() {
     if (gOleInits > 0) --gOleInits;

@@ -23,8 +23,8 @@ constexpr HRESULT DRAGDROP_E_ALREADYREGISTERED = HRESULT(0x80040101);
 constexpr HRESULT DRAGDROP_E_INVALIDHWND = HRESULT(0x80040102);
 constexpr HRESULT DV_E_FORMATETC = HRESULT(0x80040064);
 constexpr HRESULT OLE_E_ADVISENOTSUPPORTED = HRESULT(0x80040003);
-constexpr DWORD DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2,
-                DROPEFFECT_LINK = 4, DROPEFFECT_SCROLL = 0x80000000u;
+constexpr DWORD DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2, DROPEFFECT_LINK = 4,
+                DROPEFFECT_SCROLL = 0x80000000u;
 
 struct POINTL {
     LONG x = 0, y = 0;
@@ -35,7 +35,7 @@ struct FORMATETC {
     DVTARGETDEVICE* ptd = nullptr;
     DWORD dwAspect = 1;  // DVASPECT_CONTENT
     LONG lindex = -1;
-    DWORD tymed = 1;     // TYMED_HGLOBAL
+    DWORD tymed = 1;  // TYMED_HGLOBAL
 };
 struct STGMEDIUM {
     DWORD tymed = 0;
@@ -54,7 +54,8 @@ struct IDataObject : IUnknown {
     virtual HRESULT GetCanonicalFormatEtc(FORMATETC* in, FORMATETC* out) = 0;
     virtual HRESULT SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) = 0;
     virtual HRESULT EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) = 0;
-    virtual HRESULT DAdvise(FORMATETC* format, DWORD advf, IAdviseSink* sink, DWORD* connection) = 0;
+    virtual HRESULT DAdvise(FORMATETC* format, DWORD advf, IAdviseSink* sink,
+                            DWORD* connection) = 0;
     virtual HRESULT DUnadvise(DWORD connection) = 0;
     virtual HRESULT EnumDAdvise(IEnumSTATDATA** out) = 0;
 

@@ -11,18 +11,26 @@ constexpr DISPID kAdd = 5;
 
 TStringsAdapter::TStringsAdapter(TStrings* strings) : strings_(strings) {
     AddMember("Count", kCount, [this](TDispCall&) { return Variant(strings_->Count()); });
-    AddMember("Item", kItem, [this](TDispCall& c) {
-        if (c.Count() < 1) throw EOleSysError(SysErrorMessage(DISP_E_BADPARAMCOUNT), DISP_E_BADPARAMCOUNT);
-        return ItemAt(c.Arg(0).AsInteger());
-    }, {"Index"});
+    AddMember("Item", kItem,
+              [this](TDispCall& c) {
+                  if (c.Count() < 1)
+                      throw EOleSysError(SysErrorMessage(DISP_E_BADPARAMCOUNT),
+                                         DISP_E_BADPARAMCOUNT);
+                  return ItemAt(c.Arg(0).AsInteger());
+              },
+              {"Index"});
     AddMember("Clear", kClear, [this](TDispCall&) {
         strings_->Clear();
         return Variant();
     });
-    AddMember("Add", kAdd, [this](TDispCall& c) {
-        if (c.Count() < 1) throw EOleSysError(SysErrorMessage(DISP_E_BADPARAMCOUNT), DISP_E_BADPARAMCOUNT);
-        return Variant(strings_->Add(VarToStr(c.Arg(0))));
-    }, {"Item"});
+    AddMember("Add", kAdd,
+              [this](TDispCall& c) {
+                  if (c.Count() < 1)
+                      throw EOleSysError(SysErrorMessage(DISP_E_BADPARAMCOUNT),
+                                         DISP_E_BADPARAMCOUNT);
+                  return Variant(strings_->Add(VarToStr(c.Arg(0))));
+              },
+              {"Item"});
 }
 
 bool TStringsAdapter::GetInterface(const TIID& iid, void** obj) {
@@ -35,7 +43,9 @@ bool TStringsAdapter::GetInterface(const TIID& iid, void** obj) {
     return TDispatchObject::GetInterface(iid, obj);
 }
 
-Variant TStringsAdapter::ItemAt(Integer index) const { return Variant(WideOf(strings_->Strings(index))); }
+Variant TStringsAdapter::ItemAt(Integer index) const {
+    return Variant(WideOf(strings_->Strings(index)));
+}
 
 HRESULT TStringsAdapter::Count(Integer* count) {
     if (!count) return E_POINTER;

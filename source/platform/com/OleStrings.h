@@ -26,12 +26,16 @@ public:
     explicit TStringsAdapter(TStrings* strings);
     TStrings* Strings() const { return strings_; }
 
-    HRESULT QueryInterface(const TIID& iid, void** obj) override { return TDispatchObject::QueryInterface(iid, obj); }
+    HRESULT QueryInterface(const TIID& iid, void** obj) override {
+        return TDispatchObject::QueryInterface(iid, obj);
+    }
     uint32_t AddRef() override { return TDispatchObject::AddRef(); }
     uint32_t Release() override { return TDispatchObject::Release(); }
     bool GetInterface(const TIID& iid, void** obj) override;
 
-    HRESULT GetTypeInfoCount(UINT* pctinfo) override { return TDispatchObject::GetTypeInfoCount(pctinfo); }
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override {
+        return TDispatchObject::GetTypeInfoCount(pctinfo);
+    }
     HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override {
         return TDispatchObject::GetTypeInfo(iTInfo, lcid, ppTInfo);
     }
@@ -41,7 +45,8 @@ public:
     }
     HRESULT Invoke(DISPID member, const TIID& riid, LCID lcid, WORD flags, DISPPARAMS* params,
                    Variant* result, EXCEPINFO* excepInfo, UINT* argErr) override {
-        return TDispatchObject::Invoke(member, riid, lcid, flags, params, result, excepInfo, argErr);
+        return TDispatchObject::Invoke(member, riid, lcid, flags, params, result, excepInfo,
+                                       argErr);
     }
 
     HRESULT Count(Integer* count) override;

@@ -9,11 +9,17 @@ HRESULT NoLibrary(T** out) {
 }
 }  // namespace
 
-HRESULT LoadTypeLib(const WideString&, ITypeLib** lib) { return NoLibrary(lib); }
+HRESULT LoadTypeLib(const WideString&, ITypeLib** lib) {
+    return NoLibrary(lib);
+}
 
-HRESULT LoadTypeLibEx(const WideString&, TRegKind, ITypeLib** lib) { return NoLibrary(lib); }
+HRESULT LoadTypeLibEx(const WideString&, TRegKind, ITypeLib** lib) {
+    return NoLibrary(lib);
+}
 
-HRESULT LoadRegTypeLib(const TGUID&, Word, Word, LCID, ITypeLib** lib) { return NoLibrary(lib); }
+HRESULT LoadRegTypeLib(const TGUID&, Word, Word, LCID, ITypeLib** lib) {
+    return NoLibrary(lib);
+}
 
 HRESULT QueryPathOfRegTypeLib(const TGUID&, Word, Word, LCID, WideString* path) {
     if (!path) return E_POINTER;

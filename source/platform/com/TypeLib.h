@@ -1,6 +1,7 @@
 // Type libraries. They do not exist here: there is no registry of type libraries and no
-// reader of their files (a server may hand out a placeholder implementing the interfaces), so every loading function fails with TYPE_E_CANTLOADLIBRARY and
-// registering answers the same. The declarations keep callers' signatures as the platform's.
+// reader of their files (a server may hand out a placeholder implementing the interfaces), so every
+// loading function fails with TYPE_E_CANTLOADLIBRARY and registering answers the same. The
+// declarations keep callers' signatures as the platform's.
 #pragma once
 
 #include "platform/com/Dispatch.h"
@@ -23,10 +24,23 @@ struct IDLDESC {
     uintptr_t dwReserved = 0;
     Word wIDLFlags = 0;
 };
-enum TYPEKIND { TKIND_ENUM, TKIND_RECORD, TKIND_MODULE, TKIND_INTERFACE, TKIND_DISPATCH,
-                TKIND_COCLASS, TKIND_ALIAS, TKIND_UNION, TKIND_MAX };
-enum INVOKEKIND { INVOKE_FUNC = 1, INVOKE_PROPERTYGET = 2, INVOKE_PROPERTYPUT = 4,
-                  INVOKE_PROPERTYPUTREF = 8 };
+enum TYPEKIND {
+    TKIND_ENUM,
+    TKIND_RECORD,
+    TKIND_MODULE,
+    TKIND_INTERFACE,
+    TKIND_DISPATCH,
+    TKIND_COCLASS,
+    TKIND_ALIAS,
+    TKIND_UNION,
+    TKIND_MAX
+};
+enum INVOKEKIND {
+    INVOKE_FUNC = 1,
+    INVOKE_PROPERTYGET = 2,
+    INVOKE_PROPERTYPUT = 4,
+    INVOKE_PROPERTYPUTREF = 8
+};
 constexpr Integer IMPLTYPEFLAG_FDEFAULT = 1;
 struct TYPEATTR {
     TGUID guid{};
@@ -57,15 +71,17 @@ struct ITypeInfo : IUnknown {
     virtual HRESULT GetTypeComp(ITypeComp** ppTComp) = 0;
     virtual HRESULT GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) = 0;
     virtual HRESULT GetVarDesc(UINT index, VARDESC** ppVarDesc) = 0;
-    virtual HRESULT GetNames(MEMBERID memid, WideString* rgBstrNames, UINT cMaxNames, UINT* pcNames) = 0;
+    virtual HRESULT GetNames(MEMBERID memid, WideString* rgBstrNames, UINT cMaxNames,
+                             UINT* pcNames) = 0;
     virtual HRESULT GetRefTypeOfImplType(UINT index, HREFTYPE* pRefType) = 0;
     virtual HRESULT GetImplTypeFlags(UINT index, Integer* pImplTypeFlags) = 0;
     virtual HRESULT GetIDsOfNames(const WideString* rgszNames, UINT cNames, MEMBERID* pMemId) = 0;
     virtual HRESULT Invoke(void* pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams,
                            Variant* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) = 0;
     // Any of the outputs may be nil.
-    virtual HRESULT GetDocumentation(MEMBERID memid, WideString* pBstrName, WideString* pBstrDocString,
-                                     DWORD* pdwHelpContext, WideString* pBstrHelpFile) = 0;
+    virtual HRESULT GetDocumentation(MEMBERID memid, WideString* pBstrName,
+                                     WideString* pBstrDocString, DWORD* pdwHelpContext,
+                                     WideString* pBstrHelpFile) = 0;
     virtual HRESULT GetDllEntry(MEMBERID memid, INVOKEKIND invKind, WideString* pBstrDllName,
                                 WideString* pBstrName, Word* pwOrdinal) = 0;
     virtual HRESULT GetRefTypeInfo(HREFTYPE hRefType, ITypeInfo** ppTInfo) = 0;
@@ -86,8 +102,9 @@ struct ITypeLib : IUnknown {
     virtual HRESULT GetTypeInfoOfGuid(const TGUID& guid, ITypeInfo** ppTinfo) = 0;
     virtual HRESULT GetLibAttr(TLIBATTR** ppTLibAttr) = 0;
     virtual HRESULT GetTypeComp(ITypeComp** ppTComp) = 0;
-    virtual HRESULT GetDocumentation(Integer index, WideString* pBstrName, WideString* pBstrDocString,
-                                     DWORD* pdwHelpContext, WideString* pBstrHelpFile) = 0;
+    virtual HRESULT GetDocumentation(Integer index, WideString* pBstrName,
+                                     WideString* pBstrDocString, DWORD* pdwHelpContext,
+                                     WideString* pBstrHelpFile) = 0;
     virtual HRESULT IsName(WideString& szNameBuf, DWORD lHashVal, WordBool* pfName) = 0;
     virtual HRESULT FindName(WideString& szNameBuf, DWORD lHashVal, ITypeInfo** ppTInfo,
                              MEMBERID* rgMemId, Word* pcFound) = 0;

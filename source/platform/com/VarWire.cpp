@@ -5,7 +5,9 @@
 #include "platform/rtl/Exceptions.h"
 
 namespace {
-[[noreturn]] void Damaged() { throw EReadError("damaged call data"); }
+[[noreturn]] void Damaged() {
+    throw EReadError("damaged call data");
+}
 }  // namespace
 
 void TWireWriter::Wide(const WideString& s) {
@@ -17,9 +19,11 @@ void TWireWriter::Var(const Variant& v, const std::function<uint32_t(IUnknown*)>
     TVarType t = v.VType();
     if (t & varByRef) {
         // A reference travels as the value it points at, flagged so the callee writes it back.
-        Variant value = (t & ~varByRef) == varVariant ? *static_cast<const Variant*>(v.Data().VPointer)
-                                                      : VarAsType(v, TVarType(t & ~varByRef));
-        if (value.VType() & (varByRef | varArray)) throw EVariantError("a nested reference cannot travel");
+        Variant value = (t & ~varByRef) == varVariant
+                            ? *static_cast<const Variant*>(v.Data().VPointer)
+                            : VarAsType(v, TVarType(t & ~varByRef));
+        if (value.VType() & (varByRef | varArray))
+            throw EVariantError("a nested reference cannot travel");
         U16(TVarType(value.VType() | varByRef));
         Value(value, objectId);
         return;
@@ -33,29 +37,48 @@ void TWireWriter::Value(const Variant& v, const std::function<uint32_t(IUnknown*
     const TVarData& d = v.Data();
     switch (t) {
         case varEmpty:
-        case varNull: break;
+        case varNull:
+            break;
         case varShortInt:
-        case varByte: U8(uint8_t(d.VByte)); break;
+        case varByte:
+            U8(uint8_t(d.VByte));
+            break;
         case varSmallint:
-        case varWord: U16(uint16_t(d.VSmallInt)); break;
-        case varBoolean: U16(d.VBoolean ? 0xFFFF : 0); break;
+        case varWord:
+            U16(uint16_t(d.VSmallInt));
+            break;
+        case varBoolean:
+            U16(d.VBoolean ? 0xFFFF : 0);
+            break;
         case varInteger:
         case varLongWord:
-        case varError: I32(d.VInteger); break;
-        case varSingle: Raw(&d.VSingle, 4); break;
+        case varError:
+            I32(d.VInteger);
+            break;
+        case varSingle:
+            Raw(&d.VSingle, 4);
+            break;
         case varDouble:
-        case varDate: Raw(&d.VDouble, 8); break;
+        case varDate:
+            Raw(&d.VDouble, 8);
+            break;
         case varCurrency:
-        case varInt64: I64(d.VInt64); break;
+        case varInt64:
+            I64(d.VInt64);
+            break;
         case varString: {
             const AnsiString& s = *v.StrPtr();
             U32(uint32_t(s.size()));
             Raw(s.data(), s.size());
             break;
         }
-        case varOleStr: Wide(*v.WideStrPtr()); break;
+        case varOleStr:
+            Wide(*v.WideStrPtr());
+            break;
         case varDispatch:
-        case varUnknown: U32(d.VUnknown ? objectId(d.VUnknown) : 0); break;
+        case varUnknown:
+            U32(d.VUnknown ? objectId(d.VUnknown) : 0);
+            break;
         case varArray | varVariant: {
             if (VarArrayDimCount(v) != 1) throw EVariantError("only one-dimensional arrays travel");
             // The count and indices in wide arithmetic: the bounds may lie at the integer limits.
@@ -66,7 +89,8 @@ void TWireWriter::Value(const Variant& v, const std::function<uint32_t(IUnknown*
             for (Int64 i = 0; i < count; ++i) Var(VarArrayGet(v, {Integer(low + i)}), objectId);
             break;
         }
-        default: throw EVariantError("a value of this type cannot travel to another process");
+        default:
+            throw EVariantError("a value of this type cannot travel to another process");
     }
 }
 
@@ -115,22 +139,42 @@ WideString TWireReader::Wide() {
     return s;
 }
 
-Variant TWireReader::Var(const std::function<Variant(uint32_t)>& object, int depth, bool* byRefOut) {
+Variant TWireReader::Var(const std::function<Variant(uint32_t)>& object, int depth,
+                         bool* byRefOut) {
     uint16_t t = U16();
     bool byRef = t & varByRef;
     uint16_t base = uint16_t(t & ~varByRef);
     Variant v;
     switch (base) {
-        case varEmpty: break;
-        case varNull: v = Null; break;
-        case varShortInt: v = VarAsType(Variant(Integer(int8_t(U8()))), varShortInt); break;
-        case varByte: v = VarAsType(Variant(Integer(U8())), varByte); break;
-        case varSmallint: v = VarAsType(Variant(Integer(int16_t(U16()))), varSmallint); break;
-        case varWord: v = VarAsType(Variant(Integer(U16())), varWord); break;
-        case varBoolean: v = Variant(U16() != 0); break;
-        case varInteger: v = Variant(I32()); break;
-        case varLongWord: v = VarAsType(Variant(Int64(U32())), varLongWord); break;
-        case varError: v = Variant::OfError(I32()); break;
+        case varEmpty:
+            break;
+        case varNull:
+            v = Null;
+            break;
+        case varShortInt:
+            v = VarAsType(Variant(Integer(int8_t(U8()))), varShortInt);
+            break;
+        case varByte:
+            v = VarAsType(Variant(Integer(U8())), varByte);
+            break;
+        case varSmallint:
+            v = VarAsType(Variant(Integer(int16_t(U16()))), varSmallint);
+            break;
+        case varWord:
+            v = VarAsType(Variant(Integer(U16())), varWord);
+            break;
+        case varBoolean:
+            v = Variant(U16() != 0);
+            break;
+        case varInteger:
+            v = Variant(I32());
+            break;
+        case varLongWord:
+            v = VarAsType(Variant(Int64(U32())), varLongWord);
+            break;
+        case varError:
+            v = Variant::OfError(I32());
+            break;
         case varSingle: {
             float f;
             Take(&f, 4);
@@ -144,8 +188,12 @@ Variant TWireReader::Var(const std::function<Variant(uint32_t)>& object, int dep
             v = base == varDate ? Variant::OfDate(f) : Variant(f);
             break;
         }
-        case varCurrency: v = Variant::OfCurrencyRaw(I64()); break;
-        case varInt64: v = Variant(static_cast<long long>(I64())); break;
+        case varCurrency:
+            v = Variant::OfCurrencyRaw(I64());
+            break;
+        case varInt64:
+            v = Variant(static_cast<long long>(I64()));
+            break;
         case varString: {
             uint32_t n = Count(1);
             AnsiString s(p_, n);
@@ -153,11 +201,15 @@ Variant TWireReader::Var(const std::function<Variant(uint32_t)>& object, int dep
             v = Variant(std::move(s));
             break;
         }
-        case varOleStr: v = Variant(Wide()); break;
+        case varOleStr:
+            v = Variant(Wide());
+            break;
         case varDispatch:
         case varUnknown: {
             uint32_t id = U32();
-            v = id ? object(id) : (base == varDispatch ? Variant::OfDispatch(nullptr) : Variant(static_cast<IUnknown*>(nullptr)));
+            v = id ? object(id)
+                   : (base == varDispatch ? Variant::OfDispatch(nullptr)
+                                          : Variant(static_cast<IUnknown*>(nullptr)));
             break;
         }
         case varArray | varVariant: {
@@ -166,10 +218,12 @@ Variant TWireReader::Var(const std::function<Variant(uint32_t)>& object, int dep
             uint32_t n = Count(2);
             if (n > 0 && Int64(low) + Int64(n) - 1 > INT32_MAX) Damaged();
             v = VarArrayCreate({low, Integer(Int64(low) + Int64(n) - 1)}, varVariant);
-            for (uint32_t i = 0; i < n; ++i) VarArrayPut(v, Var(object, depth + 1), {Integer(low + Int64(i))});
+            for (uint32_t i = 0; i < n; ++i)
+                VarArrayPut(v, Var(object, depth + 1), {Integer(low + Int64(i))});
             break;
         }
-        default: Damaged();
+        default:
+            Damaged();
     }
     if (byRefOut) *byRefOut = byRef;
     return v;

@@ -57,7 +57,8 @@ public:
     WideString Wide();
     // object turns a peer's object id into an interface (nil for 0); byRef, when given, tells
     // whether the value came flagged as a reference.
-    Variant Var(const std::function<Variant(uint32_t)>& object, int depth = 0, bool* byRef = nullptr);
+    Variant Var(const std::function<Variant(uint32_t)>& object, int depth = 0,
+                bool* byRef = nullptr);
     // A count of items of at least minSize bytes each that the rest can hold.
     uint32_t Count(size_t minSize);
     bool AtEnd() const { return p_ == end_; }

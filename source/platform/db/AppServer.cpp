@@ -31,7 +31,8 @@ TPacket* PacketOf(const Variant& Data, TPacketKind Kind) {
     IUnknown* u = Data.AsUnknown();
     if (!u) return nullptr;
     IDataPacket* p = nullptr;
-    if (u->QueryInterface(IDataPacket::IID(), reinterpret_cast<void**>(&p)) != S_OK || !p) return nullptr;
+    if (u->QueryInterface(IDataPacket::IID(), reinterpret_cast<void**>(&p)) != S_OK || !p)
+        return nullptr;
     TPacket& packet = p->Packet();
     p->Release();  // the Variant keeps the packet alive
     return packet.Kind == Kind ? &packet : nullptr;
@@ -105,7 +106,8 @@ void UnpackParams(const Variant& Source, TParams* Dest) {
         TParam* p = name.empty() ? nullptr : Dest->FindParam(name);
         if (!p) p = Dest->CreateParam(TFieldType(type), name, TParamType(ptype));
         if (p->DataType() == ftUnknown) p->SetDataType(TFieldType(type));
-        if (VarIsArray(value) && IsBlobType(TFieldType(type))) value = Variant(StringOfBytes(value));
+        if (VarIsArray(value) && IsBlobType(TFieldType(type)))
+            value = Variant(StringOfBytes(value));
         p->SetValue(value);
     }
 }
@@ -117,7 +119,8 @@ Variant OwnerDataGet(const Variant& Pairs, const AnsiString& Name) {
         if (!VarIsArray(pair) || VarArrayDimCount(pair) != 1) continue;
         Integer lo = VarArrayLowBound(pair, 1);
         if (VarArrayHighBound(pair, 1) < lo + 1) continue;
-        if (AnsiCompareText(VarToStr(VarArrayGet(pair, {lo})), Name) == 0) return VarArrayGet(pair, {lo + 1});
+        if (AnsiCompareText(VarToStr(VarArrayGet(pair, {lo})), Name) == 0)
+            return VarArrayGet(pair, {lo + 1});
     }
     return Variant();
 }

@@ -31,8 +31,8 @@ constexpr Integer grReset = 0x02;
 struct IAppServer : IDispatch {
     ZV_INTERFACE_IID("{1AEFCC20-7A24-11D2-98B0-C69BEB4B5B6D}")
     virtual HRESULT raw_AS_ApplyUpdates(const WideString& ProviderName, const Variant& Delta,
-                                        Integer MaxErrors, Integer* ErrorCount,
-                                        Variant* OwnerData, Variant* Result) = 0;
+                                        Integer MaxErrors, Integer* ErrorCount, Variant* OwnerData,
+                                        Variant* Result) = 0;
     virtual HRESULT raw_AS_GetRecords(const WideString& ProviderName, Integer Count,
                                       Integer* RecsOut, Integer Options,
                                       const WideString& CommandText, Variant* Params,
@@ -43,15 +43,15 @@ struct IAppServer : IDispatch {
     virtual HRESULT raw_AS_GetParams(const WideString& ProviderName, Variant* OwnerData,
                                      Variant* Result) = 0;
     virtual HRESULT raw_AS_RowRequest(const WideString& ProviderName, const Variant& Row,
-                                      Integer RequestType, Variant* OwnerData,
-                                      Variant* Result) = 0;
+                                      Integer RequestType, Variant* OwnerData, Variant* Result) = 0;
     virtual HRESULT raw_AS_Execute(const WideString& ProviderName, const WideString& CommandText,
                                    Variant* Params, Variant* OwnerData) = 0;
 
-    Variant AS_ApplyUpdates(const WideString& ProviderName, const Variant& Delta,
-                            Integer MaxErrors, Integer& ErrorCount, Variant& OwnerData) {
+    Variant AS_ApplyUpdates(const WideString& ProviderName, const Variant& Delta, Integer MaxErrors,
+                            Integer& ErrorCount, Variant& OwnerData) {
         Variant r;
-        SafeCallCheck(raw_AS_ApplyUpdates(ProviderName, Delta, MaxErrors, &ErrorCount, &OwnerData, &r));
+        SafeCallCheck(
+            raw_AS_ApplyUpdates(ProviderName, Delta, MaxErrors, &ErrorCount, &OwnerData, &r));
         return r;
     }
     Variant AS_GetRecords(const WideString& ProviderName, Integer Count, Integer& RecsOut,
@@ -77,32 +77,35 @@ struct IAppServer : IDispatch {
         SafeCallCheck(raw_AS_GetParams(ProviderName, &OwnerData, &r));
         return r;
     }
-    Variant AS_RowRequest(const WideString& ProviderName, const Variant& Row,
-                          Integer RequestType, Variant& OwnerData) {
+    Variant AS_RowRequest(const WideString& ProviderName, const Variant& Row, Integer RequestType,
+                          Variant& OwnerData) {
         Variant r;
         SafeCallCheck(raw_AS_RowRequest(ProviderName, Row, RequestType, &OwnerData, &r));
         return r;
     }
-    void AS_Execute(const WideString& ProviderName, const WideString& CommandText,
-                    Variant& Params, Variant& OwnerData) {
+    void AS_Execute(const WideString& ProviderName, const WideString& CommandText, Variant& Params,
+                    Variant& OwnerData) {
         SafeCallCheck(raw_AS_Execute(ProviderName, CommandText, &Params, &OwnerData));
     }
 };
 
 // IDispatch for an IAppServer implementation that is only called through its vtable: no
 // type information, no names (DISP_E_UNKNOWNNAME), no late-bound calls.
-#define ZV_APPSERVER_NO_DISPATCH                                                           \
-    HRESULT GetTypeInfoCount(UINT* n) override { if (n) *n = 0; return S_OK; }            \
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** p) override {                             \
-        if (p) *p = nullptr;                                                              \
-        return E_NOTIMPL;                                                                 \
-    }                                                                                     \
-    HRESULT GetIDsOfNames(const TIID&, const WideString*, UINT, LCID, DISPID*) override { \
-        return DISP_E_UNKNOWNNAME;                                                        \
-    }                                                                                     \
-    HRESULT Invoke(DISPID, const TIID&, LCID, WORD, DISPPARAMS*, Variant*, EXCEPINFO*,    \
-                   UINT*) override {                                                      \
-        return DISP_E_MEMBERNOTFOUND;                                                     \
+#define ZV_APPSERVER_NO_DISPATCH                                                              \
+    HRESULT GetTypeInfoCount(UINT* n) override {                                              \
+        if (n) *n = 0;                                                                        \
+        return S_OK;                                                                          \
+    }                                                                                         \
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** p) override {                                 \
+        if (p) *p = nullptr;                                                                  \
+        return E_NOTIMPL;                                                                     \
+    }                                                                                         \
+    HRESULT GetIDsOfNames(const TIID&, const WideString*, UINT, LCID, DISPID*) override {     \
+        return DISP_E_UNKNOWNNAME;                                                            \
+    }                                                                                         \
+    HRESULT Invoke(DISPID, const TIID&, LCID, WORD, DISPPARAMS*, Variant*, EXCEPINFO*, UINT*) \
+        override {                                                                            \
+        return DISP_E_MEMBERNOTFOUND;                                                         \
     }
 
 // ---- packets --------------------------------------------------------------------------

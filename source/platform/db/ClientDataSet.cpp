@@ -9,8 +9,8 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Locale.h"
-#include "platform/rtl/StrBasics.h"
 #include "platform/rtl/ResStrings.h"
+#include "platform/rtl/StrBasics.h"
 
 // ---- values -----------------------------------------------------------------------------
 
@@ -33,7 +33,9 @@ AnsiString BytesText(const Variant& v) {
     return s;
 }
 
-bool IsMissing(const Variant& v) { return VarIsNull(v) || VarIsEmpty(v); }
+bool IsMissing(const Variant& v) {
+    return VarIsNull(v) || VarIsEmpty(v);
+}
 
 // v converted in place to the stored form of type t.
 void Normalize(TFieldType t, Variant& v) {
@@ -43,145 +45,255 @@ void Normalize(TFieldType t, Variant& v) {
     }
     TVarType vt = VarType(v);
     switch (t) {
-    case ftString: case ftFixedChar: case ftGuid: case ftMemo: case ftFmtMemo: case ftBlob:
-    case ftGraphic: case ftParadoxOle: case ftDBaseOle: case ftTypedBinary: case ftOraBlob:
-    case ftOraClob: case ftBytes: case ftVarBytes:
-        if (vt != varString) v = Variant(BytesText(v));
-        break;
-    case ftWideString:
-        if (vt != varOleStr) v = Variant(v.AsWideString());
-        break;
-    case ftSmallint: if (vt != varSmallint) v = Variant(short(v.AsInteger())); break;
-    case ftWord: case ftInteger: case ftAutoInc:
-        if (vt != varInteger) v = Variant(int(v.AsInteger()));
-        break;
-    case ftLargeint: if (vt != varInt64) v = Variant(static_cast<long long>(v.AsInt64())); break;
-    case ftBoolean: if (vt != varBoolean) v = Variant(bool(v.AsBoolean())); break;
-    case ftFloat: case ftCurrency: if (vt != varDouble) v = Variant(double(v.AsDouble())); break;
-    case ftBCD: if (vt != varCurrency) v = Variant::OfCurrencyRaw(v.AsCurrencyRaw()); break;
-    case ftDate: case ftTime: case ftDateTime:
-        if (vt != varDate) v = Variant::OfDate(v.AsDateTime());
-        break;
-    default:
-        break;
+        case ftString:
+        case ftFixedChar:
+        case ftGuid:
+        case ftMemo:
+        case ftFmtMemo:
+        case ftBlob:
+        case ftGraphic:
+        case ftParadoxOle:
+        case ftDBaseOle:
+        case ftTypedBinary:
+        case ftOraBlob:
+        case ftOraClob:
+        case ftBytes:
+        case ftVarBytes:
+            if (vt != varString) v = Variant(BytesText(v));
+            break;
+        case ftWideString:
+            if (vt != varOleStr) v = Variant(v.AsWideString());
+            break;
+        case ftSmallint:
+            if (vt != varSmallint) v = Variant(short(v.AsInteger()));
+            break;
+        case ftWord:
+        case ftInteger:
+        case ftAutoInc:
+            if (vt != varInteger) v = Variant(int(v.AsInteger()));
+            break;
+        case ftLargeint:
+            if (vt != varInt64) v = Variant(static_cast<long long>(v.AsInt64()));
+            break;
+        case ftBoolean:
+            if (vt != varBoolean) v = Variant(bool(v.AsBoolean()));
+            break;
+        case ftFloat:
+        case ftCurrency:
+            if (vt != varDouble) v = Variant(double(v.AsDouble()));
+            break;
+        case ftBCD:
+            if (vt != varCurrency) v = Variant::OfCurrencyRaw(v.AsCurrencyRaw());
+            break;
+        case ftDate:
+        case ftTime:
+        case ftDateTime:
+            if (vt != varDate) v = Variant::OfDate(v.AsDateTime());
+            break;
+        default:
+            break;
     }
 }
 
 void ToNative(const TField* f, const Variant& v, void* buf) {
     switch (f->DataType()) {
-    case ftString: case ftFixedChar: case ftGuid: {
-        const Integer size = f->DataSize();
-        const AnsiString* p = v.StrPtr();
-        AnsiString tmp;
-        if (!p) { tmp = v.AsString(); p = &tmp; }
-        size_t n = std::min(p->size(), size_t(size > 0 ? size - 1 : 0));
-        std::memcpy(buf, p->data(), n);
-        static_cast<char*>(buf)[n] = 0;
-        break;
-    }
-    case ftWideString: {
-        const Integer size = f->DataSize();
-        WideString w = v.AsWideString();
-        size_t n = std::min(w.size(), size_t(size / 2 > 0 ? size / 2 - 1 : 0));
-        std::memcpy(buf, w.data(), n * 2);
-        std::memset(static_cast<char*>(buf) + n * 2, 0, 2);
-        break;
-    }
-    case ftSmallint: { int16_t x = int16_t(v.AsInteger()); std::memcpy(buf, &x, 2); break; }
-    case ftWord: { uint16_t x = uint16_t(v.AsInteger()); std::memcpy(buf, &x, 2); break; }
-    case ftInteger: case ftAutoInc: { int32_t x = v.AsInteger(); std::memcpy(buf, &x, 4); break; }
-    case ftLargeint: { Int64 x = v.AsInt64(); std::memcpy(buf, &x, 8); break; }
-    case ftBoolean: { int16_t x = v.AsBoolean() ? -1 : 0; std::memcpy(buf, &x, 2); break; }
-    case ftFloat: case ftCurrency: { double x = v.AsDouble(); std::memcpy(buf, &x, 8); break; }
-    case ftBCD: { Int64 x = v.AsCurrencyRaw(); std::memcpy(buf, &x, 8); break; }
-    case ftDate: case ftTime: case ftDateTime: {
-        TTimeStamp ts = DateTimeToTimeStamp(v.AsDateTime());
-        if (f->DataType() == ftDate) std::memcpy(buf, &ts.Date, 4);
-        else if (f->DataType() == ftTime) std::memcpy(buf, &ts.Time, 4);
-        else { double ms = double(TimeStampToMSecs(ts)); std::memcpy(buf, &ms, 8); }
-        break;
-    }
-    case ftBytes: {
-        const Integer size = f->DataSize();
-        AnsiString s = BytesText(v);
-        std::memset(buf, 0, size_t(size));
-        std::memcpy(buf, s.data(), std::min(s.size(), size_t(size)));
-        break;
-    }
-    case ftVarBytes: {
-        const Integer size = f->DataSize();
-        AnsiString s = BytesText(v);
-        uint16_t n = uint16_t(std::min(s.size(), size_t(size > 2 ? size - 2 : 0)));
-        std::memcpy(buf, &n, 2);
-        std::memcpy(static_cast<char*>(buf) + 2, s.data(), n);
-        break;
-    }
-    case ftVariant: *static_cast<Variant*>(buf) = v; break;
-    case ftInterface: case ftIDispatch: {
-        IUnknown* p = v.AsUnknown();
-        if (p) p->AddRef();
-        std::memcpy(buf, &p, sizeof p);
-        break;
-    }
-    default: break;
+        case ftString:
+        case ftFixedChar:
+        case ftGuid: {
+            const Integer size = f->DataSize();
+            const AnsiString* p = v.StrPtr();
+            AnsiString tmp;
+            if (!p) {
+                tmp = v.AsString();
+                p = &tmp;
+            }
+            size_t n = std::min(p->size(), size_t(size > 0 ? size - 1 : 0));
+            std::memcpy(buf, p->data(), n);
+            static_cast<char*>(buf)[n] = 0;
+            break;
+        }
+        case ftWideString: {
+            const Integer size = f->DataSize();
+            WideString w = v.AsWideString();
+            size_t n = std::min(w.size(), size_t(size / 2 > 0 ? size / 2 - 1 : 0));
+            std::memcpy(buf, w.data(), n * 2);
+            std::memset(static_cast<char*>(buf) + n * 2, 0, 2);
+            break;
+        }
+        case ftSmallint: {
+            int16_t x = int16_t(v.AsInteger());
+            std::memcpy(buf, &x, 2);
+            break;
+        }
+        case ftWord: {
+            uint16_t x = uint16_t(v.AsInteger());
+            std::memcpy(buf, &x, 2);
+            break;
+        }
+        case ftInteger:
+        case ftAutoInc: {
+            int32_t x = v.AsInteger();
+            std::memcpy(buf, &x, 4);
+            break;
+        }
+        case ftLargeint: {
+            Int64 x = v.AsInt64();
+            std::memcpy(buf, &x, 8);
+            break;
+        }
+        case ftBoolean: {
+            int16_t x = v.AsBoolean() ? -1 : 0;
+            std::memcpy(buf, &x, 2);
+            break;
+        }
+        case ftFloat:
+        case ftCurrency: {
+            double x = v.AsDouble();
+            std::memcpy(buf, &x, 8);
+            break;
+        }
+        case ftBCD: {
+            Int64 x = v.AsCurrencyRaw();
+            std::memcpy(buf, &x, 8);
+            break;
+        }
+        case ftDate:
+        case ftTime:
+        case ftDateTime: {
+            TTimeStamp ts = DateTimeToTimeStamp(v.AsDateTime());
+            if (f->DataType() == ftDate)
+                std::memcpy(buf, &ts.Date, 4);
+            else if (f->DataType() == ftTime)
+                std::memcpy(buf, &ts.Time, 4);
+            else {
+                double ms = double(TimeStampToMSecs(ts));
+                std::memcpy(buf, &ms, 8);
+            }
+            break;
+        }
+        case ftBytes: {
+            const Integer size = f->DataSize();
+            AnsiString s = BytesText(v);
+            std::memset(buf, 0, size_t(size));
+            std::memcpy(buf, s.data(), std::min(s.size(), size_t(size)));
+            break;
+        }
+        case ftVarBytes: {
+            const Integer size = f->DataSize();
+            AnsiString s = BytesText(v);
+            uint16_t n = uint16_t(std::min(s.size(), size_t(size > 2 ? size - 2 : 0)));
+            std::memcpy(buf, &n, 2);
+            std::memcpy(static_cast<char*>(buf) + 2, s.data(), n);
+            break;
+        }
+        case ftVariant:
+            *static_cast<Variant*>(buf) = v;
+            break;
+        case ftInterface:
+        case ftIDispatch: {
+            IUnknown* p = v.AsUnknown();
+            if (p) p->AddRef();
+            std::memcpy(buf, &p, sizeof p);
+            break;
+        }
+        default:
+            break;
     }
 }
 
 Variant FromNative(const TField* f, const void* buf) {
     const char* b = static_cast<const char*>(buf);
     switch (f->DataType()) {
-    case ftString: case ftFixedChar: case ftGuid: {
-        const Integer size = f->DataSize();
-        return Variant(AnsiString(b, strnlen(b, size_t(size > 0 ? size : 0))));
-    }
-    case ftWideString: {
-        const Integer size = f->DataSize();
-        WideString w;
-        for (Integer i = 0; i + 1 < size; i += 2) {
-            char16_t c;
-            std::memcpy(&c, b + i, 2);
-            if (!c) break;
-            w += c;
+        case ftString:
+        case ftFixedChar:
+        case ftGuid: {
+            const Integer size = f->DataSize();
+            return Variant(AnsiString(b, strnlen(b, size_t(size > 0 ? size : 0))));
         }
-        return Variant(w);
-    }
-    case ftSmallint: { int16_t x; std::memcpy(&x, b, 2); return Variant(short(x)); }
-    case ftWord: { uint16_t x; std::memcpy(&x, b, 2); return Variant(int(x)); }
-    case ftInteger: case ftAutoInc: { int32_t x; std::memcpy(&x, b, 4); return Variant(int(x)); }
-    case ftLargeint: { Int64 x; std::memcpy(&x, b, 8); return Variant(static_cast<long long>(x)); }
-    case ftBoolean: { int16_t x; std::memcpy(&x, b, 2); return Variant(x != 0); }
-    case ftFloat: case ftCurrency: { double x; std::memcpy(&x, b, 8); return Variant(x); }
-    case ftBCD: { Int64 x; std::memcpy(&x, b, 8); return Variant::OfCurrencyRaw(x); }
-    case ftDate: case ftTime: case ftDateTime: {
-        TTimeStamp ts{0, 0};
-        if (f->DataType() == ftDate) {
-            std::memcpy(&ts.Date, b, 4);
-            if (ts.Date < 1 || ts.Date > MaxNativeDay) throw EConvertError(SDateEncodeError);
-        } else if (f->DataType() == ftTime) {
-            std::memcpy(&ts.Time, b, 4);
-            ts.Date = DateDelta;
-        } else {
-            double ms;
-            std::memcpy(&ms, b, 8);
-            ts = NativeMSecsToTimeStamp(ms);
+        case ftWideString: {
+            const Integer size = f->DataSize();
+            WideString w;
+            for (Integer i = 0; i + 1 < size; i += 2) {
+                char16_t c;
+                std::memcpy(&c, b + i, 2);
+                if (!c) break;
+                w += c;
+            }
+            return Variant(w);
         }
-        return Variant::OfDate(TimeStampToDateTime(ts));
-    }
-    case ftBytes: return Variant(AnsiString(b, size_t(f->DataSize())));
-    case ftVarBytes: {
-        const Integer size = f->DataSize();
-        uint16_t n;
-        std::memcpy(&n, b, 2);
-        n = uint16_t(std::min<Integer>(n, size - 2));
-        return Variant(AnsiString(b + 2, n));
-    }
-    case ftVariant: return *static_cast<const Variant*>(buf);
-    case ftInterface: case ftIDispatch: {
-        IUnknown* p;
-        std::memcpy(&p, b, sizeof p);
-        return Variant(p);
-    }
-    default: return Null;
+        case ftSmallint: {
+            int16_t x;
+            std::memcpy(&x, b, 2);
+            return Variant(short(x));
+        }
+        case ftWord: {
+            uint16_t x;
+            std::memcpy(&x, b, 2);
+            return Variant(int(x));
+        }
+        case ftInteger:
+        case ftAutoInc: {
+            int32_t x;
+            std::memcpy(&x, b, 4);
+            return Variant(int(x));
+        }
+        case ftLargeint: {
+            Int64 x;
+            std::memcpy(&x, b, 8);
+            return Variant(static_cast<long long>(x));
+        }
+        case ftBoolean: {
+            int16_t x;
+            std::memcpy(&x, b, 2);
+            return Variant(x != 0);
+        }
+        case ftFloat:
+        case ftCurrency: {
+            double x;
+            std::memcpy(&x, b, 8);
+            return Variant(x);
+        }
+        case ftBCD: {
+            Int64 x;
+            std::memcpy(&x, b, 8);
+            return Variant::OfCurrencyRaw(x);
+        }
+        case ftDate:
+        case ftTime:
+        case ftDateTime: {
+            TTimeStamp ts{0, 0};
+            if (f->DataType() == ftDate) {
+                std::memcpy(&ts.Date, b, 4);
+                if (ts.Date < 1 || ts.Date > MaxNativeDay) throw EConvertError(SDateEncodeError);
+            } else if (f->DataType() == ftTime) {
+                std::memcpy(&ts.Time, b, 4);
+                ts.Date = DateDelta;
+            } else {
+                double ms;
+                std::memcpy(&ms, b, 8);
+                ts = NativeMSecsToTimeStamp(ms);
+            }
+            return Variant::OfDate(TimeStampToDateTime(ts));
+        }
+        case ftBytes:
+            return Variant(AnsiString(b, size_t(f->DataSize())));
+        case ftVarBytes: {
+            const Integer size = f->DataSize();
+            uint16_t n;
+            std::memcpy(&n, b, 2);
+            n = uint16_t(std::min<Integer>(n, size - 2));
+            return Variant(AnsiString(b + 2, n));
+        }
+        case ftVariant:
+            return *static_cast<const Variant*>(buf);
+        case ftInterface:
+        case ftIDispatch: {
+            IUnknown* p;
+            std::memcpy(&p, b, sizeof p);
+            return Variant(p);
+        }
+        default:
+            return Null;
     }
 }
 
@@ -192,9 +304,12 @@ Integer CompareValues(const Variant& a, const Variant& b) {
     const AnsiString* sb = b.StrPtr();
     if (sa && sb) return AnsiCompareStr(*sa, *sb);
     switch (VarCompareValue(a, b)) {
-    case vrLessThan: return -1;
-    case vrGreaterThan: return 1;
-    default: return 0;
+        case vrLessThan:
+            return -1;
+        case vrGreaterThan:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -211,8 +326,8 @@ Variant StoredValue(TFieldType t, const Variant& v) {
 struct TClientDataSet::THeader {
     Integer Id = 0;
     TBookmarkFlag Flag = bfCurrent;
-    bool Own = false;      // Rec holds the values (editing or inserting); else Row does
-    TRow* Row = nullptr;   // nil for a record being inserted, or once its row is gone
+    bool Own = false;     // Rec holds the values (editing or inserting); else Row does
+    TRow* Row = nullptr;  // nil for a record being inserted, or once its row is gone
     std::vector<Variant> Rec;
 };
 
@@ -249,7 +364,9 @@ void TClientDataSet::FreeRecordBuffer(char*& Buffer) {
     Buffer = nullptr;
 }
 
-Integer TClientDataSet::GetRecordSize() const { return Integer(kCalcOffset); }
+Integer TClientDataSet::GetRecordSize() const {
+    return Integer(kCalcOffset);
+}
 
 void TClientDataSet::ClearCalcFields(char* Buffer) {
     std::memset(Buffer + kCalcOffset, 0, size_t(CalcFieldsSize()));
@@ -267,28 +384,28 @@ TGetResult TClientDataSet::GetRecord(char* Buffer, TGetMode GetMode, bool DoChec
     for (;;) {
         Integer n = Integer(View_.size());
         switch (GetMode) {
-        case gmNext:
-            if (Cur_ < n) ++Cur_;
-            if (Cur_ >= n && !HitEof_ && FetchOnDemand_ && !Fetching_ && GetNextPacket() > 0)
-                n = Integer(View_.size());
-            if (Cur_ >= n) {
-                Cur_ = n;
-                return grEOF;
-            }
-            break;
-        case gmPrior:
-            if (Cur_ >= 0) --Cur_;
-            if (Cur_ < 0) {
-                Cur_ = -1;
-                return grBOF;
-            }
-            break;
-        case gmCurrent:
-            if (Cur_ < 0 || Cur_ >= n) {
-                if (DoCheck) DatabaseError(SRecordNotFound, this);
-                return grError;
-            }
-            break;
+            case gmNext:
+                if (Cur_ < n) ++Cur_;
+                if (Cur_ >= n && !HitEof_ && FetchOnDemand_ && !Fetching_ && GetNextPacket() > 0)
+                    n = Integer(View_.size());
+                if (Cur_ >= n) {
+                    Cur_ = n;
+                    return grEOF;
+                }
+                break;
+            case gmPrior:
+                if (Cur_ >= 0) --Cur_;
+                if (Cur_ < 0) {
+                    Cur_ = -1;
+                    return grBOF;
+                }
+                break;
+            case gmCurrent:
+                if (Cur_ < 0 || Cur_ >= n) {
+                    if (DoCheck) DatabaseError(SRecordNotFound, this);
+                    return grError;
+                }
+                break;
         }
         THeader* h = Header(Buffer);
         h->Row = View_[size_t(Cur_)];
@@ -349,18 +466,28 @@ void TClientDataSet::PrepareFilter(const AnsiString& Text, bool Bind) {
             TField* f = FieldByName(name);
             TFilterValue v;
             switch (f->DataType()) {
-            case ftString: case ftFixedChar: case ftWideString: case ftMemo: case ftFmtMemo:
-                v.Kind = TFilterKind::fkText;
-                break;
-            case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
-                v.Kind = TFilterKind::fkNumber;
-                v.IsInt = true;
-                break;
-            case ftFloat: case ftCurrency: case ftBCD:
-                v.Kind = TFilterKind::fkNumber;
-                break;
-            default:
-                break;
+                case ftString:
+                case ftFixedChar:
+                case ftWideString:
+                case ftMemo:
+                case ftFmtMemo:
+                    v.Kind = TFilterKind::fkText;
+                    break;
+                case ftSmallint:
+                case ftInteger:
+                case ftWord:
+                case ftAutoInc:
+                case ftLargeint:
+                    v.Kind = TFilterKind::fkNumber;
+                    v.IsInt = true;
+                    break;
+                case ftFloat:
+                case ftCurrency:
+                case ftBCD:
+                    v.Kind = TFilterKind::fkNumber;
+                    break;
+                default:
+                    break;
             }
             kinds.push_back(v.Kind);
             fields.push_back(f);
@@ -375,21 +502,21 @@ void TClientDataSet::PrepareFilter(const AnsiString& Text, bool Bind) {
 
 char* TClientDataSet::ActiveRecBuf() const {
     switch (State()) {
-    case dsBrowse:
-    case dsBlockRead:
-        return IsEmpty() ? nullptr : ActiveBuffer();
-    case dsEdit:
-    case dsInsert:
-    case dsNewValue:
-    case dsOldValue:
-    case dsCurValue:
-        return IsEmpty() && State() != dsInsert ? nullptr : ActiveBuffer();
-    case dsCalcFields:
-        return CalcBuffer();
-    case dsFilter:
-        return FilterBuffer_;
-    default:
-        return nullptr;
+        case dsBrowse:
+        case dsBlockRead:
+            return IsEmpty() ? nullptr : ActiveBuffer();
+        case dsEdit:
+        case dsInsert:
+        case dsNewValue:
+        case dsOldValue:
+        case dsCurValue:
+            return IsEmpty() && State() != dsInsert ? nullptr : ActiveBuffer();
+        case dsCalcFields:
+            return CalcBuffer();
+        case dsFilter:
+            return FilterBuffer_;
+        default:
+            return nullptr;
     }
 }
 
@@ -447,7 +574,8 @@ void TClientDataSet::SetFieldData(TField* Field, const void* Buffer) {
 // A blob's bytes in memory; a written stream stores them into the record when freed.
 class TClientDataSet::TBlobStream : public TMemoryStream {
 public:
-    TBlobStream(TClientDataSet* ds, TField* f, TBlobStreamMode mode) : ds_(ds), field_(f), mode_(mode) {
+    TBlobStream(TClientDataSet* ds, TField* f, TBlobStreamMode mode)
+        : ds_(ds), field_(f), mode_(mode) {
         if (mode != bmRead && !dsWriteModes.Contains(ds->State())) DatabaseError(SNotEditing, ds);
         if (mode == bmWrite) {
             modified_ = true;
@@ -471,8 +599,9 @@ public:
         THeader* h = Header(rb);
         size_t i = size_t(field_->FieldNo() - 1);
         if (!h->Own || i >= h->Rec.size()) return;
-        h->Rec[i] = Size() == 0 ? Variant(Null)
-                                : Variant(AnsiString(static_cast<const char*>(Memory()), size_t(Size())));
+        h->Rec[i] = Size() == 0
+                        ? Variant(Null)
+                        : Variant(AnsiString(static_cast<const char*>(Memory()), size_t(Size())));
         try {
             ds_->DataEvent(deFieldChange, reinterpret_cast<NativeInt>(field_));
         } catch (...) {
@@ -560,7 +689,8 @@ void TClientDataSet::RebuildView() {
     View_.clear();
     for (auto& r : Store_)
         if (r->Status != usDeleted) View_.push_back(r.get());
-    std::stable_sort(View_.begin(), View_.end(), [](TRow* a, TRow* b) { return a->Order < b->Order; });
+    std::stable_sort(View_.begin(), View_.end(),
+                     [](TRow* a, TRow* b) { return a->Order < b->Order; });
     SortView();
 }
 
@@ -573,29 +703,32 @@ void TClientDataSet::DropRow(TRow* Row) {
     for (Integer i = 0; i <= BufferCount(); ++i)
         if (Buffers(i) && Header(Buffers(i))->Row == Row) Header(Buffers(i))->Row = nullptr;
     ById_[size_t(Row->Id)] = nullptr;
-    auto it = std::find_if(Store_.begin(), Store_.end(), [Row](const auto& p) { return p.get() == Row; });
+    auto it =
+        std::find_if(Store_.begin(), Store_.end(), [Row](const auto& p) { return p.get() == Row; });
     if (it != Store_.end()) Store_.erase(it);
 }
 
 void TClientDataSet::RevertRow(TRow* Row) {
     switch (Row->Status) {
-    case usInserted:
-        DropRow(Row);
-        return;
-    case usModified:
-        Row->Cur = std::move(*Row->Orig);
-        break;
-    case usDeleted:
-        if (Row->Orig) Row->Cur = std::move(*Row->Orig);
-        break;
-    case usUnmodified:
-        return;
+        case usInserted:
+            DropRow(Row);
+            return;
+        case usModified:
+            Row->Cur = std::move(*Row->Orig);
+            break;
+        case usDeleted:
+            if (Row->Orig) Row->Cur = std::move(*Row->Orig);
+            break;
+        case usUnmodified:
+            return;
     }
     bool wasDeleted = Row->Status == usDeleted;
     Row->Orig.reset();
     Row->Status = usUnmodified;
-    if (wasDeleted) RebuildView();
-    else if (!IndexCols_.empty()) SortView();
+    if (wasDeleted)
+        RebuildView();
+    else if (!IndexCols_.empty())
+        SortView();
 }
 
 void TClientDataSet::MergeRow(TRow* Row) {
@@ -620,7 +753,9 @@ void TClientDataSet::Repaint() {
 
 // ---- cursor -------------------------------------------------------------------------------
 
-bool TClientDataSet::Remote() const { return !ProviderName_.empty(); }
+bool TClientDataSet::Remote() const {
+    return !ProviderName_.empty();
+}
 
 void TClientDataSet::SetRemoteServer(TCustomRemoteServer* Value) {
     if (RemoteServer_ == Value) return;
@@ -807,8 +942,12 @@ void TClientDataSet::GetBookmarkData(char* Buffer, void* Data) const {
 void TClientDataSet::SetBookmarkData(char* Buffer, const void* Data) {
     std::memcpy(&Header(Buffer)->Id, Data, sizeof(Integer));
 }
-TBookmarkFlag TClientDataSet::GetBookmarkFlag(char* Buffer) const { return Header(Buffer)->Flag; }
-void TClientDataSet::SetBookmarkFlag(char* Buffer, TBookmarkFlag Value) { Header(Buffer)->Flag = Value; }
+TBookmarkFlag TClientDataSet::GetBookmarkFlag(char* Buffer) const {
+    return Header(Buffer)->Flag;
+}
+void TClientDataSet::SetBookmarkFlag(char* Buffer, TBookmarkFlag Value) {
+    Header(Buffer)->Flag = Value;
+}
 
 Integer TClientDataSet::GetRecordCount() const {
     if (!Filtered() || (!FilterByText() && !OnFilterRecord())) return Integer(View_.size());
@@ -1070,7 +1209,9 @@ Integer TClientDataSet::GetNextPacket() {
     }
 }
 
-void TClientDataSet::Execute() { DoExecute(Variant()); }
+void TClientDataSet::Execute() {
+    DoExecute(Variant());
+}
 
 void TClientDataSet::DoExecute(Variant Params) {
     ComPtr<IAppServer> server = AppServer();
@@ -1088,7 +1229,8 @@ Variant TClientDataSet::MakeDelta(std::vector<TRow*>* Sent) const {
     for (const auto& r : Store_)
         if (r->Status != usUnmodified) rows.push_back(r.get());
     if (rows.empty()) return Null;
-    std::stable_sort(rows.begin(), rows.end(), [](TRow* a, TRow* b) { return a->Order < b->Order; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](TRow* a, TRow* b) { return a->Order < b->Order; });
     TPacket* p = new TPacket(pkDelta);
     Variant result = PacketVariant(p);
     for (Integer i = 0; i < FieldDefs()->Count(); ++i) {
@@ -1099,23 +1241,23 @@ Variant TClientDataSet::MakeDelta(std::vector<TRow*>* Sent) const {
     for (TRow* r : rows) {
         TDeltaRow d;
         switch (r->Status) {
-        case usInserted:
-            d.Kind = ukInsert;
-            d.NewValues = r->Cur;
-            for (const Variant& v : r->Cur) d.Changed.push_back(!IsMissing(v));
-            break;
-        case usModified:
-            d.Kind = ukModify;
-            d.OldValues = *r->Orig;
-            d.NewValues = r->Cur;
-            for (size_t i = 0; i < r->Cur.size(); ++i)
-                d.Changed.push_back(!VarSameValue(r->Cur[i], (*r->Orig)[i]));
-            break;
-        default:
-            d.Kind = ukDelete;
-            d.OldValues = r->Orig ? *r->Orig : r->Cur;
-            d.Changed.assign(r->Cur.size(), false);
-            break;
+            case usInserted:
+                d.Kind = ukInsert;
+                d.NewValues = r->Cur;
+                for (const Variant& v : r->Cur) d.Changed.push_back(!IsMissing(v));
+                break;
+            case usModified:
+                d.Kind = ukModify;
+                d.OldValues = *r->Orig;
+                d.NewValues = r->Cur;
+                for (size_t i = 0; i < r->Cur.size(); ++i)
+                    d.Changed.push_back(!VarSameValue(r->Cur[i], (*r->Orig)[i]));
+                break;
+            default:
+                d.Kind = ukDelete;
+                d.OldValues = r->Orig ? *r->Orig : r->Cur;
+                d.Changed.assign(r->Cur.size(), false);
+                break;
         }
         p->Delta.push_back(std::move(d));
     }
@@ -1123,7 +1265,9 @@ Variant TClientDataSet::MakeDelta(std::vector<TRow*>* Sent) const {
     return result;
 }
 
-Variant TClientDataSet::Delta() const { return MakeDelta(nullptr); }
+Variant TClientDataSet::Delta() const {
+    return MakeDelta(nullptr);
+}
 
 Integer TClientDataSet::ApplyUpdates(Integer MaxErrors) {
     CheckBrowseMode();
@@ -1135,7 +1279,8 @@ Integer TClientDataSet::ApplyUpdates(Integer MaxErrors) {
     Variant owner;
     DoBeforeApplyUpdates(owner);
     Integer errors = 0;
-    Variant result = server->AS_ApplyUpdates(WideOf(ProviderName_), delta, MaxErrors, errors, owner);
+    Variant result =
+        server->AS_ApplyUpdates(WideOf(ProviderName_), delta, MaxErrors, errors, owner);
     DoAfterApplyUpdates(owner);
     Reconcile(result, sent);
     return errors;
@@ -1148,7 +1293,8 @@ void TClientDataSet::Reconcile(const Variant& Results, const std::vector<TRow*>&
         for (const TErrorRow& er : e->Errors)
             if (er.Index >= 0 && size_t(er.Index) < Sent.size()) errorOf[size_t(er.Index)] = &er;
     const bool undone = e && e->RolledBack;
-    const size_t tried = e ? size_t(std::clamp<Integer>(e->Processed, 0, Integer(Sent.size()))) : Sent.size();
+    const size_t tried =
+        e ? size_t(std::clamp<Integer>(e->Processed, 0, Integer(Sent.size()))) : Sent.size();
     std::vector<TFieldType> types;
     for (Integer i = 0; i < ColCount_; ++i) types.push_back(FieldDefs()->Items(i)->DataType());
     DisableControls();
@@ -1175,8 +1321,9 @@ void TClientDataSet::Reconcile(const Variant& Results, const std::vector<TRow*>&
                 }
                 ReconcileRow_ = r;
                 ReconcileCur_ = cur.empty() ? nullptr : &cur;
-                TUpdateKind kind = r->Status == usInserted ? ukInsert
-                                   : r->Status == usDeleted ? ukDelete : ukModify;
+                TUpdateKind kind = r->Status == usInserted  ? ukInsert
+                                   : r->Status == usDeleted ? ukDelete
+                                                            : ukModify;
                 EReconcileError err(er->Message, er->ErrorCode);
                 try {
                     OnReconcileError(this, err, kind, action);
@@ -1189,30 +1336,32 @@ void TClientDataSet::Reconcile(const Variant& Results, const std::vector<TRow*>&
                 ReconcileCur_ = nullptr;
             }
             switch (action) {
-            case raSkip:
-            case raCorrect:
-                break;
-            case raAbort:
-                aborted = true;
-                break;
-            case raMerge:
-                MergeRow(r);
-                break;
-            case raCancel:
-                RevertRow(r);
-                break;
-            case raRefresh:
-                if (cur.empty()) {
-                    DropRow(r);
-                } else {
-                    bool wasDeleted = r->Status == usDeleted;
-                    r->Cur = std::move(cur);
-                    r->Orig.reset();
-                    r->Status = usUnmodified;
-                    if (wasDeleted) RebuildView();
-                    else if (!IndexCols_.empty()) SortView();
-                }
-                break;
+                case raSkip:
+                case raCorrect:
+                    break;
+                case raAbort:
+                    aborted = true;
+                    break;
+                case raMerge:
+                    MergeRow(r);
+                    break;
+                case raCancel:
+                    RevertRow(r);
+                    break;
+                case raRefresh:
+                    if (cur.empty()) {
+                        DropRow(r);
+                    } else {
+                        bool wasDeleted = r->Status == usDeleted;
+                        r->Cur = std::move(cur);
+                        r->Orig.reset();
+                        r->Status = usUnmodified;
+                        if (wasDeleted)
+                            RebuildView();
+                        else if (!IndexCols_.empty())
+                            SortView();
+                    }
+                    break;
             }
         }
     } catch (...) {
@@ -1227,7 +1376,9 @@ void TClientDataSet::Reconcile(const Variant& Results, const std::vector<TRow*>&
 const TPropTable& TClientDataSet::StaticPropTable() {
     static const TPropTable table{
         &TDataSet::StaticPropTable(),
-        {PublishedProp<&TClientDataSet::ProviderName, &TClientDataSet::SetProviderName>("ProviderName"),
-         PublishedProp<&TClientDataSet::RemoteServer, &TClientDataSet::SetRemoteServer>("RemoteServer")}};
+        {PublishedProp<&TClientDataSet::ProviderName, &TClientDataSet::SetProviderName>(
+             "ProviderName"),
+         PublishedProp<&TClientDataSet::RemoteServer, &TClientDataSet::SetRemoteServer>(
+             "RemoteServer")}};
     return table;
 }

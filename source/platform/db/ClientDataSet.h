@@ -13,8 +13,8 @@
 // and its kind (UpdateStatus). An inserted row that is deleted leaves no trace; a deleted
 // row leaves the view but stays in the log until merged, cancelled or applied. With
 // LogChanges off edits change rows without logging. ApplyUpdates sends the log as a delta,
-// merges the rows the server applied (rows it did not try stay) and calls OnReconcileError for each failed one; a
-// server that undid the whole apply leaves the whole log in place.
+// merges the rows the server applied (rows it did not try stay) and calls OnReconcileError for each
+// failed one; a server that undid the whole apply leaves the whole log in place.
 //
 // The rows are kept as Variants per field: String for text and blobs (the blob's bytes),
 // Integer, Smallint, Int64, Boolean, Double, Currency (ftBCD and ftCurrency keep their own
@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "platform/db/AppServer.h"
-#include "platform/db/FilterExpr.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/FilterExpr.h"
 
 class TClientDataSet;
 class TParams;
@@ -145,12 +145,24 @@ protected:
     // The execute request: packs Params when Empty, sends them with the owner data and
     // unpacks what comes back.
     virtual void DoExecute(Variant Params);
-    virtual void DoBeforeGetRecords(Variant& OwnerData) { if (BeforeGetRecords) BeforeGetRecords(this, OwnerData); }
-    virtual void DoAfterGetRecords(Variant& OwnerData) { if (AfterGetRecords) AfterGetRecords(this, OwnerData); }
-    virtual void DoBeforeExecute(Variant& OwnerData) { if (BeforeExecute) BeforeExecute(this, OwnerData); }
-    virtual void DoAfterExecute(Variant& OwnerData) { if (AfterExecute) AfterExecute(this, OwnerData); }
-    virtual void DoBeforeApplyUpdates(Variant& OwnerData) { if (BeforeApplyUpdates) BeforeApplyUpdates(this, OwnerData); }
-    virtual void DoAfterApplyUpdates(Variant& OwnerData) { if (AfterApplyUpdates) AfterApplyUpdates(this, OwnerData); }
+    virtual void DoBeforeGetRecords(Variant& OwnerData) {
+        if (BeforeGetRecords) BeforeGetRecords(this, OwnerData);
+    }
+    virtual void DoAfterGetRecords(Variant& OwnerData) {
+        if (AfterGetRecords) AfterGetRecords(this, OwnerData);
+    }
+    virtual void DoBeforeExecute(Variant& OwnerData) {
+        if (BeforeExecute) BeforeExecute(this, OwnerData);
+    }
+    virtual void DoAfterExecute(Variant& OwnerData) {
+        if (AfterExecute) AfterExecute(this, OwnerData);
+    }
+    virtual void DoBeforeApplyUpdates(Variant& OwnerData) {
+        if (BeforeApplyUpdates) BeforeApplyUpdates(this, OwnerData);
+    }
+    virtual void DoAfterApplyUpdates(Variant& OwnerData) {
+        if (AfterApplyUpdates) AfterApplyUpdates(this, OwnerData);
+    }
 
     // Drops every row held (and its log) while fetching forward: the window's buffers keep
     // no row, and the cursor stands on the first row a following AddDataPacket appends.

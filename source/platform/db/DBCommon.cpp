@@ -6,11 +6,12 @@
 #include "platform/rtl/ResStrings.h"
 
 const char* const FieldTypeNames[FieldTypeCount] = {
-    "Unknown", "String", "SmallInt", "Integer", "Word", "Boolean", "Float", "Currency", "BCD",
-    "Date", "Time", "DateTime", "Bytes", "VarBytes", "AutoInc", "Blob", "Memo", "Graphic",
-    "FmtMemo", "ParadoxOle", "dBaseOle", "TypedBinary", "Cursor", "FixedChar", "WideString",
-    "LargeInt", "ADT", "Array", "Reference", "DataSet", "OraBlob", "OraClob", "Variant",
-    "Interface", "IDispatch", "Guid",
+    "Unknown",    "String",     "SmallInt", "Integer",     "Word",      "Boolean",
+    "Float",      "Currency",   "BCD",      "Date",        "Time",      "DateTime",
+    "Bytes",      "VarBytes",   "AutoInc",  "Blob",        "Memo",      "Graphic",
+    "FmtMemo",    "ParadoxOle", "dBaseOle", "TypedBinary", "Cursor",    "FixedChar",
+    "WideString", "LargeInt",   "ADT",      "Array",       "Reference", "DataSet",
+    "OraBlob",    "OraClob",    "Variant",  "Interface",   "IDispatch", "Guid",
 };
 
 bool IsBlobType(TFieldType t) {

@@ -18,11 +18,42 @@ class TDataSet;
 class TField;
 
 enum TFieldType : Byte {
-    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
-    ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
-    ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString,
-    ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant,
-    ftInterface, ftIDispatch, ftGuid
+    ftUnknown,
+    ftString,
+    ftSmallint,
+    ftInteger,
+    ftWord,
+    ftBoolean,
+    ftFloat,
+    ftCurrency,
+    ftBCD,
+    ftDate,
+    ftTime,
+    ftDateTime,
+    ftBytes,
+    ftVarBytes,
+    ftAutoInc,
+    ftBlob,
+    ftMemo,
+    ftGraphic,
+    ftFmtMemo,
+    ftParadoxOle,
+    ftDBaseOle,
+    ftTypedBinary,
+    ftCursor,
+    ftFixedChar,
+    ftWideString,
+    ftLargeint,
+    ftADT,
+    ftArray,
+    ftReference,
+    ftDataSet,
+    ftOraBlob,
+    ftOraClob,
+    ftVariant,
+    ftInterface,
+    ftIDispatch,
+    ftGuid
 };
 constexpr Integer FieldTypeCount = Integer(ftGuid) + 1;
 // The display names, indexed by TFieldType ("Unknown", "String", ...).
@@ -31,18 +62,38 @@ extern const char* const FieldTypeNames[FieldTypeCount];
 bool IsBlobType(TFieldType t);
 
 enum TDataSetState : Byte {
-    dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue,
-    dsOldValue, dsCurValue, dsBlockRead, dsInternalCalc, dsOpening
+    dsInactive,
+    dsBrowse,
+    dsEdit,
+    dsInsert,
+    dsSetKey,
+    dsCalcFields,
+    dsFilter,
+    dsNewValue,
+    dsOldValue,
+    dsCurValue,
+    dsBlockRead,
+    dsInternalCalc,
+    dsOpening
 };
 // The states in which field writes reach a buffer.
 constexpr TSet<TDataSetState> dsEditModes{dsEdit, dsInsert, dsSetKey};
-constexpr TSet<TDataSetState> dsWriteModes{dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter,
-                                           dsNewValue, dsInternalCalc};
+constexpr TSet<TDataSetState> dsWriteModes{dsEdit,   dsInsert,   dsSetKey,      dsCalcFields,
+                                           dsFilter, dsNewValue, dsInternalCalc};
 
 enum TDataEvent : Byte {
-    deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deLayoutChange,
-    deUpdateRecord, deUpdateState, deCheckBrowseMode, dePropertyChange, deFieldListChange,
-    deFocusControl, deParentScroll
+    deFieldChange,
+    deRecordChange,
+    deDataSetChange,
+    deDataSetScroll,
+    deLayoutChange,
+    deUpdateRecord,
+    deUpdateState,
+    deCheckBrowseMode,
+    dePropertyChange,
+    deFieldListChange,
+    deFocusControl,
+    deParentScroll
 };
 
 enum TFieldKind : Byte { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
@@ -77,7 +128,6 @@ enum TParamType : Byte { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult }
 enum TFieldAttribute : Byte { faHiddenCol, faReadonly, faRequired, faLink, faUnNamed, faFixed };
 using TFieldAttributes = TSet<TFieldAttribute>;
 
-
 // A bookmark: BookmarkSize bytes that GetBookmark allocates and the caller frees with
 // FreeBookmark. TBookmarkStr is the same bytes held in a string (the Bookmark property).
 using TBookmark = void*;
@@ -110,8 +160,10 @@ constexpr const char SInvalidFloatValue[] =
 constexpr const char SInvalidBoolValue[] = "'%s' is not a valid boolean value for field '%s'";
 constexpr const char SFieldValueError[] = "Invalid value for field '%s'";
 constexpr const char SDuplicateFieldName[] = "Duplicate field name '%s'";
-constexpr const char SFieldTypeMismatch[] = "Type mismatch for field '%s', expecting: %s actual: %s";
-constexpr const char SFieldSizeMismatch[] = "Size mismatch for field '%s', expecting: %d actual: %d";
+constexpr const char SFieldTypeMismatch[] =
+    "Type mismatch for field '%s', expecting: %s actual: %s";
+constexpr const char SFieldSizeMismatch[] =
+    "Size mismatch for field '%s', expecting: %d actual: %d";
 constexpr const char SInvalidFieldSize[] = "Invalid field size";
 constexpr const char SInvalidFieldKind[] = "Invalid FieldKind";
 constexpr const char SUnknownFieldType[] = "Field '%s' is of an unknown type";

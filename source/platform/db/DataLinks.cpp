@@ -87,9 +87,11 @@ void TDataSource::NotifyDataLinks(TDataEvent Event, NativeInt Info) {
     // Multi-record links (grids) first, so that single-record controls see the moved window.
     std::vector<TDataLink*> links = DataLinks_;
     for (size_t i = links.size(); i-- > 0;)
-        if (links[i]->BufferCount_ > 1 && links[i]->DataSource_ == this) links[i]->DataEvent(Event, Info);
+        if (links[i]->BufferCount_ > 1 && links[i]->DataSource_ == this)
+            links[i]->DataEvent(Event, Info);
     for (size_t i = links.size(); i-- > 0;)
-        if (links[i]->BufferCount_ <= 1 && links[i]->DataSource_ == this) links[i]->DataEvent(Event, Info);
+        if (links[i]->BufferCount_ <= 1 && links[i]->DataSource_ == this)
+            links[i]->DataEvent(Event, Info);
 }
 
 void TDataSource::DataEvent(TDataEvent Event, NativeInt Info) {
@@ -100,20 +102,20 @@ void TDataSource::DataEvent(TDataEvent Event, NativeInt Info) {
     if (State_ == dsInactive) return;
     NotifyDataLinks(Event, Info);
     switch (Event) {
-    case deFieldChange:
-        if (OnDataChange) OnDataChange(this, reinterpret_cast<TField*>(Info));
-        break;
-    case deRecordChange:
-    case deDataSetChange:
-    case deDataSetScroll:
-    case deLayoutChange:
-        if (OnDataChange) OnDataChange(this, nullptr);
-        break;
-    case deUpdateRecord:
-        if (OnUpdateData) OnUpdateData(this);
-        break;
-    default:
-        break;
+        case deFieldChange:
+            if (OnDataChange) OnDataChange(this, reinterpret_cast<TField*>(Info));
+            break;
+        case deRecordChange:
+        case deDataSetChange:
+        case deDataSetScroll:
+        case deLayoutChange:
+            if (OnDataChange) OnDataChange(this, nullptr);
+            break;
+        case deUpdateRecord:
+            if (OnUpdateData) OnUpdateData(this);
+            break;
+        default:
+            break;
     }
 }
 
@@ -135,7 +137,9 @@ void TDataLink::SetDataSource(TDataSource* ADataSource) {
     if (ADataSource) ADataSource->AddDataLink(this);
 }
 
-TDataSet* TDataLink::DataSet() const { return DataSource_ ? DataSource_->DataSet() : nullptr; }
+TDataSet* TDataLink::DataSet() const {
+    return DataSource_ ? DataSource_->DataSet() : nullptr;
+}
 
 void TDataLink::SetReadOnly(bool Value) {
     if (ReadOnly_ == Value) return;
@@ -190,7 +194,8 @@ Integer TDataLink::ActiveRecord() const {
 }
 
 void TDataLink::SetActiveRecord(Integer Value) {
-    if (DataSource_->State() != dsSetKey) DataSource_->DataSet()->ActiveRecord_ = Value + FirstRecord_;
+    if (DataSource_->State() != dsSetKey)
+        DataSource_->DataSet()->ActiveRecord_ = Value + FirstRecord_;
 }
 
 Integer TDataLink::RecordCount() const {
@@ -199,9 +204,13 @@ Integer TDataLink::RecordCount() const {
     return n > BufferCount_ ? BufferCount_ : n;
 }
 
-bool TDataLink::Bof() const { return DataSource_->DataSet()->Bof(); }
+bool TDataLink::Bof() const {
+    return DataSource_->DataSet()->Bof();
+}
 
-bool TDataLink::Eof() const { return DataSource_->DataSet()->Eof(); }
+bool TDataLink::Eof() const {
+    return DataSource_->DataSet()->Eof();
+}
 
 bool TDataLink::Edit() {
     if (!ReadOnly_ && DataSource_) DataSource_->Edit();
@@ -219,7 +228,9 @@ void TDataLink::UpdateRecord() {
     Updating_ = false;
 }
 
-Integer TDataLink::MoveBy(Integer Distance) { return DataSource_->DataSet()->MoveBy(Distance); }
+Integer TDataLink::MoveBy(Integer Distance) {
+    return DataSource_->DataSet()->MoveBy(Distance);
+}
 
 void TDataLink::DataEvent(TDataEvent Event, NativeInt Info) {
     if (Event == deUpdateState) {
@@ -228,49 +239,51 @@ void TDataLink::DataEvent(TDataEvent Event, NativeInt Info) {
     }
     if (!Active_) return;
     switch (Event) {
-    case deFieldChange:
-    case deRecordChange:
-        if (!Updating_) RecordChanged(reinterpret_cast<TField*>(Info));
-        break;
-    case deDataSetChange:
-    case deDataSetScroll:
-    case deLayoutChange: {
-        Integer count = 0;
-        if (DataSource_->State() != dsSetKey) {
-            Integer active = DataSource_->DataSet()->ActiveRecord_;
-            Integer first = FirstRecord_ + Integer(Info);
-            Integer last = first + BufferCount_ - 1;
-            if (active > last)
-                count = active - last;
-            else if (active < first)
-                count = active - first;
-            FirstRecord_ = first + count;
+        case deFieldChange:
+        case deRecordChange:
+            if (!Updating_) RecordChanged(reinterpret_cast<TField*>(Info));
+            break;
+        case deDataSetChange:
+        case deDataSetScroll:
+        case deLayoutChange: {
+            Integer count = 0;
+            if (DataSource_->State() != dsSetKey) {
+                Integer active = DataSource_->DataSet()->ActiveRecord_;
+                Integer first = FirstRecord_ + Integer(Info);
+                Integer last = first + BufferCount_ - 1;
+                if (active > last)
+                    count = active - last;
+                else if (active < first)
+                    count = active - first;
+                FirstRecord_ = first + count;
+            }
+            if (Event == deDataSetChange)
+                DataSetChanged();
+            else if (Event == deDataSetScroll)
+                DataSetScrolled(count);
+            else
+                LayoutChanged();
+            break;
         }
-        if (Event == deDataSetChange)
-            DataSetChanged();
-        else if (Event == deDataSetScroll)
-            DataSetScrolled(count);
-        else
-            LayoutChanged();
-        break;
-    }
-    case deUpdateRecord:
-        UpdateRecord();
-        break;
-    case deCheckBrowseMode:
-        CheckBrowseMode();
-        break;
-    case deFocusControl:
-        FocusControl(reinterpret_cast<TField**>(Info));
-        break;
-    default:
-        break;
+        case deUpdateRecord:
+            UpdateRecord();
+            break;
+        case deCheckBrowseMode:
+            CheckBrowseMode();
+            break;
+        case deFocusControl:
+            FocusControl(reinterpret_cast<TField**>(Info));
+            break;
+        default:
+            break;
     }
 }
 
 // ---- TFieldDataLink ---------------------------------------------------------------------
 
-bool TFieldDataLink::CanModify() const { return !ReadOnly() && Field_ && Field_->CanModify(); }
+bool TFieldDataLink::CanModify() const {
+    return !ReadOnly() && Field_ && Field_->CanModify();
+}
 
 bool TFieldDataLink::Edit() {
     if (CanModify()) TDataLink::Edit();
@@ -311,7 +324,9 @@ void TFieldDataLink::ActiveChanged() {
     if (OnActiveChange) OnActiveChange(this);
 }
 
-void TFieldDataLink::EditingChanged() { SetFieldEditing(TDataLink::Editing() && CanModify()); }
+void TFieldDataLink::EditingChanged() {
+    SetFieldEditing(TDataLink::Editing() && CanModify());
+}
 
 void TFieldDataLink::FocusControl(TField** Field) {
     if (Field && *Field && *Field == Field_ && Control_) *Field = nullptr;

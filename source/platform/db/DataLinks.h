@@ -110,7 +110,10 @@ protected:
     virtual void CheckBrowseMode() {}
     virtual void DataEvent(TDataEvent Event, NativeInt Info);
     virtual void DataSetChanged() { RecordChanged(nullptr); }
-    virtual void DataSetScrolled(Integer Distance) { (void)Distance; DataSetChanged(); }
+    virtual void DataSetScrolled(Integer Distance) {
+        (void)Distance;
+        DataSetChanged();
+    }
     // Field points at the field to focus; a link that takes the request sets it to nil.
     virtual void FocusControl(TField** Field) { (void)Field; }
     virtual void EditingChanged() {}

@@ -124,7 +124,9 @@ void TDataSet::RestoreState(TDataSetState Value) {
     --DisableCount_;
 }
 
-void TDataSet::RaiseClosed() const { DatabaseError(SDataSetClosed, this); }
+void TDataSet::RaiseClosed() const {
+    DatabaseError(SDataSetClosed, this);
+}
 
 void TDataSet::CheckInactive() const {
     if (Active()) DatabaseError(SDataSetOpen, this);
@@ -142,19 +144,19 @@ void TDataSet::CheckBrowseMode() {
     CheckActive();
     PassOn(deCheckBrowseMode, 0);
     switch (State_) {
-    case dsEdit:
-    case dsInsert:
-        UpdateRecord();
-        if (Modified_)
+        case dsEdit:
+        case dsInsert:
+            UpdateRecord();
+            if (Modified_)
+                Post();
+            else
+                Cancel();
+            break;
+        case dsSetKey:
             Post();
-        else
-            Cancel();
-        break;
-    case dsSetKey:
-        Post();
-        break;
-    default:
-        break;
+            break;
+        default:
+            break;
     }
 }
 
@@ -221,11 +223,17 @@ void TDataSet::InitFieldDefs() {
 
 // ---- buffers ----------------------------------------------------------------------------
 
-char* TDataSet::AllocRecordBuffer() { return nullptr; }
+char* TDataSet::AllocRecordBuffer() {
+    return nullptr;
+}
 
-void TDataSet::FreeRecordBuffer(char*& Buffer) { Buffer = nullptr; }
+void TDataSet::FreeRecordBuffer(char*& Buffer) {
+    Buffer = nullptr;
+}
 
-TGetResult TDataSet::GetRecord(char*, TGetMode, bool) { return grError; }
+TGetResult TDataSet::GetRecord(char*, TGetMode, bool) {
+    return grError;
+}
 
 void TDataSet::SetBufListSize(Integer Value) {
     Integer old = Integer(Buffers_.size());
@@ -312,16 +320,16 @@ void TDataSet::MoveCursorTo(Integer Index) {
     if (!UniDirectional_) {
         char* b = Buffers_[Index];
         switch (GetBookmarkFlag(b)) {
-        case bfCurrent:
-        case bfInserted:
-            InternalSetToRecord(b);
-            break;
-        case bfBOF:
-            InternalFirst();
-            break;
-        case bfEOF:
-            InternalLast();
-            break;
+            case bfCurrent:
+            case bfInserted:
+                InternalSetToRecord(b);
+                break;
+            case bfBOF:
+                InternalFirst();
+                break;
+            case bfEOF:
+                InternalLast();
+                break;
         }
     }
     CurrentRecord_ = Index;
@@ -394,7 +402,8 @@ void TDataSet::Resync(TResyncMode Mode) {
     if (Mode.Contains(rmExact)) {
         CursorPosChanged();
         if (GetRecord(spare, gmCurrent, true) != grOK) DatabaseError(SRecordNotFound, this);
-    } else if (GetRecord(spare, gmCurrent, false) != grOK && GetRecord(spare, gmNext, false) != grOK &&
+    } else if (GetRecord(spare, gmCurrent, false) != grOK &&
+               GetRecord(spare, gmNext, false) != grOK &&
                GetRecord(spare, gmPrior, false) != grOK) {
         ClearBuffers();
         PassOn(deDataSetChange, 0);
@@ -601,7 +610,9 @@ void TDataSet::Append() {
     EndInsertAppend();
 }
 
-void TDataSet::InternalPost() { CheckRequiredFields(); }
+void TDataSet::InternalPost() {
+    CheckRequiredFields();
+}
 
 void TDataSet::CheckRequiredFields() {
     for (Integer i = 0; i < Fields_->Count(); ++i) {
@@ -718,9 +729,13 @@ void TDataSet::DoInsertAppendRecord(std::initializer_list<Variant> Values, bool 
     DoAfterScroll();
 }
 
-void TDataSet::InsertRecord(std::initializer_list<Variant> Values) { DoInsertAppendRecord(Values, false); }
+void TDataSet::InsertRecord(std::initializer_list<Variant> Values) {
+    DoInsertAppendRecord(Values, false);
+}
 
-void TDataSet::AppendRecord(std::initializer_list<Variant> Values) { DoInsertAppendRecord(Values, true); }
+void TDataSet::AppendRecord(std::initializer_list<Variant> Values) {
+    DoInsertAppendRecord(Values, true);
+}
 
 // ---- controls and events ----------------------------------------------------------------
 
@@ -828,11 +843,13 @@ void TDataSet::DoOnCalcFields() {
 
 // ---- fields -----------------------------------------------------------------------------
 
-TField* TDataSet::FindField(const AnsiString& FieldName) const { return Fields_->FindField(FieldName); }
+TField* TDataSet::FindField(const AnsiString& FieldName) const {
+    return Fields_->FindField(FieldName);
+}
 
 namespace {
 [[noreturn, gnu::noinline, gnu::cold]] void RaiseFieldNotFound(const AnsiString& FieldName,
-                                                              const TComponent* DataSet) {
+                                                               const TComponent* DataSet) {
     DatabaseErrorFmt(SFieldNotFound, {FieldName}, DataSet);
 }
 }  // namespace
@@ -853,7 +870,8 @@ void TDataSet::GetFieldList(std::vector<TField*>& List, const AnsiString& FieldN
 
 void TDataSet::GetFieldNames(std::vector<AnsiString>& List) const {
     if (Fields_->Count() > 0) {
-        for (Integer i = 0; i < Fields_->Count(); ++i) List.push_back(Fields_->Fields(i)->FieldName());
+        for (Integer i = 0; i < Fields_->Count(); ++i)
+            List.push_back(Fields_->Fields(i)->FieldName());
         return;
     }
     FieldDefs_->Update();
@@ -877,10 +895,13 @@ void TDataSet::SetFieldValues(const AnsiString& FieldNames, const Variant& Value
         list[0]->SetAsVariant(Value);
         return;
     }
-    for (size_t i = 0; i < list.size(); ++i) list[i]->SetAsVariant(VarArrayGet(Value, {Integer(i)}));
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i]->SetAsVariant(VarArrayGet(Value, {Integer(i)}));
 }
 
-TFieldClass TDataSet::GetFieldClass(TFieldType FieldType) const { return DefaultFieldClass(FieldType); }
+TFieldClass TDataSet::GetFieldClass(TFieldType FieldType) const {
+    return DefaultFieldClass(FieldType);
+}
 
 void TDataSet::CreateFields() {
     for (Integer i = 0; i < FieldDefs_->Count(); ++i) {
@@ -891,7 +912,9 @@ void TDataSet::CreateFields() {
     }
 }
 
-void TDataSet::DestroyFields() { Fields_->Clear(); }
+void TDataSet::DestroyFields() {
+    Fields_->Clear();
+}
 
 void TDataSet::BindFields(bool Binding) {
     CalcFieldsSize_ = 0;
@@ -914,13 +937,15 @@ void TDataSet::BindFields(bool Binding) {
                 !(def->DataType() == ftAutoInc && f->DataType() == ftInteger) &&
                 !(def->DataType() == ftFixedChar && f->DataType() == ftString))
                 DatabaseErrorFmt(SFieldTypeMismatch,
-                                 {f->DisplayName(), FieldTypeNames[f->DataType()], FieldTypeNames[def->DataType()]},
+                                 {f->DisplayName(), FieldTypeNames[f->DataType()],
+                                  FieldTypeNames[def->DataType()]},
                                  this);
             if ((f->DataType() == ftString || f->DataType() == ftFixedChar ||
                  f->DataType() == ftWideString || f->DataType() == ftBytes ||
                  f->DataType() == ftVarBytes) &&
                 f->Size() != def->Size())
-                DatabaseErrorFmt(SFieldSizeMismatch, {f->DisplayName(), f->Size(), def->Size()}, this);
+                DatabaseErrorFmt(SFieldSizeMismatch, {f->DisplayName(), f->Size(), def->Size()},
+                                 this);
             if (f->FieldKind() == fkInternalCalc) InternalCalcFields_ = true;
             f->FieldNo_ = def->FieldNo();
             if (f->IsBlob()) {
@@ -936,7 +961,9 @@ void TDataSet::FreeFieldBuffers() {
     for (Integer i = 0; i < Fields_->Count(); ++i) Fields_->Fields(i)->FreeBuffers();
 }
 
-bool TDataSet::GetFieldData(TField*, void*) const { return false; }
+bool TDataSet::GetFieldData(TField*, void*) const {
+    return false;
+}
 
 namespace {
 // The native value of one field between conversions: on the stack when it is short (every
@@ -976,48 +1003,52 @@ void TDataSet::SetFieldData(TField* Field, const void* Buffer, bool NativeFormat
     SetFieldData(Field, temp.Data());
 }
 
-void TDataSet::DataConvert(const TField* Field, const void* Source, void* Dest, bool ToNative) const {
+void TDataSet::DataConvert(const TField* Field, const void* Source, void* Dest,
+                           bool ToNative) const {
     switch (Field->DataType()) {
-    case ftDate:
-    case ftTime:
-    case ftDateTime: {
-        if (ToNative) {
-            TDateTime dt;
-            std::memcpy(&dt, Source, sizeof dt);
-            TTimeStamp ts = DateTimeToTimeStamp(dt);
-            if (Field->DataType() == ftDate) {
-                std::memcpy(Dest, &ts.Date, 4);
-            } else if (Field->DataType() == ftTime) {
-                std::memcpy(Dest, &ts.Time, 4);
+        case ftDate:
+        case ftTime:
+        case ftDateTime: {
+            if (ToNative) {
+                TDateTime dt;
+                std::memcpy(&dt, Source, sizeof dt);
+                TTimeStamp ts = DateTimeToTimeStamp(dt);
+                if (Field->DataType() == ftDate) {
+                    std::memcpy(Dest, &ts.Date, 4);
+                } else if (Field->DataType() == ftTime) {
+                    std::memcpy(Dest, &ts.Time, 4);
+                } else {
+                    double ms = double(TimeStampToMSecs(ts));
+                    std::memcpy(Dest, &ms, 8);
+                }
             } else {
-                double ms = double(TimeStampToMSecs(ts));
-                std::memcpy(Dest, &ms, 8);
+                TTimeStamp ts{0, 0};
+                if (Field->DataType() == ftDate) {
+                    std::memcpy(&ts.Date, Source, 4);
+                    if (ts.Date < 1 || ts.Date > MaxNativeDay)
+                        throw EConvertError(SDateEncodeError);
+                } else if (Field->DataType() == ftTime) {
+                    std::memcpy(&ts.Time, Source, 4);
+                    ts.Date = DateDelta;
+                } else {
+                    double ms;
+                    std::memcpy(&ms, Source, 8);
+                    ts = NativeMSecsToTimeStamp(ms);
+                }
+                TDateTime dt = TimeStampToDateTime(ts);
+                std::memcpy(Dest, &dt, sizeof dt);
             }
-        } else {
-            TTimeStamp ts{0, 0};
-            if (Field->DataType() == ftDate) {
-                std::memcpy(&ts.Date, Source, 4);
-                if (ts.Date < 1 || ts.Date > MaxNativeDay) throw EConvertError(SDateEncodeError);
-            } else if (Field->DataType() == ftTime) {
-                std::memcpy(&ts.Time, Source, 4);
-                ts.Date = DateDelta;
-            } else {
-                double ms;
-                std::memcpy(&ms, Source, 8);
-                ts = NativeMSecsToTimeStamp(ms);
-            }
-            TDateTime dt = TimeStampToDateTime(ts);
-            std::memcpy(Dest, &dt, sizeof dt);
+            break;
         }
-        break;
-    }
-    default:
-        std::memcpy(Dest, Source, size_t(Field->DataSize()));
-        break;
+        default:
+            std::memcpy(Dest, Source, size_t(Field->DataSize()));
+            break;
     }
 }
 
-TStream* TDataSet::CreateBlobStream(TField*, TBlobStreamMode) { return nullptr; }
+TStream* TDataSet::CreateBlobStream(TField*, TBlobStreamMode) {
+    return nullptr;
+}
 
 Variant TDataSet::GetStateFieldValue(TDataSetState State, const TField* Field) const {
     if (Field->FieldKind() != fkData && Field->FieldKind() != fkInternalCalc) return Null;
@@ -1064,7 +1095,9 @@ TBookmark TDataSet::GetBookmark() const {
     return b;
 }
 
-void TDataSet::FreeBookmark(TBookmark Bookmark) const { delete[] static_cast<char*>(Bookmark); }
+void TDataSet::FreeBookmark(TBookmark Bookmark) const {
+    delete[] static_cast<char*>(Bookmark);
+}
 
 TBookmarkStr TDataSet::Bookmark() const {
     if (!BookmarkAvailable() || BookmarkSize_ <= 0) return TBookmarkStr();
@@ -1087,7 +1120,9 @@ void TDataSet::GotoBookmark(TBookmark Bookmark) {
     DoAfterScroll();
 }
 
-Integer TDataSet::CompareBookmarks(TBookmark, TBookmark) const { return 0; }
+Integer TDataSet::CompareBookmarks(TBookmark, TBookmark) const {
+    return 0;
+}
 
 // ---- search -----------------------------------------------------------------------------
 
@@ -1095,15 +1130,15 @@ namespace {
 
 bool IsTextField(const TField* f) {
     switch (f->DataType()) {
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
-    case ftMemo:
-    case ftFmtMemo:
-    case ftGuid:
-        return true;
-    default:
-        return false;
+        case ftString:
+        case ftFixedChar:
+        case ftWideString:
+        case ftMemo:
+        case ftFmtMemo:
+        case ftGuid:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -1125,20 +1160,23 @@ bool MatchValue(const TField* f, const Variant& key, TLocateOptions options) {
 
 }  // namespace
 
-bool TDataSet::LocateRecord(const AnsiString& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
+bool TDataSet::LocateRecord(const AnsiString& KeyFields, const Variant& KeyValues,
+                            TLocateOptions Options) {
     CheckBrowseMode();
     std::vector<TField*> fields;
     GetFieldList(fields, KeyFields);
-    if (fields.size() > 1 && (!VarIsArray(KeyValues) ||
-                              VarArrayHighBound(KeyValues, 1) - VarArrayLowBound(KeyValues, 1) + 1 !=
-                                  Integer(fields.size())))
+    if (fields.size() > 1 &&
+        (!VarIsArray(KeyValues) ||
+         VarArrayHighBound(KeyValues, 1) - VarArrayLowBound(KeyValues, 1) + 1 !=
+             Integer(fields.size())))
         DatabaseErrorFmt(SFieldValueError, {KeyFields}, this);
     std::vector<Variant> keys;
     if (fields.size() == 1 && !VarIsArray(KeyValues)) {
         keys.push_back(KeyValues);
     } else {
         Integer lo = VarArrayLowBound(KeyValues, 1);
-        for (size_t i = 0; i < fields.size(); ++i) keys.push_back(VarArrayGet(KeyValues, {lo + Integer(i)}));
+        for (size_t i = 0; i < fields.size(); ++i)
+            keys.push_back(VarArrayGet(KeyValues, {lo + Integer(i)}));
     }
     // Field reads in dsCalcFields go to CalcBuffer, so the spare buffer is read in place.
     char* spare = Buffers_[RecordCount_];
@@ -1150,7 +1188,8 @@ bool TDataSet::LocateRecord(const AnsiString& KeyFields, const Variant& KeyValue
         InternalFirst();
         while (GetRecord(spare, gmNext, true) == grOK) {
             bool all = true;
-            for (size_t i = 0; i < fields.size() && all; ++i) all = MatchValue(fields[i], keys[i], Options);
+            for (size_t i = 0; i < fields.size() && all; ++i)
+                all = MatchValue(fields[i], keys[i], Options);
             if (all) {
                 found = true;
                 break;
@@ -1164,7 +1203,8 @@ bool TDataSet::LocateRecord(const AnsiString& KeyFields, const Variant& KeyValue
     return found;
 }
 
-bool TDataSet::Locate(const AnsiString& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
+bool TDataSet::Locate(const AnsiString& KeyFields, const Variant& KeyValues,
+                      TLocateOptions Options) {
     DoBeforeScroll();
     bool found = LocateRecord(KeyFields, KeyValues, Options);
     Found_ = found;
@@ -1175,7 +1215,8 @@ bool TDataSet::Locate(const AnsiString& KeyFields, const Variant& KeyValues, TLo
     return found;
 }
 
-Variant TDataSet::Lookup(const AnsiString& KeyFields, const Variant& KeyValues, const AnsiString& ResultFields) {
+Variant TDataSet::Lookup(const AnsiString& KeyFields, const Variant& KeyValues,
+                         const AnsiString& ResultFields) {
     if (!LocateRecord(KeyFields, KeyValues, TLocateOptions{})) return Null;
     TDataSetState saved = SetTempState(dsCalcFields);
     Variant result;
@@ -1194,7 +1235,9 @@ Variant TDataSet::Lookup(const AnsiString& KeyFields, const Variant& KeyValues, 
 
 // ---- provider support -------------------------------------------------------------------
 
-void TDataSet::PSExecute() { DatabaseErrorFmt(SProviderExecuteNotSupported, {ClassName()}, this); }
+void TDataSet::PSExecute() {
+    DatabaseErrorFmt(SProviderExecuteNotSupported, {ClassName()}, this);
+}
 
 Integer TDataSet::PSExecuteStatement(const AnsiString&, TParams*, TDataSet**) {
     DatabaseErrorFmt(SProviderSQLNotSupported, {ClassName()}, this);
@@ -1212,4 +1255,6 @@ AnsiString TDataSet::PSGetKeyFields() const {
     return r;
 }
 
-bool TDataSet::PSUpdateRecord(TUpdateKind, TDataSet*) { return false; }
+bool TDataSet::PSUpdateRecord(TUpdateKind, TDataSet*) {
+    return false;
+}

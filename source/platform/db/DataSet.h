@@ -52,7 +52,8 @@ class TParams;
 class TStream;
 
 using TDataSetNotifyEvent = std::function<void(TDataSet* DataSet)>;
-using TDataSetErrorEvent = std::function<void(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action)>;
+using TDataSetErrorEvent =
+    std::function<void(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action)>;
 using TFilterRecordEvent = std::function<void(TDataSet* DataSet, bool& Accept)>;
 
 class TDataSet : public TComponent {
@@ -167,7 +168,10 @@ public:
     TBookmarkStr Bookmark() const;
     void SetBookmark(const TBookmarkStr& Value);
     bool BookmarkAvailable() const;
-    virtual bool BookmarkValid(TBookmark Bookmark) const { (void)Bookmark; return false; }
+    virtual bool BookmarkValid(TBookmark Bookmark) const {
+        (void)Bookmark;
+        return false;
+    }
     virtual Integer CompareBookmarks(TBookmark Bookmark1, TBookmark Bookmark2) const;
     Integer BookmarkSize() const { return BookmarkSize_; }
 
@@ -190,27 +194,36 @@ public:
     // into the spare buffer under the temporary state dsCalcFields with CalcBuffer set to
     // it, so a descendant's field access must resolve dsCalcFields to CalcBuffer for data
     // fields too.
-    virtual bool Locate(const AnsiString& KeyFields, const Variant& KeyValues, TLocateOptions Options);
+    virtual bool Locate(const AnsiString& KeyFields, const Variant& KeyValues,
+                        TLocateOptions Options);
     // The ResultFields of the record Locate would find, without moving; Null when none.
     virtual Variant Lookup(const AnsiString& KeyFields, const Variant& KeyValues,
                            const AnsiString& ResultFields);
     virtual bool IsSequenced() const { return true; }
     // The next record from the active one (or from the first/last with Restart) that
     // passes the filter; the base finds none.
-    virtual bool FindRecord(bool Restart, bool GoForward) { (void)Restart; (void)GoForward; return false; }
+    virtual bool FindRecord(bool Restart, bool GoForward) {
+        (void)Restart;
+        (void)GoForward;
+        return false;
+    }
     bool FindFirst() { return FindRecord(true, true); }
     bool FindLast() { return FindRecord(true, false); }
     bool FindNext() { return FindRecord(false, true); }
     bool FindPrior() { return FindRecord(false, false); }
     // Copies the active record into Buffer; the base has none to give.
-    virtual bool GetCurrentRecord(char* Buffer) { (void)Buffer; return false; }
+    virtual bool GetCurrentRecord(char* Buffer) {
+        (void)Buffer;
+        return false;
+    }
     // The master source of a detail dataset (nil here); used to refuse circular links.
     virtual TDataSource* GetDataSource() const { return nullptr; }
 
     // ---- provider support: the platform's defaults
     virtual void PSEndTransaction(bool Commit) { (void)Commit; }
     virtual void PSExecute();
-    virtual Integer PSExecuteStatement(const AnsiString& ASQL, TParams* AParams, TDataSet** ResultSet);
+    virtual Integer PSExecuteStatement(const AnsiString& ASQL, TParams* AParams,
+                                       TDataSet** ResultSet);
     virtual AnsiString PSGetKeyFields() const;
     virtual TParams* PSGetParams() { return nullptr; }
     virtual AnsiString PSGetQuoteChar() const { return "\""; }
@@ -288,7 +301,10 @@ protected:
     virtual void InternalFirst() {}
     virtual void InternalLast() {}
     virtual void InternalSetToRecord(char* Buffer) { (void)Buffer; }
-    virtual void InternalAddRecord(const void* Buffer, bool Append) { (void)Buffer; (void)Append; }
+    virtual void InternalAddRecord(const void* Buffer, bool Append) {
+        (void)Buffer;
+        (void)Append;
+    }
     virtual void InternalInsert() {}
     virtual void InternalDelete() {}
     virtual void InternalEdit() {}
@@ -301,7 +317,8 @@ protected:
     virtual bool GetCanModify() const { return true; }
     virtual Integer GetRecordCount() const { return -1; }
     virtual Integer GetRecNo() const { return -1; }
-    virtual void DataConvert(const TField* Field, const void* Source, void* Dest, bool ToNative) const;
+    virtual void DataConvert(const TField* Field, const void* Source, void* Dest,
+                             bool ToNative) const;
     virtual void CheckRequiredFields();
     void CheckCanModify() const;
     void CheckBiDirectional() const;
@@ -309,10 +326,22 @@ protected:
     void SetModified(bool Value) { Modified_ = Value; }
 
     // ---- bookmark protocol
-    virtual void GetBookmarkData(char* Buffer, void* Data) const { (void)Buffer; (void)Data; }
-    virtual void SetBookmarkData(char* Buffer, const void* Data) { (void)Buffer; (void)Data; }
-    virtual TBookmarkFlag GetBookmarkFlag(char* Buffer) const { (void)Buffer; return bfCurrent; }
-    virtual void SetBookmarkFlag(char* Buffer, TBookmarkFlag Value) { (void)Buffer; (void)Value; }
+    virtual void GetBookmarkData(char* Buffer, void* Data) const {
+        (void)Buffer;
+        (void)Data;
+    }
+    virtual void SetBookmarkData(char* Buffer, const void* Data) {
+        (void)Buffer;
+        (void)Data;
+    }
+    virtual TBookmarkFlag GetBookmarkFlag(char* Buffer) const {
+        (void)Buffer;
+        return bfCurrent;
+    }
+    virtual void SetBookmarkFlag(char* Buffer, TBookmarkFlag Value) {
+        (void)Buffer;
+        (void)Value;
+    }
     void SetBookmarkSize(Integer Value) { BookmarkSize_ = Value; }
 
     // ---- fields
@@ -320,7 +349,10 @@ protected:
     virtual void DestroyFields();
     virtual void BindFields(bool Binding);
     virtual void FreeFieldBuffers();
-    virtual bool GetIsIndexField(const TField* Field) const { (void)Field; return false; }
+    virtual bool GetIsIndexField(const TField* Field) const {
+        (void)Field;
+        return false;
+    }
     bool InternalCalcFields() const { return InternalCalcFields_; }
 
     void SetFound(bool Value) { Found_ = Value; }
@@ -355,7 +387,9 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-    void Call(const TDataSetNotifyEvent& e) { if (e) e(this); }
+    void Call(const TDataSetNotifyEvent& e) {
+        if (e) e(this);
+    }
 
     // The hot paths of scrolling skip a call of one of these virtuals where the object's
     // class keeps TDataSet's own and the call would do nothing the class could see. The
@@ -394,7 +428,8 @@ private:
     void FieldsToRecord(std::initializer_list<Variant> Values);
     // Scans from the first record for KeyFields = KeyValues; on a hit the cursor rests on
     // the record, which is also in the spare buffer.
-    bool LocateRecord(const AnsiString& KeyFields, const Variant& KeyValues, TLocateOptions Options);
+    bool LocateRecord(const AnsiString& KeyFields, const Variant& KeyValues,
+                      TLocateOptions Options);
     void DoInsertAppendRecord(std::initializer_list<Variant> Values, bool Append);
     void AddActiveRecord() { InternalAddRecord(ActiveBuffer(), AddAppend_); }
     bool AddAppend_ = false;

@@ -41,23 +41,23 @@ void TFieldDef::SetDataType(TFieldType Value) {
     DataType_ = Value;
     Precision_ = 0;
     switch (Value) {
-    case ftString:
-    case ftFixedChar:
-        Size_ = 20;
-        break;
-    case ftBCD:
-        Size_ = 4;
-        break;
-    case ftBytes:
-    case ftVarBytes:
-        Size_ = 16;
-        break;
-    case ftGuid:
-        Size_ = 38;
-        break;
-    default:
-        Size_ = 0;
-        break;
+        case ftString:
+        case ftFixedChar:
+            Size_ = 20;
+            break;
+        case ftBCD:
+            Size_ = 4;
+            break;
+        case ftBytes:
+        case ftVarBytes:
+            Size_ = 16;
+            break;
+        case ftGuid:
+            Size_ = 38;
+            break;
+        default:
+            Size_ = 0;
+            break;
     }
     Changed(false);
 }
@@ -65,25 +65,25 @@ void TFieldDef::SetDataType(TFieldType Value) {
 Integer TFieldDef::Size() const {
     // Fixed-size types have no size of their own.
     switch (DataType_) {
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
-    case ftBCD:
-    case ftBytes:
-    case ftVarBytes:
-    case ftGuid:
-    case ftBlob:
-    case ftMemo:
-    case ftGraphic:
-    case ftFmtMemo:
-    case ftParadoxOle:
-    case ftDBaseOle:
-    case ftTypedBinary:
-    case ftOraBlob:
-    case ftOraClob:
-        return Size_;
-    default:
-        return 0;
+        case ftString:
+        case ftFixedChar:
+        case ftWideString:
+        case ftBCD:
+        case ftBytes:
+        case ftVarBytes:
+        case ftGuid:
+        case ftBlob:
+        case ftMemo:
+        case ftGraphic:
+        case ftFmtMemo:
+        case ftParadoxOle:
+        case ftDBaseOle:
+        case ftTypedBinary:
+        case ftOraBlob:
+        case ftOraClob:
+            return Size_;
+        default:
+            return 0;
     }
 }
 
@@ -141,9 +141,12 @@ TField* TFieldDef::CreateField(TComponent* Owner) {
 
 // ---- TFieldDefs -------------------------------------------------------------------------
 
-TFieldDefs::TFieldDefs(TDataSet* AOwner) : TOwnedCollection(AOwner, TFieldDef::StaticClass()), DataSet_(AOwner) {}
+TFieldDefs::TFieldDefs(TDataSet* AOwner)
+    : TOwnedCollection(AOwner, TFieldDef::StaticClass()), DataSet_(AOwner) {}
 
-TFieldDef* TFieldDefs::AddFieldDef() { return static_cast<TFieldDef*>(TCollection::Add()); }
+TFieldDef* TFieldDefs::AddFieldDef() {
+    return static_cast<TFieldDef*>(TCollection::Add());
+}
 
 void TFieldDefs::Add(const AnsiString& Name, TFieldType DataType, Integer Size, bool Required) {
     if (Name.empty()) DatabaseError(SFieldNameMissing, DataSet_);
@@ -213,6 +216,8 @@ void TCheckConstraint::SetImportedConstraint(const AnsiString& Value) {
 }
 
 AnsiString TCheckConstraint::GetDisplayName() const {
-    const AnsiString& s = !ErrorMessage_.empty() ? ErrorMessage_ : !CustomConstraint_.empty() ? CustomConstraint_ : ImportedConstraint_;
+    const AnsiString& s = !ErrorMessage_.empty()       ? ErrorMessage_
+                          : !CustomConstraint_.empty() ? CustomConstraint_
+                                                       : ImportedConstraint_;
     return s.empty() ? TCollectionItem::GetDisplayName() : s;
 }

@@ -66,7 +66,9 @@ public:
     // The definition of that name (without case); Find raises "Field 'X' not found".
     TFieldDef* Find(const AnsiString& Name) const;
     Integer IndexOf(const AnsiString& Name) const;
-    TFieldDef* Items(Integer Index) const { return static_cast<TFieldDef*>(TCollection::Items(Index)); }
+    TFieldDef* Items(Integer Index) const {
+        return static_cast<TFieldDef*>(TCollection::Items(Index));
+    }
     TFieldDef* operator[](Integer Index) const { return Items(Index); }
     // Brings the definitions up to date from the dataset (InitFieldDefs) unless they are.
     void Update();

@@ -48,7 +48,8 @@ namespace {
 // (most are), on the heap only for long ones.
 class TTextBuffer {
 public:
-    explicit TTextBuffer(size_t n) : data_(n <= sizeof local_ ? local_ : (heap_ = std::make_unique<char[]>(n)).get()) {}
+    explicit TTextBuffer(size_t n)
+        : data_(n <= sizeof local_ ? local_ : (heap_ = std::make_unique<char[]>(n)).get()) {}
     char* Data() { return data_; }
 
 private:
@@ -62,7 +63,8 @@ Integer TStringField::ReadText(char* Buf, size_t DataBytes) const {
     if (!GetData(Buf)) return -1;
     Buf[DataBytes] = '\0';
     Buf[Size()] = '\0';
-    if (Transliterate() && Buf[0] != '\0') return const_cast<TDataSet*>(DataSet())->Translate(Buf, Buf, false);
+    if (Transliterate() && Buf[0] != '\0')
+        return const_cast<TDataSet*>(DataSet())->Translate(Buf, Buf, false);
     return Integer(std::strlen(Buf));
 }
 
@@ -93,25 +95,41 @@ bool TStringField::GetAsBoolean() const {
     return !s.empty() && (s[0] == 'T' || s[0] == 't' || s[0] == 'Y' || s[0] == 'y');
 }
 
-TDateTime TStringField::GetAsDateTime() const { return StrToDateTime(GetAsString()); }
+TDateTime TStringField::GetAsDateTime() const {
+    return StrToDateTime(GetAsString());
+}
 
-double TStringField::GetAsFloat() const { return double(StrToFloat(GetAsString())); }
+double TStringField::GetAsFloat() const {
+    return double(StrToFloat(GetAsString()));
+}
 
-Integer TStringField::GetAsInteger() const { return StrToInt(GetAsString()); }
+Integer TStringField::GetAsInteger() const {
+    return StrToInt(GetAsString());
+}
 
-Int64 TStringField::GetAsLargeInt() const { return StrToInt64(GetAsString()); }
+Int64 TStringField::GetAsLargeInt() const {
+    return StrToInt64(GetAsString());
+}
 
 void TStringField::SetAsBooleanImpl(bool v) {
     SetAsStringImpl(Copy(v ? STextTrue : STextFalse, 1, Size()));
 }
 
-void TStringField::SetAsDateTimeImpl(TDateTime v) { SetAsStringImpl(DateTimeToStr(v)); }
+void TStringField::SetAsDateTimeImpl(TDateTime v) {
+    SetAsStringImpl(DateTimeToStr(v));
+}
 
-void TStringField::SetAsFloatImpl(double v) { SetAsStringImpl(FloatToStr(v)); }
+void TStringField::SetAsFloatImpl(double v) {
+    SetAsStringImpl(FloatToStr(v));
+}
 
-void TStringField::SetAsIntegerImpl(Integer v) { SetAsStringImpl(IntToStr(v)); }
+void TStringField::SetAsIntegerImpl(Integer v) {
+    SetAsStringImpl(IntToStr(v));
+}
 
-void TStringField::SetAsLargeIntImpl(Int64 v) { SetAsStringImpl(IntToStr(v)); }
+void TStringField::SetAsLargeIntImpl(Int64 v) {
+    SetAsStringImpl(IntToStr(v));
+}
 
 void TStringField::SetAsStringImpl(const AnsiString& v) {
     char local[256];
@@ -128,11 +146,15 @@ void TStringField::SetAsStringImpl(const AnsiString& v) {
     SetData(buf);
 }
 
-void TStringField::SetVarValue(const Variant& v) { SetAsStringImpl(VarToStr(v)); }
+void TStringField::SetVarValue(const Variant& v) {
+    SetAsStringImpl(VarToStr(v));
+}
 
 // ---- TWideStringField -------------------------------------------------------------------
 
-TWideStringField::TWideStringField(TComponent* AOwner) : TStringField(AOwner) { SetDataType(ftWideString); }
+TWideStringField::TWideStringField(TComponent* AOwner) : TStringField(AOwner) {
+    SetDataType(ftWideString);
+}
 
 WideString TWideStringField::AsWideString() const {
     std::vector<char16_t> buf(size_t(Size()) + 2, u'\0');
@@ -148,16 +170,22 @@ void TWideStringField::SetAsWideString(const WideString& v) {
     SetData(buf.data());
 }
 
-AnsiString TWideStringField::GetAsString() const { return AnsiOf(AsWideString()); }
+AnsiString TWideStringField::GetAsString() const {
+    return AnsiOf(AsWideString());
+}
 
 Variant TWideStringField::GetAsVariant() const {
     if (IsNull()) return Null;
     return Variant(AsWideString());
 }
 
-void TWideStringField::SetAsStringImpl(const AnsiString& v) { SetAsWideString(WideOf(v)); }
+void TWideStringField::SetAsStringImpl(const AnsiString& v) {
+    SetAsWideString(WideOf(v));
+}
 
-void TWideStringField::SetVarValue(const Variant& v) { SetAsWideString(VarToWideStr(v)); }
+void TWideStringField::SetVarValue(const Variant& v) {
+    SetAsWideString(VarToWideStr(v));
+}
 
 // ---- TGuidField -------------------------------------------------------------------------
 
@@ -175,11 +203,15 @@ TGUID TGuidField::AsGuid() const {
     return s.empty() ? GUID_NULL : StringToGUID(s);
 }
 
-void TGuidField::SetAsGuid(const TGUID& v) { SetAsStringImpl(GUIDToString(v)); }
+void TGuidField::SetAsGuid(const TGUID& v) {
+    SetAsStringImpl(GUIDToString(v));
+}
 
 // ---- TNumericField ----------------------------------------------------------------------
 
-TNumericField::TNumericField(TComponent* AOwner) : TField(AOwner) { SetAlignment(taRightJustify); }
+TNumericField::TNumericField(TComponent* AOwner) : TField(AOwner) {
+    SetAlignment(taRightJustify);
+}
 
 void TNumericField::SetDisplayFormat(const AnsiString& Value) {
     DisplayFormat_ = Value;
@@ -213,30 +245,33 @@ TWordField::TWordField(TComponent* AOwner) : TIntegerField(AOwner) {
     MaxRange_ = UINT16_MAX;
 }
 
-TAutoIncField::TAutoIncField(TComponent* AOwner) : TIntegerField(AOwner) { SetDataType(ftAutoInc); }
+TAutoIncField::TAutoIncField(TComponent* AOwner) : TIntegerField(AOwner) {
+    SetDataType(ftAutoInc);
+}
 
 bool TIntegerField::GetValue(Integer& Value) const {
     switch (DataType()) {
-    case ftSmallint: {
-        int16_t v;
-        if (!GetData(&v)) return false;
-        Value = v;
-        return true;
-    }
-    case ftWord: {
-        uint16_t v;
-        if (!GetData(&v)) return false;
-        Value = v;
-        return true;
-    }
-    default:
-        return GetData(&Value);
+        case ftSmallint: {
+            int16_t v;
+            if (!GetData(&v)) return false;
+            Value = v;
+            return true;
+        }
+        case ftWord: {
+            uint16_t v;
+            if (!GetData(&v)) return false;
+            Value = v;
+            return true;
+        }
+        default:
+            return GetData(&Value);
     }
 }
 
 void TIntegerField::CheckRange(Int64 Value, Int64 Min, Int64 Max) {
     if (Value < Min || Value > Max)
-        DatabaseErrorFmt(SFieldRangeError, {double(Value), DisplayName(), double(Min), double(Max)});
+        DatabaseErrorFmt(SFieldRangeError,
+                         {double(Value), DisplayName(), double(Min), double(Max)});
 }
 
 void TIntegerField::SetAsIntegerImpl(Integer v) {
@@ -245,19 +280,19 @@ void TIntegerField::SetAsIntegerImpl(Integer v) {
     else
         CheckRange(v, MinRange_, MaxRange_);
     switch (DataType()) {
-    case ftSmallint: {
-        int16_t x = int16_t(v);
-        SetData(&x);
-        break;
-    }
-    case ftWord: {
-        uint16_t x = uint16_t(v);
-        SetData(&x);
-        break;
-    }
-    default:
-        SetData(&v);
-        break;
+        case ftSmallint: {
+            int16_t x = int16_t(v);
+            SetData(&x);
+            break;
+        }
+        case ftWord: {
+            uint16_t x = uint16_t(v);
+            SetData(&x);
+            break;
+        }
+        default:
+            SetData(&v);
+            break;
     }
 }
 
@@ -267,7 +302,9 @@ Integer TIntegerField::GetAsInteger() const {
     return v;
 }
 
-double TIntegerField::GetAsFloat() const { return GetAsInteger(); }
+double TIntegerField::GetAsFloat() const {
+    return GetAsInteger();
+}
 
 AnsiString TIntegerField::GetAsString() const {
     Integer v;
@@ -293,7 +330,8 @@ void TIntegerField::GetText(AnsiString& Text, bool DisplayText) const {
 void TIntegerField::SetAsFloatImpl(double v) {
     double r = double(Round(v));
     if (r < double(INT32_MIN) || r > double(INT32_MAX))
-        DatabaseErrorFmt(SFieldRangeError, {v, DisplayName(), double(MinRange_), double(MaxRange_)});
+        DatabaseErrorFmt(SFieldRangeError,
+                         {v, DisplayName(), double(MinRange_), double(MaxRange_)});
     SetAsIntegerImpl(Integer(r));
 }
 
@@ -305,17 +343,24 @@ void TIntegerField::SetAsStringImpl(const AnsiString& v) {
     Int64 x;
     if (!TryStrToInt64(v, x)) DatabaseErrorFmt(SInvalidIntegerValue, {v, DisplayName()});
     if (x < INT32_MIN || x > INT32_MAX)
-        DatabaseErrorFmt(SFieldRangeError, {double(x), DisplayName(), double(MinRange_), double(MaxRange_)});
+        DatabaseErrorFmt(SFieldRangeError,
+                         {double(x), DisplayName(), double(MinRange_), double(MaxRange_)});
     SetAsIntegerImpl(Integer(x));
 }
 
-void TIntegerField::SetVarValue(const Variant& v) { SetAsIntegerImpl(v.AsInteger()); }
+void TIntegerField::SetVarValue(const Variant& v) {
+    SetAsIntegerImpl(v.AsInteger());
+}
 
 // ---- TLargeintField ---------------------------------------------------------------------
 
-TLargeintField::TLargeintField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftLargeint); }
+TLargeintField::TLargeintField(TComponent* AOwner) : TNumericField(AOwner) {
+    SetDataType(ftLargeint);
+}
 
-bool TLargeintField::GetValue(Int64& Value) const { return GetData(&Value); }
+bool TLargeintField::GetValue(Int64& Value) const {
+    return GetData(&Value);
+}
 
 Int64 TLargeintField::GetAsLargeInt() const {
     Int64 v = 0;
@@ -329,7 +374,9 @@ Integer TLargeintField::GetAsInteger() const {
     return Integer(v);
 }
 
-double TLargeintField::GetAsFloat() const { return double(GetAsLargeInt()); }
+double TLargeintField::GetAsFloat() const {
+    return double(GetAsLargeInt());
+}
 
 AnsiString TLargeintField::GetAsString() const {
     Int64 v;
@@ -354,11 +401,14 @@ void TLargeintField::GetText(AnsiString& Text, bool DisplayText) const {
 
 void TLargeintField::SetAsLargeIntImpl(Int64 v) {
     if ((MinValue_ != 0 || MaxValue_ != 0) && (v < MinValue_ || v > MaxValue_))
-        DatabaseErrorFmt(SFieldRangeError, {double(v), DisplayName(), double(MinValue_), double(MaxValue_)});
+        DatabaseErrorFmt(SFieldRangeError,
+                         {double(v), DisplayName(), double(MinValue_), double(MaxValue_)});
     SetData(&v);
 }
 
-void TLargeintField::SetAsFloatImpl(double v) { SetAsLargeIntImpl(Round(v)); }
+void TLargeintField::SetAsFloatImpl(double v) {
+    SetAsLargeIntImpl(Round(v));
+}
 
 void TLargeintField::SetAsStringImpl(const AnsiString& v) {
     if (v.empty()) {
@@ -370,11 +420,15 @@ void TLargeintField::SetAsStringImpl(const AnsiString& v) {
     SetAsLargeIntImpl(x);
 }
 
-void TLargeintField::SetVarValue(const Variant& v) { SetAsLargeIntImpl(v.AsInt64()); }
+void TLargeintField::SetVarValue(const Variant& v) {
+    SetAsLargeIntImpl(v.AsInt64());
+}
 
 // ---- TFloatField ------------------------------------------------------------------------
 
-TFloatField::TFloatField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftFloat); }
+TFloatField::TFloatField(TComponent* AOwner) : TNumericField(AOwner) {
+    SetDataType(ftFloat);
+}
 
 TCurrencyField::TCurrencyField(TComponent* AOwner) : TFloatField(AOwner) {
     SetDataType(ftCurrency);
@@ -451,7 +505,9 @@ void TFloatField::SetAsStringImpl(const AnsiString& v) {
     SetAsFloatImpl(x);
 }
 
-void TFloatField::SetVarValue(const Variant& v) { SetAsFloatImpl(v.AsDouble()); }
+void TFloatField::SetVarValue(const Variant& v) {
+    SetAsFloatImpl(v.AsDouble());
+}
 
 // ---- TBCDField --------------------------------------------------------------------------
 
@@ -489,7 +545,9 @@ Currency TBCDField::GetAsCurrency() const {
     return c;
 }
 
-double TBCDField::GetAsFloat() const { return GetAsCurrency().ToDouble(); }
+double TBCDField::GetAsFloat() const {
+    return GetAsCurrency().ToDouble();
+}
 
 Integer TBCDField::GetAsInteger() const {
     Int64 r = Round(GetAsCurrency().ToExtended());
@@ -518,7 +576,8 @@ void TBCDField::GetText(AnsiString& Text, bool DisplayText) const {
     if (!fmt.empty())
         Text = FormatFloat(fmt, c.ToExtended());
     else if (Currency_)
-        Text = DisplayText ? CurrToStrF(c, ffCurrency, CurrencyDecimals) : CurrToStrF(c, ffFixed, CurrencyDecimals);
+        Text = DisplayText ? CurrToStrF(c, ffCurrency, CurrencyDecimals)
+                           : CurrToStrF(c, ffFixed, CurrencyDecimals);
     else
         Text = CurrToStr(c);
 }
@@ -538,7 +597,9 @@ void TBCDField::SetAsStringImpl(const AnsiString& v) {
     SetAsCurrencyImpl(c);
 }
 
-void TBCDField::SetVarValue(const Variant& v) { SetAsCurrencyImpl(Currency::FromRaw(v.AsCurrencyRaw())); }
+void TBCDField::SetVarValue(const Variant& v) {
+    SetAsCurrencyImpl(Currency::FromRaw(v.AsCurrencyRaw()));
+}
 
 // ---- TBooleanField ----------------------------------------------------------------------
 
@@ -616,11 +677,17 @@ void TBooleanField::SetVarValue(const Variant& v) {
 
 // ---- date and time ----------------------------------------------------------------------
 
-TDateTimeField::TDateTimeField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftDateTime); }
+TDateTimeField::TDateTimeField(TComponent* AOwner) : TField(AOwner) {
+    SetDataType(ftDateTime);
+}
 
-TDateField::TDateField(TComponent* AOwner) : TDateTimeField(AOwner) { SetDataType(ftDate); }
+TDateField::TDateField(TComponent* AOwner) : TDateTimeField(AOwner) {
+    SetDataType(ftDate);
+}
 
-TTimeField::TTimeField(TComponent* AOwner) : TDateTimeField(AOwner) { SetDataType(ftTime); }
+TTimeField::TTimeField(TComponent* AOwner) : TDateTimeField(AOwner) {
+    SetDataType(ftTime);
+}
 
 void TDateTimeField::SetDisplayFormat(const AnsiString& Value) {
     DisplayFormat_ = Value;
@@ -661,18 +728,24 @@ Variant TDateTimeField::GetAsVariant() const {
     return Variant::OfDate(v);
 }
 
-void TDateTimeField::SetAsDateTimeImpl(TDateTime v) { SetData(&v, false); }
+void TDateTimeField::SetAsDateTimeImpl(TDateTime v) {
+    SetData(&v, false);
+}
 
 void TDateTimeField::SetAsStringImpl(const AnsiString& v) {
     if (v.empty()) {
         Clear();
         return;
     }
-    TDateTime d = DataType() == ftDate ? StrToDate(v) : DataType() == ftTime ? StrToTime(v) : StrToDateTime(v);
+    TDateTime d = DataType() == ftDate   ? StrToDate(v)
+                  : DataType() == ftTime ? StrToTime(v)
+                                         : StrToDateTime(v);
     SetAsDateTimeImpl(d);
 }
 
-void TDateTimeField::SetVarValue(const Variant& v) { SetAsDateTimeImpl(VarToDateTime(v)); }
+void TDateTimeField::SetVarValue(const Variant& v) {
+    SetAsDateTimeImpl(VarToDateTime(v));
+}
 
 // ---- bytes ------------------------------------------------------------------------------
 
@@ -683,7 +756,9 @@ TBytesField::TBytesField(TComponent* AOwner) : TBinaryField(AOwner) {
     SetSize(16);
 }
 
-TVarBytesField::TVarBytesField(TComponent* AOwner) : TBytesField(AOwner) { SetDataType(ftVarBytes); }
+TVarBytesField::TVarBytesField(TComponent* AOwner) : TBytesField(AOwner) {
+    SetDataType(ftVarBytes);
+}
 
 void TBinaryField::CheckTypeSize(Integer Value) {
     if (Value < 1 || Value > 65535) DatabaseError(SInvalidFieldSize);
@@ -748,11 +823,17 @@ void TBinaryField::GetText(AnsiString& Text, bool DisplayText) const {
 
 // ---- blobs ------------------------------------------------------------------------------
 
-TBlobField::TBlobField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftBlob); }
+TBlobField::TBlobField(TComponent* AOwner) : TField(AOwner) {
+    SetDataType(ftBlob);
+}
 
-TMemoField::TMemoField(TComponent* AOwner) : TBlobField(AOwner) { SetDataType(ftMemo); }
+TMemoField::TMemoField(TComponent* AOwner) : TBlobField(AOwner) {
+    SetDataType(ftMemo);
+}
 
-TGraphicField::TGraphicField(TComponent* AOwner) : TBlobField(AOwner) { SetDataType(ftGraphic); }
+TGraphicField::TGraphicField(TComponent* AOwner) : TBlobField(AOwner) {
+    SetDataType(ftGraphic);
+}
 
 void TBlobField::CheckTypeSize(Integer Value) {
     if (Value < 0) DatabaseError(SInvalidFieldSize);
@@ -811,7 +892,9 @@ void TBlobField::SetVarValue(const Variant& v) {
     }
 }
 
-void TBlobField::Clear() { BlobStream(this, bmWrite); }
+void TBlobField::Clear() {
+    BlobStream(this, bmWrite);
+}
 
 void TBlobField::LoadFromStream(TStream* Stream) {
     std::unique_ptr<TStream> s = BlobStream(this, bmWrite);
@@ -837,7 +920,9 @@ void TMemoField::GetText(AnsiString& Text, bool DisplayText) const {
 
 // ---- Variant and interfaces -------------------------------------------------------------
 
-TVariantField::TVariantField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftVariant); }
+TVariantField::TVariantField(TComponent* AOwner) : TField(AOwner) {
+    SetDataType(ftVariant);
+}
 
 Variant TVariantField::GetAsVariant() const {
     Variant v;
@@ -845,11 +930,17 @@ Variant TVariantField::GetAsVariant() const {
     return v;
 }
 
-void TVariantField::SetVarValue(const Variant& v) { SetData(&v); }
+void TVariantField::SetVarValue(const Variant& v) {
+    SetData(&v);
+}
 
-TInterfaceField::TInterfaceField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftInterface); }
+TInterfaceField::TInterfaceField(TComponent* AOwner) : TField(AOwner) {
+    SetDataType(ftInterface);
+}
 
-TIDispatchField::TIDispatchField(TComponent* AOwner) : TInterfaceField(AOwner) { SetDataType(ftIDispatch); }
+TIDispatchField::TIDispatchField(TComponent* AOwner) : TInterfaceField(AOwner) {
+    SetDataType(ftIDispatch);
+}
 
 ComPtr<IUnknown> TInterfaceField::AsInterface() const {
     IUnknown* p = nullptr;
@@ -877,7 +968,9 @@ Variant TIDispatchField::GetAsVariant() const {
     return Variant::OfDispatch(p.Get());
 }
 
-void TInterfaceField::SetVarValue(const Variant& v) { SetAsInterface(v.AsUnknown()); }
+void TInterfaceField::SetVarValue(const Variant& v) {
+    SetAsInterface(v.AsUnknown());
+}
 
 // ---- the default classes ----------------------------------------------------------------
 
@@ -885,62 +978,62 @@ namespace {
 
 TClass ClassOf(TFieldType t) {
     switch (t) {
-    case ftString:
-    case ftFixedChar:
-        return TStringField::StaticClass();
-    case ftSmallint:
-        return TSmallintField::StaticClass();
-    case ftInteger:
-        return TIntegerField::StaticClass();
-    case ftWord:
-        return TWordField::StaticClass();
-    case ftBoolean:
-        return TBooleanField::StaticClass();
-    case ftFloat:
-        return TFloatField::StaticClass();
-    case ftCurrency:
-        return TCurrencyField::StaticClass();
-    case ftBCD:
-        return TBCDField::StaticClass();
-    case ftDate:
-        return TDateField::StaticClass();
-    case ftTime:
-        return TTimeField::StaticClass();
-    case ftDateTime:
-        return TDateTimeField::StaticClass();
-    case ftBytes:
-        return TBytesField::StaticClass();
-    case ftVarBytes:
-        return TVarBytesField::StaticClass();
-    case ftAutoInc:
-        return TAutoIncField::StaticClass();
-    case ftBlob:
-        return TBlobField::StaticClass();
-    case ftMemo:
-    case ftFmtMemo:
-        return TMemoField::StaticClass();
-    case ftGraphic:
-        return TGraphicField::StaticClass();
-    case ftParadoxOle:
-    case ftDBaseOle:
-    case ftTypedBinary:
-    case ftOraBlob:
-    case ftOraClob:
-        return TBlobField::StaticClass();
-    case ftWideString:
-        return TWideStringField::StaticClass();
-    case ftLargeint:
-        return TLargeintField::StaticClass();
-    case ftVariant:
-        return TVariantField::StaticClass();
-    case ftInterface:
-        return TInterfaceField::StaticClass();
-    case ftIDispatch:
-        return TIDispatchField::StaticClass();
-    case ftGuid:
-        return TGuidField::StaticClass();
-    default:
-        return nullptr;
+        case ftString:
+        case ftFixedChar:
+            return TStringField::StaticClass();
+        case ftSmallint:
+            return TSmallintField::StaticClass();
+        case ftInteger:
+            return TIntegerField::StaticClass();
+        case ftWord:
+            return TWordField::StaticClass();
+        case ftBoolean:
+            return TBooleanField::StaticClass();
+        case ftFloat:
+            return TFloatField::StaticClass();
+        case ftCurrency:
+            return TCurrencyField::StaticClass();
+        case ftBCD:
+            return TBCDField::StaticClass();
+        case ftDate:
+            return TDateField::StaticClass();
+        case ftTime:
+            return TTimeField::StaticClass();
+        case ftDateTime:
+            return TDateTimeField::StaticClass();
+        case ftBytes:
+            return TBytesField::StaticClass();
+        case ftVarBytes:
+            return TVarBytesField::StaticClass();
+        case ftAutoInc:
+            return TAutoIncField::StaticClass();
+        case ftBlob:
+            return TBlobField::StaticClass();
+        case ftMemo:
+        case ftFmtMemo:
+            return TMemoField::StaticClass();
+        case ftGraphic:
+            return TGraphicField::StaticClass();
+        case ftParadoxOle:
+        case ftDBaseOle:
+        case ftTypedBinary:
+        case ftOraBlob:
+        case ftOraClob:
+            return TBlobField::StaticClass();
+        case ftWideString:
+            return TWideStringField::StaticClass();
+        case ftLargeint:
+            return TLargeintField::StaticClass();
+        case ftVariant:
+            return TVariantField::StaticClass();
+        case ftInterface:
+            return TInterfaceField::StaticClass();
+        case ftIDispatch:
+            return TIDispatchField::StaticClass();
+        case ftGuid:
+            return TGuidField::StaticClass();
+        default:
+            return nullptr;
     }
 }
 

@@ -11,39 +11,39 @@
 
 Integer NativeDataSize(TFieldType t, Integer Size) {
     switch (t) {
-    case ftString:
-    case ftFixedChar:
-        return Size + 1;
-    case ftWideString:
-        return (Size + 1) * 2;
-    case ftGuid:
-        return 39;
-    case ftSmallint:
-    case ftWord:
-    case ftBoolean:
-        return 2;
-    case ftInteger:
-    case ftAutoInc:
-    case ftDate:
-    case ftTime:
-        return 4;
-    case ftLargeint:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftDateTime:
-        return 8;
-    case ftBytes:
-        return Size;
-    case ftVarBytes:
-        return Size + 2;
-    case ftVariant:
-        return Integer(sizeof(Variant));
-    case ftInterface:
-    case ftIDispatch:
-        return Integer(sizeof(void*));
-    default:
-        return 0;
+        case ftString:
+        case ftFixedChar:
+            return Size + 1;
+        case ftWideString:
+            return (Size + 1) * 2;
+        case ftGuid:
+            return 39;
+        case ftSmallint:
+        case ftWord:
+        case ftBoolean:
+            return 2;
+        case ftInteger:
+        case ftAutoInc:
+        case ftDate:
+        case ftTime:
+            return 4;
+        case ftLargeint:
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD:
+        case ftDateTime:
+            return 8;
+        case ftBytes:
+            return Size;
+        case ftVarBytes:
+            return Size + 2;
+        case ftVariant:
+            return Integer(sizeof(Variant));
+        case ftInterface:
+        case ftIDispatch:
+            return Integer(sizeof(void*));
+        default:
+            return 0;
     }
 }
 
@@ -63,7 +63,9 @@ AnsiString ExtractFieldName(const AnsiString& Fields, Integer& Pos) {
 
 // ---- TField -----------------------------------------------------------------------------
 
-TField::TField(TComponent* AOwner) : TComponent(AOwner) { ValidChars_.set(); }
+TField::TField(TComponent* AOwner) : TComponent(AOwner) {
+    ValidChars_.set();
+}
 
 TField::~TField() {
     if (!DataSet_) return;
@@ -132,14 +134,17 @@ void TField::SetFieldKind(TFieldKind Value) {
     FieldKind_ = Value;
 }
 
-Integer TField::Index() const { return DataSet_ ? DataSet_->Fields()->IndexOf(this) : -1; }
+Integer TField::Index() const {
+    return DataSet_ ? DataSet_->Fields()->IndexOf(this) : -1;
+}
 
 void TField::SetIndex(Integer Value) {
     if (DataSet_) DataSet_->Fields()->SetFieldIndex(this, Value);
 }
 
 void TField::PropertyChanged(bool LayoutAffected) {
-    if (DataSet_ && DataSet_->Active()) DataSet_->DataEvent(LayoutAffected ? deLayoutChange : deDataSetChange, 0);
+    if (DataSet_ && DataSet_->Active())
+        DataSet_->DataEvent(LayoutAffected ? deLayoutChange : deDataSetChange, 0);
 }
 
 void TField::SetAlignment(TAlignment Value) {
@@ -202,7 +207,8 @@ void TField::SetLookupResultField(const AnsiString& Value) {
 
 void TField::Bind(bool Binding) {
     if (!Binding || FieldKind_ != fkLookup) return;
-    if (!LookupDataSet_ || KeyFields_.empty() || LookupKeyFields_.empty() || LookupResultField_.empty())
+    if (!LookupDataSet_ || KeyFields_.empty() || LookupKeyFields_.empty() ||
+        LookupResultField_.empty())
         DatabaseErrorFmt(SLookupInfoError, {DisplayName()});
     DataSet_->Fields()->CheckFieldNames(KeyFields_);
     std::vector<TField*> keys;
@@ -227,7 +233,8 @@ bool SameKey(const Variant& a, const Variant& b) {
             if (!SameKey(VarArrayGet(a, {i}), VarArrayGet(b, {i}))) return false;
         return true;
     }
-    if (VarIsNull(a) || VarIsNull(b) || VarIsEmpty(a) || VarIsEmpty(b)) return VarIsNull(a) == VarIsNull(b) && VarIsEmpty(a) == VarIsEmpty(b);
+    if (VarIsNull(a) || VarIsNull(b) || VarIsEmpty(a) || VarIsEmpty(b))
+        return VarIsNull(a) == VarIsNull(b) && VarIsEmpty(a) == VarIsEmpty(b);
     return VarCompareValue(a, b) == vrEqual;
 }
 
@@ -249,7 +256,8 @@ void TField::RefreshLookupList() {
     try {
         ds->First();
         while (!ds->Eof()) {
-            LookupList_.emplace_back(ds->FieldValues(LookupKeyFields_), ds->FieldValues(LookupResultField_));
+            LookupList_.emplace_back(ds->FieldValues(LookupKeyFields_),
+                                     ds->FieldValues(LookupResultField_));
             ds->Next();
         }
         if (!place.empty() && ds->BookmarkValid(place.data())) ds->SetBookmark(place);
@@ -287,7 +295,8 @@ bool TField::GetCanModify() const {
 }
 
 bool TField::GetData(void* Buffer, bool NativeFormat) const {
-    if (DataSet_ && !Validating_) return DataSet_->GetFieldData(const_cast<TField*>(this), Buffer, NativeFormat);
+    if (DataSet_ && !Validating_)
+        return DataSet_->GetFieldData(const_cast<TField*>(this), Buffer, NativeFormat);
     return GetDataUnbound(Buffer, NativeFormat);
 }
 
@@ -350,17 +359,25 @@ void TField::SetAsLargeIntImpl(Int64 v) {
     SetAsIntegerImpl(Integer(v));
 }
 
-Variant TField::OldValue() const { return DataSet_ ? DataSet_->GetStateFieldValue(dsOldValue, this) : Null; }
+Variant TField::OldValue() const {
+    return DataSet_ ? DataSet_->GetStateFieldValue(dsOldValue, this) : Null;
+}
 
-Variant TField::NewValue() const { return DataSet_ ? DataSet_->GetStateFieldValue(dsNewValue, this) : Null; }
+Variant TField::NewValue() const {
+    return DataSet_ ? DataSet_->GetStateFieldValue(dsNewValue, this) : Null;
+}
 
 void TField::SetNewValue(const Variant& v) {
     if (DataSet_) DataSet_->SetStateFieldValue(dsNewValue, this, v);
 }
 
-Variant TField::CurValue() const { return DataSet_ ? DataSet_->GetStateFieldValue(dsCurValue, this) : Null; }
+Variant TField::CurValue() const {
+    return DataSet_ ? DataSet_->GetStateFieldValue(dsCurValue, this) : Null;
+}
 
-void TField::GetText(AnsiString& Text, bool) const { Text = GetAsString(); }
+void TField::GetText(AnsiString& Text, bool) const {
+    Text = GetAsString();
+}
 
 AnsiString TField::Text() const {
     AnsiString r;
@@ -389,7 +406,9 @@ void TField::SetText(const AnsiString& Value) {
 
 // ---- TFields ----------------------------------------------------------------------------
 
-TFields::~TFields() { Clear(); }
+TFields::~TFields() {
+    Clear();
+}
 
 void TFields::Changed() {
     if (DataSet_ && !DataSet_->ComponentState().Contains(csDestroying))

@@ -157,7 +157,9 @@ public:
     void SetImportedConstraint(const AnsiString& Value) { ImportedConstraint_ = Value; }
     const AnsiString& ConstraintErrorMessage() const { return ConstraintErrorMessage_; }
     void SetConstraintErrorMessage(const AnsiString& Value) { ConstraintErrorMessage_ = Value; }
-    bool HasConstraints() const { return !CustomConstraint_.empty() || !ImportedConstraint_.empty(); }
+    bool HasConstraints() const {
+        return !CustomConstraint_.empty() || !ImportedConstraint_.empty();
+    }
     bool Transliterate() const { return Transliterate_; }
     void SetTransliterate(bool Value) { Transliterate_ = Value; }
     const TFieldChars& ValidChars() const { return ValidChars_; }

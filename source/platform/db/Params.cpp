@@ -13,34 +13,34 @@ namespace {
 
 TFieldType TypeOfVariant(const Variant& v) {
     switch (v.VType() & varTypeMask) {
-    case varSmallint:
-    case varShortInt:
-    case varByte:
-        return ftSmallint;
-    case varWord:
-        return ftWord;
-    case varInteger:
-    case varLongWord:
-        return ftInteger;
-    case varInt64:
-        return ftLargeint;
-    case varCurrency:
-        return ftBCD;
-    case varSingle:
-    case varDouble:
-        return ftFloat;
-    case varDate:
-        return ftDateTime;
-    case varBoolean:
-        return ftBoolean;
-    case varString:
-        return ftString;
-    case varOleStr:
-        return ftWideString;
-    case varByte | varArray:
-        return ftBytes;
-    default:
-        return (v.VType() == (varArray | varByte)) ? ftBytes : ftUnknown;
+        case varSmallint:
+        case varShortInt:
+        case varByte:
+            return ftSmallint;
+        case varWord:
+            return ftWord;
+        case varInteger:
+        case varLongWord:
+            return ftInteger;
+        case varInt64:
+            return ftLargeint;
+        case varCurrency:
+            return ftBCD;
+        case varSingle:
+        case varDouble:
+            return ftFloat;
+        case varDate:
+            return ftDateTime;
+        case varBoolean:
+            return ftBoolean;
+        case varString:
+            return ftString;
+        case varOleStr:
+            return ftWideString;
+        case varByte | varArray:
+            return ftBytes;
+        default:
+            return (v.VType() == (varArray | varByte)) ? ftBytes : ftUnknown;
     }
 }
 
@@ -65,20 +65,25 @@ Variant ByteArray(const char* p, Integer n) {
     return v;
 }
 
-[[noreturn]] void BadSize() { DatabaseError(SInvalidFieldSize); }
+[[noreturn]] void BadSize() {
+    DatabaseError(SInvalidFieldSize);
+}
 
 }  // namespace
 
 TParam::TParam(TCollection* ACollection) : TCollectionItem(ACollection) {}
 
-TParam::TParam(TParams* AParams, TParamType AParamType) : TCollectionItem(AParams), ParamType_(AParamType) {}
+TParam::TParam(TParams* AParams, TParamType AParamType)
+    : TCollectionItem(AParams), ParamType_(AParamType) {}
 
 TDataSet* TParam::DataSet() const {
     TParams* p = dynamic_cast<TParams*>(Collection());
     return p ? dynamic_cast<TDataSet*>(p->Owner()) : nullptr;
 }
 
-AnsiString TParam::GetDisplayName() const { return Name_.empty() ? TCollectionItem::GetDisplayName() : Name_; }
+AnsiString TParam::GetDisplayName() const {
+    return Name_.empty() ? TCollectionItem::GetDisplayName() : Name_;
+}
 
 void TParam::Assign(const TPersistent* Source) {
     if (const TParam* p = dynamic_cast<const TParam*>(Source)) {
@@ -116,7 +121,9 @@ void TParam::AssignFieldValue(const TField* Field, const Variant& Value) {
     Bound_ = true;
 }
 
-void TParam::Clear() { Data_ = Null; }
+void TParam::Clear() {
+    Data_ = Null;
+}
 
 namespace {
 // The streamed names of the field types ("ftString"...).
@@ -132,20 +139,22 @@ const char* const* StreamedFieldTypeNames() {
     }();
     return names;
 }
-const char* const kParamTypeNames[] = {"ptUnknown", "ptInput", "ptOutput", "ptInputOutput", "ptResult"};
+const char* const kParamTypeNames[] = {"ptUnknown", "ptInput", "ptOutput", "ptInputOutput",
+                                       "ptResult"};
 }  // namespace
 
 const TPropTable& TParam::StaticPropTable() {
     static const TPropTable t{
         &TCollectionItem::StaticPropTable(),
-        {PublishedProp<&TParam::DataType, &TParam::SetDataType>("DataType", ftUnknown, nullptr,
-                                                                StreamedFieldTypeNames(), FieldTypeCount),
+        {PublishedProp<&TParam::DataType, &TParam::SetDataType>(
+             "DataType", ftUnknown, nullptr, StreamedFieldTypeNames(), FieldTypeCount),
          PublishedProp<&TParam::Name, &TParam::SetName>("Name"),
-         PublishedProp<&TParam::ParamType, &TParam::SetParamType>("ParamType", ptUnknown, nullptr, kParamTypeNames,
-                                                                  Integer(std::size(kParamTypeNames))),
+         PublishedProp<&TParam::ParamType, &TParam::SetParamType>(
+             "ParamType", ptUnknown, nullptr, kParamTypeNames, Integer(std::size(kParamTypeNames))),
          // A null value has no text form: it is left out and reads back unassigned.
-         PublishedProp<&TParam::Value, &TParam::SetValue>(
-             "Value", NoDefault, [](const TObject* p) { return !static_cast<const TParam*>(p)->IsNull(); })}};
+         PublishedProp<&TParam::Value, &TParam::SetValue>("Value", NoDefault, [](const TObject* p) {
+             return !static_cast<const TParam*>(p)->IsNull();
+         })}};
     return t;
 }
 
@@ -164,74 +173,118 @@ void TParam::SetTyped(TFieldType t, const Variant& v) {
     SetValue(v);
 }
 
-TFieldType TParam::EffectiveType() const { return DataType_ != ftUnknown ? DataType_ : TypeOfVariant(Data_); }
+TFieldType TParam::EffectiveType() const {
+    return DataType_ != ftUnknown ? DataType_ : TypeOfVariant(Data_);
+}
 
 bool TParam::IsEqual(const TParam* Value) const {
     return Value && Name_ == Value->Name_ && DataType_ == Value->DataType_ &&
-           ParamType_ == Value->ParamType_ && Bound_ == Value->Bound_ && VarSameValue(Data_, Value->Data_);
+           ParamType_ == Value->ParamType_ && Bound_ == Value->Bound_ &&
+           VarSameValue(Data_, Value->Data_);
 }
 
-bool TParam::AsBoolean() const { return IsNull() ? false : Data_.AsBoolean(); }
-void TParam::SetAsBoolean(bool v) { SetTyped(ftBoolean, Variant(v)); }
-Currency TParam::AsCurrency() const { return IsNull() ? Currency() : Currency::FromRaw(Data_.AsCurrencyRaw()); }
-void TParam::SetAsCurrency(Currency v) { SetTyped(ftCurrency, Variant::OfCurrencyRaw(v.Raw())); }
-void TParam::SetAsBCD(Currency v) { SetTyped(ftBCD, Variant::OfCurrencyRaw(v.Raw())); }
-TDateTime TParam::AsDateTime() const { return IsNull() ? 0 : Data_.AsDateTime(); }
-void TParam::SetAsDateTime(TDateTime v) { SetTyped(ftDateTime, Variant::OfDate(v)); }
-void TParam::SetAsDate(TDateTime v) { SetTyped(ftDate, Variant::OfDate(v)); }
-void TParam::SetAsTime(TDateTime v) { SetTyped(ftTime, Variant::OfDate(v)); }
-double TParam::AsFloat() const { return IsNull() ? 0 : Data_.AsDouble(); }
-void TParam::SetAsFloat(double v) { SetTyped(ftFloat, Variant(v)); }
-Integer TParam::AsInteger() const { return IsNull() ? 0 : Data_.AsInteger(); }
-void TParam::SetAsInteger(Integer v) { SetTyped(ftInteger, Variant(v)); }
-void TParam::SetAsSmallInt(Integer v) { SetTyped(ftSmallint, Variant(v)); }
-void TParam::SetAsWord(Integer v) { SetTyped(ftWord, Variant(v)); }
-Int64 TParam::AsLargeInt() const { return IsNull() ? 0 : Data_.AsInt64(); }
-void TParam::SetAsLargeInt(Int64 v) { SetTyped(ftLargeint, Variant(static_cast<long long>(v))); }
+bool TParam::AsBoolean() const {
+    return IsNull() ? false : Data_.AsBoolean();
+}
+void TParam::SetAsBoolean(bool v) {
+    SetTyped(ftBoolean, Variant(v));
+}
+Currency TParam::AsCurrency() const {
+    return IsNull() ? Currency() : Currency::FromRaw(Data_.AsCurrencyRaw());
+}
+void TParam::SetAsCurrency(Currency v) {
+    SetTyped(ftCurrency, Variant::OfCurrencyRaw(v.Raw()));
+}
+void TParam::SetAsBCD(Currency v) {
+    SetTyped(ftBCD, Variant::OfCurrencyRaw(v.Raw()));
+}
+TDateTime TParam::AsDateTime() const {
+    return IsNull() ? 0 : Data_.AsDateTime();
+}
+void TParam::SetAsDateTime(TDateTime v) {
+    SetTyped(ftDateTime, Variant::OfDate(v));
+}
+void TParam::SetAsDate(TDateTime v) {
+    SetTyped(ftDate, Variant::OfDate(v));
+}
+void TParam::SetAsTime(TDateTime v) {
+    SetTyped(ftTime, Variant::OfDate(v));
+}
+double TParam::AsFloat() const {
+    return IsNull() ? 0 : Data_.AsDouble();
+}
+void TParam::SetAsFloat(double v) {
+    SetTyped(ftFloat, Variant(v));
+}
+Integer TParam::AsInteger() const {
+    return IsNull() ? 0 : Data_.AsInteger();
+}
+void TParam::SetAsInteger(Integer v) {
+    SetTyped(ftInteger, Variant(v));
+}
+void TParam::SetAsSmallInt(Integer v) {
+    SetTyped(ftSmallint, Variant(v));
+}
+void TParam::SetAsWord(Integer v) {
+    SetTyped(ftWord, Variant(v));
+}
+Int64 TParam::AsLargeInt() const {
+    return IsNull() ? 0 : Data_.AsInt64();
+}
+void TParam::SetAsLargeInt(Int64 v) {
+    SetTyped(ftLargeint, Variant(static_cast<long long>(v)));
+}
 AnsiString TParam::AsString() const {
     if (IsNull()) return AnsiString();
     if (VarIsArray(Data_)) return BytesOf(Data_);
     if (Data_.VType() == varBoolean) return Data_.AsBoolean() ? STextTrue : STextFalse;
     return Data_.AsString();
 }
-void TParam::SetAsString(const AnsiString& v) { SetTyped(ftString, Variant(v)); }
-void TParam::SetAsMemo(const AnsiString& v) { SetTyped(ftMemo, Variant(v)); }
-void TParam::SetAsBlob(const AnsiString& v) { SetTyped(ftBlob, Variant(v)); }
+void TParam::SetAsString(const AnsiString& v) {
+    SetTyped(ftString, Variant(v));
+}
+void TParam::SetAsMemo(const AnsiString& v) {
+    SetTyped(ftMemo, Variant(v));
+}
+void TParam::SetAsBlob(const AnsiString& v) {
+    SetTyped(ftBlob, Variant(v));
+}
 
 Integer TParam::GetDataSize() const {
     if (IsNull()) return 0;
     TFieldType t = EffectiveType();
     switch (t) {
-    case ftString:
-    case ftFixedChar:
-    case ftMemo:
-    case ftFmtMemo:
-    case ftGuid:
-        return Integer(AsString().size()) + 1;
-    case ftWideString:
-        return (Integer(Data_.AsWideString().size()) + 1) * 2;
-    case ftBoolean:
-    case ftSmallint:
-    case ftWord:
-        return 2;
-    case ftInteger:
-    case ftAutoInc:
-    case ftDate:
-    case ftTime:
-        return 4;
-    case ftFloat:
-    case ftCurrency:
-    case ftDateTime:
-    case ftLargeint:
-        return 8;
-    case ftBCD:
-        return Integer(sizeof(TBcd));
-    case ftBytes:
-    case ftVarBytes:
-        return VarIsArray(Data_) ? VarArrayHighBound(Data_, 1) - VarArrayLowBound(Data_, 1) + 1 : 0;
-    default:
-        if (IsBlobType(t)) return Integer(BytesOf(Data_).size());
-        return 0;
+        case ftString:
+        case ftFixedChar:
+        case ftMemo:
+        case ftFmtMemo:
+        case ftGuid:
+            return Integer(AsString().size()) + 1;
+        case ftWideString:
+            return (Integer(Data_.AsWideString().size()) + 1) * 2;
+        case ftBoolean:
+        case ftSmallint:
+        case ftWord:
+            return 2;
+        case ftInteger:
+        case ftAutoInc:
+        case ftDate:
+        case ftTime:
+            return 4;
+        case ftFloat:
+        case ftCurrency:
+        case ftDateTime:
+        case ftLargeint:
+            return 8;
+        case ftBCD:
+            return Integer(sizeof(TBcd));
+        case ftBytes:
+        case ftVarBytes:
+            return VarIsArray(Data_) ? VarArrayHighBound(Data_, 1) - VarArrayLowBound(Data_, 1) + 1
+                                     : 0;
+        default:
+            if (IsBlobType(t)) return Integer(BytesOf(Data_).size());
+            return 0;
     }
 }
 
@@ -240,77 +293,78 @@ void TParam::GetData(void* Buffer) const {
     char* out = static_cast<char*>(Buffer);
     TFieldType t = EffectiveType();
     switch (t) {
-    case ftString:
-    case ftFixedChar:
-    case ftMemo:
-    case ftFmtMemo:
-    case ftGuid: {
-        AnsiString s = AsString();
-        std::memcpy(out, s.c_str(), s.size() + 1);
-        break;
-    }
-    case ftWideString: {
-        WideString w = Data_.AsWideString();
-        std::memcpy(out, w.c_str(), (w.size() + 1) * 2);
-        break;
-    }
-    case ftBoolean: {
-        WordBool b = Data_.AsBoolean() ? -1 : 0;
-        std::memcpy(out, &b, 2);
-        break;
-    }
-    case ftSmallint: {
-        int16_t v = int16_t(Data_.AsInteger());
-        std::memcpy(out, &v, 2);
-        break;
-    }
-    case ftWord: {
-        uint16_t v = uint16_t(Data_.AsInteger());
-        std::memcpy(out, &v, 2);
-        break;
-    }
-    case ftInteger:
-    case ftAutoInc: {
-        Integer v = Data_.AsInteger();
-        std::memcpy(out, &v, 4);
-        break;
-    }
-    case ftLargeint: {
-        Int64 v = Data_.AsInt64();
-        std::memcpy(out, &v, 8);
-        break;
-    }
-    case ftFloat:
-    case ftCurrency: {
-        double v = Data_.AsDouble();
-        std::memcpy(out, &v, 8);
-        break;
-    }
-    case ftBCD: {
-        TBcd b = CurrToBCD(Currency::FromRaw(Data_.AsCurrencyRaw()));
-        std::memcpy(out, &b, sizeof b);
-        break;
-    }
-    case ftDate: {
-        Integer d = DateTimeToTimeStamp(Data_.AsDateTime()).Date;
-        std::memcpy(out, &d, 4);
-        break;
-    }
-    case ftTime: {
-        Integer ms = DateTimeToTimeStamp(Data_.AsDateTime()).Time;
-        std::memcpy(out, &ms, 4);
-        break;
-    }
-    case ftDateTime: {
-        double ms = double(TimeStampToMSecs(DateTimeToTimeStamp(Data_.AsDateTime())));
-        std::memcpy(out, &ms, 8);
-        break;
-    }
-    default: {
-        AnsiString bytes = BytesOf(Data_);
-        if (t == ftBytes || t == ftVarBytes || IsBlobType(t)) std::memcpy(out, bytes.data(), bytes.size());
-        break;
-    }
+        case ftString:
+        case ftFixedChar:
+        case ftMemo:
+        case ftFmtMemo:
+        case ftGuid: {
+            AnsiString s = AsString();
+            std::memcpy(out, s.c_str(), s.size() + 1);
+            break;
+        }
+        case ftWideString: {
+            WideString w = Data_.AsWideString();
+            std::memcpy(out, w.c_str(), (w.size() + 1) * 2);
+            break;
+        }
+        case ftBoolean: {
+            WordBool b = Data_.AsBoolean() ? -1 : 0;
+            std::memcpy(out, &b, 2);
+            break;
+        }
+        case ftSmallint: {
+            int16_t v = int16_t(Data_.AsInteger());
+            std::memcpy(out, &v, 2);
+            break;
+        }
+        case ftWord: {
+            uint16_t v = uint16_t(Data_.AsInteger());
+            std::memcpy(out, &v, 2);
+            break;
+        }
+        case ftInteger:
+        case ftAutoInc: {
+            Integer v = Data_.AsInteger();
+            std::memcpy(out, &v, 4);
+            break;
+        }
+        case ftLargeint: {
+            Int64 v = Data_.AsInt64();
+            std::memcpy(out, &v, 8);
+            break;
+        }
+        case ftFloat:
+        case ftCurrency: {
+            double v = Data_.AsDouble();
+            std::memcpy(out, &v, 8);
+            break;
+        }
+        case ftBCD: {
+            TBcd b = CurrToBCD(Currency::FromRaw(Data_.AsCurrencyRaw()));
+            std::memcpy(out, &b, sizeof b);
+            break;
+        }
+        case ftDate: {
+            Integer d = DateTimeToTimeStamp(Data_.AsDateTime()).Date;
+            std::memcpy(out, &d, 4);
+            break;
+        }
+        case ftTime: {
+            Integer ms = DateTimeToTimeStamp(Data_.AsDateTime()).Time;
+            std::memcpy(out, &ms, 4);
+            break;
+        }
+        case ftDateTime: {
+            double ms = double(TimeStampToMSecs(DateTimeToTimeStamp(Data_.AsDateTime())));
+            std::memcpy(out, &ms, 8);
+            break;
+        }
+        default: {
+            AnsiString bytes = BytesOf(Data_);
+            if (t == ftBytes || t == ftVarBytes || IsBlobType(t))
+                std::memcpy(out, bytes.data(), bytes.size());
+            break;
+        }
     }
 }
 
@@ -328,113 +382,113 @@ void TParam::SetData(const void* Buffer, Integer Size) {
         std::memcpy(dst, in, size_t(n));
     };
     switch (DataType_) {
-    case ftString:
-    case ftFixedChar:
-    case ftMemo:
-    case ftFmtMemo:
-    case ftGuid: {
-        size_t n = Size >= 0 ? strnlen(in, size_t(Size)) : std::strlen(in);
-        SetValue(Variant(AnsiString(in, n)));
-        break;
-    }
-    case ftWideString: {
-        const char16_t* w = reinterpret_cast<const char16_t*>(in);
-        size_t limit = Size >= 0 ? size_t(Size) / 2 : SIZE_MAX;
-        size_t n = 0;
-        WideString s;
-        while (n < limit) {
-            char16_t c;
-            std::memcpy(&c, w + n, 2);
-            if (c == 0) break;
-            s += c;
-            ++n;
-        }
-        SetValue(Variant(s));
-        break;
-    }
-    case ftBoolean: {
-        WordBool b;
-        fixed(&b, 2);
-        SetValue(Variant(b != 0));
-        break;
-    }
-    case ftSmallint: {
-        int16_t v;
-        fixed(&v, 2);
-        SetValue(Variant(Integer(v)));
-        break;
-    }
-    case ftWord: {
-        uint16_t v;
-        fixed(&v, 2);
-        SetValue(Variant(Integer(v)));
-        break;
-    }
-    case ftInteger:
-    case ftAutoInc: {
-        Integer v;
-        fixed(&v, 4);
-        SetValue(Variant(v));
-        break;
-    }
-    case ftLargeint: {
-        Int64 v;
-        fixed(&v, 8);
-        SetValue(Variant(static_cast<long long>(v)));
-        break;
-    }
-    case ftFloat:
-    case ftCurrency: {
-        double v;
-        fixed(&v, 8);
-        SetValue(Variant(v));
-        break;
-    }
-    case ftBCD: {
-        if (Size == 8) {
-            Int64 raw;
-            std::memcpy(&raw, in, 8);
-            SetValue(Variant::OfCurrencyRaw(raw));
+        case ftString:
+        case ftFixedChar:
+        case ftMemo:
+        case ftFmtMemo:
+        case ftGuid: {
+            size_t n = Size >= 0 ? strnlen(in, size_t(Size)) : std::strlen(in);
+            SetValue(Variant(AnsiString(in, n)));
             break;
         }
-        TBcd b;
-        fixed(&b, Integer(sizeof b));
-        Currency c;
-        if (!BCDToCurr(b, c)) DatabaseErrorFmt(SInvalidBcdValue, {Name_});
-        SetValue(Variant::OfCurrencyRaw(c.Raw()));
-        break;
-    }
-    case ftDate: {
-        TTimeStamp ts{0, 0};
-        fixed(&ts.Date, 4);
-        if (ts.Date < 1 || ts.Date > MaxNativeDay) throw EConvertError(SDateEncodeError);
-        SetValue(Variant::OfDate(TimeStampToDateTime(ts)));
-        break;
-    }
-    case ftTime: {
-        TTimeStamp ts{0, DateDelta};
-        fixed(&ts.Time, 4);
-        SetValue(Variant::OfDate(TimeStampToDateTime(ts)));
-        break;
-    }
-    case ftDateTime: {
-        double ms;
-        fixed(&ms, 8);
-        SetValue(Variant::OfDate(TimeStampToDateTime(NativeMSecsToTimeStamp(ms))));
-        break;
-    }
-    case ftBytes:
-    case ftVarBytes: {
-        if (Size < 0) DatabaseErrorFmt(SUnknownFieldType, {Name_});
-        SetValue(ByteArray(in, Size));
-        break;
-    }
-    default:
-        if (IsBlobType(DataType_) && Size >= 0) {
-            SetValue(Variant(AnsiString(in, size_t(Size))));
+        case ftWideString: {
+            const char16_t* w = reinterpret_cast<const char16_t*>(in);
+            size_t limit = Size >= 0 ? size_t(Size) / 2 : SIZE_MAX;
+            size_t n = 0;
+            WideString s;
+            while (n < limit) {
+                char16_t c;
+                std::memcpy(&c, w + n, 2);
+                if (c == 0) break;
+                s += c;
+                ++n;
+            }
+            SetValue(Variant(s));
             break;
         }
-        DatabaseErrorFmt(SUnknownFieldType, {Name_});
+        case ftBoolean: {
+            WordBool b;
+            fixed(&b, 2);
+            SetValue(Variant(b != 0));
+            break;
+        }
+        case ftSmallint: {
+            int16_t v;
+            fixed(&v, 2);
+            SetValue(Variant(Integer(v)));
+            break;
+        }
+        case ftWord: {
+            uint16_t v;
+            fixed(&v, 2);
+            SetValue(Variant(Integer(v)));
+            break;
+        }
+        case ftInteger:
+        case ftAutoInc: {
+            Integer v;
+            fixed(&v, 4);
+            SetValue(Variant(v));
+            break;
+        }
+        case ftLargeint: {
+            Int64 v;
+            fixed(&v, 8);
+            SetValue(Variant(static_cast<long long>(v)));
+            break;
+        }
+        case ftFloat:
+        case ftCurrency: {
+            double v;
+            fixed(&v, 8);
+            SetValue(Variant(v));
+            break;
+        }
+        case ftBCD: {
+            if (Size == 8) {
+                Int64 raw;
+                std::memcpy(&raw, in, 8);
+                SetValue(Variant::OfCurrencyRaw(raw));
+                break;
+            }
+            TBcd b;
+            fixed(&b, Integer(sizeof b));
+            Currency c;
+            if (!BCDToCurr(b, c)) DatabaseErrorFmt(SInvalidBcdValue, {Name_});
+            SetValue(Variant::OfCurrencyRaw(c.Raw()));
+            break;
+        }
+        case ftDate: {
+            TTimeStamp ts{0, 0};
+            fixed(&ts.Date, 4);
+            if (ts.Date < 1 || ts.Date > MaxNativeDay) throw EConvertError(SDateEncodeError);
+            SetValue(Variant::OfDate(TimeStampToDateTime(ts)));
+            break;
+        }
+        case ftTime: {
+            TTimeStamp ts{0, DateDelta};
+            fixed(&ts.Time, 4);
+            SetValue(Variant::OfDate(TimeStampToDateTime(ts)));
+            break;
+        }
+        case ftDateTime: {
+            double ms;
+            fixed(&ms, 8);
+            SetValue(Variant::OfDate(TimeStampToDateTime(NativeMSecsToTimeStamp(ms))));
+            break;
+        }
+        case ftBytes:
+        case ftVarBytes: {
+            if (Size < 0) DatabaseErrorFmt(SUnknownFieldType, {Name_});
+            SetValue(ByteArray(in, Size));
+            break;
+        }
+        default:
+            if (IsBlobType(DataType_) && Size >= 0) {
+                SetValue(Variant(AnsiString(in, size_t(Size))));
+                break;
+            }
+            DatabaseErrorFmt(SUnknownFieldType, {Name_});
     }
 }
 
@@ -457,11 +511,16 @@ void TParams::AssignValues(const TParams* Value) {
     }
 }
 
-void TParams::AddParam(TParam* Value) { Value->SetCollection(this); }
+void TParams::AddParam(TParam* Value) {
+    Value->SetCollection(this);
+}
 
-void TParams::RemoveParam(TParam* Value) { Value->SetCollection(nullptr); }
+void TParams::RemoveParam(TParam* Value) {
+    Value->SetCollection(nullptr);
+}
 
-TParam* TParams::CreateParam(TFieldType FldType, const AnsiString& ParamName, TParamType ParamType) {
+TParam* TParams::CreateParam(TFieldType FldType, const AnsiString& ParamName,
+                             TParamType ParamType) {
     TParam* p = static_cast<TParam*>(Add());
     p->SetName(ParamName);
     p->SetDataType(FldType);

@@ -57,7 +57,10 @@ public:
     bool IsEqual(const TParam* Value) const;
 
     const AnsiString& Name() const { return Name_; }
-    void SetName(const AnsiString& Value) { Name_ = Value; Changed(false); }
+    void SetName(const AnsiString& Value) {
+        Name_ = Value;
+        Changed(false);
+    }
     TFieldType DataType() const { return DataType_; }
     void SetDataType(TFieldType Value);
     TParamType ParamType() const { return ParamType_; }

@@ -43,7 +43,9 @@ std::vector<Variant> CurrentValues(TDataSet* ds) {
 
 }  // namespace
 
-TDataSetProvider::~TDataSetProvider() { Destroying(); }
+TDataSetProvider::~TDataSetProvider() {
+    Destroying();
+}
 
 void TDataSetProvider::SetDataSet(TDataSet* Value) {
     if (DataSet_ == Value) return;
@@ -73,7 +75,8 @@ void TDataSetProvider::SetCommandAndParams(const AnsiString& CommandText, const 
 Variant TDataSetProvider::GetRecords(Integer Count, Integer& RecsOut, Integer Options,
                                      const AnsiString& CommandText, Variant& Params, Variant&) {
     if (!DataSet_) DatabaseError("Missing DataSet property", this);
-    if ((Options & grReset) && !Options_.Contains(poNoReset) && DataSet_->Active()) DataSet_->Close();
+    if ((Options & grReset) && !Options_.Contains(poNoReset) && DataSet_->Active())
+        DataSet_->Close();
     if (!DataSet_->Active()) {
         SetCommandAndParams(CommandText, Params);
         DataSet_->Open();
@@ -132,7 +135,8 @@ bool TDataSetProvider::FindRow(const TPacket& Delta, const TDeltaRow& Row) {
     while (!DataSet_->Eof()) {
         bool same = true;
         for (size_t k = 0; k < cols.size() && same; ++k) {
-            Variant have = StoredValue(Delta.Fields[size_t(cols[k])].DataType, FieldValue(fields[k]));
+            Variant have =
+                StoredValue(Delta.Fields[size_t(cols[k])].DataType, FieldValue(fields[k]));
             same = VarSameValue(have, Row.OldValues[size_t(cols[k])]);
         }
         if (same) return true;
@@ -185,7 +189,8 @@ Variant TDataSetProvider::ApplyUpdates(const Variant& Delta, Integer MaxErrors, 
                 TErrorRow er;
                 er.Index = Integer(i);
                 er.Message = e.Message();
-                if (located && DataSet_->Active() && !DataSet_->Eof()) er.CurValues = CurrentValues(DataSet_);
+                if (located && DataSet_->Active() && !DataSet_->Eof())
+                    er.CurValues = CurrentValues(DataSet_);
                 errors->Errors.push_back(std::move(er));
                 ++ErrorCount;
                 if (MaxErrors >= 0 && ErrorCount > MaxErrors) break;
@@ -207,7 +212,8 @@ Variant TDataSetProvider::ApplyUpdates(const Variant& Delta, Integer MaxErrors, 
 
 // ---- TLocalAppServer ----------------------------------------------------------------------
 
-TLocalAppServer::TLocalAppServer(TDataSet* DataSet) : Provider_(new TDataSetProvider(nullptr)), OwnsProvider_(true) {
+TLocalAppServer::TLocalAppServer(TDataSet* DataSet)
+    : Provider_(new TDataSetProvider(nullptr)), OwnsProvider_(true) {
     Provider_->SetDataSet(DataSet);
     Provider_->SetOptions({poAllowCommandText});
 }
@@ -227,21 +233,24 @@ bool TLocalAppServer::GetInterface(const TIID& IID, void** Obj) {
 }
 
 int32_t TLocalAppServer::SafeCallException(const TObject* ExceptObject) {
-    return HandleSafeCallException(ExceptObject, IAppServer::IID(), WideOf(ClassName()), WideString());
+    return HandleSafeCallException(ExceptObject, IAppServer::IID(), WideOf(ClassName()),
+                                   WideString());
 }
 
-HRESULT TLocalAppServer::raw_AS_ApplyUpdates(const WideString&, const Variant& Delta, Integer MaxErrors,
-                                             Integer* ErrorCount, Variant* OwnerData, Variant* Result) {
+HRESULT TLocalAppServer::raw_AS_ApplyUpdates(const WideString&, const Variant& Delta,
+                                             Integer MaxErrors, Integer* ErrorCount,
+                                             Variant* OwnerData, Variant* Result) {
     return SafeCallBody(this, [&] {
         *Result = Provider_->ApplyUpdates(Delta, MaxErrors, *ErrorCount, *OwnerData);
     });
 }
 
 HRESULT TLocalAppServer::raw_AS_GetRecords(const WideString&, Integer Count, Integer* RecsOut,
-                                           Integer Options, const WideString& CommandText, Variant* Params,
-                                           Variant* OwnerData, Variant* Result) {
+                                           Integer Options, const WideString& CommandText,
+                                           Variant* Params, Variant* OwnerData, Variant* Result) {
     return SafeCallBody(this, [&] {
-        *Result = Provider_->GetRecords(Count, *RecsOut, Options, AnsiOf(CommandText), *Params, *OwnerData);
+        *Result = Provider_->GetRecords(Count, *RecsOut, Options, AnsiOf(CommandText), *Params,
+                                        *OwnerData);
     });
 }
 
@@ -265,7 +274,8 @@ HRESULT TLocalAppServer::raw_AS_RowRequest(const WideString&, const Variant&, In
     return SafeCallBody(this, [&] { *Result = Variant(); });
 }
 
-HRESULT TLocalAppServer::raw_AS_Execute(const WideString&, const WideString& CommandText, Variant* Params,
-                                        Variant* OwnerData) {
-    return SafeCallBody(this, [&] { Provider_->Execute(AnsiOf(CommandText), *Params, *OwnerData); });
+HRESULT TLocalAppServer::raw_AS_Execute(const WideString&, const WideString& CommandText,
+                                        Variant* Params, Variant* OwnerData) {
+    return SafeCallBody(this,
+                        [&] { Provider_->Execute(AnsiOf(CommandText), *Params, *OwnerData); });
 }

@@ -35,10 +35,11 @@ public:
     TProviderOptions Options() const { return Options_; }
     void SetOptions(TProviderOptions Value) { Options_ = Value; }
 
-    Variant GetRecords(Integer Count, Integer& RecsOut, Integer Options, const AnsiString& CommandText,
-                       Variant& Params, Variant& OwnerData);
+    Variant GetRecords(Integer Count, Integer& RecsOut, Integer Options,
+                       const AnsiString& CommandText, Variant& Params, Variant& OwnerData);
     void Execute(const AnsiString& CommandText, Variant& Params, Variant& OwnerData);
-    Variant ApplyUpdates(const Variant& Delta, Integer MaxErrors, Integer& ErrorCount, Variant& OwnerData);
+    Variant ApplyUpdates(const Variant& Delta, Integer MaxErrors, Integer& ErrorCount,
+                         Variant& OwnerData);
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -65,18 +66,21 @@ public:
     bool GetInterface(const TIID& IID, void** Obj) override;
     TDataSetProvider* Provider() const { return Provider_; }
 
-    HRESULT raw_AS_ApplyUpdates(const WideString& ProviderName, const Variant& Delta, Integer MaxErrors,
-                                Integer* ErrorCount, Variant* OwnerData, Variant* Result) override;
+    HRESULT raw_AS_ApplyUpdates(const WideString& ProviderName, const Variant& Delta,
+                                Integer MaxErrors, Integer* ErrorCount, Variant* OwnerData,
+                                Variant* Result) override;
     HRESULT raw_AS_GetRecords(const WideString& ProviderName, Integer Count, Integer* RecsOut,
                               Integer Options, const WideString& CommandText, Variant* Params,
                               Variant* OwnerData, Variant* Result) override;
-    HRESULT raw_AS_DataRequest(const WideString& ProviderName, const Variant& Data, Variant* Result) override;
+    HRESULT raw_AS_DataRequest(const WideString& ProviderName, const Variant& Data,
+                               Variant* Result) override;
     HRESULT raw_AS_GetProviderNames(Variant* Result) override;
-    HRESULT raw_AS_GetParams(const WideString& ProviderName, Variant* OwnerData, Variant* Result) override;
-    HRESULT raw_AS_RowRequest(const WideString& ProviderName, const Variant& Row, Integer RequestType,
-                              Variant* OwnerData, Variant* Result) override;
-    HRESULT raw_AS_Execute(const WideString& ProviderName, const WideString& CommandText, Variant* Params,
-                           Variant* OwnerData) override;
+    HRESULT raw_AS_GetParams(const WideString& ProviderName, Variant* OwnerData,
+                             Variant* Result) override;
+    HRESULT raw_AS_RowRequest(const WideString& ProviderName, const Variant& Row,
+                              Integer RequestType, Variant* OwnerData, Variant* Result) override;
+    HRESULT raw_AS_Execute(const WideString& ProviderName, const WideString& CommandText,
+                           Variant* Params, Variant* OwnerData) override;
     int32_t SafeCallException(const TObject* ExceptObject) override;
 
 private:

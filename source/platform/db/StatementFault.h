@@ -26,5 +26,6 @@ void Run(const AnsiString& sql);
 }  // namespace statementfault_detail
 
 inline void CheckStatementFault(const AnsiString& sql) {
-    if (statementfault_detail::armed.load(std::memory_order_acquire)) statementfault_detail::Run(sql);
+    if (statementfault_detail::armed.load(std::memory_order_acquire))
+        statementfault_detail::Run(sql);
 }

@@ -12,6 +12,8 @@
 //   [palette]                    4 bytes a colour (blue, green, red, 0); 3 bytes after a
 //                                core header
 //   pixels                       rows of 4-byte-aligned length, bottom row first
+#include "platform/gui/Bitmaps.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -20,7 +22,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "platform/gui/Bitmaps.h"
 #include "platform/gui/GdiObjects.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/CodePage.h"
@@ -133,7 +134,8 @@ void TBitmap::SetSize(Integer width, Integer height) {
         if (handle_) {
             uint32_t* src = BitmapPixels(handle_);
             for (int y = 0; y < std::min(height, height_); ++y)
-                std::memcpy(dst + static_cast<size_t>(y) * width, src + static_cast<size_t>(y) * width_,
+                std::memcpy(dst + static_cast<size_t>(y) * width,
+                            src + static_cast<size_t>(y) * width_,
                             static_cast<size_t>(std::min(width, width_)) * 4);
         }
     }
@@ -184,7 +186,8 @@ HBITMAP TBitmap::ReleaseHandle() {
 TColor TBitmap::TransparentColor() {
     if (transparentMode_ == tmFixed && transparentColor_ != clDefault) return transparentColor_;
     if (Empty()) return clDefault;
-    return static_cast<TColor>(gdi::ToColorRef(BitmapPixels(handle_)[static_cast<size_t>(height_ - 1) * width_]));
+    return static_cast<TColor>(
+        gdi::ToColorRef(BitmapPixels(handle_)[static_cast<size_t>(height_ - 1) * width_]));
 }
 
 void TBitmap::SetTransparentColor(TColor v) {
@@ -215,7 +218,8 @@ void TBitmap::Draw(TCanvas* canvas, const RECT& r) {
         text = SetTextColor(dst, 0);
         bk = SetBkColor(dst, 0xFFFFFF);
     }
-    StretchBlt(dst, r.Left, r.Top, r.Width(), r.Height(), src, 0, 0, width_, height_, canvas->CopyMode());
+    StretchBlt(dst, r.Left, r.Top, r.Width(), r.Height(), src, 0, 0, width_, height_,
+               canvas->CopyMode());
     if (mono_) {
         SetTextColor(dst, text);
         SetBkColor(dst, bk);
@@ -224,8 +228,12 @@ void TBitmap::Draw(TCanvas* canvas, const RECT& r) {
 
 namespace {
 
-uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 void Put32(std::vector<uint8_t>& v, uint32_t x) {
     for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
@@ -234,7 +242,9 @@ void Put16(std::vector<uint8_t>& v, uint16_t x) {
     v.push_back(static_cast<uint8_t>(x >> 8));
 }
 
-[[noreturn]] void Bad() { throw EInvalidGraphic("Bitmap image is not valid"); }
+[[noreturn]] void Bad() {
+    throw EInvalidGraphic("Bitmap image is not valid");
+}
 
 // The value of a bit field scaled to 8 bits.
 uint32_t Field(uint32_t v, uint32_t mask) {
@@ -254,7 +264,8 @@ HBITMAP BitmapFromBmp(const void* data, size_t size) {
     const uint8_t* h = p + 14;
     size_t rest = size - 14;
     uint32_t hsize = U32(h);
-    if (hsize != 12 && hsize != 40 && hsize != 52 && hsize != 56 && hsize != 108 && hsize != 124) Bad();
+    if (hsize != 12 && hsize != 40 && hsize != 52 && hsize != 56 && hsize != 108 && hsize != 124)
+        Bad();
     if (rest < hsize) Bad();
     int64_t width, height;
     unsigned bpp, compression = 0, clrUsed = 0, palEntry = 4;
@@ -294,7 +305,9 @@ HBITMAP BitmapFromBmp(const void* data, size_t size) {
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) Bad();
     bool topDown = height < 0;
     if (topDown) height = -height;
-    if (width <= 0 || height <= 0 || width > 32767 || height > 32767 || width * height > (int64_t{1} << 26)) Bad();
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767 ||
+        width * height > (int64_t{1} << 26))
+        Bad();
     size_t palCount = 0;
     if (bpp <= 8) {
         palCount = clrUsed ? clrUsed : (1u << bpp);
@@ -310,33 +323,41 @@ HBITMAP BitmapFromBmp(const void* data, size_t size) {
     if (offBits == 0) offBits = static_cast<uint32_t>(afterHeader + palCount * palEntry);
     if (offBits > size || stride * static_cast<size_t>(height) > size - offBits) Bad();
     bool mono = bpp == 1 && palCount == 2 && palette[0] == 0 && palette[1] == 0xFFFFFFu;
-    HBITMAP bmp = CreateBitmap(static_cast<int>(width), static_cast<int>(height), 1, mono ? 1 : 32, nullptr);
+    HBITMAP bmp =
+        CreateBitmap(static_cast<int>(width), static_cast<int>(height), 1, mono ? 1 : 32, nullptr);
     if (!bmp) Bad();
     uint32_t* px = BitmapPixels(bmp);
     for (int64_t y = 0; y < height; ++y) {
-        const uint8_t* row = p + offBits + stride * static_cast<size_t>(topDown ? y : height - 1 - y);
+        const uint8_t* row =
+            p + offBits + stride * static_cast<size_t>(topDown ? y : height - 1 - y);
         uint32_t* out = px + static_cast<size_t>(y) * static_cast<size_t>(width);
         for (int64_t x = 0; x < width; ++x) {
             uint32_t v;
             switch (bpp) {
-            case 1: case 4: case 8: {
-                size_t bit = static_cast<size_t>(x) * bpp;
-                unsigned idx = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
-                v = idx < palCount ? palette[idx] : 0;
-                break;
-            }
-            case 16: {
-                uint32_t w = U16(row + x * 2);
-                v = (Field(w, masks[0]) << 16) | (Field(w, masks[1]) << 8) | Field(w, masks[2]);
-                break;
-            }
-            case 24: v = (static_cast<uint32_t>(row[x * 3 + 2]) << 16) | (row[x * 3 + 1] << 8) | row[x * 3]; break;
-            default: {
-                uint32_t w = U32(row + x * 4);
-                v = compression == 3 ? (Field(w, masks[0]) << 16) | (Field(w, masks[1]) << 8) | Field(w, masks[2])
-                                     : w & 0xFFFFFFu;
-                break;
-            }
+                case 1:
+                case 4:
+                case 8: {
+                    size_t bit = static_cast<size_t>(x) * bpp;
+                    unsigned idx = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+                    v = idx < palCount ? palette[idx] : 0;
+                    break;
+                }
+                case 16: {
+                    uint32_t w = U16(row + x * 2);
+                    v = (Field(w, masks[0]) << 16) | (Field(w, masks[1]) << 8) | Field(w, masks[2]);
+                    break;
+                }
+                case 24:
+                    v = (static_cast<uint32_t>(row[x * 3 + 2]) << 16) | (row[x * 3 + 1] << 8) |
+                        row[x * 3];
+                    break;
+                default: {
+                    uint32_t w = U32(row + x * 4);
+                    v = compression == 3 ? (Field(w, masks[0]) << 16) | (Field(w, masks[1]) << 8) |
+                                               Field(w, masks[2])
+                                         : w & 0xFFFFFFu;
+                    break;
+                }
             }
             out[x] = v;
         }
@@ -404,7 +425,8 @@ void TBitmap::LoadFromStream(TStream* stream) {
     if (want > (Int64{1} << 28)) Bad();
     std::vector<uint8_t> data(static_cast<size_t>(want));
     std::memcpy(data.data(), fh, 14);
-    if (want > 14 && stream->Read(data.data() + 14, static_cast<Integer>(want - 14)) != want - 14) Bad();
+    if (want > 14 && stream->Read(data.data() + 14, static_cast<Integer>(want - 14)) != want - 14)
+        Bad();
     HBITMAP bmp = BitmapFromBmp(data.data(), data.size());
     bool mono = IsMonochromeBitmap(bmp);
     SetHandle(bmp);
@@ -511,8 +533,8 @@ BOOL DestroyIcon(HICON icon) {
 BOOL GetIconInfo(HICON icon, ICONINFO* info) {
     TIconObj* o = FindIcon(icon);
     if (!o || !info) return false;
-    *info = ICONINFO{true, static_cast<DWORD>(o->Width / 2), static_cast<DWORD>(o->Height / 2), CopyOf(o->Mask),
-                     o->Color ? CopyOf(o->Color) : nullptr};
+    *info = ICONINFO{true, static_cast<DWORD>(o->Width / 2), static_cast<DWORD>(o->Height / 2),
+                     CopyOf(o->Mask), o->Color ? CopyOf(o->Color) : nullptr};
     return true;
 }
 
@@ -525,12 +547,14 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, H
     COLORREF text = SetTextColor(dc, 0), bk = SetBkColor(dc, 0xFFFFFF);
     if (flags & DI_MASK) {
         HGDIOBJ old = SelectObject(mem, o->Mask);
-        StretchBlt(dc, x, y, width, height, mem, 0, 0, o->Width, o->Height, (flags & DI_IMAGE) ? SRCAND : SRCCOPY);
+        StretchBlt(dc, x, y, width, height, mem, 0, 0, o->Width, o->Height,
+                   (flags & DI_IMAGE) ? SRCAND : SRCCOPY);
         SelectObject(mem, old);
     }
     if ((flags & DI_IMAGE) && o->Color) {
         HGDIOBJ old = SelectObject(mem, o->Color);
-        StretchBlt(dc, x, y, width, height, mem, 0, 0, o->Width, o->Height, (flags & DI_MASK) ? SRCINVERT : SRCCOPY);
+        StretchBlt(dc, x, y, width, height, mem, 0, 0, o->Width, o->Height,
+                   (flags & DI_MASK) ? SRCINVERT : SRCCOPY);
         SelectObject(mem, old);
     }
     SetTextColor(dc, text);
@@ -539,7 +563,9 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, H
     return true;
 }
 
-BOOL DrawIcon(HDC dc, int x, int y, HICON icon) { return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
+    return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
+}
 
 TIcon::~TIcon() {
     if (handle_) DestroyIcon(handle_);
@@ -572,8 +598,12 @@ Integer TIcon::Height() const {
     return o ? o->Height : 32;
 }
 
-void TIcon::SetWidth(Integer) { throw EInvalidGraphic("Cannot change the size of an icon"); }
-void TIcon::SetHeight(Integer) { throw EInvalidGraphic("Cannot change the size of an icon"); }
+void TIcon::SetWidth(Integer) {
+    throw EInvalidGraphic("Cannot change the size of an icon");
+}
+void TIcon::SetHeight(Integer) {
+    throw EInvalidGraphic("Cannot change the size of an icon");
+}
 
 void TIcon::SetHandle(HICON icon) {
     if (icon == handle_) return;
@@ -582,12 +612,19 @@ void TIcon::SetHandle(HICON icon) {
     Changed();
 }
 
-HICON TIcon::ReleaseHandle() { return std::exchange(handle_, nullptr); }
+HICON TIcon::ReleaseHandle() {
+    return std::exchange(handle_, nullptr);
+}
 
-void TIcon::LoadFromStream(TStream*) { throw EInvalidGraphic("Icon image is not valid"); }
-void TIcon::SaveToStream(TStream*) { throw EInvalidGraphic("Icon image is not valid"); }
+void TIcon::LoadFromStream(TStream*) {
+    throw EInvalidGraphic("Icon image is not valid");
+}
+void TIcon::SaveToStream(TStream*) {
+    throw EInvalidGraphic("Icon image is not valid");
+}
 
 void TIcon::Draw(TCanvas* canvas, const RECT& r) {
     if (!handle_ || !canvas) return;
-    DrawIconEx(canvas->Handle(), r.Left, r.Top, handle_, r.Width(), r.Height(), 0, nullptr, DI_NORMAL);
+    DrawIconEx(canvas->Handle(), r.Left, r.Top, handle_, r.Width(), r.Height(), 0, nullptr,
+               DI_NORMAL);
 }

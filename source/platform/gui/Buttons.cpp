@@ -4,8 +4,8 @@
 
 namespace {
 
-const char* const kKindNames[] = {"bkCustom", "bkOK", "bkCancel", "bkHelp", "bkYes", "bkNo",
-                                  "bkClose", "bkAbort", "bkRetry", "bkIgnore", "bkAll"};
+const char* const kKindNames[] = {"bkCustom", "bkOK",    "bkCancel", "bkHelp",   "bkYes", "bkNo",
+                                  "bkClose",  "bkAbort", "bkRetry",  "bkIgnore", "bkAll"};
 const char* const kLayoutNames[] = {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"};
 
 void FillColor(HDC dc, const TRect& r, TColor c) {
@@ -18,8 +18,8 @@ void FillColor(HDC dc, const TRect& r, TColor c) {
 }  // namespace
 
 AnsiString BitBtnCaption(TBitBtnKind Kind) {
-    static const char* const captions[] = {"",        "OK",     "Cancel", "&Help",   "&Yes",  "&No",
-                                           "&Close",  "Abort",  "&Retry", "&Ignore", "&All"};
+    static const char* const captions[] = {"",       "OK",    "Cancel", "&Help",   "&Yes", "&No",
+                                           "&Close", "Abort", "&Retry", "&Ignore", "&All"};
     return captions[int(Kind)];
 }
 
@@ -56,30 +56,37 @@ void DrawButtonGlyphAndCaption(HDC DC, TBitmap* Glyph, int NumGlyphs, TButtonSta
     int margin = Margin < 0 ? (avail - total) / 2 : Margin;
     TPoint g, t;
     switch (Layout) {
-    case blGlyphLeft:
-        g = {R.Left + margin, R.Top + (R.Height() - gh) / 2};
-        t = {g.X + gw + space, R.Top + (R.Height() - ts.cy) / 2};
-        break;
-    case blGlyphRight:
-        g = {R.Right - margin - gw, R.Top + (R.Height() - gh) / 2};
-        t = {g.X - space - ts.cx, R.Top + (R.Height() - ts.cy) / 2};
-        break;
-    case blGlyphTop:
-        g = {R.Left + (R.Width() - gw) / 2, R.Top + margin};
-        t = {R.Left + (R.Width() - ts.cx) / 2, g.Y + gh + space};
-        break;
-    case blGlyphBottom:
-        g = {R.Left + (R.Width() - gw) / 2, R.Bottom - margin - gh};
-        t = {R.Left + (R.Width() - ts.cx) / 2, g.Y - space - ts.cy};
-        break;
+        case blGlyphLeft:
+            g = {R.Left + margin, R.Top + (R.Height() - gh) / 2};
+            t = {g.X + gw + space, R.Top + (R.Height() - ts.cy) / 2};
+            break;
+        case blGlyphRight:
+            g = {R.Right - margin - gw, R.Top + (R.Height() - gh) / 2};
+            t = {g.X - space - ts.cx, R.Top + (R.Height() - ts.cy) / 2};
+            break;
+        case blGlyphTop:
+            g = {R.Left + (R.Width() - gw) / 2, R.Top + margin};
+            t = {R.Left + (R.Width() - ts.cx) / 2, g.Y + gh + space};
+            break;
+        case blGlyphBottom:
+            g = {R.Left + (R.Width() - gw) / 2, R.Bottom - margin - gh};
+            t = {R.Left + (R.Width() - ts.cx) / 2, g.Y - space - ts.cy};
+            break;
     }
     if (hasGlyph) {
         int cell = 0;
         switch (State) {
-        case TButtonState::bsDisabled: cell = NumGlyphs > 1 ? 1 : 0; break;
-        case TButtonState::bsDown: cell = NumGlyphs > 2 ? 2 : 0; break;
-        case TButtonState::bsExclusive: cell = NumGlyphs > 3 ? 3 : NumGlyphs > 2 ? 2 : 0; break;
-        default: break;
+            case TButtonState::bsDisabled:
+                cell = NumGlyphs > 1 ? 1 : 0;
+                break;
+            case TButtonState::bsDown:
+                cell = NumGlyphs > 2 ? 2 : 0;
+                break;
+            case TButtonState::bsExclusive:
+                cell = NumGlyphs > 3 ? 3 : NumGlyphs > 2 ? 2 : 0;
+                break;
+            default:
+                break;
         }
         HDC src = CreateCompatibleDC(nullptr);
         HGDIOBJ ob = SelectObject(src, Glyph->Handle());
@@ -100,7 +107,8 @@ const TPropTable& TBitBtn::StaticPropTable() {
         &TButton::StaticPropTable(),
         {PublishedProp<&TBitBtn::Glyph, &TBitBtn::SetGlyph>("Glyph"),
          PublishedProp<&TBitBtn::Kind, &TBitBtn::SetKind>("Kind", 0, nullptr, kKindNames, 11),
-         PublishedProp<&TBitBtn::Layout, &TBitBtn::SetLayout>("Layout", 0, nullptr, kLayoutNames, 4),
+         PublishedProp<&TBitBtn::Layout, &TBitBtn::SetLayout>("Layout", 0, nullptr, kLayoutNames,
+                                                              4),
          PublishedProp<&TBitBtn::Margin, &TBitBtn::SetMargin>("Margin", -1),
          PublishedProp<&TBitBtn::NumGlyphs, &TBitBtn::SetNumGlyphs>("NumGlyphs", 1),
          PublishedProp<&TBitBtn::Spacing, &TBitBtn::SetSpacing>("Spacing", 4)}};
@@ -111,7 +119,9 @@ TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner), glyph_(std::make_unique<
     glyph_->OnChange = [this](TObject*) { Invalidate(); };
 }
 
-TBitBtn::~TBitBtn() { glyph_->OnChange = nullptr; }
+TBitBtn::~TBitBtn() {
+    glyph_->OnChange = nullptr;
+}
 
 void TBitBtn::SetKind(TBitBtnKind v) {
     if (kind_ == v) return;
@@ -170,8 +180,8 @@ void TBitBtn::PaintFace(HDC DC, TRect R) {
     TButtonState st = !IsEnabledChain() ? TButtonState::bsDisabled
                       : pressed_        ? TButtonState::bsDown
                                         : TButtonState::bsUp;
-    DrawButtonGlyphAndCaption(DC, glyph_.get(), numGlyphs_, st, Caption(), font_.get(), inner, layout_,
-                              margin_, spacing_);
+    DrawButtonGlyphAndCaption(DC, glyph_.get(), numGlyphs_, st, Caption(), font_.get(), inner,
+                              layout_, margin_, spacing_);
     if (Focused()) {
         RECT f{R.Left + 3, R.Top + 3, R.Right - 3, R.Bottom - 3};
         DrawFocusRect(DC, &f);
@@ -188,20 +198,24 @@ const TPropTable& TSpeedButton::StaticPropTable() {
          PublishedProp<&TSpeedButton::Flat, &TSpeedButton::SetFlat>("Flat", 0),
          PublishedProp<&TSpeedButton::Glyph, &TSpeedButton::SetGlyph>("Glyph"),
          PublishedProp<&TSpeedButton::GroupIndex, &TSpeedButton::SetGroupIndex>("GroupIndex", 0),
-         PublishedProp<&TSpeedButton::Layout, &TSpeedButton::SetLayout>("Layout", 0, nullptr, kLayoutNames, 4),
+         PublishedProp<&TSpeedButton::Layout, &TSpeedButton::SetLayout>("Layout", 0, nullptr,
+                                                                        kLayoutNames, 4),
          PublishedProp<&TSpeedButton::Margin, &TSpeedButton::SetMargin>("Margin", -1),
          PublishedProp<&TSpeedButton::NumGlyphs, &TSpeedButton::SetNumGlyphs>("NumGlyphs", 1),
          PublishedProp<&TSpeedButton::Spacing, &TSpeedButton::SetSpacing>("Spacing", 4)}};
     return t;
 }
 
-TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner), glyph_(std::make_unique<TBitmap>()) {
+TSpeedButton::TSpeedButton(TComponent* AOwner)
+    : TGraphicControl(AOwner), glyph_(std::make_unique<TBitmap>()) {
     controlStyle_ = {csCaptureMouse, csDoubleClicks};
     glyph_->OnChange = [this](TObject*) { Invalidate(); };
     SetBounds(0, 0, 23, 22);
 }
 
-TSpeedButton::~TSpeedButton() { glyph_->OnChange = nullptr; }
+TSpeedButton::~TSpeedButton() {
+    glyph_->OnChange = nullptr;
+}
 
 void TSpeedButton::UpdateExclusive() {
     if (groupIndex_ == 0 || !parent_) return;
@@ -263,7 +277,9 @@ void TSpeedButton::SetSpacing(int v) {
     Invalidate();
 }
 
-void TSpeedButton::Click() { TGraphicControl::Click(); }
+void TSpeedButton::Click() {
+    TGraphicControl::Click();
+}
 
 void TSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TGraphicControl::MouseDown(Button, Shift, X, Y);
@@ -280,7 +296,9 @@ void TSpeedButton::MouseMove(TShiftState Shift, int X, int Y) {
     TGraphicControl::MouseMove(Shift, X, Y);
     if (!dragging_) return;
     bool inside = X >= 0 && X < width_ && Y >= 0 && Y < height_;
-    TButtonState s = down_ ? TButtonState::bsExclusive : inside ? TButtonState::bsDown : TButtonState::bsUp;
+    TButtonState s = down_    ? TButtonState::bsExclusive
+                     : inside ? TButtonState::bsDown
+                              : TButtonState::bsUp;
     if (s != state_) {
         state_ = s;
         Invalidate();
@@ -352,7 +370,8 @@ void TSpeedButton::Paint() {
     HDC dc = c->Handle();
     TRect r{0, 0, width_, height_};
     bool pushed = state_ == TButtonState::bsDown || state_ == TButtonState::bsExclusive;
-    FillColor(dc, r, state_ == TButtonState::bsExclusive && !mouseInside_ ? clBtnHighlight : clBtnFace);
+    FillColor(dc, r,
+              state_ == TButtonState::bsExclusive && !mouseInside_ ? clBtnHighlight : clBtnFace);
     if (!flat_) {
         RECT e = r;
         DrawEdge(dc, &e, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
@@ -368,6 +387,6 @@ void TSpeedButton::Paint() {
         inner.Bottom += 1;
     }
     TButtonState st = IsEnabledChain() ? state_ : TButtonState::bsDisabled;
-    DrawButtonGlyphAndCaption(dc, glyph_.get(), numGlyphs_, st, Caption(), font_.get(), inner, layout_,
-                              margin_, spacing_);
+    DrawButtonGlyphAndCaption(dc, glyph_.get(), numGlyphs_, st, Caption(), font_.get(), inner,
+                              layout_, margin_, spacing_);
 }

@@ -85,10 +85,14 @@ int Delay(const TTipState& t, WPARAM which) {
     if (t.DelaySet[which]) return t.Delays[which];
     int initial = t.DelaySet[TTDT_INITIAL] ? t.Delays[TTDT_INITIAL] : int(GetDoubleClickTime());
     switch (which) {
-    case TTDT_INITIAL: return initial;
-    case TTDT_AUTOPOP: return initial * 10;
-    case TTDT_RESHOW: return initial / 5;
-    default: return initial;
+        case TTDT_INITIAL:
+            return initial;
+        case TTDT_AUTOPOP:
+            return initial * 10;
+        case TTDT_RESHOW:
+            return initial / 5;
+        default:
+            return initial;
     }
 }
 
@@ -129,7 +133,8 @@ AnsiString ToolText(HWND tip, TTool tool) {
     di.lpszText = di.szText;
     SendNotify(tool.Owner, di.hdr);
     if (!di.lpszText || di.lpszText == LPSTR_TEXTCALLBACK) return AnsiString();
-    if (di.lpszText == di.szText) return AnsiString(di.szText, strnlen(di.szText, sizeof di.szText));
+    if (di.lpszText == di.szText)
+        return AnsiString(di.szText, strnlen(di.szText, sizeof di.szText));
     return AnsiString(di.lpszText);
 }
 
@@ -200,7 +205,8 @@ void ShowTip(HWND tip, TTipState* t, int index, TPoint at) {
     n.code = TTN_SHOW;
     SendNotify(tool.Owner, n);
     if (!tool.Tracking) {
-        if (TTipState* s = TipOf(tip)) SetTimer(tip, kPopTimer, UINT(Delay(*s, TTDT_AUTOPOP)), nullptr);
+        if (TTipState* s = TipOf(tip))
+            SetTimer(tip, kPopTimer, UINT(Delay(*s, TTDT_AUTOPOP)), nullptr);
     }
 }
 
@@ -264,7 +270,8 @@ void RelayMouse(HWND tip, UINT msg, HWND wnd, LPARAM lParam) {
     POINT cur;
     GetCursorPos(&cur);
     t->PendingPos = cur;
-    bool reshow = t->EverShown && DWORD(GetTickCount() - t->LastPop) < DWORD(Delay(*t, TTDT_INITIAL));
+    bool reshow =
+        t->EverShown && DWORD(GetTickCount() - t->LastPop) < DWORD(Delay(*t, TTDT_INITIAL));
     SetTimer(tip, kShowTimer, UINT(Delay(*t, reshow ? TTDT_RESHOW : TTDT_INITIAL)), nullptr);
     TRACKMOUSEEVENT tme;
     tme.dwFlags = TME_LEAVE;
@@ -286,7 +293,8 @@ void Subclass(HWND wnd) {
             for (auto& [tip, state] : Tips())
                 for (const TTool& tool : state->Tools)
                     if ((tool.Flags & TTF_SUBCLASS) &&
-                        ((tool.Flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(tool.Id) == w : tool.Owner == w)) {
+                        ((tool.Flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(tool.Id) == w
+                                                     : tool.Owner == w)) {
                         tips.push_back(tip);
                         break;
                     }
@@ -330,10 +338,15 @@ void PaintTip(HWND tip, TTipState* t, HDC Given) {
         if (t->TitleIcon != TTI_NONE) {
             // The stock icons: a blue "i", a yellow "!", a red "x"; a custom one as a grey box.
             WPARAM kind = t->TitleIcon <= TTI_ERROR_LARGE ? (t->TitleIcon - 1) % 3 + 1 : 0;
-            COLORREF c = kind == TTI_INFO ? RGB(0, 0, 255) : kind == TTI_WARNING ? RGB(255, 204, 0)
-                         : kind == TTI_ERROR ? RGB(255, 0, 0) : RGB(128, 128, 128);
+            COLORREF c = kind == TTI_INFO      ? RGB(0, 0, 255)
+                         : kind == TTI_WARNING ? RGB(255, 204, 0)
+                         : kind == TTI_ERROR   ? RGB(255, 0, 0)
+                                               : RGB(128, 128, 128);
             Fill(dc, TRect{x, r.Top, x + kIcon, r.Top + kIcon}, c);
-            const char* mark = kind == TTI_INFO ? "i" : kind == TTI_WARNING ? "!" : kind == TTI_ERROR ? "x" : "";
+            const char* mark = kind == TTI_INFO      ? "i"
+                               : kind == TTI_WARNING ? "!"
+                               : kind == TTI_ERROR   ? "x"
+                                                     : "";
             RECT m{x, r.Top, x + kIcon, r.Top + kIcon};
             SetTextColor(dc, RGB(255, 255, 255));
             DrawText(dc, mark, -1, &m, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -353,8 +366,9 @@ void PaintTip(HWND tip, TTipState* t, HDC Given) {
     HFONT f = TipFont(false);
     HGDIOBJ old = SelectObject(dc, f);
     RECT tr = r;
-    DrawText(dc, t->ShownText.c_str(), int(t->ShownText.size()), &tr,
-             DT_LEFT | (style & TTS_NOPREFIX ? DT_NOPREFIX : 0) | (t->MaxWidth >= 0 ? DT_WORDBREAK : 0));
+    DrawText(
+        dc, t->ShownText.c_str(), int(t->ShownText.size()), &tr,
+        DT_LEFT | (style & TTS_NOPREFIX ? DT_NOPREFIX : 0) | (t->MaxWidth >= 0 ? DT_WORDBREAK : 0));
     SelectObject(dc, old);
     DeleteObject(f);
     if (!Given) EndPaint(tip, &ps);
@@ -367,242 +381,252 @@ LRESULT ToolTipProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         st->TextColor = GetSysColor(COLOR_INFOTEXT);
         Tips()[wnd] = std::move(st);
         // A tooltip is a topmost tool window that takes no activation, whatever its creator asked.
-        SetWindowLongPtr(wnd, GWL_EXSTYLE, GetWindowLongPtr(wnd, GWL_EXSTYLE) | WS_EX_TOPMOST |
-                                               WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE);
+        SetWindowLongPtr(wnd, GWL_EXSTYLE,
+                         GetWindowLongPtr(wnd, GWL_EXSTYLE) | WS_EX_TOPMOST | WS_EX_TOOLWINDOW |
+                             WS_EX_NOACTIVATE);
         return 1;
     }
     TTipState* t = TipOf(wnd);
     if (!t) return DefWindowProc(wnd, msg, wParam, lParam);
     auto* ti = reinterpret_cast<TOOLINFO*>(lParam);
     switch (msg) {
-    case WM_NCDESTROY:
-        Tips().erase(wnd);
-        return DefWindowProc(wnd, msg, wParam, lParam);
-    case WM_NCHITTEST: {
-        // The mouse goes through a tip, except one with a close box or links to click.
-        bool clickable = (GetWindowLongPtr(wnd, GWL_STYLE) & TTS_CLOSE) ||
-                         (t->Current >= 0 && (t->Tools[size_t(t->Current)].Flags & TTF_PARSELINKS));
-        return clickable ? DefWindowProc(wnd, msg, wParam, lParam) : HTTRANSPARENT;
-    }
-    case WM_PAINT:
-        PaintTip(wnd, t, reinterpret_cast<HDC>(wParam));
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_TIMER:
-        if (wParam == kShowTimer) {
-            KillTimer(wnd, kShowTimer);
+        case WM_NCDESTROY:
+            Tips().erase(wnd);
+            return DefWindowProc(wnd, msg, wParam, lParam);
+        case WM_NCHITTEST: {
+            // The mouse goes through a tip, except one with a close box or links to click.
+            bool clickable =
+                (GetWindowLongPtr(wnd, GWL_STYLE) & TTS_CLOSE) ||
+                (t->Current >= 0 && (t->Tools[size_t(t->Current)].Flags & TTF_PARSELINKS));
+            return clickable ? DefWindowProc(wnd, msg, wParam, lParam) : HTTRANSPARENT;
+        }
+        case WM_PAINT:
+            PaintTip(wnd, t, reinterpret_cast<HDC>(wParam));
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_TIMER:
+            if (wParam == kShowTimer) {
+                KillTimer(wnd, kShowTimer);
+                POINT cur;
+                GetCursorPos(&cur);
+                ShowTip(wnd, t, t->Pending, TPoint{cur.X, cur.Y + 20});
+            } else if (wParam == kPopTimer) {
+                PopTip(wnd, t);
+            }
+            return 0;
+        case WM_LBUTTONUP: {
+            if (t->Current < 0) return 0;
+            TTool tool = t->Tools[size_t(t->Current)];
+            TPoint p = LParamToPoint(lParam);
+            RECT all;
+            ::GetClientRect(wnd, &all);
+            DWORD style = DWORD(GetWindowLongPtr(wnd, GWL_STYLE));
+            int pad = style & TTS_BALLOON ? 8 : 3;
+            if ((style & TTS_CLOSE) && p.X >= all.Right - pad - kClose &&
+                p.Y < all.Top + pad + kClose) {
+                PopTip(wnd, t);
+            } else if ((tool.Flags & TTF_PARSELINKS) &&
+                       t->ShownText.find("<a") != AnsiString::npos) {
+                NMHDR n;
+                n.hwndFrom = wnd;
+                n.idFrom = tool.Id;
+                n.code = TTN_LINKCLICK;
+                SendNotify(tool.Owner, n);
+            }
+            return 0;
+        }
+        case TTM_ACTIVATE:
+            t->Active = wParam != 0;
+            if (!t->Active) PopTip(wnd, t);
+            return 0;
+        case TTM_SETDELAYTIME: {
+            int v = int(int16_t(LOWORD(uintptr_t(lParam))));
+            if (wParam == TTDT_AUTOMATIC) {
+                for (bool& b : t->DelaySet) b = false;
+                if (v >= 0) {
+                    t->Delays[TTDT_INITIAL] = v;
+                    t->DelaySet[TTDT_INITIAL] = true;
+                }
+            } else if (wParam <= TTDT_INITIAL) {
+                t->DelaySet[wParam] = v >= 0;
+                if (v >= 0) t->Delays[wParam] = v;
+            }
+            return 0;
+        }
+        case TTM_GETDELAYTIME:
+            return wParam <= TTDT_INITIAL
+                       ? Delay(*t, wParam == TTDT_AUTOMATIC ? TTDT_INITIAL : wParam)
+                       : 0;
+        case TTM_ADDTOOL: {
+            if (!GoodToolInfo(ti)) return 0;
+            TTool tool;
+            StoreToolInfo(tool, ti);
+            int i = FindTool(*t, tool.Owner, tool.Id);
+            if (i >= 0)
+                t->Tools[size_t(i)] = tool;
+            else
+                t->Tools.push_back(tool);
+            if (tool.Flags & TTF_SUBCLASS)
+                Subclass((tool.Flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(tool.Id)
+                                                     : tool.Owner);
+            return 1;
+        }
+        case TTM_DELTOOL: {
+            if (!GoodToolInfo(ti)) return 0;
+            int i = FindTool(*t, ti->hwnd, ti->uId);
+            if (i < 0) return 0;
+            if (t->Current == i) PopTip(wnd, t);
+            if (t->Pending == i) {
+                KillTimer(wnd, kShowTimer);
+                t->Pending = -1;
+            }
+            t->Tools.erase(t->Tools.begin() + i);
+            if (t->Current > i) --t->Current;
+            if (t->Pending > i) --t->Pending;
+            return 0;
+        }
+        case TTM_NEWTOOLRECT:
+        case TTM_SETTOOLINFO:
+        case TTM_UPDATETIPTEXT: {
+            if (!GoodToolInfo(ti)) return 0;
+            int i = FindTool(*t, ti->hwnd, ti->uId);
+            if (i < 0) return 0;
+            TTool& tool = t->Tools[size_t(i)];
+            if (msg == TTM_NEWTOOLRECT) {
+                tool.Rect = ti->rect;
+            } else if (msg == TTM_UPDATETIPTEXT) {
+                tool.Callback = ti->lpszText == LPSTR_TEXTCALLBACK;
+                tool.Text =
+                    tool.Callback || !ti->lpszText ? AnsiString() : AnsiString(ti->lpszText);
+                if (t->Current == i) {
+                    t->ShownText = ToolText(wnd, tool);
+                    InvalidateRect(wnd, nullptr, true);
+                }
+            } else {
+                StoreToolInfo(tool, ti);
+            }
+            return 0;
+        }
+        case TTM_GETTOOLINFO:
+        case TTM_GETCURRENTTOOL: {
+            int i = msg == TTM_GETCURRENTTOOL ? t->Current : -1;
+            if (msg == TTM_GETTOOLINFO) {
+                if (!GoodToolInfo(ti)) return 0;
+                i = FindTool(*t, ti->hwnd, ti->uId);
+            }
+            if (i < 0) return 0;
+            if (ti && GoodToolInfo(ti)) FillToolInfo(t->Tools[size_t(i)], ti);
+            return 1;
+        }
+        case TTM_GETTOOLCOUNT:
+            return LRESULT(t->Tools.size());
+        case TTM_GETTEXT: {
+            if (!GoodToolInfo(ti) || !ti->lpszText) return 0;
+            int i = FindTool(*t, ti->hwnd, ti->uId);
+            AnsiString s = i >= 0 ? t->Tools[size_t(i)].Text : AnsiString();
+            size_t n = wParam > 0 ? std::min(s.size(), size_t(wParam) - 1) : s.size();
+            std::memcpy(ti->lpszText, s.data(), n);
+            ti->lpszText[n] = 0;
+            return LRESULT(n);
+        }
+        case TTM_RELAYEVENT: {
+            auto* m = reinterpret_cast<const MSG*>(lParam);
+            if (m) RelayMouse(wnd, m->message, m->hwnd, m->lParam);
+            return 0;
+        }
+        case TTM_TRACKACTIVATE: {
+            if (!GoodToolInfo(ti)) return 0;
+            int i = FindTool(*t, ti->hwnd, ti->uId);
+            if (i < 0) return 0;
+            TTool& tool = t->Tools[size_t(i)];
+            if (wParam) {
+                if (t->Current >= 0 && t->Current != i) PopTip(wnd, t);
+                t->Tools[size_t(i)].Tracking = true;
+                ShowTip(wnd, t, i, t->Tools[size_t(i)].TrackPos);
+            } else {
+                tool.Tracking = false;
+                if (t->Current == i) PopTip(wnd, t);
+            }
+            return 0;
+        }
+        case TTM_TRACKPOSITION: {
+            TPoint p = LParamToPoint(lParam);
+            for (TTool& tool : t->Tools) tool.TrackPos = p;
+            if (t->Current >= 0 && t->Tools[size_t(t->Current)].Tracking) {
+                RECT r;
+                GetWindowRect(wnd, &r);
+                int x = p.X;
+                if (t->Tools[size_t(t->Current)].Flags & TTF_CENTERTIP) x -= (r.Right - r.Left) / 2;
+                SetWindowPos(wnd, HWND_TOPMOST, x, p.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+            }
+            return 0;
+        }
+        case TTM_POP:
+            PopTip(wnd, t);
+            return 0;
+        case TTM_POPUP: {
+            // Shows the tip of the tool under the cursor at once.
             POINT cur;
             GetCursorPos(&cur);
-            ShowTip(wnd, t, t->Pending, TPoint{cur.X, cur.Y + 20});
-        } else if (wParam == kPopTimer) {
-            PopTip(wnd, t);
+            HWND under = WindowFromPoint(cur);
+            POINT c = cur;
+            if (under) ::ScreenToClient(under, &c);
+            int i = under ? ToolAt(*t, under, TPoint(c)) : -1;
+            if (i >= 0) ShowTip(wnd, t, i, TPoint{cur.X, cur.Y + 20});
+            return 0;
         }
-        return 0;
-    case WM_LBUTTONUP: {
-        if (t->Current < 0) return 0;
-        TTool tool = t->Tools[size_t(t->Current)];
-        TPoint p = LParamToPoint(lParam);
-        RECT all;
-        ::GetClientRect(wnd, &all);
-        DWORD style = DWORD(GetWindowLongPtr(wnd, GWL_STYLE));
-        int pad = style & TTS_BALLOON ? 8 : 3;
-        if ((style & TTS_CLOSE) && p.X >= all.Right - pad - kClose && p.Y < all.Top + pad + kClose) {
-            PopTip(wnd, t);
-        } else if ((tool.Flags & TTF_PARSELINKS) && t->ShownText.find("<a") != AnsiString::npos) {
-            NMHDR n;
-            n.hwndFrom = wnd;
-            n.idFrom = tool.Id;
-            n.code = TTN_LINKCLICK;
-            SendNotify(tool.Owner, n);
-        }
-        return 0;
-    }
-    case TTM_ACTIVATE:
-        t->Active = wParam != 0;
-        if (!t->Active) PopTip(wnd, t);
-        return 0;
-    case TTM_SETDELAYTIME: {
-        int v = int(int16_t(LOWORD(uintptr_t(lParam))));
-        if (wParam == TTDT_AUTOMATIC) {
-            for (bool& b : t->DelaySet) b = false;
-            if (v >= 0) {
-                t->Delays[TTDT_INITIAL] = v;
-                t->DelaySet[TTDT_INITIAL] = true;
-            }
-        } else if (wParam <= TTDT_INITIAL) {
-            t->DelaySet[wParam] = v >= 0;
-            if (v >= 0) t->Delays[wParam] = v;
-        }
-        return 0;
-    }
-    case TTM_GETDELAYTIME:
-        return wParam <= TTDT_INITIAL ? Delay(*t, wParam == TTDT_AUTOMATIC ? TTDT_INITIAL : wParam) : 0;
-    case TTM_ADDTOOL: {
-        if (!GoodToolInfo(ti)) return 0;
-        TTool tool;
-        StoreToolInfo(tool, ti);
-        int i = FindTool(*t, tool.Owner, tool.Id);
-        if (i >= 0) t->Tools[size_t(i)] = tool;
-        else t->Tools.push_back(tool);
-        if (tool.Flags & TTF_SUBCLASS)
-            Subclass((tool.Flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(tool.Id) : tool.Owner);
-        return 1;
-    }
-    case TTM_DELTOOL: {
-        if (!GoodToolInfo(ti)) return 0;
-        int i = FindTool(*t, ti->hwnd, ti->uId);
-        if (i < 0) return 0;
-        if (t->Current == i) PopTip(wnd, t);
-        if (t->Pending == i) {
-            KillTimer(wnd, kShowTimer);
-            t->Pending = -1;
-        }
-        t->Tools.erase(t->Tools.begin() + i);
-        if (t->Current > i) --t->Current;
-        if (t->Pending > i) --t->Pending;
-        return 0;
-    }
-    case TTM_NEWTOOLRECT:
-    case TTM_SETTOOLINFO:
-    case TTM_UPDATETIPTEXT: {
-        if (!GoodToolInfo(ti)) return 0;
-        int i = FindTool(*t, ti->hwnd, ti->uId);
-        if (i < 0) return 0;
-        TTool& tool = t->Tools[size_t(i)];
-        if (msg == TTM_NEWTOOLRECT) {
-            tool.Rect = ti->rect;
-        } else if (msg == TTM_UPDATETIPTEXT) {
-            tool.Callback = ti->lpszText == LPSTR_TEXTCALLBACK;
-            tool.Text = tool.Callback || !ti->lpszText ? AnsiString() : AnsiString(ti->lpszText);
-            if (t->Current == i) {
-                t->ShownText = ToolText(wnd, tool);
+        case TTM_UPDATE:
+            if (t->Current >= 0) {
+                t->ShownText = ToolText(wnd, t->Tools[size_t(t->Current)]);
                 InvalidateRect(wnd, nullptr, true);
             }
-        } else {
-            StoreToolInfo(tool, ti);
-        }
-        return 0;
-    }
-    case TTM_GETTOOLINFO:
-    case TTM_GETCURRENTTOOL: {
-        int i = msg == TTM_GETCURRENTTOOL ? t->Current : -1;
-        if (msg == TTM_GETTOOLINFO) {
-            if (!GoodToolInfo(ti)) return 0;
-            i = FindTool(*t, ti->hwnd, ti->uId);
-        }
-        if (i < 0) return 0;
-        if (ti && GoodToolInfo(ti)) FillToolInfo(t->Tools[size_t(i)], ti);
-        return 1;
-    }
-    case TTM_GETTOOLCOUNT:
-        return LRESULT(t->Tools.size());
-    case TTM_GETTEXT: {
-        if (!GoodToolInfo(ti) || !ti->lpszText) return 0;
-        int i = FindTool(*t, ti->hwnd, ti->uId);
-        AnsiString s = i >= 0 ? t->Tools[size_t(i)].Text : AnsiString();
-        size_t n = wParam > 0 ? std::min(s.size(), size_t(wParam) - 1) : s.size();
-        std::memcpy(ti->lpszText, s.data(), n);
-        ti->lpszText[n] = 0;
-        return LRESULT(n);
-    }
-    case TTM_RELAYEVENT: {
-        auto* m = reinterpret_cast<const MSG*>(lParam);
-        if (m) RelayMouse(wnd, m->message, m->hwnd, m->lParam);
-        return 0;
-    }
-    case TTM_TRACKACTIVATE: {
-        if (!GoodToolInfo(ti)) return 0;
-        int i = FindTool(*t, ti->hwnd, ti->uId);
-        if (i < 0) return 0;
-        TTool& tool = t->Tools[size_t(i)];
-        if (wParam) {
-            if (t->Current >= 0 && t->Current != i) PopTip(wnd, t);
-            t->Tools[size_t(i)].Tracking = true;
-            ShowTip(wnd, t, i, t->Tools[size_t(i)].TrackPos);
-        } else {
-            tool.Tracking = false;
-            if (t->Current == i) PopTip(wnd, t);
-        }
-        return 0;
-    }
-    case TTM_TRACKPOSITION: {
-        TPoint p = LParamToPoint(lParam);
-        for (TTool& tool : t->Tools) tool.TrackPos = p;
-        if (t->Current >= 0 && t->Tools[size_t(t->Current)].Tracking) {
-            RECT r;
-            GetWindowRect(wnd, &r);
-            int x = p.X;
-            if (t->Tools[size_t(t->Current)].Flags & TTF_CENTERTIP) x -= (r.Right - r.Left) / 2;
-            SetWindowPos(wnd, HWND_TOPMOST, x, p.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-        }
-        return 0;
-    }
-    case TTM_POP:
-        PopTip(wnd, t);
-        return 0;
-    case TTM_POPUP: {
-        // Shows the tip of the tool under the cursor at once.
-        POINT cur;
-        GetCursorPos(&cur);
-        HWND under = WindowFromPoint(cur);
-        POINT c = cur;
-        if (under) ::ScreenToClient(under, &c);
-        int i = under ? ToolAt(*t, under, TPoint(c)) : -1;
-        if (i >= 0) ShowTip(wnd, t, i, TPoint{cur.X, cur.Y + 20});
-        return 0;
-    }
-    case TTM_UPDATE:
-        if (t->Current >= 0) {
-            t->ShownText = ToolText(wnd, t->Tools[size_t(t->Current)]);
+            return 0;
+        case TTM_SETTIPBKCOLOR:
+            t->Back = COLORREF(wParam);
             InvalidateRect(wnd, nullptr, true);
+            return 0;
+        case TTM_SETTIPTEXTCOLOR:
+            t->TextColor = COLORREF(wParam);
+            InvalidateRect(wnd, nullptr, true);
+            return 0;
+        case TTM_GETTIPBKCOLOR:
+            return LRESULT(t->Back);
+        case TTM_GETTIPTEXTCOLOR:
+            return LRESULT(t->TextColor);
+        case TTM_SETMAXTIPWIDTH: {
+            int old = t->MaxWidth;
+            t->MaxWidth = int(lParam) < 0 ? -1 : int(lParam);
+            return old;
         }
-        return 0;
-    case TTM_SETTIPBKCOLOR:
-        t->Back = COLORREF(wParam);
-        InvalidateRect(wnd, nullptr, true);
-        return 0;
-    case TTM_SETTIPTEXTCOLOR:
-        t->TextColor = COLORREF(wParam);
-        InvalidateRect(wnd, nullptr, true);
-        return 0;
-    case TTM_GETTIPBKCOLOR:
-        return LRESULT(t->Back);
-    case TTM_GETTIPTEXTCOLOR:
-        return LRESULT(t->TextColor);
-    case TTM_SETMAXTIPWIDTH: {
-        int old = t->MaxWidth;
-        t->MaxWidth = int(lParam) < 0 ? -1 : int(lParam);
-        return old;
-    }
-    case TTM_GETMAXTIPWIDTH:
-        return t->MaxWidth;
-    case TTM_SETMARGIN:
-        if (lParam) t->Margin = *reinterpret_cast<const RECT*>(lParam);
-        return 0;
-    case TTM_GETMARGIN:
-        if (lParam) *reinterpret_cast<RECT*>(lParam) = t->Margin;
-        return 0;
-    case TTM_SETTITLE:
-        t->TitleIcon = wParam;
-        t->Title = lParam ? AnsiString(reinterpret_cast<const char*>(lParam)) : AnsiString();
-        // The platform caps a title at 100 characters.
-        if (t->Title.size() > 99) t->Title.resize(99);
-        InvalidateRect(wnd, nullptr, true);
-        return 1;
-    case TTM_GETTITLE: {
-        auto* gt = reinterpret_cast<TTGETTITLE*>(lParam);
-        if (!gt || gt->dwSize != sizeof(TTGETTITLE)) return 0;
-        gt->uTitleBitmap = UINT(t->TitleIcon);
-        if (gt->pszTitle && gt->cch > 0) {
-            size_t n = std::min(t->Title.size(), size_t(gt->cch) - 1);
-            std::memcpy(gt->pszTitle, t->Title.data(), n);
-            gt->pszTitle[n] = 0;
+        case TTM_GETMAXTIPWIDTH:
+            return t->MaxWidth;
+        case TTM_SETMARGIN:
+            if (lParam) t->Margin = *reinterpret_cast<const RECT*>(lParam);
+            return 0;
+        case TTM_GETMARGIN:
+            if (lParam) *reinterpret_cast<RECT*>(lParam) = t->Margin;
+            return 0;
+        case TTM_SETTITLE:
+            t->TitleIcon = wParam;
+            t->Title = lParam ? AnsiString(reinterpret_cast<const char*>(lParam)) : AnsiString();
+            // The platform caps a title at 100 characters.
+            if (t->Title.size() > 99) t->Title.resize(99);
+            InvalidateRect(wnd, nullptr, true);
+            return 1;
+        case TTM_GETTITLE: {
+            auto* gt = reinterpret_cast<TTGETTITLE*>(lParam);
+            if (!gt || gt->dwSize != sizeof(TTGETTITLE)) return 0;
+            gt->uTitleBitmap = UINT(t->TitleIcon);
+            if (gt->pszTitle && gt->cch > 0) {
+                size_t n = std::min(t->Title.size(), size_t(gt->cch) - 1);
+                std::memcpy(gt->pszTitle, t->Title.data(), n);
+                gt->pszTitle[n] = 0;
+            }
+            return 0;
         }
-        return 0;
-    }
-    default:
-        return DefWindowProc(wnd, msg, wParam, lParam);
+        default:
+            return DefWindowProc(wnd, msg, wParam, lParam);
     }
 }
 
@@ -657,7 +681,8 @@ void Step(HWND wnd, int arrow) {
     n.hdr.code = UDN_DELTAPOS;
     n.iPos = s.Pos;
     n.iDelta = delta;
-    if (parent && SendMessage(parent, WM_NOTIFY, n.hdr.idFrom, LPARAM(reinterpret_cast<intptr_t>(&n))) != 0)
+    if (parent &&
+        SendMessage(parent, WM_NOTIFY, n.hdr.idFrom, LPARAM(reinterpret_cast<intptr_t>(&n))) != 0)
         return;
     it = UpDowns().find(wnd);
     if (it == UpDowns().end()) return;
@@ -666,12 +691,15 @@ void Step(HWND wnd, int arrow) {
     InvalidateRect(wnd, nullptr, true);
     UINT scroll = GetWindowLongPtr(wnd, GWL_STYLE) & UDS_HORZ ? WM_HSCROLL : WM_VSCROLL;
     if (parent)
-        SendMessage(parent, scroll, MAKEWPARAM(SB_THUMBPOSITION, next), LPARAM(reinterpret_cast<intptr_t>(wnd)));
+        SendMessage(parent, scroll, MAKEWPARAM(SB_THUMBPOSITION, next),
+                    LPARAM(reinterpret_cast<intptr_t>(wnd)));
 }
 
 void AlignToBuddy(HWND wnd, const TUpDownState& s) {
     DWORD style = DWORD(GetWindowLongPtr(wnd, GWL_STYLE));
-    if (!s.Buddy || !(style & (UDS_ALIGNLEFT | UDS_ALIGNRIGHT)) || GetParent(s.Buddy) != GetParent(wnd)) return;
+    if (!s.Buddy || !(style & (UDS_ALIGNLEFT | UDS_ALIGNRIGHT)) ||
+        GetParent(s.Buddy) != GetParent(wnd))
+        return;
     RECT b;
     GetWindowRect(s.Buddy, &b);
     POINT tl{b.Left, b.Top};
@@ -686,114 +714,125 @@ void AlignToBuddy(HWND wnd, const TUpDownState& s) {
 LRESULT UpDownProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     TUpDownState& s = UpDowns()[wnd];
     switch (msg) {
-    case WM_NCDESTROY:
-        UpDowns().erase(wnd);
-        return DefWindowProc(wnd, msg, wParam, lParam);
-    case WM_CREATE:
-        if (GetWindowLongPtr(wnd, GWL_STYLE) & UDS_AUTOBUDDY) {
-            s.Buddy = GetWindow(wnd, GW_HWNDNEXT);
-            AlignToBuddy(wnd, s);
+        case WM_NCDESTROY:
+            UpDowns().erase(wnd);
+            return DefWindowProc(wnd, msg, wParam, lParam);
+        case WM_CREATE:
+            if (GetWindowLongPtr(wnd, GWL_STYLE) & UDS_AUTOBUDDY) {
+                s.Buddy = GetWindow(wnd, GW_HWNDNEXT);
+                AlignToBuddy(wnd, s);
+                SetBuddyText(wnd, s);
+            }
+            return 0;
+        case WM_PAINT: {
+            // Into the DC in wParam when there is one, else into the update area.
+            PAINTSTRUCT ps{};
+            HDC given = reinterpret_cast<HDC>(wParam);
+            HDC dc = given ? given : BeginPaint(wnd, &ps);
+            RECT r;
+            ::GetClientRect(wnd, &r);
+            bool horz = GetWindowLongPtr(wnd, GWL_STYLE) & UDS_HORZ;
+            bool enabled = IsWindowEnabled(wnd);
+            RECT a = r, b = r;
+            if (horz) {
+                a.Right = r.Right / 2;  // left: down
+                b.Left = r.Right / 2;   // right: up
+                DrawFrameControl(dc, &a, DFC_SCROLL,
+                                 DFCS_SCROLLLEFT | (s.Pressed == 2 ? DFCS_PUSHED : 0) |
+                                     (enabled ? 0 : DFCS_INACTIVE));
+                DrawFrameControl(dc, &b, DFC_SCROLL,
+                                 DFCS_SCROLLRIGHT | (s.Pressed == 1 ? DFCS_PUSHED : 0) |
+                                     (enabled ? 0 : DFCS_INACTIVE));
+            } else {
+                a.Bottom = r.Bottom / 2;
+                b.Top = r.Bottom - r.Bottom / 2;
+                DrawFrameControl(dc, &a, DFC_SCROLL,
+                                 DFCS_SCROLLUP | (s.Pressed == 1 ? DFCS_PUSHED : 0) |
+                                     (enabled ? 0 : DFCS_INACTIVE));
+                DrawFrameControl(dc, &b, DFC_SCROLL,
+                                 DFCS_SCROLLDOWN | (s.Pressed == 2 ? DFCS_PUSHED : 0) |
+                                     (enabled ? 0 : DFCS_INACTIVE));
+            }
+            if (!given) EndPaint(wnd, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: {
+            int arrow = ArrowAt(wnd, LParamToPoint(lParam));
+            if (!arrow) return 0;
+            s.Pressed = arrow;
+            SetCapture(wnd);
+            InvalidateRect(wnd, nullptr, true);
+            Step(wnd, arrow);
+            return 0;
+        }
+        case WM_LBUTTONUP:
+        case WM_CANCELMODE: {
+            bool was = s.Pressed != 0;
+            s.Pressed = 0;
+            if (GetCapture() == wnd) ReleaseCapture();
+            InvalidateRect(wnd, nullptr, true);
+            if (was) {
+                HWND parent = GetParent(wnd);
+                UINT scroll = GetWindowLongPtr(wnd, GWL_STYLE) & UDS_HORZ ? WM_HSCROLL : WM_VSCROLL;
+                if (parent)
+                    SendMessage(parent, scroll, MAKEWPARAM(SB_ENDSCROLL, s.Pos),
+                                LPARAM(reinterpret_cast<intptr_t>(wnd)));
+            }
+            return 0;
+        }
+        case WM_KEYDOWN:
+            if (GetWindowLongPtr(wnd, GWL_STYLE) & UDS_ARROWKEYS) {
+                if (wParam == VK_UP || wParam == VK_RIGHT)
+                    Step(wnd, 1);
+                else if (wParam == VK_DOWN || wParam == VK_LEFT)
+                    Step(wnd, 2);
+            }
+            return 0;
+        case UDM_SETRANGE:
+            s.Upper = int(int16_t(LOWORD(uintptr_t(lParam))));
+            s.Lower = int(int16_t(HIWORD(uintptr_t(lParam))));
+            s.Pos = ClampPos(s, s.Pos);
+            return 0;
+        case UDM_GETRANGE:
+            return MAKELRESULT(s.Upper, s.Lower);
+        case UDM_SETRANGE32:
+            s.Lower = int(intptr_t(wParam));
+            s.Upper = int(lParam);
+            s.Pos = ClampPos(s, s.Pos);
+            return 0;
+        case UDM_GETRANGE32:
+            if (wParam) *reinterpret_cast<int*>(wParam) = s.Lower;
+            if (lParam) *reinterpret_cast<int*>(lParam) = s.Upper;
+            return 0;
+        case UDM_SETPOS:
+        case UDM_SETPOS32: {
+            int old = s.Pos;
+            int v = msg == UDM_SETPOS ? int(int16_t(LOWORD(uintptr_t(lParam)))) : int(lParam);
+            s.Pos = ClampPos(s, v);
             SetBuddyText(wnd, s);
+            InvalidateRect(wnd, nullptr, true);
+            return old;
         }
-        return 0;
-    case WM_PAINT: {
-        // Into the DC in wParam when there is one, else into the update area.
-        PAINTSTRUCT ps{};
-        HDC given = reinterpret_cast<HDC>(wParam);
-        HDC dc = given ? given : BeginPaint(wnd, &ps);
-        RECT r;
-        ::GetClientRect(wnd, &r);
-        bool horz = GetWindowLongPtr(wnd, GWL_STYLE) & UDS_HORZ;
-        bool enabled = IsWindowEnabled(wnd);
-        RECT a = r, b = r;
-        if (horz) {
-            a.Right = r.Right / 2;  // left: down
-            b.Left = r.Right / 2;   // right: up
-            DrawFrameControl(dc, &a, DFC_SCROLL, DFCS_SCROLLLEFT | (s.Pressed == 2 ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
-            DrawFrameControl(dc, &b, DFC_SCROLL, DFCS_SCROLLRIGHT | (s.Pressed == 1 ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
-        } else {
-            a.Bottom = r.Bottom / 2;
-            b.Top = r.Bottom - r.Bottom / 2;
-            DrawFrameControl(dc, &a, DFC_SCROLL, DFCS_SCROLLUP | (s.Pressed == 1 ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
-            DrawFrameControl(dc, &b, DFC_SCROLL, DFCS_SCROLLDOWN | (s.Pressed == 2 ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
+        case UDM_GETPOS:
+            return MAKELRESULT(s.Pos, 0);
+        case UDM_GETPOS32:
+            if (lParam) *reinterpret_cast<BOOL*>(lParam) = false;
+            return s.Pos;
+        case UDM_SETBUDDY: {
+            HWND old = s.Buddy;
+            s.Buddy = reinterpret_cast<HWND>(wParam);
+            AlignToBuddy(wnd, s);
+            return LRESULT(reinterpret_cast<intptr_t>(old));
         }
-        if (!given) EndPaint(wnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        int arrow = ArrowAt(wnd, LParamToPoint(lParam));
-        if (!arrow) return 0;
-        s.Pressed = arrow;
-        SetCapture(wnd);
-        InvalidateRect(wnd, nullptr, true);
-        Step(wnd, arrow);
-        return 0;
-    }
-    case WM_LBUTTONUP:
-    case WM_CANCELMODE: {
-        bool was = s.Pressed != 0;
-        s.Pressed = 0;
-        if (GetCapture() == wnd) ReleaseCapture();
-        InvalidateRect(wnd, nullptr, true);
-        if (was) {
-            HWND parent = GetParent(wnd);
-            UINT scroll = GetWindowLongPtr(wnd, GWL_STYLE) & UDS_HORZ ? WM_HSCROLL : WM_VSCROLL;
-            if (parent)
-                SendMessage(parent, scroll, MAKEWPARAM(SB_ENDSCROLL, s.Pos), LPARAM(reinterpret_cast<intptr_t>(wnd)));
-        }
-        return 0;
-    }
-    case WM_KEYDOWN:
-        if (GetWindowLongPtr(wnd, GWL_STYLE) & UDS_ARROWKEYS) {
-            if (wParam == VK_UP || wParam == VK_RIGHT) Step(wnd, 1);
-            else if (wParam == VK_DOWN || wParam == VK_LEFT) Step(wnd, 2);
-        }
-        return 0;
-    case UDM_SETRANGE:
-        s.Upper = int(int16_t(LOWORD(uintptr_t(lParam))));
-        s.Lower = int(int16_t(HIWORD(uintptr_t(lParam))));
-        s.Pos = ClampPos(s, s.Pos);
-        return 0;
-    case UDM_GETRANGE:
-        return MAKELRESULT(s.Upper, s.Lower);
-    case UDM_SETRANGE32:
-        s.Lower = int(intptr_t(wParam));
-        s.Upper = int(lParam);
-        s.Pos = ClampPos(s, s.Pos);
-        return 0;
-    case UDM_GETRANGE32:
-        if (wParam) *reinterpret_cast<int*>(wParam) = s.Lower;
-        if (lParam) *reinterpret_cast<int*>(lParam) = s.Upper;
-        return 0;
-    case UDM_SETPOS:
-    case UDM_SETPOS32: {
-        int old = s.Pos;
-        int v = msg == UDM_SETPOS ? int(int16_t(LOWORD(uintptr_t(lParam)))) : int(lParam);
-        s.Pos = ClampPos(s, v);
-        SetBuddyText(wnd, s);
-        InvalidateRect(wnd, nullptr, true);
-        return old;
-    }
-    case UDM_GETPOS:
-        return MAKELRESULT(s.Pos, 0);
-    case UDM_GETPOS32:
-        if (lParam) *reinterpret_cast<BOOL*>(lParam) = false;
-        return s.Pos;
-    case UDM_SETBUDDY: {
-        HWND old = s.Buddy;
-        s.Buddy = reinterpret_cast<HWND>(wParam);
-        AlignToBuddy(wnd, s);
-        return LRESULT(reinterpret_cast<intptr_t>(old));
-    }
-    case UDM_GETBUDDY:
-        return LRESULT(reinterpret_cast<intptr_t>(s.Buddy));
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS;
-    default:
-        return DefWindowProc(wnd, msg, wParam, lParam);
+        case UDM_GETBUDDY:
+            return LRESULT(reinterpret_cast<intptr_t>(s.Buddy));
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS;
+        default:
+            return DefWindowProc(wnd, msg, wParam, lParam);
     }
 }
 
@@ -827,9 +866,13 @@ const char* const kViewStyleNames[] = {"vsIcon", "vsSmallIcon", "vsList", "vsRep
 const char* const kPanelStyleNames[] = {"psText", "psOwnerDraw"};
 const char* const kPanelBevelNames[] = {"pbNone", "pbLowered", "pbRaised"};
 
-UINT AlignDT(TAlignment a) { return a == taRightJustify ? DT_RIGHT : a == taCenter ? DT_CENTER : DT_LEFT; }
+UINT AlignDT(TAlignment a) {
+    return a == taRightJustify ? DT_RIGHT : a == taCenter ? DT_CENTER : DT_LEFT;
+}
 
-void FillColor(HDC dc, const TRect& r, TColor c) { Fill(dc, r, ColorToRGB(c)); }
+void FillColor(HDC dc, const TRect& r, TColor c) {
+    Fill(dc, r, ColorToRGB(c));
+}
 
 int FontHeight(TFont* f) {
     HDC dc = CreateCompatibleDC(nullptr);
@@ -878,7 +921,9 @@ void TCustomUpDown::CreateWnd() {
     // The component's range runs from Min (lower) to Max (upper).
     SendMessage(handle_, UDM_SETRANGE32, WPARAM(intptr_t(min_)), max_);
     SendMessage(handle_, UDM_SETPOS32, 0, position_);
-    if (associate_) SendMessage(handle_, UDM_SETBUDDY, WPARAM(reinterpret_cast<uintptr_t>(associate_->Handle())), 0);
+    if (associate_)
+        SendMessage(handle_, UDM_SETBUDDY,
+                    WPARAM(reinterpret_cast<uintptr_t>(associate_->Handle())), 0);
 }
 
 int TCustomUpDown::Position() const {
@@ -919,7 +964,8 @@ void TCustomUpDown::SetAssociate(TWinControl* v) {
     associate_ = v;
     if (v) {
         v->FreeNotification(this);
-        if (handle_) SendMessage(handle_, UDM_SETBUDDY, WPARAM(reinterpret_cast<uintptr_t>(v->Handle())), 0);
+        if (handle_)
+            SendMessage(handle_, UDM_SETBUDDY, WPARAM(reinterpret_cast<uintptr_t>(v->Handle())), 0);
         v->SetText(std::to_string(Position()));
     } else if (handle_) {
         SendMessage(handle_, UDM_SETBUDDY, 0, 0);
@@ -1002,8 +1048,10 @@ const TPropTable& TDateTimePicker::StaticPropTable() {
          PublishedProp<&TDateTimePicker::DateFormat, &TDateTimePicker::SetDateFormat>(
              "DateFormat", 0, nullptr, kDateFormatNames, 2),
          PublishedProp<&TDateTimePicker::DateTime, &TDateTimePicker::SetDateTime>("DateTime"),
-         PublishedProp<&TDateTimePicker::Kind, &TDateTimePicker::SetKind>("Kind", 0, nullptr, kKindNames, 2),
-         PublishedProp<&TDateTimePicker::ShowCheckbox, &TDateTimePicker::SetShowCheckbox>("ShowCheckbox", 0)}};
+         PublishedProp<&TDateTimePicker::Kind, &TDateTimePicker::SetKind>("Kind", 0, nullptr,
+                                                                          kKindNames, 2),
+         PublishedProp<&TDateTimePicker::ShowCheckbox, &TDateTimePicker::SetShowCheckbox>(
+             "ShowCheckbox", 0)}};
     return t;
 }
 
@@ -1021,10 +1069,18 @@ void TDateTimePicker::SetDateTime(TDateTime v) {
     Invalidate();
     Change();
 }
-TDateTime TDateTimePicker::Date() const { return std::floor(dateTime_); }
-void TDateTimePicker::SetDate(TDateTime v) { SetDateTime(std::floor(v) + Time()); }
-TDateTime TDateTimePicker::Time() const { return dateTime_ - std::floor(dateTime_); }
-void TDateTimePicker::SetTime(TDateTime v) { SetDateTime(Date() + (v - std::floor(v))); }
+TDateTime TDateTimePicker::Date() const {
+    return std::floor(dateTime_);
+}
+void TDateTimePicker::SetDate(TDateTime v) {
+    SetDateTime(std::floor(v) + Time());
+}
+TDateTime TDateTimePicker::Time() const {
+    return dateTime_ - std::floor(dateTime_);
+}
+void TDateTimePicker::SetTime(TDateTime v) {
+    SetDateTime(Date() + (v - std::floor(v)));
+}
 void TDateTimePicker::SetKind(TDateTimeKind v) {
     kind_ = v;
     Invalidate();
@@ -1099,7 +1155,8 @@ void TDateTimePicker::PaintWindow(HDC DC) {
     TRect inner = rr;
     int x = inner.Left + 2;
     if (showCheckbox_) {
-        RECT box{x, inner.Top + (inner.Height() - 13) / 2, x + 13, inner.Top + (inner.Height() - 13) / 2 + 13};
+        RECT box{x, inner.Top + (inner.Height() - 13) / 2, x + 13,
+                 inner.Top + (inner.Height() - 13) / 2 + 13};
         DrawFrameControl(DC, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (checked_ ? DFCS_CHECKED : 0));
         x += 16;
     }
@@ -1115,7 +1172,8 @@ void TDateTimePicker::PaintWindow(HDC DC) {
         f.SetColor(clHighlightText);
         DrawControlText(DC, &f, DisplayText(), t, DT_LEFT | DT_VCENTER | DT_SINGLELINE, enabled);
     } else {
-        DrawControlText(DC, font_.get(), DisplayText(), t, DT_LEFT | DT_VCENTER | DT_SINGLELINE, enabled);
+        DrawControlText(DC, font_.get(), DisplayText(), t, DT_LEFT | DT_VCENTER | DT_SINGLELINE,
+                        enabled);
     }
 }
 
@@ -1131,7 +1189,8 @@ const TPropTable& TTabSheet::StaticPropTable() {
 }
 
 TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) {
-    controlStyle_ = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+    controlStyle_ = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption,
+                     csDoubleClicks};
     align_ = alClient;
     visible_ = false;
 }
@@ -1148,8 +1207,10 @@ void TTabSheet::SetPageControl(TPageControl* v) {
 }
 
 void TTabSheet::SetParentComponent(TComponent* Value) {
-    if (auto* pc = dynamic_cast<TPageControl*>(Value)) SetPageControl(pc);
-    else TWinControl::SetParentComponent(Value);
+    if (auto* pc = dynamic_cast<TPageControl*>(Value))
+        SetPageControl(pc);
+    else
+        TWinControl::SetParentComponent(Value);
 }
 
 int TTabSheet::PageIndex() const {
@@ -1190,7 +1251,9 @@ void TTabSheet::SetTabVisible(bool v) {
     }
 }
 
-void TTabSheet::PaintWindow(HDC DC) { FillColor(DC, GetClientRect(), color_); }
+void TTabSheet::PaintWindow(HDC DC) {
+    FillColor(DC, GetClientRect(), color_);
+}
 
 const TMessageTable& TTabSheet::ClassMessages() {
     static const TMessageTable table(&TWinControl::ClassMessages(),
@@ -1227,8 +1290,10 @@ TPageControl::~TPageControl() {
 void TPageControl::InsertPage(TTabSheet* Page) {
     pages_.push_back(Page);
     Page->pageControl_ = this;
-    if (!activePage_ && Page->tabVisible_) SetActivePage(Page);
-    else Page->SetVisible(Page == activePage_);
+    if (!activePage_ && Page->tabVisible_)
+        SetActivePage(Page);
+    else
+        Page->SetVisible(Page == activePage_);
     Invalidate();
 }
 
@@ -1244,7 +1309,9 @@ void TPageControl::RemovePage(TTabSheet* Page) {
     Invalidate();
 }
 
-int TPageControl::ActivePageIndex() const { return activePage_ ? activePage_->PageIndex() : -1; }
+int TPageControl::ActivePageIndex() const {
+    return activePage_ ? activePage_->PageIndex() : -1;
+}
 
 void TPageControl::SetActivePageIndex(int v) {
     SetActivePage(v >= 0 && v < PageCount() ? pages_[size_t(v)] : nullptr);
@@ -1271,7 +1338,8 @@ void TPageControl::ChangeActivePage(TTabSheet* Page) {
 }
 
 void TPageControl::ShowControl(TControl* AControl) {
-    if (auto* s = dynamic_cast<TTabSheet*>(AControl); s && s->pageControl_ == this) SetActivePage(s);
+    if (auto* s = dynamic_cast<TTabSheet*>(AControl); s && s->pageControl_ == this)
+        SetActivePage(s);
 }
 
 bool TPageControl::CanChange() {
@@ -1290,7 +1358,8 @@ void TPageControl::SetTabHeight(int v) {
     Invalidate();
 }
 
-TTabSheet* TPageControl::FindNextPage(TTabSheet* CurPage, bool GoForward, bool CheckTabVisible) const {
+TTabSheet* TPageControl::FindNextPage(TTabSheet* CurPage, bool GoForward,
+                                      bool CheckTabVisible) const {
     int n = PageCount();
     if (n == 0) return nullptr;
     auto it = std::find(pages_.begin(), pages_.end(), CurPage);
@@ -1361,7 +1430,9 @@ TRect TPageControl::DisplayRect() const {
     return r;
 }
 
-void TPageControl::AdjustClientRect(TRect& Rect) { Rect = DisplayRect(); }
+void TPageControl::AdjustClientRect(TRect& Rect) {
+    Rect = DisplayRect();
+}
 
 void TPageControl::GetChildren(const TGetChildProc& Proc, TComponent*) const {
     for (TTabSheet* s : pages_) Proc(s);
@@ -1443,8 +1514,8 @@ void TPageControl::PaintWindow(HDC DC) {
         for (TTabSheet* s : pages_)
             if (s->TabIndex() == i) page = s;
         if (page)
-            DrawControlText(DC, font_.get(), page->Caption(), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
-                            IsEnabledChain());
+            DrawControlText(DC, font_.get(), page->Caption(), r,
+                            DT_CENTER | DT_VCENTER | DT_SINGLELINE, IsEnabledChain());
         if (i == active && Focused()) {
             RECT f{r.Left + 3, r.Top + 3, r.Right - 3, r.Bottom - 1};
             DrawFocusRect(DC, &f);
@@ -1457,7 +1528,8 @@ void TPageControl::PaintWindow(HDC DC) {
 const TPropTable& TListColumn::StaticPropTable() {
     static const TPropTable t{
         &TCollectionItem::StaticPropTable(),
-        {PublishedProp<&TListColumn::Alignment, &TListColumn::SetAlignment>("Alignment", 0, nullptr, kAlignNames3, 3),
+        {PublishedProp<&TListColumn::Alignment, &TListColumn::SetAlignment>("Alignment", 0, nullptr,
+                                                                            kAlignNames3, 3),
          PublishedProp<&TListColumn::AutoSize, &TListColumn::SetAutoSize>("AutoSize", 0),
          PublishedProp<&TListColumn::Caption, &TListColumn::SetCaption>("Caption"),
          PublishedProp<&TListColumn::MaxWidth, &TListColumn::SetMaxWidth>("MaxWidth", 0),
@@ -1508,7 +1580,9 @@ void TListColumn::Assign(const TPersistent* Source) {
 TListColumns::TListColumns(TCustomListView* AOwner)
     : TOwnedCollection(AOwner, TListColumn::StaticClass()), owner_(AOwner) {}
 
-void TListColumns::Update(TCollectionItem*) { owner_->ColumnsChanged(); }
+void TListColumns::Update(TCollectionItem*) {
+    owner_->ColumnsChanged();
+}
 
 const TPropTable& TCustomListView::StaticPropTable() {
     static const TPropTable t{
@@ -1516,8 +1590,8 @@ const TPropTable& TCustomListView::StaticPropTable() {
         {PublishedProp<&TCustomListView::Columns, &TCustomListView::SetColumns>("Columns"),
          PublishedProp<&TCustomListView::ShowColumnHeaders, &TCustomListView::SetShowColumnHeaders>(
              "ShowColumnHeaders", 1),
-         PublishedProp<&TCustomListView::ViewStyle, &TCustomListView::SetViewStyle>("ViewStyle", 0, nullptr,
-                                                                                  kViewStyleNames, 4)}};
+         PublishedProp<&TCustomListView::ViewStyle, &TCustomListView::SetViewStyle>(
+             "ViewStyle", 0, nullptr, kViewStyleNames, 4)}};
     return t;
 }
 
@@ -1533,7 +1607,9 @@ TCustomListView::TCustomListView(TComponent* AOwner)
 
 TCustomListView::~TCustomListView() = default;
 
-void TCustomListView::ColumnsChanged() { Invalidate(); }
+void TCustomListView::ColumnsChanged() {
+    Invalidate();
+}
 
 void TCustomListView::SetViewStyle(TViewStyle v) {
     viewStyle_ = v;
@@ -1567,10 +1643,13 @@ void TCustomListView::SetItemIndex(int v) {
     if (OnChange) OnChange(this);
 }
 
-int TCustomListView::RowHeight() const { return FontHeight(font_.get()) + 2; }
+int TCustomListView::RowHeight() const {
+    return FontHeight(font_.get()) + 2;
+}
 
 TListColumn* TCustomListView::ColumnAt(int X, int Y) const {
-    if (viewStyle_ != vsReport || !showColumnHeaders_ || Y < 0 || Y >= RowHeight() + 4) return nullptr;
+    if (viewStyle_ != vsReport || !showColumnHeaders_ || Y < 0 || Y >= RowHeight() + 4)
+        return nullptr;
     int x = 0;
     for (int i = 0; i < columns_->Count(); ++i) {
         TListColumn* c = columns_->Items(i);
@@ -1602,8 +1681,10 @@ void TCustomListView::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 
 void TCustomListView::KeyDown(Word& Key, TShiftState Shift) {
     TWinControl::KeyDown(Key, Shift);
-    if (Key == VK_DOWN && ItemCount() > 0) SetItemIndex(std::min(ItemCount() - 1, itemIndex_ + 1));
-    else if (Key == VK_UP && ItemCount() > 0) SetItemIndex(std::max(0, itemIndex_ - 1));
+    if (Key == VK_DOWN && ItemCount() > 0)
+        SetItemIndex(std::min(ItemCount() - 1, itemIndex_ + 1));
+    else if (Key == VK_UP && ItemCount() > 0)
+        SetItemIndex(std::max(0, itemIndex_ - 1));
 }
 
 const TMessageTable& TCustomListView::ClassMessages() {
@@ -1638,7 +1719,8 @@ void TCustomListView::PaintWindow(HDC DC) {
             FillColor(DC, TRect(r), clBtnFace);
             DrawEdge(DC, &r, EDGE_RAISED, BF_RECT);
             TRect t{x + 4, 0, x + c->Width() - 4, rh + 4};
-            DrawControlText(DC, font_.get(), c->Caption(), t, AlignDT(c->Alignment()) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS,
+            DrawControlText(DC, font_.get(), c->Caption(), t,
+                            AlignDT(c->Alignment()) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS,
                             true);
             x += c->Width();
         }
@@ -1658,15 +1740,20 @@ void TCustomListView::PaintWindow(HDC DC) {
             if (Focused()) f.SetColor(clHighlightText);
         }
         if (!report) {
-            DrawControlText(DC, &f, it.Caption, TRect{2, y, all.Right, y + rh}, DT_LEFT | DT_VCENTER | DT_SINGLELINE, true);
+            DrawControlText(DC, &f, it.Caption, TRect{2, y, all.Right, y + rh},
+                            DT_LEFT | DT_VCENTER | DT_SINGLELINE, true);
             continue;
         }
         int x = 0;
         for (int c = 0; c < columns_->Count(); ++c) {
             TListColumn* col = columns_->Items(c);
-            AnsiString text = c == 0 ? it.Caption : c - 1 < it.SubItems->Count() ? it.SubItems->Strings(c - 1) : AnsiString();
+            AnsiString text = c == 0                         ? it.Caption
+                              : c - 1 < it.SubItems->Count() ? it.SubItems->Strings(c - 1)
+                                                             : AnsiString();
             TRect t{x + 4, y, x + col->Width() - 4, y + rh};
-            DrawControlText(DC, &f, text, t, AlignDT(col->Alignment()) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS, true);
+            DrawControlText(
+                DC, &f, text, t,
+                AlignDT(col->Alignment()) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS, true);
             x += col->Width();
         }
     }
@@ -1677,9 +1764,12 @@ void TCustomListView::PaintWindow(HDC DC) {
 const TPropTable& TStatusPanel::StaticPropTable() {
     static const TPropTable t{
         &TCollectionItem::StaticPropTable(),
-        {PublishedProp<&TStatusPanel::Alignment, &TStatusPanel::SetAlignment>("Alignment", 0, nullptr, kAlignNames3, 3),
-         PublishedProp<&TStatusPanel::Bevel, &TStatusPanel::SetBevel>("Bevel", 1, nullptr, kPanelBevelNames, 3),
-         PublishedProp<&TStatusPanel::Style, &TStatusPanel::SetStyle>("Style", 0, nullptr, kPanelStyleNames, 2),
+        {PublishedProp<&TStatusPanel::Alignment, &TStatusPanel::SetAlignment>(
+             "Alignment", 0, nullptr, kAlignNames3, 3),
+         PublishedProp<&TStatusPanel::Bevel, &TStatusPanel::SetBevel>("Bevel", 1, nullptr,
+                                                                      kPanelBevelNames, 3),
+         PublishedProp<&TStatusPanel::Style, &TStatusPanel::SetStyle>("Style", 0, nullptr,
+                                                                      kPanelStyleNames, 2),
          PublishedProp<&TStatusPanel::Text, &TStatusPanel::SetText>("Text"),
          PublishedProp<&TStatusPanel::Width, &TStatusPanel::SetWidth>("Width", 50)}};
     return t;
@@ -1724,7 +1814,9 @@ void TStatusPanel::Assign(const TPersistent* Source) {
 TStatusPanels::TStatusPanels(TStatusBar* AOwner)
     : TOwnedCollection(AOwner, TStatusPanel::StaticClass()), owner_(AOwner) {}
 
-void TStatusPanels::Update(TCollectionItem*) { owner_->Invalidate(); }
+void TStatusPanels::Update(TCollectionItem*) {
+    owner_->Invalidate();
+}
 
 const TPropTable& TStatusBar::StaticPropTable() {
     static const TPropTable t{
@@ -1737,7 +1829,9 @@ const TPropTable& TStatusBar::StaticPropTable() {
 }
 
 TStatusBar::TStatusBar(TComponent* AOwner)
-    : TWinControl(AOwner), panels_(std::make_unique<TStatusPanels>(this)), canvas_(std::make_unique<TCanvas>()) {
+    : TWinControl(AOwner),
+      panels_(std::make_unique<TStatusPanels>(this)),
+      canvas_(std::make_unique<TCanvas>()) {
     controlStyle_ = {csCaptureMouse, csClickEvents, csDoubleClicks, csOpaque};
     panels_->SetPropName("Panels");
     color_ = clBtnFace;
@@ -1780,8 +1874,10 @@ int TStatusBar::PanelAt(int X, int Y) const {
 }
 
 void TStatusBar::DrawPanel(TStatusPanel* Panel, const TRect& Rect) {
-    if (OnDrawPanel) OnDrawPanel(this, Panel, Rect);
-    else canvas_->FillRect(Rect);
+    if (OnDrawPanel)
+        OnDrawPanel(this, Panel, Rect);
+    else
+        canvas_->FillRect(Rect);
 }
 
 void TStatusBar::PaintWindow(HDC DC) {
@@ -1801,7 +1897,8 @@ void TStatusBar::PaintWindow(HDC DC) {
         RECT r = PanelRect(i);
         if (r.Right <= r.Left) continue;
         if (p->Bevel() != pbNone)
-            DrawEdge(DC, &r, p->Bevel() == pbLowered ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
+            DrawEdge(DC, &r, p->Bevel() == pbLowered ? BDR_SUNKENOUTER : BDR_RAISEDINNER,
+                     BF_RECT | BF_ADJUST);
         else
             r = RECT{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
         if (p->Style() == psOwnerDraw) {
@@ -1815,7 +1912,8 @@ void TStatusBar::PaintWindow(HDC DC) {
         TRect t = r;
         t.Left += 2;
         t.Right -= 2;
-        DrawControlText(DC, font_.get(), p->Text(), t, AlignDT(p->Alignment()) | flags, IsEnabledChain());
+        DrawControlText(DC, font_.get(), p->Text(), t, AlignDT(p->Alignment()) | flags,
+                        IsEnabledChain());
     }
 }
 
@@ -1824,8 +1922,10 @@ void TStatusBar::PaintWindow(HDC DC) {
 const TPropTable& THeaderSection::StaticPropTable() {
     static const TPropTable t{
         &TCollectionItem::StaticPropTable(),
-        {PublishedProp<&THeaderSection::Alignment, &THeaderSection::SetAlignment>("Alignment", 0, nullptr, kAlignNames3, 3),
-         PublishedProp<&THeaderSection::AllowClick, &THeaderSection::SetAllowClick>("AllowClick", 1),
+        {PublishedProp<&THeaderSection::Alignment, &THeaderSection::SetAlignment>(
+             "Alignment", 0, nullptr, kAlignNames3, 3),
+         PublishedProp<&THeaderSection::AllowClick, &THeaderSection::SetAllowClick>("AllowClick",
+                                                                                    1),
          PublishedProp<&THeaderSection::MaxWidth, &THeaderSection::SetMaxWidth>("MaxWidth", 10000),
          PublishedProp<&THeaderSection::MinWidth, &THeaderSection::SetMinWidth>("MinWidth", 0),
          PublishedProp<&THeaderSection::Text, &THeaderSection::SetText>("Text"),
@@ -1861,7 +1961,8 @@ void THeaderSection::SetAlignment(TAlignment v) {
 int THeaderSection::Left() const {
     int x = 0;
     if (!Collection()) return 0;
-    for (int i = 0; i < Index(); ++i) x += static_cast<THeaderSection*>(Collection()->Items(i))->width_;
+    for (int i = 0; i < Index(); ++i)
+        x += static_cast<THeaderSection*>(Collection()->Items(i))->width_;
     return x;
 }
 void THeaderSection::Assign(const TPersistent* Source) {
@@ -1881,7 +1982,9 @@ void THeaderSection::Assign(const TPersistent* Source) {
 THeaderSections::THeaderSections(THeaderControl* AOwner)
     : TOwnedCollection(AOwner, THeaderSection::StaticClass()), owner_(AOwner) {}
 
-void THeaderSections::Update(TCollectionItem*) { owner_->Invalidate(); }
+void THeaderSections::Update(TCollectionItem*) {
+    owner_->Invalidate();
+}
 
 const TPropTable& THeaderControl::StaticPropTable() {
     static const TPropTable t{
@@ -1925,7 +2028,8 @@ void THeaderControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
             tracking_ = d;
             trackStart_ = X;
             trackWidth_ = sections_->Items(d)->Width();
-            if (OnSectionTrack) OnSectionTrack(this, sections_->Items(d), trackWidth_, tsTrackBegin);
+            if (OnSectionTrack)
+                OnSectionTrack(this, sections_->Items(d), trackWidth_, tsTrackBegin);
         } else {
             pressed_ = SectionAt(X);
             Invalidate();
@@ -2000,7 +2104,8 @@ void THeaderControl::PaintWindow(HDC DC) {
         RECT r{x, 0, x + s->Width(), height_};
         DrawEdge(DC, &r, i == pressed_ ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
         TRect t{x + 4, 0, x + s->Width() - 4, height_};
-        DrawControlText(DC, font_.get(), s->Text(), t, AlignDT(s->Alignment()) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS,
+        DrawControlText(DC, font_.get(), s->Text(), t,
+                        AlignDT(s->Alignment()) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS,
                         IsEnabledChain());
         x += s->Width();
     }

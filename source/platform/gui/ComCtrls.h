@@ -40,27 +40,27 @@ void InitCommonControls();
 // ---- tooltip ------------------------------------------------------------------------
 
 inline constexpr const char* TOOLTIPS_CLASS = "tooltips_class32";
-constexpr DWORD TTS_ALWAYSTIP = 0x01, TTS_NOPREFIX = 0x02, TTS_NOANIMATE = 0x10,
-                TTS_NOFADE = 0x20, TTS_BALLOON = 0x40, TTS_CLOSE = 0x80;
+constexpr DWORD TTS_ALWAYSTIP = 0x01, TTS_NOPREFIX = 0x02, TTS_NOANIMATE = 0x10, TTS_NOFADE = 0x20,
+                TTS_BALLOON = 0x40, TTS_CLOSE = 0x80;
 constexpr UINT TTF_IDISHWND = 0x0001, TTF_CENTERTIP = 0x0002, TTF_RTLREADING = 0x0004,
                TTF_SUBCLASS = 0x0010, TTF_TRACK = 0x0020, TTF_ABSOLUTE = 0x0080,
                TTF_TRANSPARENT = 0x0100, TTF_PARSELINKS = 0x1000;
 constexpr WPARAM TTDT_AUTOMATIC = 0, TTDT_RESHOW = 1, TTDT_AUTOPOP = 2, TTDT_INITIAL = 3;
-constexpr WPARAM TTI_NONE = 0, TTI_INFO = 1, TTI_WARNING = 2, TTI_ERROR = 3,
-                 TTI_INFO_LARGE = 4, TTI_WARNING_LARGE = 5, TTI_ERROR_LARGE = 6;
+constexpr WPARAM TTI_NONE = 0, TTI_INFO = 1, TTI_WARNING = 2, TTI_ERROR = 3, TTI_INFO_LARGE = 4,
+                 TTI_WARNING_LARGE = 5, TTI_ERROR_LARGE = 6;
 constexpr UINT TTM_ACTIVATE = WM_USER + 1, TTM_SETDELAYTIME = WM_USER + 3,
-               TTM_ADDTOOL = WM_USER + 4, TTM_DELTOOL = WM_USER + 5,
-               TTM_NEWTOOLRECT = WM_USER + 6, TTM_RELAYEVENT = WM_USER + 7,
-               TTM_GETTOOLINFO = WM_USER + 8, TTM_SETTOOLINFO = WM_USER + 9,
-               TTM_GETTEXT = WM_USER + 11, TTM_UPDATETIPTEXT = WM_USER + 12,
-               TTM_GETTOOLCOUNT = WM_USER + 13, TTM_GETCURRENTTOOL = WM_USER + 15,
-               TTM_TRACKACTIVATE = WM_USER + 17, TTM_TRACKPOSITION = WM_USER + 18,
-               TTM_SETTIPBKCOLOR = WM_USER + 19, TTM_SETTIPTEXTCOLOR = WM_USER + 20,
-               TTM_GETDELAYTIME = WM_USER + 21, TTM_GETTIPBKCOLOR = WM_USER + 22,
-               TTM_GETTIPTEXTCOLOR = WM_USER + 23, TTM_SETMAXTIPWIDTH = WM_USER + 24,
-               TTM_GETMAXTIPWIDTH = WM_USER + 25, TTM_SETMARGIN = WM_USER + 26,
-               TTM_GETMARGIN = WM_USER + 27, TTM_POP = WM_USER + 28, TTM_UPDATE = WM_USER + 29,
-               TTM_SETTITLE = WM_USER + 32, TTM_POPUP = WM_USER + 34, TTM_GETTITLE = WM_USER + 35;
+               TTM_ADDTOOL = WM_USER + 4, TTM_DELTOOL = WM_USER + 5, TTM_NEWTOOLRECT = WM_USER + 6,
+               TTM_RELAYEVENT = WM_USER + 7, TTM_GETTOOLINFO = WM_USER + 8,
+               TTM_SETTOOLINFO = WM_USER + 9, TTM_GETTEXT = WM_USER + 11,
+               TTM_UPDATETIPTEXT = WM_USER + 12, TTM_GETTOOLCOUNT = WM_USER + 13,
+               TTM_GETCURRENTTOOL = WM_USER + 15, TTM_TRACKACTIVATE = WM_USER + 17,
+               TTM_TRACKPOSITION = WM_USER + 18, TTM_SETTIPBKCOLOR = WM_USER + 19,
+               TTM_SETTIPTEXTCOLOR = WM_USER + 20, TTM_GETDELAYTIME = WM_USER + 21,
+               TTM_GETTIPBKCOLOR = WM_USER + 22, TTM_GETTIPTEXTCOLOR = WM_USER + 23,
+               TTM_SETMAXTIPWIDTH = WM_USER + 24, TTM_GETMAXTIPWIDTH = WM_USER + 25,
+               TTM_SETMARGIN = WM_USER + 26, TTM_GETMARGIN = WM_USER + 27, TTM_POP = WM_USER + 28,
+               TTM_UPDATE = WM_USER + 29, TTM_SETTITLE = WM_USER + 32, TTM_POPUP = WM_USER + 34,
+               TTM_GETTITLE = WM_USER + 35;
 // The notifications (NMHDR.code).
 constexpr UINT TTN_GETDISPINFO = UINT(-520), TTN_SHOW = UINT(-521), TTN_POP = UINT(-522),
                TTN_LINKCLICK = UINT(-523);
@@ -105,10 +105,10 @@ constexpr DWORD UDS_WRAP = 0x0001, UDS_SETBUDDYINT = 0x0002, UDS_ALIGNRIGHT = 0x
                 UDS_ALIGNLEFT = 0x0008, UDS_AUTOBUDDY = 0x0010, UDS_ARROWKEYS = 0x0020,
                 UDS_HORZ = 0x0040, UDS_NOTHOUSANDS = 0x0080, UDS_HOTTRACK = 0x0100;
 constexpr UINT UDM_SETRANGE = WM_USER + 101, UDM_GETRANGE = WM_USER + 102,
-               UDM_SETPOS = WM_USER + 103, UDM_GETPOS = WM_USER + 104,
-               UDM_SETBUDDY = WM_USER + 105, UDM_GETBUDDY = WM_USER + 106,
-               UDM_SETRANGE32 = WM_USER + 111, UDM_GETRANGE32 = WM_USER + 112,
-               UDM_SETPOS32 = WM_USER + 113, UDM_GETPOS32 = WM_USER + 114;
+               UDM_SETPOS = WM_USER + 103, UDM_GETPOS = WM_USER + 104, UDM_SETBUDDY = WM_USER + 105,
+               UDM_GETBUDDY = WM_USER + 106, UDM_SETRANGE32 = WM_USER + 111,
+               UDM_GETRANGE32 = WM_USER + 112, UDM_SETPOS32 = WM_USER + 113,
+               UDM_GETPOS32 = WM_USER + 114;
 constexpr UINT UDN_DELTAPOS = UINT(-722);
 struct NMUPDOWN {
     NMHDR hdr;
@@ -336,7 +336,9 @@ public:
     void Assign(const TPersistent* Source) override;
 
 protected:
-    AnsiString GetDisplayName() const override { return caption_.empty() ? TCollectionItem::GetDisplayName() : caption_; }
+    AnsiString GetDisplayName() const override {
+        return caption_.empty() ? TCollectionItem::GetDisplayName() : caption_;
+    }
 
 private:
     AnsiString caption_;
@@ -350,7 +352,9 @@ public:
     ZV_CLASS(TListColumns, TOwnedCollection)
     explicit TListColumns(TCustomListView* AOwner);
     TListColumn* Add() { return static_cast<TListColumn*>(TCollection::Add()); }
-    TListColumn* Items(int Index) const { return static_cast<TListColumn*>(TCollection::Items(Index)); }
+    TListColumn* Items(int Index) const {
+        return static_cast<TListColumn*>(TCollection::Items(Index));
+    }
     TCustomListView* ListView() const { return owner_; }
 
 protected:
@@ -451,7 +455,9 @@ public:
     void Assign(const TPersistent* Source) override;
 
 protected:
-    AnsiString GetDisplayName() const override { return text_.empty() ? TCollectionItem::GetDisplayName() : text_; }
+    AnsiString GetDisplayName() const override {
+        return text_.empty() ? TCollectionItem::GetDisplayName() : text_;
+    }
 
 private:
     AnsiString text_;
@@ -466,7 +472,9 @@ public:
     ZV_CLASS(TStatusPanels, TOwnedCollection)
     explicit TStatusPanels(TStatusBar* AOwner);
     TStatusPanel* Add() { return static_cast<TStatusPanel*>(TCollection::Add()); }
-    TStatusPanel* Items(int Index) const { return static_cast<TStatusPanel*>(TCollection::Items(Index)); }
+    TStatusPanel* Items(int Index) const {
+        return static_cast<TStatusPanel*>(TCollection::Items(Index));
+    }
 
 protected:
     void Update(TCollectionItem* Item) override;
@@ -475,8 +483,8 @@ private:
     TStatusBar* owner_;
 };
 
-using TDrawPanelEvent = std::function<void(TStatusBar* StatusBar, TStatusPanel* Panel,
-                                           const TRect& Rect)>;
+using TDrawPanelEvent =
+    std::function<void(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect)>;
 
 // Panels side by side along the bottom of the form (the last one takes the rest of the
 // width), or one simple text when SimplePanel.
@@ -540,7 +548,9 @@ public:
     void Assign(const TPersistent* Source) override;
 
 protected:
-    AnsiString GetDisplayName() const override { return text_.empty() ? TCollectionItem::GetDisplayName() : text_; }
+    AnsiString GetDisplayName() const override {
+        return text_.empty() ? TCollectionItem::GetDisplayName() : text_;
+    }
 
 private:
     AnsiString text_;
@@ -554,7 +564,9 @@ public:
     ZV_CLASS(THeaderSections, TOwnedCollection)
     explicit THeaderSections(THeaderControl* AOwner);
     THeaderSection* Add() { return static_cast<THeaderSection*>(TCollection::Add()); }
-    THeaderSection* Items(int Index) const { return static_cast<THeaderSection*>(TCollection::Items(Index)); }
+    THeaderSection* Items(int Index) const {
+        return static_cast<THeaderSection*>(TCollection::Items(Index));
+    }
 
 protected:
     void Update(TCollectionItem* Item) override;
@@ -565,9 +577,10 @@ private:
 
 enum class TSectionTrackState { tsTrackBegin, tsTrackMove, tsTrackEnd };
 using enum TSectionTrackState;
-using TSectionNotifyEvent = std::function<void(THeaderControl* HeaderControl, THeaderSection* Section)>;
-using TSectionTrackEvent = std::function<void(THeaderControl* HeaderControl, THeaderSection* Section,
-                                              int Width, TSectionTrackState State)>;
+using TSectionNotifyEvent =
+    std::function<void(THeaderControl* HeaderControl, THeaderSection* Section)>;
+using TSectionTrackEvent = std::function<void(
+    THeaderControl* HeaderControl, THeaderSection* Section, int Width, TSectionTrackState State)>;
 
 // Sections side by side; a click on a section calls OnSectionClick; dragging the divider at a
 // section's right edge (3 pixels either side) resizes it within its limits, calling

@@ -26,7 +26,9 @@ void SetCaptureControl(TControl* Control) {
     SetCapture(w->Handle());
 }
 
-bool IsMouseMsg(UINT m) { return m >= WM_MOUSEFIRST && m <= WM_MOUSELAST; }
+bool IsMouseMsg(UINT m) {
+    return m >= WM_MOUSEFIRST && m <= WM_MOUSELAST;
+}
 
 }  // namespace
 
@@ -65,7 +67,9 @@ TShiftState KeysToShiftState(WPARAM Keys) {
 namespace {
 const char* const kFontStyleNames[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
 const char* const kFontPitchNames[] = {"fpDefault", "fpVariable", "fpFixed"};
-bool NeverStoredSize(const TObject*) { return false; }
+bool NeverStoredSize(const TObject*) {
+    return false;
+}
 }  // namespace
 
 const TPropTable& TFont::StaticPropTable() {
@@ -86,10 +90,13 @@ const TPropTable& TFont::StaticPropTable() {
 const TPropTable& TSizeConstraints::StaticPropTable() {
     static const TPropTable t{
         &TPersistent::StaticPropTable(),
-        {PublishedProp<&TSizeConstraints::MaxHeight, &TSizeConstraints::SetMaxHeight>("MaxHeight", 0),
+        {PublishedProp<&TSizeConstraints::MaxHeight, &TSizeConstraints::SetMaxHeight>("MaxHeight",
+                                                                                      0),
          PublishedProp<&TSizeConstraints::MaxWidth, &TSizeConstraints::SetMaxWidth>("MaxWidth", 0),
-         PublishedProp<&TSizeConstraints::MinHeight, &TSizeConstraints::SetMinHeight>("MinHeight", 0),
-         PublishedProp<&TSizeConstraints::MinWidth, &TSizeConstraints::SetMinWidth>("MinWidth", 0)}};
+         PublishedProp<&TSizeConstraints::MinHeight, &TSizeConstraints::SetMinHeight>("MinHeight",
+                                                                                      0),
+         PublishedProp<&TSizeConstraints::MinWidth, &TSizeConstraints::SetMinWidth>("MinWidth",
+                                                                                    0)}};
     return t;
 }
 
@@ -129,8 +136,9 @@ void TSizeConstraints::Assign(const TPersistent* Source) {
     TPersistent::Assign(Source);
 }
 void TSizeConstraints::Changed() {
-    if (control_) control_->SetBounds(control_->Left(), control_->Top(), control_->Width(),
-                                      control_->Height());
+    if (control_)
+        control_->SetBounds(control_->Left(), control_->Top(), control_->Width(),
+                            control_->Height());
     if (OnChange) OnChange(this);
 }
 
@@ -139,9 +147,15 @@ void TSizeConstraints::Changed() {
 namespace {
 const char* const kAlignNames[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
 const char* const kAnchorNames[] = {"akLeft", "akTop", "akRight", "akBottom"};
-bool StoreColor(const TObject* o) { return !static_cast<const TControl*>(o)->ParentColor(); }
-bool StoreFont(const TObject* o) { return !static_cast<const TControl*>(o)->ParentFont(); }
-bool StoreShowHint(const TObject* o) { return !static_cast<const TControl*>(o)->ParentShowHint(); }
+bool StoreColor(const TObject* o) {
+    return !static_cast<const TControl*>(o)->ParentColor();
+}
+bool StoreFont(const TObject* o) {
+    return !static_cast<const TControl*>(o)->ParentFont();
+}
+bool StoreShowHint(const TObject* o) {
+    return !static_cast<const TControl*>(o)->ParentShowHint();
+}
 }  // namespace
 
 const TPropTable& TControl::StaticPropTable() {
@@ -163,7 +177,8 @@ const TPropTable& TControl::StaticPropTable() {
          PublishedProp<&TControl::Hint, &TControl::SetHint>("Hint"),
          PublishedProp<&TControl::ShowHint, &TControl::SetShowHint>("ShowHint", NoDefault,
                                                                     &StoreShowHint),
-         PublishedProp<&TControl::ParentShowHint, &TControl::SetParentShowHint>("ParentShowHint", 1),
+         PublishedProp<&TControl::ParentShowHint, &TControl::SetParentShowHint>("ParentShowHint",
+                                                                                1),
          PublishedProp<&TControl::Cursor, &TControl::SetCursor>("Cursor", 0),
          PublishedProp<&TControl::PopupMenu, &TControl::SetPopupMenu>("PopupMenu"),
          PublishedProp<&TControl::Enabled, &TControl::SetEnabled>("Enabled", 1),
@@ -217,24 +232,24 @@ void TControl::Dispatch(TMessage& Message) {
 
 void TControl::DefaultHandler(TMessage& Message) {
     switch (Message.Msg) {
-    case WM_GETTEXT: {
-        char* buf = reinterpret_cast<char*>(Message.LParam);
-        if (!buf || Message.WParam == 0) return;
-        size_t n = std::min<size_t>(text_.size(), Message.WParam - 1);
-        std::copy(text_.begin(), text_.begin() + long(n), buf);
-        buf[n] = 0;
-        Message.Result = LRESULT(n);
-        return;
-    }
-    case WM_GETTEXTLENGTH:
-        Message.Result = LRESULT(text_.size());
-        return;
-    case WM_SETTEXT:
-        text_ = Message.LParam ? reinterpret_cast<const char*>(Message.LParam) : "";
-        Message.Result = 1;
-        return;
-    default:
-        Message.Result = 0;
+        case WM_GETTEXT: {
+            char* buf = reinterpret_cast<char*>(Message.LParam);
+            if (!buf || Message.WParam == 0) return;
+            size_t n = std::min<size_t>(text_.size(), Message.WParam - 1);
+            std::copy(text_.begin(), text_.begin() + long(n), buf);
+            buf[n] = 0;
+            Message.Result = LRESULT(n);
+            return;
+        }
+        case WM_GETTEXTLENGTH:
+            Message.Result = LRESULT(text_.size());
+            return;
+        case WM_SETTEXT:
+            text_ = Message.LParam ? reinterpret_cast<const char*>(Message.LParam) : "";
+            Message.Result = 1;
+            return;
+        default:
+            Message.Result = 0;
     }
 }
 
@@ -402,7 +417,9 @@ void TControl::SetParent(TWinControl* AParent) {
     }
 }
 
-TComponent* TControl::GetParentComponent() const { return parent_; }
+TComponent* TControl::GetParentComponent() const {
+    return parent_;
+}
 
 void TControl::SetParentComponent(TComponent* Value) {
     if (auto* w = dynamic_cast<TWinControl*>(Value)) SetParent(w);
@@ -457,10 +474,16 @@ void TControl::UpdateAnchorRules() {
     }
 }
 
-TRect TControl::GetClientRect() const { return {0, 0, width_, height_}; }
+TRect TControl::GetClientRect() const {
+    return {0, 0, width_, height_};
+}
 
-void TControl::SetClientWidth(int v) { SetWidth(width_ - ClientWidth() + v); }
-void TControl::SetClientHeight(int v) { SetHeight(height_ - ClientHeight() + v); }
+void TControl::SetClientWidth(int v) {
+    SetWidth(width_ - ClientWidth() + v);
+}
+void TControl::SetClientHeight(int v) {
+    SetHeight(height_ - ClientHeight() + v);
+}
 
 TPoint TControl::GetClientOrigin() const {
     if (!parent_) return {left_, top_};
@@ -522,7 +545,9 @@ void TControl::Show() {
     SetVisible(true);
 }
 
-void TControl::Hide() { SetVisible(false); }
+void TControl::Hide() {
+    SetVisible(false);
+}
 
 void TControl::SetEnabled(bool v) {
     if (enabled_ == v) return;
@@ -536,7 +561,9 @@ bool TControl::IsEnabledChain() const {
     return true;
 }
 
-bool TControl::MouseCapture() const { return gCaptureControl == this; }
+bool TControl::MouseCapture() const {
+    return gCaptureControl == this;
+}
 
 void TControl::SetMouseCapture(bool v) {
     if (MouseCapture() == v) return;
@@ -620,7 +647,9 @@ void TControl::InvalidateControl(bool IsVisible, bool) {
     InvalidateRect(parent_->WindowHandle(), &r, !controlStyle_.Contains(csOpaque));
 }
 
-void TControl::Invalidate() { InvalidateControl(visible_, controlStyle_.Contains(csOpaque)); }
+void TControl::Invalidate() {
+    InvalidateControl(visible_, controlStyle_.Contains(csOpaque));
+}
 
 void TControl::Repaint() {
     Invalidate();
@@ -694,7 +723,9 @@ TWinControl* TWinControl::FromHandle(HWND Wnd) {
     return static_cast<TWinControl*>(GetProp(Wnd, kControlProp));
 }
 
-TWinControl* FindControl(HWND Wnd) { return Wnd ? TWinControl::FromHandle(Wnd) : nullptr; }
+TWinControl* FindControl(HWND Wnd) {
+    return Wnd ? TWinControl::FromHandle(Wnd) : nullptr;
+}
 
 HWND TWinControl::Handle() {
     if (!handle_) {
@@ -811,34 +842,34 @@ void TWinControl::RecreateWnd() {
 
 void TWinControl::WndProc(TMessage& Message) {
     switch (Message.Msg) {
-    case WM_SETFOCUS: {
-        TCustomForm* form = GetParentForm(this);
-        if (form && form != this && !form->SetFocusedControl(this)) return;
-        break;
-    }
-    case WM_KILLFOCUS:
-        if (controlState_.Contains(csFocusing)) return;
-        break;
-    default:
-        if (IsMouseMsg(Message.Msg) && Message.Msg != WM_MOUSEWHEEL) {
-            // Mouse messages over a graphic child (or held by one) go to it.
-            TControl* target = nullptr;
-            TPoint p = LParamToPoint(Message.LParam);
-            if (gCaptureControl && gCaptureControl->Parent() == this &&
-                !dynamic_cast<TWinControl*>(gCaptureControl)) {
-                target = gCaptureControl;
-            } else if (!gCaptureControl || gCaptureControl == this) {
-                TControl* c = ControlAtPos(p, false);
-                if (c && !dynamic_cast<TWinControl*>(c)) target = c;
-            }
-            if (target) {
-                TMessage m = Message;
-                m.LParam = MAKELPARAM(p.X - target->Left(), p.Y - target->Top());
-                target->Perform(m.Msg, m.WParam, m.LParam);
-                Message.Result = m.Result;
-                return;
-            }
+        case WM_SETFOCUS: {
+            TCustomForm* form = GetParentForm(this);
+            if (form && form != this && !form->SetFocusedControl(this)) return;
+            break;
         }
+        case WM_KILLFOCUS:
+            if (controlState_.Contains(csFocusing)) return;
+            break;
+        default:
+            if (IsMouseMsg(Message.Msg) && Message.Msg != WM_MOUSEWHEEL) {
+                // Mouse messages over a graphic child (or held by one) go to it.
+                TControl* target = nullptr;
+                TPoint p = LParamToPoint(Message.LParam);
+                if (gCaptureControl && gCaptureControl->Parent() == this &&
+                    !dynamic_cast<TWinControl*>(gCaptureControl)) {
+                    target = gCaptureControl;
+                } else if (!gCaptureControl || gCaptureControl == this) {
+                    TControl* c = ControlAtPos(p, false);
+                    if (c && !dynamic_cast<TWinControl*>(c)) target = c;
+                }
+                if (target) {
+                    TMessage m = Message;
+                    m.LParam = MAKELPARAM(p.X - target->Left(), p.Y - target->Top());
+                    target->Perform(m.Msg, m.WParam, m.LParam);
+                    Message.Result = m.Result;
+                    return;
+                }
+            }
     }
     TControl::WndProc(Message);
 }
@@ -848,7 +879,8 @@ void TWinControl::DefaultHandler(TMessage& Message) {
         TControl::DefaultHandler(Message);
         return;
     }
-    Message.Result = CallWindowProc(defWndProc_, handle_, Message.Msg, Message.WParam, Message.LParam);
+    Message.Result =
+        CallWindowProc(defWndProc_, handle_, Message.Msg, Message.WParam, Message.LParam);
 }
 
 AnsiString TWinControl::GetText() const {
@@ -1209,8 +1241,10 @@ void TWinControl::InsertControl(TControl* AControl) {
     Perform(CM_CONTROLLISTCHANGE, WPARAM(reinterpret_cast<uintptr_t>(AControl)), 1);
     AControl->UpdateAnchorRules();
     AControl->RequestAlign();
-    if (auto* w = dynamic_cast<TWinControl*>(AControl)) w->UpdateControlState();
-    else AControl->Invalidate();
+    if (auto* w = dynamic_cast<TWinControl*>(AControl))
+        w->UpdateControlState();
+    else
+        AControl->Invalidate();
 }
 
 void TWinControl::RemoveControl(TControl* AControl) {
@@ -1305,7 +1339,9 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     }
 }
 
-void TWinControl::UpdateBoundsRect(const TRect& r) { TControl::UpdateBoundsRect(r); }
+void TWinControl::UpdateBoundsRect(const TRect& r) {
+    TControl::UpdateBoundsRect(r);
+}
 
 TRect TWinControl::GetClientRect() const {
     // The window is made for the answer, as on the platform, once there is a place for it.
@@ -1326,7 +1362,9 @@ TPoint TWinControl::GetClientOrigin() const {
     return p;
 }
 
-void TWinControl::DisableAlign() { ++alignLevel_; }
+void TWinControl::DisableAlign() {
+    ++alignLevel_;
+}
 
 void TWinControl::EnableAlign() {
     if (--alignLevel_ == 0) {
@@ -1334,7 +1372,9 @@ void TWinControl::EnableAlign() {
     }
 }
 
-void TWinControl::Realign() { AlignControl(nullptr); }
+void TWinControl::Realign() {
+    AlignControl(nullptr);
+}
 
 void TWinControl::AlignControl(TControl* AControl) {
     if (ComponentState().Contains(csDestroying)) return;
@@ -1361,19 +1401,28 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
         TAnchors a = c->Anchors();
         if (a == TAnchors{akLeft, akTop} || c->anchorParentWidth_ == 0) continue;
         const TRect& o = c->anchorRules_;
-        int dw = client.Width() - c->anchorParentWidth_, dh = client.Height() - c->anchorParentHeight_;
+        int dw = client.Width() - c->anchorParentWidth_,
+            dh = client.Height() - c->anchorParentHeight_;
         int l = o.Left, t = o.Top, w = o.Width(), h = o.Height();
         if (a.Contains(akRight)) {
-            if (a.Contains(akLeft)) w += dw;
-            else l += dw;
+            if (a.Contains(akLeft))
+                w += dw;
+            else
+                l += dw;
         } else if (!a.Contains(akLeft)) {
-            l = int((int64_t(o.Left + o.Width() / 2) * client.Width()) / std::max(c->anchorParentWidth_, 1)) - o.Width() / 2;
+            l = int((int64_t(o.Left + o.Width() / 2) * client.Width()) /
+                    std::max(c->anchorParentWidth_, 1)) -
+                o.Width() / 2;
         }
         if (a.Contains(akBottom)) {
-            if (a.Contains(akTop)) h += dh;
-            else t += dh;
+            if (a.Contains(akTop))
+                h += dh;
+            else
+                t += dh;
         } else if (!a.Contains(akTop)) {
-            t = int((int64_t(o.Top + o.Height() / 2) * client.Height()) / std::max(c->anchorParentHeight_, 1)) - o.Height() / 2;
+            t = int((int64_t(o.Top + o.Height() / 2) * client.Height()) /
+                    std::max(c->anchorParentHeight_, 1)) -
+                o.Height() / 2;
         }
         c->scaling_ = true;  // keeps the anchor rules of the original layout
         c->SetBounds(l, t, std::max(w, 0), std::max(h, 0));
@@ -1388,11 +1437,16 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
         auto before = [al, AControl](TControl* x, TControl* y) {
             auto key = [al](TControl* c) {
                 switch (al) {
-                case alTop: return c->Top();
-                case alBottom: return -(c->Top() + c->Height());
-                case alLeft: return c->Left();
-                case alRight: return -(c->Left() + c->Width());
-                default: return 0;
+                    case alTop:
+                        return c->Top();
+                    case alBottom:
+                        return -(c->Top() + c->Height());
+                    case alLeft:
+                        return c->Left();
+                    case alRight:
+                        return -(c->Left() + c->Width());
+                    default:
+                        return 0;
                 }
             };
             int kx = key(x), ky = key(y);
@@ -1403,21 +1457,41 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
         for (TControl* c : list) {
             int l = Rect.Left, t = Rect.Top, w = Rect.Width(), h = Rect.Height();
             switch (al) {
-            case alTop: h = c->Height(); break;
-            case alBottom: h = c->Height(); t = Rect.Bottom - h; break;
-            case alLeft: w = c->Width(); break;
-            case alRight: w = c->Width(); l = Rect.Right - w; break;
-            default: break;
+                case alTop:
+                    h = c->Height();
+                    break;
+                case alBottom:
+                    h = c->Height();
+                    t = Rect.Bottom - h;
+                    break;
+                case alLeft:
+                    w = c->Width();
+                    break;
+                case alRight:
+                    w = c->Width();
+                    l = Rect.Right - w;
+                    break;
+                default:
+                    break;
             }
             c->SetBounds(l, t, std::max(w, 0), std::max(h, 0));
             // Constraints may have refused part of it: the rest of the rectangle follows
             // what the control took.
             switch (al) {
-            case alTop: Rect.Top += c->Height(); break;
-            case alBottom: Rect.Bottom -= c->Height(); break;
-            case alLeft: Rect.Left += c->Width(); break;
-            case alRight: Rect.Right -= c->Width(); break;
-            default: break;
+                case alTop:
+                    Rect.Top += c->Height();
+                    break;
+                case alBottom:
+                    Rect.Bottom -= c->Height();
+                    break;
+                case alLeft:
+                    Rect.Left += c->Width();
+                    break;
+                case alRight:
+                    Rect.Right -= c->Width();
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -1432,7 +1506,9 @@ void TWinControl::ChangeScale(int M, int D) {
 }
 
 void TWinControl::UpdateShowing() {
-    bool show = visible_ && (parent_ ? parent_->Showing() : dynamic_cast<TCustomForm*>(this) == nullptr ? false : visible_);
+    bool show = visible_ && (parent_                                       ? parent_->Showing()
+                             : dynamic_cast<TCustomForm*>(this) == nullptr ? false
+                                                                           : visible_);
     if (show && !handle_) CreateHandle();
     if (show) {
         for (TControl* c : std::vector<TControl*>(controls_))
@@ -1464,8 +1540,10 @@ void TWinControl::SetParent(TWinControl* AParent) {
         throw EInvalidOperation("A control cannot be its own parent's parent");
     if (handle_ && AParent == nullptr) DestroyHandle();
     TControl::SetParent(AParent);
-    if (handle_ && AParent && AParent->HandleAllocated()) ::SetParent(handle_, AParent->Handle());
-    else if (handle_ && AParent) DestroyHandle();
+    if (handle_ && AParent && AParent->HandleAllocated())
+        ::SetParent(handle_, AParent->Handle());
+    else if (handle_ && AParent)
+        DestroyHandle();
 }
 
 bool TWinControl::CanFocus() const {
@@ -1477,12 +1555,16 @@ bool TWinControl::CanFocus() const {
     return true;
 }
 
-bool TWinControl::Focused() const { return handle_ && GetFocus() == handle_; }
+bool TWinControl::Focused() const {
+    return handle_ && GetFocus() == handle_;
+}
 
 void TWinControl::SetFocus() {
     TCustomForm* form = GetParentForm(this);
-    if (form) form->FocusControl(this);
-    else ::SetFocus(Handle());
+    if (form)
+        form->FocusControl(this);
+    else
+        ::SetFocus(Handle());
 }
 
 int TWinControl::TabOrder() const {
@@ -1533,7 +1615,8 @@ TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForwar
         i = GoForward ? (i + 1) % n : (i - 1 + n) % n;
         TWinControl* c = list[size_t(i)];
         if (c == CurControl) break;
-        if ((!CheckTabStop || c->TabStop()) && (!CheckParent || c->parent_ == this) && c->CanFocus())
+        if ((!CheckTabStop || c->TabStop()) && (!CheckParent || c->parent_ == this) &&
+            c->CanFocus())
             return c;
     }
     return nullptr;
@@ -1573,7 +1656,9 @@ void TWinControl::Update() {
     if (handle_) UpdateWindow(handle_);
 }
 
-void TWinControl::SetEnabled(bool v) { TControl::SetEnabled(v); }
+void TWinControl::SetEnabled(bool v) {
+    TControl::SetEnabled(v);
+}
 
 void TWinControl::PaintHandler(TMessage& Message) {
     if (HDC given = reinterpret_cast<HDC>(Message.WParam)) {
@@ -1619,7 +1704,9 @@ TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {
     if (ControlCanvasFactory) canvas_ = ControlCanvasFactory(this);
 }
 
-TGraphicControl::~TGraphicControl() { delete canvas_; }
+TGraphicControl::~TGraphicControl() {
+    delete canvas_;
+}
 
 const TMessageTable& TGraphicControl::ClassMessages() {
     static const TMessageTable table(&TControl::ClassMessages(),
@@ -1639,7 +1726,9 @@ TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {
     if (ControlCanvasFactory) canvas_ = ControlCanvasFactory(this);
 }
 
-TCustomControl::~TCustomControl() { delete canvas_; }
+TCustomControl::~TCustomControl() {
+    delete canvas_;
+}
 
 void TCustomControl::PaintWindow(HDC DC) {
     if (canvas_ && ControlCanvasSetDC) ControlCanvasSetDC(canvas_, DC);

@@ -53,9 +53,13 @@ void TDBLookupListBox::CreateParams(TCreateParams& Params) {
     Params.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
-int TDBLookupListBox::BorderSize() const { return 2 * GetSystemMetrics(SM_CXEDGE); }
+int TDBLookupListBox::BorderSize() const {
+    return 2 * GetSystemMetrics(SM_CXEDGE);
+}
 
-TDataSource* TDBLookupListBox::ListSource() const { return listLink_->DataSource(); }
+TDataSource* TDBLookupListBox::ListSource() const {
+    return listLink_->DataSource();
+}
 
 void TDBLookupListBox::SetListSource(TDataSource* Value) {
     if (Value) Value->FreeNotification(this);
@@ -104,8 +108,9 @@ void TDBLookupListBox::ListLinkActiveChanged() {
             DatabaseErrorFmt(SFieldNotFound, {listFieldName_}, this);
         }
         if (listFields_.empty()) listFields_.push_back(keyField_);
-        listField_ = size_t(listFieldIndex_) < listFields_.size() ? listFields_[size_t(listFieldIndex_)]
-                                                                  : listFields_.front();
+        listField_ = size_t(listFieldIndex_) < listFields_.size()
+                         ? listFields_[size_t(listFieldIndex_)]
+                         : listFields_.front();
         listActive_ = true;
     }
     KeyValueChanged();
@@ -240,21 +245,37 @@ void TDBLookupListBox::KeyDown(Word& Key, TShiftState Shift) {
     if (!CanModify()) return;
     int delta = 0;
     switch (Key) {
-    case VK_UP:
-    case VK_LEFT: delta = -1; break;
-    case VK_DOWN:
-    case VK_RIGHT: delta = 1; break;
-    case VK_PRIOR: delta = 1 - rowCount_; break;
-    case VK_NEXT: delta = rowCount_ - 1; break;
-    case VK_HOME: delta = -INT_MAX; break;
-    case VK_END: delta = INT_MAX; break;
-    default: break;
+        case VK_UP:
+        case VK_LEFT:
+            delta = -1;
+            break;
+        case VK_DOWN:
+        case VK_RIGHT:
+            delta = 1;
+            break;
+        case VK_PRIOR:
+            delta = 1 - rowCount_;
+            break;
+        case VK_NEXT:
+            delta = rowCount_ - 1;
+            break;
+        case VK_HOME:
+            delta = -INT_MAX;
+            break;
+        case VK_END:
+            delta = INT_MAX;
+            break;
+        default:
+            break;
     }
     if (delta == 0) return;
     TDataSet* ds = listLink_->DataSet();
-    if (delta == -INT_MAX) ds->First();
-    else if (delta == INT_MAX) ds->Last();
-    else ds->MoveBy(delta);
+    if (delta == -INT_MAX)
+        ds->First();
+    else if (delta == INT_MAX)
+        ds->Last();
+    else
+        ds->MoveBy(delta);
     SelectCurrent();
 }
 
@@ -332,11 +353,14 @@ void TDBLookupListBox::Paint() {
             r.Right = 0;
             for (size_t j = 0; j < listFields_.size(); ++j) {
                 TField* f = listFields_[j];
-                int w = j + 1 < listFields_.size() ? f->DisplayWidth() * charWidth + 4 : width - r.Right;
+                int w = j + 1 < listFields_.size() ? f->DisplayWidth() * charWidth + 4
+                                                   : width - r.Right;
                 AnsiString s = f->DisplayText();
                 int x = 2;
-                if (f->Alignment() == taRightJustify) x = w - c->TextWidth(s) - 3;
-                else if (f->Alignment() == taCenter) x = (w - c->TextWidth(s)) / 2;
+                if (f->Alignment() == taRightJustify)
+                    x = w - c->TextWidth(s) - 3;
+                else if (f->Alignment() == taCenter)
+                    x = (w - c->TextWidth(s)) / 2;
                 r.Left = r.Right;
                 r.Right += w;
                 c->TextRect(r, r.Left + x, r.Top, s);
@@ -372,7 +396,9 @@ void TPopupDataList::CreateParams(TCreateParams& Params) {
     Params.WindowClassStyle = CS_SAVEBITS;
 }
 
-int TPopupDataList::BorderSize() const { return 2 * GetSystemMetrics(SM_CXBORDER); }
+int TPopupDataList::BorderSize() const {
+    return 2 * GetSystemMetrics(SM_CXBORDER);
+}
 
 const TMessageTable& TPopupDataList::ClassMessages() {
     static const TMessageTable table(

@@ -184,28 +184,28 @@ void TDlgIcon::Paint() {
     c->Pen()->SetColor(clBlack);
     const char* mark = "";
     switch (iconId_) {
-    case IDI_EXCLAMATION:
-        c->Brush()->SetColor(clYellow);
-        c->Polygon({{16, 1}, {31, 29}, {1, 29}});
-        mark = "!";
-        break;
-    case IDI_HAND:
-        c->Brush()->SetColor(clRed);
-        c->Polygon(Circle(16, 16, 14));
-        mark = "X";
-        break;
-    case IDI_ASTERISK:
-        c->Brush()->SetColor(clBlue);
-        c->Polygon(Circle(16, 16, 14));
-        mark = "i";
-        break;
-    case IDI_QUESTION:
-        c->Brush()->SetColor(clBlue);
-        c->Polygon(Circle(16, 16, 14));
-        mark = "?";
-        break;
-    default:
-        return;
+        case IDI_EXCLAMATION:
+            c->Brush()->SetColor(clYellow);
+            c->Polygon({{16, 1}, {31, 29}, {1, 29}});
+            mark = "!";
+            break;
+        case IDI_HAND:
+            c->Brush()->SetColor(clRed);
+            c->Polygon(Circle(16, 16, 14));
+            mark = "X";
+            break;
+        case IDI_ASTERISK:
+            c->Brush()->SetColor(clBlue);
+            c->Polygon(Circle(16, 16, 14));
+            mark = "i";
+            break;
+        case IDI_QUESTION:
+            c->Brush()->SetColor(clBlue);
+            c->Polygon(Circle(16, 16, 14));
+            mark = "?";
+            break;
+        default:
+            return;
     }
     c->Font()->SetName("Arial");
     c->Font()->SetHeight(-18);

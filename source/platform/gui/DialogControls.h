@@ -64,8 +64,7 @@ private:
 };
 
 // The stock icons of the message forms (the IDI_ numbers of the platform).
-constexpr int IDI_HAND = 32513, IDI_QUESTION = 32514, IDI_EXCLAMATION = 32515,
-              IDI_ASTERISK = 32516;
+constexpr int IDI_HAND = 32513, IDI_QUESTION = 32514, IDI_EXCLAMATION = 32515, IDI_ASTERISK = 32516;
 
 class TDlgIcon : public TGraphicControl {
 public:

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "platform/gui/DialogControls.h"
-#include "platform/gui/StdCtrls.h"
 #include "platform/gui/GdiObjects.h"
 #include "platform/gui/Printers.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/os/Clipboard.h"
 #include "platform/os/FileSys.h"
 #include "platform/rtl/CodePage.h"
@@ -48,9 +48,13 @@ TCommonDialogForm::TCommonDialogForm(TCommonDialog* Dialog, const AnsiString& Ca
     cancel->SetBounds(277, 62, 75, 25);
 }
 
-AnsiString TCommonDialogForm::ScriptClassName() const { return dialog_->ClassName(); }
+AnsiString TCommonDialogForm::ScriptClassName() const {
+    return dialog_->ClassName();
+}
 
-void TCommonDialogForm::ShowAnswer(const AnsiString& Text) { answerText_->SetCaption(Text); }
+void TCommonDialogForm::ShowAnswer(const AnsiString& Text) {
+    answerText_->SetCaption(Text);
+}
 
 // ---- TCommonDialog ----
 
@@ -93,7 +97,8 @@ std::vector<TFileFilter> ParseFileFilter(const AnsiString& Filter) {
             pos = Filter.size();
         } else {
             size_t next = Filter.find('|', bar + 1);
-            f.Masks = Filter.substr(bar + 1, next == AnsiString::npos ? AnsiString::npos : next - bar - 1);
+            f.Masks = Filter.substr(bar + 1,
+                                    next == AnsiString::npos ? AnsiString::npos : next - bar - 1);
             pos = next == AnsiString::npos ? Filter.size() : next + 1;
         }
         list.push_back(f);
@@ -109,7 +114,9 @@ AnsiString AppendedExt(AnsiString ext) {
     return ext.substr(0, 3);
 }
 
-bool IsAbsolutePath(const AnsiString& name) { return !name.empty() && IsPathDelimiter(name[0]); }
+bool IsAbsolutePath(const AnsiString& name) {
+    return !name.empty() && IsPathDelimiter(name[0]);
+}
 }  // namespace
 
 TOpenDialog::TOpenDialog(TComponent* AOwner)
@@ -117,8 +124,12 @@ TOpenDialog::TOpenDialog(TComponent* AOwner)
 
 TOpenDialog::~TOpenDialog() = default;
 
-AnsiString TOpenDialog::DefaultTitle() const { return "Открытие"_a; }
-AnsiString TSaveDialog::DefaultTitle() const { return "Сохранение"_a; }
+AnsiString TOpenDialog::DefaultTitle() const {
+    return "Открытие"_a;
+}
+AnsiString TSaveDialog::DefaultTitle() const {
+    return "Сохранение"_a;
+}
 
 bool TOpenDialog::Execute() {
     TOpenDialogForm form(this, title_.empty() ? DefaultTitle() : title_);
@@ -137,8 +148,10 @@ bool TOpenDialog::Execute() {
     for (const AnsiString& n : accepted_) files_->Add(n);
     fileName_ = accepted_.front();
     filterIndex_ = form.FilterIndex;
-    if (form.ReadOnly) options_ << ofReadOnly;
-    else options_ >> ofReadOnly;
+    if (form.ReadOnly)
+        options_ << ofReadOnly;
+    else
+        options_ >> ofReadOnly;
     AnsiString ext = AppendedExt(defaultExt_);
     options_ >> ofExtensionDifferent;
     if (!ext.empty()) {
@@ -183,8 +196,8 @@ bool TOpenDialog::CanAccept(TCommonDialogForm& Form) {
             return false;
         }
         if (IsSave() && options_.Contains(ofOverwritePrompt) && FileExists(full)) {
-            if (MessageDlg(full + " уже существует.\r\nЗаменить его?"_a, mtWarning,
-                           {mbYes, mbNo}, 0) != mrYes) {
+            if (MessageDlg(full + " уже существует.\r\nЗаменить его?"_a, mtWarning, {mbYes, mbNo},
+                           0) != mrYes) {
                 f.SetRefusal("The file is not to be replaced: " + full);
                 return false;
             }
@@ -265,7 +278,9 @@ std::vector<AnsiString> TOpenDialogForm::ListFiles() const {
     return names;
 }
 
-void TOpenDialogForm::Choose(const AnsiString& Name) { Choose(std::vector<AnsiString>{Name}); }
+void TOpenDialogForm::Choose(const AnsiString& Name) {
+    Choose(std::vector<AnsiString>{Name});
+}
 
 void TOpenDialogForm::Choose(const std::vector<AnsiString>& Names) {
     FileNames = Names;
@@ -382,7 +397,8 @@ TPrintDialogForm::TPrintDialogForm(TPrintDialog* Dialog, const AnsiString& Capti
     Copies = std::max(1, Dialog->Copies());
     Collate = Dialog->Collate();
     PrintToFile = Dialog->PrintToFile();
-    ShowAnswer(Printer()->Printers()->Count() > 0 ? Printer()->Printers()->Strings(0) : AnsiString());
+    ShowAnswer(Printer()->Printers()->Count() > 0 ? Printer()->Printers()->Strings(0)
+                                                  : AnsiString());
 }
 
 // ---- Message dialogs ----
@@ -394,14 +410,19 @@ struct TButtonInfo {
     TModalResult Result;
 };
 const TButtonInfo kButtons[] = {
-    {"Yes", SMsgDlgYes, mrYes},          {"No", SMsgDlgNo, mrNo},
-    {"OK", SMsgDlgOK, mrOk},             {"Cancel", SMsgDlgCancel, mrCancel},
-    {"Abort", SMsgDlgAbort, mrAbort},    {"Retry", SMsgDlgRetry, mrRetry},
-    {"Ignore", SMsgDlgIgnore, mrIgnore}, {"All", SMsgDlgAll, mrAll},
-    {"NoToAll", SMsgDlgNoToAll, mrNoToAll}, {"YesToAll", SMsgDlgYesToAll, mrYesToAll},
+    {"Yes", SMsgDlgYes, mrYes},
+    {"No", SMsgDlgNo, mrNo},
+    {"OK", SMsgDlgOK, mrOk},
+    {"Cancel", SMsgDlgCancel, mrCancel},
+    {"Abort", SMsgDlgAbort, mrAbort},
+    {"Retry", SMsgDlgRetry, mrRetry},
+    {"Ignore", SMsgDlgIgnore, mrIgnore},
+    {"All", SMsgDlgAll, mrAll},
+    {"NoToAll", SMsgDlgNoToAll, mrNoToAll},
+    {"YesToAll", SMsgDlgYesToAll, mrYesToAll},
     {"Help", SMsgDlgHelp, mrNone},
 };
-const TMsgDlgBtn kAllButtons[] = {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry,
+const TMsgDlgBtn kAllButtons[] = {mbYes,    mbNo,  mbOK,      mbCancel,   mbAbort, mbRetry,
                                   mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp};
 
 // The layout of the message form, in dialog units of its font.
@@ -420,9 +441,15 @@ TPoint AverageCharSize(HDC dc) {
 }
 }  // namespace
 
-const char* MsgDlgButtonName(TMsgDlgBtn Button) { return kButtons[int(Button)].Name; }
-const char* MsgDlgButtonCaption(TMsgDlgBtn Button) { return kButtons[int(Button)].Caption; }
-TModalResult MsgDlgButtonResult(TMsgDlgBtn Button) { return kButtons[int(Button)].Result; }
+const char* MsgDlgButtonName(TMsgDlgBtn Button) {
+    return kButtons[int(Button)].Name;
+}
+const char* MsgDlgButtonCaption(TMsgDlgBtn Button) {
+    return kButtons[int(Button)].Caption;
+}
+TModalResult MsgDlgButtonResult(TMsgDlgBtn Button) {
+    return kButtons[int(Button)].Result;
+}
 
 TMessageForm::TMessageForm(TComponent* AOwner) : TForm(AOwner) {}
 
@@ -505,7 +532,8 @@ TMessageForm* CreateMessageDialog(const AnsiString& Msg, TMsgDlgType DlgType,
     form->SetClientHeight(iconTextHeight + buttonHeight + vertSpacing + vertMargin * 2);
     form->SetLeft(Screen->Width() / 2 - form->Width() / 2);
     form->SetTop(Screen->Height() / 2 - form->Height() / 2);
-    form->SetCaption(DlgType == mtCustom ? Application->Title() : AnsiString(captions[int(DlgType)]));
+    form->SetCaption(DlgType == mtCustom ? Application->Title()
+                                         : AnsiString(captions[int(DlgType)]));
 
     if (iconId) {
         auto* image = new TDlgIcon(form.get(), iconId);
@@ -543,8 +571,8 @@ TMessageForm* CreateMessageDialog(const AnsiString& Msg, TMsgDlgType DlgType,
     return form.release();
 }
 
-int MessageDlgPos(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
-                  int HelpCtx, int X, int Y) {
+int MessageDlgPos(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx,
+                  int X, int Y) {
     std::unique_ptr<TMessageForm> form(CreateMessageDialog(Msg, DlgType, Buttons));
     form->SetHelpContext(HelpCtx);
     if (X >= 0) form->SetLeft(X);
@@ -557,4 +585,6 @@ int MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Button
     return MessageDlgPos(Msg, DlgType, Buttons, HelpCtx, -1, -1);
 }
 
-void ShowMessage(const AnsiString& Msg) { MessageDlgPos(Msg, mtCustom, {mbOK}, 0, -1, -1); }
+void ShowMessage(const AnsiString& Msg) {
+    MessageDlgPos(Msg, mtCustom, {mbOK}, 0, -1, -1);
+}

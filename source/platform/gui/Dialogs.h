@@ -82,7 +82,10 @@ protected:
     // Shows the form modally (OnShow when it opens, OnClose when it closes); answers
     // whether it was accepted. Accepting asks CanAccept, which may refuse.
     bool RunForm(TCommonDialogForm& Form);
-    virtual bool CanAccept(TCommonDialogForm& Form) { (void)Form; return true; }
+    virtual bool CanAccept(TCommonDialogForm& Form) {
+        (void)Form;
+        return true;
+    }
 
 private:
     bool ctl3D_ = true;
@@ -91,10 +94,26 @@ private:
 };
 
 enum class TOpenOption {
-    ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate,
-    ofAllowMultiSelect, ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt,
-    ofShareAware, ofNoReadOnlyReturn, ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames,
-    ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify, ofEnableSizing
+    ofReadOnly,
+    ofOverwritePrompt,
+    ofHideReadOnly,
+    ofNoChangeDir,
+    ofShowHelp,
+    ofNoValidate,
+    ofAllowMultiSelect,
+    ofExtensionDifferent,
+    ofPathMustExist,
+    ofFileMustExist,
+    ofCreatePrompt,
+    ofShareAware,
+    ofNoReadOnlyReturn,
+    ofNoTestFileCreate,
+    ofNoNetworkButton,
+    ofNoLongNames,
+    ofOldStyleDialog,
+    ofNoDereferenceLinks,
+    ofEnableIncludeNotify,
+    ofEnableSizing
 };
 using enum TOpenOption;
 using TOpenOptions = TSet<TOpenOption>;
@@ -189,9 +208,22 @@ private:
 enum class TFontDialogDevice { fdScreen, fdPrinter, fdBoth };
 using enum TFontDialogDevice;
 enum class TFontDialogOption {
-    fdAnsiOnly, fdTrueTypeOnly, fdEffects, fdFixedPitchOnly, fdForceFontExist, fdNoFaceSel,
-    fdNoOEMFonts, fdNoSimulations, fdNoSizeSel, fdNoStyleSel, fdNoVectorFonts, fdShowHelp,
-    fdWysiwyg, fdLimitSize, fdScalableOnly, fdApplyButton
+    fdAnsiOnly,
+    fdTrueTypeOnly,
+    fdEffects,
+    fdFixedPitchOnly,
+    fdForceFontExist,
+    fdNoFaceSel,
+    fdNoOEMFonts,
+    fdNoSimulations,
+    fdNoSizeSel,
+    fdNoStyleSel,
+    fdNoVectorFonts,
+    fdShowHelp,
+    fdWysiwyg,
+    fdLimitSize,
+    fdScalableOnly,
+    fdApplyButton
 };
 using enum TFontDialogOption;
 using TFontDialogOptions = TSet<TFontDialogOption>;
@@ -247,8 +279,14 @@ private:
 
 enum class TPrintRange { prAllPages, prSelection, prPageNums };
 using enum TPrintRange;
-enum class TPrintDialogOption { poPrintToFile, poPageNums, poSelection, poWarning, poHelp,
-                                poDisablePrintToFile };
+enum class TPrintDialogOption {
+    poPrintToFile,
+    poPageNums,
+    poSelection,
+    poWarning,
+    poHelp,
+    poDisablePrintToFile
+};
 using enum TPrintDialogOption;
 using TPrintDialogOptions = TSet<TPrintDialogOption>;
 
@@ -300,8 +338,19 @@ public:
 // ---- Message dialogs ----
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 using enum TMsgDlgType;
-enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll,
-                        mbNoToAll, mbYesToAll, mbHelp };
+enum class TMsgDlgBtn {
+    mbYes,
+    mbNo,
+    mbOK,
+    mbCancel,
+    mbAbort,
+    mbRetry,
+    mbIgnore,
+    mbAll,
+    mbNoToAll,
+    mbYesToAll,
+    mbHelp
+};
 using enum TMsgDlgBtn;
 using TMsgDlgButtons = TSet<TMsgDlgBtn>;
 inline constexpr TMsgDlgButtons mbYesNoCancel{mbYes, mbNo, mbCancel};
@@ -349,8 +398,8 @@ TMessageForm* CreateMessageDialog(const AnsiString& Msg, TMsgDlgType DlgType,
                                   TMsgDlgButtons Buttons);
 // Shows the form modally at X, Y (centred when both are negative) and frees it; answers
 // the modal result.
-int MessageDlgPos(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
-                  int HelpCtx, int X, int Y);
+int MessageDlgPos(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx,
+                  int X, int Y);
 int MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
 // A custom message with an OK button.
 void ShowMessage(const AnsiString& Msg);

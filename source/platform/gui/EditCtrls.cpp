@@ -7,8 +7,8 @@
 // ---- TCustomEdit ----
 
 namespace {
-const char* const kBorderStyleNames[] = {"bsNone", "bsSingle", "bsSizeable", "bsDialog",
-                                         "bsToolWindow", "bsSizeToolWin"};
+const char* const kBorderStyleNames[] = {"bsNone",   "bsSingle",     "bsSizeable",
+                                         "bsDialog", "bsToolWindow", "bsSizeToolWin"};
 const char* const kCharCaseNames[] = {"ecNormal", "ecUpperCase", "ecLowerCase"};
 const char* const kScrollStyleNames[] = {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"};
 }  // namespace
@@ -21,8 +21,9 @@ const TPropTable& TCustomEdit::StaticPropTable() {
          PublishedProp<&TCustomEdit::BorderStyle, &TCustomEdit::SetBorderStyle>(
              "BorderStyle", 1, nullptr, kBorderStyleNames, 6),
          PublishedProp<&TCustomEdit::CharCase, &TCustomEdit::SetCharCase>("CharCase", 0, nullptr,
-                                                                        kCharCaseNames, 3),
-         PublishedProp<&TCustomEdit::HideSelection, &TCustomEdit::SetHideSelection>("HideSelection", 1),
+                                                                          kCharCaseNames, 3),
+         PublishedProp<&TCustomEdit::HideSelection, &TCustomEdit::SetHideSelection>("HideSelection",
+                                                                                    1),
          PublishedProp<&TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength>("MaxLength", 0),
          PublishedProp<&TCustomEdit::OEMConvert, &TCustomEdit::SetOEMConvert>("OEMConvert", 0),
          PublishedProp<&TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly>("ReadOnly", 0),
@@ -51,8 +52,10 @@ bool TCustomEdit::IsMultiLine() const {
 
 AnsiString TCustomEdit::GetText() const {
     if (!handle_) return text_;
-    AnsiString t(size_t(std::max<LRESULT>(SendMessage(handle_, WM_GETTEXTLENGTH, 0, 0), 0)) + 1, '\0');
-    LRESULT n = SendMessage(handle_, WM_GETTEXT, WPARAM(t.size()), LPARAM(reinterpret_cast<intptr_t>(t.data())));
+    AnsiString t(size_t(std::max<LRESULT>(SendMessage(handle_, WM_GETTEXTLENGTH, 0, 0), 0)) + 1,
+                 '\0');
+    LRESULT n = SendMessage(handle_, WM_GETTEXT, WPARAM(t.size()),
+                            LPARAM(reinterpret_cast<intptr_t>(t.data())));
     t.resize(size_t(std::max<LRESULT>(n, 0)));
     return t;
 }
@@ -63,8 +66,10 @@ void TCustomEdit::CreateParams(TCreateParams& Params) {
     Params.WinClassName = "EDIT";
     Params.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL;
     if (borderStyle_ == bsSingle) {
-        if (ctl3D_) Params.ExStyle |= WS_EX_CLIENTEDGE;
-        else Params.Style |= WS_BORDER;
+        if (ctl3D_)
+            Params.ExStyle |= WS_EX_CLIENTEDGE;
+        else
+            Params.Style |= WS_BORDER;
     }
     if (passwordChar_) Params.Style |= ES_PASSWORD;
     if (readOnly_) Params.Style |= ES_READONLY;
@@ -168,8 +173,10 @@ bool TCustomEdit::Modified() const {
 }
 
 void TCustomEdit::SetModified(bool v) {
-    if (handle_) SendMessage(handle_, EM_SETMODIFY, v ? 1 : 0, 0);
-    else modified_ = v;
+    if (handle_)
+        SendMessage(handle_, EM_SETMODIFY, v ? 1 : 0, 0);
+    else
+        modified_ = v;
 }
 
 bool TCustomEdit::CanUndo() const {
@@ -182,7 +189,9 @@ int TCustomEdit::SelStart() {
     return int(a);
 }
 
-void TCustomEdit::SetSelStart(int v) { SendMessage(Handle(), EM_SETSEL, WPARAM(v), LPARAM(v)); }
+void TCustomEdit::SetSelStart(int v) {
+    SendMessage(Handle(), EM_SETSEL, WPARAM(v), LPARAM(v));
+}
 
 int TCustomEdit::SelLength() {
     DWORD a = 0, b = 0;
@@ -206,7 +215,9 @@ AnsiString TCustomEdit::SelText() {
     return t.substr(a, b - a);
 }
 
-void TCustomEdit::SetSelText(const AnsiString& v) { SetSelTextBuf(v.c_str()); }
+void TCustomEdit::SetSelText(const AnsiString& v) {
+    SetSelTextBuf(v.c_str());
+}
 
 int TCustomEdit::GetSelTextBuf(char* Buffer, int BufSize) {
     if (!Buffer || BufSize <= 0) return 0;
@@ -218,17 +229,34 @@ int TCustomEdit::GetSelTextBuf(char* Buffer, int BufSize) {
 }
 
 void TCustomEdit::SetSelTextBuf(const char* Buffer) {
-    SendMessage(Handle(), EM_REPLACESEL, 0, LPARAM(reinterpret_cast<intptr_t>(Buffer ? Buffer : "")));
+    SendMessage(Handle(), EM_REPLACESEL, 0,
+                LPARAM(reinterpret_cast<intptr_t>(Buffer ? Buffer : "")));
 }
 
-void TCustomEdit::Clear() { SetText(""); }
-void TCustomEdit::ClearSelection() { SendMessage(Handle(), WM_CLEAR, 0, 0); }
-void TCustomEdit::CopyToClipboard() { SendMessage(Handle(), WM_COPY, 0, 0); }
-void TCustomEdit::CutToClipboard() { SendMessage(Handle(), WM_CUT, 0, 0); }
-void TCustomEdit::PasteFromClipboard() { SendMessage(Handle(), WM_PASTE, 0, 0); }
-void TCustomEdit::Undo() { SendMessage(Handle(), EM_UNDO, 0, 0); }
-void TCustomEdit::ClearUndo() { SendMessage(Handle(), EM_EMPTYUNDOBUFFER, 0, 0); }
-void TCustomEdit::SelectAll() { SendMessage(Handle(), EM_SETSEL, 0, LPARAM(-1)); }
+void TCustomEdit::Clear() {
+    SetText("");
+}
+void TCustomEdit::ClearSelection() {
+    SendMessage(Handle(), WM_CLEAR, 0, 0);
+}
+void TCustomEdit::CopyToClipboard() {
+    SendMessage(Handle(), WM_COPY, 0, 0);
+}
+void TCustomEdit::CutToClipboard() {
+    SendMessage(Handle(), WM_CUT, 0, 0);
+}
+void TCustomEdit::PasteFromClipboard() {
+    SendMessage(Handle(), WM_PASTE, 0, 0);
+}
+void TCustomEdit::Undo() {
+    SendMessage(Handle(), EM_UNDO, 0, 0);
+}
+void TCustomEdit::ClearUndo() {
+    SendMessage(Handle(), EM_EMPTYUNDOBUFFER, 0, 0);
+}
+void TCustomEdit::SelectAll() {
+    SendMessage(Handle(), EM_SETSEL, 0, LPARAM(-1));
+}
 
 void TCustomEdit::Change() {
     Changed();
@@ -236,7 +264,8 @@ void TCustomEdit::Change() {
 }
 
 void TCustomEdit::DoEnter() {
-    if (autoSelect_ && !controlState_.Contains(csLButtonDown) && handle_ && !IsMultiLine()) SelectAll();
+    if (autoSelect_ && !controlState_.Contains(csLButtonDown) && handle_ && !IsMultiLine())
+        SelectAll();
     TWinControl::DoEnter();
 }
 
@@ -399,7 +428,8 @@ AnsiString TMemoStrings::Get(Integer Index) const {
     int len = int(Send(EM_LINELENGTH, WPARAM(start), 0));
     AnsiString t(size_t(std::max(len, 2)), '\0');
     WORD size = WORD(std::min(len, 0xFFFF));
-    std::copy(reinterpret_cast<const char*>(&size), reinterpret_cast<const char*>(&size) + 2, t.begin());
+    std::copy(reinterpret_cast<const char*>(&size), reinterpret_cast<const char*>(&size) + 2,
+              t.begin());
     int n = int(Send(EM_GETLINE, WPARAM(Index), LPARAM(reinterpret_cast<intptr_t>(t.data()))));
     t.resize(size_t(std::max(n, 0)));
     return t;
@@ -440,9 +470,13 @@ void TMemoStrings::Delete(Integer Index) {
     Send(EM_REPLACESEL, 0, LPARAM(reinterpret_cast<intptr_t>("")));
 }
 
-void TMemoStrings::Clear() { memo_->Clear(); }
+void TMemoStrings::Clear() {
+    memo_->Clear();
+}
 
-AnsiString TMemoStrings::GetTextStr() const { return memo_->Text(); }
+AnsiString TMemoStrings::GetTextStr() const {
+    return memo_->Text();
+}
 
 void TMemoStrings::SetTextStr(const AnsiString& Value) {
     // Line breaks of any kind (CR, LF, CR LF) become CR LF, as the window keeps them.

@@ -115,7 +115,7 @@ protected:
     int maxLength_ = 0;
     char passwordChar_ = 0;
     mutable bool modified_ = false;  // kept while there is no window
-    HBRUSH brush_ = nullptr;          // the background of the window's paint, in Color
+    HBRUSH brush_ = nullptr;         // the background of the window's paint, in Color
     TColor brushColor_ = clNone;
 };
 

@@ -52,7 +52,9 @@ struct TEditState {
     char Shown(char c) const { return Password && !Multi() ? Password : c; }
 };
 
-TEditState* StateOf(HWND wnd) { return static_cast<TEditState*>(GetProp(wnd, kEditProp)); }
+TEditState* StateOf(HWND wnd) {
+    return static_cast<TEditState*>(GetProp(wnd, kEditProp));
+}
 
 void Notify(TEditState& s, WORD code) {
     if (!(GetWindowLongPtr(s.Wnd, GWL_STYLE) & WS_CHILD)) return;
@@ -68,9 +70,13 @@ int Width(const TEditState& s, int from, int to) {
     return w;
 }
 
-int FormatWidth(const TEditState& s) { return std::max(s.Format.Width(), 1); }
+int FormatWidth(const TEditState& s) {
+    return std::max(s.Format.Width(), 1);
+}
 
-int VisibleLines(const TEditState& s) { return std::max(s.Format.Height() / s.LineHeight, 1); }
+int VisibleLines(const TEditState& s) {
+    return std::max(s.Format.Height() / s.LineHeight, 1);
+}
 
 void Layout(TEditState& s) {
     s.Lines.clear();
@@ -82,7 +88,8 @@ void Layout(TEditState& s) {
     int start = 0;
     while (true) {
         int end = start;
-        while (end < n && !(s.Text[size_t(end)] == '\r' && end + 1 < n && s.Text[size_t(end) + 1] == '\n'))
+        while (end < n &&
+               !(s.Text[size_t(end)] == '\r' && end + 1 < n && s.Text[size_t(end) + 1] == '\n'))
             ++end;
         // [start, end) is a hard line; wrapping cuts it at the rectangle's width.
         int at = start;
@@ -131,8 +138,10 @@ int LineX(const TEditState& s, const TLine& l) {
     int x = s.Format.Left - s.XOffset;
     int free = FormatWidth(s) - Width(s, l.Start, l.Start + l.Length);
     if (free > 0) {
-        if (s.Style & ES_RIGHT) x += free;
-        else if (s.Style & ES_CENTER) x += free / 2;
+        if (s.Style & ES_RIGHT)
+            x += free;
+        else if (s.Style & ES_CENTER)
+            x += free / 2;
     }
     return x;
 }
@@ -174,20 +183,26 @@ void ScrollCaret(TEditState& s) {
         int li = LineOf(s, s.Caret);
         const TLine& l = s.Lines[size_t(li)];
         int x = Width(s, l.Start, std::min(s.Caret, l.Start + l.Length));
-        if (x < s.XOffset) s.XOffset = std::max(0, x - w / 3);
-        else if (x >= s.XOffset + w) s.XOffset = x - w + w / 3 + 1;
+        if (x < s.XOffset)
+            s.XOffset = std::max(0, x - w / 3);
+        else if (x >= s.XOffset + w)
+            s.XOffset = x - w + w / 3 + 1;
     } else {
         s.XOffset = 0;
     }
     if (s.Multi()) {
         int li = LineOf(s, s.Caret), vis = VisibleLines(s);
-        if (li < s.FirstLine) s.FirstLine = li;
-        else if (li >= s.FirstLine + vis) s.FirstLine = li - vis + 1;
+        if (li < s.FirstLine)
+            s.FirstLine = li;
+        else if (li >= s.FirstLine + vis)
+            s.FirstLine = li - vis + 1;
     }
     UpdateCaret(s);
 }
 
-void Redraw(TEditState& s) { InvalidateRect(s.Wnd, nullptr, false); }
+void Redraw(TEditState& s) {
+    InvalidateRect(s.Wnd, nullptr, false);
+}
 
 // A position never falls between the CR and LF of a line break.
 int Clamp(const TEditState& s, int pos) {
@@ -301,7 +316,9 @@ void SetText(TEditState& s, const char* text) {
     }
 }
 
-bool IsWordChar(char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; }
+bool IsWordChar(char c) {
+    return c != ' ' && c != '\t' && c != '\r' && c != '\n';
+}
 
 int WordLeft(const TEditState& s, int pos) {
     while (pos > 0 && !IsWordChar(s.Text[size_t(pos) - 1])) --pos;
@@ -317,13 +334,15 @@ int WordRight(const TEditState& s, int pos) {
 }
 
 int CharLeft(const TEditState& s, int pos) {
-    if (pos >= 2 && s.Text[size_t(pos) - 2] == '\r' && s.Text[size_t(pos) - 1] == '\n') return pos - 2;
+    if (pos >= 2 && s.Text[size_t(pos) - 2] == '\r' && s.Text[size_t(pos) - 1] == '\n')
+        return pos - 2;
     return std::max(pos - 1, 0);
 }
 
 int CharRight(const TEditState& s, int pos) {
     const int n = int(s.Text.size());
-    if (pos + 1 < n && s.Text[size_t(pos)] == '\r' && s.Text[size_t(pos) + 1] == '\n') return pos + 2;
+    if (pos + 1 < n && s.Text[size_t(pos)] == '\r' && s.Text[size_t(pos) + 1] == '\n')
+        return pos + 2;
     return std::min(pos + 1, n);
 }
 
@@ -414,85 +433,91 @@ LRESULT KeyDown(TEditState& s, WORD vk) {
     const int li = LineOf(s, s.Caret);
     const TLine& l = s.Lines[size_t(li)];
     switch (vk) {
-    case VK_LEFT:
-        if (collapse && !ctrl) MoveTo(s, s.SelMin(), false);
-        else MoveTo(s, ctrl ? WordLeft(s, s.Caret) : CharLeft(s, s.Caret), shift);
-        break;
-    case VK_RIGHT:
-        if (collapse && !ctrl) MoveTo(s, s.SelMax(), false);
-        else MoveTo(s, ctrl ? WordRight(s, s.Caret) : CharRight(s, s.Caret), shift);
-        break;
-    case VK_UP:
-        if (!s.Multi()) return KeyDown(s, VK_LEFT);
-        VerticalMove(s, -1, shift);
-        break;
-    case VK_DOWN:
-        if (!s.Multi()) return KeyDown(s, VK_RIGHT);
-        VerticalMove(s, 1, shift);
-        break;
-    case VK_PRIOR:
-        if (s.Multi()) VerticalMove(s, -VisibleLines(s), shift);
-        break;
-    case VK_NEXT:
-        if (s.Multi()) VerticalMove(s, VisibleLines(s), shift);
-        break;
-    case VK_HOME:
-        MoveTo(s, ctrl ? 0 : l.Start, shift);
-        break;
-    case VK_END:
-        MoveTo(s, ctrl ? int(s.Text.size()) : l.Start + l.Length, shift);
-        break;
-    case VK_DELETE:
-        if (shift) {
-            SendMessage(s.Wnd, WM_CUT, 0, 0);
-        } else if (s.ReadOnly()) {
-            MessageBeep(0);
-        } else if (s.Anchor != s.Caret) {
-            ReplaceSel(s, "", true);
-        } else if (s.Caret < int(s.Text.size())) {
-            s.Anchor = CharRight(s, s.Caret);
-            ReplaceSel(s, "", true);
-        }
-        break;
-    case VK_INSERT:
-        if (ctrl) SendMessage(s.Wnd, WM_COPY, 0, 0);
-        else if (shift) SendMessage(s.Wnd, WM_PASTE, 0, 0);
-        break;
-    default:
-        break;
+        case VK_LEFT:
+            if (collapse && !ctrl)
+                MoveTo(s, s.SelMin(), false);
+            else
+                MoveTo(s, ctrl ? WordLeft(s, s.Caret) : CharLeft(s, s.Caret), shift);
+            break;
+        case VK_RIGHT:
+            if (collapse && !ctrl)
+                MoveTo(s, s.SelMax(), false);
+            else
+                MoveTo(s, ctrl ? WordRight(s, s.Caret) : CharRight(s, s.Caret), shift);
+            break;
+        case VK_UP:
+            if (!s.Multi()) return KeyDown(s, VK_LEFT);
+            VerticalMove(s, -1, shift);
+            break;
+        case VK_DOWN:
+            if (!s.Multi()) return KeyDown(s, VK_RIGHT);
+            VerticalMove(s, 1, shift);
+            break;
+        case VK_PRIOR:
+            if (s.Multi()) VerticalMove(s, -VisibleLines(s), shift);
+            break;
+        case VK_NEXT:
+            if (s.Multi()) VerticalMove(s, VisibleLines(s), shift);
+            break;
+        case VK_HOME:
+            MoveTo(s, ctrl ? 0 : l.Start, shift);
+            break;
+        case VK_END:
+            MoveTo(s, ctrl ? int(s.Text.size()) : l.Start + l.Length, shift);
+            break;
+        case VK_DELETE:
+            if (shift) {
+                SendMessage(s.Wnd, WM_CUT, 0, 0);
+            } else if (s.ReadOnly()) {
+                MessageBeep(0);
+            } else if (s.Anchor != s.Caret) {
+                ReplaceSel(s, "", true);
+            } else if (s.Caret < int(s.Text.size())) {
+                s.Anchor = CharRight(s, s.Caret);
+                ReplaceSel(s, "", true);
+            }
+            break;
+        case VK_INSERT:
+            if (ctrl)
+                SendMessage(s.Wnd, WM_COPY, 0, 0);
+            else if (shift)
+                SendMessage(s.Wnd, WM_PASTE, 0, 0);
+            break;
+        default:
+            break;
     }
     return 0;
 }
 
 LRESULT Char(TEditState& s, char ch) {
     switch (Byte(ch)) {
-    case 1:  // Ctrl+A
-        SetSel(s, 0, int(s.Text.size()));
-        return 0;
-    case 3:  // Ctrl+C
-        SendMessage(s.Wnd, WM_COPY, 0, 0);
-        return 0;
-    case 22:  // Ctrl+V
-        SendMessage(s.Wnd, WM_PASTE, 0, 0);
-        return 0;
-    case 24:  // Ctrl+X
-        SendMessage(s.Wnd, WM_CUT, 0, 0);
-        return 0;
-    case 26:  // Ctrl+Z
-        SendMessage(s.Wnd, WM_UNDO, 0, 0);
-        return 0;
-    case VK_BACK:
-        if (s.ReadOnly()) {
-            MessageBeep(0);
-        } else if (s.Anchor != s.Caret) {
-            ReplaceSel(s, "", true);
-        } else if (s.Caret > 0) {
-            s.Anchor = CharLeft(s, s.Caret);
-            ReplaceSel(s, "", true);
-        }
-        return 0;
-    default:
-        break;
+        case 1:  // Ctrl+A
+            SetSel(s, 0, int(s.Text.size()));
+            return 0;
+        case 3:  // Ctrl+C
+            SendMessage(s.Wnd, WM_COPY, 0, 0);
+            return 0;
+        case 22:  // Ctrl+V
+            SendMessage(s.Wnd, WM_PASTE, 0, 0);
+            return 0;
+        case 24:  // Ctrl+X
+            SendMessage(s.Wnd, WM_CUT, 0, 0);
+            return 0;
+        case 26:  // Ctrl+Z
+            SendMessage(s.Wnd, WM_UNDO, 0, 0);
+            return 0;
+        case VK_BACK:
+            if (s.ReadOnly()) {
+                MessageBeep(0);
+            } else if (s.Anchor != s.Caret) {
+                ReplaceSel(s, "", true);
+            } else if (s.Caret > 0) {
+                s.Anchor = CharLeft(s, s.Caret);
+                ReplaceSel(s, "", true);
+            }
+            return 0;
+        default:
+            break;
     }
     std::string t;
     if (ch == '\r') {
@@ -524,8 +549,10 @@ void PaintFrame(HWND wnd) {
     RECT r{0, 0, wr.Width(), wr.Height()};
     HDC dc = GetWindowDC(wnd);
     if (!dc) return;
-    if (ex & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
-    else FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    if (ex & WS_EX_CLIENTEDGE)
+        DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
+    else
+        FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     ReleaseDC(wnd, dc);
 }
 
@@ -540,9 +567,9 @@ void Paint(TEditState& s, HDC given) {
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     HBRUSH brush = nullptr;
     if (parent && (GetWindowLongPtr(s.Wnd, GWL_STYLE) & WS_CHILD))
-        brush = reinterpret_cast<HBRUSH>(
-            SendMessage(parent, (s.ReadOnly() || !enabled) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
-                        WPARAM(reinterpret_cast<uintptr_t>(dc)), LPARAM(reinterpret_cast<intptr_t>(s.Wnd))));
+        brush = reinterpret_cast<HBRUSH>(SendMessage(
+            parent, (s.ReadOnly() || !enabled) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
+            WPARAM(reinterpret_cast<uintptr_t>(dc)), LPARAM(reinterpret_cast<intptr_t>(s.Wnd))));
     if (!brush || !GetObjectType(brush)) brush = GetSysColorBrush(COLOR_WINDOW);
     RECT client;
     GetClientRect(s.Wnd, &client);
@@ -561,9 +588,10 @@ void Paint(TEditState& s, HDC given) {
         const int y = s.Format.Top + (li - s.FirstLine) * s.LineHeight;
         int x = LineX(s, l);
         // Three runs: before, inside and after the selection.
-        const int cuts[4] = {l.Start, showSel ? std::clamp(s.SelMin(), l.Start, l.Start + l.Length) : l.Start,
-                             showSel ? std::clamp(s.SelMax(), l.Start, l.Start + l.Length) : l.Start,
-                             l.Start + l.Length};
+        const int cuts[4] = {
+            l.Start, showSel ? std::clamp(s.SelMin(), l.Start, l.Start + l.Length) : l.Start,
+            showSel ? std::clamp(s.SelMax(), l.Start, l.Start + l.Length) : l.Start,
+            l.Start + l.Length};
         for (int run = 0; run < 3; ++run) {
             const int a = run == 0 ? cuts[0] : cuts[run], b = run == 0 ? cuts[1] : cuts[run + 1];
             if (b <= a) continue;
@@ -580,12 +608,14 @@ void Paint(TEditState& s, HDC given) {
             int w = 0;
             for (int d : dx) w += d;
             RECT r{x, y, x + w, y + s.LineHeight};
-            ExtTextOut(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &r, shown.data(), UINT(shown.size()), dx.data());
+            ExtTextOut(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &r, shown.data(), UINT(shown.size()),
+                       dx.data());
             x += w;
         }
     }
     GUITHREADINFO gi;
-    if (focused && GetGUIThreadInfo(0, &gi) && gi.hwndCaret == s.Wnd && (gi.flags & GUI_CARETBLINKING)) {
+    if (focused && GetGUIThreadInfo(0, &gi) && gi.hwndCaret == s.Wnd &&
+        (gi.flags & GUI_CARETBLINKING)) {
         RECT r = gi.rcCaret;
         InvertRect(dc, &r);
     }
@@ -609,295 +639,312 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!sp) return DefWindowProc(wnd, msg, wParam, lParam);
     TEditState& s = *sp;
     switch (msg) {
-    case WM_CREATE: {
-        auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
-        DefaultFormat(s);
-        s.Text = CaseOf(s, cs && cs->lpszName ? cs->lpszName : "");
-        Layout(s);
-        return 0;
-    }
-    case WM_NCDESTROY: {
-        RemoveProp(wnd, kEditProp);
-        delete sp;
-        return DefWindowProc(wnd, msg, wParam, lParam);
-    }
-    case WM_DESTROY: {
-        GUITHREADINFO gi;
-        if (GetGUIThreadInfo(0, &gi) && gi.hwndCaret == wnd) DestroyCaret();
-        return 0;
-    }
-    case WM_SETTEXT:
-        SetText(s, reinterpret_cast<const char*>(lParam));
-        return 1;
-    case WM_GETTEXT: {
-        char* buf = reinterpret_cast<char*>(lParam);
-        if (!buf || wParam == 0) return 0;
-        size_t n = std::min<size_t>(s.Text.size(), wParam - 1);
-        std::memcpy(buf, s.Text.data(), n);
-        buf[n] = 0;
-        return LRESULT(n);
-    }
-    case WM_GETTEXTLENGTH:
-        return LRESULT(s.Text.size());
-    case WM_SETFONT:
-        SetFont(s, reinterpret_cast<HFONT>(wParam));
-        if (!s.Multi()) DefaultFormat(s);
-        Layout(s);
-        ScrollCaret(s);
-        if (GetFocus() == wnd) {
+        case WM_CREATE: {
+            auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+            DefaultFormat(s);
+            s.Text = CaseOf(s, cs && cs->lpszName ? cs->lpszName : "");
+            Layout(s);
+            return 0;
+        }
+        case WM_NCDESTROY: {
+            RemoveProp(wnd, kEditProp);
+            delete sp;
+            return DefWindowProc(wnd, msg, wParam, lParam);
+        }
+        case WM_DESTROY: {
+            GUITHREADINFO gi;
+            if (GetGUIThreadInfo(0, &gi) && gi.hwndCaret == wnd) DestroyCaret();
+            return 0;
+        }
+        case WM_SETTEXT:
+            SetText(s, reinterpret_cast<const char*>(lParam));
+            return 1;
+        case WM_GETTEXT: {
+            char* buf = reinterpret_cast<char*>(lParam);
+            if (!buf || wParam == 0) return 0;
+            size_t n = std::min<size_t>(s.Text.size(), wParam - 1);
+            std::memcpy(buf, s.Text.data(), n);
+            buf[n] = 0;
+            return LRESULT(n);
+        }
+        case WM_GETTEXTLENGTH:
+            return LRESULT(s.Text.size());
+        case WM_SETFONT:
+            SetFont(s, reinterpret_cast<HFONT>(wParam));
+            if (!s.Multi()) DefaultFormat(s);
+            Layout(s);
+            ScrollCaret(s);
+            if (GetFocus() == wnd) {
+                CreateCaret(wnd, nullptr, 1, s.LineHeight);
+                UpdateCaret(s);
+                ShowCaret(wnd);
+            }
+            if (lParam) Redraw(s);
+            return 0;
+        case WM_GETFONT:
+            return LRESULT(reinterpret_cast<intptr_t>(s.Font));
+        case WM_SIZE:
+            DefaultFormat(s);
+            Layout(s);
+            ScrollCaret(s);
+            Redraw(s);
+            return 0;
+        case WM_STYLECHANGED: {
+            DWORD style = DWORD(GetWindowLongPtr(wnd, GWL_STYLE));
+            const bool wrapWas = s.Wraps();
+            s.Style = style;
+            if (wrapWas != s.Wraps()) Layout(s);
+            Redraw(s);
+            return 0;
+        }
+        case WM_ENABLE:
+            Redraw(s);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+            Paint(s, reinterpret_cast<HDC>(wParam));
+            return 0;
+        case WM_SETFOCUS:
             CreateCaret(wnd, nullptr, 1, s.LineHeight);
             UpdateCaret(s);
             ShowCaret(wnd);
-        }
-        if (lParam) Redraw(s);
-        return 0;
-    case WM_GETFONT:
-        return LRESULT(reinterpret_cast<intptr_t>(s.Font));
-    case WM_SIZE:
-        DefaultFormat(s);
-        Layout(s);
-        ScrollCaret(s);
-        Redraw(s);
-        return 0;
-    case WM_STYLECHANGED: {
-        DWORD style = DWORD(GetWindowLongPtr(wnd, GWL_STYLE));
-        const bool wrapWas = s.Wraps();
-        s.Style = style;
-        if (wrapWas != s.Wraps()) Layout(s);
-        Redraw(s);
-        return 0;
-    }
-    case WM_ENABLE:
-        Redraw(s);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        Paint(s, reinterpret_cast<HDC>(wParam));
-        return 0;
-    case WM_SETFOCUS:
-        CreateCaret(wnd, nullptr, 1, s.LineHeight);
-        UpdateCaret(s);
-        ShowCaret(wnd);
-        Redraw(s);
-        Notify(s, EN_SETFOCUS);
-        return 0;
-    case WM_KILLFOCUS:
-        s.Selecting = false;
-        DestroyCaret();
-        Redraw(s);
-        Notify(s, EN_KILLFOCUS);
-        return 0;
-    case WM_GETDLGCODE:
-        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (s.Multi() ? DLGC_WANTALLKEYS : 0);
-    case WM_KEYDOWN:
-        return KeyDown(s, WORD(wParam));
-    case WM_CHAR:
-        return Char(s, char(wParam));
-    case WM_LBUTTONDOWN: {
-        if (GetFocus() != wnd) SetFocus(wnd);
-        int pos = CharFromPoint(s, LParamToPoint(lParam));
-        MoveTo(s, pos, (wParam & MK_SHIFT) != 0);
-        s.Selecting = true;
-        SetCapture(wnd);
-        return 0;
-    }
-    case WM_LBUTTONDBLCLK: {
-        int pos = CharFromPoint(s, LParamToPoint(lParam));
-        int a = pos, b = pos;
-        while (a > 0 && IsWordChar(s.Text[size_t(a) - 1])) --a;
-        while (b < int(s.Text.size()) && IsWordChar(s.Text[size_t(b)])) ++b;
-        SetSel(s, a, b);
-        return 0;
-    }
-    case WM_MOUSEMOVE:
-        if (s.Selecting && GetCapture() == wnd) MoveTo(s, CharFromPoint(s, LParamToPoint(lParam)), true);
-        return 0;
-    case WM_LBUTTONUP:
-        if (s.Selecting) {
+            Redraw(s);
+            Notify(s, EN_SETFOCUS);
+            return 0;
+        case WM_KILLFOCUS:
             s.Selecting = false;
-            if (GetCapture() == wnd) ReleaseCapture();
-        }
-        return 0;
-    case WM_CAPTURECHANGED:
-        s.Selecting = false;
-        return 0;
-    case WM_COPY:
-        Copy(s);
-        return 0;
-    case WM_CUT:
-        if (s.ReadOnly() || (s.Password && !s.Multi())) return 0;
-        Copy(s);
-        Clear(s);
-        return 0;
-    case WM_CLEAR:
-        Clear(s);
-        return 0;
-    case WM_PASTE:
-        Paste(s);
-        return 0;
-    case WM_UNDO:
-    case EM_UNDO:
-        DoUndo(s);
-        return s.CanUndo ? 1 : 0;
-    case EM_CANUNDO:
-        return s.CanUndo ? 1 : 0;
-    case EM_EMPTYUNDOBUFFER:
-        s.CanUndo = false;
-        s.Typing = false;
-        return 0;
-    case EM_GETSEL: {
-        DWORD a = DWORD(s.SelMin()), b = DWORD(s.SelMax());
-        if (wParam) *reinterpret_cast<DWORD*>(wParam) = a;
-        if (lParam) *reinterpret_cast<DWORD*>(lParam) = b;
-        return LRESULT(DWORD(MAKELONG(WORD(std::min<DWORD>(a, 0xFFFF)), WORD(std::min<DWORD>(b, 0xFFFF)))));
-    }
-    case EM_SETSEL: {
-        const int n = int(s.Text.size());
-        int a = int(intptr_t(wParam)), b = int(intptr_t(lParam));
-        if (a == -1) {
-            SetSel(s, s.Caret, s.Caret);
+            DestroyCaret();
+            Redraw(s);
+            Notify(s, EN_KILLFOCUS);
+            return 0;
+        case WM_GETDLGCODE:
+            return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS |
+                   (s.Multi() ? DLGC_WANTALLKEYS : 0);
+        case WM_KEYDOWN:
+            return KeyDown(s, WORD(wParam));
+        case WM_CHAR:
+            return Char(s, char(wParam));
+        case WM_LBUTTONDOWN: {
+            if (GetFocus() != wnd) SetFocus(wnd);
+            int pos = CharFromPoint(s, LParamToPoint(lParam));
+            MoveTo(s, pos, (wParam & MK_SHIFT) != 0);
+            s.Selecting = true;
+            SetCapture(wnd);
             return 0;
         }
-        if (a < 0) a = n;
-        if (b < 0) b = n;
-        SetSel(s, a, b);
-        return 0;
-    }
-    case EM_REPLACESEL:
-        ReplaceSel(s, lParam ? reinterpret_cast<const char*>(lParam) : "", wParam != 0);
-        return 0;
-    case EM_GETLINECOUNT:
-        return LRESULT(s.Lines.size());
-    case EM_LINEINDEX: {
-        int li = int(intptr_t(wParam));
-        if (li < 0) li = LineOf(s, s.Caret);
-        if (li >= int(s.Lines.size())) return -1;
-        return s.Lines[size_t(li)].Start;
-    }
-    case EM_LINELENGTH: {
-        int pos = int(intptr_t(wParam));
-        if (!s.Multi()) return LRESULT(s.Text.size());
-        if (pos < 0) {
-            // The characters of the selection's lines that are not selected.
-            const TLine& first = s.Lines[size_t(LineOf(s, s.SelMin()))];
-            const TLine& last = s.Lines[size_t(LineOf(s, s.SelMax()))];
-            return (s.SelMin() - first.Start) + std::max(0, last.Start + last.Length - s.SelMax());
+        case WM_LBUTTONDBLCLK: {
+            int pos = CharFromPoint(s, LParamToPoint(lParam));
+            int a = pos, b = pos;
+            while (a > 0 && IsWordChar(s.Text[size_t(a) - 1])) --a;
+            while (b < int(s.Text.size()) && IsWordChar(s.Text[size_t(b)])) ++b;
+            SetSel(s, a, b);
+            return 0;
         }
-        if (pos > int(s.Text.size())) return 0;
-        return s.Lines[size_t(LineOf(s, pos))].Length;
-    }
-    case EM_LINEFROMCHAR: {
-        if (!s.Multi()) return 0;
-        int pos = int(intptr_t(wParam));
-        if (pos < 0) pos = s.Anchor != s.Caret ? s.SelMin() : s.Caret;
-        return LineOf(s, std::min(pos, int(s.Text.size())));
-    }
-    case EM_GETLINE: {
-        char* buf = reinterpret_cast<char*>(lParam);
-        if (!buf) return 0;
-        WORD size;
-        std::memcpy(&size, buf, sizeof size);
-        int li = s.Multi() ? int(wParam) : 0;
-        if (li < 0 || li >= int(s.Lines.size())) return 0;
-        const TLine& l = s.Lines[size_t(li)];
-        size_t n = std::min<size_t>(size_t(l.Length), size);
-        std::memcpy(buf, s.Text.data() + l.Start, n);
-        return LRESULT(n);
-    }
-    case EM_LIMITTEXT:
-        s.Limit = wParam == 0 ? kMaxLimit : std::min<size_t>(wParam, kMaxLimit);
-        return 0;
-    case EM_GETLIMITTEXT:
-        return LRESULT(s.Limit);
-    case EM_GETMODIFY:
-        return s.Modified ? 1 : 0;
-    case EM_SETMODIFY:
-        s.Modified = wParam != 0;
-        return 0;
-    case EM_SETREADONLY: {
-        DWORD style = DWORD(GetWindowLongPtr(wnd, GWL_STYLE));
-        style = wParam ? (style | ES_READONLY) : (style & ~ES_READONLY);
-        SetWindowLongPtr(wnd, GWL_STYLE, intptr_t(style));
-        s.Style = style;
-        Redraw(s);
-        return 1;
-    }
-    case EM_SETPASSWORDCHAR: {
-        s.Password = char(wParam);
-        DWORD style = DWORD(GetWindowLongPtr(wnd, GWL_STYLE));
-        style = s.Password ? (style | ES_PASSWORD) : (style & ~ES_PASSWORD);
-        SetWindowLongPtr(wnd, GWL_STYLE, intptr_t(style));
-        s.Style = style;
-        Layout(s);
-        Redraw(s);
-        return 0;
-    }
-    case EM_GETPASSWORDCHAR:
-        return Byte(s.Password);
-    case EM_GETRECT:
-        if (lParam) *reinterpret_cast<RECT*>(lParam) = s.Format;
-        return 0;
-    case EM_SETRECT:
-    case EM_SETRECTNP:
-        if (lParam) s.Format = *reinterpret_cast<const RECT*>(lParam);
-        else DefaultFormat(s);
-        Layout(s);
-        ScrollCaret(s);
-        if (msg == EM_SETRECT) Redraw(s);
-        return 0;
-    case EM_SETMARGINS:
-        if (wParam & EC_LEFTMARGIN) s.LeftMargin = LOWORD(uintptr_t(lParam));
-        if (wParam & EC_RIGHTMARGIN) s.RightMargin = HIWORD(uintptr_t(lParam));
-        DefaultFormat(s);
-        Layout(s);
-        Redraw(s);
-        return 0;
-    case EM_GETMARGINS:
-        return MAKELRESULT(s.LeftMargin, s.RightMargin);
-    case EM_SCROLLCARET:
-        ScrollCaret(s);
-        Redraw(s);
-        return 1;
-    case EM_GETFIRSTVISIBLELINE:
-        if (s.Multi()) return s.FirstLine;
-        return CharFromX(s, s.Lines[0], s.Format.Left);
-    case EM_LINESCROLL:
-        if (!s.Multi()) return 0;
-        s.FirstLine = std::clamp(s.FirstLine + int(intptr_t(lParam)), 0, int(s.Lines.size()) - 1);
-        if (!s.Wraps()) s.XOffset = std::max(0, s.XOffset + int(intptr_t(wParam)) * s.Advance[Byte(' ')]);
-        UpdateCaret(s);
-        Redraw(s);
-        return 1;
-    case EM_SCROLL: {
-        if (!s.Multi()) return 0;
-        int by = 0;
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP: by = -1; break;
-        case SB_LINEDOWN: by = 1; break;
-        case SB_PAGEUP: by = -VisibleLines(s); break;
-        case SB_PAGEDOWN: by = VisibleLines(s); break;
-        default: return 0;
+        case WM_MOUSEMOVE:
+            if (s.Selecting && GetCapture() == wnd)
+                MoveTo(s, CharFromPoint(s, LParamToPoint(lParam)), true);
+            return 0;
+        case WM_LBUTTONUP:
+            if (s.Selecting) {
+                s.Selecting = false;
+                if (GetCapture() == wnd) ReleaseCapture();
+            }
+            return 0;
+        case WM_CAPTURECHANGED:
+            s.Selecting = false;
+            return 0;
+        case WM_COPY:
+            Copy(s);
+            return 0;
+        case WM_CUT:
+            if (s.ReadOnly() || (s.Password && !s.Multi())) return 0;
+            Copy(s);
+            Clear(s);
+            return 0;
+        case WM_CLEAR:
+            Clear(s);
+            return 0;
+        case WM_PASTE:
+            Paste(s);
+            return 0;
+        case WM_UNDO:
+        case EM_UNDO:
+            DoUndo(s);
+            return s.CanUndo ? 1 : 0;
+        case EM_CANUNDO:
+            return s.CanUndo ? 1 : 0;
+        case EM_EMPTYUNDOBUFFER:
+            s.CanUndo = false;
+            s.Typing = false;
+            return 0;
+        case EM_GETSEL: {
+            DWORD a = DWORD(s.SelMin()), b = DWORD(s.SelMax());
+            if (wParam) *reinterpret_cast<DWORD*>(wParam) = a;
+            if (lParam) *reinterpret_cast<DWORD*>(lParam) = b;
+            return LRESULT(DWORD(
+                MAKELONG(WORD(std::min<DWORD>(a, 0xFFFF)), WORD(std::min<DWORD>(b, 0xFFFF)))));
         }
-        int old = s.FirstLine;
-        s.FirstLine = std::clamp(s.FirstLine + by, 0, int(s.Lines.size()) - 1);
-        UpdateCaret(s);
-        Redraw(s);
-        return MAKELRESULT(s.FirstLine - old, 1);
-    }
-    case EM_POSFROMCHAR: {
-        int pos = int(intptr_t(wParam));
-        if (pos < 0 || pos > int(s.Text.size())) return -1;
-        TPoint p = PosFromChar(s, pos);
-        return MAKELRESULT(p.X, p.Y);
-    }
-    case EM_CHARFROMPOS: {
-        int line = 0;
-        int pos = CharFromPoint(s, LParamToPoint(lParam), &line);
-        return MAKELRESULT(pos, line);
-    }
-    default:
-        return DefWindowProc(wnd, msg, wParam, lParam);
+        case EM_SETSEL: {
+            const int n = int(s.Text.size());
+            int a = int(intptr_t(wParam)), b = int(intptr_t(lParam));
+            if (a == -1) {
+                SetSel(s, s.Caret, s.Caret);
+                return 0;
+            }
+            if (a < 0) a = n;
+            if (b < 0) b = n;
+            SetSel(s, a, b);
+            return 0;
+        }
+        case EM_REPLACESEL:
+            ReplaceSel(s, lParam ? reinterpret_cast<const char*>(lParam) : "", wParam != 0);
+            return 0;
+        case EM_GETLINECOUNT:
+            return LRESULT(s.Lines.size());
+        case EM_LINEINDEX: {
+            int li = int(intptr_t(wParam));
+            if (li < 0) li = LineOf(s, s.Caret);
+            if (li >= int(s.Lines.size())) return -1;
+            return s.Lines[size_t(li)].Start;
+        }
+        case EM_LINELENGTH: {
+            int pos = int(intptr_t(wParam));
+            if (!s.Multi()) return LRESULT(s.Text.size());
+            if (pos < 0) {
+                // The characters of the selection's lines that are not selected.
+                const TLine& first = s.Lines[size_t(LineOf(s, s.SelMin()))];
+                const TLine& last = s.Lines[size_t(LineOf(s, s.SelMax()))];
+                return (s.SelMin() - first.Start) +
+                       std::max(0, last.Start + last.Length - s.SelMax());
+            }
+            if (pos > int(s.Text.size())) return 0;
+            return s.Lines[size_t(LineOf(s, pos))].Length;
+        }
+        case EM_LINEFROMCHAR: {
+            if (!s.Multi()) return 0;
+            int pos = int(intptr_t(wParam));
+            if (pos < 0) pos = s.Anchor != s.Caret ? s.SelMin() : s.Caret;
+            return LineOf(s, std::min(pos, int(s.Text.size())));
+        }
+        case EM_GETLINE: {
+            char* buf = reinterpret_cast<char*>(lParam);
+            if (!buf) return 0;
+            WORD size;
+            std::memcpy(&size, buf, sizeof size);
+            int li = s.Multi() ? int(wParam) : 0;
+            if (li < 0 || li >= int(s.Lines.size())) return 0;
+            const TLine& l = s.Lines[size_t(li)];
+            size_t n = std::min<size_t>(size_t(l.Length), size);
+            std::memcpy(buf, s.Text.data() + l.Start, n);
+            return LRESULT(n);
+        }
+        case EM_LIMITTEXT:
+            s.Limit = wParam == 0 ? kMaxLimit : std::min<size_t>(wParam, kMaxLimit);
+            return 0;
+        case EM_GETLIMITTEXT:
+            return LRESULT(s.Limit);
+        case EM_GETMODIFY:
+            return s.Modified ? 1 : 0;
+        case EM_SETMODIFY:
+            s.Modified = wParam != 0;
+            return 0;
+        case EM_SETREADONLY: {
+            DWORD style = DWORD(GetWindowLongPtr(wnd, GWL_STYLE));
+            style = wParam ? (style | ES_READONLY) : (style & ~ES_READONLY);
+            SetWindowLongPtr(wnd, GWL_STYLE, intptr_t(style));
+            s.Style = style;
+            Redraw(s);
+            return 1;
+        }
+        case EM_SETPASSWORDCHAR: {
+            s.Password = char(wParam);
+            DWORD style = DWORD(GetWindowLongPtr(wnd, GWL_STYLE));
+            style = s.Password ? (style | ES_PASSWORD) : (style & ~ES_PASSWORD);
+            SetWindowLongPtr(wnd, GWL_STYLE, intptr_t(style));
+            s.Style = style;
+            Layout(s);
+            Redraw(s);
+            return 0;
+        }
+        case EM_GETPASSWORDCHAR:
+            return Byte(s.Password);
+        case EM_GETRECT:
+            if (lParam) *reinterpret_cast<RECT*>(lParam) = s.Format;
+            return 0;
+        case EM_SETRECT:
+        case EM_SETRECTNP:
+            if (lParam)
+                s.Format = *reinterpret_cast<const RECT*>(lParam);
+            else
+                DefaultFormat(s);
+            Layout(s);
+            ScrollCaret(s);
+            if (msg == EM_SETRECT) Redraw(s);
+            return 0;
+        case EM_SETMARGINS:
+            if (wParam & EC_LEFTMARGIN) s.LeftMargin = LOWORD(uintptr_t(lParam));
+            if (wParam & EC_RIGHTMARGIN) s.RightMargin = HIWORD(uintptr_t(lParam));
+            DefaultFormat(s);
+            Layout(s);
+            Redraw(s);
+            return 0;
+        case EM_GETMARGINS:
+            return MAKELRESULT(s.LeftMargin, s.RightMargin);
+        case EM_SCROLLCARET:
+            ScrollCaret(s);
+            Redraw(s);
+            return 1;
+        case EM_GETFIRSTVISIBLELINE:
+            if (s.Multi()) return s.FirstLine;
+            return CharFromX(s, s.Lines[0], s.Format.Left);
+        case EM_LINESCROLL:
+            if (!s.Multi()) return 0;
+            s.FirstLine =
+                std::clamp(s.FirstLine + int(intptr_t(lParam)), 0, int(s.Lines.size()) - 1);
+            if (!s.Wraps())
+                s.XOffset = std::max(0, s.XOffset + int(intptr_t(wParam)) * s.Advance[Byte(' ')]);
+            UpdateCaret(s);
+            Redraw(s);
+            return 1;
+        case EM_SCROLL: {
+            if (!s.Multi()) return 0;
+            int by = 0;
+            switch (LOWORD(wParam)) {
+                case SB_LINEUP:
+                    by = -1;
+                    break;
+                case SB_LINEDOWN:
+                    by = 1;
+                    break;
+                case SB_PAGEUP:
+                    by = -VisibleLines(s);
+                    break;
+                case SB_PAGEDOWN:
+                    by = VisibleLines(s);
+                    break;
+                default:
+                    return 0;
+            }
+            int old = s.FirstLine;
+            s.FirstLine = std::clamp(s.FirstLine + by, 0, int(s.Lines.size()) - 1);
+            UpdateCaret(s);
+            Redraw(s);
+            return MAKELRESULT(s.FirstLine - old, 1);
+        }
+        case EM_POSFROMCHAR: {
+            int pos = int(intptr_t(wParam));
+            if (pos < 0 || pos > int(s.Text.size())) return -1;
+            TPoint p = PosFromChar(s, pos);
+            return MAKELRESULT(p.X, p.Y);
+        }
+        case EM_CHARFROMPOS: {
+            int line = 0;
+            int pos = CharFromPoint(s, LParamToPoint(lParam), &line);
+            return MAKELRESULT(pos, line);
+        }
+        default:
+            return DefWindowProc(wnd, msg, wParam, lParam);
     }
 }
 

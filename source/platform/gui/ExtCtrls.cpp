@@ -6,7 +6,7 @@ namespace {
 
 const char* const kAlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
 const char* const kBevelCutNames[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
-const char* const kBevelShapeNames[] = {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine",
+const char* const kBevelShapeNames[] = {"bsBox",      "bsFrame",     "bsTopLine", "bsBottomLine",
                                         "bsLeftLine", "bsRightLine", "bsSpacer"};
 const char* const kBevelStyleNames[] = {"bsLowered", "bsRaised"};
 const char* const kResizeStyleNames[] = {"rsNone", "rsLine", "rsUpdate", "rsPattern"};
@@ -39,31 +39,35 @@ void Frame3D(HDC dc, TRect& r, TColor topLeft, TColor bottomRight, int w) {
 const TPropTable& TCustomPanel::StaticPropTable() {
     static const TPropTable t{
         &TCustomControl::StaticPropTable(),
-        {PublishedProp<&TCustomPanel::Alignment, &TCustomPanel::SetAlignment>("Alignment", 2, nullptr,
-                                                                            kAlignmentNames, 3),
-         PublishedProp<&TCustomPanel::BevelInner, &TCustomPanel::SetBevelInner>("BevelInner", 0, nullptr,
-                                                                              kBevelCutNames, 4),
-         PublishedProp<&TCustomPanel::BevelOuter, &TCustomPanel::SetBevelOuter>("BevelOuter", 2, nullptr,
-                                                                              kBevelCutNames, 4),
+        {PublishedProp<&TCustomPanel::Alignment, &TCustomPanel::SetAlignment>(
+             "Alignment", 2, nullptr, kAlignmentNames, 3),
+         PublishedProp<&TCustomPanel::BevelInner, &TCustomPanel::SetBevelInner>(
+             "BevelInner", 0, nullptr, kBevelCutNames, 4),
+         PublishedProp<&TCustomPanel::BevelOuter, &TCustomPanel::SetBevelOuter>(
+             "BevelOuter", 2, nullptr, kBevelCutNames, 4),
          PublishedProp<&TCustomPanel::BevelWidth, &TCustomPanel::SetBevelWidth>("BevelWidth", 1),
          PublishedProp<&TCustomPanel::BorderWidth, &TCustomPanel::SetBorderWidth>("BorderWidth", 0),
-         PublishedProp<&TCustomPanel::FullRepaint, &TCustomPanel::SetFullRepaint>("FullRepaint", 1)}};
+         PublishedProp<&TCustomPanel::FullRepaint, &TCustomPanel::SetFullRepaint>("FullRepaint",
+                                                                                  1)}};
     return t;
 }
 
 TCustomPanel::TCustomPanel(TComponent* AOwner) : TCustomControl(AOwner) {
-    controlStyle_ = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csOpaque,
-                     csDoubleClicks, csReplicatable};
+    controlStyle_ = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption,
+                     csOpaque,          csDoubleClicks, csReplicatable};
     parentColor_ = false;
     color_ = clBtnFace;
     SetBounds(0, 0, 185, 41);
 }
 
 int TCustomPanel::FrameWidth() const {
-    return (bevelOuter_ != bvNone ? bevelWidth_ : 0) + borderWidth_ + (bevelInner_ != bvNone ? bevelWidth_ : 0);
+    return (bevelOuter_ != bvNone ? bevelWidth_ : 0) + borderWidth_ +
+           (bevelInner_ != bvNone ? bevelWidth_ : 0);
 }
 
-TRect TCustomPanel::GetClientRect() const { return TCustomControl::GetClientRect(); }
+TRect TCustomPanel::GetClientRect() const {
+    return TCustomControl::GetClientRect();
+}
 
 void TCustomPanel::AdjustClientRect(TRect& Rect) {
     int w = FrameWidth();
@@ -114,7 +118,9 @@ void TCustomPanel::Paint() {
     edge(bevelInner_);
     FillColor(dc, r, color_);
     UINT flags = DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS |
-                 (alignment_ == taLeftJustify ? DT_LEFT : alignment_ == taRightJustify ? DT_RIGHT : DT_CENTER);
+                 (alignment_ == taLeftJustify    ? DT_LEFT
+                  : alignment_ == taRightJustify ? DT_RIGHT
+                                                 : DT_CENTER);
     DrawControlText(dc, font_.get(), Caption(), r, flags, IsEnabledChain());
 }
 
@@ -138,7 +144,8 @@ const TPropTable& TBevel::StaticPropTable() {
     static const TPropTable t{
         &TGraphicControl::StaticPropTable(),
         {PublishedProp<&TBevel::Shape, &TBevel::SetShape>("Shape", 0, nullptr, kBevelShapeNames, 7),
-         PublishedProp<&TBevel::Style, &TBevel::SetStyle>("Style", 0, nullptr, kBevelStyleNames, 2)}};
+         PublishedProp<&TBevel::Style, &TBevel::SetStyle>("Style", 0, nullptr, kBevelStyleNames,
+                                                          2)}};
     return t;
 }
 
@@ -164,37 +171,37 @@ void TBevel::Paint() {
     TColor c2 = style_ == bsLowered ? clBtnHighlight : clBtnShadow;
     int w = width_, h = height_;
     switch (shape_) {
-    case bsBox: {
-        TRect r{0, 0, w, h};
-        Frame3D(dc, r, c1, c2, 1);
-        break;
-    }
-    case bsFrame: {
-        // Two offset rectangles: the etched frame.
-        TRect r{0, 0, w - 1, h - 1};
-        TRect r2{1, 1, w, h};
-        Frame3D(dc, r2, c2, c2, 1);
-        Frame3D(dc, r, c1, c1, 1);
-        break;
-    }
-    case bsTopLine:
-        FillColor(dc, {0, 0, w, 1}, c1);
-        FillColor(dc, {0, 1, w, 2}, c2);
-        break;
-    case bsBottomLine:
-        FillColor(dc, {0, h - 2, w, h - 1}, c1);
-        FillColor(dc, {0, h - 1, w, h}, c2);
-        break;
-    case bsLeftLine:
-        FillColor(dc, {0, 0, 1, h}, c1);
-        FillColor(dc, {1, 0, 2, h}, c2);
-        break;
-    case bsRightLine:
-        FillColor(dc, {w - 2, 0, w - 1, h}, c1);
-        FillColor(dc, {w - 1, 0, w, h}, c2);
-        break;
-    case bsSpacer:
-        break;
+        case bsBox: {
+            TRect r{0, 0, w, h};
+            Frame3D(dc, r, c1, c2, 1);
+            break;
+        }
+        case bsFrame: {
+            // Two offset rectangles: the etched frame.
+            TRect r{0, 0, w - 1, h - 1};
+            TRect r2{1, 1, w, h};
+            Frame3D(dc, r2, c2, c2, 1);
+            Frame3D(dc, r, c1, c1, 1);
+            break;
+        }
+        case bsTopLine:
+            FillColor(dc, {0, 0, w, 1}, c1);
+            FillColor(dc, {0, 1, w, 2}, c2);
+            break;
+        case bsBottomLine:
+            FillColor(dc, {0, h - 2, w, h - 1}, c1);
+            FillColor(dc, {0, h - 1, w, h}, c2);
+            break;
+        case bsLeftLine:
+            FillColor(dc, {0, 0, 1, h}, c1);
+            FillColor(dc, {1, 0, 2, h}, c2);
+            break;
+        case bsRightLine:
+            FillColor(dc, {w - 2, 0, w - 1, h}, c1);
+            FillColor(dc, {w - 1, 0, w, h}, c2);
+            break;
+        case bsSpacer:
+            break;
     }
 }
 
@@ -204,7 +211,8 @@ const TPropTable& TCustomRadioGroup::StaticPropTable() {
     static const TPropTable t{
         &TCustomGroupBox::StaticPropTable(),
         {PublishedProp<&TCustomRadioGroup::Columns, &TCustomRadioGroup::SetColumns>("Columns", 1),
-         PublishedProp<&TCustomRadioGroup::ItemIndex, &TCustomRadioGroup::SetItemIndex>("ItemIndex", -1),
+         PublishedProp<&TCustomRadioGroup::ItemIndex, &TCustomRadioGroup::SetItemIndex>("ItemIndex",
+                                                                                        -1),
          PublishedProp<&TCustomRadioGroup::Items, &TCustomRadioGroup::SetItems>("Items")}};
     return t;
 }
@@ -265,7 +273,8 @@ void TCustomRadioGroup::ArrangeButtons() {
     int rowHeight = std::max(1, r.Height() / rows);
     for (int i = 0; i < n; ++i) {
         int col = i / rows, row = i % rows;
-        buttons_[size_t(i)]->SetBounds(r.Left + 6 + col * colWidth, r.Top + row * rowHeight + (rowHeight - 17) / 2,
+        buttons_[size_t(i)]->SetBounds(r.Left + 6 + col * colWidth,
+                                       r.Top + row * rowHeight + (rowHeight - 17) / 2,
                                        std::max(1, colWidth - 4), 17);
     }
 }
@@ -279,7 +288,8 @@ void TCustomRadioGroup::SetItemIndex(int v) {
     if (v == itemIndex_) return;
     itemIndex_ = v;
     updating_ = true;
-    if (v >= 0) buttons_[size_t(v)]->SetChecked(true);
+    if (v >= 0)
+        buttons_[size_t(v)]->SetChecked(true);
     else
         for (TRadioButton* b : buttons_) b->SetChecked(false);
     updating_ = false;
@@ -299,8 +309,10 @@ void TCustomRadioGroup::ButtonClicked(int Index) {
     if (!CanModify()) {
         // Refused: the old choice comes back.
         updating_ = true;
-        if (itemIndex_ >= 0) buttons_[size_t(itemIndex_)]->SetChecked(true);
-        else buttons_[size_t(Index)]->SetChecked(false);
+        if (itemIndex_ >= 0)
+            buttons_[size_t(itemIndex_)]->SetChecked(true);
+        else
+            buttons_[size_t(Index)]->SetChecked(false);
         updating_ = false;
         return;
     }
@@ -337,8 +349,8 @@ const TPropTable& TSplitter::StaticPropTable() {
         {PublishedProp<&TSplitter::AutoSnap, &TSplitter::SetAutoSnap>("AutoSnap", 1),
          PublishedProp<&TSplitter::Beveled, &TSplitter::SetBeveled>("Beveled", 0),
          PublishedProp<&TSplitter::MinSize, &TSplitter::SetMinSize>("MinSize", 30),
-         PublishedProp<&TSplitter::ResizeStyle, &TSplitter::SetResizeStyle>("ResizeStyle", 3, nullptr,
-                                                                          kResizeStyleNames, 4)}};
+         PublishedProp<&TSplitter::ResizeStyle, &TSplitter::SetResizeStyle>(
+             "ResizeStyle", 3, nullptr, kResizeStyleNames, 4)}};
     return t;
 }
 
@@ -367,11 +379,20 @@ TControl* TSplitter::ResizeControl() const {
     if (!parent_) return nullptr;
     TPoint p{left_, top_};
     switch (align_) {
-    case alLeft: p.X = left_ - 1; break;
-    case alRight: p.X = left_ + width_; break;
-    case alTop: p.Y = top_ - 1; break;
-    case alBottom: p.Y = top_ + height_; break;
-    default: return nullptr;
+        case alLeft:
+            p.X = left_ - 1;
+            break;
+        case alRight:
+            p.X = left_ + width_;
+            break;
+        case alTop:
+            p.Y = top_ - 1;
+            break;
+        case alBottom:
+            p.Y = top_ + height_;
+            break;
+        default:
+            return nullptr;
     }
     for (int i = 0; i < parent_->ControlCount(); ++i) {
         TControl* c = parent_->Controls(i);
@@ -379,12 +400,16 @@ TControl* TSplitter::ResizeControl() const {
         TRect r = c->BoundsRect();
         // A control squeezed to nothing is still found at its edge.
         if (r.Width() == 0) {
-            if (align_ == alLeft) --r.Left;
-            else ++r.Right;
+            if (align_ == alLeft)
+                --r.Left;
+            else
+                ++r.Right;
         }
         if (r.Height() == 0) {
-            if (align_ == alTop) --r.Top;
-            else ++r.Bottom;
+            if (align_ == alTop)
+                --r.Top;
+            else
+                ++r.Bottom;
         }
         if (p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom) return c;
     }
@@ -392,8 +417,10 @@ TControl* TSplitter::ResizeControl() const {
 }
 
 int TSplitter::NewSize(int X, int Y) const {
-    int delta = align_ == alLeft ? X - down_.X : align_ == alRight ? down_.X - X
-                : align_ == alTop ? Y - down_.Y : down_.Y - Y;
+    int delta = align_ == alLeft    ? X - down_.X
+                : align_ == alRight ? down_.X - X
+                : align_ == alTop   ? Y - down_.Y
+                                    : down_.Y - Y;
     return std::clamp(oldSize_ + delta, std::min(minSize_, maxSize_), maxSize_);
 }
 
@@ -441,11 +468,22 @@ void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
 void TSplitter::ApplySize(int Size) {
     if (!control_ || Size == ControlSize(control_, align_)) return;
     switch (align_) {
-    case alLeft: control_->SetWidth(Size); break;
-    case alRight: control_->SetBounds(control_->Left() + control_->Width() - Size, control_->Top(), Size, control_->Height()); break;
-    case alTop: control_->SetHeight(Size); break;
-    case alBottom: control_->SetBounds(control_->Left(), control_->Top() + control_->Height() - Size, control_->Width(), Size); break;
-    default: break;
+        case alLeft:
+            control_->SetWidth(Size);
+            break;
+        case alRight:
+            control_->SetBounds(control_->Left() + control_->Width() - Size, control_->Top(), Size,
+                                control_->Height());
+            break;
+        case alTop:
+            control_->SetHeight(Size);
+            break;
+        case alBottom:
+            control_->SetBounds(control_->Left(), control_->Top() + control_->Height() - Size,
+                                control_->Width(), Size);
+            break;
+        default:
+            break;
     }
     if (parent_) parent_->Realign();
 }
@@ -458,7 +496,10 @@ void TSplitter::Paint() {
     FillColor(dc, r, color_ == clWindow && parentColor_ && parent_ ? parent_->Color() : color_);
     if (beveled_) {
         bool horz = align_ == alLeft || align_ == alRight;
-        if (horz) r.Left += 1; else r.Top += 1;
+        if (horz)
+            r.Left += 1;
+        else
+            r.Top += 1;
         TRect e = r;
         Frame3D(dc, e, clBtnHighlight, clBtnShadow, 1);
     }

@@ -55,7 +55,15 @@ public:
     explicit TPanel(TComponent* AOwner) : TCustomPanel(AOwner) {}
 };
 
-enum class TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
+enum class TBevelShape {
+    bsBox,
+    bsFrame,
+    bsTopLine,
+    bsBottomLine,
+    bsLeftLine,
+    bsRightLine,
+    bsSpacer
+};
 using enum TBevelShape;
 enum class TBevelStyle { bsLowered, bsRaised };
 using enum TBevelStyle;

@@ -18,9 +18,9 @@ AnsiString FoldName(const AnsiString& s) {
     return u;
 }
 
-const char* const kBorderStyleNames[] = {"bsNone", "bsSingle", "bsSizeable", "bsDialog",
-                                         "bsToolWindow", "bsSizeToolWin"};
-const char* const kPositionNames[] = {"poDesigned", "poDefault", "poDefaultPosOnly",
+const char* const kBorderStyleNames[] = {"bsNone",   "bsSingle",     "bsSizeable",
+                                         "bsDialog", "bsToolWindow", "bsSizeToolWin"};
+const char* const kPositionNames[] = {"poDesigned",        "poDefault",      "poDefaultPosOnly",
                                       "poDefaultSizeOnly", "poScreenCenter", "poDesktopCenter"};
 const char* const kFormStyleNames[] = {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"};
 const char* const kBorderIconNames[] = {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"};
@@ -37,14 +37,15 @@ const TPropTable& TCustomForm::StaticPropTable() {
              "BorderStyle", 2, nullptr, kBorderStyleNames, 6),
          PublishedProp<&TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons>(
              "BorderIcons", 7, nullptr, kBorderIconNames, 4),
-         PublishedProp<&TCustomForm::Position, &TCustomForm::SetPosition>(
-             "Position", 0, nullptr, kPositionNames, 6),
-         PublishedProp<&TCustomForm::FormStyle, &TCustomForm::SetFormStyle>(
-             "FormStyle", 0, nullptr, kFormStyleNames, 4),
+         PublishedProp<&TCustomForm::Position, &TCustomForm::SetPosition>("Position", 0, nullptr,
+                                                                          kPositionNames, 6),
+         PublishedProp<&TCustomForm::FormStyle, &TCustomForm::SetFormStyle>("FormStyle", 0, nullptr,
+                                                                            kFormStyleNames, 4),
          PublishedProp<&TCustomForm::WindowState, &TCustomForm::SetWindowState>(
              "WindowState", 0, nullptr, kWindowStateNames, 3),
          PublishedProp<&TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview>("KeyPreview", 0),
-         PublishedProp<&TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch>("PixelsPerInch"),
+         PublishedProp<&TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch>(
+             "PixelsPerInch"),
          PublishedProp<&TCustomForm::HelpContext, &TCustomForm::SetHelpContext>("HelpContext", 0),
          PublishedEvent<&TCustomForm::OnCreate>("OnCreate"),
          PublishedEvent<&TCustomForm::OnDestroy>("OnDestroy"),
@@ -58,8 +59,8 @@ const TPropTable& TCustomForm::StaticPropTable() {
 }
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
-    controlStyle_ = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents,
-                                  csSetCaption, csDoubleClicks};
+    controlStyle_ = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption,
+                                  csDoubleClicks};
     visible_ = false;
     parentColor_ = false;
     parentFont_ = false;
@@ -198,7 +199,9 @@ void TCustomForm::SetWindowState(TWindowState v) {
     if (windowState_ == v) return;
     windowState_ = v;
     if (handle_ && showing_)
-        ShowWindow(handle_, v == wsMaximized ? SW_SHOWMAXIMIZED : v == wsMinimized ? SW_SHOWMINIMIZED : SW_RESTORE);
+        ShowWindow(handle_, v == wsMaximized   ? SW_SHOWMAXIMIZED
+                            : v == wsMinimized ? SW_SHOWMINIMIZED
+                                               : SW_RESTORE);
 }
 
 void TCustomForm::SetPixelsPerInch(int v) {
@@ -212,7 +215,9 @@ void TCustomForm::Show() {
     if (handle_) BringWindowToTop(handle_);
 }
 
-void TCustomForm::Hide() { SetVisible(false); }
+void TCustomForm::Hide() {
+    SetVisible(false);
+}
 
 const TMessageTable& TCustomForm::ClassMessages() {
     static const TMessageTable table(
@@ -371,8 +376,10 @@ void TCustomForm::CloseModal() {
     }
     TCloseAction action = caHide;
     DoClose(action);
-    if (action == caNone) modalResult_ = mrNone;
-    else if (action == caFree) Release();
+    if (action == caNone)
+        modalResult_ = mrNone;
+    else if (action == caFree)
+        Release();
 }
 
 TModalResult TCustomForm::ShowModal() {
@@ -551,7 +558,9 @@ HWND TApplication::Handle() {
     return handle_;
 }
 
-AnsiString TApplication::ExeName() const { return ParamStr(0); }
+AnsiString TApplication::ExeName() const {
+    return ParamStr(0);
+}
 
 bool TApplication::Active() const {
     HWND a = GetActiveWindow();
@@ -692,8 +701,10 @@ void TApplication::CreateForm(TComponentClass InstanceClass, void* Reference) {
 
 void TApplication::SetModalScript(const AnsiString& FormNameOrClass, TModalScript Script) {
     AnsiString key = FoldName(FormNameOrClass);
-    if (Script) scripts_[key] = std::move(Script);
-    else scripts_.erase(key);
+    if (Script)
+        scripts_[key] = std::move(Script);
+    else
+        scripts_.erase(key);
 }
 
 void TApplication::ClearModalScripts() {
@@ -702,7 +713,8 @@ void TApplication::ClearModalScripts() {
 }
 
 bool TApplication::RunModalScript(TCustomForm& Form) {
-    const AnsiString keys[] = {FoldName(Form.Name()), FoldName(Form.ScriptClassName()), AnsiString()};
+    const AnsiString keys[] = {FoldName(Form.Name()), FoldName(Form.ScriptClassName()),
+                               AnsiString()};
     for (int i = 0; i < 3; ++i) {
         if (i == 0 && keys[0].empty()) continue;
         auto it = scripts_.find(keys[i]);
@@ -738,7 +750,9 @@ TMonitor TScreen::Monitors(int Index) const {
     return m;
 }
 
-TMonitor TScreen::MonitorFromWindow(HWND) const { return Monitors(0); }
+TMonitor TScreen::MonitorFromWindow(HWND) const {
+    return Monitors(0);
+}
 
 void TScreen::SetCursor(TCursor v) {
     if (cursor_ == v) return;
@@ -748,21 +762,40 @@ void TScreen::SetCursor(TCursor v) {
 
 HCURSOR TScreen::Cursors(TCursor Index) const {
     switch (Index) {
-    case crNone: return nullptr;
-    case crCross: return LoadCursor(nullptr, IDC_CROSS);
-    case crIBeam: return LoadCursor(nullptr, IDC_IBEAM);
-    case crSizeNESW: return LoadCursor(nullptr, IDC_SIZENESW);
-    case crSizeNS: case crVSplit: return LoadCursor(nullptr, IDC_SIZENS);
-    case crSizeNWSE: return LoadCursor(nullptr, IDC_SIZENWSE);
-    case crSizeWE: case crHSplit: return LoadCursor(nullptr, IDC_SIZEWE);
-    case crUpArrow: return LoadCursor(nullptr, IDC_UPARROW);
-    case crHourGlass: case crSQLWait: return LoadCursor(nullptr, IDC_WAIT);
-    case crNo: case crNoDrop: return LoadCursor(nullptr, IDC_NO);
-    case crAppStart: return LoadCursor(nullptr, IDC_APPSTARTING);
-    case crHelp: return LoadCursor(nullptr, IDC_HELP);
-    case crHandPoint: return LoadCursor(nullptr, IDC_HAND);
-    case crSizeAll: return LoadCursor(nullptr, IDC_SIZEALL);
-    default: return LoadCursor(nullptr, IDC_ARROW);
+        case crNone:
+            return nullptr;
+        case crCross:
+            return LoadCursor(nullptr, IDC_CROSS);
+        case crIBeam:
+            return LoadCursor(nullptr, IDC_IBEAM);
+        case crSizeNESW:
+            return LoadCursor(nullptr, IDC_SIZENESW);
+        case crSizeNS:
+        case crVSplit:
+            return LoadCursor(nullptr, IDC_SIZENS);
+        case crSizeNWSE:
+            return LoadCursor(nullptr, IDC_SIZENWSE);
+        case crSizeWE:
+        case crHSplit:
+            return LoadCursor(nullptr, IDC_SIZEWE);
+        case crUpArrow:
+            return LoadCursor(nullptr, IDC_UPARROW);
+        case crHourGlass:
+        case crSQLWait:
+            return LoadCursor(nullptr, IDC_WAIT);
+        case crNo:
+        case crNoDrop:
+            return LoadCursor(nullptr, IDC_NO);
+        case crAppStart:
+            return LoadCursor(nullptr, IDC_APPSTARTING);
+        case crHelp:
+            return LoadCursor(nullptr, IDC_HELP);
+        case crHandPoint:
+            return LoadCursor(nullptr, IDC_HAND);
+        case crSizeAll:
+            return LoadCursor(nullptr, IDC_SIZEALL);
+        default:
+            return LoadCursor(nullptr, IDC_ARROW);
     }
 }
 
@@ -856,10 +889,11 @@ std::vector<TShellExecuteRecord>& ShellExecuteLog() {
     return log;
 }
 
-HINSTANCE__* ShellExecute(HWND Wnd, const char* Operation, const char* File,
-                          const char* Parameters, const char* Directory, int ShowCmd) {
+HINSTANCE__* ShellExecute(HWND Wnd, const char* Operation, const char* File, const char* Parameters,
+                          const char* Directory, int ShowCmd) {
     ShellExecuteLog().push_back({Wnd, Operation ? Operation : "", File ? File : "",
-                                 Parameters ? Parameters : "", Directory ? Directory : "", ShowCmd});
+                                 Parameters ? Parameters : "", Directory ? Directory : "",
+                                 ShowCmd});
     // Above 32 is success for the platform's callers.
     return reinterpret_cast<HINSTANCE__*>(uintptr_t(42));
 }

@@ -28,17 +28,22 @@
 #include "platform/os/DynLib.h"
 
 using TModalResult = int;
-constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4,
-                       mrIgnore = 5, mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9,
-                       mrYesToAll = 10;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
+                       mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
 
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 using enum TFormBorderStyle;
 enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 using enum TBorderIcon;
 using TBorderIcons = TSet<TBorderIcon>;
-enum class TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
-                       poDesktopCenter };
+enum class TPosition {
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter
+};
 using enum TPosition;
 enum class TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 using enum TFormStyle;
@@ -369,6 +374,6 @@ struct TShellExecuteRecord {
     AnsiString Operation, File, Parameters, Directory;
     int ShowCmd;
 };
-HINSTANCE__* ShellExecute(HWND Wnd, const char* Operation, const char* File,
-                          const char* Parameters, const char* Directory, int ShowCmd);
+HINSTANCE__* ShellExecute(HWND Wnd, const char* Operation, const char* File, const char* Parameters,
+                          const char* Directory, int ShowCmd);
 std::vector<TShellExecuteRecord>& ShellExecuteLog();

@@ -46,7 +46,9 @@ TDcObj* FindDc(HDC dc) {
     return o && (o->Type == OBJ_DC || o->Type == OBJ_MEMDC) ? static_cast<TDcObj*>(o) : nullptr;
 }
 
-bool RectEmpty(const RECT& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+bool RectEmpty(const RECT& r) {
+    return r.Right <= r.Left || r.Bottom <= r.Top;
+}
 
 RECT Intersect(const RECT& a, const RECT& b) {
     RECT r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
@@ -97,8 +99,8 @@ RECT ToDevice(TDcObj* dc, const RECT& r) {
 }
 
 uint32_t ToPixel(COLORREF c) {
-    return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
-           GetBValue(c);
+    return (static_cast<uint32_t>(GetRValue(c)) << 16) |
+           (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
 }
 
 COLORREF ToColorRef(uint32_t p) {
@@ -124,12 +126,18 @@ uint32_t Rop2Apply(int rop2, uint32_t pen, uint32_t dst) {
 uint32_t Rop3Apply(DWORD rop, uint32_t pat, uint32_t src, uint32_t dst) {
     unsigned code = (rop >> 16) & 0xFF;
     switch (code) {
-    case 0xCC: return src;
-    case 0xF0: return pat;
-    case 0xAA: return dst;
-    case 0x00: return 0;
-    case 0xFF: return 0xFFFFFFu;
-    default: break;
+        case 0xCC:
+            return src;
+        case 0xF0:
+            return pat;
+        case 0xAA:
+            return dst;
+        case 0x00:
+            return 0;
+        case 0xFF:
+            return 0xFFFFFFu;
+        default:
+            break;
     }
     uint32_t out = 0;
     for (int i = 0; i < 8; ++i) {
@@ -165,12 +173,24 @@ uint32_t BrushPixel(TDcObj* dc, TBrushObj* brush, int x, int y) {
         int px = ((x - dc->S.BrushOrg.X) % 8 + 8) % 8, py = ((y - dc->S.BrushOrg.Y) % 8 + 8) % 8;
         bool on = false;
         switch (lb.lbHatch) {
-        case HS_HORIZONTAL: on = py == 7; break;
-        case HS_VERTICAL: on = px == 7; break;
-        case HS_FDIAGONAL: on = px == py; break;
-        case HS_BDIAGONAL: on = px == 7 - py; break;
-        case HS_CROSS: on = px == 7 || py == 7; break;
-        default: on = px == py || px == 7 - py; break;
+            case HS_HORIZONTAL:
+                on = py == 7;
+                break;
+            case HS_VERTICAL:
+                on = px == 7;
+                break;
+            case HS_FDIAGONAL:
+                on = px == py;
+                break;
+            case HS_BDIAGONAL:
+                on = px == 7 - py;
+                break;
+            case HS_CROSS:
+                on = px == 7 || py == 7;
+                break;
+            default:
+                on = px == py || px == 7 - py;
+                break;
         }
         return on ? ToPixel(lb.lbColor) : ToPixel(dc->S.BkColor);
     }
@@ -242,13 +262,13 @@ using namespace gdi;
 namespace {
 // The classic scheme's colours, as RGB values.
 constexpr COLORREF kClassic[kSysColorCount] = {
-    RGB(212, 208, 200), RGB(58, 110, 165),  RGB(10, 36, 106),    RGB(128, 128, 128),
-    RGB(212, 208, 200), RGB(255, 255, 255), RGB(0, 0, 0),        RGB(0, 0, 0),
-    RGB(0, 0, 0),       RGB(255, 255, 255), RGB(212, 208, 200),  RGB(212, 208, 200),
-    RGB(128, 128, 128), RGB(10, 36, 106),   RGB(255, 255, 255),  RGB(212, 208, 200),
-    RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),        RGB(212, 208, 200),
-    RGB(255, 255, 255), RGB(64, 64, 64),    RGB(212, 208, 200),  RGB(0, 0, 0),
-    RGB(255, 255, 225), RGB(181, 181, 181), RGB(0, 0, 128),      RGB(166, 202, 240),
+    RGB(212, 208, 200), RGB(58, 110, 165),  RGB(10, 36, 106),   RGB(128, 128, 128),
+    RGB(212, 208, 200), RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),
+    RGB(0, 0, 0),       RGB(255, 255, 255), RGB(212, 208, 200), RGB(212, 208, 200),
+    RGB(128, 128, 128), RGB(10, 36, 106),   RGB(255, 255, 255), RGB(212, 208, 200),
+    RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(212, 208, 200),
+    RGB(255, 255, 255), RGB(64, 64, 64),    RGB(212, 208, 200), RGB(0, 0, 0),
+    RGB(255, 255, 225), RGB(181, 181, 181), RGB(0, 0, 128),     RGB(166, 202, 240),
     RGB(192, 192, 192), RGB(49, 106, 197),  RGB(236, 233, 216),
 };
 
@@ -328,14 +348,24 @@ TDcObj* NewDc(int dpi) {
     return dc;
 }
 
-void Hold(TObj* o) { if (o) ++o->Selected; }
-void Drop(TObj* o) { if (o) --o->Selected; }
+void Hold(TObj* o) {
+    if (o) ++o->Selected;
+}
+void Drop(TObj* o) {
+    if (o) --o->Selected;
+}
 
 void HoldState(const TDcState& s) {
-    Hold(s.Pen); Hold(s.Brush); Hold(s.Font); Hold(s.Bitmap);
+    Hold(s.Pen);
+    Hold(s.Brush);
+    Hold(s.Font);
+    Hold(s.Bitmap);
 }
 void DropState(const TDcState& s) {
-    Drop(s.Pen); Drop(s.Brush); Drop(s.Font); Drop(s.Bitmap);
+    Drop(s.Pen);
+    Drop(s.Brush);
+    Drop(s.Font);
+    Drop(s.Bitmap);
 }
 
 // The pen's colour as a pixel, or nothing for the null pen.
@@ -347,7 +377,9 @@ bool PenPixel(TDcObj* dc, uint32_t& out) {
     return true;
 }
 
-int PenWidth(TDcObj* dc) { return std::max<int>(1, dc->S.Pen ? dc->S.Pen->Log.lopnWidth.X : 1); }
+int PenWidth(TDcObj* dc) {
+    return std::max<int>(1, dc->S.Pen ? dc->S.Pen->Log.lopnWidth.X : 1);
+}
 
 TBrushObj* CurrentBrush(TDcObj* dc) {
     TBrushObj* b = dc->S.Brush;
@@ -425,7 +457,8 @@ void LogLine(TDcObj* dc, std::vector<POINT> pts) {
 bool DrawPolyline(TDcObj* dc, const POINT* pts, int count) {
     uint32_t color;
     if (!PenPixel(dc, color)) return true;
-    bool dotted = dc->S.Pen->Log.lopnStyle != PS_SOLID && dc->S.Pen->Log.lopnStyle != PS_INSIDEFRAME;
+    bool dotted =
+        dc->S.Pen->Log.lopnStyle != PS_SOLID && dc->S.Pen->Log.lopnStyle != PS_INSIDEFRAME;
     for (int i = 1; i < count; ++i)
         DeviceLine(dc, ToDevice(dc, pts[i - 1].X, pts[i - 1].Y), ToDevice(dc, pts[i].X, pts[i].Y),
                    color, PenWidth(dc), dotted);
@@ -498,7 +531,8 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
     b->Log = *lb;
     if (lb->lbStyle == BS_PATTERN) {
         std::lock_guard g(Lock());
-        auto* bmp = static_cast<TBitmapObj*>(Find(reinterpret_cast<void*>(lb->lbHatch), OBJ_BITMAP));
+        auto* bmp =
+            static_cast<TBitmapObj*>(Find(reinterpret_cast<void*>(lb->lbHatch), OBJ_BITMAP));
         if (!bmp || bmp->Pixels.empty()) {
             delete b;
             return nullptr;
@@ -528,10 +562,9 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
     return reinterpret_cast<HFONT>(f);
 }
 
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
-                 DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                 DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
-                 const char* faceName) {
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                 DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, const char* faceName) {
     LOGFONT lf{};
     lf.lfHeight = height;
     lf.lfWidth = width;
@@ -561,16 +594,22 @@ int GetObject(HGDIOBJ obj, int size, void* buffer) {
         return recSize;
     };
     switch (o->Type) {
-    case OBJ_PEN: return copy(&static_cast<TPenObj*>(o)->Log, sizeof(LOGPEN));
-    case OBJ_BRUSH: return copy(&static_cast<TBrushObj*>(o)->Log, sizeof(LOGBRUSH));
-    case OBJ_FONT: return copy(&static_cast<TFontObj*>(o)->Log, sizeof(LOGFONT));
-    case OBJ_BITMAP: {
-        auto* b = static_cast<TBitmapObj*>(o);
-        BITMAP bm{0, b->Width, b->Height, b->Mono ? ((b->Width + 15) / 16) * 2 : b->Width * 4, 1,
-                  static_cast<uint16_t>(b->Mono ? 1 : 32), nullptr};
-        return copy(&bm, sizeof(BITMAP));
-    }
-    default: return 0;
+        case OBJ_PEN:
+            return copy(&static_cast<TPenObj*>(o)->Log, sizeof(LOGPEN));
+        case OBJ_BRUSH:
+            return copy(&static_cast<TBrushObj*>(o)->Log, sizeof(LOGBRUSH));
+        case OBJ_FONT:
+            return copy(&static_cast<TFontObj*>(o)->Log, sizeof(LOGFONT));
+        case OBJ_BITMAP: {
+            auto* b = static_cast<TBitmapObj*>(o);
+            BITMAP bm{0,         b->Width,
+                      b->Height, b->Mono ? ((b->Width + 15) / 16) * 2 : b->Width * 4,
+                      1,         static_cast<uint16_t>(b->Mono ? 1 : 32),
+                      nullptr};
+            return copy(&bm, sizeof(BITMAP));
+        }
+        default:
+            return 0;
     }
 }
 
@@ -592,9 +631,12 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
             const uint8_t* row = src + stride * static_cast<size_t>(y);
             for (int x = 0; x < width; ++x) {
                 uint32_t p;
-                if (bpp == 1) p = (row[x / 8] & (0x80 >> (x % 8))) ? 0xFFFFFFu : 0u;
-                else if (bpp == 24) p = row[x * 3] | (row[x * 3 + 1] << 8) | (row[x * 3 + 2] << 16);
-                else p = (row[x * 4] | (row[x * 4 + 1] << 8) | (row[x * 4 + 2] << 16));
+                if (bpp == 1)
+                    p = (row[x / 8] & (0x80 >> (x % 8))) ? 0xFFFFFFu : 0u;
+                else if (bpp == 24)
+                    p = row[x * 3] | (row[x * 3 + 1] << 8) | (row[x * 3 + 2] << 16);
+                else
+                    p = (row[x * 4] | (row[x * 4 + 1] << 8) | (row[x * 4 + 2] << 16));
                 b->Row(y)[x] = p;
             }
         }
@@ -677,23 +719,28 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
         return old;
     };
     switch (o->Type) {
-    case OBJ_PEN: return swap(d->S.Pen);
-    case OBJ_BRUSH: return swap(d->S.Brush);
-    case OBJ_FONT: return swap(d->S.Font);
-    case OBJ_BITMAP: {
-        auto* b = static_cast<TBitmapObj*>(o);
-        if (!d->Memory) return nullptr;
-        if (b->Dc && b->Dc != d && !b->Stock) return nullptr;
-        if (d->S.Bitmap && d->S.Bitmap->Dc == d) d->S.Bitmap->Dc = nullptr;
-        if (!b->Stock) b->Dc = d;
-        // Selecting a bitmap starts from an unclipped surface, as the platform does.
-        d->S.Clipped = false;
-        d->S.Clip.clear();
-        return swap(d->S.Bitmap);
-    }
-    case OBJ_REGION:
-        return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SelectClipRgn(dc, static_cast<HRGN>(obj))));
-    default: return nullptr;
+        case OBJ_PEN:
+            return swap(d->S.Pen);
+        case OBJ_BRUSH:
+            return swap(d->S.Brush);
+        case OBJ_FONT:
+            return swap(d->S.Font);
+        case OBJ_BITMAP: {
+            auto* b = static_cast<TBitmapObj*>(o);
+            if (!d->Memory) return nullptr;
+            if (b->Dc && b->Dc != d && !b->Stock) return nullptr;
+            if (d->S.Bitmap && d->S.Bitmap->Dc == d) d->S.Bitmap->Dc = nullptr;
+            if (!b->Stock) b->Dc = d;
+            // Selecting a bitmap starts from an unclipped surface, as the platform does.
+            d->S.Clipped = false;
+            d->S.Clip.clear();
+            return swap(d->S.Bitmap);
+        }
+        case OBJ_REGION:
+            return reinterpret_cast<HGDIOBJ>(
+                static_cast<intptr_t>(SelectClipRgn(dc, static_cast<HRGN>(obj))));
+        default:
+            return nullptr;
     }
 }
 
@@ -701,11 +748,16 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
     TDcObj* d = FindDc(dc);
     if (!d) return nullptr;
     switch (type) {
-    case OBJ_PEN: return d->S.Pen;
-    case OBJ_BRUSH: return d->S.Brush;
-    case OBJ_FONT: return d->S.Font;
-    case OBJ_BITMAP: return d->S.Bitmap;
-    default: return nullptr;
+        case OBJ_PEN:
+            return d->S.Pen;
+        case OBJ_BRUSH:
+            return d->S.Brush;
+        case OBJ_FONT:
+            return d->S.Font;
+        case OBJ_BITMAP:
+            return d->S.Bitmap;
+        default:
+            return nullptr;
     }
 }
 
@@ -749,27 +801,39 @@ int GetDeviceCaps(HDC dc, int index) {
     if (!d) return 0;
     RECT b = DeviceBounds(d);
     switch (index) {
-    case LOGPIXELSX:
-    case LOGPIXELSY: return d->Dpi;
-    case HORZRES:
-    case PHYSICALWIDTH: return d->Printer ? d->PageW : b.Width();
-    case VERTRES:
-    case PHYSICALHEIGHT: return d->Printer ? d->PageH : b.Height();
-    case HORZSIZE: return MulDivRound(d->Printer ? d->PageW : b.Width(), 254, d->Dpi * 10);
-    case VERTSIZE: return MulDivRound(d->Printer ? d->PageH : b.Height(), 254, d->Dpi * 10);
-    case BITSPIXEL: return TargetOf(d) && TargetOf(d)->Mono ? 1 : 32;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
-    case TECHNOLOGY: return d->Printer ? DT_RASPRINTER : DT_RASDISPLAY;
-    case RASTERCAPS: return 0x0001 | 0x0008 | 0x0800;  // RC_BITBLT | RC_BITMAP64 | RC_STRETCHBLT
-    case PHYSICALOFFSETX:
-    case PHYSICALOFFSETY: return 0;
-    default: return 0;
+        case LOGPIXELSX:
+        case LOGPIXELSY:
+            return d->Dpi;
+        case HORZRES:
+        case PHYSICALWIDTH:
+            return d->Printer ? d->PageW : b.Width();
+        case VERTRES:
+        case PHYSICALHEIGHT:
+            return d->Printer ? d->PageH : b.Height();
+        case HORZSIZE:
+            return MulDivRound(d->Printer ? d->PageW : b.Width(), 254, d->Dpi * 10);
+        case VERTSIZE:
+            return MulDivRound(d->Printer ? d->PageH : b.Height(), 254, d->Dpi * 10);
+        case BITSPIXEL:
+            return TargetOf(d) && TargetOf(d)->Mono ? 1 : 32;
+        case PLANES:
+            return 1;
+        case NUMCOLORS:
+            return -1;
+        case TECHNOLOGY:
+            return d->Printer ? DT_RASPRINTER : DT_RASDISPLAY;
+        case RASTERCAPS:
+            return 0x0001 | 0x0008 | 0x0800;  // RC_BITBLT | RC_BITMAP64 | RC_STRETCHBLT
+        case PHYSICALOFFSETX:
+        case PHYSICALOFFSETY:
+            return 0;
+        default:
+            return 0;
     }
 }
 
-#define ZV_DC_OR(ret)            \
-    TDcObj* d = FindDc(dc);      \
+#define ZV_DC_OR(ret)       \
+    TDcObj* d = FindDc(dc); \
     if (!d) return ret
 
 BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* old) {
@@ -885,12 +949,17 @@ int GetClipBox(HDC dc, RECT* rect) {
     auto clip = DeviceClip(d);
     RECT box{};
     for (const RECT& c : clip) {
-        if (RectEmpty(box)) box = c;
-        else box = RECT{std::min(box.Left, c.Left), std::min(box.Top, c.Top),
-                        std::max(box.Right, c.Right), std::max(box.Bottom, c.Bottom)};
+        if (RectEmpty(box))
+            box = c;
+        else
+            box = RECT{std::min(box.Left, c.Left), std::min(box.Top, c.Top),
+                       std::max(box.Right, c.Right), std::max(box.Bottom, c.Bottom)};
     }
     POINT o = ToDevice(d, 0, 0);
-    if (rect) *rect = clip.empty() ? RECT{} : RECT{box.Left - o.X, box.Top - o.Y, box.Right - o.X, box.Bottom - o.Y};
+    if (rect)
+        *rect = clip.empty()
+                    ? RECT{}
+                    : RECT{box.Left - o.X, box.Top - o.Y, box.Right - o.X, box.Bottom - o.Y};
     return RegionKind(d);
 }
 
@@ -1009,7 +1078,10 @@ void FillPolygon(TDcObj* d, const POINT* pts, int count) {
     std::vector<POINT> dev;
     for (int i = 0; i < count; ++i) dev.push_back(ToDevice(d, pts[i].X, pts[i].Y));
     int top = dev[0].Y, bottom = dev[0].Y;
-    for (auto& p : dev) { top = std::min(top, p.Y); bottom = std::max(bottom, p.Y); }
+    for (auto& p : dev) {
+        top = std::min(top, p.Y);
+        bottom = std::max(bottom, p.Y);
+    }
     top = std::max(top, box.Top);
     bottom = std::min(bottom, box.Bottom);
     for (int y = top; y < bottom; ++y) {
@@ -1058,7 +1130,11 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
         FillDevice(d, ToDevice(d, inner), brush);
     }
     if (hasPen) {
-        POINT pts[5] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}};
+        POINT pts[5] = {{left, top},
+                        {right - 1, top},
+                        {right - 1, bottom - 1},
+                        {left, bottom - 1},
+                        {left, top}};
         LogLine(d, std::vector<POINT>(pts, pts + 5));
         DrawPolyline(d, pts, 5);
     }
@@ -1198,7 +1274,8 @@ bool Blit(TDcObj* d, int64_t x, int64_t y, int64_t w, int64_t h, TDcObj* s, int6
                     if (mirrorX) ix = sw - 1 - ix;
                     if (mirrorY) iy = sh - 1 - iy;
                     int64_t px = sox + ix, py = soy + iy;
-                    if (px < sbounds.Left || px >= sbounds.Right || py < sbounds.Top || py >= sbounds.Bottom)
+                    if (px < sbounds.Left || px >= sbounds.Right || py < sbounds.Top ||
+                        py >= sbounds.Bottom)
                         continue;
                     sp = Convert(d, s, sb, db, sb->Row(static_cast<int>(py))[px]);
                     if (transparent && sp == *transparent) continue;
@@ -1208,7 +1285,8 @@ bool Blit(TDcObj* d, int64_t x, int64_t y, int64_t w, int64_t h, TDcObj* s, int6
                 if (alpha >= 0) {
                     auto mix = [&](int shift) {
                         int a = (sp >> shift) & 0xFF, b = (dp >> shift) & 0xFF;
-                        return static_cast<uint32_t>((a * alpha + b * (255 - alpha) + 127) / 255) << shift;
+                        return static_cast<uint32_t>((a * alpha + b * (255 - alpha) + 127) / 255)
+                               << shift;
                     };
                     v = mix(16) | mix(8) | mix(0);
                 } else {
@@ -1238,8 +1316,7 @@ void LogBlit(TDcObj* d, const RECT& r, TDcObj* s, const RECT& sr, DWORD rop) {
 }
 }  // namespace
 
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
-            DWORD rop) {
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop) {
     TDcObj* d = FindDc(dest);
     TDcObj* s = FindDc(src);
     if (!d || (src && !s)) return false;
@@ -1273,8 +1350,8 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX
     return Blit(d, X, Y, W, H, s, SX, SY, SW, SH, rop, nullptr, -1, mirrorX, mirrorY);
 }
 
-BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX,
-                    int srcY, int srcWidth, int srcHeight, UINT transparent) {
+BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
+                    int srcWidth, int srcHeight, UINT transparent) {
     TDcObj* d = FindDc(dest);
     TDcObj* s = FindDc(src);
     if (!d || !s || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return false;

@@ -43,9 +43,15 @@ constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
     return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
            (static_cast<COLORREF>(b) << 16);
 }
-constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
-constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
-constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
+constexpr BYTE GetRValue(COLORREF c) {
+    return static_cast<BYTE>(c & 0xFF);
+}
+constexpr BYTE GetGValue(COLORREF c) {
+    return static_cast<BYTE>((c >> 8) & 0xFF);
+}
+constexpr BYTE GetBValue(COLORREF c) {
+    return static_cast<BYTE>((c >> 16) & 0xFF);
+}
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
 
 // ---- System colours: one fixed "classic" scheme, the same on every machine ----
@@ -214,10 +220,9 @@ static_assert(sizeof(LOGFONT) == 60);
 // (900: text runs upwards). The face name picks a DejaVu face: serif names the serif face,
 // fixed-pitch names (or FIXED_PITCH) the mono face, anything else the sans face.
 HFONT CreateFontIndirect(const LOGFONT* lf);
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
-                 DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                 DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
-                 const char* faceName);
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                 DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, const char* faceName);
 // Copies the object's description (LOGFONT, LOGPEN, LOGBRUSH or BITMAP) into buffer when
 // size is at least the record's; answers the bytes copied, or the record's size for a nil
 // buffer; 0 for an unknown handle or a short buffer.
@@ -396,14 +401,13 @@ constexpr DWORD DSTINVERT = 0x00550009;
 constexpr DWORD BLACKNESS = 0x00000042;
 constexpr DWORD WHITENESS = 0x00FF0062;
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
-            DWORD rop);
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
 // Nearest-pixel scaling; a negative width or height mirrors.
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
                 int srcWidth, int srcHeight, DWORD rop);
 // Copies src pixels except those of the transparent colour.
-BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX,
-                    int srcY, int srcWidth, int srcHeight, UINT transparent);
+BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
+                    int srcWidth, int srcHeight, UINT transparent);
 
 // ---- Gradients and blending (msimg32) ----
 using COLOR16 = uint16_t;
@@ -419,8 +423,8 @@ constexpr DWORD GRADIENT_FILL_RECT_V = 1;
 constexpr DWORD GRADIENT_FILL_TRIANGLE = 2;
 // Rectangle meshes are exact linear fills; triangle meshes fill each triangle with the
 // average of its three vertices.
-BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, DWORD nVertices, const void* mesh,
-                  DWORD nMesh, DWORD mode);
+BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, DWORD nVertices, const void* mesh, DWORD nMesh,
+                  DWORD mode);
 struct BLENDFUNCTION {
     BYTE BlendOp, BlendFlags, SourceConstantAlpha, AlphaFormat;
 };
@@ -429,8 +433,7 @@ constexpr BYTE AC_SRC_ALPHA = 1;
 // Source-over with the constant alpha; the per-pixel alpha format is refused (false).
 BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
                 int srcWidth, int srcHeight, BLENDFUNCTION blend);
-using TAlphaBlendProc = BOOL (*)(HDC, int, int, int, int, HDC, int, int, int, int,
-                                 BLENDFUNCTION);
+using TAlphaBlendProc = BOOL (*)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
 using TGradientFillProc = BOOL (*)(HDC, const TRIVERTEX*, DWORD, const void*, DWORD, DWORD);
 // The entry points of the image library ("AlphaBlend", "GradientFill", "TransparentBlt"),
 // found by name as the platform's GetProcAddress finds them; nil for another name or while
@@ -454,8 +457,8 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
 constexpr UINT ETO_OPAQUE = 0x0002;
 constexpr UINT ETO_CLIPPED = 0x0004;
 // dx, when given, holds count advances: character i starts at x + dx[0] + ... + dx[i-1].
-BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text,
-                UINT count, const int* dx);
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
+                const int* dx);
 BOOL GetTextExtentPoint32(HDC dc, const char* text, int count, SIZE* size);
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm);
 // The advances of characters first..last of the selected font.

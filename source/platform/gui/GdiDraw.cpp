@@ -1,11 +1,11 @@
 // Edges, frame controls, the focus rectangle, gradients and the image library's entries.
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/gui/GdiObjects.h"
 
@@ -44,10 +44,20 @@ void EdgeDevice(TDcObj* d, RECT& dev, UINT edge, UINT flags) {
         outerLT = outerRB = GetSysColor(COLOR_BTNSHADOW);
         innerLT = innerRB = face;
     } else {
-        if (edge & BDR_RAISEDOUTER) { outerLT = GetSysColor(COLOR_3DLIGHT); outerRB = GetSysColor(COLOR_3DDKSHADOW); }
-        else { outerLT = GetSysColor(COLOR_BTNSHADOW); outerRB = GetSysColor(COLOR_BTNHIGHLIGHT); }
-        if (edge & BDR_RAISEDINNER) { innerLT = GetSysColor(COLOR_BTNHIGHLIGHT); innerRB = GetSysColor(COLOR_BTNSHADOW); }
-        else { innerLT = GetSysColor(COLOR_3DDKSHADOW); innerRB = GetSysColor(COLOR_3DLIGHT); }
+        if (edge & BDR_RAISEDOUTER) {
+            outerLT = GetSysColor(COLOR_3DLIGHT);
+            outerRB = GetSysColor(COLOR_3DDKSHADOW);
+        } else {
+            outerLT = GetSysColor(COLOR_BTNSHADOW);
+            outerRB = GetSysColor(COLOR_BTNHIGHLIGHT);
+        }
+        if (edge & BDR_RAISEDINNER) {
+            innerLT = GetSysColor(COLOR_BTNHIGHLIGHT);
+            innerRB = GetSysColor(COLOR_BTNSHADOW);
+        } else {
+            innerLT = GetSysColor(COLOR_3DDKSHADOW);
+            innerRB = GetSysColor(COLOR_3DLIGHT);
+        }
     }
     UINT sides = flags & BF_RECT;
     if (outer) Ring(d, dev, sides, outerLT, outerRB);
@@ -65,8 +75,10 @@ void Arrow(TDcObj* d, const RECT& dev, int dir, COLORREF c) {
     for (int i = 0; i < n; ++i) {
         int half = dir == 0 || dir == 2 ? i : n - 1 - i;
         int pos = (dir == 0 || dir == 1 ? cy : cx) + start + i;
-        if (dir <= 1) Span(d, RECT{cx - half, pos, cx + half + 1, pos + 1}, c);
-        else Span(d, RECT{pos, cy - half, pos + 1, cy + half + 1}, c);
+        if (dir <= 1)
+            Span(d, RECT{cx - half, pos, cx + half + 1, pos + 1}, c);
+        else
+            Span(d, RECT{pos, cy - half, pos + 1, cy + half + 1}, c);
     }
 }
 
@@ -178,9 +190,17 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
     }
     if (type == DFC_SCROLL) {
         int kind = static_cast<int>(state & 0xFF);
-        int dir = kind == DFCS_SCROLLUP ? 0 : kind == DFCS_SCROLLLEFT ? 2 : kind == DFCS_SCROLLRIGHT ? 3 : 1;
+        int dir = kind == DFCS_SCROLLUP      ? 0
+                  : kind == DFCS_SCROLLLEFT  ? 2
+                  : kind == DFCS_SCROLLRIGHT ? 3
+                                             : 1;
         RECT a = dev;
-        if (pushed) { ++a.Left; ++a.Top; ++a.Right; ++a.Bottom; }
+        if (pushed) {
+            ++a.Left;
+            ++a.Top;
+            ++a.Right;
+            ++a.Bottom;
+        }
         if (state & DFCS_INACTIVE) {
             RECT hl{a.Left + 1, a.Top + 1, a.Right + 1, a.Bottom + 1};
             Arrow(d, hl, dir, GetSysColor(COLOR_BTNHIGHLIGHT));
@@ -213,19 +233,26 @@ BOOL DrawFocusRect(HDC dc, const RECT* rect) {
                 return;
             }
     };
-    for (int x = r.Left; x < r.Right; ++x) { dot(x, r.Top); dot(x, r.Bottom - 1); }
-    for (int y = r.Top; y < r.Bottom; ++y) { dot(r.Left, y); dot(r.Right - 1, y); }
+    for (int x = r.Left; x < r.Right; ++x) {
+        dot(x, r.Top);
+        dot(x, r.Bottom - 1);
+    }
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        dot(r.Left, y);
+        dot(r.Right - 1, y);
+    }
     return true;
 }
 
 namespace {
 COLORREF VertexColor(const TRIVERTEX& v) {
-    return RGB(static_cast<BYTE>(v.Red >> 8), static_cast<BYTE>(v.Green >> 8), static_cast<BYTE>(v.Blue >> 8));
+    return RGB(static_cast<BYTE>(v.Red >> 8), static_cast<BYTE>(v.Green >> 8),
+               static_cast<BYTE>(v.Blue >> 8));
 }
 }  // namespace
 
-BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, DWORD nVertices, const void* mesh,
-                  DWORD nMesh, DWORD mode) {
+BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, DWORD nVertices, const void* mesh, DWORD nMesh,
+                  DWORD mode) {
     TDcObj* d = FindDc(dc);
     if (!d || !vertices || !mesh || mode > GRADIENT_FILL_TRIANGLE) return false;
     if (mode == GRADIENT_FILL_TRIANGLE) {
@@ -234,9 +261,10 @@ BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, DWORD nVertices, const void
             const DWORD* t = tri + m * 3;
             if (t[0] >= nVertices || t[1] >= nVertices || t[2] >= nVertices) return false;
             const TRIVERTEX* v[3] = {&vertices[t[0]], &vertices[t[1]], &vertices[t[2]]};
-            COLORREF avg = RGB(static_cast<BYTE>((v[0]->Red + v[1]->Red + v[2]->Red) / 3 >> 8),
-                               static_cast<BYTE>((v[0]->Green + v[1]->Green + v[2]->Green) / 3 >> 8),
-                               static_cast<BYTE>((v[0]->Blue + v[1]->Blue + v[2]->Blue) / 3 >> 8));
+            COLORREF avg =
+                RGB(static_cast<BYTE>((v[0]->Red + v[1]->Red + v[2]->Red) / 3 >> 8),
+                    static_cast<BYTE>((v[0]->Green + v[1]->Green + v[2]->Green) / 3 >> 8),
+                    static_cast<BYTE>((v[0]->Blue + v[1]->Blue + v[2]->Blue) / 3 >> 8));
             POINT pts[3] = {{v[0]->x, v[0]->y}, {v[1]->x, v[1]->y}, {v[2]->x, v[2]->y}};
             HBRUSH br = CreateSolidBrush(avg);
             HGDIOBJ oldB = SelectObject(dc, br);
@@ -280,15 +308,16 @@ BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, DWORD nVertices, const void
         RECT dev = ToDevice(d, lr);
         int span = horiz ? dev.Width() : dev.Height();
         auto chan = [&](int from, int to, int i) {
-            return static_cast<uint32_t>((from + static_cast<int64_t>(to - from) * i / span) >> 8) & 0xFF;
+            return static_cast<uint32_t>((from + static_cast<int64_t>(to - from) * i / span) >> 8) &
+                   0xFF;
         };
         for (const RECT& c : DeviceClip(d)) {
             RECT i = Intersect(dev, c);
             for (int y = i.Top; y < i.Bottom; ++y)
                 for (int x = i.Left; x < i.Right; ++x) {
                     int k = horiz ? x - dev.Left : y - dev.Top;
-                    uint32_t p = (chan(c1.Red, c2.Red, k) << 16) | (chan(c1.Green, c2.Green, k) << 8) |
-                                 chan(c1.Blue, c2.Blue, k);
+                    uint32_t p = (chan(c1.Red, c2.Red, k) << 16) |
+                                 (chan(c1.Green, c2.Green, k) << 8) | chan(c1.Blue, c2.Blue, k);
                     b->Row(y)[x] = b->Mono ? MonoOf(p) : p;
                 }
         }
@@ -320,6 +349,8 @@ void* GetImageLibraryProc(const char* name) {
 void SetImageLibraryProcMissing(const char* name, bool missing) {
     if (!name) return;
     std::lock_guard g(ProcMutex());
-    if (missing) Missing().insert(name);
-    else Missing().erase(name);
+    if (missing)
+        Missing().insert(name);
+    else
+        Missing().erase(name);
 }

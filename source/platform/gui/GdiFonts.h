@@ -11,11 +11,11 @@ namespace gdi {
 struct TFontFace {
     cairo_font_face_t* Face = nullptr;
     cairo_scaled_font_t* Scaled = nullptr;
-    void* FtFace = nullptr;     // the FreeType face, kept for the life of the process
-    AnsiString Family;          // "DejaVu Sans", "DejaVu Serif" or "DejaVu Sans Mono"
-    int Em = 0;                 // pixels
+    void* FtFace = nullptr;  // the FreeType face, kept for the life of the process
+    AnsiString Family;       // "DejaVu Sans", "DejaVu Serif" or "DejaVu Sans Mono"
+    int Em = 0;              // pixels
     int Ascent = 0, Descent = 0, AveWidth = 0, MaxWidth = 0, Underline = 1;
-    double CellRatio = 1;       // (ascent + descent) / em of the face's design
+    double CellRatio = 1;  // (ascent + descent) / em of the face's design
     unsigned long Glyph[256] = {};
     int Advance[256] = {};
     TFontFace() = default;

@@ -23,7 +23,9 @@ TLogState& State() {
 }
 }  // namespace
 
-const std::vector<TDrawRecord>& DrawLog() { return State().Records; }
+const std::vector<TDrawRecord>& DrawLog() {
+    return State().Records;
+}
 
 std::vector<TDrawRecord> DrawLogOf(TDrawKind kind) {
     std::lock_guard g(State().Mutex);

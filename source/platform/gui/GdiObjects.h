@@ -61,8 +61,8 @@ struct TDcState {
     int BkMode = OPAQUE, Rop2 = R2_COPYPEN, StretchMode = BLACKONWHITE;
     UINT TextAlign = 0;
     POINT WindowOrg{}, ViewportOrg{}, BrushOrg{}, Pos{};
-    bool Clipped = false;       // false: the whole surface
-    std::vector<RECT> Clip;     // device rectangles, disjoint, when Clipped
+    bool Clipped = false;    // false: the whole surface
+    std::vector<RECT> Clip;  // device rectangles, disjoint, when Clipped
 };
 
 struct TDcObj : TObj {
@@ -71,7 +71,7 @@ struct TDcObj : TObj {
     bool Memory = true;
     bool Printer = false;
     int Dpi = 96;
-    int PageW = 0, PageH = 0;   // the surface of a DC without a bitmap
+    int PageW = 0, PageH = 0;  // the surface of a DC without a bitmap
     // A window DC: pixels of a surface it does not own, shifted by Offset and bounded by
     // Bounds (device units of that surface).
     TBitmapObj* Surface = nullptr;

@@ -14,12 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
-#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 #include "platform/gui/GdiFonts.h"
 #include "platform/gui/GdiObjects.h"
@@ -31,7 +30,9 @@ namespace gdi {
 
 namespace {
 
-bool HasWord(const AnsiString& lower, const char* word) { return lower.find(word) != AnsiString::npos; }
+bool HasWord(const AnsiString& lower, const char* word) {
+    return lower.find(word) != AnsiString::npos;
+}
 
 }  // namespace
 
@@ -122,7 +123,8 @@ const TFontFace& ResolveFont(const LOGFONT& lf) {
         return lib;
     }();
     FT_Face ftFace = nullptr;
-    FT_Error err = file ? FT_New_Face(library, reinterpret_cast<const char*>(file), index, &ftFace) : 1;
+    FT_Error err =
+        file ? FT_New_Face(library, reinterpret_cast<const char*>(file), index, &ftFace) : 1;
     FcPatternDestroy(match);
     if (err || !ftFace) throw EInvalidOperation("The font " + family + " cannot be opened");
     f->FtFace = ftFace;
@@ -151,7 +153,8 @@ const TFontFace& ResolveFont(const LOGFONT& lf) {
     f->AveWidth = os2 ? static_cast<int>(std::lround(os2->xAvgCharWidth * em / upem)) : em / 2;
     f->Underline = std::max(1, static_cast<int>(std::lround(em / 14.0)));
     for (int c = 0; c < 256; ++c) {
-        char32_t u = c < 0x80 ? static_cast<char32_t>(c) : Cp1251ToUnicode(static_cast<unsigned char>(c));
+        char32_t u =
+            c < 0x80 ? static_cast<char32_t>(c) : Cp1251ToUnicode(static_cast<unsigned char>(c));
         FT_UInt gi = u ? FT_Get_Char_Index(ft, u) : 0;
         f->Glyph[c] = gi;
     }
@@ -176,7 +179,9 @@ int TextWidthOf(const TFontFace& f, const char* text, int count) {
 
 namespace {
 
-TFontObj* FontOf(TDcObj* d) { return d->S.Font; }
+TFontObj* FontOf(TDcObj* d) {
+    return d->S.Font;
+}
 
 struct TCairo {
     cairo_surface_t* Surface = nullptr;
@@ -214,7 +219,8 @@ void RenderText(TDcObj* d, int x, int y, const char* text, int count, const int*
     TFontObj* font = FontOf(d);
     const TFontFace& f = ResolveFont(font->Log);
     int width = 0;
-    for (int i = 0; i < count; ++i) width += dx ? dx[i] : f.Advance[static_cast<unsigned char>(text[i])];
+    for (int i = 0; i < count; ++i)
+        width += dx ? dx[i] : f.Advance[static_cast<unsigned char>(text[i])];
     if (extraWidth >= 0) width = extraWidth;
     TCairo c(d, clip);
     if (!c.Cr) return;
@@ -232,7 +238,8 @@ void RenderText(TDcObj* d, int x, int y, const char* text, int count, const int*
     cairo_set_scaled_font(c.Cr, f.Scaled);
     cairo_font_options_t* opt = cairo_font_options_create();
     cairo_font_options_set_antialias(opt, font->Log.lfQuality == NONANTIALIASED_QUALITY
-                                              ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
+                                              ? CAIRO_ANTIALIAS_NONE
+                                              : CAIRO_ANTIALIAS_GRAY);
     cairo_font_options_set_hint_metrics(opt, CAIRO_HINT_METRICS_ON);
     cairo_set_font_options(c.Cr, opt);
     cairo_font_options_destroy(opt);
@@ -240,7 +247,8 @@ void RenderText(TDcObj* d, int x, int y, const char* text, int count, const int*
     double pen = 0;
     for (int i = 0; i < count; ++i) {
         auto ch = static_cast<unsigned char>(text[i]);
-        if (f.Glyph[ch]) glyphs.push_back(cairo_glyph_t{f.Glyph[ch], pen, static_cast<double>(f.Ascent)});
+        if (f.Glyph[ch])
+            glyphs.push_back(cairo_glyph_t{f.Glyph[ch], pen, static_cast<double>(f.Ascent)});
         pen += dx ? dx[i] : f.Advance[ch];
     }
     SetColor(c.Cr, d->S.TextColor);
@@ -325,11 +333,12 @@ UINT GetTextAlign(HDC dc) {
 }
 
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
-    return ExtTextOut(dc, x, y, 0, nullptr, text, count < 0 ? 0 : static_cast<UINT>(count), nullptr);
+    return ExtTextOut(dc, x, y, 0, nullptr, text, count < 0 ? 0 : static_cast<UINT>(count),
+                      nullptr);
 }
 
-BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text,
-                UINT count, const int* dx) {
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
+                const int* dx) {
     TDcObj* d = FindDc(dc);
     if (!d || (count && !text)) return false;
     int n = static_cast<int>(count);
@@ -340,7 +349,8 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char
     LogText(d, x, y, text ? text : "", n, rect, options);
     const TFontFace& f = ResolveFont(FontOf(d)->Log);
     int width = 0;
-    for (int i = 0; i < n; ++i) width += dx ? dx[i] : f.Advance[static_cast<unsigned char>(text[i])];
+    for (int i = 0; i < n; ++i)
+        width += dx ? dx[i] : f.Advance[static_cast<unsigned char>(text[i])];
     POINT o = AlignedOrigin(d, x, y, width);
     auto clip = DeviceClip(d);
     if (rect && (options & ETO_OPAQUE)) {
@@ -398,8 +408,11 @@ BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm) {
     tm->tmStruckOut = lf.lfStrikeOut;
     // The platform sets the "fixed pitch" bit for variable-pitch fonts.
     bool mono = f.Family == "DejaVu Sans Mono";
-    tm->tmPitchAndFamily = static_cast<BYTE>((mono ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE |
-                                             (mono ? FF_MODERN : f.Family == "DejaVu Serif" ? FF_ROMAN : FF_SWISS));
+    tm->tmPitchAndFamily =
+        static_cast<BYTE>((mono ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE |
+                          (mono                         ? FF_MODERN
+                           : f.Family == "DejaVu Serif" ? FF_ROMAN
+                                                        : FF_SWISS));
     tm->tmCharSet = lf.lfCharSet == DEFAULT_CHARSET ? RUSSIAN_CHARSET : lf.lfCharSet;
     return true;
 }
@@ -453,8 +466,10 @@ int MeasureLine(const TFontFace& f, const AnsiString& s, UINT format) {
     if (!(format & DT_EXPANDTABS)) return TextWidthOf(f, s.data(), static_cast<int>(s.size()));
     int w = 0, tab = 8 * f.AveWidth;
     for (char c : s) {
-        if (c == '\t') w = tab > 0 ? (w / tab + 1) * tab : w;
-        else w += f.Advance[static_cast<unsigned char>(c)];
+        if (c == '\t')
+            w = tab > 0 ? (w / tab + 1) * tab : w;
+        else
+            w += f.Advance[static_cast<unsigned char>(c)];
     }
     return w;
 }
@@ -500,7 +515,8 @@ std::vector<TLine> Layout(const TFontFace& f, const AnsiString& text, UINT forma
             while (end <= para.size()) {
                 size_t next = para.find(' ', end);
                 if (next == AnsiString::npos) next = para.size();
-                if (MeasureLine(f, para.substr(pos, next - pos), format) > maxWidth && lastFit != AnsiString::npos)
+                if (MeasureLine(f, para.substr(pos, next - pos), format) > maxWidth &&
+                    lastFit != AnsiString::npos)
                     break;
                 lastFit = next;
                 if (next == para.size()) break;
@@ -527,9 +543,11 @@ int DrawText(HDC dc, const char* text, int count, RECT* rect, UINT format) {
     int widest = 0;
     for (TLine& l : lines) {
         l.Width = MeasureLine(f, l.Text, format);
-        if ((format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) && l.Width > maxWidth) {
+        if ((format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) &&
+            l.Width > maxWidth) {
             int dots = TextWidthOf(f, "...", 3);
-            while (!l.Text.empty() && MeasureLine(f, l.Text, format) + dots > maxWidth) l.Text.pop_back();
+            while (!l.Text.empty() && MeasureLine(f, l.Text, format) + dots > maxWidth)
+                l.Text.pop_back();
             l.Text += "...";
             l.Width = MeasureLine(f, l.Text, format);
             if (l.Prefix >= static_cast<int>(l.Text.size()) - 3) l.Prefix = -1;
@@ -544,8 +562,10 @@ int DrawText(HDC dc, const char* text, int count, RECT* rect, UINT format) {
     }
     int top = rect->Top;
     if (format & DT_SINGLELINE) {
-        if (format & DT_VCENTER) top = rect->Top + (rect->Height() - lineH) / 2;
-        else if (format & DT_BOTTOM) top = rect->Bottom - lineH;
+        if (format & DT_VCENTER)
+            top = rect->Top + (rect->Height() - lineH) / 2;
+        else if (format & DT_BOTTOM)
+            top = rect->Bottom - lineH;
     }
     auto clip = DeviceClip(d);
     if (!(format & DT_NOCLIP)) {
@@ -560,14 +580,17 @@ int DrawText(HDC dc, const char* text, int count, RECT* rect, UINT format) {
     int y = top;
     for (const TLine& l : lines) {
         int x = rect->Left;
-        if (format & DT_CENTER) x = rect->Left + (maxWidth - l.Width) / 2;
-        else if (format & DT_RIGHT) x = rect->Right - l.Width;
+        if (format & DT_CENTER)
+            x = rect->Left + (maxWidth - l.Width) / 2;
+        else if (format & DT_RIGHT)
+            x = rect->Right - l.Width;
         LogText(d, x, y, l.Text.data(), static_cast<int>(l.Text.size()), rect, format);
         std::vector<int> dx;
         if (format & DT_EXPANDTABS) {
             int pen = 0, tab = 8 * f.AveWidth;
             for (char c : l.Text) {
-                int next = c == '\t' ? (tab > 0 ? (pen / tab + 1) * tab : pen) : pen + f.Advance[static_cast<unsigned char>(c)];
+                int next = c == '\t' ? (tab > 0 ? (pen / tab + 1) * tab : pen)
+                                     : pen + f.Advance[static_cast<unsigned char>(c)];
                 dx.push_back(next - pen);
                 pen = next;
             }
@@ -575,11 +598,12 @@ int DrawText(HDC dc, const char* text, int count, RECT* rect, UINT format) {
         if (!clip.empty() && TargetOf(d)) {
             AnsiString shown = l.Text;
             if (format & DT_EXPANDTABS) std::replace(shown.begin(), shown.end(), '\t', ' ');
-            RenderText(d, x, y, shown.data(), static_cast<int>(shown.size()), dx.empty() ? nullptr : dx.data(),
-                       clip, d->S.BkMode == OPAQUE);
+            RenderText(d, x, y, shown.data(), static_cast<int>(shown.size()),
+                       dx.empty() ? nullptr : dx.data(), clip, d->S.BkMode == OPAQUE);
             if (l.Prefix >= 0 && !(format & DT_HIDEPREFIX)) {
                 int px = x + TextWidthOf(f, l.Text.data(), l.Prefix);
-                int pw = f.Advance[static_cast<unsigned char>(l.Text[static_cast<size_t>(l.Prefix)])];
+                int pw =
+                    f.Advance[static_cast<unsigned char>(l.Text[static_cast<size_t>(l.Prefix)])];
                 TBrushObj* b = SolidBrush(d->S.TextColor);
                 RECT u = ToDevice(d, RECT{px, y + f.Ascent + 1, px + pw, y + f.Ascent + 2});
                 for (const RECT& c : clip) FillDevice(d, Intersect(u, c), b);

@@ -17,7 +17,9 @@ void TGraphicsObject::Changed() {
 // ---- TFont ----
 TFont::TFont() = default;
 
-TFont::~TFont() { Reset(); }
+TFont::~TFont() {
+    Reset();
+}
 
 void TFont::Reset() {
     if (handle_) DeleteObject(handle_);
@@ -50,17 +52,27 @@ void TFont::SetName(const AnsiString& v) {
     if (v.empty()) return;
     ZV_FONT_SET(name_, v);
 }
-Integer TFont::Size() const { return -gdi::MulDivRound(height_, 72, ppi_); }
-void TFont::SetSize(Integer v) { SetHeight(-gdi::MulDivRound(v, ppi_, 72)); }
-void TFont::SetHeight(Integer v) { ZV_FONT_SET(height_, v); }
+Integer TFont::Size() const {
+    return -gdi::MulDivRound(height_, 72, ppi_);
+}
+void TFont::SetSize(Integer v) {
+    SetHeight(-gdi::MulDivRound(v, ppi_, 72));
+}
+void TFont::SetHeight(Integer v) {
+    ZV_FONT_SET(height_, v);
+}
 void TFont::SetStyle(TFontStyles v) {
     if (style_.Bits() == v.Bits()) return;
     Reset();
     style_ = v;
     Changed();
 }
-void TFont::SetPitch(TFontPitch v) { ZV_FONT_SET(pitch_, v); }
-void TFont::SetCharset(TFontCharset v) { ZV_FONT_SET(charset_, v); }
+void TFont::SetPitch(TFontPitch v) {
+    ZV_FONT_SET(pitch_, v);
+}
+void TFont::SetCharset(TFontCharset v) {
+    ZV_FONT_SET(charset_, v);
+}
 void TFont::SetColor(TColor v) {
     if (color_ == v) return;
     color_ = v;
@@ -76,7 +88,9 @@ HFONT TFont::Handle() {
         lf.lfUnderline = style_.Contains(fsUnderline);
         lf.lfStrikeOut = style_.Contains(fsStrikeOut);
         lf.lfCharSet = charset_;
-        lf.lfPitchAndFamily = pitch_ == fpFixed ? FIXED_PITCH : pitch_ == fpVariable ? VARIABLE_PITCH : DEFAULT_PITCH;
+        lf.lfPitchAndFamily = pitch_ == fpFixed      ? FIXED_PITCH
+                              : pitch_ == fpVariable ? VARIABLE_PITCH
+                                                     : DEFAULT_PITCH;
         std::strncpy(lf.lfFaceName, name_.c_str(), LF_FACESIZE - 1);
         handle_ = CreateFontIndirect(&lf);
     }
@@ -101,7 +115,9 @@ void TFont::SetHandle(HFONT font) {
 }
 
 // ---- TPen ----
-TPen::~TPen() { Reset(); }
+TPen::~TPen() {
+    Reset();
+}
 
 void TPen::Reset() {
     if (handle_) DeleteObject(handle_);
@@ -121,12 +137,16 @@ void TPen::Assign(const TPersistent* Source) {
     TPersistent::Assign(Source);
 }
 
-void TPen::SetColor(TColor v) { ZV_FONT_SET(color_, v); }
+void TPen::SetColor(TColor v) {
+    ZV_FONT_SET(color_, v);
+}
 void TPen::SetWidth(Integer v) {
     if (v < 0) return;
     ZV_FONT_SET(width_, v);
 }
-void TPen::SetStyle(TPenStyle v) { ZV_FONT_SET(style_, v); }
+void TPen::SetStyle(TPenStyle v) {
+    ZV_FONT_SET(style_, v);
+}
 void TPen::SetMode(TPenMode v) {
     if (mode_ == v) return;
     mode_ = v;
@@ -139,7 +159,9 @@ HPEN TPen::Handle() {
 }
 
 // ---- TBrush ----
-TBrush::~TBrush() { Reset(); }
+TBrush::~TBrush() {
+    Reset();
+}
 
 void TBrush::Reset() {
     if (handle_ && ownsHandle_) DeleteObject(handle_);
@@ -167,9 +189,13 @@ void TBrush::SetColor(TColor v) {
     Changed();
 }
 
-void TBrush::SetStyle(TBrushStyle v) { ZV_FONT_SET(style_, v); }
+void TBrush::SetStyle(TBrushStyle v) {
+    ZV_FONT_SET(style_, v);
+}
 
-void TBrush::SetBitmap(TBitmap* v) { ZV_FONT_SET(bitmap_, v); }
+void TBrush::SetBitmap(TBitmap* v) {
+    ZV_FONT_SET(bitmap_, v);
+}
 
 HBRUSH TBrush::Handle() {
     if (handle_) return handle_;
@@ -184,7 +210,8 @@ HBRUSH TBrush::Handle() {
         handle_ = CreateSolidBrush(ColorToRGB(color_));
         ownsHandle_ = true;
     } else {
-        handle_ = CreateHatchBrush(static_cast<int>(style_) - static_cast<int>(bsHorizontal), ColorToRGB(color_));
+        handle_ = CreateHatchBrush(static_cast<int>(style_) - static_cast<int>(bsHorizontal),
+                                   ColorToRGB(color_));
         ownsHandle_ = true;
     }
     return handle_;
@@ -196,15 +223,18 @@ void TBrush::SetHandle(HBRUSH brush) {
     Reset();
     bitmap_ = nullptr;
     color_ = static_cast<TColor>(lb.lbColor);
-    style_ = lb.lbStyle == BS_NULL ? bsClear
-             : lb.lbStyle == BS_HATCHED ? static_cast<TBrushStyle>(static_cast<int>(bsHorizontal) + static_cast<int>(lb.lbHatch))
+    style_ = lb.lbStyle == BS_NULL      ? bsClear
+             : lb.lbStyle == BS_HATCHED ? static_cast<TBrushStyle>(static_cast<int>(bsHorizontal) +
+                                                                   static_cast<int>(lb.lbHatch))
                                         : bsSolid;
     Changed();
 }
 
 // ---- TCanvas ----
-TCanvas::TCanvas() : font_(std::make_unique<TFont>()), pen_(std::make_unique<TPen>()),
-                     brush_(std::make_unique<TBrush>()) {
+TCanvas::TCanvas()
+    : font_(std::make_unique<TFont>()),
+      pen_(std::make_unique<TPen>()),
+      brush_(std::make_unique<TBrush>()) {
     font_->OnChange = [this](TObject*) {
         if (state_ & csFontValid) {
             SelectObject(dc_, oldFont_);
@@ -228,7 +258,9 @@ TCanvas::TCanvas() : font_(std::make_unique<TFont>()), pen_(std::make_unique<TPe
     };
 }
 
-TCanvas::~TCanvas() { DeselectHandles(); }
+TCanvas::~TCanvas() {
+    DeselectHandles();
+}
 
 HDC TCanvas::Handle() {
     // As on the platform, the DC handed out has the canvas's font, pen and brush selected:
@@ -278,10 +310,10 @@ void TCanvas::RequiredState(int state) {
     }
     if (need & csPenValid) {
         oldPen_ = SelectObject(dc_, pen_->Handle());
-        static const int kRop2[] = {R2_BLACK, R2_WHITE, R2_NOP, R2_NOT, R2_COPYPEN, R2_NOTCOPYPEN,
-                                    R2_MERGEPENNOT, R2_MASKPENNOT, R2_MERGENOTPEN, R2_MASKNOTPEN,
-                                    R2_MERGEPEN, R2_NOTMERGEPEN, R2_MASKPEN, R2_NOTMASKPEN,
-                                    R2_XORPEN, R2_NOTXORPEN};
+        static const int kRop2[] = {R2_BLACK,       R2_WHITE,      R2_NOP,         R2_NOT,
+                                    R2_COPYPEN,     R2_NOTCOPYPEN, R2_MERGEPENNOT, R2_MASKPENNOT,
+                                    R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN,    R2_NOTMERGEPEN,
+                                    R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,      R2_NOTXORPEN};
         SetROP2(dc_, kRop2[static_cast<int>(pen_->Mode())]);
         state_ |= csPenValid;
     }

@@ -14,4 +14,6 @@ const TUnitInfo kUnits[] = {
 };
 }  // namespace
 
-TUnitTable GuiPlatformUnits() { return {kUnits, sizeof kUnits / sizeof kUnits[0]}; }
+TUnitTable GuiPlatformUnits() {
+    return {kUnits, sizeof kUnits / sizeof kUnits[0]};
+}

@@ -41,8 +41,8 @@ void THintWindow::ActivateHintData(TRect Rect, const AnsiString& AHint, void*) {
 void THintWindow::ActivateHint(TRect Rect, const AnsiString& AHint) {
     SetCaption(AHint);
     int w = Rect.Width(), h = Rect.Height();
-    TRect desk = Screen ? Screen->DesktopRect() : TRect{0, 0, GetSystemMetrics(SM_CXSCREEN),
-                                                         GetSystemMetrics(SM_CYSCREEN)};
+    TRect desk = Screen ? Screen->DesktopRect()
+                        : TRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     int x = Rect.Left, y = Rect.Top;
     if (x + w > desk.Right) x = desk.Right - w;
     if (y + h > desk.Bottom) y = desk.Bottom - h;
@@ -57,11 +57,17 @@ void THintWindow::ActivateHint(TRect Rect, const AnsiString& AHint) {
 
 bool THintWindow::IsHintMsg(const MSG& Msg) {
     switch (Msg.message) {
-    case WM_KEYDOWN: case WM_SYSKEYDOWN: case WM_LBUTTONDOWN: case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN: case WM_MOUSEWHEEL: case WM_ACTIVATE: case WM_NCLBUTTONDOWN:
-        return true;
-    default:
-        return false;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_MOUSEWHEEL:
+        case WM_ACTIVATE:
+        case WM_NCLBUTTONDOWN:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -70,7 +76,9 @@ void THintWindow::ReleaseHandle() {
     DestroyHandle();
 }
 
-bool THintWindow::Shown() const { return handle_ && IsWindowVisible(handle_); }
+bool THintWindow::Shown() const {
+    return handle_ && IsWindowVisible(handle_);
+}
 
 void THintWindow::Paint() {
     TCanvas* c = Canvas();
@@ -219,7 +227,8 @@ void ShowTimerProc(HWND, UINT, UINT_PTR, DWORD) {
     TPoint tl = c->ClientToScreen({info.CursorRect.Left, info.CursorRect.Top});
     s.CursorRect = {tl.X, tl.Y, tl.X + info.CursorRect.Width(), tl.Y + info.CursorRect.Height()};
     s.Showing = true;
-    if (info.HideTimeout > 0) s.HideTimer = SetTimer(nullptr, 0, UINT(info.HideTimeout), &HideTimerProc);
+    if (info.HideTimeout > 0)
+        s.HideTimer = SetTimer(nullptr, 0, UINT(info.HideTimeout), &HideTimerProc);
     if (info.ReshowTimeout > 0) StartShowTimer(info.ReshowTimeout);
 }
 
@@ -242,32 +251,38 @@ void HintHook(const MSG& Msg) {
         s.Showing = false;
     }
     switch (Msg.message) {
-    case WM_KEYDOWN: case WM_SYSKEYDOWN: case WM_LBUTTONDOWN: case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_MOUSEWHEEL: case WM_NCLBUTTONDOWN:
-        s.Settings.CancelHint();
-        return;
-    case WM_MOUSEMOVE: {
-        if (!Application || !Application->ShowHint()) return;
-        POINT cur;
-        GetCursorPos(&cur);
-        bool wasShowing = s.Showing;
-        if (s.Showing && !(cur.X >= s.CursorRect.Left && cur.X < s.CursorRect.Right &&
-                           cur.Y >= s.CursorRect.Top && cur.Y < s.CursorRect.Bottom)) {
-            // Out of the hint's rectangle: the hint goes and the control's comes again.
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_MOUSEWHEEL:
+        case WM_NCLBUTTONDOWN:
+            s.Settings.CancelHint();
+            return;
+        case WM_MOUSEMOVE: {
+            if (!Application || !Application->ShowHint()) return;
+            POINT cur;
+            GetCursorPos(&cur);
+            bool wasShowing = s.Showing;
+            if (s.Showing && !(cur.X >= s.CursorRect.Left && cur.X < s.CursorRect.Right &&
+                               cur.Y >= s.CursorRect.Top && cur.Y < s.CursorRect.Bottom)) {
+                // Out of the hint's rectangle: the hint goes and the control's comes again.
+                KillHintTimers();
+                HideApplicationHint();
+                s.Control = nullptr;
+            }
+            TControl* c = HintControlAt(cur);
+            if (c == s.Control) return;
             KillHintTimers();
             HideApplicationHint();
-            s.Control = nullptr;
+            s.Control = c;
+            if (c) StartShowTimer(wasShowing ? s.Settings.HintShortPause : s.Settings.HintPause);
+            return;
         }
-        TControl* c = HintControlAt(cur);
-        if (c == s.Control) return;
-        KillHintTimers();
-        HideApplicationHint();
-        s.Control = c;
-        if (c) StartShowTimer(wasShowing ? s.Settings.HintShortPause : s.Settings.HintPause);
-        return;
-    }
-    default:
-        return;
+        default:
+            return;
     }
 }
 
@@ -285,6 +300,10 @@ void TApplicationHints::CancelHint() {
     s.Control = nullptr;
 }
 
-TApplicationHints& ApplicationHints() { return HS().Settings; }
+TApplicationHints& ApplicationHints() {
+    return HS().Settings;
+}
 
-void InstallApplicationHints() { ApplicationHintHook = &HintHook; }
+void InstallApplicationHints() {
+    ApplicationHintHook = &HintHook;
+}

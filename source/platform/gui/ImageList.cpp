@@ -39,7 +39,9 @@ HIMAGELIST RegisterList(TListObj* o) {
     return reinterpret_cast<HIMAGELIST>(o);
 }
 
-bool Masked(const TListObj* l) { return l->Flags & ILC_MASK; }
+bool Masked(const TListObj* l) {
+    return l->Flags & ILC_MASK;
+}
 
 // Cuts the bitmap into cells; the mask of each cell from maskBitmap, or from the colour
 // (nullptr: opaque).
@@ -61,8 +63,11 @@ int AddCells(TListObj* l, HBITMAP image, HBITMAP maskBitmap, const COLORREF* mas
                 bool inside = sx < s.cx && y < s.cy;
                 uint32_t p = inside ? px[static_cast<size_t>(y) * s.cx + sx] : 0;
                 bool transparent = !inside;
-                if (maskColor) transparent = transparent || p == key;
-                else if (mpx) transparent = sx < ms.cx && y < ms.cy && mpx[static_cast<size_t>(y) * ms.cx + sx];
+                if (maskColor)
+                    transparent = transparent || p == key;
+                else if (mpx)
+                    transparent =
+                        sx < ms.cx && y < ms.cy && mpx[static_cast<size_t>(y) * ms.cx + sx];
                 if (!Masked(l)) transparent = false;
                 mask[i] = transparent ? 0xFFFFFFu : 0;
                 // The platform blackens masked pixels of the stored image.
@@ -194,17 +199,20 @@ HBITMAP LoadBitmap(HMODULE, const char* name) {
     return g ? MakeGlyphBitmap(*g) : nullptr;
 }
 
-HIMAGELIST ImageList_LoadImage(HMODULE instance, const char* name, int cx, int grow,
-                               COLORREF mask, UINT type, UINT) {
+HIMAGELIST ImageList_LoadImage(HMODULE instance, const char* name, int cx, int grow, COLORREF mask,
+                               UINT type, UINT) {
     if (type != IMAGE_BITMAP) return nullptr;
     HBITMAP bmp = LoadBitmap(instance, name);
     if (!bmp) return nullptr;
     SIZE s = GetBitmapSize(bmp);
     if (cx <= 0) cx = s.cy;
-    HIMAGELIST list = ImageList_Create(cx, s.cy, ILC_COLOR24 | (mask != CLR_NONE ? ILC_MASK : 0), 0, grow);
+    HIMAGELIST list =
+        ImageList_Create(cx, s.cy, ILC_COLOR24 | (mask != CLR_NONE ? ILC_MASK : 0), 0, grow);
     if (list) {
-        if (mask != CLR_NONE) ImageList_AddMasked(list, bmp, mask);
-        else ImageList_Add(list, bmp, nullptr);
+        if (mask != CLR_NONE)
+            ImageList_AddMasked(list, bmp, mask);
+        else
+            ImageList_Add(list, bmp, nullptr);
     }
     DeleteObject(bmp);
     return list;
@@ -225,8 +233,8 @@ BOOL ImageList_GetImageBitmaps(HIMAGELIST list, int index, HBITMAP* image, HBITM
     return true;
 }
 
-BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy,
-                      COLORREF bk, COLORREF fg, UINT style) {
+BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy, COLORREF bk,
+                      COLORREF fg, UINT style) {
     TListObj* l = FindList(list);
     gdi::TDcObj* d = gdi::FindDc(dc);
     if (!l || !d || index < 0 || index >= static_cast<int>(l->Images.size())) return false;
@@ -246,8 +254,10 @@ BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, 
     if (bk == CLR_DEFAULT) bk = l->Bk;
     bool transparent = (style & ILD_TRANSPARENT) || bk == CLR_NONE;
     int blend = 0;
-    if (fg != CLR_NONE && (style & ILD_BLEND50)) blend = 2;
-    else if (fg != CLR_NONE && (style & ILD_BLEND25)) blend = 1;
+    if (fg != CLR_NONE && (style & ILD_BLEND50))
+        blend = 2;
+    else if (fg != CLR_NONE && (style & ILD_BLEND25))
+        blend = 1;
     uint32_t fgPixel = gdi::ToPixel(fg == CLR_DEFAULT ? GetSysColor(COLOR_HIGHLIGHT) : fg);
     const auto& img = l->Images[static_cast<size_t>(index)];
     const auto& mask = l->Masks[static_cast<size_t>(index)];
@@ -339,7 +349,9 @@ void TCustomImageList::SetHeight(Integer v) {
     Change();
 }
 
-Integer TCustomImageList::Count() const { return handle_ ? ImageList_GetImageCount(handle_) : 0; }
+Integer TCustomImageList::Count() const {
+    return handle_ ? ImageList_GetImageCount(handle_) : 0;
+}
 
 void TCustomImageList::SetMasked(bool v) {
     if (v == masked_) return;
@@ -383,7 +395,8 @@ void TCustomImageList::SetBlendColor(TColor v) {
 
 HIMAGELIST TCustomImageList::Handle() {
     if (!handle_) {
-        handle_ = ImageList_Create(width_, height_, ILC_COLORDDB | (masked_ ? ILC_MASK : 0), allocBy_, allocBy_);
+        handle_ = ImageList_Create(width_, height_, ILC_COLORDDB | (masked_ ? ILC_MASK : 0),
+                                   allocBy_, allocBy_);
         ImageList_SetBkColor(handle_, ListColor(bkColor_));
     }
     return handle_;
@@ -406,14 +419,16 @@ int TCustomImageList::Add(TBitmap* image, TBitmap* mask) {
 
 int TCustomImageList::AddMasked(TBitmap* image, TColor maskColor) {
     if (!image || image->Empty()) return -1;
-    int i = masked_ && maskColor != clNone ? ImageList_AddMasked(Handle(), image->Handle(), ColorToRGB(maskColor))
-                                           : ImageList_Add(Handle(), image->Handle(), nullptr);
+    int i = masked_ && maskColor != clNone
+                ? ImageList_AddMasked(Handle(), image->Handle(), ColorToRGB(maskColor))
+                : ImageList_Add(Handle(), image->Handle(), nullptr);
     Change();
     return i;
 }
 
 void TCustomImageList::Replace(int index, TBitmap* image, TBitmap* mask) {
-    if (!image || !ImageList_Replace(Handle(), index, image->Handle(), mask ? mask->Handle() : nullptr))
+    if (!image ||
+        !ImageList_Replace(Handle(), index, image->Handle(), mask ? mask->Handle() : nullptr))
         throw EInvalidOperation("Failed to replace image");
     Change();
 }
@@ -460,8 +475,9 @@ void TCustomImageList::Draw(TCanvas* canvas, int x, int y, int index, TDrawingSt
     }
     static const UINT kStyle[] = {ILD_FOCUS, ILD_SELECTED, ILD_NORMAL, ILD_TRANSPARENT};
     UINT flags = kStyle[static_cast<int>(style)] | (type == itMask ? ILD_MASK : 0);
-    COLORREF fg = style == dsFocus || style == dsSelected ? ListColor(blendColor_ == clNone ? clDefault : blendColor_)
-                                                          : CLR_NONE;
+    COLORREF fg = style == dsFocus || style == dsSelected
+                      ? ListColor(blendColor_ == clNone ? clDefault : blendColor_)
+                      : CLR_NONE;
     ImageList_DrawEx(handle_, index, dc, x, y, 0, 0, ListColor(bkColor_), fg, flags);
 }
 
@@ -478,14 +494,16 @@ bool TCustomImageList::GetResource(TResType type, const AnsiString& name, int wi
                                    TColor maskColor) {
     if (type != rtBitmap) return false;
     HIMAGELIST list = ImageList_LoadImage(nullptr, name.c_str(), width ? width : width_, allocBy_,
-                                          maskColor == clNone ? CLR_NONE : ColorToRGB(maskColor), IMAGE_BITMAP, 0);
+                                          maskColor == clNone ? CLR_NONE : ColorToRGB(maskColor),
+                                          IMAGE_BITMAP, 0);
     if (!list) return false;
     masked_ = maskColor != clNone;
     SetHandle(list);
     return true;
 }
 
-bool TCustomImageList::ResInstLoad(HMODULE, TResType type, const AnsiString& name, TColor maskColor) {
+bool TCustomImageList::ResInstLoad(HMODULE, TResType type, const AnsiString& name,
+                                   TColor maskColor) {
     return GetResource(type, name, 0, TLoadResources(), maskColor);
 }
 

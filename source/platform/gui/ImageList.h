@@ -16,17 +16,16 @@
 struct HIMAGELIST__;
 using HIMAGELIST = HIMAGELIST__*;
 
-constexpr UINT ILC_MASK = 0x0001, ILC_COLOR = 0x0000, ILC_COLORDDB = 0x00FE,
-               ILC_COLOR4 = 0x0004, ILC_COLOR8 = 0x0008, ILC_COLOR16 = 0x0010,
-               ILC_COLOR24 = 0x0018, ILC_COLOR32 = 0x0020;
+constexpr UINT ILC_MASK = 0x0001, ILC_COLOR = 0x0000, ILC_COLORDDB = 0x00FE, ILC_COLOR4 = 0x0004,
+               ILC_COLOR8 = 0x0008, ILC_COLOR16 = 0x0010, ILC_COLOR24 = 0x0018,
+               ILC_COLOR32 = 0x0020;
 constexpr UINT ILD_NORMAL = 0x0000, ILD_TRANSPARENT = 0x0001, ILD_BLEND25 = 0x0002,
-               ILD_BLEND50 = 0x0004, ILD_MASK = 0x0010, ILD_IMAGE = 0x0020,
-               ILD_FOCUS = ILD_BLEND25, ILD_SELECTED = ILD_BLEND50, ILD_BLEND = ILD_BLEND50;
+               ILD_BLEND50 = 0x0004, ILD_MASK = 0x0010, ILD_IMAGE = 0x0020, ILD_FOCUS = ILD_BLEND25,
+               ILD_SELECTED = ILD_BLEND50, ILD_BLEND = ILD_BLEND50;
 constexpr COLORREF CLR_NONE = 0xFFFFFFFFu;
 constexpr COLORREF CLR_DEFAULT = 0xFF000000u;
 constexpr UINT IMAGE_BITMAP = 0;
-constexpr UINT LR_DEFAULTCOLOR = 0x0000, LR_LOADTRANSPARENT = 0x0020,
-               LR_CREATEDIBSECTION = 0x2000;
+constexpr UINT LR_DEFAULTCOLOR = 0x0000, LR_LOADTRANSPARENT = 0x0020, LR_CREATEDIBSECTION = 0x2000;
 
 // nil for a size below 1 or above 4096.
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
@@ -48,14 +47,14 @@ BOOL ImageList_Remove(HIMAGELIST list, int index);
 HIMAGELIST ImageList_Duplicate(HIMAGELIST list);
 // Loads a bitmap resource cut into images cx wide (0: as wide as high); mask CLR_NONE
 // stores no mask.
-HIMAGELIST ImageList_LoadImage(HMODULE instance, const char* name, int cx, int grow,
-                               COLORREF mask, UINT type, UINT flags);
+HIMAGELIST ImageList_LoadImage(HMODULE instance, const char* name, int cx, int grow, COLORREF mask,
+                               UINT type, UINT flags);
 // bk: CLR_NONE draws transparently, CLR_DEFAULT with the list's background colour, any
 // other colour fills the masked pixels with it. fg (with ILD_BLEND25 / ILD_BLEND50):
 // CLR_DEFAULT blends with the highlight colour, CLR_NONE not at all. ILD_TRANSPARENT
 // ignores bk; ILD_MASK draws the mask (opaque pixels black, the rest white).
-BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy,
-                      COLORREF bk, COLORREF fg, UINT style);
+BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy, COLORREF bk,
+                      COLORREF fg, UINT style);
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
 // Copies of one image and its mask into new bitmaps (the caller's).
 BOOL ImageList_GetImageBitmaps(HIMAGELIST list, int index, HBITMAP* image, HBITMAP* mask);
@@ -88,8 +87,14 @@ enum class TImageType { itImage, itMask };
 using enum TImageType;
 enum class TResType { rtBitmap, rtCursor, rtIcon };
 using enum TResType;
-enum class TLoadResource { lrDefaultColor, lrDefaultSize, lrFromFile, lrMap3DColors,
-                           lrTransparent, lrMonoChrome };
+enum class TLoadResource {
+    lrDefaultColor,
+    lrDefaultSize,
+    lrFromFile,
+    lrMap3DColors,
+    lrTransparent,
+    lrMonoChrome
+};
 using TLoadResources = TSet<TLoadResource>;
 
 class TCustomImageList : public TComponent {

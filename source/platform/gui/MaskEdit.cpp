@@ -27,48 +27,55 @@ TParsedMask ParseEditMask(const AnsiString& mask) {
         TMaskPosition p;
         p.Case = caseNow;
         switch (c) {
-        case '!':
-            m.Reverse = true;
-            continue;
-        case '>':
-            if (i + 1 < mask.size() && mask[i + 1] == '<') {
-                caseNow = 0;
-                ++i;
-            } else {
-                caseNow = 1;
-            }
-            continue;
-        case '<':
-            if (i + 1 < mask.size() && mask[i + 1] == '>') {
-                caseNow = 0;
-                ++i;
-            } else {
-                caseNow = -1;
-            }
-            continue;
-        case '\\':
-            if (i + 1 >= mask.size()) continue;
-            p.Lit = mask[++i];
-            break;
-        case 'L': case 'A': case 'C': case '0':
-            p.Data = p.Required = true;
-            p.Code = c;
-            break;
-        case 'l': case 'a': case 'c': case '9': case '#':
-            p.Data = true;
-            p.Code = c;
-            break;
-        case ':':
-            p.Lit = TimeSeparator;
-            break;
-        case '/':
-            p.Lit = DateSeparator;
-            break;
-        case '_':
-            p.Lit = ' ';
-            break;
-        default:
-            p.Lit = c;
+            case '!':
+                m.Reverse = true;
+                continue;
+            case '>':
+                if (i + 1 < mask.size() && mask[i + 1] == '<') {
+                    caseNow = 0;
+                    ++i;
+                } else {
+                    caseNow = 1;
+                }
+                continue;
+            case '<':
+                if (i + 1 < mask.size() && mask[i + 1] == '>') {
+                    caseNow = 0;
+                    ++i;
+                } else {
+                    caseNow = -1;
+                }
+                continue;
+            case '\\':
+                if (i + 1 >= mask.size()) continue;
+                p.Lit = mask[++i];
+                break;
+            case 'L':
+            case 'A':
+            case 'C':
+            case '0':
+                p.Data = p.Required = true;
+                p.Code = c;
+                break;
+            case 'l':
+            case 'a':
+            case 'c':
+            case '9':
+            case '#':
+                p.Data = true;
+                p.Code = c;
+                break;
+            case ':':
+                p.Lit = TimeSeparator;
+                break;
+            case '/':
+                p.Lit = DateSeparator;
+                break;
+            case '_':
+                p.Lit = ' ';
+                break;
+            default:
+                p.Lit = c;
         }
         m.Positions.push_back(p);
     }
@@ -76,7 +83,8 @@ TParsedMask ParseEditMask(const AnsiString& mask) {
     if (i < mask.size()) {
         size_t save = i + 1;
         size_t next = mask.find(';', save);
-        AnsiString field = mask.substr(save, next == AnsiString::npos ? AnsiString::npos : next - save);
+        AnsiString field =
+            mask.substr(save, next == AnsiString::npos ? AnsiString::npos : next - save);
         if (!field.empty()) m.Save = field[0] != '0';
         if (next != AnsiString::npos && next + 1 < mask.size()) m.Blank = mask[next + 1];
     }
@@ -84,18 +92,32 @@ TParsedMask ParseEditMask(const AnsiString& mask) {
 }
 
 // A letter of code page 1251: a character with another case.
-bool IsLetter(char c) { return AnsiUpperChar(c) != c || AnsiLowerChar(c) != c; }
+bool IsLetter(char c) {
+    return AnsiUpperChar(c) != c || AnsiLowerChar(c) != c;
+}
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool CharFits(char code, char c) {
     switch (code) {
-    case 'L': case 'l': return IsLetter(c);
-    case 'A': case 'a': return IsLetter(c) || IsDigit(c);
-    case 'C': case 'c': return Byte(c) >= 32;
-    case '0': case '9': return IsDigit(c);
-    case '#': return IsDigit(c) || c == '+' || c == '-';
-    default: return false;
+        case 'L':
+        case 'l':
+            return IsLetter(c);
+        case 'A':
+        case 'a':
+            return IsLetter(c) || IsDigit(c);
+        case 'C':
+        case 'c':
+            return Byte(c) >= 32;
+        case '0':
+        case '9':
+            return IsDigit(c);
+        case '#':
+            return IsDigit(c) || c == '+' || c == '-';
+        default:
+            return false;
     }
 }
 
@@ -148,9 +170,13 @@ AnsiString FormatWithLiterals(const TParsedMask& m, const AnsiString& value, cha
 
 }  // namespace
 
-bool MaskGetMaskSave(const AnsiString& EditMask) { return ParseEditMask(EditMask).Save; }
+bool MaskGetMaskSave(const AnsiString& EditMask) {
+    return ParseEditMask(EditMask).Save;
+}
 
-char MaskGetMaskBlank(const AnsiString& EditMask) { return ParseEditMask(EditMask).Blank; }
+char MaskGetMaskBlank(const AnsiString& EditMask) {
+    return ParseEditMask(EditMask).Blank;
+}
 
 int MaskGetMaskSize(const AnsiString& EditMask) {
     return int(ParseEditMask(EditMask).Positions.size());
@@ -190,13 +216,17 @@ void TCustomMaskEdit::SetEditMask(const AnsiString& v) {
     AnsiString old = GetText();
     editMask_ = v;
     ParseMask();
-    if (IsMasked()) maskState_ << msMasked;
-    else maskState_ >> msMasked;
+    if (IsMasked())
+        maskState_ << msMasked;
+    else
+        maskState_ >> msMasked;
     if (handle_) SendMessage(handle_, EM_LIMITTEXT, WPARAM(IsMasked() ? maskSize_ : maxLength_), 0);
     SetTextImpl(old);
 }
 
-AnsiString TCustomMaskEdit::EditText() const { return TCustomEdit::GetText(); }
+AnsiString TCustomMaskEdit::EditText() const {
+    return TCustomEdit::GetText();
+}
 
 void TCustomMaskEdit::SetEditText(const AnsiString& v) {
     if (EditText() == v) return;
@@ -344,7 +374,8 @@ void TCustomMaskEdit::BlankRange(int Start, int Stop) {
     Stop = std::clamp(Stop, Start, maskSize_);
     if (Stop <= Start) return;
     AnsiString t;
-    for (int k = Start; k < Stop; ++k) t.push_back(pos_[size_t(k)].Data ? blank_ : pos_[size_t(k)].Lit);
+    for (int k = Start; k < Stop; ++k)
+        t.push_back(pos_[size_t(k)].Data ? blank_ : pos_[size_t(k)].Lit);
     SetSel(Start, Stop);
     SendMessage(handle_, EM_REPLACESEL, 1, LPARAM(reinterpret_cast<intptr_t>(t.c_str())));
 }
@@ -380,53 +411,53 @@ void TCustomMaskEdit::KeyDown(Word& Key, TShiftState Shift) {
     if (!IsMasked() || Key == 0 || Shift.Contains(ssAlt)) return;
     int a, b;
     switch (Key) {
-    case VK_LEFT:
-    case VK_RIGHT:
-        if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl)) return;
-        GetSel(a, b);
-        if (Key == VK_LEFT) {
-            int p = PrevEdit(a);
-            SetCursor(p >= 0 ? p : NextEdit(0));
-        } else {
-            int p = NextEdit((b - a) > 1 ? b : a + 1);
-            SetCursor(p);
-        }
-        Key = 0;
-        return;
-    case VK_UP:
-    case VK_DOWN:
-        Key = 0;
-        return;
-    case VK_HOME:
-    case VK_END:
-        if (Shift.Contains(ssShift)) return;
-        SetCursor(Key == VK_HOME ? NextEdit(0) : maskSize_);
-        Key = 0;
-        return;
-    case VK_DELETE:
-    case VK_BACK:
-        if (Key == VK_DELETE && Shift.Contains(ssShift)) return;
-        if (EditCanModify() && !readOnly_) {
+        case VK_LEFT:
+        case VK_RIGHT:
+            if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl)) return;
             GetSel(a, b);
-            if (b - a > 1) {
-                BlankRange(a, b);
-                SetCursor(a);
-            } else if (Key == VK_BACK) {
+            if (Key == VK_LEFT) {
                 int p = PrevEdit(a);
-                if (p >= 0) {
-                    BlankRange(p, p + 1);
-                    SetCursor(p);
-                }
+                SetCursor(p >= 0 ? p : NextEdit(0));
             } else {
-                int p = NextEdit(a);
-                if (p < maskSize_) BlankRange(p, p + 1);
-                SetCursor(a);
+                int p = NextEdit((b - a) > 1 ? b : a + 1);
+                SetCursor(p);
             }
-        }
-        Key = 0;
-        return;
-    default:
-        CheckCursor();
+            Key = 0;
+            return;
+        case VK_UP:
+        case VK_DOWN:
+            Key = 0;
+            return;
+        case VK_HOME:
+        case VK_END:
+            if (Shift.Contains(ssShift)) return;
+            SetCursor(Key == VK_HOME ? NextEdit(0) : maskSize_);
+            Key = 0;
+            return;
+        case VK_DELETE:
+        case VK_BACK:
+            if (Key == VK_DELETE && Shift.Contains(ssShift)) return;
+            if (EditCanModify() && !readOnly_) {
+                GetSel(a, b);
+                if (b - a > 1) {
+                    BlankRange(a, b);
+                    SetCursor(a);
+                } else if (Key == VK_BACK) {
+                    int p = PrevEdit(a);
+                    if (p >= 0) {
+                        BlankRange(p, p + 1);
+                        SetCursor(p);
+                    }
+                } else {
+                    int p = NextEdit(a);
+                    if (p < maskSize_) BlankRange(p, p + 1);
+                    SetCursor(a);
+                }
+            }
+            Key = 0;
+            return;
+        default:
+            CheckCursor();
     }
 }
 

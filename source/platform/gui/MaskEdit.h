@@ -93,7 +93,7 @@ protected:
 private:
     void ParseMask();
     AnsiString AddEditFormat(const AnsiString& Value, bool Active) const;  // value without literals
-    AnsiString PadLiterals(const AnsiString& Value, char Blank) const;    // value with literals
+    AnsiString PadLiterals(const AnsiString& Value, char Blank) const;     // value with literals
     AnsiString RemoveEditFormat(const AnsiString& Value) const;
     bool Accepts(int Pos, char& Ch) const;
     int NextEdit(int Pos) const;  // the first data position from Pos (the size when none)

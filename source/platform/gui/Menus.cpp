@@ -132,8 +132,12 @@ BOOL RealSetMenuInfo(HMENU menu, const MENUINFO* info) {
 
 }  // namespace
 
-HMENU CreateMenu() { return NewMenu(false); }
-HMENU CreatePopupMenu() { return NewMenu(true); }
+HMENU CreateMenu() {
+    return NewMenu(false);
+}
+HMENU CreatePopupMenu() {
+    return NewMenu(true);
+}
 
 BOOL DestroyMenu(HMENU menu) {
     TGuard g(M().Lock);
@@ -157,8 +161,10 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrSubMenu, const char* text) 
     info.fMask = MIIM_TYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU;
     info.fType = flags & (MF_SEPARATOR | MF_OWNERDRAW | MF_MENUBREAK | MF_MENUBARBREAK | MF_BITMAP);
     info.fState = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT);
-    if (flags & MF_POPUP) info.hSubMenu = reinterpret_cast<HMENU>(idOrSubMenu);
-    else info.wID = UINT(idOrSubMenu);
+    if (flags & MF_POPUP)
+        info.hSubMenu = reinterpret_cast<HMENU>(idOrSubMenu);
+    else
+        info.wID = UINT(idOrSubMenu);
     info.dwTypeData = const_cast<char*>(text);
     if (flags & MF_OWNERDRAW) {
         info.fMask |= MIIM_DATA;
@@ -317,7 +323,9 @@ void SetMenuInfoAvailable(bool available) {
 
 // ---- tracking ----
 
-int TMenuTracker::Count() const { return GetMenuItemCount(Menu()); }
+int TMenuTracker::Count() const {
+    return GetMenuItemCount(Menu());
+}
 
 AnsiString TMenuTracker::Text(int Pos) const {
     char buf[512];
@@ -325,7 +333,9 @@ AnsiString TMenuTracker::Text(int Pos) const {
     return buf;
 }
 
-UINT TMenuTracker::Id(int Pos) const { return GetMenuItemID(Menu(), Pos); }
+UINT TMenuTracker::Id(int Pos) const {
+    return GetMenuItemID(Menu(), Pos);
+}
 
 UINT TMenuTracker::State(int Pos) const {
     MENUITEMINFO info;
@@ -335,7 +345,8 @@ UINT TMenuTracker::State(int Pos) const {
 }
 
 void TMenuTracker::InitPopup(HMENU menu, int pos) {
-    if (notify_) SendMessage(owner_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(pos, 0));
+    if (notify_)
+        SendMessage(owner_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(pos, 0));
     // Owner-drawn items are measured before they show.
     int n = GetMenuItemCount(menu);
     for (int i = 0; i < n; ++i) {
@@ -370,7 +381,8 @@ void TMenuTracker::Back() {
 TSize TMenuTracker::Draw(int Pos, UINT ExtraState, HDC DC) {
     MENUITEMINFO info;
     info.fMask = MIIM_FTYPE | MIIM_DATA | MIIM_ID | MIIM_STATE;
-    if (!GetMenuItemInfo(Menu(), UINT(Pos), true, &info) || !(info.fType & MFT_OWNERDRAW)) return {};
+    if (!GetMenuItemInfo(Menu(), UINT(Pos), true, &info) || !(info.fType & MFT_OWNERDRAW))
+        return {};
     MEASUREITEMSTRUCT mis;
     mis.itemID = info.wID;
     mis.itemData = info.dwItemData;
@@ -411,34 +423,39 @@ void TMenuTracker::Key(Word VirtualKey) {
     if (ended_) return;
     int n = Count();
     switch (VirtualKey) {
-    case VK_ESCAPE:
-        if (Level() > 0) Back();
-        else Cancel();
-        break;
-    case VK_DOWN:
-    case VK_UP:
-        for (int step = 0; step < n; ++step) {
-            highlight_ = VirtualKey == VK_DOWN ? (highlight_ + 1 + n) % n : (highlight_ - 1 + n) % n;
-            MENUITEMINFO info;
-            info.fMask = MIIM_FTYPE;
-            GetMenuItemInfo(Menu(), UINT(highlight_), true, &info);
-            if (!(info.fType & MFT_SEPARATOR)) break;
-        }
-        break;
-    case VK_LEFT:
-        Back();
-        break;
-    case VK_RIGHT:
-        if (highlight_ >= 0) Open(highlight_);
-        break;
-    case VK_RETURN:
-    case VK_SPACE:
-        if (highlight_ < 0) break;
-        if (GetSubMenu(Menu(), highlight_)) Open(highlight_);
-        else Choose(highlight_);
-        break;
-    default:
-        break;
+        case VK_ESCAPE:
+            if (Level() > 0)
+                Back();
+            else
+                Cancel();
+            break;
+        case VK_DOWN:
+        case VK_UP:
+            for (int step = 0; step < n; ++step) {
+                highlight_ =
+                    VirtualKey == VK_DOWN ? (highlight_ + 1 + n) % n : (highlight_ - 1 + n) % n;
+                MENUITEMINFO info;
+                info.fMask = MIIM_FTYPE;
+                GetMenuItemInfo(Menu(), UINT(highlight_), true, &info);
+                if (!(info.fType & MFT_SEPARATOR)) break;
+            }
+            break;
+        case VK_LEFT:
+            Back();
+            break;
+        case VK_RIGHT:
+            if (highlight_ >= 0) Open(highlight_);
+            break;
+        case VK_RETURN:
+        case VK_SPACE:
+            if (highlight_ < 0) break;
+            if (GetSubMenu(Menu(), highlight_))
+                Open(highlight_);
+            else
+                Choose(highlight_);
+            break;
+        default:
+            break;
     }
 }
 
@@ -532,22 +549,38 @@ namespace {
 
 AnsiString KeyName(Word key) {
     switch (key) {
-    case VK_BACK: return "BkSp";
-    case VK_TAB: return "Tab";
-    case VK_RETURN: return "Enter";
-    case VK_ESCAPE: return "Esc";
-    case VK_SPACE: return "Space";
-    case VK_PRIOR: return "PgUp";
-    case VK_NEXT: return "PgDn";
-    case VK_END: return "End";
-    case VK_HOME: return "Home";
-    case VK_LEFT: return "Left";
-    case VK_UP: return "Up";
-    case VK_RIGHT: return "Right";
-    case VK_DOWN: return "Down";
-    case VK_INSERT: return "Ins";
-    case VK_DELETE: return "Del";
-    default: break;
+        case VK_BACK:
+            return "BkSp";
+        case VK_TAB:
+            return "Tab";
+        case VK_RETURN:
+            return "Enter";
+        case VK_ESCAPE:
+            return "Esc";
+        case VK_SPACE:
+            return "Space";
+        case VK_PRIOR:
+            return "PgUp";
+        case VK_NEXT:
+            return "PgDn";
+        case VK_END:
+            return "End";
+        case VK_HOME:
+            return "Home";
+        case VK_LEFT:
+            return "Left";
+        case VK_UP:
+            return "Up";
+        case VK_RIGHT:
+            return "Right";
+        case VK_DOWN:
+            return "Down";
+        case VK_INSERT:
+            return "Ins";
+        case VK_DELETE:
+            return "Del";
+        default:
+            break;
     }
     if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return AnsiString(1, char(key));
     if (key >= VK_F1 && key <= VK_F12) return "F" + IntToStr(key - VK_F1 + 1);
@@ -588,10 +621,17 @@ TShortCut TextToShortCut(const AnsiString& Text) {
     TShortCut mods = 0;
     for (;;) {
         AnsiString up = AnsiUpperCase(rest);
-        if (up.rfind("SHIFT+", 0) == 0) { mods |= scShift; rest = rest.substr(6); }
-        else if (up.rfind("CTRL+", 0) == 0) { mods |= scCtrl; rest = rest.substr(5); }
-        else if (up.rfind("ALT+", 0) == 0) { mods |= scAlt; rest = rest.substr(4); }
-        else break;
+        if (up.rfind("SHIFT+", 0) == 0) {
+            mods |= scShift;
+            rest = rest.substr(6);
+        } else if (up.rfind("CTRL+", 0) == 0) {
+            mods |= scCtrl;
+            rest = rest.substr(5);
+        } else if (up.rfind("ALT+", 0) == 0) {
+            mods |= scAlt;
+            rest = rest.substr(4);
+        } else
+            break;
     }
     AnsiString up = AnsiUpperCase(rest);
     for (int k = 1; k < 256; ++k) {
@@ -656,12 +696,13 @@ TMenuItem::~TMenuItem() {
 }
 
 TMenuItem* TMenuItem::Items(int Index) const {
-    if (Index < 0 || Index >= Count())
-        throw EListError("Menu index out of range");
+    if (Index < 0 || Index >= Count()) throw EListError("Menu index out of range");
     return items_[size_t(Index)];
 }
 
-void TMenuItem::Add(TMenuItem* Item) { Insert(Count(), Item); }
+void TMenuItem::Add(TMenuItem* Item) {
+    Insert(Count(), Item);
+}
 
 void TMenuItem::Insert(int Index, TMenuItem* Item) {
     if (!Item) return;
@@ -735,7 +776,9 @@ TMenuItem* TMenuItem::Find(const AnsiString& ACaption) const {
     return nullptr;
 }
 
-int TMenuItem::MenuIndex() const { return parent_ ? parent_->IndexOf(this) : -1; }
+int TMenuItem::MenuIndex() const {
+    return parent_ ? parent_->IndexOf(this) : -1;
+}
 
 void TMenuItem::SetMenuIndex(int v) {
     if (!parent_) return;
@@ -762,8 +805,10 @@ TComponent* TMenuItem::GetParentComponent() const {
 
 void TMenuItem::SetParentComponent(TComponent* Value) {
     if (parent_) parent_->Remove(this);
-    if (auto* m = dynamic_cast<TMenu*>(Value)) m->Items()->Add(this);
-    else if (auto* i = dynamic_cast<TMenuItem*>(Value)) i->Add(this);
+    if (auto* m = dynamic_cast<TMenu*>(Value))
+        m->Items()->Add(this);
+    else if (auto* i = dynamic_cast<TMenuItem*>(Value))
+        i->Add(this);
 }
 
 void TMenuItem::GetChildren(const TGetChildProc& Proc, TComponent*) const {
@@ -791,8 +836,10 @@ void TMenuItem::MeasureItem(TCanvas* ACanvas, int& Width, int& Height) {
 }
 
 void TMenuItem::AdvancedDrawItem(TCanvas* ACanvas, TRect ARect, TOwnerDrawState State, bool) {
-    if (OnAdvancedDrawItem) OnAdvancedDrawItem(this, ACanvas, ARect, State);
-    else if (OnDrawItem) OnDrawItem(this, ACanvas, ARect, State.Contains(odSelected));
+    if (OnAdvancedDrawItem)
+        OnAdvancedDrawItem(this, ACanvas, ARect, State);
+    else if (OnDrawItem)
+        OnDrawItem(this, ACanvas, ARect, State.Contains(odSelected));
 }
 
 TMenuItem* TMenuItem::FindItemByCommand(UINT Command) {
@@ -816,7 +863,8 @@ void TMenuItem::FillItemInfo(MENUITEMINFO& Info, AnsiString& Text) {
     if (break_ == mbBarBreak) Info.fType |= MFT_MENUBARBREAK;
     TMenu* menu = GetParentMenu();
     if (menu && menu->OwnerDraw()) Info.fType |= MFT_OWNERDRAW;
-    Info.fState = (enabled_ ? 0 : MFS_GRAYED) | (checked_ ? MFS_CHECKED : 0) | (default_ ? MFS_DEFAULT : 0);
+    Info.fState =
+        (enabled_ ? 0 : MFS_GRAYED) | (checked_ ? MFS_CHECKED : 0) | (default_ ? MFS_DEFAULT : 0);
     Info.wID = command_;
     Info.dwItemData = reinterpret_cast<uintptr_t>(this);
     Info.hSubMenu = items_.empty() ? nullptr : Handle();
@@ -853,7 +901,9 @@ TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner) {
     items_->menu_ = this;
 }
 
-TMenu::~TMenu() { delete items_; }
+TMenu::~TMenu() {
+    delete items_;
+}
 
 void TMenu::SetOwnerDraw(bool v) {
     ownerDraw_ = v;
@@ -871,7 +921,8 @@ TMenuItem* TMenu::FindItem(UINT Value, bool ByShortCut) {
     std::function<TMenuItem*(TMenuItem*)> walk = [&](TMenuItem* m) -> TMenuItem* {
         for (int k = 0; k < m->Count(); ++k) {
             TMenuItem* i = m->Items(k);
-            if (ByShortCut ? (i->ShortCut() == Value && i->ShortCut() != 0) : i->Command() == Value) return i;
+            if (ByShortCut ? (i->ShortCut() == Value && i->ShortCut() != 0) : i->Command() == Value)
+                return i;
             if (TMenuItem* f = walk(i)) return f;
         }
         return nullptr;
@@ -880,7 +931,8 @@ TMenuItem* TMenu::FindItem(UINT Value, bool ByShortCut) {
 }
 
 bool TMenu::IsShortCut(Word Key, TShiftState Shift) {
-    TShortCut s = ::ShortCut(Key, Shift.Contains(ssShift), Shift.Contains(ssCtrl), Shift.Contains(ssAlt));
+    TShortCut s =
+        ::ShortCut(Key, Shift.Contains(ssShift), Shift.Contains(ssCtrl), Shift.Contains(ssAlt));
     TMenuItem* i = s ? FindItem(s, true) : nullptr;
     if (!i || !i->Enabled() || !i->Visible()) return false;
     i->Click();
@@ -892,7 +944,8 @@ void TMenu::GetChildren(const TGetChildProc& Proc, TComponent* Root) const {
 }
 
 const TPropTable& TPopupMenu::StaticPropTable() {
-    static const TPropTable t{&TMenu::StaticPropTable(), {PublishedEvent<&TPopupMenu::OnPopup>("OnPopup")}};
+    static const TPropTable t{&TMenu::StaticPropTable(),
+                              {PublishedEvent<&TPopupMenu::OnPopup>("OnPopup")}};
     return t;
 }
 
@@ -927,71 +980,76 @@ TPopupList::~TPopupList() {
 
 HWND TPopupList::Window() {
     if (!window_) {
-        window_ = CreateWindowWithHandler(0, "TPUtilWindow", "", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                          nullptr,
-                                          [this](HWND wnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
-                                              TMessage m;
-                                              m.Msg = msg;
-                                              m.WParam = w;
-                                              m.LParam = l;
-                                              WndProc(m);
-                                              (void)wnd;
-                                              return m.Result;
-                                          },
-                                          nullptr);
+        window_ = CreateWindowWithHandler(
+            0, "TPUtilWindow", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+            [this](HWND wnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+                TMessage m;
+                m.Msg = msg;
+                m.WParam = w;
+                m.LParam = l;
+                WndProc(m);
+                (void)wnd;
+                return m.Result;
+            },
+            nullptr);
     }
     return window_;
 }
 
-void TPopupList::Add(TPopupMenu* Popup) { TList::Add(Popup); }
+void TPopupList::Add(TPopupMenu* Popup) {
+    TList::Add(Popup);
+}
 
-void TPopupList::Remove(TPopupMenu* Popup) { TList::Remove(Popup); }
+void TPopupList::Remove(TPopupMenu* Popup) {
+    TList::Remove(Popup);
+}
 
 void TPopupList::WndProc(TMessage& Message) {
     switch (Message.Msg) {
-    case WM_COMMAND:
-        for (int i = 0; i < Count(); ++i)
-            if (Items(i)->DispatchCommand(LOWORD(Message.WParam))) return;
-        break;
-    case WM_MEASUREITEM: {
-        auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(Message.LParam);
-        for (int i = 0; i < Count(); ++i) {
-            TMenuItem* item = Items(i)->Items()->FindItemByCommand(mis->itemID);
-            if (!item) continue;
-            int w = int(mis->itemWidth), h = int(mis->itemHeight);
-            item->MeasureItem(nullptr, w, h);
-            mis->itemWidth = UINT(std::max(w, 0));
-            mis->itemHeight = UINT(std::max(h, 0));
-            Message.Result = 1;
-            return;
+        case WM_COMMAND:
+            for (int i = 0; i < Count(); ++i)
+                if (Items(i)->DispatchCommand(LOWORD(Message.WParam))) return;
+            break;
+        case WM_MEASUREITEM: {
+            auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(Message.LParam);
+            for (int i = 0; i < Count(); ++i) {
+                TMenuItem* item = Items(i)->Items()->FindItemByCommand(mis->itemID);
+                if (!item) continue;
+                int w = int(mis->itemWidth), h = int(mis->itemHeight);
+                item->MeasureItem(nullptr, w, h);
+                mis->itemWidth = UINT(std::max(w, 0));
+                mis->itemHeight = UINT(std::max(h, 0));
+                Message.Result = 1;
+                return;
+            }
+            break;
         }
-        break;
-    }
-    case WM_DRAWITEM: {
-        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
-        for (int i = 0; i < Count(); ++i) {
-            TMenuItem* item = Items(i)->Items()->FindItemByCommand(dis->itemID);
-            if (!item) continue;
-            TOwnerDrawState st;
-            if (dis->itemState & ODS_SELECTED) st << odSelected;
-            if (dis->itemState & ODS_GRAYED) st << odGrayed;
-            if (dis->itemState & ODS_DISABLED) st << odDisabled;
-            if (dis->itemState & ODS_CHECKED) st << odChecked;
-            if (dis->itemState & ODS_FOCUS) st << odFocused;
-            if (dis->itemState & ODS_DEFAULT) st << odDefault;
-            if (dis->itemState & ODS_HOTLIGHT) st << odHotLight;
-            if (dis->itemState & ODS_INACTIVE) st << odInactive;
-            if (dis->itemState & ODS_NOACCEL) st << odNoAccel;
-            TCanvas* canvas = MenuCanvasFactory && dis->hDC ? MenuCanvasFactory(dis->hDC) : nullptr;
-            item->AdvancedDrawItem(canvas, dis->rcItem, st, false);
-            delete canvas;
-            Message.Result = 1;
-            return;
+        case WM_DRAWITEM: {
+            auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
+            for (int i = 0; i < Count(); ++i) {
+                TMenuItem* item = Items(i)->Items()->FindItemByCommand(dis->itemID);
+                if (!item) continue;
+                TOwnerDrawState st;
+                if (dis->itemState & ODS_SELECTED) st << odSelected;
+                if (dis->itemState & ODS_GRAYED) st << odGrayed;
+                if (dis->itemState & ODS_DISABLED) st << odDisabled;
+                if (dis->itemState & ODS_CHECKED) st << odChecked;
+                if (dis->itemState & ODS_FOCUS) st << odFocused;
+                if (dis->itemState & ODS_DEFAULT) st << odDefault;
+                if (dis->itemState & ODS_HOTLIGHT) st << odHotLight;
+                if (dis->itemState & ODS_INACTIVE) st << odInactive;
+                if (dis->itemState & ODS_NOACCEL) st << odNoAccel;
+                TCanvas* canvas =
+                    MenuCanvasFactory && dis->hDC ? MenuCanvasFactory(dis->hDC) : nullptr;
+                item->AdvancedDrawItem(canvas, dis->rcItem, st, false);
+                delete canvas;
+                Message.Result = 1;
+                return;
+            }
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     Message.Result = DefWindowProc(window_, Message.Msg, Message.WParam, Message.LParam);
 }

@@ -28,11 +28,11 @@
 
 // ---- native menus ----
 
-constexpr UINT MF_STRING = 0x0000, MF_GRAYED = 0x0001, MF_DISABLED = 0x0002,
-               MF_BITMAP = 0x0004, MF_CHECKED = 0x0008, MF_POPUP = 0x0010,
-               MF_MENUBARBREAK = 0x0020, MF_MENUBREAK = 0x0040, MF_OWNERDRAW = 0x0100,
-               MF_SEPARATOR = 0x0800, MF_DEFAULT = 0x1000, MF_BYCOMMAND = 0x0000,
-               MF_BYPOSITION = 0x0400, MF_ENABLED = 0x0000, MF_UNCHECKED = 0x0000;
+constexpr UINT MF_STRING = 0x0000, MF_GRAYED = 0x0001, MF_DISABLED = 0x0002, MF_BITMAP = 0x0004,
+               MF_CHECKED = 0x0008, MF_POPUP = 0x0010, MF_MENUBARBREAK = 0x0020,
+               MF_MENUBREAK = 0x0040, MF_OWNERDRAW = 0x0100, MF_SEPARATOR = 0x0800,
+               MF_DEFAULT = 0x1000, MF_BYCOMMAND = 0x0000, MF_BYPOSITION = 0x0400,
+               MF_ENABLED = 0x0000, MF_UNCHECKED = 0x0000;
 constexpr UINT MFT_STRING = 0x0000, MFT_BITMAP = 0x0004, MFT_MENUBARBREAK = 0x0020,
                MFT_MENUBREAK = 0x0040, MFT_OWNERDRAW = 0x0100, MFT_RADIOCHECK = 0x0200,
                MFT_SEPARATOR = 0x0800, MFT_RIGHTORDER = 0x2000, MFT_RIGHTJUSTIFY = 0x4000;
@@ -54,9 +54,9 @@ constexpr UINT ODS_SELECTED = 0x0001, ODS_GRAYED = 0x0002, ODS_DISABLED = 0x0004
 // Menu information (drag and drop menus).
 constexpr DWORD MIM_MAXHEIGHT = 0x0001, MIM_BACKGROUND = 0x0002, MIM_HELPID = 0x0004,
                 MIM_MENUDATA = 0x0008, MIM_STYLE = 0x0010, MIM_APPLYTOSUBMENUS = 0x80000000;
-constexpr DWORD MNS_NOCHECK = 0x80000000, MNS_MODELESS = 0x40000000,
-                MNS_DRAGDROP = 0x20000000, MNS_AUTODISMISS = 0x10000000,
-                MNS_NOTIFYBYPOS = 0x08000000, MNS_CHECKORBMP = 0x04000000;
+constexpr DWORD MNS_NOCHECK = 0x80000000, MNS_MODELESS = 0x40000000, MNS_DRAGDROP = 0x20000000,
+                MNS_AUTODISMISS = 0x10000000, MNS_NOTIFYBYPOS = 0x08000000,
+                MNS_CHECKORBMP = 0x04000000;
 // WM_MENUDRAG answers and WM_MENUGETOBJECT flags.
 constexpr LRESULT MND_CONTINUE = 0, MND_ENDMENU = 1;
 constexpr DWORD MNGOF_TOPGAP = 0x00000001, MNGOF_BOTTOMGAP = 0x00000002;
@@ -109,10 +109,10 @@ BOOL SetMenuItemInfo(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFO*
 BOOL GetMenuItemInfo(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFO* info);
 BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);  // destroys a submenu
 BOOL RemoveMenu(HMENU menu, UINT position, UINT flags);  // keeps it
-int GetMenuItemCount(HMENU menu);                         // -1 for a bad handle
-UINT GetMenuItemID(HMENU menu, int position);             // -1 for a submenu or bad position
+int GetMenuItemCount(HMENU menu);                        // -1 for a bad handle
+UINT GetMenuItemID(HMENU menu, int position);            // -1 for a submenu or bad position
 HMENU GetSubMenu(HMENU menu, int position);
-DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);   // the previous state, or -1
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);  // the previous state, or -1
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 // The text of an item (the platform's GetMenuString).
@@ -203,17 +203,29 @@ class TMenu;
 class TMenuItem;
 using TMenuBreak = int;
 constexpr TMenuBreak mbNone = 0, mbBreak = 1, mbBarBreak = 2;
-using TMenuMeasureItemEvent = std::function<void(TObject* Sender, TCanvas* ACanvas, int& Width,
-                                                 int& Height)>;
-using TMenuDrawItemEvent = std::function<void(TObject* Sender, TCanvas* ACanvas, TRect ARect,
-                                              bool Selected)>;
-enum class TOwnerDrawStateItem { odSelected, odGrayed, odDisabled, odChecked, odFocused,
-                                 odDefault, odHotLight, odInactive, odNoAccel, odNoFocusRect,
-                                 odReserved1, odReserved2, odComboBoxEdit };
+using TMenuMeasureItemEvent =
+    std::function<void(TObject* Sender, TCanvas* ACanvas, int& Width, int& Height)>;
+using TMenuDrawItemEvent =
+    std::function<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, bool Selected)>;
+enum class TOwnerDrawStateItem {
+    odSelected,
+    odGrayed,
+    odDisabled,
+    odChecked,
+    odFocused,
+    odDefault,
+    odHotLight,
+    odInactive,
+    odNoAccel,
+    odNoFocusRect,
+    odReserved1,
+    odReserved2,
+    odComboBoxEdit
+};
 using enum TOwnerDrawStateItem;
 using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
-using TAdvancedMenuDrawItemEvent = std::function<void(TObject* Sender, TCanvas* ACanvas,
-                                                      TRect ARect, TOwnerDrawState State)>;
+using TAdvancedMenuDrawItemEvent =
+    std::function<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, TOwnerDrawState State)>;
 
 class TMenuItem : public TComponent {
 public:
@@ -230,7 +242,7 @@ public:
     void Insert(int Index, TMenuItem* Item);
     void Delete(int Index);  // takes the item out (the owner still frees it)
     void Remove(TMenuItem* Item);
-    void Clear();            // frees the items
+    void Clear();  // frees the items
     int IndexOf(const TMenuItem* Item) const;
     // The direct child with that caption, '&' and case ignored; nil when none.
     TMenuItem* Find(const AnsiString& ACaption) const;
@@ -245,29 +257,53 @@ public:
     void GetChildren(const TGetChildProc& Proc, TComponent* Root) const override;
 
     const AnsiString& Caption() const { return caption_; }
-    void SetCaption(const AnsiString& v) { caption_ = v; Changed(); }
+    void SetCaption(const AnsiString& v) {
+        caption_ = v;
+        Changed();
+    }
     bool Checked() const { return checked_; }
     void SetChecked(bool v);
     bool Default() const { return default_; }
-    void SetDefault(bool v) { default_ = v; Changed(); }
+    void SetDefault(bool v) {
+        default_ = v;
+        Changed();
+    }
     bool Enabled() const { return enabled_; }
-    void SetEnabled(bool v) { enabled_ = v; Changed(); }
+    void SetEnabled(bool v) {
+        enabled_ = v;
+        Changed();
+    }
     bool Visible() const { return visible_; }
-    void SetVisible(bool v) { visible_ = v; Changed(); }
+    void SetVisible(bool v) {
+        visible_ = v;
+        Changed();
+    }
     bool RadioItem() const { return radioItem_; }
-    void SetRadioItem(bool v) { radioItem_ = v; Changed(); }
+    void SetRadioItem(bool v) {
+        radioItem_ = v;
+        Changed();
+    }
     Byte GroupIndex() const { return groupIndex_; }
     void SetGroupIndex(Byte v) { groupIndex_ = v; }
     TMenuBreak Break() const { return break_; }
-    void SetBreak(TMenuBreak v) { break_ = v; Changed(); }
+    void SetBreak(TMenuBreak v) {
+        break_ = v;
+        Changed();
+    }
     TShortCut ShortCut() const { return shortCut_; }
-    void SetShortCut(TShortCut v) { shortCut_ = v; Changed(); }
+    void SetShortCut(TShortCut v) {
+        shortCut_ = v;
+        Changed();
+    }
     int HelpContext() const { return helpContext_; }
     void SetHelpContext(int v) { helpContext_ = v; }
     const AnsiString& Hint() const { return hint_; }
     void SetHint(const AnsiString& v) { hint_ = v; }
     int ImageIndex() const { return imageIndex_; }
-    void SetImageIndex(int v) { imageIndex_ = v; Changed(); }
+    void SetImageIndex(int v) {
+        imageIndex_ = v;
+        Changed();
+    }
     bool AutoCheck() const { return autoCheck_; }
     void SetAutoCheck(bool v) { autoCheck_ = v; }
     // The id of the item in native menus (unique in the process).
@@ -302,8 +338,8 @@ private:
     TMenuItem* parent_ = nullptr;
     TMenu* menu_ = nullptr;  // the menu whose root this is
     AnsiString caption_, hint_;
-    bool checked_ = false, default_ = false, enabled_ = true, visible_ = true,
-         radioItem_ = false, autoCheck_ = false;
+    bool checked_ = false, default_ = false, enabled_ = true, visible_ = true, radioItem_ = false,
+         autoCheck_ = false;
     Byte groupIndex_ = 0;
     TMenuBreak break_ = mbNone;
     TShortCut shortCut_ = 0;

@@ -145,8 +145,12 @@ AnsiString TPrintedPage::Text() const {
     return s;
 }
 
-const std::vector<TPrintedDocument>& PrintedDocuments() { return Documents(); }
-void ClearPrintedDocuments() { Documents().clear(); }
+const std::vector<TPrintedDocument>& PrintedDocuments() {
+    return Documents();
+}
+void ClearPrintedDocuments() {
+    Documents().clear();
+}
 
 // ---- Text files on the printer ----
 
@@ -233,18 +237,24 @@ void TPrinterTextFile::Write(const AnsiString& Text) {
         len -= l;
         if (len == 0) break;
         switch (*s) {
-        case '\t': {
-            int tab = std::max(1, Printer()->Canvas()->TextWidth("0") * 8);
-            position_.X = (position_.X + tab) / tab * tab;
-            if (position_.X > Printer()->PageWidth()) NewLine();
-            break;
-        }
-        case '\n': NewLine(); break;
-        default: position_.X = 0; break;
+            case '\t': {
+                int tab = std::max(1, Printer()->Canvas()->TextWidth("0") * 8);
+                position_.X = (position_.X + tab) / tab * tab;
+                if (position_.X > Printer()->PageWidth()) NewLine();
+                break;
+            }
+            case '\n':
+                NewLine();
+                break;
+            default:
+                position_.X = 0;
+                break;
         }
         ++s;
         --len;
     }
 }
 
-void TPrinterTextFile::Writeln(const AnsiString& Text) { Write(Text + "\r\n"); }
+void TPrinterTextFile::Writeln(const AnsiString& Text) {
+    Write(Text + "\r\n");
+}

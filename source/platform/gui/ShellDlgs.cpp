@@ -60,7 +60,9 @@ AnsiString EnvPath(const char* name) {
     return v;
 }
 
-AnsiString HomeDir() { return EnvPath("HOME"); }
+AnsiString HomeDir() {
+    return EnvPath("HOME");
+}
 
 // The bytes of a settings file of at most 64 KiB; false for a missing or larger one.
 bool ReadSmallFile(const AnsiString& name, AnsiString& text) {
@@ -105,36 +107,61 @@ bool SpecialFolder(int csidl, char& kind, AnsiString& path) {
     kind = ikFolder;
     path.clear();
     switch (csidl & ~CSIDL_FLAG_CREATE) {
-    case CSIDL_DESKTOP:
-        kind = ikDesktop;
-        path = UserDir("XDG_DESKTOP_DIR", "Desktop");
-        break;
-    case CSIDL_DESKTOPDIRECTORY: path = UserDir("XDG_DESKTOP_DIR", "Desktop"); break;
-    case CSIDL_PERSONAL:
-    case CSIDL_MYDOCUMENTS: path = UserDir("XDG_DOCUMENTS_DIR", ""); break;
-    case CSIDL_MYMUSIC: path = UserDir("XDG_MUSIC_DIR", ""); break;
-    case CSIDL_MYVIDEO: path = UserDir("XDG_VIDEOS_DIR", ""); break;
-    case CSIDL_MYPICTURES: path = UserDir("XDG_PICTURES_DIR", ""); break;
-    case CSIDL_TEMPLATES: path = UserDir("XDG_TEMPLATES_DIR", ""); break;
-    case CSIDL_APPDATA: path = BaseDir("XDG_CONFIG_HOME", ".config"); break;
-    case CSIDL_LOCAL_APPDATA: path = BaseDir("XDG_DATA_HOME", ".local/share"); break;
-    case CSIDL_INTERNET_CACHE: path = BaseDir("XDG_CACHE_HOME", ".cache"); break;
-    case CSIDL_FONTS: {
-        AnsiString data = BaseDir("XDG_DATA_HOME", ".local/share");
-        if (!data.empty()) path = data + "/fonts";
-        break;
-    }
-    case CSIDL_COMMON_APPDATA: {
-        AnsiString dirs;
-        GetEnvironmentVariable("XDG_CONFIG_DIRS", dirs);
-        AnsiString first = dirs.substr(0, dirs.find(':'));
-        path = !first.empty() && first[0] == '/' ? first : AnsiString("/etc/xdg");
-        break;
-    }
-    case CSIDL_PROFILE: path = HomeDir(); break;
-    case CSIDL_DRIVES: kind = ikDrives; return true;
-    case CSIDL_NETWORK: kind = ikNetwork; return true;
-    default: return false;
+        case CSIDL_DESKTOP:
+            kind = ikDesktop;
+            path = UserDir("XDG_DESKTOP_DIR", "Desktop");
+            break;
+        case CSIDL_DESKTOPDIRECTORY:
+            path = UserDir("XDG_DESKTOP_DIR", "Desktop");
+            break;
+        case CSIDL_PERSONAL:
+        case CSIDL_MYDOCUMENTS:
+            path = UserDir("XDG_DOCUMENTS_DIR", "");
+            break;
+        case CSIDL_MYMUSIC:
+            path = UserDir("XDG_MUSIC_DIR", "");
+            break;
+        case CSIDL_MYVIDEO:
+            path = UserDir("XDG_VIDEOS_DIR", "");
+            break;
+        case CSIDL_MYPICTURES:
+            path = UserDir("XDG_PICTURES_DIR", "");
+            break;
+        case CSIDL_TEMPLATES:
+            path = UserDir("XDG_TEMPLATES_DIR", "");
+            break;
+        case CSIDL_APPDATA:
+            path = BaseDir("XDG_CONFIG_HOME", ".config");
+            break;
+        case CSIDL_LOCAL_APPDATA:
+            path = BaseDir("XDG_DATA_HOME", ".local/share");
+            break;
+        case CSIDL_INTERNET_CACHE:
+            path = BaseDir("XDG_CACHE_HOME", ".cache");
+            break;
+        case CSIDL_FONTS: {
+            AnsiString data = BaseDir("XDG_DATA_HOME", ".local/share");
+            if (!data.empty()) path = data + "/fonts";
+            break;
+        }
+        case CSIDL_COMMON_APPDATA: {
+            AnsiString dirs;
+            GetEnvironmentVariable("XDG_CONFIG_DIRS", dirs);
+            AnsiString first = dirs.substr(0, dirs.find(':'));
+            path = !first.empty() && first[0] == '/' ? first : AnsiString("/etc/xdg");
+            break;
+        }
+        case CSIDL_PROFILE:
+            path = HomeDir();
+            break;
+        case CSIDL_DRIVES:
+            kind = ikDrives;
+            return true;
+        case CSIDL_NETWORK:
+            kind = ikNetwork;
+            return true;
+        default:
+            return false;
     }
     return !path.empty();
 }
@@ -146,26 +173,38 @@ AnsiString NormalPath(AnsiString path) {
 
 AnsiString DisplayName(char kind, const AnsiString& text) {
     switch (kind) {
-    case ikDesktop: return "Рабочий стол"_a;
-    case ikDrives: return "Мой компьютер"_a;
-    case ikNetwork: return "Сетевое окружение"_a;
-    case ikComputer: return text;
-    default: return text == "/" ? text : ExtractFileName(text);
+        case ikDesktop:
+            return "Рабочий стол"_a;
+        case ikDrives:
+            return "Мой компьютер"_a;
+        case ikNetwork:
+            return "Сетевое окружение"_a;
+        case ikComputer:
+            return text;
+        default:
+            return text == "/" ? text : ExtractFileName(text);
     }
 }
 
 // The item's image in the system image list.
 int ImageOf(char kind, const AnsiString& text) {
     switch (kind) {
-    case ikDesktop: return 34;
-    case ikDrives: return 15;
-    case ikNetwork: return 17;
-    case ikComputer: return 15;
-    default: return text == "/" ? 8 : 3;
+        case ikDesktop:
+            return 34;
+        case ikDrives:
+            return 15;
+        case ikNetwork:
+            return 17;
+        case ikComputer:
+            return 15;
+        default:
+            return text == "/" ? 8 : 3;
     }
 }
 
-bool HasPath(char kind) { return kind == ikDesktop || kind == ikFolder; }
+bool HasPath(char kind) {
+    return kind == ikDesktop || kind == ikFolder;
+}
 }  // namespace
 
 std::map<AnsiString, AnsiString> ParseUserDirs(const AnsiString& Text, const AnsiString& Home) {
@@ -197,9 +236,12 @@ std::map<AnsiString, AnsiString> ParseUserDirs(const AnsiString& Text, const Ans
             }
         }
         if (!closed) continue;
-        if (value == "$HOME") value = Home;
-        else if (value.rfind("$HOME/", 0) == 0) value = Home + value.substr(5);
-        else if (value.empty() || value[0] != '/') continue;
+        if (value == "$HOME")
+            value = Home;
+        else if (value.rfind("$HOME/", 0) == 0)
+            value = Home + value.substr(5);
+        else if (value.empty() || value[0] != '/')
+            continue;
         dirs[name] = NormalPath(value);
     }
     return dirs;
@@ -241,7 +283,9 @@ BOOL SHGetPathFromIDList(LPCITEMIDLIST Pidl, char* Path) {
     return true;
 }
 
-void ILFree(LPITEMIDLIST Pidl) { CoTaskMemFree(Pidl); }
+void ILFree(LPITEMIDLIST Pidl) {
+    CoTaskMemFree(Pidl);
+}
 
 LPITEMIDLIST ILClone(LPCITEMIDLIST Pidl) {
     char kind;
@@ -302,9 +346,12 @@ TBrowseForFolderForm::TBrowseForFolderForm(BROWSEINFO& Info) : TForm(nullptr), i
     cancel->SetBounds(217, 266, 75, 23);
 
     // The root: the given item, the network for computers, else the desktop.
-    if (Info.pidlRoot) root_ = ILClone(Info.pidlRoot);
-    else if (Info.ulFlags & BIF_BROWSEFORCOMPUTER) SHGetSpecialFolderLocation(nullptr, CSIDL_NETWORK, &root_);
-    else root_ = MakePidl(ikDesktop, UserDir("XDG_DESKTOP_DIR", "Desktop"));
+    if (Info.pidlRoot)
+        root_ = ILClone(Info.pidlRoot);
+    else if (Info.ulFlags & BIF_BROWSEFORCOMPUTER)
+        SHGetSpecialFolderLocation(nullptr, CSIDL_NETWORK, &root_);
+    else
+        root_ = MakePidl(ikDesktop, UserDir("XDG_DESKTOP_DIR", "Desktop"));
     OnCloseQuery = [this](TObject*, bool& CanClose) {
         if (ModalResult() == mrOk) CanClose = Accept();
     };
@@ -322,7 +369,9 @@ void TBrowseForFolderForm::CreateParams(TCreateParams& Params) {
     if (info_.hwndOwner) Params.WndParent = info_.hwndOwner;
 }
 
-bool TBrowseForFolderForm::HasEditBox() const { return info_.ulFlags & BIF_EDITBOX; }
+bool TBrowseForFolderForm::HasEditBox() const {
+    return info_.ulFlags & BIF_EDITBOX;
+}
 
 void TBrowseForFolderForm::SetSelection(LPITEMIDLIST Pidl, bool Notify) {
     ILFree(selection_);
@@ -331,8 +380,10 @@ void TBrowseForFolderForm::SetSelection(LPITEMIDLIST Pidl, bool Notify) {
     AnsiString text;
     ReadPidl(selection_, kind, text);
     bool enable = true;
-    if (info_.ulFlags & BIF_BROWSEFORCOMPUTER) enable = kind == ikComputer;
-    else if (info_.ulFlags & BIF_RETURNONLYFSDIRS) enable = HasPath(kind);
+    if (info_.ulFlags & BIF_BROWSEFORCOMPUTER)
+        enable = kind == ikComputer;
+    else if (info_.ulFlags & BIF_RETURNONLYFSDIRS)
+        enable = HasPath(kind);
     okButton_->SetEnabled(enable);
     selectionText_->SetCaption(HasPath(kind) ? text : DisplayName(kind, text));
     if (!Notify || !info_.lpfn) return;
@@ -369,13 +420,17 @@ bool TBrowseForFolderForm::Select(const AnsiString& Path) {
     return true;
 }
 
-void TBrowseForFolderForm::TypeName(const AnsiString& Text) { typed_ = Text; }
+void TBrowseForFolderForm::TypeName(const AnsiString& Text) {
+    typed_ = Text;
+}
 
 void TBrowseForFolderForm::ClickOk() {
     if (okButton_->Enabled()) okButton_->Click();
 }
 
-void TBrowseForFolderForm::ClickCancel() { SetModalResult(mrCancel); }
+void TBrowseForFolderForm::ClickCancel() {
+    SetModalResult(mrCancel);
+}
 
 AnsiString TBrowseForFolderForm::SelectedPath() const {
     char kind = 0;
@@ -389,20 +444,27 @@ AnsiString TBrowseForFolderForm::SelectedName() const {
     return ReadPidl(selection_, kind, text) ? DisplayName(kind, text) : AnsiString();
 }
 
-bool TBrowseForFolderForm::OkEnabled() const { return okButton_->Enabled(); }
+bool TBrowseForFolderForm::OkEnabled() const {
+    return okButton_->Enabled();
+}
 
 bool TBrowseForFolderForm::Accept() {
     ILFree(result_);
     result_ = nullptr;
     if (HasEditBox() && !typed_.empty()) {
         AnsiString base = SelectedPath();
-        AnsiString candidate = IsPathDelimiter(typed_[0]) ? typed_ : (base.empty() ? AnsiString() : (base == "/" ? base : base + "/") + typed_);
+        AnsiString candidate =
+            IsPathDelimiter(typed_[0])
+                ? typed_
+                : (base.empty() ? AnsiString() : (base == "/" ? base : base + "/") + typed_);
         if (!candidate.empty() && DirectoryExists(candidate)) {
             result_ = MakePidl(ikFolder, NormalPath(candidate));
             return true;
         }
         if (info_.ulFlags & BIF_VALIDATE) {
-            int keep = info_.lpfn ? info_.lpfn(Handle(), BFFM_VALIDATEFAILED, LPARAM(typed_.c_str()), info_.lParam) : 0;
+            int keep = info_.lpfn ? info_.lpfn(Handle(), BFFM_VALIDATEFAILED,
+                                               LPARAM(typed_.c_str()), info_.lParam)
+                                  : 0;
             if (keep != 0) return false;
             SetModalResult(mrCancel);  // dismissed without a choice
             return true;

@@ -11,7 +11,7 @@ const char* const kAlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCen
 const char* const kLayoutNames[] = {"tlTop", "tlCenter", "tlBottom"};
 const char* const kCheckStateNames[] = {"cbUnchecked", "cbChecked", "cbGrayed"};
 const char* const kComboStyleNames[] = {"csDropDown", "csSimple", "csDropDownList",
-                                         "csOwnerDrawFixed", "csOwnerDrawVariable"};
+                                        "csOwnerDrawFixed", "csOwnerDrawVariable"};
 const char* const kStaticBorderNames[] = {"sbsNone", "sbsSingle", "sbsSunken"};
 
 // Grows a rectangle by dx, dy on each side, or moves it by a shift.
@@ -22,7 +22,9 @@ void Inflate(TRect& r, int dx, int dy, int shift = 0) {
     r.Bottom += dy + shift;
 }
 
-HBRUSH ColorBrush(TColor c) { return CreateSolidBrush(ColorToRGB(c)); }
+HBRUSH ColorBrush(TColor c) {
+    return CreateSolidBrush(ColorToRGB(c));
+}
 
 void FillColor(HDC dc, const TRect& r, TColor c) {
     HBRUSH b = ColorBrush(c);
@@ -125,13 +127,14 @@ bool IsAccel(char Key, const AnsiString& Caption) {
 const TPropTable& TCustomLabel::StaticPropTable() {
     static const TPropTable t{
         &TGraphicControl::StaticPropTable(),
-        {PublishedProp<&TCustomLabel::Alignment, &TCustomLabel::SetAlignment>("Alignment", 0, nullptr,
-                                                                            kAlignmentNames, 3),
+        {PublishedProp<&TCustomLabel::Alignment, &TCustomLabel::SetAlignment>(
+             "Alignment", 0, nullptr, kAlignmentNames, 3),
          PublishedProp<&TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize>("AutoSize", 1),
          PublishedProp<&TCustomLabel::FocusControl, &TCustomLabel::SetFocusControl>("FocusControl"),
          PublishedProp<&TCustomLabel::Layout, &TCustomLabel::SetLayout>("Layout", 0, nullptr,
-                                                                      kLayoutNames, 3),
-         PublishedProp<&TCustomLabel::ShowAccelChar, &TCustomLabel::SetShowAccelChar>("ShowAccelChar", 1),
+                                                                        kLayoutNames, 3),
+         PublishedProp<&TCustomLabel::ShowAccelChar, &TCustomLabel::SetShowAccelChar>(
+             "ShowAccelChar", 1),
          PublishedProp<&TCustomLabel::Transparent, &TCustomLabel::SetTransparent>("Transparent", 0),
          PublishedProp<&TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap>("WordWrap", 0)}};
     return t;
@@ -144,8 +147,10 @@ TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
 
 UINT TCustomLabel::DrawTextFlags() const {
     UINT f = AlignFlags(alignment_) | DT_EXPANDTABS;
-    if (wordWrap_) f |= DT_WORDBREAK;
-    else f |= DT_SINGLELINE;
+    if (wordWrap_)
+        f |= DT_WORDBREAK;
+    else
+        f |= DT_SINGLELINE;
     if (!showAccelChar_) f |= DT_NOPREFIX;
     return f;
 }
@@ -181,8 +186,10 @@ void TCustomLabel::AdjustBounds() {
     SelectObject(dc, old);
     DeleteDC(dc);
     int x = left_;
-    if (alignment_ == taRightJustify) x = left_ + width_ - r.Right;
-    else if (alignment_ == taCenter) x = left_ + (width_ - r.Right) / 2;
+    if (alignment_ == taRightJustify)
+        x = left_ + width_ - r.Right;
+    else if (alignment_ == taCenter)
+        x = left_ + (width_ - r.Right) / 2;
     SetBounds(x, top_, r.Right, r.Bottom);
 }
 
@@ -260,10 +267,11 @@ const TPropTable& TStaticText::StaticPropTable() {
     static const TPropTable t{
         &TWinControl::StaticPropTable(),
         {PublishedProp<&TStaticText::Alignment, &TStaticText::SetAlignment>("Alignment", 0, nullptr,
-                                                                          kAlignmentNames, 3),
-         PublishedProp<&TStaticText::BorderStyle, &TStaticText::SetBorderStyle>("BorderStyle", 0, nullptr,
-                                                                              kStaticBorderNames, 3),
-         PublishedProp<&TStaticText::ShowAccelChar, &TStaticText::SetShowAccelChar>("ShowAccelChar", 1)}};
+                                                                            kAlignmentNames, 3),
+         PublishedProp<&TStaticText::BorderStyle, &TStaticText::SetBorderStyle>(
+             "BorderStyle", 0, nullptr, kStaticBorderNames, 3),
+         PublishedProp<&TStaticText::ShowAccelChar, &TStaticText::SetShowAccelChar>("ShowAccelChar",
+                                                                                    1)}};
     return t;
 }
 
@@ -565,10 +573,11 @@ const TPropTable& TCustomCheckBox::StaticPropTable() {
         &TWinControl::StaticPropTable(),
         {PublishedProp<&TCustomCheckBox::Alignment, &TCustomCheckBox::SetAlignment>(
              "Alignment", 1, nullptr, kAlignmentNames, 3),
-         PublishedProp<&TCustomCheckBox::AllowGrayed, &TCustomCheckBox::SetAllowGrayed>("AllowGrayed", 0),
+         PublishedProp<&TCustomCheckBox::AllowGrayed, &TCustomCheckBox::SetAllowGrayed>(
+             "AllowGrayed", 0),
          PublishedProp<&TCustomCheckBox::Checked, &TCustomCheckBox::SetChecked>("Checked", 0),
          PublishedProp<&TCustomCheckBox::State, &TCustomCheckBox::SetState>("State", 0, nullptr,
-                                                                          kCheckStateNames, 3)}};
+                                                                            kCheckStateNames, 3)}};
     return t;
 }
 
@@ -592,9 +601,15 @@ void TCustomCheckBox::SetAlignment(TAlignment v) {
 void TCustomCheckBox::Toggle() {
     // As the platform's check box goes: checked, unchecked, grayed (when allowed), checked.
     switch (state_) {
-    case cbUnchecked: SetState(allowGrayed_ ? cbGrayed : cbChecked); break;
-    case cbChecked: SetState(cbUnchecked); break;
-    case cbGrayed: SetState(cbChecked); break;
+        case cbUnchecked:
+            SetState(allowGrayed_ ? cbGrayed : cbChecked);
+            break;
+        case cbChecked:
+            SetState(cbUnchecked);
+            break;
+        case cbGrayed:
+            SetState(cbChecked);
+            break;
     }
 }
 
@@ -605,11 +620,14 @@ void TCustomCheckBox::PaintWindow(HDC DC) {
     TRect box = BoxRect(r, right);
     RECT rr = box;
     UINT st = DFCS_BUTTONCHECK | (state_ != cbUnchecked ? DFCS_CHECKED : 0) |
-              (pressed_ ? DFCS_PUSHED : 0) | (!IsEnabledChain() || state_ == cbGrayed ? DFCS_INACTIVE : 0);
+              (pressed_ ? DFCS_PUSHED : 0) |
+              (!IsEnabledChain() || state_ == cbGrayed ? DFCS_INACTIVE : 0);
     DrawFrameControl(DC, &rr, DFC_BUTTON, st);
     TRect t = r;
-    if (right) t.Right = box.Left - 4;
-    else t.Left = box.Right + 4;
+    if (right)
+        t.Right = box.Left - 4;
+    else
+        t.Left = box.Right + 4;
     DrawControlText(DC, font_.get(), Caption(), t, DT_LEFT | DT_VCENTER | DT_SINGLELINE,
                     IsEnabledChain());
     if (Focused()) {
@@ -623,8 +641,8 @@ void TCustomCheckBox::PaintWindow(HDC DC) {
 const TPropTable& TRadioButton::StaticPropTable() {
     static const TPropTable t{
         &TWinControl::StaticPropTable(),
-        {PublishedProp<&TRadioButton::Alignment, &TRadioButton::SetAlignment>("Alignment", 1, nullptr,
-                                                                            kAlignmentNames, 3),
+        {PublishedProp<&TRadioButton::Alignment, &TRadioButton::SetAlignment>(
+             "Alignment", 1, nullptr, kAlignmentNames, 3),
          PublishedProp<&TRadioButton::Checked, &TRadioButton::SetChecked>("Checked", 0)}};
     return t;
 }
@@ -665,8 +683,10 @@ void TRadioButton::PaintWindow(HDC DC) {
     RadioBox(DC, box.Left, box.Top, pressed_ || !IsEnabledChain() ? clBtnFace : clWindow,
              IsEnabledChain() ? clWindowText : clBtnShadow, checked_);
     TRect t = r;
-    if (right) t.Right = box.Left - 4;
-    else t.Left = box.Right + 4;
+    if (right)
+        t.Right = box.Left - 4;
+    else
+        t.Left = box.Right + 4;
     DrawControlText(DC, font_.get(), Caption(), t, DT_LEFT | DT_VCENTER | DT_SINGLELINE,
                     IsEnabledChain());
     if (Focused()) {
@@ -678,8 +698,8 @@ void TRadioButton::PaintWindow(HDC DC) {
 // ---- TCustomGroupBox ------------------------------------------------------------------
 
 TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
-    controlStyle_ = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption,
-                     csDoubleClicks, csReplicatable};
+    controlStyle_ = {csAcceptsControls, csCaptureMouse, csClickEvents,
+                     csSetCaption,      csDoubleClicks, csReplicatable};
     SetBounds(0, 0, 185, 105);
 }
 
@@ -738,18 +758,23 @@ void TCustomGroupBox::WMSetText(TMessage& Message) {
 const TPropTable& TCustomComboBox::StaticPropTable() {
     static const TPropTable t{
         &TWinControl::StaticPropTable(),
-        {PublishedProp<&TCustomComboBox::DropDownCount, &TCustomComboBox::SetDropDownCount>("DropDownCount", 8),
-         PublishedProp<&TCustomComboBox::ItemHeight, &TCustomComboBox::SetItemHeight>("ItemHeight", 16),
-         PublishedProp<&TCustomComboBox::ItemIndex, &TCustomComboBox::SetItemIndex>("ItemIndex", -1),
+        {PublishedProp<&TCustomComboBox::DropDownCount, &TCustomComboBox::SetDropDownCount>(
+             "DropDownCount", 8),
+         PublishedProp<&TCustomComboBox::ItemHeight, &TCustomComboBox::SetItemHeight>("ItemHeight",
+                                                                                      16),
+         PublishedProp<&TCustomComboBox::ItemIndex, &TCustomComboBox::SetItemIndex>("ItemIndex",
+                                                                                    -1),
          PublishedProp<&TCustomComboBox::Items, &TCustomComboBox::SetItems>("Items"),
          PublishedProp<&TCustomComboBox::MaxLength, &TCustomComboBox::SetMaxLength>("MaxLength", 0),
          PublishedProp<&TCustomComboBox::Style, &TCustomComboBox::SetStyle>("Style", 0, nullptr,
-                                                                          kComboStyleNames, 5)}};
+                                                                            kComboStyleNames, 5)}};
     return t;
 }
 
 TCustomComboBox::TCustomComboBox(TComponent* AOwner)
-    : TWinControl(AOwner), items_(std::make_unique<TStringList>()), canvas_(std::make_unique<TCanvas>()) {
+    : TWinControl(AOwner),
+      items_(std::make_unique<TStringList>()),
+      canvas_(std::make_unique<TCanvas>()) {
     controlStyle_ = {csCaptureMouse, csSetCaption, csDoubleClicks, csFixedHeight, csReplicatable};
     tabStop_ = true;
     parentColor_ = false;
@@ -796,7 +821,8 @@ void TCustomComboBox::SetItemHeight(int v) {
 }
 
 void TCustomComboBox::SetTextImpl(const AnsiString& v) {
-    AnsiString s = maxLength_ > 0 && int(v.size()) > maxLength_ ? v.substr(0, size_t(maxLength_)) : v;
+    AnsiString s =
+        maxLength_ > 0 && int(v.size()) > maxLength_ ? v.substr(0, size_t(maxLength_)) : v;
     text_ = s;
     if (HandleAllocated()) SetWindowText(handle_, s.c_str());
     int i = items_->IndexOf(s);
@@ -815,8 +841,10 @@ void TCustomComboBox::Change() {
     if (OnChange) OnChange(this);
 }
 void TCustomComboBox::Select() {
-    if (OnSelect) OnSelect(this);
-    else Change();
+    if (OnSelect)
+        OnSelect(this);
+    else
+        Change();
 }
 void TCustomComboBox::DropDown() {
     if (OnDropDown) OnDropDown(this);
@@ -873,9 +901,10 @@ void TCustomComboBox::SetDroppedDown(bool v) {
         if (itemIndex_ < 0) topIndex_ = 0;
         TPoint o = ClientToScreen(TPoint{0, height_});
         listWnd_ = CreateWindowWithHandler(
-            WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "ComboLBox", "", WS_POPUP | WS_BORDER, o.X, o.Y, width_,
-            shown * itemHeight_ + 2, Handle(), nullptr,
-            [this](HWND w, UINT m, WPARAM wp, LPARAM lp) { return ListProc(w, m, wp, lp); }, nullptr);
+            WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "ComboLBox", "", WS_POPUP | WS_BORDER, o.X, o.Y,
+            width_, shown * itemHeight_ + 2, Handle(), nullptr,
+            [this](HWND w, UINT m, WPARAM wp, LPARAM lp) { return ListProc(w, m, wp, lp); },
+            nullptr);
         ShowWindow(listWnd_, SW_SHOWNA);
         SetCapture(handle_);
     } else {
@@ -889,26 +918,26 @@ void TCustomComboBox::SetDroppedDown(bool v) {
 
 LRESULT TCustomComboBox::ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     switch (Msg) {
-    case WM_PAINT: {
-        // Into the DC in WParam when there is one, else into the update area.
-        PAINTSTRUCT ps{};
-        HDC given = reinterpret_cast<HDC>(WParam);
-        HDC dc = given ? given : BeginPaint(Wnd, &ps);
-        RECT all;
-        ::GetClientRect(Wnd, &all);
-        FillColor(dc, all, color_);
-        int shown = std::min(dropDownCount_, items_->Count());
-        for (int i = topIndex_; i < topIndex_ + shown; ++i) {
-            UINT st = i == listIndex_ ? ODS_SELECTED | ODS_FOCUS : 0;
-            PaintItem(dc, i, ItemRect(i), st);
+        case WM_PAINT: {
+            // Into the DC in WParam when there is one, else into the update area.
+            PAINTSTRUCT ps{};
+            HDC given = reinterpret_cast<HDC>(WParam);
+            HDC dc = given ? given : BeginPaint(Wnd, &ps);
+            RECT all;
+            ::GetClientRect(Wnd, &all);
+            FillColor(dc, all, color_);
+            int shown = std::min(dropDownCount_, items_->Count());
+            for (int i = topIndex_; i < topIndex_ + shown; ++i) {
+                UINT st = i == listIndex_ ? ODS_SELECTED | ODS_FOCUS : 0;
+                PaintItem(dc, i, ItemRect(i), st);
+            }
+            if (!given) EndPaint(Wnd, &ps);
+            return 0;
         }
-        if (!given) EndPaint(Wnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
-    default:
-        return DefWindowProc(Wnd, Msg, WParam, LParam);
+        case WM_ERASEBKGND:
+            return 1;
+        default:
+            return DefWindowProc(Wnd, Msg, WParam, LParam);
     }
 }
 
@@ -923,7 +952,8 @@ void TCustomComboBox::PaintItem(HDC DC, int Index, TRect Rect, UINT State) {
         dis.hwndItem = Handle();
         dis.hDC = DC;
         dis.rcItem = Rect;
-        SendMessage(Parent()->Handle(), WM_DRAWITEM, dis.CtlID, LPARAM(reinterpret_cast<intptr_t>(&dis)));
+        SendMessage(Parent()->Handle(), WM_DRAWITEM, dis.CtlID,
+                    LPARAM(reinterpret_cast<intptr_t>(&dis)));
         return;
     }
     // Without an owner-draw style the combo draws its items itself (OnDrawItem is not asked).
@@ -950,7 +980,8 @@ void TCustomComboBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {
         return;
     }
     c->FillRect(Rect);
-    if (Index >= 0 && Index < items_->Count()) c->TextOut(Rect.Left + 2, Rect.Top, items_->Strings(Index));
+    if (Index >= 0 && Index < items_->Count())
+        c->TextOut(Rect.Left + 2, Rect.Top, items_->Strings(Index));
 }
 
 void TCustomComboBox::PaintWindow(HDC DC) {
@@ -964,7 +995,8 @@ void TCustomComboBox::PaintWindow(HDC DC) {
     FillColor(DC, field, IsEnabledChain() ? color_ : clBtnFace);
     RECT br = button;
     if (style_ != csSimple)
-        DrawFrameControl(DC, &br, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (droppedDown_ ? DFCS_PUSHED | DFCS_FLAT : 0));
+        DrawFrameControl(DC, &br, DFC_SCROLL,
+                         DFCS_SCROLLCOMBOBOX | (droppedDown_ ? DFCS_PUSHED | DFCS_FLAT : 0));
     TRect item = field;
     Inflate(item, -1, -1);
     bool focusedList = Focused() && !HasEdit() && !droppedDown_;
@@ -987,27 +1019,33 @@ void TCustomComboBox::KeyDown(Word& Key, TShiftState Shift) {
     TWinControl::KeyDown(Key, Shift);
     if (Key == 0) return;
     int count = items_->Count();
-    if ((Key == VK_F4 && Shift.Empty()) || ((Key == VK_DOWN || Key == VK_UP) && Shift.Contains(ssAlt))) {
+    if ((Key == VK_F4 && Shift.Empty()) ||
+        ((Key == VK_DOWN || Key == VK_UP) && Shift.Contains(ssAlt))) {
         SetDroppedDown(!droppedDown_);
         Key = 0;
         return;
     }
     if (droppedDown_) {
         switch (Key) {
-        case VK_DOWN: listIndex_ = std::min(count - 1, listIndex_ + 1); break;
-        case VK_UP: listIndex_ = std::max(0, listIndex_ - 1); break;
-        case VK_RETURN: {
-            int i = listIndex_;
-            SetDroppedDown(false);
-            if (i >= 0 && i != itemIndex_) ChooseIndex(i);
-            Key = 0;
-            return;
-        }
-        case VK_ESCAPE:
-            SetDroppedDown(false);
-            Key = 0;
-            return;
-        default: return;
+            case VK_DOWN:
+                listIndex_ = std::min(count - 1, listIndex_ + 1);
+                break;
+            case VK_UP:
+                listIndex_ = std::max(0, listIndex_ - 1);
+                break;
+            case VK_RETURN: {
+                int i = listIndex_;
+                SetDroppedDown(false);
+                if (i >= 0 && i != itemIndex_) ChooseIndex(i);
+                Key = 0;
+                return;
+            }
+            case VK_ESCAPE:
+                SetDroppedDown(false);
+                Key = 0;
+                return;
+            default:
+                return;
         }
         int shown = std::min(dropDownCount_, count);
         if (listIndex_ < topIndex_) topIndex_ = listIndex_;
@@ -1018,11 +1056,22 @@ void TCustomComboBox::KeyDown(Word& Key, TShiftState Shift) {
     }
     int next = -2;
     switch (Key) {
-    case VK_DOWN: case VK_RIGHT: next = std::min(count - 1, itemIndex_ + 1); break;
-    case VK_UP: case VK_LEFT: next = itemIndex_ < 0 ? 0 : std::max(0, itemIndex_ - 1); break;
-    case VK_HOME: next = 0; break;
-    case VK_END: next = count - 1; break;
-    default: break;
+        case VK_DOWN:
+        case VK_RIGHT:
+            next = std::min(count - 1, itemIndex_ + 1);
+            break;
+        case VK_UP:
+        case VK_LEFT:
+            next = itemIndex_ < 0 ? 0 : std::max(0, itemIndex_ - 1);
+            break;
+        case VK_HOME:
+            next = 0;
+            break;
+        case VK_END:
+            next = count - 1;
+            break;
+        default:
+            break;
     }
     if (next != -2) {
         if (count > 0) ChooseIndex(next);
@@ -1078,7 +1127,8 @@ void TCustomComboBox::MouseMove(TShiftState Shift, int X, int Y) {
         ::ScreenToClient(listWnd_, &p);
         RECT lr;
         ::GetClientRect(listWnd_, &lr);
-        int i = p.X >= 0 && p.Y >= 0 && p.X < lr.Right && p.Y < lr.Bottom ? ItemAtPos(TPoint(p)) : -1;
+        int i =
+            p.X >= 0 && p.Y >= 0 && p.X < lr.Right && p.Y < lr.Bottom ? ItemAtPos(TPoint(p)) : -1;
         if (i >= 0 && i != listIndex_) {
             listIndex_ = i;
             InvalidateRect(listWnd_, nullptr, true);
@@ -1095,7 +1145,8 @@ void TCustomComboBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         ::ScreenToClient(listWnd_, &p);
         RECT lr;
         ::GetClientRect(listWnd_, &lr);
-        int i = p.X >= 0 && p.Y >= 0 && p.X < lr.Right && p.Y < lr.Bottom ? ItemAtPos(TPoint(p)) : -1;
+        int i =
+            p.X >= 0 && p.Y >= 0 && p.X < lr.Right && p.Y < lr.Bottom ? ItemAtPos(TPoint(p)) : -1;
         if (i >= 0) {
             SetDroppedDown(false);
             if (i != itemIndex_) ChooseIndex(i);

@@ -47,8 +47,8 @@ constexpr UINT CB_GETITEMHEIGHT = 0x0154;
 constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 constexpr LRESULT CB_ERR = -1;
 // Owner-draw control types (DRAWITEMSTRUCT.CtlType) and the combo's edit-part state.
-constexpr UINT ODT_LISTBOX = 2, ODT_COMBOBOX = 3, ODT_BUTTON = 4, ODT_STATIC = 5,
-               ODT_HEADER = 100, ODT_TAB = 101, ODT_LISTVIEW = 102;
+constexpr UINT ODT_LISTBOX = 2, ODT_COMBOBOX = 3, ODT_BUTTON = 4, ODT_STATIC = 5, ODT_HEADER = 100,
+               ODT_TAB = 101, ODT_LISTVIEW = 102;
 constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
 
 enum class TTextLayout { tlTop, tlCenter, tlBottom };
@@ -58,8 +58,7 @@ using enum TCheckBoxState;
 
 // Draws Text in R of DC with Font, disabled as the platform greys it; flags are DT_ flags.
 // Answers the height drawn (DrawText's answer).
-int DrawControlText(HDC DC, TFont* Font, const AnsiString& Text, TRect R, UINT Flags,
-                    bool Enabled);
+int DrawControlText(HDC DC, TFont* Font, const AnsiString& Text, TRect R, UINT Flags, bool Enabled);
 // Whether Key is the accelerator of a caption (the character after a single '&'), without
 // case.
 bool IsAccel(char Key, const AnsiString& Caption);
@@ -296,11 +295,16 @@ public:
 
 // ---- combo box ----------------------------------------------------------------------
 
-enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed,
-                            csOwnerDrawVariable };
+enum class TComboBoxStyle {
+    csDropDown,
+    csSimple,
+    csDropDownList,
+    csOwnerDrawFixed,
+    csOwnerDrawVariable
+};
 using enum TComboBoxStyle;
-using TDrawItemEvent = std::function<void(TWinControl* Control, int Index, TRect Rect,
-                                          TOwnerDrawState State)>;
+using TDrawItemEvent =
+    std::function<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
 
 class TCustomComboBox : public TWinControl {
 public:

@@ -27,7 +27,8 @@ TThemedElementDetails TThemeServices::GetElementDetails(TThemedToolBar detail) c
     return {teToolBar, kToolButton, static_cast<int>(detail) + 1};
 }
 
-void TThemeServices::DrawElement(HDC dc, const TThemedElementDetails& details, const RECT& r) const {
+void TThemeServices::DrawElement(HDC dc, const TThemedElementDetails& details,
+                                 const RECT& r) const {
     TDrawRecord rec;
     rec.Kind = TDrawKind::Element;
     rec.DC = dc;
@@ -40,39 +41,41 @@ void TThemeServices::DrawElement(HDC dc, const TThemedElementDetails& details, c
     RECT box = r;
     int s = details.State;
     switch (details.Element) {
-    case teButton:
-        if (details.Part == kCheckBox) {
-            FillRect(dc, &box, GetSysColorBrush(s == 4 || s == 8 ? COLOR_BTNFACE : COLOR_WINDOW));
-            FrameRect(dc, &box, GetSysColorBrush(COLOR_BTNSHADOW));
-            if (s >= 5) {
-                RECT mark{box.Left + 3, box.Top + 3, box.Right - 3, box.Bottom - 3};
-                FillRect(dc, &mark, GetSysColorBrush(COLOR_WINDOWTEXT));
+        case teButton:
+            if (details.Part == kCheckBox) {
+                FillRect(dc, &box,
+                         GetSysColorBrush(s == 4 || s == 8 ? COLOR_BTNFACE : COLOR_WINDOW));
+                FrameRect(dc, &box, GetSysColorBrush(COLOR_BTNSHADOW));
+                if (s >= 5) {
+                    RECT mark{box.Left + 3, box.Top + 3, box.Right - 3, box.Bottom - 3};
+                    FillRect(dc, &mark, GetSysColorBrush(COLOR_WINDOWTEXT));
+                }
+            } else {
+                FillRect(dc, &box, GetSysColorBrush(s == 2 ? COLOR_3DLIGHT : COLOR_BTNFACE));
+                FrameRect(dc, &box, GetSysColorBrush(s == 4 ? COLOR_GRAYTEXT : COLOR_BTNSHADOW));
+                if (s == 3) {
+                    RECT in = box;
+                    DrawEdge(dc, &in, BDR_SUNKENINNER, BF_RECT);
+                }
             }
-        } else {
-            FillRect(dc, &box, GetSysColorBrush(s == 2 ? COLOR_3DLIGHT : COLOR_BTNFACE));
-            FrameRect(dc, &box, GetSysColorBrush(s == 4 ? COLOR_GRAYTEXT : COLOR_BTNSHADOW));
-            if (s == 3) {
-                RECT in = box;
-                DrawEdge(dc, &in, BDR_SUNKENINNER, BF_RECT);
+            break;
+        case teSpin: {
+            UINT kind = details.Part == kSpinUp ? DFCS_SCROLLUP : DFCS_SCROLLDOWN;
+            UINT state = s == 3 ? DFCS_PUSHED | DFCS_FLAT : s == 4 ? DFCS_INACTIVE : DFCS_FLAT;
+            DrawFrameControl(dc, &box, DFC_SCROLL, kind | state);
+            break;
+        }
+        case teToolBar:
+            if (details.Part == kToolSeparator) {
+                RECT line{(box.Left + box.Right) / 2 - 1, box.Top, (box.Left + box.Right) / 2 + 1,
+                          box.Bottom};
+                DrawEdge(dc, &line, EDGE_ETCHED, BF_LEFT);
+            } else if (s == 2 || s == 6) {
+                DrawEdge(dc, &box, BDR_RAISEDINNER, BF_RECT);
+            } else if (s == 3 || s == 5) {
+                DrawEdge(dc, &box, BDR_SUNKENOUTER, BF_RECT);
             }
-        }
-        break;
-    case teSpin: {
-        UINT kind = details.Part == kSpinUp ? DFCS_SCROLLUP : DFCS_SCROLLDOWN;
-        UINT state = s == 3 ? DFCS_PUSHED | DFCS_FLAT : s == 4 ? DFCS_INACTIVE : DFCS_FLAT;
-        DrawFrameControl(dc, &box, DFC_SCROLL, kind | state);
-        break;
-    }
-    case teToolBar:
-        if (details.Part == kToolSeparator) {
-            RECT line{(box.Left + box.Right) / 2 - 1, box.Top, (box.Left + box.Right) / 2 + 1, box.Bottom};
-            DrawEdge(dc, &line, EDGE_ETCHED, BF_LEFT);
-        } else if (s == 2 || s == 6) {
-            DrawEdge(dc, &box, BDR_RAISEDINNER, BF_RECT);
-        } else if (s == 3 || s == 5) {
-            DrawEdge(dc, &box, BDR_SUNKENOUTER, BF_RECT);
-        }
-        break;
+            break;
     }
 }
 

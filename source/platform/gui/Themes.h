@@ -13,20 +13,40 @@ enum class TThemedElement { teButton, teSpin, teToolBar };
 using enum TThemedElement;
 
 enum class TThemedButton {
-    tbPushButtonNormal, tbPushButtonHot, tbPushButtonPressed, tbPushButtonDisabled,
-    tbPushButtonDefaulted, tbCheckBoxUncheckedNormal, tbCheckBoxUncheckedHot,
-    tbCheckBoxUncheckedPressed, tbCheckBoxUncheckedDisabled, tbCheckBoxCheckedNormal,
-    tbCheckBoxCheckedHot, tbCheckBoxCheckedPressed, tbCheckBoxCheckedDisabled
+    tbPushButtonNormal,
+    tbPushButtonHot,
+    tbPushButtonPressed,
+    tbPushButtonDisabled,
+    tbPushButtonDefaulted,
+    tbCheckBoxUncheckedNormal,
+    tbCheckBoxUncheckedHot,
+    tbCheckBoxUncheckedPressed,
+    tbCheckBoxUncheckedDisabled,
+    tbCheckBoxCheckedNormal,
+    tbCheckBoxCheckedHot,
+    tbCheckBoxCheckedPressed,
+    tbCheckBoxCheckedDisabled
 };
 using enum TThemedButton;
 enum class TThemedSpin {
-    tsUpNormal, tsUpHot, tsUpPressed, tsUpDisabled, tsDownNormal, tsDownHot, tsDownPressed,
+    tsUpNormal,
+    tsUpHot,
+    tsUpPressed,
+    tsUpDisabled,
+    tsDownNormal,
+    tsDownHot,
+    tsDownPressed,
     tsDownDisabled
 };
 using enum TThemedSpin;
 enum class TThemedToolBar {
-    ttbButtonNormal, ttbButtonHot, ttbButtonPressed, ttbButtonDisabled, ttbButtonChecked,
-    ttbButtonCheckedHot, ttbSeparatorNormal
+    ttbButtonNormal,
+    ttbButtonHot,
+    ttbButtonPressed,
+    ttbButtonDisabled,
+    ttbButtonChecked,
+    ttbButtonCheckedHot,
+    ttbSeparatorNormal
 };
 using enum TThemedToolBar;
 

@@ -66,7 +66,8 @@ RECT ClientInTop(HWND wnd, HWND top) {
     GetClientRect(wnd, &cr);
     POINT o{0, 0};
     ClientToScreen(wnd, &o);
-    return RECT{o.X - tr.Left, o.Y - tr.Top, o.X - tr.Left + cr.Width(), o.Y - tr.Top + cr.Height()};
+    return RECT{o.X - tr.Left, o.Y - tr.Top, o.X - tr.Left + cr.Width(),
+                o.Y - tr.Top + cr.Height()};
 }
 
 HDC MakeDc(HWND wnd, bool whole) {
@@ -93,7 +94,7 @@ HDC MakeDc(HWND wnd, bool whole) {
     }
     dc->Offset = POINT{bounds.Left, bounds.Top};
     // Every parent's client area bounds what a child shows.
-    for (HWND p = wnd; p && p != top; ) {
+    for (HWND p = wnd; p && p != top;) {
         HWND up = GetAncestor(p, GA_PARENT);
         if (!up || up == GetDesktopWindow()) break;
         bounds = Intersect(bounds, ClientInTop(up, top));
@@ -108,7 +109,8 @@ HDC MakeDc(HWND wnd, bool whole) {
     if (GetWindowLongPtr(wnd, GWL_STYLE) & WS_CLIPCHILDREN)
         for (HWND c = GetWindow(wnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) over.push_back(c);
     if (wnd != top && (GetWindowLongPtr(wnd, GWL_STYLE) & WS_CLIPSIBLINGS))
-        for (HWND c = GetWindow(wnd, GW_HWNDPREV); c; c = GetWindow(c, GW_HWNDPREV)) over.push_back(c);
+        for (HWND c = GetWindow(wnd, GW_HWNDPREV); c; c = GetWindow(c, GW_HWNDPREV))
+            over.push_back(c);
     for (HWND c : over) {
         // The window's own visibility: the whole tree may be hidden while it paints.
         if (!(GetWindowLongPtr(c, GWL_STYLE) & WS_VISIBLE)) continue;
@@ -201,15 +203,17 @@ bool SaveWindowToPng(HWND wnd, const AnsiString& fileName) {
     RECT tr{}, wr{};
     GetWindowRect(top, &tr);
     GetWindowRect(wnd, &wr);
-    RECT part = Intersect(RECT{wr.Left - tr.Left, wr.Top - tr.Top, wr.Right - tr.Left, wr.Bottom - tr.Top},
-                          RECT{0, 0, GetBitmapSize(surface).cx, GetBitmapSize(surface).cy});
+    RECT part =
+        Intersect(RECT{wr.Left - tr.Left, wr.Top - tr.Top, wr.Right - tr.Left, wr.Bottom - tr.Top},
+                  RECT{0, 0, GetBitmapSize(surface).cx, GetBitmapSize(surface).cy});
     if (RectEmpty(part)) return false;
     HBITMAP copy = CreateBitmap(part.Width(), part.Height(), 1, 32, nullptr);
     uint32_t* dst = BitmapPixels(copy);
     uint32_t* src = BitmapPixels(surface);
     int sw = GetBitmapSize(surface).cx;
     for (int y = 0; y < part.Height(); ++y)
-        std::memcpy(dst + static_cast<size_t>(y) * part.Width(), src + static_cast<size_t>(y + part.Top) * sw + part.Left,
+        std::memcpy(dst + static_cast<size_t>(y) * part.Width(),
+                    src + static_cast<size_t>(y + part.Top) * sw + part.Left,
                     static_cast<size_t>(part.Width()) * 4);
     bool ok = SaveBitmapToPng(copy, fileName);
     DeleteObject(copy);

@@ -48,26 +48,48 @@ xcb_visualtype_t* RootVisual(xcb_screen_t* screen) {
 // The virtual key of an X keysym (the US layout, as the window kernel's translation).
 WORD VirtualKey(xcb_keysym_t sym) {
     if (sym >= 'a' && sym <= 'z') return static_cast<WORD>(sym - 'a' + 'A');
-    if ((sym >= 'A' && sym <= 'Z') || (sym >= '0' && sym <= '9') || sym == ' ') return static_cast<WORD>(sym);
+    if ((sym >= 'A' && sym <= 'Z') || (sym >= '0' && sym <= '9') || sym == ' ')
+        return static_cast<WORD>(sym);
     switch (sym) {
-    case 0xff08: return 0x08;  // BackSpace
-    case 0xff09: return 0x09;  // Tab
-    case 0xff0d: return 0x0D;  // Return
-    case 0xff1b: return 0x1B;  // Escape
-    case 0xff50: return 0x24;  // Home
-    case 0xff51: return 0x25;  // Left
-    case 0xff52: return 0x26;  // Up
-    case 0xff53: return 0x27;  // Right
-    case 0xff54: return 0x28;  // Down
-    case 0xff55: return 0x21;  // Prior
-    case 0xff56: return 0x22;  // Next
-    case 0xff57: return 0x23;  // End
-    case 0xff63: return 0x2D;  // Insert
-    case 0xffff: return 0x2E;  // Delete
-    case 0xffe1: case 0xffe2: return 0x10;  // Shift
-    case 0xffe3: case 0xffe4: return 0x11;  // Control
-    case 0xffe9: case 0xffea: return 0x12;  // Alt
-    default: break;
+        case 0xff08:
+            return 0x08;  // BackSpace
+        case 0xff09:
+            return 0x09;  // Tab
+        case 0xff0d:
+            return 0x0D;  // Return
+        case 0xff1b:
+            return 0x1B;  // Escape
+        case 0xff50:
+            return 0x24;  // Home
+        case 0xff51:
+            return 0x25;  // Left
+        case 0xff52:
+            return 0x26;  // Up
+        case 0xff53:
+            return 0x27;  // Right
+        case 0xff54:
+            return 0x28;  // Down
+        case 0xff55:
+            return 0x21;  // Prior
+        case 0xff56:
+            return 0x22;  // Next
+        case 0xff57:
+            return 0x23;  // End
+        case 0xff63:
+            return 0x2D;  // Insert
+        case 0xffff:
+            return 0x2E;  // Delete
+        case 0xffe1:
+        case 0xffe2:
+            return 0x10;  // Shift
+        case 0xffe3:
+        case 0xffe4:
+            return 0x11;  // Control
+        case 0xffe9:
+        case 0xffea:
+            return 0x12;  // Alt
+        default:
+            break;
     }
     if (sym >= 0xffbe && sym <= 0xffc9) return static_cast<WORD>(0x70 + (sym - 0xffbe));  // F1..F12
     return 0;
@@ -88,8 +110,9 @@ void Show(HWND top, const TXWindow& w) {
     if (!px) return;
     cairo_surface_t* target = cairo_xcb_surface_create(s.Conn, w.Id, s.Visual, size.cx, size.cy);
     std::vector<uint32_t> copy(px, px + static_cast<size_t>(size.cx) * size.cy);
-    cairo_surface_t* image = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(copy.data()), CAIRO_FORMAT_RGB24, size.cx, size.cy, size.cx * 4);
+    cairo_surface_t* image =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(copy.data()),
+                                            CAIRO_FORMAT_RGB24, size.cx, size.cy, size.cx * 4);
     cairo_t* cr = cairo_create(target);
     cairo_set_source_surface(cr, image, 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -127,8 +150,9 @@ bool OpenXDisplay(const char* name) {
     s.Visual = RootVisual(s.Screen);
     const xcb_setup_t* setup = xcb_get_setup(conn);
     s.MinKeycode = setup->min_keycode;
-    auto cookie = xcb_get_keyboard_mapping(conn, setup->min_keycode,
-                                           static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1));
+    auto cookie =
+        xcb_get_keyboard_mapping(conn, setup->min_keycode,
+                                 static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1));
     if (auto* reply = xcb_get_keyboard_mapping_reply(conn, cookie, nullptr)) {
         s.PerKeycode = reply->keysyms_per_keycode;
         xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
@@ -147,7 +171,9 @@ void CloseXDisplay() {
     s.Conn = nullptr;
 }
 
-bool XDisplayOpen() { return X().Conn != nullptr; }
+bool XDisplayOpen() {
+    return X().Conn != nullptr;
+}
 
 void SyncXDisplay() {
     TXState& s = X();
@@ -174,19 +200,20 @@ void SyncXDisplay() {
             xw.Id = xcb_generate_id(s.Conn);
             uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
             uint32_t values[] = {s.Screen->black_pixel, 1,
-                                 XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
-                                     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                     XCB_EVENT_MASK_POINTER_MOTION};
-            xcb_create_window(s.Conn, XCB_COPY_FROM_PARENT, xw.Id, s.Screen->root, static_cast<int16_t>(r.Left),
-                              static_cast<int16_t>(r.Top), static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0,
+                                 XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS |
+                                     XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS |
+                                     XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION};
+            xcb_create_window(s.Conn, XCB_COPY_FROM_PARENT, xw.Id, s.Screen->root,
+                              static_cast<int16_t>(r.Left), static_cast<int16_t>(r.Top),
+                              static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0,
                               XCB_WINDOW_CLASS_INPUT_OUTPUT, s.Screen->root_visual, mask, values);
         }
         if (!(xw.Rect == r)) {
-            uint32_t geo[] = {static_cast<uint32_t>(r.Left), static_cast<uint32_t>(r.Top), static_cast<uint32_t>(w),
-                              static_cast<uint32_t>(h)};
+            uint32_t geo[] = {static_cast<uint32_t>(r.Left), static_cast<uint32_t>(r.Top),
+                              static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
             xcb_configure_window(s.Conn, xw.Id,
-                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                                     XCB_CONFIG_WINDOW_HEIGHT,
+                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                                     XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                                  geo);
             xw.Rect = r;
         }
@@ -215,41 +242,47 @@ int PumpXDisplay() {
     while (xcb_generic_event_t* ev = xcb_poll_for_event(s.Conn)) {
         ++handled;
         switch (ev->response_type & 0x7F) {
-        case XCB_EXPOSE: {
-            auto* e = reinterpret_cast<xcb_expose_event_t*>(ev);
-            HWND wnd = windowOf(e->window);
-            if (wnd) Show(wnd, s.Windows[wnd]);
-            break;
-        }
-        case XCB_KEY_PRESS:
-        case XCB_KEY_RELEASE: {
-            auto* e = reinterpret_cast<xcb_key_press_event_t*>(ev);
-            WORD vk = VirtualKey(KeysymOf(e->detail));
-            if (vk)
-                keybd_event(static_cast<BYTE>(vk), e->detail,
-                            (ev->response_type & 0x7F) == XCB_KEY_RELEASE ? KEYEVENTF_KEYUP : 0, 0);
-            break;
-        }
-        case XCB_MOTION_NOTIFY: {
-            auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(ev);
-            SetCursorPos(e->root_x, e->root_y);
-            break;
-        }
-        case XCB_BUTTON_PRESS:
-        case XCB_BUTTON_RELEASE: {
-            auto* e = reinterpret_cast<xcb_button_press_event_t*>(ev);
-            bool down = (ev->response_type & 0x7F) == XCB_BUTTON_PRESS;
-            SetCursorPos(e->root_x, e->root_y);
-            DWORD flags = 0;
-            if (e->detail == 1) flags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-            else if (e->detail == 2) flags = down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP;
-            else if (e->detail == 3) flags = down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
-            else if (down && (e->detail == 4 || e->detail == 5))
-                mouse_event(MOUSEEVENTF_WHEEL, 0, 0, static_cast<DWORD>(e->detail == 4 ? 120 : -120), 0);
-            if (flags) mouse_event(flags, 0, 0, 0, 0);
-            break;
-        }
-        default: break;
+            case XCB_EXPOSE: {
+                auto* e = reinterpret_cast<xcb_expose_event_t*>(ev);
+                HWND wnd = windowOf(e->window);
+                if (wnd) Show(wnd, s.Windows[wnd]);
+                break;
+            }
+            case XCB_KEY_PRESS:
+            case XCB_KEY_RELEASE: {
+                auto* e = reinterpret_cast<xcb_key_press_event_t*>(ev);
+                WORD vk = VirtualKey(KeysymOf(e->detail));
+                if (vk)
+                    keybd_event(static_cast<BYTE>(vk), e->detail,
+                                (ev->response_type & 0x7F) == XCB_KEY_RELEASE ? KEYEVENTF_KEYUP : 0,
+                                0);
+                break;
+            }
+            case XCB_MOTION_NOTIFY: {
+                auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(ev);
+                SetCursorPos(e->root_x, e->root_y);
+                break;
+            }
+            case XCB_BUTTON_PRESS:
+            case XCB_BUTTON_RELEASE: {
+                auto* e = reinterpret_cast<xcb_button_press_event_t*>(ev);
+                bool down = (ev->response_type & 0x7F) == XCB_BUTTON_PRESS;
+                SetCursorPos(e->root_x, e->root_y);
+                DWORD flags = 0;
+                if (e->detail == 1)
+                    flags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+                else if (e->detail == 2)
+                    flags = down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP;
+                else if (e->detail == 3)
+                    flags = down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
+                else if (down && (e->detail == 4 || e->detail == 5))
+                    mouse_event(MOUSEEVENTF_WHEEL, 0, 0,
+                                static_cast<DWORD>(e->detail == 4 ? 120 : -120), 0);
+                if (flags) mouse_event(flags, 0, 0, 0, 0);
+                break;
+            }
+            default:
+                break;
         }
         std::free(ev);
     }
@@ -266,8 +299,8 @@ HBITMAP CaptureXWindow(HWND top) {
     auto it = s.Windows.find(top);
     if (!s.Conn || it == s.Windows.end()) return nullptr;
     int w = it->second.Rect.Width(), h = it->second.Rect.Height();
-    auto cookie = xcb_get_image(s.Conn, XCB_IMAGE_FORMAT_Z_PIXMAP, it->second.Id, 0, 0, static_cast<uint16_t>(w),
-                                static_cast<uint16_t>(h), ~0u);
+    auto cookie = xcb_get_image(s.Conn, XCB_IMAGE_FORMAT_Z_PIXMAP, it->second.Id, 0, 0,
+                                static_cast<uint16_t>(w), static_cast<uint16_t>(h), ~0u);
     xcb_get_image_reply_t* reply = xcb_get_image_reply(s.Conn, cookie, nullptr);
     if (!reply) return nullptr;
     HBITMAP bmp = nullptr;

@@ -42,8 +42,10 @@ bool Reap(TKernelObject& p) {
     pid_t r = ::waitpid(p.Pid, &status, WNOHANG);
     if (r == p.Pid) {
         p.Ended = true;
-        if (WIFEXITED(status)) p.ExitCode = DWORD(WEXITSTATUS(status));
-        else if (WIFSIGNALED(status) && p.ExitCode == STILL_ACTIVE) p.ExitCode = DWORD(128 + WTERMSIG(status));
+        if (WIFEXITED(status))
+            p.ExitCode = DWORD(WEXITSTATUS(status));
+        else if (WIFSIGNALED(status) && p.ExitCode == STILL_ACTIVE)
+            p.ExitCode = DWORD(128 + WTERMSIG(status));
         return true;
     }
     if (r < 0 && errno == ECHILD) {  // reaped elsewhere: it has ended, the code is unknown
@@ -90,8 +92,10 @@ std::vector<AnsiString> SplitCommandLine(const AnsiString& commandLine) {
         AnsiString arg;
         bool quoted = false;
         while (i < n && (quoted || static_cast<unsigned char>(commandLine[i]) > ' ')) {
-            if (commandLine[i] == '"') quoted = !quoted;
-            else arg += commandLine[i];
+            if (commandLine[i] == '"')
+                quoted = !quoted;
+            else
+                arg += commandLine[i];
             ++i;
         }
         args.push_back(std::move(arg));
@@ -105,7 +109,8 @@ bool CreateProcess(const AnsiString& applicationName, const AnsiString& commandL
                    PROCESS_INFORMATION& info) {
     info = PROCESS_INFORMATION();
     std::vector<AnsiString> args = SplitCommandLine(commandLine);
-    AnsiString program = applicationName.empty() ? (args.empty() ? AnsiString() : args[0]) : applicationName;
+    AnsiString program =
+        applicationName.empty() ? (args.empty() ? AnsiString() : args[0]) : applicationName;
     if (program.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
@@ -169,8 +174,9 @@ DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
-    bool done = h->Kind == TKernelObject::kProcess ? WaitUntil(milliseconds, [h] { return Reap(*h); })
-                                                   : WaitUntil(milliseconds, [h] { return TryLock(*h); });
+    bool done = h->Kind == TKernelObject::kProcess
+                    ? WaitUntil(milliseconds, [h] { return Reap(*h); })
+                    : WaitUntil(milliseconds, [h] { return TryLock(*h); });
     return done ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
@@ -232,7 +238,8 @@ namespace {
 std::string LockFileOf(const AnsiString& name) {
     std::string file;
     for (unsigned char c : name) {
-        if (std::isalnum(c) || c == '.' || c == '_' || c == '-') file += char(c);
+        if (std::isalnum(c) || c == '.' || c == '_' || c == '-')
+            file += char(c);
         else {
             static const char* hex = "0123456789ABCDEF";
             file += '%';
@@ -273,7 +280,9 @@ HANDLE CreateMutex(void*, bool initialOwner, const AnsiString& name) {
     return m;
 }
 
-HANDLE OpenMutex(DWORD, bool, const AnsiString& name) { return OpenLock(name, false); }
+HANDLE OpenMutex(DWORD, bool, const AnsiString& name) {
+    return OpenLock(name, false);
+}
 
 bool ReleaseMutex(HANDLE h) {
     if (!h || h->Kind != TKernelObject::kMutex || h->Owned == 0 ||

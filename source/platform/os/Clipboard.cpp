@@ -24,7 +24,7 @@ struct TClipState {
     std::mutex Lock;
     std::set<TGlobalBlock*> Blocks;
     std::map<UINT, HGLOBAL> Data;
-    std::set<UINT> Made;  // text forms made from the other form
+    std::set<UINT> Made;            // text forms made from the other form
     std::vector<AnsiString> Names;  // id kFirstRegistered + index
     bool Open = false;
 };
@@ -34,7 +34,9 @@ TClipState& State() {
     return s;
 }
 
-bool Live(TClipState& s, HGLOBAL mem) { return mem && s.Blocks.count(mem) != 0; }
+bool Live(TClipState& s, HGLOBAL mem) {
+    return mem && s.Blocks.count(mem) != 0;
+}
 
 void FreeBlock(TClipState& s, HGLOBAL mem) {
     if (s.Blocks.erase(mem)) delete mem;

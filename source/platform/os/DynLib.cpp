@@ -44,9 +44,13 @@ void* GetProcAddress(HMODULE module, const char* procName) {
     return p;
 }
 
-BOOL FreeLibrary(HMODULE module) { return module && ::dlclose(module) == 0; }
+BOOL FreeLibrary(HMODULE module) {
+    return module && ::dlclose(module) == 0;
+}
 
-AnsiString DynLibError() { return tError; }
+AnsiString DynLibError() {
+    return tError;
+}
 
 bool IsLibrary = false;
 

@@ -58,17 +58,23 @@ namespace {
 // a lock that refuses it.
 bool LockShare(int fd, Cardinal share) {
     int op;
-    if ((share & (FILE_SHARE_READ | FILE_SHARE_WRITE)) == 0) op = LOCK_EX;
-    else if ((share & (FILE_SHARE_READ | FILE_SHARE_WRITE)) == FILE_SHARE_READ) op = LOCK_SH;
-    else return true;
+    if ((share & (FILE_SHARE_READ | FILE_SHARE_WRITE)) == 0)
+        op = LOCK_EX;
+    else if ((share & (FILE_SHARE_READ | FILE_SHARE_WRITE)) == FILE_SHARE_READ)
+        op = LOCK_SH;
+    else
+        return true;
     return ::flock(fd, op | LOCK_NB) == 0;
 }
 
 Cardinal ShareOfMode(Word mode) {
     switch (mode & 0xF0) {
-        case fmShareExclusive: return 0;
-        case fmShareDenyWrite: return FILE_SHARE_READ;
-        default: return FILE_SHARE_READ | FILE_SHARE_WRITE;  // compat, deny read, deny none
+        case fmShareExclusive:
+            return 0;
+        case fmShareDenyWrite:
+            return FILE_SHARE_READ;
+        default:
+            return FILE_SHARE_READ | FILE_SHARE_WRITE;  // compat, deny read, deny none
     }
 }
 
@@ -80,12 +86,22 @@ THandle CreateFile(const AnsiString& name, Cardinal access, Cardinal share, bool
     bool rd = access & GENERIC_READ, wr = access & GENERIC_WRITE;
     oflags |= rd && wr ? O_RDWR : wr ? O_WRONLY : O_RDONLY;
     switch (disposition) {
-        case CREATE_NEW: oflags |= O_CREAT | O_EXCL; break;
-        case CREATE_ALWAYS: oflags |= O_CREAT; break;  // truncated once the lock is held
-        case OPEN_EXISTING: break;
-        case OPEN_ALWAYS: oflags |= O_CREAT; break;
-        case TRUNCATE_EXISTING: break;
-        default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+        case CREATE_NEW:
+            oflags |= O_CREAT | O_EXCL;
+            break;
+        case CREATE_ALWAYS:
+            oflags |= O_CREAT;
+            break;  // truncated once the lock is held
+        case OPEN_EXISTING:
+            break;
+        case OPEN_ALWAYS:
+            oflags |= O_CREAT;
+            break;
+        case TRUNCATE_EXISTING:
+            break;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
     }
     if (!inheritable) oflags |= O_CLOEXEC;
     if (flags & FILE_FLAG_WRITE_THROUGH) oflags |= O_DSYNC;
@@ -108,7 +124,8 @@ THandle CreateFile(const AnsiString& name, Cardinal access, Cardinal share, bool
         SetLastError(ERROR_SHARING_VIOLATION);
         return INVALID_HANDLE_VALUE;
     }
-    if ((disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && ::ftruncate(fd, 0) != 0) {
+    if ((disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) &&
+        ::ftruncate(fd, 0) != 0) {
         SetLastErrorFromErrno(errno);
         ::close(fd);
         return INVALID_HANDLE_VALUE;
@@ -171,7 +188,9 @@ Int64 FileSeek(THandle h, Int64 offset, Integer origin) {
     return Int64(r);
 }
 
-bool FileTruncate(THandle h, Int64 size) { return ::ftruncate(int(h), off_t(size)) == 0 || Fail(); }
+bool FileTruncate(THandle h, Int64 size) {
+    return ::ftruncate(int(h), off_t(size)) == 0 || Fail();
+}
 
 Int64 FileSizeOf(THandle h) {
     struct stat st;
@@ -182,7 +201,9 @@ Int64 FileSizeOf(THandle h) {
     return Int64(st.st_size);
 }
 
-bool FlushFileBuffers(THandle h) { return ::fsync(int(h)) == 0 || Fail(); }
+bool FlushFileBuffers(THandle h) {
+    return ::fsync(int(h)) == 0 || Fail();
+}
 
 THandle FileOpen(const AnsiString& name, Word mode) {
     static const Cardinal kAccess[3] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
@@ -213,7 +234,9 @@ bool DirectoryExists(const AnsiString& name) {
     return ::stat(OsName(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool DeleteFile(const AnsiString& name) { return ::unlink(OsName(name).c_str()) == 0 || Fail(); }
+bool DeleteFile(const AnsiString& name) {
+    return ::unlink(OsName(name).c_str()) == 0 || Fail();
+}
 
 bool RenameFile(const AnsiString& oldName, const AnsiString& newName) {
     // The platform's rename does not replace an existing file.
@@ -224,8 +247,12 @@ bool RenameFile(const AnsiString& oldName, const AnsiString& newName) {
     return ::rename(OsName(oldName).c_str(), OsName(newName).c_str()) == 0 || Fail();
 }
 
-bool CreateDir(const AnsiString& name) { return ::mkdir(OsName(name).c_str(), 0777) == 0 || Fail(); }
-bool RemoveDir(const AnsiString& name) { return ::rmdir(OsName(name).c_str()) == 0 || Fail(); }
+bool CreateDir(const AnsiString& name) {
+    return ::mkdir(OsName(name).c_str(), 0777) == 0 || Fail();
+}
+bool RemoveDir(const AnsiString& name) {
+    return ::rmdir(OsName(name).c_str()) == 0 || Fail();
+}
 
 bool ForceDirectories(const AnsiString& name) {
     AnsiString dir = ExcludeTrailingPathDelimiter(name);
@@ -407,8 +434,8 @@ AnsiString GetTempPath() {
 
 AnsiString GetTempFileName(const AnsiString& dir, const AnsiString& prefix) {
     static thread_local std::mt19937 rng{std::random_device{}()};
-    AnsiString base = IncludeTrailingPathDelimiter(dir.empty() ? GetTempPath() : dir) +
-                      prefix.substr(0, 3);
+    AnsiString base =
+        IncludeTrailingPathDelimiter(dir.empty() ? GetTempPath() : dir) + prefix.substr(0, 3);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         char unique[16];
         std::snprintf(unique, sizeof unique, "%X.tmp", unsigned(rng() & 0xFFFFF));
@@ -465,7 +492,7 @@ Cardinal GetFileAttributes(const AnsiString& name) {
     }
     if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) ? FILE_ATTRIBUTE_NORMAL
-                                                         : FILE_ATTRIBUTE_READONLY;
+                                                        : FILE_ATTRIBUTE_READONLY;
 }
 
 bool SetFileAttributes(const AnsiString& name, Cardinal attributes) {

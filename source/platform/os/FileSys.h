@@ -16,7 +16,9 @@
 #include "platform/rtl/Types.h"
 
 constexpr char PathDelim = '/';
-inline bool IsPathDelimiter(char c) { return c == '/' || c == '\\'; }
+inline bool IsPathDelimiter(char c) {
+    return c == '/' || c == '\\';
+}
 
 using THandle = int;  // a file descriptor
 constexpr THandle INVALID_HANDLE_VALUE = -1;
@@ -29,7 +31,9 @@ struct FILETIME {
 inline UInt64 FileTimeValue(const FILETIME& ft) {
     return (UInt64(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
-inline FILETIME FileTimeOf(UInt64 v) { return FILETIME{Cardinal(v), Cardinal(v >> 32)}; }
+inline FILETIME FileTimeOf(UInt64 v) {
+    return FILETIME{Cardinal(v), Cardinal(v >> 32)};
+}
 
 // The platform's open-mode word of FileOpen and TFileStream.
 constexpr Word fmCreate = 0xFFFF;
@@ -98,18 +102,22 @@ bool MoveFileEx(const AnsiString& from, const AnsiString& to, Cardinal flags);
 AnsiString ExtractFilePath(const AnsiString& name);  // folder with its trailing delimiter
 AnsiString ExtractFileDir(const AnsiString& name);   // folder without it
 AnsiString ExtractFileName(const AnsiString& name);
-AnsiString ExtractFileExt(const AnsiString& name);   // with the dot
+AnsiString ExtractFileExt(const AnsiString& name);  // with the dot
 AnsiString ChangeFileExt(const AnsiString& name, const AnsiString& ext);
 AnsiString IncludeTrailingPathDelimiter(const AnsiString& path);
 AnsiString ExcludeTrailingPathDelimiter(const AnsiString& path);
-inline AnsiString IncludeTrailingBackslash(const AnsiString& p) { return IncludeTrailingPathDelimiter(p); }
-inline AnsiString ExcludeTrailingBackslash(const AnsiString& p) { return ExcludeTrailingPathDelimiter(p); }
+inline AnsiString IncludeTrailingBackslash(const AnsiString& p) {
+    return IncludeTrailingPathDelimiter(p);
+}
+inline AnsiString ExcludeTrailingBackslash(const AnsiString& p) {
+    return ExcludeTrailingPathDelimiter(p);
+}
 // An absolute, normalised name ('\' becomes '/').
 AnsiString ExpandFileName(const AnsiString& name);
 
 // One entry of a folder listing.
 struct TSearchRec {
-    AnsiString Name;       // without the folder
+    AnsiString Name;  // without the folder
     Int64 Size = 0;
     Cardinal Attr = 0;     // FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_READONLY
     FILETIME LastWrite{};  // UTC

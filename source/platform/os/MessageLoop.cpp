@@ -31,9 +31,13 @@ bool Matches(const MSG& m, HWND wnd, UINT lo, UINT hi) {
     return m.message >= lo && m.message <= hi;
 }
 
-bool InRange(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
+bool InRange(UINT msg, UINT lo, UINT hi) {
+    return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi);
+}
 
-bool IsKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
+bool IsKeyMessage(UINT m) {
+    return m >= WM_KEYFIRST && m <= WM_KEYLAST;
+}
 
 // Makes the thread's key state what it was when the message was made.
 void TakeInputState(const MSG& m) {
@@ -92,7 +96,8 @@ bool Take(MSG* out, HWND wnd, UINT lo, UINT hi, bool remove) {
                 return true;
             }
         }
-        if (s.QuitPosted && InRange(WM_QUIT, lo, hi) && wnd != nullptr && wnd != reinterpret_cast<HWND>(-1)) {
+        if (s.QuitPosted && InRange(WM_QUIT, lo, hi) && wnd != nullptr &&
+            wnd != reinterpret_cast<HWND>(-1)) {
             // A window filter still lets WM_QUIT through on the platform.
         }
         if (s.QuitPosted && InRange(WM_QUIT, lo, hi)) {
@@ -215,11 +220,13 @@ void MouseMessage(UINT msg, int wheel) {
     if (msg != WM_MOUSEMOVE && GetCapture() != wnd) {
         // A click on a window that is not the active one activates its top-level window.
         HWND top = GetAncestor(wnd, GA_ROOT);
-        if (top && top != GetActiveWindow() && !(GetWindowLongPtr(top, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
+        if (top && top != GetActiveWindow() &&
+            !(GetWindowLongPtr(top, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
             SetActiveWindow(top);
     }
     if (GetCapture() != wnd)
-        SendMessage(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(int(hit), int(msg)));
+        SendMessage(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd),
+                    MAKELPARAM(int(hit), int(msg)));
     if (hit != HTCLIENT && GetCapture() != wnd) {
         // The frame has no client messages here; a press on a scroll bar is the window's.
         if (msg == WM_LBUTTONDOWN && (hit == HTVSCROLL || hit == HTHSCROLL)) {
@@ -239,10 +246,11 @@ void MouseMessage(UINT msg, int wheel) {
         TGuard g(S().Lock);
         TState& s = S();
         if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) {
-            bool dbl = s.LastClickMsg == msg && s.LastClickWnd == wnd &&
-                       DWORD(Now() - s.LastClickTime) <= s.DoubleClickTime &&
-                       std::abs(screen.X - s.LastClickPos.X) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-                       std::abs(screen.Y - s.LastClickPos.Y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+            bool dbl =
+                s.LastClickMsg == msg && s.LastClickWnd == wnd &&
+                DWORD(Now() - s.LastClickTime) <= s.DoubleClickTime &&
+                std::abs(screen.X - s.LastClickPos.X) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                std::abs(screen.Y - s.LastClickPos.Y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
             TWindow* w = Find(wnd);
             if (dbl && w && (w->ClassStyle & CS_DBLCLKS)) {
                 out = msg + 2;
@@ -272,19 +280,23 @@ BYTE ScanCode(BYTE vk) {
     static const struct {
         BYTE vk, scan;
     } table[] = {
-        {VK_ESCAPE, 0x01}, {VK_BACK, 0x0E}, {VK_TAB, 0x0F}, {VK_RETURN, 0x1C},
-        {VK_CONTROL, 0x1D}, {VK_SHIFT, 0x2A}, {VK_MENU, 0x38}, {VK_SPACE, 0x39},
-        {VK_CAPITAL, 0x3A}, {VK_F1, 0x3B}, {VK_F2, 0x3C}, {VK_F3, 0x3D}, {VK_F4, 0x3E},
-        {VK_F5, 0x3F}, {VK_F6, 0x40}, {VK_F7, 0x41}, {VK_F8, 0x42}, {VK_F9, 0x43},
-        {VK_F10, 0x44}, {VK_F11, 0x57}, {VK_F12, 0x58}, {VK_HOME, 0x47}, {VK_UP, 0x48},
-        {VK_PRIOR, 0x49}, {VK_LEFT, 0x4B}, {VK_RIGHT, 0x4D}, {VK_END, 0x4F}, {VK_DOWN, 0x50},
-        {VK_NEXT, 0x51}, {VK_INSERT, 0x52}, {VK_DELETE, 0x53}, {VK_APPS, 0x5D},
-        {'1', 0x02}, {'2', 0x03}, {'3', 0x04}, {'4', 0x05}, {'5', 0x06}, {'6', 0x07},
-        {'7', 0x08}, {'8', 0x09}, {'9', 0x0A}, {'0', 0x0B}, {'Q', 0x10}, {'W', 0x11},
-        {'E', 0x12}, {'R', 0x13}, {'T', 0x14}, {'Y', 0x15}, {'U', 0x16}, {'I', 0x17},
-        {'O', 0x18}, {'P', 0x19}, {'A', 0x1E}, {'S', 0x1F}, {'D', 0x20}, {'F', 0x21},
-        {'G', 0x22}, {'H', 0x23}, {'J', 0x24}, {'K', 0x25}, {'L', 0x26}, {'Z', 0x2C},
-        {'X', 0x2D}, {'C', 0x2E}, {'V', 0x2F}, {'B', 0x30}, {'N', 0x31}, {'M', 0x32},
+        {VK_ESCAPE, 0x01},  {VK_BACK, 0x0E},   {VK_TAB, 0x0F},    {VK_RETURN, 0x1C},
+        {VK_CONTROL, 0x1D}, {VK_SHIFT, 0x2A},  {VK_MENU, 0x38},   {VK_SPACE, 0x39},
+        {VK_CAPITAL, 0x3A}, {VK_F1, 0x3B},     {VK_F2, 0x3C},     {VK_F3, 0x3D},
+        {VK_F4, 0x3E},      {VK_F5, 0x3F},     {VK_F6, 0x40},     {VK_F7, 0x41},
+        {VK_F8, 0x42},      {VK_F9, 0x43},     {VK_F10, 0x44},    {VK_F11, 0x57},
+        {VK_F12, 0x58},     {VK_HOME, 0x47},   {VK_UP, 0x48},     {VK_PRIOR, 0x49},
+        {VK_LEFT, 0x4B},    {VK_RIGHT, 0x4D},  {VK_END, 0x4F},    {VK_DOWN, 0x50},
+        {VK_NEXT, 0x51},    {VK_INSERT, 0x52}, {VK_DELETE, 0x53}, {VK_APPS, 0x5D},
+        {'1', 0x02},        {'2', 0x03},       {'3', 0x04},       {'4', 0x05},
+        {'5', 0x06},        {'6', 0x07},       {'7', 0x08},       {'8', 0x09},
+        {'9', 0x0A},        {'0', 0x0B},       {'Q', 0x10},       {'W', 0x11},
+        {'E', 0x12},        {'R', 0x13},       {'T', 0x14},       {'Y', 0x15},
+        {'U', 0x16},        {'I', 0x17},       {'O', 0x18},       {'P', 0x19},
+        {'A', 0x1E},        {'S', 0x1F},       {'D', 0x20},       {'F', 0x21},
+        {'G', 0x22},        {'H', 0x23},       {'J', 0x24},       {'K', 0x25},
+        {'L', 0x26},        {'Z', 0x2C},       {'X', 0x2D},       {'C', 0x2E},
+        {'V', 0x2F},        {'B', 0x30},       {'N', 0x31},       {'M', 0x32},
     };
     for (const auto& t : table)
         if (t.vk == vk) return t.scan;
@@ -297,9 +309,9 @@ struct TStockCursor {
 };
 
 // Stock cursors are fixed addresses of a table, so their handles never clash with others.
-const uintptr_t kCursorIds[] = {IDC_ARROW, IDC_IBEAM, IDC_WAIT, IDC_CROSS, IDC_UPARROW,
-                                IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL,
-                                IDC_NO, IDC_HAND, IDC_APPSTARTING, IDC_HELP};
+const uintptr_t kCursorIds[] = {
+    IDC_ARROW,  IDC_IBEAM,  IDC_WAIT,    IDC_CROSS, IDC_UPARROW, IDC_SIZENWSE,    IDC_SIZENESW,
+    IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL, IDC_NO,    IDC_HAND,    IDC_APPSTARTING, IDC_HELP};
 char gCursorSlots[sizeof(kCursorIds) / sizeof(kCursorIds[0])];
 
 }  // namespace
@@ -314,8 +326,9 @@ DWORD Now() {
 void ForgetWindowMessages(HWND wnd) {
     TState& s = S();
     for (auto* q : {&s.Posted, &s.Input})
-        q->erase(std::remove_if(q->begin(), q->end(), [wnd](const MSG& m) { return m.hwnd == wnd; }),
-                 q->end());
+        q->erase(
+            std::remove_if(q->begin(), q->end(), [wnd](const MSG& m) { return m.hwnd == wnd; }),
+            q->end());
     s.Timers.erase(std::remove_if(s.Timers.begin(), s.Timers.end(),
                                   [wnd](const TTimer& t) { return t.Wnd == wnd; }),
                    s.Timers.end());
@@ -323,7 +336,9 @@ void ForgetWindowMessages(HWND wnd) {
 
 }  // namespace zv_kernel
 
-Cardinal GetTickCount() { return Now(); }
+Cardinal GetTickCount() {
+    return Now();
+}
 
 BOOL PostMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     TGuard g(S().Lock);
@@ -383,8 +398,10 @@ BOOL TranslateMessage(const MSG* msg) {
          caps = state[VK_CAPITAL] & 1;
     int ch = -1;
     if (vk >= 'A' && vk <= 'Z') {
-        if (ctrl) ch = vk - 'A' + 1;
-        else ch = (shift != caps) ? vk : vk - 'A' + 'a';
+        if (ctrl)
+            ch = vk - 'A' + 1;
+        else
+            ch = (shift != caps) ? vk : vk - 'A' + 'a';
     } else if (vk >= '0' && vk <= '9' && !ctrl) {
         static const char shifted[] = ")!@#$%^&*(";
         ch = shift ? shifted[vk - '0'] : vk;
@@ -392,23 +409,56 @@ BOOL TranslateMessage(const MSG* msg) {
         ch = '0' + (vk - VK_NUMPAD0);
     } else {
         switch (vk) {
-        case VK_SPACE: ch = ' '; break;
-        case VK_RETURN: ch = ctrl ? 10 : 13; break;
-        case VK_ESCAPE: ch = 27; break;
-        case VK_BACK: ch = ctrl ? 127 : 8; break;
-        case VK_TAB: if (!ctrl) ch = 9; break;
-        case VK_OEM_MINUS: if (!ctrl) ch = shift ? '_' : '-'; break;
-        case VK_OEM_PLUS: if (!ctrl) ch = shift ? '+' : '='; break;
-        case VK_OEM_COMMA: if (!ctrl) ch = shift ? '<' : ','; break;
-        case VK_OEM_PERIOD: if (!ctrl) ch = shift ? '>' : '.'; break;
-        case VK_OEM_2: if (!ctrl) ch = shift ? '?' : '/'; break;
-        case VK_OEM_1: if (!ctrl) ch = shift ? ':' : ';'; break;
-        case VK_MULTIPLY: ch = '*'; break;
-        case VK_ADD: ch = '+'; break;
-        case VK_SUBTRACT: ch = '-'; break;
-        case VK_DECIMAL: ch = '.'; break;
-        case VK_DIVIDE: ch = '/'; break;
-        default: break;
+            case VK_SPACE:
+                ch = ' ';
+                break;
+            case VK_RETURN:
+                ch = ctrl ? 10 : 13;
+                break;
+            case VK_ESCAPE:
+                ch = 27;
+                break;
+            case VK_BACK:
+                ch = ctrl ? 127 : 8;
+                break;
+            case VK_TAB:
+                if (!ctrl) ch = 9;
+                break;
+            case VK_OEM_MINUS:
+                if (!ctrl) ch = shift ? '_' : '-';
+                break;
+            case VK_OEM_PLUS:
+                if (!ctrl) ch = shift ? '+' : '=';
+                break;
+            case VK_OEM_COMMA:
+                if (!ctrl) ch = shift ? '<' : ',';
+                break;
+            case VK_OEM_PERIOD:
+                if (!ctrl) ch = shift ? '>' : '.';
+                break;
+            case VK_OEM_2:
+                if (!ctrl) ch = shift ? '?' : '/';
+                break;
+            case VK_OEM_1:
+                if (!ctrl) ch = shift ? ':' : ';';
+                break;
+            case VK_MULTIPLY:
+                ch = '*';
+                break;
+            case VK_ADD:
+                ch = '+';
+                break;
+            case VK_SUBTRACT:
+                ch = '-';
+                break;
+            case VK_DECIMAL:
+                ch = '.';
+                break;
+            case VK_DIVIDE:
+                ch = '/';
+                break;
+            default:
+                break;
         }
     }
     if (ch < 0) return false;
@@ -487,7 +537,9 @@ BOOL MessageBeep(UINT) {
     return true;
 }
 
-int MessageBeepCount() { return gBeeps.load(); }
+int MessageBeepCount() {
+    return gBeeps.load();
+}
 
 BOOL InvalidateRect(HWND wnd, const RECT* rect, BOOL erase) {
     TGuard g(S().Lock);
@@ -530,11 +582,15 @@ BOOL ValidateRect(HWND wnd, const RECT* rect) {
     }
     // One rectangle holds the area: a band cut off a side shrinks it; any other part stays.
     if (rect->Top <= u.Top && rect->Bottom >= u.Bottom) {
-        if (rect->Left <= u.Left && rect->Right > u.Left) u.Left = rect->Right;
-        else if (rect->Right >= u.Right && rect->Left < u.Right) u.Right = rect->Left;
+        if (rect->Left <= u.Left && rect->Right > u.Left)
+            u.Left = rect->Right;
+        else if (rect->Right >= u.Right && rect->Left < u.Right)
+            u.Right = rect->Left;
     } else if (rect->Left <= u.Left && rect->Right >= u.Right) {
-        if (rect->Top <= u.Top && rect->Bottom > u.Top) u.Top = rect->Bottom;
-        else if (rect->Bottom >= u.Bottom && rect->Top < u.Bottom) u.Bottom = rect->Top;
+        if (rect->Top <= u.Top && rect->Bottom > u.Top)
+            u.Top = rect->Bottom;
+        else if (rect->Bottom >= u.Bottom && rect->Top < u.Bottom)
+            u.Bottom = rect->Top;
     }
     if (u.Right <= u.Left || u.Bottom <= u.Top) {
         u = {};
@@ -731,8 +787,10 @@ void keybd_event(BYTE vk, BYTE scan, DWORD flags, uintptr_t) {
         TGuard g(S().Lock);
         BYTE* k = S().AsyncKeyState;
         wasDown = (k[vk] & 0x80) != 0;
-        if (up) k[vk] &= ~0x80;
-        else k[vk] |= 0x80;
+        if (up)
+            k[vk] &= ~0x80;
+        else
+            k[vk] |= 0x80;
         if (!up && !wasDown) S().AsyncKeyState[vk] ^= 1;
         auto side = [k](BYTE both, BYTE l, BYTE r) {
             if (k[both] & 0x80) {
@@ -743,8 +801,13 @@ void keybd_event(BYTE vk, BYTE scan, DWORD flags, uintptr_t) {
             }
         };
         if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU)
-            side(vk, vk == VK_SHIFT ? VK_LSHIFT : vk == VK_CONTROL ? VK_LCONTROL : VK_LMENU,
-                 vk == VK_SHIFT ? VK_RSHIFT : vk == VK_CONTROL ? VK_RCONTROL : VK_RMENU);
+            side(vk,
+                 vk == VK_SHIFT     ? VK_LSHIFT
+                 : vk == VK_CONTROL ? VK_LCONTROL
+                                    : VK_LMENU,
+                 vk == VK_SHIFT     ? VK_RSHIFT
+                 : vk == VK_CONTROL ? VK_RCONTROL
+                                    : VK_RMENU);
         alt = (k[VK_MENU] & 0x80) != 0;
     }
     HWND target = GetFocus();
@@ -947,35 +1010,84 @@ int GetSystemMetrics(int index) {
         h = S().ScreenHeight;
     }
     switch (index) {
-    case SM_CXSCREEN: case SM_CXVIRTUALSCREEN: return w;
-    case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: return h;
-    case SM_XVIRTUALSCREEN: case SM_YVIRTUALSCREEN: return 0;
-    case SM_CXFULLSCREEN: return w;
-    case SM_CYFULLSCREEN: return h - 19;
-    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 16;
-    case SM_CYVTHUMB: case SM_CXHTHUMB: return 16;
-    case SM_CYCAPTION: return 19;
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
-    case SM_CXFRAME: case SM_CYFRAME: return 4;
-    case SM_CXEDGE: case SM_CYEDGE: return 2;
-    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
-    case SM_CXSMICON: case SM_CYSMICON: return 16;
-    case SM_CYMENU: return 19;
-    case SM_CYSMCAPTION: return 15;
-    case SM_CXSIZE: case SM_CYSIZE: return 18;
-    case SM_CXSMSIZE: case SM_CYSMSIZE: return 12;
-    case SM_CXMENUSIZE: case SM_CYMENUSIZE: return 18;
-    case SM_CXMENUCHECK: case SM_CYMENUCHECK: return 13;
-    case SM_CXMIN: return 112;
-    case SM_CYMIN: return 27;
-    case SM_CXMINTRACK: return 112;
-    case SM_CYMINTRACK: return 27;
-    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
-    case SM_MOUSEPRESENT: return 1;
-    case SM_SWAPBUTTON: return 0;
-    case SM_CMONITORS: return 1;
-    default: return 0;
+        case SM_CXSCREEN:
+        case SM_CXVIRTUALSCREEN:
+            return w;
+        case SM_CYSCREEN:
+        case SM_CYVIRTUALSCREEN:
+            return h;
+        case SM_XVIRTUALSCREEN:
+        case SM_YVIRTUALSCREEN:
+            return 0;
+        case SM_CXFULLSCREEN:
+            return w;
+        case SM_CYFULLSCREEN:
+            return h - 19;
+        case SM_CXVSCROLL:
+        case SM_CYHSCROLL:
+        case SM_CYVSCROLL:
+        case SM_CXHSCROLL:
+            return 16;
+        case SM_CYVTHUMB:
+        case SM_CXHTHUMB:
+            return 16;
+        case SM_CYCAPTION:
+            return 19;
+        case SM_CXBORDER:
+        case SM_CYBORDER:
+            return 1;
+        case SM_CXDLGFRAME:
+        case SM_CYDLGFRAME:
+            return 3;
+        case SM_CXFRAME:
+        case SM_CYFRAME:
+            return 4;
+        case SM_CXEDGE:
+        case SM_CYEDGE:
+            return 2;
+        case SM_CXICON:
+        case SM_CYICON:
+        case SM_CXCURSOR:
+        case SM_CYCURSOR:
+            return 32;
+        case SM_CXSMICON:
+        case SM_CYSMICON:
+            return 16;
+        case SM_CYMENU:
+            return 19;
+        case SM_CYSMCAPTION:
+            return 15;
+        case SM_CXSIZE:
+        case SM_CYSIZE:
+            return 18;
+        case SM_CXSMSIZE:
+        case SM_CYSMSIZE:
+            return 12;
+        case SM_CXMENUSIZE:
+        case SM_CYMENUSIZE:
+            return 18;
+        case SM_CXMENUCHECK:
+        case SM_CYMENUCHECK:
+            return 13;
+        case SM_CXMIN:
+            return 112;
+        case SM_CYMIN:
+            return 27;
+        case SM_CXMINTRACK:
+            return 112;
+        case SM_CYMINTRACK:
+            return 27;
+        case SM_CXDOUBLECLK:
+        case SM_CYDOUBLECLK:
+            return 4;
+        case SM_MOUSEPRESENT:
+            return 1;
+        case SM_SWAPBUTTON:
+            return 0;
+        case SM_CMONITORS:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -990,7 +1102,9 @@ namespace {
 std::atomic<TSystemParametersProc> gParametersExtension{nullptr};
 }  // namespace
 
-void SetSystemParametersExtension(TSystemParametersProc proc) { gParametersExtension = proc; }
+void SetSystemParametersExtension(TSystemParametersProc proc) {
+    gParametersExtension = proc;
+}
 
 BOOL SystemParametersInfo(UINT action, UINT param, void* data, UINT winIni) {
     if (action == SPI_GETWORKAREA && data) {
@@ -1004,12 +1118,15 @@ BOOL SystemParametersInfo(UINT action, UINT param, void* data, UINT winIni) {
 
 namespace {
 char gPrimaryMonitor;
-HMONITOR Primary() { return reinterpret_cast<HMONITOR>(&gPrimaryMonitor); }
+HMONITOR Primary() {
+    return reinterpret_cast<HMONITOR>(&gPrimaryMonitor);
+}
 }  // namespace
 
 HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
     TGuard g(S().Lock);
-    bool in = point.X >= 0 && point.Y >= 0 && point.X < S().ScreenWidth && point.Y < S().ScreenHeight;
+    bool in =
+        point.X >= 0 && point.Y >= 0 && point.X < S().ScreenWidth && point.Y < S().ScreenHeight;
     return (in || flags != MONITOR_DEFAULTTONULL) ? Primary() : nullptr;
 }
 

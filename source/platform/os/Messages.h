@@ -12,18 +12,42 @@
 
 #include "platform/os/WinTypes.h"
 
-constexpr WORD LOWORD(uintptr_t v) { return WORD(v & 0xFFFF); }
-constexpr WORD HIWORD(uintptr_t v) { return WORD((v >> 16) & 0xFFFF); }
-constexpr LONG MAKELONG(WORD lo, WORD hi) { return LONG(DWORD(lo) | (DWORD(hi) << 16)); }
-constexpr LPARAM MAKELPARAM(int lo, int hi) { return LPARAM(MAKELONG(WORD(lo), WORD(hi))); }
-constexpr WPARAM MAKEWPARAM(int lo, int hi) { return WPARAM(DWORD(MAKELONG(WORD(lo), WORD(hi)))); }
-constexpr LRESULT MAKELRESULT(int lo, int hi) { return LRESULT(MAKELONG(WORD(lo), WORD(hi))); }
-constexpr int GET_X_LPARAM(LPARAM l) { return int(int16_t(LOWORD(uintptr_t(l)))); }
-constexpr int GET_Y_LPARAM(LPARAM l) { return int(int16_t(HIWORD(uintptr_t(l)))); }
-constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM w) { return int(int16_t(HIWORD(w))); }
-constexpr WORD GET_KEYSTATE_WPARAM(WPARAM w) { return LOWORD(w); }
-inline LPARAM PointToLParam(TPoint p) { return MAKELPARAM(p.X, p.Y); }
-inline TPoint LParamToPoint(LPARAM l) { return TPoint{GET_X_LPARAM(l), GET_Y_LPARAM(l)}; }
+constexpr WORD LOWORD(uintptr_t v) {
+    return WORD(v & 0xFFFF);
+}
+constexpr WORD HIWORD(uintptr_t v) {
+    return WORD((v >> 16) & 0xFFFF);
+}
+constexpr LONG MAKELONG(WORD lo, WORD hi) {
+    return LONG(DWORD(lo) | (DWORD(hi) << 16));
+}
+constexpr LPARAM MAKELPARAM(int lo, int hi) {
+    return LPARAM(MAKELONG(WORD(lo), WORD(hi)));
+}
+constexpr WPARAM MAKEWPARAM(int lo, int hi) {
+    return WPARAM(DWORD(MAKELONG(WORD(lo), WORD(hi))));
+}
+constexpr LRESULT MAKELRESULT(int lo, int hi) {
+    return LRESULT(MAKELONG(WORD(lo), WORD(hi)));
+}
+constexpr int GET_X_LPARAM(LPARAM l) {
+    return int(int16_t(LOWORD(uintptr_t(l))));
+}
+constexpr int GET_Y_LPARAM(LPARAM l) {
+    return int(int16_t(HIWORD(uintptr_t(l))));
+}
+constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM w) {
+    return int(int16_t(HIWORD(w)));
+}
+constexpr WORD GET_KEYSTATE_WPARAM(WPARAM w) {
+    return LOWORD(w);
+}
+inline LPARAM PointToLParam(TPoint p) {
+    return MAKELPARAM(p.X, p.Y);
+}
+inline TPoint LParamToPoint(LPARAM l) {
+    return TPoint{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+}
 
 // Messages.
 constexpr UINT WM_NULL = 0x0000;
@@ -286,8 +310,8 @@ constexpr DWORD WS_GROUP = 0x00020000u;
 constexpr DWORD WS_TABSTOP = 0x00010000u;
 constexpr DWORD WS_MINIMIZEBOX = 0x00020000u;
 constexpr DWORD WS_MAXIMIZEBOX = 0x00010000u;
-constexpr DWORD WS_OVERLAPPEDWINDOW = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
-                                      WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr DWORD WS_OVERLAPPEDWINDOW =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001u;
 constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004u;
 constexpr DWORD WS_EX_TOPMOST = 0x00000008u;
@@ -557,7 +581,7 @@ constexpr DWORD GUI_POPUPMENUMODE = 0x00000010;
 struct GUITHREADINFO {
     DWORD cbSize = sizeof(GUITHREADINFO);
     DWORD flags = 0;
-    HWND hwndActive = nullptr, hwndFocus = nullptr, hwndCapture = nullptr,
-         hwndMenuOwner = nullptr, hwndMoveSize = nullptr, hwndCaret = nullptr;
+    HWND hwndActive = nullptr, hwndFocus = nullptr, hwndCapture = nullptr, hwndMenuOwner = nullptr,
+         hwndMoveSize = nullptr, hwndCaret = nullptr;
     TRect rcCaret;
 };

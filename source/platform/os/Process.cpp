@@ -113,5 +113,9 @@ void Sleep(Cardinal milliseconds) {
     }
 }
 
-Cardinal GetCurrentProcessId() { return Cardinal(getpid()); }
-Cardinal GetCurrentThreadId() { return Cardinal(syscall(SYS_gettid)); }
+Cardinal GetCurrentProcessId() {
+    return Cardinal(getpid());
+}
+Cardinal GetCurrentThreadId() {
+    return Cardinal(syscall(SYS_gettid));
+}

@@ -64,7 +64,7 @@ AnsiString Fold(const AnsiString& s) {
 struct TRegNode {
     AnsiString Name;
     std::map<AnsiString, std::unique_ptr<TRegNode>> Children;  // by folded name
-    std::vector<TRegValue> Values;                              // in the order first set
+    std::vector<TRegValue> Values;                             // in the order first set
 
     TRegValue* FindValue(const AnsiString& name) {
         AnsiString f = Fold(name);
@@ -122,9 +122,13 @@ std::string DefaultFolderUtf8() {
     return std::string(home && *home ? home : ".") + "/.config/zelvan/registry";
 }
 
-std::string FolderUtf8() { return S().Folder.empty() ? DefaultFolderUtf8() : Utf8Of(S().Folder); }
+std::string FolderUtf8() {
+    return S().Folder.empty() ? DefaultFolderUtf8() : Utf8Of(S().Folder);
+}
 
-std::string FileOf(const TRoot& r) { return FolderUtf8() + "/" + r.Title + ".dat"; }
+std::string FileOf(const TRoot& r) {
+    return FolderUtf8() + "/" + r.Title + ".dat";
+}
 
 TFileId IdOf(const std::string& file) {
     struct stat st;
@@ -294,7 +298,9 @@ DWORD Refresh(TRoot& r) {
 
 // ---- writing
 
-void PutU32(std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
+void PutU32(std::string& out, uint32_t v) {
+    out.append(reinterpret_cast<const char*>(&v), 4);
+}
 
 // Calls visit(node, path) for every key in file order (a parent before its children, the
 // children in name order). The path is built in one buffer that takes and drops one name
@@ -419,7 +425,8 @@ public:
     explicit TStoreLock(const TRoot& r) {
         const std::string folder = FolderUtf8();
         if (!MakeFolders(folder)) return;
-        fd_ = ::open((folder + "/" + r.Title + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ =
+            ::open((folder + "/" + r.Title + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
             ::close(fd_);
             fd_ = -1;
@@ -612,7 +619,7 @@ DWORD RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM, HKEY* result) {
 }
 
 DWORD RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM, void*, HKEY* result,
-                    DWORD* disposition) {
+                     DWORD* disposition) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     return OnKey(key, subKey, [&](TKeyRef& k) -> DWORD {
@@ -640,7 +647,7 @@ DWORD RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM, 
 }
 
 DWORD RegQueryValueEx(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE* data,
-                     DWORD* dataSize) {
+                      DWORD* dataSize) {
     return ReadKey(key, [&](TRegNode& node) -> DWORD {
         const TRegValue* v = node.FindValue(valueName ? valueName : "");
         if (!v) return ERROR_FILE_NOT_FOUND;
@@ -650,7 +657,7 @@ DWORD RegQueryValueEx(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE
 }
 
 DWORD RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYTE* data,
-                   DWORD dataSize) {
+                    DWORD dataSize) {
     if ((dataSize > 0 && !data) || (type == REG_DWORD && dataSize != 4))
         return ERROR_INVALID_PARAMETER;
     AnsiString name = valueName ? valueName : "";
@@ -706,7 +713,7 @@ DWORD RegDeleteKey(HKEY key, const char* subKey) {
 }
 
 DWORD RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, char* keyClass,
-                  DWORD* classSize, FILETIME*) {
+                   DWORD* classSize, FILETIME*) {
     return ReadKey(key, [&](TRegNode& node) -> DWORD {
         if (index >= node.Children.size()) return ERROR_NO_MORE_ITEMS;
         auto it = node.Children.begin();
@@ -719,7 +726,7 @@ DWORD RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, c
 }
 
 DWORD RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, DWORD* type,
-                  BYTE* data, DWORD* dataSize) {
+                   BYTE* data, DWORD* dataSize) {
     return ReadKey(key, [&](TRegNode& node) -> DWORD {
         if (index >= node.Values.size()) return ERROR_NO_MORE_ITEMS;
         const TRegValue& v = node.Values[index];
@@ -730,9 +737,9 @@ DWORD RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, D
 }
 
 DWORD RegQueryInfoKey(HKEY key, char* keyClass, DWORD* classSize, DWORD*, DWORD* subKeys,
-                     DWORD* maxSubKeyLen, DWORD* maxClassLen, DWORD* values,
-                     DWORD* maxValueNameLen, DWORD* maxValueLen, DWORD* securityDescriptor,
-                     FILETIME*) {
+                      DWORD* maxSubKeyLen, DWORD* maxClassLen, DWORD* values,
+                      DWORD* maxValueNameLen, DWORD* maxValueLen, DWORD* securityDescriptor,
+                      FILETIME*) {
     return ReadKey(key, [&](TRegNode& node) -> DWORD {
         size_t maxKey = 0, maxName = 0, maxData = 0;
         for (const auto& [f, child] : node.Children) maxKey = std::max(maxKey, child->Name.size());
@@ -798,4 +805,6 @@ void SetRegWriteRefused(HKEY root, bool refused) {
     if (r >= 0) gRefused[r] = refused;
 }
 
-bool RegWriteRefused(HKEY root) { return Refused(RootIndex(root)); }
+bool RegWriteRefused(HKEY root) {
+    return Refused(RootIndex(root));
+}

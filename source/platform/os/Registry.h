@@ -8,9 +8,9 @@
 // REG_SZ and REG_EXPAND_SZ hold the text with its terminator as the caller passed it,
 // REG_DWORD four bytes, REG_BINARY any bytes.
 //
-// Results are Windows error codes of Win32Error.h (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_MORE_DATA,
-// ERROR_NO_MORE_ITEMS, ...). Queries follow the Win32 buffer-size protocol: a nil buffer
-// answers the size; a buffer that is too small gets nothing and ERROR_MORE_DATA with the
+// Results are Windows error codes of Win32Error.h (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND,
+// ERROR_MORE_DATA, ERROR_NO_MORE_ITEMS, ...). Queries follow the Win32 buffer-size protocol: a nil
+// buffer answers the size; a buffer that is too small gets nothing and ERROR_MORE_DATA with the
 // size needed.
 //
 // Every change rewrites the root's file atomically: a temporary file in the same folder is
@@ -69,14 +69,14 @@ constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
 DWORD RegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM sam, HKEY* result);
 // Opens the key, creating it and its missing parents; disposition (may be nil) tells which.
 DWORD RegCreateKeyEx(HKEY key, const char* subKey, DWORD reserved, char* keyClass, DWORD options,
-                    REGSAM sam, void* security, HKEY* result, DWORD* disposition);
+                     REGSAM sam, void* security, HKEY* result, DWORD* disposition);
 // A nil or empty valueName is the key's default value. type, data and dataSize may be nil
 // (data needs dataSize).
 DWORD RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data,
-                     DWORD* dataSize);
+                      DWORD* dataSize);
 // REG_DWORD takes exactly 4 bytes.
 DWORD RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data,
-                   DWORD dataSize);
+                    DWORD dataSize);
 DWORD RegDeleteValue(HKEY key, const char* valueName);
 // Deletes a key that has no subkeys (ERROR_ACCESS_DENIED otherwise, as on Windows NT); an
 // empty subKey deletes key itself. A root cannot be deleted.
@@ -85,15 +85,15 @@ DWORD RegDeleteKey(HKEY key, const char* subKey);
 // entry, the name's length without the terminator on return. keyClass and lastWriteTime are
 // not kept: classes come back empty, the time is left unchanged.
 DWORD RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved,
-                  char* keyClass, DWORD* classSize, FILETIME* lastWriteTime);
+                   char* keyClass, DWORD* classSize, FILETIME* lastWriteTime);
 // The index-th value (in the order values were first set).
-DWORD RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved,
-                  DWORD* type, BYTE* data, DWORD* dataSize);
+DWORD RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved, DWORD* type,
+                   BYTE* data, DWORD* dataSize);
 // Counts and longest names and data of a key; every output may be nil.
-DWORD RegQueryInfoKey(HKEY key, char* keyClass, DWORD* classSize, DWORD* reserved,
-                     DWORD* subKeys, DWORD* maxSubKeyLen, DWORD* maxClassLen, DWORD* values,
-                     DWORD* maxValueNameLen, DWORD* maxValueLen, DWORD* securityDescriptor,
-                     FILETIME* lastWriteTime);
+DWORD RegQueryInfoKey(HKEY key, char* keyClass, DWORD* classSize, DWORD* reserved, DWORD* subKeys,
+                      DWORD* maxSubKeyLen, DWORD* maxClassLen, DWORD* values,
+                      DWORD* maxValueNameLen, DWORD* maxValueLen, DWORD* securityDescriptor,
+                      FILETIME* lastWriteTime);
 DWORD RegCloseKey(HKEY key);
 
 // The store folder in use (1251 text); SetRegStoreFolder("") goes back to the default.

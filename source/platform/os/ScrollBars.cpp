@@ -18,7 +18,9 @@ TScrollBar* Bar(TWindow* w, int bar) {
     return bar == SB_HORZ ? &w->HBar : bar == SB_VERT ? &w->VBar : nullptr;
 }
 
-DWORD StyleOf(int bar) { return bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL; }
+DWORD StyleOf(int bar) {
+    return bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
+}
 
 // Adds or removes the bars' styles and lets the frame follow.
 void SetBarStyle(HWND wnd, DWORD bits, bool show) {
@@ -66,7 +68,8 @@ int SetScrollInfo(HWND wnd, int bar, const SCROLLINFO* info, BOOL) {
         b->Disabled = !need;
         pos = b->Pos;
     }
-    if (info->fMask & (SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL)) SetBarStyle(wnd, StyleOf(bar), show);
+    if (info->fMask & (SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL))
+        SetBarStyle(wnd, StyleOf(bar), show);
     return pos;
 }
 
@@ -87,8 +90,10 @@ BOOL GetScrollInfo(HWND wnd, int bar, SCROLLINFO* info) {
 
 BOOL ShowScrollBar(HWND wnd, int bar, BOOL show) {
     if (!IsWindow(wnd)) return false;
-    DWORD bits = bar == SB_HORZ ? WS_HSCROLL : bar == SB_VERT ? WS_VSCROLL
-                 : bar == SB_BOTH ? WS_HSCROLL | WS_VSCROLL : 0;
+    DWORD bits = bar == SB_HORZ   ? WS_HSCROLL
+                 : bar == SB_VERT ? WS_VSCROLL
+                 : bar == SB_BOTH ? WS_HSCROLL | WS_VSCROLL
+                                  : 0;
     if (!bits) return false;
     SetBarStyle(wnd, bits, show);
     return true;
@@ -172,11 +177,16 @@ void ScrollBarPress(HWND wnd, LRESULT hit, TPoint screen) {
         thumb = std::min(thumb, track);
         int64_t span = std::max<int64_t>(1, range - std::max(b->Page, 1));
         int thumbAt = kArrow + int(int64_t(track - thumb) * (int64_t(b->Pos) - b->Min) / span);
-        if (at < kArrow) code = SB_LINEUP;
-        else if (at >= len - kArrow) code = SB_LINEDOWN;
-        else if (at < thumbAt) code = SB_PAGEUP;
-        else if (at >= thumbAt + thumb) code = SB_PAGEDOWN;
-        else return;  // on the thumb: a drag, which only the user makes
+        if (at < kArrow)
+            code = SB_LINEUP;
+        else if (at >= len - kArrow)
+            code = SB_LINEDOWN;
+        else if (at < thumbAt)
+            code = SB_PAGEUP;
+        else if (at >= thumbAt + thumb)
+            code = SB_PAGEDOWN;
+        else
+            return;  // on the thumb: a drag, which only the user makes
     }
     UINT msg = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
     SendMessage(wnd, msg, MAKEWPARAM(code, 0), 0);

@@ -43,4 +43,6 @@ bool QueryFullProcessImageName(DWORD processId, AnsiString& name) {
     return true;
 }
 
-bool IsUserAnAdmin() { return ::geteuid() == 0; }
+bool IsUserAnAdmin() {
+    return ::geteuid() == 0;
+}

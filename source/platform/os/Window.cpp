@@ -17,7 +17,9 @@ TState& S() {
     return state;
 }
 
-HWND H(uintptr_t value) { return reinterpret_cast<HWND>(value); }
+HWND H(uintptr_t value) {
+    return reinterpret_cast<HWND>(value);
+}
 
 AnsiString Fold(const char* s) {
     AnsiString u(s ? s : "");
@@ -55,7 +57,9 @@ namespace {
 
 using TGuard = std::lock_guard<std::recursive_mutex>;
 
-DWORD CurrentThreadId() { return DWORD(::syscall(SYS_gettid)); }
+DWORD CurrentThreadId() {
+    return DWORD(::syscall(SYS_gettid));
+}
 
 HWND Desktop() {
     TGuard g(S().Lock);
@@ -73,7 +77,9 @@ HWND Desktop() {
     return S().Desktop;
 }
 
-bool IsDesktop(HWND wnd) { return wnd && wnd == S().Desktop; }
+bool IsDesktop(HWND wnd) {
+    return wnd && wnd == S().Desktop;
+}
 
 void Unlink(HWND wnd) {
     TWindow* w = Find(wnd);
@@ -102,7 +108,10 @@ void Place(HWND wnd, HWND after) {
     if (!(w->Style & WS_CHILD)) {
         size_t n = 0;
         while (n < v.size() && isTopmost(v[n])) ++n;
-        if (topmost) last = n; else first = n;
+        if (topmost)
+            last = n;
+        else
+            first = n;
     }
     size_t at = first;
     if (after == HWND_BOTTOM) {
@@ -116,7 +125,12 @@ void Place(HWND wnd, HWND after) {
 
 TRect FrameInset(DWORD style, DWORD exStyle) {
     TRect r;
-    auto add = [&r](int n) { r.Left += n; r.Top += n; r.Right += n; r.Bottom += n; };
+    auto add = [&r](int n) {
+        r.Left += n;
+        r.Top += n;
+        r.Right += n;
+        r.Bottom += n;
+    };
     if (style & WS_THICKFRAME) {
         add(GetSystemMetrics(SM_CXFRAME));
     } else if ((style & WS_CAPTION) == WS_CAPTION || (style & WS_DLGFRAME) ||
@@ -152,9 +166,9 @@ TWindowHandler ClassProc(const char* className, UINT* style) {
     return it->second.Proc;
 }
 
-HWND Create(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x,
-            int y, int width, int height, HWND parent, void* menu, TWindowHandler handler,
-            bool useClass, void* param) {
+HWND Create(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y,
+            int width, int height, HWND parent, void* menu, TWindowHandler handler, bool useClass,
+            void* param) {
     if (!className || !*className) return nullptr;
     HWND desktop = Desktop();
     UINT classStyle = 0;
@@ -392,8 +406,8 @@ UINT GetClassStyle(HWND wnd) {
 HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName, DWORD style,
                     int x, int y, int width, int height, HWND parent, void* menu, void*,
                     void* param) {
-    return Create(exStyle, className, windowName, style, x, y, width, height, parent, menu,
-                  nullptr, true, param);
+    return Create(exStyle, className, windowName, style, x, y, width, height, parent, menu, nullptr,
+                  true, param);
 }
 
 HWND CreateWindowWithHandler(DWORD exStyle, const char* className, const char* windowName,
@@ -487,182 +501,182 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!w) return 0;
         handler = w->Handler;
     }
-    return handler ? (*handler)(wnd, msg, wParam, lParam)
-                   : DefWindowProc(wnd, msg, wParam, lParam);
+    return handler ? (*handler)(wnd, msg, wParam, lParam) : DefWindowProc(wnd, msg, wParam, lParam);
 }
 
 void (*NonClientPainter)(HWND Wnd, bool Active) = nullptr;
 
 LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_NCCREATE:
-        return 1;
-    case WM_NCCALCSIZE: {
-        if (wParam) return 0;
-        RECT* r = reinterpret_cast<RECT*>(lParam);
-        DWORD style = 0, ex = 0;
-        {
-            TGuard g(S().Lock);
-            TWindow* w = Find(wnd);
-            if (!w || !r) return 0;
-            style = w->Style;
-            ex = w->ExStyle;
-        }
-        TRect in = FrameInset(style, ex);
-        r->Left += in.Left;
-        r->Top += in.Top;
-        r->Right -= in.Right;
-        r->Bottom -= in.Bottom;
-        return 0;
-    }
-    case WM_NCHITTEST: {
-        TPoint p = LParamToPoint(lParam);
-        TGuard g(S().Lock);
-        TWindow* w = Find(wnd);
-        if (!w) return HTNOWHERE;
-        TRect sr = ScreenRect(wnd);
-        if (!InRect(sr, p)) return HTNOWHERE;
-        TPoint o = ClientOrigin(wnd);
-        TRect client{o.X, o.Y, o.X + w->Rect.Width() - w->Inset.Left - w->Inset.Right,
-                     o.Y + w->Rect.Height() - w->Inset.Top - w->Inset.Bottom};
-        if (InRect(client, p)) return HTCLIENT;
-        if ((w->Style & WS_VSCROLL) && p.X >= client.Right && p.Y >= client.Top &&
-            p.Y < client.Bottom)
-            return HTVSCROLL;
-        if ((w->Style & WS_HSCROLL) && p.Y >= client.Bottom && p.X >= client.Left &&
-            p.X < client.Right)
-            return HTHSCROLL;
-        if ((w->Style & WS_CAPTION) == WS_CAPTION && p.Y < client.Top) return HTCAPTION;
-        return HTBORDER;
-    }
-    case WM_WINDOWPOSCHANGED: {
-        const WINDOWPOS* wp = reinterpret_cast<const WINDOWPOS*>(lParam);
-        if (!wp) return 0;
-        TPoint origin;
-        TSize client;
-        WPARAM kind = SIZE_RESTORED;
-        {
-            TGuard g(S().Lock);
-            TWindow* w = Find(wnd);
-            if (!w) return 0;
-            origin = {w->Rect.Left + w->Inset.Left, w->Rect.Top + w->Inset.Top};
-            client = {w->Rect.Width() - w->Inset.Left - w->Inset.Right,
-                      w->Rect.Height() - w->Inset.Top - w->Inset.Bottom};
-            kind = w->Iconic ? SIZE_MINIMIZED : w->Zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED;
-        }
-        if (!(wp->flags & SWP_NOMOVE)) SendMessage(wnd, WM_MOVE, 0, MAKELPARAM(origin.X, origin.Y));
-        if (!(wp->flags & SWP_NOSIZE))
-            SendMessage(wnd, WM_SIZE, kind, MAKELPARAM(client.cx, client.cy));
-        return 0;
-    }
-    case WM_NCLBUTTONDOWN:
-        if (wParam == WPARAM(HTVSCROLL) || wParam == WPARAM(HTHSCROLL))
-            ScrollBarPress(wnd, LRESULT(wParam), LParamToPoint(lParam));
-        return 0;
-    case WM_PAINT:
-        ValidateRect(wnd, nullptr);
-        return 0;
-    case WM_ERASEBKGND:
-        return 0;
-    case WM_SETTEXT: {
-        const char* text = reinterpret_cast<const char*>(lParam);
-        {
-            TGuard g(S().Lock);
-            TWindow* w = Find(wnd);
-            if (!w) return 0;
-            w->Title = text ? text : "";
-            w->TitleKey = Fold(text);
-            w->FrameDirty = true;  // the caption shows the text at once
-        }
-        PaintDirtyFrame(wnd);
-        return 1;
-    }
-    case WM_GETTEXT: {
-        char* buffer = reinterpret_cast<char*>(lParam);
-        if (!buffer || wParam == 0) return 0;
-        TGuard g(S().Lock);
-        TWindow* w = Find(wnd);
-        if (!w) {
-            buffer[0] = 0;
+        case WM_NCCREATE:
+            return 1;
+        case WM_NCCALCSIZE: {
+            if (wParam) return 0;
+            RECT* r = reinterpret_cast<RECT*>(lParam);
+            DWORD style = 0, ex = 0;
+            {
+                TGuard g(S().Lock);
+                TWindow* w = Find(wnd);
+                if (!w || !r) return 0;
+                style = w->Style;
+                ex = w->ExStyle;
+            }
+            TRect in = FrameInset(style, ex);
+            r->Left += in.Left;
+            r->Top += in.Top;
+            r->Right -= in.Right;
+            r->Bottom -= in.Bottom;
             return 0;
         }
-        size_t n = std::min<size_t>(w->Title.size(), wParam - 1);
-        std::memcpy(buffer, w->Title.data(), n);
-        buffer[n] = 0;
-        return LRESULT(n);
-    }
-    case WM_GETTEXTLENGTH: {
-        TGuard g(S().Lock);
-        TWindow* w = Find(wnd);
-        return w ? LRESULT(w->Title.size()) : 0;
-    }
-    case WM_CLOSE:
-        DestroyWindow(wnd);
-        return 0;
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(wnd)) SetFocus(wnd);
-        return 0;
-    case WM_NCACTIVATE: {
-        // The frame shows the new look at once.
-        {
+        case WM_NCHITTEST: {
+            TPoint p = LParamToPoint(lParam);
             TGuard g(S().Lock);
             TWindow* w = Find(wnd);
-            if (!w) return 1;
-            if (w->NcActive != (wParam != 0)) w->FrameDirty = true;
-            w->NcActive = wParam != 0;
+            if (!w) return HTNOWHERE;
+            TRect sr = ScreenRect(wnd);
+            if (!InRect(sr, p)) return HTNOWHERE;
+            TPoint o = ClientOrigin(wnd);
+            TRect client{o.X, o.Y, o.X + w->Rect.Width() - w->Inset.Left - w->Inset.Right,
+                         o.Y + w->Rect.Height() - w->Inset.Top - w->Inset.Bottom};
+            if (InRect(client, p)) return HTCLIENT;
+            if ((w->Style & WS_VSCROLL) && p.X >= client.Right && p.Y >= client.Top &&
+                p.Y < client.Bottom)
+                return HTVSCROLL;
+            if ((w->Style & WS_HSCROLL) && p.Y >= client.Bottom && p.X >= client.Left &&
+                p.X < client.Right)
+                return HTHSCROLL;
+            if ((w->Style & WS_CAPTION) == WS_CAPTION && p.Y < client.Top) return HTCAPTION;
+            return HTBORDER;
         }
-        PaintDirtyFrame(wnd);
-        return 1;
-    }
-    case WM_NCPAINT: {
-        bool active = false;
-        {
-            TGuard g(S().Lock);
-            TWindow* w = Find(wnd);
-            if (!w) return 0;
-            active = w->NcActive;
+        case WM_WINDOWPOSCHANGED: {
+            const WINDOWPOS* wp = reinterpret_cast<const WINDOWPOS*>(lParam);
+            if (!wp) return 0;
+            TPoint origin;
+            TSize client;
+            WPARAM kind = SIZE_RESTORED;
+            {
+                TGuard g(S().Lock);
+                TWindow* w = Find(wnd);
+                if (!w) return 0;
+                origin = {w->Rect.Left + w->Inset.Left, w->Rect.Top + w->Inset.Top};
+                client = {w->Rect.Width() - w->Inset.Left - w->Inset.Right,
+                          w->Rect.Height() - w->Inset.Top - w->Inset.Bottom};
+                kind = w->Iconic ? SIZE_MINIMIZED : w->Zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED;
+            }
+            if (!(wp->flags & SWP_NOMOVE))
+                SendMessage(wnd, WM_MOVE, 0, MAKELPARAM(origin.X, origin.Y));
+            if (!(wp->flags & SWP_NOSIZE))
+                SendMessage(wnd, WM_SIZE, kind, MAKELPARAM(client.cx, client.cy));
+            return 0;
         }
-        if (NonClientPainter) NonClientPainter(wnd, active);
-        return 0;
-    }
-    case WM_CANCELMODE:
-        if (GetCapture() == wnd) ReleaseCapture();
-        return 0;
-    case WM_SETCURSOR: {
-        // The parent decides first; then the class cursor over the client area.
-        HWND parent = nullptr;
-        HCURSOR cursor = nullptr;
-        {
-            TGuard g(S().Lock);
-            TWindow* w = Find(wnd);
-            if (!w) return 0;
-            if (w->Style & WS_CHILD) parent = w->Up;
-            auto it = S().Classes.find(w->ClassKey);
-            if (it != S().Classes.end()) cursor = it->second.Cursor;
-        }
-        if (parent && SendMessage(parent, WM_SETCURSOR, wParam, lParam)) return 1;
-        if (LOWORD(uintptr_t(lParam)) == HTCLIENT && cursor) {
-            SetCursor(cursor);
+        case WM_NCLBUTTONDOWN:
+            if (wParam == WPARAM(HTVSCROLL) || wParam == WPARAM(HTHSCROLL))
+                ScrollBarPress(wnd, LRESULT(wParam), LParamToPoint(lParam));
+            return 0;
+        case WM_PAINT:
+            ValidateRect(wnd, nullptr);
+            return 0;
+        case WM_ERASEBKGND:
+            return 0;
+        case WM_SETTEXT: {
+            const char* text = reinterpret_cast<const char*>(lParam);
+            {
+                TGuard g(S().Lock);
+                TWindow* w = Find(wnd);
+                if (!w) return 0;
+                w->Title = text ? text : "";
+                w->TitleKey = Fold(text);
+                w->FrameDirty = true;  // the caption shows the text at once
+            }
+            PaintDirtyFrame(wnd);
             return 1;
         }
-        if (!parent) SetCursor(LoadCursor(nullptr, IDC_ARROW));
-        return 0;
-    }
-    case WM_MOUSEWHEEL:
-    case WM_CONTEXTMENU: {
-        HWND parent = nullptr;
-        {
+        case WM_GETTEXT: {
+            char* buffer = reinterpret_cast<char*>(lParam);
+            if (!buffer || wParam == 0) return 0;
             TGuard g(S().Lock);
             TWindow* w = Find(wnd);
-            if (w && (w->Style & WS_CHILD)) parent = w->Up;
+            if (!w) {
+                buffer[0] = 0;
+                return 0;
+            }
+            size_t n = std::min<size_t>(w->Title.size(), wParam - 1);
+            std::memcpy(buffer, w->Title.data(), n);
+            buffer[n] = 0;
+            return LRESULT(n);
         }
-        return parent ? SendMessage(parent, msg, wParam, lParam) : 0;
-    }
-    case WM_GETMINMAXINFO:
-    case WM_SHOWWINDOW:
-    case WM_GETDLGCODE:
-    default:
-        return 0;
+        case WM_GETTEXTLENGTH: {
+            TGuard g(S().Lock);
+            TWindow* w = Find(wnd);
+            return w ? LRESULT(w->Title.size()) : 0;
+        }
+        case WM_CLOSE:
+            DestroyWindow(wnd);
+            return 0;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(wnd)) SetFocus(wnd);
+            return 0;
+        case WM_NCACTIVATE: {
+            // The frame shows the new look at once.
+            {
+                TGuard g(S().Lock);
+                TWindow* w = Find(wnd);
+                if (!w) return 1;
+                if (w->NcActive != (wParam != 0)) w->FrameDirty = true;
+                w->NcActive = wParam != 0;
+            }
+            PaintDirtyFrame(wnd);
+            return 1;
+        }
+        case WM_NCPAINT: {
+            bool active = false;
+            {
+                TGuard g(S().Lock);
+                TWindow* w = Find(wnd);
+                if (!w) return 0;
+                active = w->NcActive;
+            }
+            if (NonClientPainter) NonClientPainter(wnd, active);
+            return 0;
+        }
+        case WM_CANCELMODE:
+            if (GetCapture() == wnd) ReleaseCapture();
+            return 0;
+        case WM_SETCURSOR: {
+            // The parent decides first; then the class cursor over the client area.
+            HWND parent = nullptr;
+            HCURSOR cursor = nullptr;
+            {
+                TGuard g(S().Lock);
+                TWindow* w = Find(wnd);
+                if (!w) return 0;
+                if (w->Style & WS_CHILD) parent = w->Up;
+                auto it = S().Classes.find(w->ClassKey);
+                if (it != S().Classes.end()) cursor = it->second.Cursor;
+            }
+            if (parent && SendMessage(parent, WM_SETCURSOR, wParam, lParam)) return 1;
+            if (LOWORD(uintptr_t(lParam)) == HTCLIENT && cursor) {
+                SetCursor(cursor);
+                return 1;
+            }
+            if (!parent) SetCursor(LoadCursor(nullptr, IDC_ARROW));
+            return 0;
+        }
+        case WM_MOUSEWHEEL:
+        case WM_CONTEXTMENU: {
+            HWND parent = nullptr;
+            {
+                TGuard g(S().Lock);
+                TWindow* w = Find(wnd);
+                if (w && (w->Style & WS_CHILD)) parent = w->Up;
+            }
+            return parent ? SendMessage(parent, msg, wParam, lParam) : 0;
+        }
+        case WM_GETMINMAXINFO:
+        case WM_SHOWWINDOW:
+        case WM_GETDLGCODE:
+        default:
+            return 0;
     }
 }
 
@@ -671,12 +685,17 @@ intptr_t GetWindowLongPtr(HWND wnd, int index) {
     TWindow* w = Find(wnd);
     if (!w) return 0;
     switch (index) {
-    case GWL_STYLE: return intptr_t(w->Style | (w->Iconic ? WS_MINIMIZE : 0) |
-                                    (w->Zoomed ? WS_MAXIMIZE : 0));
-    case GWL_EXSTYLE: return intptr_t(w->ExStyle);
-    case GWL_ID: return w->Id;
-    case GWLP_USERDATA: return w->UserData;
-    default: return 0;
+        case GWL_STYLE:
+            return intptr_t(w->Style | (w->Iconic ? WS_MINIMIZE : 0) |
+                            (w->Zoomed ? WS_MAXIMIZE : 0));
+        case GWL_EXSTYLE:
+            return intptr_t(w->ExStyle);
+        case GWL_ID:
+            return w->Id;
+        case GWLP_USERDATA:
+            return w->UserData;
+        default:
+            return 0;
     }
 }
 
@@ -705,9 +724,12 @@ intptr_t SetWindowLongPtr(HWND wnd, int index, intptr_t value) {
     TGuard g(S().Lock);
     TWindow* w = Find(wnd);
     if (!w) return 0;
-    if (index == GWL_ID) w->Id = value;
-    else if (index == GWLP_USERDATA) w->UserData = value;
-    else return 0;
+    if (index == GWL_ID)
+        w->Id = value;
+    else if (index == GWLP_USERDATA)
+        w->UserData = value;
+    else
+        return 0;
     return old;
 }
 
@@ -771,11 +793,16 @@ HWND GetWindow(HWND wnd, UINT cmd) {
     const auto& v = up->Children;
     auto it = std::find(v.begin(), v.end(), wnd);
     switch (cmd) {
-    case GW_HWNDFIRST: return v.front();
-    case GW_HWNDLAST: return v.back();
-    case GW_HWNDNEXT: return (it == v.end() || it + 1 == v.end()) ? nullptr : *(it + 1);
-    case GW_HWNDPREV: return (it == v.begin() || it == v.end()) ? nullptr : *(it - 1);
-    default: return nullptr;
+        case GW_HWNDFIRST:
+            return v.front();
+        case GW_HWNDLAST:
+            return v.back();
+        case GW_HWNDNEXT:
+            return (it == v.end() || it + 1 == v.end()) ? nullptr : *(it + 1);
+        case GW_HWNDPREV:
+            return (it == v.begin() || it == v.end()) ? nullptr : *(it - 1);
+        default:
+            return nullptr;
     }
 }
 
@@ -787,11 +814,12 @@ BOOL IsChild(HWND parent, HWND wnd) {
     TGuard g(S().Lock);
     TWindow* w = Find(wnd);
     if (!w || wnd == parent || !(w->Style & WS_CHILD)) return false;
-    return IsSelfOrBelow(parent, w->Up, true) ||
-           (w->Up == parent);
+    return IsSelfOrBelow(parent, w->Up, true) || (w->Up == parent);
 }
 
-HWND GetDesktopWindow() { return Desktop(); }
+HWND GetDesktopWindow() {
+    return Desktop();
+}
 
 BOOL EnumChildWindows(HWND parent, const std::function<BOOL(HWND)>& proc) {
     std::vector<HWND> all;
@@ -803,7 +831,8 @@ BOOL EnumChildWindows(HWND parent, const std::function<BOOL(HWND)>& proc) {
             todo.pop_back();
             TWindow* w = Find(h);
             if (!w) continue;
-            for (auto it = w->Children.rbegin(); it != w->Children.rend(); ++it) todo.push_back(*it);
+            for (auto it = w->Children.rbegin(); it != w->Children.rend(); ++it)
+                todo.push_back(*it);
             if (h != (parent ? parent : S().Desktop)) all.push_back(h);
         }
     }
@@ -835,18 +864,18 @@ BOOL ShowWindow(HWND wnd, int cmd) {
     UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
     bool activate = !child;
     switch (cmd) {
-    case SW_HIDE:
-        if (!was) return false;
-        SendMessage(wnd, WM_SHOWWINDOW, 0, 0);
-        SetWindowPos(wnd, nullptr, 0, 0, 0, 0, flags | SWP_HIDEWINDOW | SWP_NOACTIVATE);
-        return true;
-    case SW_SHOWNOACTIVATE:
-    case SW_SHOWNA:
-    case SW_SHOWMINNOACTIVE:
-        activate = false;
-        break;
-    default:
-        break;
+        case SW_HIDE:
+            if (!was) return false;
+            SendMessage(wnd, WM_SHOWWINDOW, 0, 0);
+            SetWindowPos(wnd, nullptr, 0, 0, 0, 0, flags | SWP_HIDEWINDOW | SWP_NOACTIVATE);
+            return true;
+        case SW_SHOWNOACTIVATE:
+        case SW_SHOWNA:
+        case SW_SHOWMINNOACTIVE:
+            activate = false;
+            break;
+        default:
+            break;
     }
     if (cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE ||
         cmd == SW_SHOWMAXIMIZED || cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) {
@@ -855,23 +884,28 @@ BOOL ShowWindow(HWND wnd, int cmd) {
         {
             TGuard g(S().Lock);
             TWindow* w = Find(wnd);
-            bool iconic = cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE;
+            bool iconic =
+                cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE;
             bool zoomed = cmd == SW_SHOWMAXIMIZED;
             if (w->Iconic != iconic || w->Zoomed != zoomed) {
                 if (!w->Iconic && !w->Zoomed) w->Normal = w->Rect;
                 w->Iconic = iconic;
                 w->Zoomed = zoomed;
                 change = true;
-                if (zoomed) target = {0, 0, S().ScreenWidth, S().ScreenHeight};
-                else if (iconic) target = {0, 0, 0, 0};
-                else target = w->Normal;
+                if (zoomed)
+                    target = {0, 0, S().ScreenWidth, S().ScreenHeight};
+                else if (iconic)
+                    target = {0, 0, 0, 0};
+                else
+                    target = w->Normal;
             }
         }
         if (change) {
             flags &= ~(SWP_NOMOVE | SWP_NOSIZE);
             if (!was) SendMessage(wnd, WM_SHOWWINDOW, 1, 0);
-            SetWindowPos(wnd, nullptr, target.Left, target.Top, target.Width(), target.Height(),
-                         flags | SWP_SHOWWINDOW | SWP_FRAMECHANGED | (activate ? 0 : SWP_NOACTIVATE));
+            SetWindowPos(
+                wnd, nullptr, target.Left, target.Top, target.Width(), target.Height(),
+                flags | SWP_SHOWWINDOW | SWP_FRAMECHANGED | (activate ? 0 : SWP_NOACTIVATE));
             return was;
         }
     }
@@ -913,8 +947,10 @@ BOOL EnableWindow(HWND wnd, BOOL enable) {
         TGuard g(S().Lock);
         TWindow* w = Find(wnd);
         if (!w) return wasDisabled;
-        if (enable) w->Style &= ~WS_DISABLED;
-        else w->Style |= WS_DISABLED;
+        if (enable)
+            w->Style &= ~WS_DISABLED;
+        else
+            w->Style |= WS_DISABLED;
     }
     HWND focus = GetFocus();
     if (!enable && focus) {
@@ -993,12 +1029,16 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
         if (wp.flags & SWP_SHOWWINDOW) w->Style |= WS_VISIBLE;
         if (wp.flags & SWP_HIDEWINDOW) w->Style &= ~WS_VISIBLE;
         moved = rect.Left != old.Left || rect.Top != old.Top;
-        sized = rect.Width() != old.Width() || rect.Height() != old.Height() ||
-                !(inset == oldInset);
-        if (!moved) wp.flags |= SWP_NOMOVE;
-        else wp.flags &= ~SWP_NOMOVE;
-        if (!sized) wp.flags |= SWP_NOSIZE;
-        else wp.flags &= ~SWP_NOSIZE;
+        sized =
+            rect.Width() != old.Width() || rect.Height() != old.Height() || !(inset == oldInset);
+        if (!moved)
+            wp.flags |= SWP_NOMOVE;
+        else
+            wp.flags &= ~SWP_NOMOVE;
+        if (!sized)
+            wp.flags |= SWP_NOSIZE;
+        else
+            wp.flags &= ~SWP_NOSIZE;
         // What shows anew, or at a new size, is to be painted whole.
         if ((wp.flags & SWP_SHOWWINDOW) || (sized && !(wp.flags & SWP_NOREDRAW))) {
             w->Update = {0, 0, rect.Width() - inset.Left - inset.Right,
@@ -1101,8 +1141,7 @@ BOOL GetWindowPlacement(HWND wnd, WINDOWPLACEMENT* placement) {
 }
 
 BOOL SetWindowPlacement(HWND wnd, const WINDOWPLACEMENT* placement) {
-    if (!placement || placement->length != sizeof(WINDOWPLACEMENT) || !IsWindow(wnd))
-        return false;
+    if (!placement || placement->length != sizeof(WINDOWPLACEMENT) || !IsWindow(wnd)) return false;
     const TRect& r = placement->rcNormalPosition;
     {
         TGuard g(S().Lock);
@@ -1163,7 +1202,9 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
     return int(MAKELONG(WORD(dx), WORD(dy)));
 }
 
-HWND WindowFromPoint(POINT point) { return HitChild(Desktop(), point, true); }
+HWND WindowFromPoint(POINT point) {
+    return HitChild(Desktop(), point, true);
+}
 
 HWND ChildWindowFromPoint(HWND parent, POINT point) {
     std::vector<HWND> children;
@@ -1199,7 +1240,9 @@ int GetWindowText(HWND wnd, char* buffer, int maxCount) {
     return int(SendMessage(wnd, WM_GETTEXT, WPARAM(maxCount), reinterpret_cast<LPARAM>(buffer)));
 }
 
-int GetWindowTextLength(HWND wnd) { return int(SendMessage(wnd, WM_GETTEXTLENGTH, 0, 0)); }
+int GetWindowTextLength(HWND wnd) {
+    return int(SendMessage(wnd, WM_GETTEXTLENGTH, 0, 0));
+}
 
 HWND GetActiveWindow() {
     TGuard g(S().Lock);
@@ -1228,7 +1271,9 @@ HWND SetActiveWindow(HWND wnd) {
     return old;
 }
 
-HWND GetForegroundWindow() { return GetActiveWindow(); }
+HWND GetForegroundWindow() {
+    return GetActiveWindow();
+}
 
 BOOL SetForegroundWindow(HWND wnd) {
     if (!IsWindow(wnd)) return false;

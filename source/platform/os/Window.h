@@ -34,7 +34,6 @@
 #include "platform/os/Messages.h"
 #include "platform/os/WinTypes.h"
 
-
 struct COPYDATASTRUCT {
     uintptr_t dwData;
     DWORD cbData;
@@ -102,7 +101,9 @@ extern void (*NonClientPainter)(HWND Wnd, bool Active);
 // without messages.
 intptr_t GetWindowLongPtr(HWND wnd, int index);
 intptr_t SetWindowLongPtr(HWND wnd, int index, intptr_t value);
-inline LONG GetWindowLong(HWND wnd, int index) { return LONG(GetWindowLongPtr(wnd, index)); }
+inline LONG GetWindowLong(HWND wnd, int index) {
+    return LONG(GetWindowLongPtr(wnd, index));
+}
 inline LONG SetWindowLong(HWND wnd, int index, LONG value) {
     return LONG(SetWindowLongPtr(wnd, index, value));
 }

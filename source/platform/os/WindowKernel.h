@@ -26,14 +26,14 @@ struct TWindow {
     DWORD Style = 0, ExStyle = 0;
     intptr_t Id = 0, UserData = 0;
     UINT ClassStyle = 0;
-    HWND Up = nullptr;     // the tree parent: the desktop for top-level windows
-    HWND Owner = nullptr;  // top-level windows only
+    HWND Up = nullptr;           // the tree parent: the desktop for top-level windows
+    HWND Owner = nullptr;        // top-level windows only
     std::vector<HWND> Children;  // child and top-level windows below this one, topmost first
-    TRect Rect;            // in Up's client coordinates
-    TRect Inset;           // the frame: client = Rect less these on each side
+    TRect Rect;                  // in Up's client coordinates
+    TRect Inset;                 // the frame: client = Rect less these on each side
     bool Iconic = false, Zoomed = false;
-    TRect Normal;          // the restored rectangle while iconic or zoomed
-    TRect Update;          // client coordinates; empty when nothing is invalid
+    TRect Normal;  // the restored rectangle while iconic or zoomed
+    TRect Update;  // client coordinates; empty when nothing is invalid
     bool UpdateErase = false;
     bool FrameDirty = true;  // the frame is to be painted (WM_NCPAINT) at the next update
     bool NcActive = false;   // the frame shows the active look (WM_NCACTIVATE)

@@ -1,6 +1,5 @@
 #include "platform/rtl/CodePage.h"
 
-
 // Code page 866: Cyrillic А-п at 0x80, box drawing at 0xB0, р-я at 0xE0, then Ё, ё,
 // Ukrainian and Belarusian letters and a few symbols.
 const char16_t kCp866High[128] = {
@@ -74,16 +73,35 @@ void DecodeUtf8(std::string_view s, F&& emit) {
         char32_t u;
         int extra;
         char32_t min;
-        if (c < 0x80) { emit(char32_t(c)); ++i; continue; }
-        if ((c & 0xE0) == 0xC0) { u = c & 0x1F; extra = 1; min = 0x80; }
-        else if ((c & 0xF0) == 0xE0) { u = c & 0x0F; extra = 2; min = 0x800; }
-        else if ((c & 0xF8) == 0xF0) { u = c & 0x07; extra = 3; min = 0x10000; }
-        else { emit(char32_t(0xFFFD)); ++i; continue; }
+        if (c < 0x80) {
+            emit(char32_t(c));
+            ++i;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0) {
+            u = c & 0x1F;
+            extra = 1;
+            min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            u = c & 0x0F;
+            extra = 2;
+            min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            u = c & 0x07;
+            extra = 3;
+            min = 0x10000;
+        } else {
+            emit(char32_t(0xFFFD));
+            ++i;
+            continue;
+        }
         bool ok = i + size_t(extra) < n;
         for (int k = 1; ok && k <= extra; ++k) {
             unsigned char cc = static_cast<unsigned char>(s[i + size_t(k)]);
-            if ((cc & 0xC0) != 0x80) ok = false;
-            else u = (u << 6) | (cc & 0x3F);
+            if ((cc & 0xC0) != 0x80)
+                ok = false;
+            else
+                u = (u << 6) | (cc & 0x3F);
         }
         if (!ok || u < min || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
             emit(char32_t(0xFFFD));
@@ -97,19 +115,24 @@ void DecodeUtf8(std::string_view s, F&& emit) {
 
 }  // namespace
 
-char16_t Cp1251ToUnicode(unsigned char c) { return c < 0x80 ? char16_t(c) : kCp1251High[c - 0x80]; }
+char16_t Cp1251ToUnicode(unsigned char c) {
+    return c < 0x80 ? char16_t(c) : kCp1251High[c - 0x80];
+}
 
 char UnicodeToCp1251(char32_t u) {
     int b = Rev1251().Find(u);
     return b < 0 ? '?' : static_cast<char>(b);
 }
 
-bool UnicodeHasCp1251(char32_t u) { return Rev1251().Find(u) >= 0; }
+bool UnicodeHasCp1251(char32_t u) {
+    return Rev1251().Find(u) >= 0;
+}
 
 WideString WideOf(std::string_view ansi) {
     WideString w;
     w.resize(ansi.size());
-    for (size_t i = 0; i < ansi.size(); ++i) w[i] = Cp1251ToUnicode(static_cast<unsigned char>(ansi[i]));
+    for (size_t i = 0; i < ansi.size(); ++i)
+        w[i] = Cp1251ToUnicode(static_cast<unsigned char>(ansi[i]));
     return w;
 }
 

@@ -65,11 +65,20 @@ consteval Cp1251Lit<N> Convert(const Utf8Lit<N>& in) {
         unsigned char c = static_cast<unsigned char>(in.s[i]);
         char32_t u;
         int extra;
-        if (c < 0x80) { u = c; extra = 0; }
-        else if ((c & 0xE0) == 0xC0) { u = c & 0x1F; extra = 1; }
-        else if ((c & 0xF0) == 0xE0) { u = c & 0x0F; extra = 2; }
-        else if ((c & 0xF8) == 0xF0) { u = c & 0x07; extra = 3; }
-        else throw "invalid UTF-8 in literal";
+        if (c < 0x80) {
+            u = c;
+            extra = 0;
+        } else if ((c & 0xE0) == 0xC0) {
+            u = c & 0x1F;
+            extra = 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            u = c & 0x0F;
+            extra = 2;
+        } else if ((c & 0xF8) == 0xF0) {
+            u = c & 0x07;
+            extra = 3;
+        } else
+            throw "invalid UTF-8 in literal";
         for (int k = 1; k <= extra; ++k) {
             if (i + k + 1 > N) throw "truncated UTF-8 in literal";
             u = (u << 6) | (static_cast<unsigned char>(in.s[i + k]) & 0x3F);

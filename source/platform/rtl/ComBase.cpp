@@ -20,10 +20,14 @@ bool ParseHex(const AnsiString& s, size_t pos, int n, uint32_t& out) {
     for (int i = 0; i < n; ++i) {
         char c = s[pos + size_t(i)];
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
         v = v * 16 + uint32_t(d);
     }
     out = v;
@@ -74,41 +78,76 @@ TGUID CreateGUID() {
 
 AnsiString SysErrorMessage(HRESULT code) {
     switch (code) {
-        case S_OK: return "The operation completed successfully";
-        case E_NOTIMPL: return "Not implemented";
-        case E_NOINTERFACE: return "No such interface supported";
-        case E_POINTER: return "Invalid pointer";
-        case E_ABORT: return "Operation aborted";
-        case E_FAIL: return "Unspecified error";
-        case E_UNEXPECTED: return "Catastrophic failure";
-        case E_OUTOFMEMORY: return "Not enough storage is available to complete this operation";
-        case E_INVALIDARG: return "The parameter is incorrect";
-        case E_ACCESSDENIED: return "Access is denied";
-        case E_HANDLE: return "The handle is invalid";
-        case CLASS_E_NOAGGREGATION: return "Class does not support aggregation";
-        case CLASS_E_CLASSNOTAVAILABLE: return "ClassFactory cannot supply requested class";
-        case REGDB_E_CLASSNOTREG: return "Class not registered";
-        case CO_E_CLASSSTRING: return "Invalid class string";
-        case DISP_E_UNKNOWNINTERFACE: return "Unknown interface";
-        case DISP_E_MEMBERNOTFOUND: return "Member not found";
-        case DISP_E_PARAMNOTFOUND: return "Parameter not found";
-        case DISP_E_TYPEMISMATCH: return "Type mismatch";
-        case DISP_E_UNKNOWNNAME: return "Unknown name";
-        case DISP_E_EXCEPTION: return "Exception occurred";
-        case DISP_E_OVERFLOW: return "Out of present range";
-        case DISP_E_BADINDEX: return "Invalid index";
-        case DISP_E_BADPARAMCOUNT: return "Invalid number of parameters";
-        case DISP_E_DIVBYZERO: return "Division by zero";
-        case TYPE_E_CANTLOADLIBRARY: return "Error loading type library/DLL";
-        case STG_E_INVALIDFUNCTION: return "Unable to perform requested operation";
-        case STG_E_FILENOTFOUND: return "The file could not be found";
-        case STG_E_ACCESSDENIED: return "Access denied";
-        case STG_E_INVALIDPOINTER: return "Invalid pointer error";
-        case STG_E_INVALIDPARAMETER: return "Invalid parameter error";
-        case STG_E_MEDIUMFULL: return "There is insufficient disk space to complete operation";
-        case STG_E_READFAULT: return "A disk error occurred during a read operation";
-        case STG_E_WRITEFAULT: return "A disk error occurred during a write operation";
-        default: return AnsiString();
+        case S_OK:
+            return "The operation completed successfully";
+        case E_NOTIMPL:
+            return "Not implemented";
+        case E_NOINTERFACE:
+            return "No such interface supported";
+        case E_POINTER:
+            return "Invalid pointer";
+        case E_ABORT:
+            return "Operation aborted";
+        case E_FAIL:
+            return "Unspecified error";
+        case E_UNEXPECTED:
+            return "Catastrophic failure";
+        case E_OUTOFMEMORY:
+            return "Not enough storage is available to complete this operation";
+        case E_INVALIDARG:
+            return "The parameter is incorrect";
+        case E_ACCESSDENIED:
+            return "Access is denied";
+        case E_HANDLE:
+            return "The handle is invalid";
+        case CLASS_E_NOAGGREGATION:
+            return "Class does not support aggregation";
+        case CLASS_E_CLASSNOTAVAILABLE:
+            return "ClassFactory cannot supply requested class";
+        case REGDB_E_CLASSNOTREG:
+            return "Class not registered";
+        case CO_E_CLASSSTRING:
+            return "Invalid class string";
+        case DISP_E_UNKNOWNINTERFACE:
+            return "Unknown interface";
+        case DISP_E_MEMBERNOTFOUND:
+            return "Member not found";
+        case DISP_E_PARAMNOTFOUND:
+            return "Parameter not found";
+        case DISP_E_TYPEMISMATCH:
+            return "Type mismatch";
+        case DISP_E_UNKNOWNNAME:
+            return "Unknown name";
+        case DISP_E_EXCEPTION:
+            return "Exception occurred";
+        case DISP_E_OVERFLOW:
+            return "Out of present range";
+        case DISP_E_BADINDEX:
+            return "Invalid index";
+        case DISP_E_BADPARAMCOUNT:
+            return "Invalid number of parameters";
+        case DISP_E_DIVBYZERO:
+            return "Division by zero";
+        case TYPE_E_CANTLOADLIBRARY:
+            return "Error loading type library/DLL";
+        case STG_E_INVALIDFUNCTION:
+            return "Unable to perform requested operation";
+        case STG_E_FILENOTFOUND:
+            return "The file could not be found";
+        case STG_E_ACCESSDENIED:
+            return "Access denied";
+        case STG_E_INVALIDPOINTER:
+            return "Invalid pointer error";
+        case STG_E_INVALIDPARAMETER:
+            return "Invalid parameter error";
+        case STG_E_MEDIUMFULL:
+            return "There is insufficient disk space to complete operation";
+        case STG_E_READFAULT:
+            return "A disk error occurred during a read operation";
+        case STG_E_WRITEFAULT:
+            return "A disk error occurred during a write operation";
+        default:
+            return AnsiString();
     }
 }
 

@@ -51,7 +51,9 @@ constexpr TGUID MakeGUID(const char (&s)[39]) {
     return g;
 }
 
-inline bool IsEqualGUID(const TGUID& a, const TGUID& b) { return a == b; }
+inline bool IsEqualGUID(const TGUID& a, const TGUID& b) {
+    return a == b;
+}
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper case.
 AnsiString GUIDToString(const TGUID& g);
@@ -98,18 +100,22 @@ constexpr HRESULT STG_E_MEDIUMFULL = HRESULT(0x80030070);
 constexpr HRESULT STG_E_READFAULT = HRESULT(0x8003001E);
 constexpr HRESULT STG_E_WRITEFAULT = HRESULT(0x8003001D);
 
-inline bool Succeeded(HRESULT hr) { return hr >= 0; }
-inline bool Failed(HRESULT hr) { return hr < 0; }
+inline bool Succeeded(HRESULT hr) {
+    return hr >= 0;
+}
+inline bool Failed(HRESULT hr) {
+    return hr < 0;
+}
 
 // The system's text for an HRESULT, or "" when it has none (the platform's SysErrorMessage).
 AnsiString SysErrorMessage(HRESULT code);
 // Raises EOleSysError for a failed HRESULT (message from SysErrorMessage, else SOleError).
 void OleCheck(HRESULT hr);
 
-#define ZV_INTERFACE_IID(text)                              \
-    static const TIID& IID() {                              \
-        static constexpr TIID iid = MakeGUID(text);         \
-        return iid;                                         \
+#define ZV_INTERFACE_IID(text)                      \
+    static const TIID& IID() {                      \
+        static constexpr TIID iid = MakeGUID(text); \
+        return iid;                                 \
     }
 
 struct IUnknown {
@@ -128,22 +134,42 @@ class ComPtr {
 public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
-    ComPtr(I* p) : p_(p) { if (p_) p_->AddRef(); }
+    ComPtr(I* p) : p_(p) {
+        if (p_) p_->AddRef();
+    }
     ComPtr(const ComPtr& o) : ComPtr(o.p_) {}
     ComPtr(ComPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
     template <typename J, std::enable_if_t<std::is_convertible_v<J*, I*>, int> = 0>
     ComPtr(const ComPtr<J>& o) : ComPtr(static_cast<I*>(o.Get())) {}
     ~ComPtr() { Reset(); }
 
-    ComPtr& operator=(const ComPtr& o) { ComPtr(o).Swap(*this); return *this; }
-    ComPtr& operator=(ComPtr&& o) noexcept { ComPtr(std::move(o)).Swap(*this); return *this; }
-    ComPtr& operator=(I* p) { ComPtr(p).Swap(*this); return *this; }
-    ComPtr& operator=(std::nullptr_t) { Reset(); return *this; }
+    ComPtr& operator=(const ComPtr& o) {
+        ComPtr(o).Swap(*this);
+        return *this;
+    }
+    ComPtr& operator=(ComPtr&& o) noexcept {
+        ComPtr(std::move(o)).Swap(*this);
+        return *this;
+    }
+    ComPtr& operator=(I* p) {
+        ComPtr(p).Swap(*this);
+        return *this;
+    }
+    ComPtr& operator=(std::nullptr_t) {
+        Reset();
+        return *this;
+    }
 
     // Takes over a reference the caller already holds (an out-parameter filled by a call).
-    static ComPtr Attach(I* p) { ComPtr c; c.p_ = p; return c; }
+    static ComPtr Attach(I* p) {
+        ComPtr c;
+        c.p_ = p;
+        return c;
+    }
     I* Detach() { return std::exchange(p_, nullptr); }
-    void Reset() { if (I* p = std::exchange(p_, nullptr)) p->Release(); }
+    void Reset() {
+        if (I* p = std::exchange(p_, nullptr)) p->Release();
+    }
     void Swap(ComPtr& o) noexcept { std::swap(p_, o.p_); }
 
     I* Get() const { return p_; }
@@ -152,8 +178,14 @@ public:
     bool operator==(const ComPtr& o) const { return p_ == o.p_; }
     bool operator==(std::nullptr_t) const { return p_ == nullptr; }
     // For calls that fill an out-parameter: releases what is held first.
-    void** PutVoid() { Reset(); return reinterpret_cast<void**>(&p_); }
-    I** Put() { Reset(); return &p_; }
+    void** PutVoid() {
+        Reset();
+        return reinterpret_cast<void**>(&p_);
+    }
+    I** Put() {
+        Reset();
+        return &p_;
+    }
 
 private:
     I* p_ = nullptr;
@@ -167,7 +199,9 @@ ComPtr<J> QueryTo(I* from) {
     return out;
 }
 template <typename J, typename I>
-ComPtr<J> QueryTo(const ComPtr<I>& from) { return QueryTo<J>(from.Get()); }
+ComPtr<J> QueryTo(const ComPtr<I>& from) {
+    return QueryTo<J>(from.Get());
+}
 
 template <typename J, typename I>
 bool Supports(I* from, ComPtr<J>& out) {
@@ -181,8 +215,10 @@ template <typename First, typename... Rest, typename T>
 HRESULT QueryInterfaceOf(T* self, const TIID& iid, void** obj) {
     if (!obj) return E_POINTER;
     IUnknown* found = nullptr;
-    if (iid == IUnknown::IID() || iid == First::IID()) found = static_cast<First*>(self);
-    else ((found || iid != Rest::IID() || (found = static_cast<Rest*>(self))), ...);
+    if (iid == IUnknown::IID() || iid == First::IID())
+        found = static_cast<First*>(self);
+    else
+        ((found || iid != Rest::IID() || (found = static_cast<Rest*>(self))), ...);
     *obj = found;
     if (!found) return E_NOINTERFACE;
     found->AddRef();

@@ -11,7 +11,9 @@ using UInt128 = unsigned __int128;
 
 constexpr Int64 kScale = 10000;
 
-[[noreturn]] void InvalidOp() { throw EInvalidOp(SInvalidOp); }
+[[noreturn]] void InvalidOp() {
+    throw EInvalidOp(SInvalidOp);
+}
 
 Int64 Fit(Int128 v) {
     if (v > Int128(INT64_MAX) || v < Int128(INT64_MIN)) InvalidOp();
@@ -29,9 +31,13 @@ Int128 DivRoundEven(Int128 n, Int128 d) {
 }
 }  // namespace
 
-Int64 Currency::FromInteger(Int64 n) { return Fit(Int128(n) * kScale); }
+Int64 Currency::FromInteger(Int64 n) {
+    return Fit(Int128(n) * kScale);
+}
 
-Int64 Currency::FromUnsigned(UInt64 n) { return Fit(Int128(n) * kScale); }
+Int64 Currency::FromUnsigned(UInt64 n) {
+    return Fit(Int128(n) * kScale);
+}
 
 // The value times 10^4, exactly, then one rounding: v = m * 2^e with a 64-bit m.
 Int64 Currency::FromFloat(long double v) {
@@ -60,7 +66,9 @@ Int64 Currency::FromFloat(long double v) {
     return neg ? static_cast<Int64>(-Int128(q)) : static_cast<Int64>(q);
 }
 
-Currency Currency::operator-() const { return FromRaw(Fit(-Int128(value_))); }
+Currency Currency::operator-() const {
+    return FromRaw(Fit(-Int128(value_)));
+}
 
 Currency& Currency::operator+=(const Currency& o) {
     value_ = Fit(Int128(value_) + o.value_);

@@ -17,10 +17,13 @@ class Currency {
 public:
     constexpr Currency() = default;
     // Integral values: n units (not raw ten-thousandths).
-    template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
+    template <typename T,
+              std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
     Currency(T n) {
-        if constexpr (std::is_unsigned_v<T>) value_ = FromUnsigned(static_cast<UInt64>(n));
-        else value_ = FromInteger(static_cast<Int64>(n));
+        if constexpr (std::is_unsigned_v<T>)
+            value_ = FromUnsigned(static_cast<UInt64>(n));
+        else
+            value_ = FromInteger(static_cast<Int64>(n));
     }
     Currency(float v) : value_(FromFloat(v)) {}
     Currency(double v) : value_(FromFloat(v)) {}
@@ -51,8 +54,12 @@ public:
     friend Currency operator*(Currency a, const Currency& b) { return a *= b; }
     friend Currency operator/(Currency a, const Currency& b) { return a /= b; }
 
-    friend constexpr bool operator==(const Currency& a, const Currency& b) { return a.value_ == b.value_; }
-    friend constexpr auto operator<=>(const Currency& a, const Currency& b) { return a.value_ <=> b.value_; }
+    friend constexpr bool operator==(const Currency& a, const Currency& b) {
+        return a.value_ == b.value_;
+    }
+    friend constexpr auto operator<=>(const Currency& a, const Currency& b) {
+        return a.value_ <=> b.value_;
+    }
 
 private:
     static Int64 FromInteger(Int64 n);

@@ -1,7 +1,6 @@
 #include "platform/rtl/DateTime.h"
 
 #include <atomic>
-
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -33,7 +32,9 @@ AnsiString FillMessage(const char* text, std::initializer_list<AnsiString> args)
     return out;
 }
 
-[[noreturn]] void ConvertError(const AnsiString& msg) { throw EConvertError(msg); }
+[[noreturn]] void ConvertError(const AnsiString& msg) {
+    throw EConvertError(msg);
+}
 
 constexpr Integer D1 = 365;             // days in a year
 constexpr Integer D4 = D1 * 4 + 1;      // in four years
@@ -53,7 +54,9 @@ void CurrentLocalTime(struct tm& tm, long& msec) {
 
 }  // namespace
 
-bool IsLeapYear(Word year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(Word year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 bool TryEncodeDate(Word year, Word month, Word day, TDateTime& date) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
@@ -200,7 +203,9 @@ void SetFixedNow(TDateTime value) {
     gFixedNowOn = true;
 }
 
-void ClearFixedNow() { gFixedNowOn = false; }
+void ClearFixedNow() {
+    gFixedNowOn = false;
+}
 
 TDateTime Now() {
     if (gFixedNowOn) return gFixedNow;
@@ -214,7 +219,9 @@ TDateTime Now() {
     return d + EncodeTime(Word(tm.tm_hour), Word(tm.tm_min), sec, ms);
 }
 
-TDateTime Date() { return std::trunc(Now()); }
+TDateTime Date() {
+    return std::trunc(Now());
+}
 
 TDateTime Time() {
     TDateTime now = Now();

@@ -24,9 +24,9 @@ constexpr Integer MSecsPerSec = 1000;
 constexpr Integer MinsPerDay = HoursPerDay * MinsPerHour;
 constexpr Integer SecsPerDay = MinsPerDay * SecsPerMin;
 constexpr Integer MSecsPerDay = SecsPerDay * MSecsPerSec;
-constexpr Integer DateDelta = 693594;   // days from 01.01.0001 to 30.12.1899
-constexpr Integer UnixDateDelta = 25569;  // days from 30.12.1899 to 01.01.1970
-constexpr TDateTime MinDateTime = -693593.0;        // 01.01.0001 00:00
+constexpr Integer DateDelta = 693594;                // days from 01.01.0001 to 30.12.1899
+constexpr Integer UnixDateDelta = 25569;             // days from 30.12.1899 to 01.01.1970
+constexpr TDateTime MinDateTime = -693593.0;         // 01.01.0001 00:00
 constexpr TDateTime MaxDateTime = 2958465.99999999;  // 31.12.9999 23:59:59.999
 
 // Days of each month, [leap year][month - 1].
@@ -36,7 +36,7 @@ bool IsLeapYear(Word year);
 
 bool TryEncodeDate(Word year, Word month, Word day, TDateTime& date);
 bool TryEncodeTime(Word hour, Word min, Word sec, Word msec, TDateTime& time);
-TDateTime EncodeDate(Word year, Word month, Word day);  // EConvertError SDateEncodeError
+TDateTime EncodeDate(Word year, Word month, Word day);           // EConvertError SDateEncodeError
 TDateTime EncodeTime(Word hour, Word min, Word sec, Word msec);  // STimeEncodeError
 // A value outside the calendar (before 01.01.0001) decodes to zeros.
 void DecodeDate(TDateTime date, Word& year, Word& month, Word& day);
@@ -92,9 +92,9 @@ AnsiString DateTimeToStr(TDateTime dateTime);  // "c"
 bool TryStrToDate(const AnsiString& s, TDateTime& value);
 bool TryStrToTime(const AnsiString& s, TDateTime& value);
 bool TryStrToDateTime(const AnsiString& s, TDateTime& value);
-TDateTime StrToDate(const AnsiString& s);          // EConvertError SInvalidDate
-TDateTime StrToTime(const AnsiString& s);          // EConvertError SInvalidTime
-TDateTime StrToDateTime(const AnsiString& s);      // EConvertError SInvalidDateTime
+TDateTime StrToDate(const AnsiString& s);      // EConvertError SInvalidDate
+TDateTime StrToTime(const AnsiString& s);      // EConvertError SInvalidTime
+TDateTime StrToDateTime(const AnsiString& s);  // EConvertError SInvalidDateTime
 TDateTime StrToDateDef(const AnsiString& s, TDateTime def);
 TDateTime StrToTimeDef(const AnsiString& s, TDateTime def);
 TDateTime StrToDateTimeDef(const AnsiString& s, TDateTime def);

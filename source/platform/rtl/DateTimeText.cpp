@@ -16,7 +16,9 @@ Word CurrentYear() {
     return y;
 }
 
-char UpAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
+char UpAscii(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 32) : c;
+}
 
 // Whether the format text at p starts with the token, without ASCII case.
 bool StartsWithToken(const char* p, const char* end, const char* token) {
@@ -75,121 +77,133 @@ private:
                 return Integer(p - from) + 1;
             };
             switch (token) {
-            case 'Y': {
-                Integer n = count();
-                if (n <= 2) Number(year_ % 100, 2);
-                else Number(year_, 4);
-                break;
-            }
-            case 'M': {
-                Integer n = count();
-                if (n <= 2) Number(month_, n);
-                else if (n == 3) out_ += Name(ShortMonthNames, 12, month_);
-                else out_ += Name(LongMonthNames, 12, month_);
-                break;
-            }
-            case 'D': {
-                Integer n = count();
-                if (n <= 2) Number(day_, n);
-                else if (n == 3) out_ += Name(ShortDayNames, 7, dow_);
-                else if (n == 4) out_ += Name(LongDayNames, 7, dow_);
-                else if (n == 5) Append(ShortDateFormat);
-                else Append(LongDateFormat);
-                break;
-            }
-            case 'H': {
-                Integer n = count();
-                // 12-hour clock when an am/pm token follows before the next hour token.
-                bool quoted = false;
-                for (const char* q = p; q < end; ++q) {
-                    if (*q == '\'' || *q == '"') {
-                        quoted = !quoted;
-                    } else if (!quoted && (*q == 'A' || *q == 'a')) {
-                        if (StartsWithToken(q, end, "AM/PM") || StartsWithToken(q, end, "A/P") ||
-                            StartsWithToken(q, end, "AMPM"))
-                            use12Hour = true;
-                        break;
-                    } else if (*q == 'H' || *q == 'h') {
-                        break;
+                case 'Y': {
+                    Integer n = count();
+                    if (n <= 2)
+                        Number(year_ % 100, 2);
+                    else
+                        Number(year_, 4);
+                    break;
+                }
+                case 'M': {
+                    Integer n = count();
+                    if (n <= 2)
+                        Number(month_, n);
+                    else if (n == 3)
+                        out_ += Name(ShortMonthNames, 12, month_);
+                    else
+                        out_ += Name(LongMonthNames, 12, month_);
+                    break;
+                }
+                case 'D': {
+                    Integer n = count();
+                    if (n <= 2)
+                        Number(day_, n);
+                    else if (n == 3)
+                        out_ += Name(ShortDayNames, 7, dow_);
+                    else if (n == 4)
+                        out_ += Name(LongDayNames, 7, dow_);
+                    else if (n == 5)
+                        Append(ShortDateFormat);
+                    else
+                        Append(LongDateFormat);
+                    break;
+                }
+                case 'H': {
+                    Integer n = count();
+                    // 12-hour clock when an am/pm token follows before the next hour token.
+                    bool quoted = false;
+                    for (const char* q = p; q < end; ++q) {
+                        if (*q == '\'' || *q == '"') {
+                            quoted = !quoted;
+                        } else if (!quoted && (*q == 'A' || *q == 'a')) {
+                            if (StartsWithToken(q, end, "AM/PM") ||
+                                StartsWithToken(q, end, "A/P") || StartsWithToken(q, end, "AMPM"))
+                                use12Hour = true;
+                            break;
+                        } else if (*q == 'H' || *q == 'h') {
+                            break;
+                        }
                     }
+                    Integer h = hour_;
+                    if (use12Hour) {
+                        if (h == 0)
+                            h = 12;
+                        else if (h > 12)
+                            h -= 12;
+                    }
+                    Number(h, n > 2 ? 2 : n);
+                    break;
                 }
-                Integer h = hour_;
-                if (use12Hour) {
-                    if (h == 0) h = 12;
-                    else if (h > 12) h -= 12;
+                case 'N': {
+                    Integer n = count();
+                    Number(min_, n > 2 ? 2 : n);
+                    break;
                 }
-                Number(h, n > 2 ? 2 : n);
-                break;
-            }
-            case 'N': {
-                Integer n = count();
-                Number(min_, n > 2 ? 2 : n);
-                break;
-            }
-            case 'S': {
-                Integer n = count();
-                Number(sec_, n > 2 ? 2 : n);
-                break;
-            }
-            case 'Z': {
-                Integer n = count();
-                Number(msec_, n > 3 ? 3 : n);
-                break;
-            }
-            case 'T': {
-                Integer n = count();
-                Append(n == 1 ? ShortTimeFormat : LongTimeFormat);
-                break;
-            }
-            case 'C':
-                count();
-                Append(ShortDateFormat);
-                if (hour_ || min_ || sec_ || msec_) {
-                    out_ += ' ';
-                    Append(LongTimeFormat);
+                case 'S': {
+                    Integer n = count();
+                    Number(sec_, n > 2 ? 2 : n);
+                    break;
                 }
-                break;
-            case '/':
-                if (DateSeparator) out_ += DateSeparator;
-                break;
-            case ':':
-                if (TimeSeparator) out_ += TimeSeparator;
-                break;
-            case '\'':
-            case '"': {
-                const char* from = p;
-                while (p < end && *p != start) ++p;
-                out_.append(from, p);
-                if (p < end) ++p;
-                break;
-            }
-            case 'A': {
-                const char* q = p - 1;
-                if (StartsWithToken(q, end, "AM/PM")) {
-                    out_.append(hour_ >= 12 ? q + 3 : q, 2);
-                    p += 4;
-                    use12Hour = true;
-                } else if (StartsWithToken(q, end, "A/P")) {
-                    out_ += hour_ >= 12 ? q[2] : q[0];
-                    p += 2;
-                    use12Hour = true;
-                } else if (StartsWithToken(q, end, "AMPM")) {
-                    out_ += hour_ < 12 ? TimeAMString : TimePMString;
-                    p += 3;
-                    use12Hour = true;
-                } else if (StartsWithToken(q, end, "AAAA")) {
-                    out_ += Name(LongDayNames, 7, dow_);
-                    p += 3;
-                } else if (StartsWithToken(q, end, "AAA")) {
-                    out_ += Name(ShortDayNames, 7, dow_);
-                    p += 2;
-                } else {
+                case 'Z': {
+                    Integer n = count();
+                    Number(msec_, n > 3 ? 3 : n);
+                    break;
+                }
+                case 'T': {
+                    Integer n = count();
+                    Append(n == 1 ? ShortTimeFormat : LongTimeFormat);
+                    break;
+                }
+                case 'C':
+                    count();
+                    Append(ShortDateFormat);
+                    if (hour_ || min_ || sec_ || msec_) {
+                        out_ += ' ';
+                        Append(LongTimeFormat);
+                    }
+                    break;
+                case '/':
+                    if (DateSeparator) out_ += DateSeparator;
+                    break;
+                case ':':
+                    if (TimeSeparator) out_ += TimeSeparator;
+                    break;
+                case '\'':
+                case '"': {
+                    const char* from = p;
+                    while (p < end && *p != start) ++p;
+                    out_.append(from, p);
+                    if (p < end) ++p;
+                    break;
+                }
+                case 'A': {
+                    const char* q = p - 1;
+                    if (StartsWithToken(q, end, "AM/PM")) {
+                        out_.append(hour_ >= 12 ? q + 3 : q, 2);
+                        p += 4;
+                        use12Hour = true;
+                    } else if (StartsWithToken(q, end, "A/P")) {
+                        out_ += hour_ >= 12 ? q[2] : q[0];
+                        p += 2;
+                        use12Hour = true;
+                    } else if (StartsWithToken(q, end, "AMPM")) {
+                        out_ += hour_ < 12 ? TimeAMString : TimePMString;
+                        p += 3;
+                        use12Hour = true;
+                    } else if (StartsWithToken(q, end, "AAAA")) {
+                        out_ += Name(LongDayNames, 7, dow_);
+                        p += 3;
+                    } else if (StartsWithToken(q, end, "AAA")) {
+                        out_ += Name(ShortDayNames, 7, dow_);
+                        p += 2;
+                    } else {
+                        out_ += start;
+                    }
+                    break;
+                }
+                default:
                     out_ += start;
-                }
-                break;
-            }
-            default:
-                out_ += start;
             }
         }
     }
@@ -254,10 +268,14 @@ enum TDateOrder { doMDY, doDMY, doYMD };
 // The order of day, month and year: the first of d, m, y in the short date format.
 TDateOrder DateOrderOf(const AnsiString& format) {
     for (char c : format) switch (UpAscii(c)) {
-        case 'Y': return doYMD;
-        case 'M': return doMDY;
-        case 'D': return doDMY;
-        default: break;
+            case 'Y':
+                return doYMD;
+            case 'M':
+                return doMDY;
+            case 'D':
+                return doDMY;
+            default:
+                break;
         }
     return doMDY;
 }
@@ -271,9 +289,22 @@ bool TScanner::Date(TDateTime& value) {
         if (!Number(n3, l3)) return false;
         Integer yearLen = l3;
         switch (order) {
-        case doMDY: y = n3; m = n1; d = n2; break;
-        case doDMY: y = n3; m = n2; d = n1; break;
-        case doYMD: y = n1; yearLen = l1; m = n2; d = n3; break;
+            case doMDY:
+                y = n3;
+                m = n1;
+                d = n2;
+                break;
+            case doDMY:
+                y = n3;
+                m = n2;
+                d = n1;
+                break;
+            case doYMD:
+                y = n1;
+                yearLen = l1;
+                m = n2;
+                d = n3;
+                break;
         }
         if (yearLen <= 2) {
             Integer base = Integer(CurrentYear()) - TwoDigitYearCenturyWindow;
@@ -298,8 +329,10 @@ bool TScanner::Date(TDateTime& value) {
 
 bool TScanner::Time(TDateTime& value) {
     Integer baseHour = -1;
-    if (Symbol(TimeAMString) || Symbol("AM")) baseHour = 0;
-    else if (Symbol(TimePMString) || Symbol("PM")) baseHour = 12;
+    if (Symbol(TimeAMString) || Symbol("AM"))
+        baseHour = 0;
+    else if (Symbol(TimePMString) || Symbol("PM"))
+        baseHour = 12;
     if (baseHour >= 0) Blanks();
     Word hour = 0, min = 0, sec = 0, msec = 0;
     Integer digits = 0;
@@ -312,8 +345,10 @@ bool TScanner::Time(TDateTime& value) {
         }
     }
     if (baseHour < 0) {
-        if (Symbol(TimeAMString) || Symbol("AM")) baseHour = 0;
-        else if (Symbol(TimePMString) || Symbol("PM")) baseHour = 12;
+        if (Symbol(TimeAMString) || Symbol("AM"))
+            baseHour = 0;
+        else if (Symbol(TimePMString) || Symbol("PM"))
+            baseHour = 12;
     }
     if (baseHour >= 0) {
         if (hour == 0 || hour > 12) return false;
@@ -345,9 +380,15 @@ AnsiString FormatDateTime(const AnsiString& format, TDateTime dateTime) {
     return r;
 }
 
-AnsiString DateToStr(TDateTime date) { return FormatDateTime("ddddd", date); }
-AnsiString TimeToStr(TDateTime time) { return FormatDateTime("tt", time); }
-AnsiString DateTimeToStr(TDateTime dateTime) { return FormatDateTime("c", dateTime); }
+AnsiString DateToStr(TDateTime date) {
+    return FormatDateTime("ddddd", date);
+}
+AnsiString TimeToStr(TDateTime time) {
+    return FormatDateTime("tt", time);
+}
+AnsiString DateTimeToStr(TDateTime dateTime) {
+    return FormatDateTime("c", dateTime);
+}
 
 bool TryStrToDate(const AnsiString& s, TDateTime& value) {
     TScanner sc{s};
@@ -369,8 +410,7 @@ bool TryStrToDateTime(const AnsiString& s, TDateTime& value) {
     TScanner sc{s};
     TDateTime d = 0, t = 0;
     // A date, optionally followed by a time, and nothing after; else a time alone.
-    if (!sc.Date(d) || !(sc.AtEnd() || (sc.Time(t) && sc.AtEnd())))
-        return TryStrToTime(s, value);
+    if (!sc.Date(d) || !(sc.AtEnd() || (sc.Time(t) && sc.AtEnd()))) return TryStrToTime(s, value);
     value = d >= 0 ? d + t : d - t;
     return true;
 }

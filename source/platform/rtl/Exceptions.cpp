@@ -16,7 +16,9 @@ const char* Exception::what() const noexcept {
     }
 }
 
-void Abort() { throw EAbort(SOperationAborted); }
+void Abort() {
+    throw EAbort(SOperationAborted);
+}
 
 std::unique_ptr<Exception> CreateException(TClass cls, const AnsiString& msg) {
     if (!cls || !ClassInheritsFrom(cls, Exception::StaticClass()) || !cls->Create)

@@ -20,8 +20,8 @@ public:
     ZV_CLASS_F(Exception, TObject, &Exception::CreateFromMessage_)
 
     explicit Exception(AnsiString msg = AnsiString()) : message_(std::move(msg)) {}
-    Exception(const Exception& e) : TObject(e), std::exception(e), message_(e.message_),
-        helpContext_(e.helpContext_) {}
+    Exception(const Exception& e)
+        : TObject(e), std::exception(e), message_(e.message_), helpContext_(e.helpContext_) {}
     Exception& operator=(const Exception& e) {
         message_ = e.message_;
         helpContext_ = e.helpContext_;
@@ -30,7 +30,10 @@ public:
     }
 
     const AnsiString& Message() const { return message_; }
-    void SetMessage(AnsiString msg) { message_ = std::move(msg); utf8_.clear(); }
+    void SetMessage(AnsiString msg) {
+        message_ = std::move(msg);
+        utf8_.clear();
+    }
     Integer HelpContext() const { return helpContext_; }
     void SetHelpContext(Integer v) { helpContext_ = v; }
 
@@ -47,13 +50,17 @@ private:
 };
 
 // Declares the class info, Clone, Raise and the message factory of exception class Name.
-#define ZV_EXCEPTION_BODY(Name, Parent)                                                   \
-    static TObject* CreateFromMessage_(const void* msg) {                                 \
-        return new Name(msg ? *static_cast<const AnsiString*>(msg) : AnsiString());       \
-    }                                                                                     \
-    ZV_CLASS_F(Name, Parent, &Name::CreateFromMessage_)                                   \
-    Exception* Clone() const override { return new Name(*this); }                        \
-    [[noreturn]] void Raise() const override { throw *this; }
+#define ZV_EXCEPTION_BODY(Name, Parent)                                             \
+    static TObject* CreateFromMessage_(const void* msg) {                           \
+        return new Name(msg ? *static_cast<const AnsiString*>(msg) : AnsiString()); \
+    }                                                                               \
+    ZV_CLASS_F(Name, Parent, &Name::CreateFromMessage_)                             \
+    Exception* Clone() const override {                                             \
+        return new Name(*this);                                                     \
+    }                                                                               \
+    [[noreturn]] void Raise() const override {                                      \
+        throw *this;                                                                \
+    }
 
 // An exception class that adds nothing but its name.
 #define ZV_EXCEPTION(Name, Parent)      \
@@ -133,7 +140,8 @@ public:
     explicit EOleException(AnsiString msg = AnsiString(), int32_t code = 0,
                            AnsiString source = AnsiString(), AnsiString helpFile = AnsiString(),
                            Integer helpContext = 0)
-        : EOleSysError(std::move(msg), code, helpContext), source_(std::move(source)),
+        : EOleSysError(std::move(msg), code, helpContext),
+          source_(std::move(source)),
           helpFile_(std::move(helpFile)) {}
     ZV_EXCEPTION_BODY(EOleException, EOleSysError)
     const AnsiString& Source() const { return source_; }

@@ -60,9 +60,12 @@ private:
             ++pos_;
             const TVarRec& a = NextArg();
             Int64 v;
-            if (a.VType == vtInteger) v = a.VInteger;
-            else if (a.VType == vtInt64) v = a.VInt64;
-            else Invalid();
+            if (a.VType == vtInteger)
+                v = a.VInteger;
+            else if (a.VType == vtInt64)
+                v = a.VInt64;
+            else
+                Invalid();
             if (v > kMaxWidth) Invalid();
             return v < 0 ? 0 : Integer(v);
         }
@@ -114,15 +117,24 @@ private:
         switch (type) {
             case 'd':
             case 'u':
-            case 'x': text = IntegerText(type, Arg(type), prec); break;
+            case 'x':
+                text = IntegerText(type, Arg(type), prec);
+                break;
             case 'e':
             case 'f':
             case 'g':
             case 'n':
-            case 'm': text = FloatText(type, Arg(type), prec); break;
-            case 's': text = StringText(Arg(type), prec); break;
-            case 'p': text = PointerText(NextArg()); break;
-            default: Invalid();
+            case 'm':
+                text = FloatText(type, Arg(type), prec);
+                break;
+            case 's':
+                text = StringText(Arg(type), prec);
+                break;
+            case 'p':
+                text = PointerText(NextArg());
+                break;
+            default:
+                Invalid();
         }
         if (width > 0 && size_t(width) > text.size()) {
             AnsiString pad(size_t(width) - text.size(), ' ');
@@ -155,7 +167,8 @@ private:
             UInt64 mag = negative ? UInt64(0) - UInt64(v) : UInt64(v);
             digits = std::to_string(mag);
         }
-        if (prec > 0 && size_t(prec) > digits.size()) digits.insert(0, size_t(prec) - digits.size(), '0');
+        if (prec > 0 && size_t(prec) > digits.size())
+            digits.insert(0, size_t(prec) - digits.size(), '0');
         return negative ? "-" + digits : digits;
     }
 
@@ -175,12 +188,21 @@ private:
         Integer n;
         if (CurrencyString.size() > 256) Invalid();
         switch (type) {
-            case 'e': n = FloatToText(buf, value, kind, ffExponent, prec < 0 ? 15 : prec, 3); break;
-            case 'g': n = FloatToText(buf, value, kind, ffGeneral, prec < 0 ? 15 : prec, 0); break;
-            case 'f': n = FloatToText(buf, value, kind, ffFixed, 18, prec < 0 ? 2 : prec); break;
-            case 'n': n = FloatToText(buf, value, kind, ffNumber, 18, prec < 0 ? 2 : prec); break;
+            case 'e':
+                n = FloatToText(buf, value, kind, ffExponent, prec < 0 ? 15 : prec, 3);
+                break;
+            case 'g':
+                n = FloatToText(buf, value, kind, ffGeneral, prec < 0 ? 15 : prec, 0);
+                break;
+            case 'f':
+                n = FloatToText(buf, value, kind, ffFixed, 18, prec < 0 ? 2 : prec);
+                break;
+            case 'n':
+                n = FloatToText(buf, value, kind, ffNumber, 18, prec < 0 ? 2 : prec);
+                break;
             default:
-                n = FloatToText(buf, value, kind, ffCurrency, 18, prec < 0 ? CurrencyDecimals : prec);
+                n = FloatToText(buf, value, kind, ffCurrency, 18,
+                                prec < 0 ? CurrencyDecimals : prec);
                 break;
         }
         return AnsiString(buf, size_t(n));
@@ -189,17 +211,26 @@ private:
     AnsiString StringText(const TVarRec& a, Integer prec) {
         AnsiString s;
         switch (a.VType) {
-            case vtChar: s.assign(1, a.VChar); break;
-            case vtWideChar: s = AnsiOf(std::u16string_view(&a.VWideChar, 1)); break;
+            case vtChar:
+                s.assign(1, a.VChar);
+                break;
+            case vtWideChar:
+                s = AnsiOf(std::u16string_view(&a.VWideChar, 1));
+                break;
             case vtPChar:
                 if (a.VPChar) s = a.VPChar;
                 break;
             case vtPWideChar:
                 if (a.VPWideChar) s = AnsiOf(std::u16string_view(a.VPWideChar));
                 break;
-            case vtAnsiString: s = *a.VAnsiString; break;
-            case vtWideString: s = AnsiOf(*a.VWideString); break;
-            default: ArgKindError(a);
+            case vtAnsiString:
+                s = *a.VAnsiString;
+                break;
+            case vtWideString:
+                s = AnsiOf(*a.VWideString);
+                break;
+            default:
+                ArgKindError(a);
         }
         if (prec >= 0 && size_t(prec) < s.size()) s.resize(size_t(prec));
         return s;
@@ -233,4 +264,6 @@ private:
 
 }  // namespace
 
-AnsiString Format(const AnsiString& format, TVarRecs args) { return Formatter(format, args).Run(); }
+AnsiString Format(const AnsiString& format, TVarRecs args) {
+    return Formatter(format, args).Run();
+}

@@ -49,8 +49,8 @@ void ResetFormatSettings() {
     TwoDigitYearCenturyWindow = 0;
     const AnsiString shortMonths[12] = {"янв"_a, "фев"_a, "мар"_a, "апр"_a, "май"_a, "июн"_a,
                                         "июл"_a, "авг"_a, "сен"_a, "окт"_a, "ноя"_a, "дек"_a};
-    const AnsiString longMonths[12] = {"Январь"_a, "Февраль"_a, "Март"_a,    "Апрель"_a,
-                                       "Май"_a,    "Июнь"_a,    "Июль"_a,    "Август"_a,
+    const AnsiString longMonths[12] = {"Январь"_a,   "Февраль"_a, "Март"_a,   "Апрель"_a,
+                                       "Май"_a,      "Июнь"_a,    "Июль"_a,   "Август"_a,
                                        "Сентябрь"_a, "Октябрь"_a, "Ноябрь"_a, "Декабрь"_a};
     const AnsiString shortDays[7] = {"Вс"_a, "Пн"_a, "Вт"_a, "Ср"_a, "Чт"_a, "Пт"_a, "Сб"_a};
     const AnsiString longDays[7] = {"воскресенье"_a, "понедельник"_a, "вторник"_a, "среда"_a,

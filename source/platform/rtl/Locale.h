@@ -24,11 +24,11 @@ constexpr LCID LOCALE_RUSSIAN = 1049;  // 0x0419: LANG_RUSSIAN, SORT_DEFAULT
 
 // Comparison flags of CompareString.
 constexpr Cardinal NORM_IGNORECASE = 0x0001;
-constexpr Cardinal NORM_IGNORENONSPACE = 0x0002;  // Ё equals Е
-constexpr Cardinal NORM_IGNORESYMBOLS = 0x0004;   // symbols, punctuation and spaces ignored
+constexpr Cardinal NORM_IGNORENONSPACE = 0x0002;      // Ё equals Е
+constexpr Cardinal NORM_IGNORESYMBOLS = 0x0004;       // symbols, punctuation and spaces ignored
 constexpr Cardinal NORM_IGNOREKANATYPE = 0x00010000;  // accepted, no effect on 1251 text
 constexpr Cardinal NORM_IGNOREWIDTH = 0x00020000;     // accepted, no effect on 1251 text
-constexpr Cardinal SORT_STRINGSORT = 0x1000;  // hyphen and apostrophe count as symbols
+constexpr Cardinal SORT_STRINGSORT = 0x1000;          // hyphen and apostrophe count as symbols
 
 // Results of CompareString; 0 means the call failed (unknown locale or flags, bad length).
 constexpr Integer CSTR_LESS_THAN = 1;
@@ -39,8 +39,12 @@ constexpr Integer CSTR_GREATER_THAN = 3;
 extern const Byte AnsiUpperMap[256];
 extern const Byte AnsiLowerMap[256];
 
-inline AnsiChar AnsiUpperChar(AnsiChar c) { return AnsiChar(AnsiUpperMap[Byte(c)]); }
-inline AnsiChar AnsiLowerChar(AnsiChar c) { return AnsiChar(AnsiLowerMap[Byte(c)]); }
+inline AnsiChar AnsiUpperChar(AnsiChar c) {
+    return AnsiChar(AnsiUpperMap[Byte(c)]);
+}
+inline AnsiChar AnsiLowerChar(AnsiChar c) {
+    return AnsiChar(AnsiLowerMap[Byte(c)]);
+}
 
 // Length -1 means a NUL-terminated text; a null pointer is an empty text. Locale must be
 // 1049, LOCALE_USER_DEFAULT or LOCALE_SYSTEM_DEFAULT (all compare as Russian).

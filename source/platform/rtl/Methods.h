@@ -28,13 +28,17 @@ struct TMethod<R(A...)> {
     // A method that calls the member function Fn of obj.
     template <auto Fn, typename T>
     static TMethod Of(T* obj) {
-        return TMethod([](void* d, A... args) -> R { return (static_cast<T*>(d)->*Fn)(std::forward<A>(args)...); },
-                       const_cast<void*>(static_cast<const void*>(obj)));
+        return TMethod(
+            [](void* d, A... args) -> R {
+                return (static_cast<T*>(d)->*Fn)(std::forward<A>(args)...);
+            },
+            const_cast<void*>(static_cast<const void*>(obj)));
     }
     // A method that calls a callable object the caller keeps alive (a lambda, a functor).
     template <typename F>
     static TMethod OfCallable(F& f) {
-        return TMethod([](void* d, A... args) -> R { return (*static_cast<F*>(d))(std::forward<A>(args)...); },
-                       const_cast<void*>(static_cast<const void*>(&f)));
+        return TMethod(
+            [](void* d, A... args) -> R { return (*static_cast<F*>(d))(std::forward<A>(args)...); },
+            const_cast<void*>(static_cast<const void*>(&f)));
     }
 };

@@ -55,10 +55,14 @@ Integer ValInteger(const AnsiString& s, int bits, Int64& result) {
         for (; i < n; ++i) {
             char c = s[i];
             unsigned d;
-            if (c >= '0' && c <= '9') d = unsigned(c - '0');
-            else if (c >= 'a' && c <= 'f') d = unsigned(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') d = unsigned(c - 'A' + 10);
-            else return Integer(i + 1);
+            if (c >= '0' && c <= '9')
+                d = unsigned(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                d = unsigned(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                d = unsigned(c - 'A' + 10);
+            else
+                return Integer(i + 1);
             if (v > (unsignedMax >> 4)) return Integer(i + 1);
             v = (v << 4) | d;
         }
@@ -94,7 +98,9 @@ bool TryIntOf(const AnsiString& s, T& value) {
     return true;
 }
 
-[[noreturn]] void InvalidOp() { throw EInvalidOp(SInvalidOp); }
+[[noreturn]] void InvalidOp() {
+    throw EInvalidOp(SInvalidOp);
+}
 
 constexpr long double kTwo63 = 9223372036854775808.0L;
 
@@ -105,17 +111,33 @@ Int64 ToInt64Checked(long double x) {
 
 }  // namespace
 
-AnsiString IntToStr(Integer value) { return std::to_string(value); }
-AnsiString IntToStr(Int64 value) { return std::to_string(value); }
+AnsiString IntToStr(Integer value) {
+    return std::to_string(value);
+}
+AnsiString IntToStr(Int64 value) {
+    return std::to_string(value);
+}
 
-AnsiString IntToHex(Integer value, Integer digits) { return Hex(Cardinal(value), digits); }
-AnsiString IntToHex(Int64 value, Integer digits) { return Hex(UInt64(value), digits); }
+AnsiString IntToHex(Integer value, Integer digits) {
+    return Hex(Cardinal(value), digits);
+}
+AnsiString IntToHex(Int64 value, Integer digits) {
+    return Hex(UInt64(value), digits);
+}
 
-void Val(const AnsiString& s, Integer& value, Integer& code) { ValOf(s, value, code); }
-void Val(const AnsiString& s, Int64& value, Integer& code) { ValOf(s, value, code); }
+void Val(const AnsiString& s, Integer& value, Integer& code) {
+    ValOf(s, value, code);
+}
+void Val(const AnsiString& s, Int64& value, Integer& code) {
+    ValOf(s, value, code);
+}
 
-bool TryStrToInt(const AnsiString& s, Integer& value) { return TryIntOf(s, value); }
-bool TryStrToInt64(const AnsiString& s, Int64& value) { return TryIntOf(s, value); }
+bool TryStrToInt(const AnsiString& s, Integer& value) {
+    return TryIntOf(s, value);
+}
+bool TryStrToInt64(const AnsiString& s, Int64& value) {
+    return TryIntOf(s, value);
+}
 
 Integer StrToInt(const AnsiString& s) {
     return zv_numbers::ReadOrRaise<Integer, TryStrToInt>(s, SInvalidInteger);
@@ -134,14 +156,20 @@ Int64 Round(Extended x) {
     if (std::isnan(x)) InvalidOp();
     Extended t = std::trunc(x);
     Extended f = x - t;  // exact
-    if (f > 0.5L || (f == 0.5L && std::fmod(t, 2.0L) != 0)) t += 1;
-    else if (f < -0.5L || (f == -0.5L && std::fmod(t, 2.0L) != 0)) t -= 1;
+    if (f > 0.5L || (f == 0.5L && std::fmod(t, 2.0L) != 0))
+        t += 1;
+    else if (f < -0.5L || (f == -0.5L && std::fmod(t, 2.0L) != 0))
+        t -= 1;
     return ToInt64Checked(t);
 }
 
-Int64 Trunc(Extended x) { return ToInt64Checked(std::trunc(x)); }
+Int64 Trunc(Extended x) {
+    return ToInt64Checked(std::trunc(x));
+}
 
-Extended Int(Extended x) { return std::trunc(x); }
+Extended Int(Extended x) {
+    return std::trunc(x);
+}
 
 Extended Frac(Extended x) {
     if (std::isinf(x)) InvalidOp();

@@ -20,9 +20,12 @@ AnsiString IntToStr(Integer value);
 AnsiString IntToStr(Int64 value);
 // Other integral types (size_t, unsigned, short ...) go through the Int64 form.
 template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> &&
-                                           !std::is_same_v<T, char> && !std::is_same_v<T, Integer> &&
-                                           !std::is_same_v<T, Int64>, int> = 0>
-AnsiString IntToStr(T value) { return IntToStr(static_cast<Int64>(value)); }
+                                           !std::is_same_v<T, char> &&
+                                           !std::is_same_v<T, Integer> && !std::is_same_v<T, Int64>,
+                                       int> = 0>
+AnsiString IntToStr(T value) {
+    return IntToStr(static_cast<Int64>(value));
+}
 
 // Upper-case hex with at least digits digits; a negative Integer shows its 32-bit pattern,
 // a negative Int64 its 64-bit one.
@@ -61,8 +64,8 @@ struct TFloatRec {
 // value points to an Extended (fvExtended) or a Currency (fvCurrency). The digits are
 // rounded to precision significant digits (2..18; 19 for Currency) and to at most
 // decimals digits after the decimal point, halves away from zero.
-void FloatToDecimal(TFloatRec& result, const void* value, TFloatValue valueType,
-                    Integer precision, Integer decimals);
+void FloatToDecimal(TFloatRec& result, const void* value, TFloatValue valueType, Integer precision,
+                    Integer decimals);
 
 // Text without an explicit separator argument uses DecimalSeparator and ThousandSeparator.
 // ffGeneral: shortest of fixed or scientific ("1,5E20"), digits = minimum exponent digits.

@@ -49,8 +49,8 @@ public:
 
     void MulPow5(unsigned k) {
         constexpr uint32_t kPow5_13 = 1220703125u;  // 5^13, the largest power below 2^32
-        static constexpr uint32_t kSmall[13] = {1, 5, 25, 125, 625, 3125, 15625, 78125, 390625,
-                                                1953125, 9765625, 48828125, 244140625};
+        static constexpr uint32_t kSmall[13] = {
+            1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125, 9765625, 48828125, 244140625};
         for (; k >= 13; k -= 13) MulSmall(kPow5_13);
         if (k) MulSmall(kSmall[k]);
     }
@@ -99,7 +99,8 @@ public:
         size_t whole = k / 32;
         for (size_t i = 0; i < whole && i < limbs_.size(); ++i)
             if (limbs_[i]) return true;
-        if (whole < limbs_.size() && (k % 32) && (limbs_[whole] & ((1u << (k % 32)) - 1))) return true;
+        if (whole < limbs_.size() && (k % 32) && (limbs_[whole] & ((1u << (k % 32)) - 1)))
+            return true;
         return false;
     }
 
@@ -114,7 +115,8 @@ public:
     void Sub(const BigNum& o) {
         int64_t borrow = 0;
         for (size_t i = 0; i < limbs_.size(); ++i) {
-            int64_t d = int64_t(limbs_[i]) - borrow - (i < o.limbs_.size() ? int64_t(o.limbs_[i]) : 0);
+            int64_t d =
+                int64_t(limbs_[i]) - borrow - (i < o.limbs_.size() ? int64_t(o.limbs_[i]) : 0);
             borrow = d < 0;
             limbs_[i] = uint32_t(d + (borrow ? (int64_t(1) << 32) : 0));
         }

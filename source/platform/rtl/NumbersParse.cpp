@@ -98,9 +98,9 @@ int BitLength(UInt128 q) {
 // the nearest long double, halves to even, subnormals included; false on overflow.
 bool RoundToExtended(UInt128 q, int64_t shift, bool sticky, bool negative, long double& result) {
     const int bits = BitLength(q);
-    const int64_t top = bits - 1 + shift;                    // exponent of the leading bit
-    int64_t lsb = std::max<int64_t>(top - 63, -16445);        // exponent of the last kept bit
-    const int64_t drop = lsb - shift;                         // bits of q below the kept ones
+    const int64_t top = bits - 1 + shift;               // exponent of the leading bit
+    int64_t lsb = std::max<int64_t>(top - 63, -16445);  // exponent of the last kept bit
+    const int64_t drop = lsb - shift;                   // bits of q below the kept ones
     UInt128 m;
     if (drop <= 0) {
         m = q << (-drop);
@@ -122,10 +122,10 @@ bool RoundToExtended(UInt128 q, int64_t shift, bool sticky, bool negative, long 
     return true;
 }
 
-constexpr long double kPow10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
-                                  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
-                                  1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L,
-                                  1e24L, 1e25L, 1e26L, 1e27L};
+constexpr long double kPow10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                  1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                  1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
 
 bool DecimalToExtended(const DecimalText& d, long double& result) {
     if (d.digits.empty()) {
@@ -169,7 +169,8 @@ bool DecimalToExtended(const DecimalText& d, long double& result) {
     BigNum den(1);
     den.MulPow5(k);
     int64_t s = 65 + int64_t(den.BitLength()) - int64_t(n.BitLength());
-    if (s > 0) n.ShiftLeft(unsigned(s));
+    if (s > 0)
+        n.ShiftLeft(unsigned(s));
     else if (s < 0) {
         // Only when the digits dwarf the divisor: shift the divisor up instead.
         den.ShiftLeft(unsigned(-s));
@@ -179,7 +180,9 @@ bool DecimalToExtended(const DecimalText& d, long double& result) {
     return RoundToExtended(q, -s - int64_t(k), sticky, d.negative, result);
 }
 
-bool IsBlank(char c) { return c == ' '; }
+bool IsBlank(char c) {
+    return c == ' ';
+}
 
 // The whole text as a number: blanks, the decimal, blanks.
 bool ParseText(const char* s, size_t n, char sep, DecimalText& d) {
@@ -248,7 +251,9 @@ bool TextToFloat(const AnsiString& text, Extended& value) {
     return true;
 }
 
-bool TryStrToFloat(const AnsiString& s, Extended& value) { return TextToFloat(s, value); }
+bool TryStrToFloat(const AnsiString& s, Extended& value) {
+    return TextToFloat(s, value);
+}
 
 bool TryStrToFloat(const AnsiString& s, double& value) {
     Extended v;

@@ -104,8 +104,10 @@ Decimal ExactDecimal(long double v) {
         BigNum den(1);
         den.MulPow5(unsigned(-p));
         int shift = e + p;
-        if (shift >= 0) n.ShiftLeft(unsigned(shift));
-        else den.ShiftLeft(unsigned(-shift));
+        if (shift >= 0)
+            n.ShiftLeft(unsigned(shift));
+        else
+            den.ShiftLeft(unsigned(-shift));
         big = n.DivSmallQuotient(den, 80);
         sticky = !n.IsZero();
     }
@@ -177,8 +179,10 @@ char DigitAt(const Decimal& d, long i) {
 
 void PutExponent(std::string& out, int exp, bool alwaysSign, int minDigits) {
     out += 'E';
-    if (exp < 0) out += '-';
-    else if (alwaysSign) out += '+';
+    if (exp < 0)
+        out += '-';
+    else if (alwaysSign)
+        out += '+';
     std::string e = std::to_string(exp < 0 ? -exp : exp);
     if (int(e.size()) < minDigits) out.append(size_t(minDigits) - e.size(), '0');
     out += e;
@@ -215,42 +219,66 @@ std::string Mantissa(const Decimal& d, int count) {
     return s;
 }
 
-int Exponent10(const Decimal& d) { return d.digits.empty() ? 0 : d.exponent - 1; }
+int Exponent10(const Decimal& d) {
+    return d.digits.empty() ? 0 : d.exponent - 1;
+}
 
 std::string CurrencyText(const std::string& number, bool negative) {
     const std::string& cs = CurrencyString;
     if (!negative) {
         switch (CurrencyFormat) {
-            case 0: return cs + number;
-            case 1: return number + cs;
-            case 2: return cs + ' ' + number;
-            default: return number + ' ' + cs;
+            case 0:
+                return cs + number;
+            case 1:
+                return number + cs;
+            case 2:
+                return cs + ' ' + number;
+            default:
+                return number + ' ' + cs;
         }
     }
     switch (NegCurrFormat) {
-        case 0: return '(' + cs + number + ')';
-        case 1: return '-' + cs + number;
-        case 2: return cs + '-' + number;
-        case 3: return cs + number + '-';
-        case 4: return '(' + number + cs + ')';
-        case 5: return '-' + number + cs;
-        case 6: return number + '-' + cs;
-        case 7: return number + cs + '-';
-        case 8: return '-' + number + ' ' + cs;
-        case 9: return '-' + cs + ' ' + number;
-        case 10: return number + ' ' + cs + '-';
-        case 11: return cs + ' ' + number + '-';
-        case 12: return cs + ' ' + '-' + number;
-        case 13: return number + '-' + ' ' + cs;
-        case 14: return '(' + cs + ' ' + number + ')';
-        default: return '(' + number + ' ' + cs + ')';
+        case 0:
+            return '(' + cs + number + ')';
+        case 1:
+            return '-' + cs + number;
+        case 2:
+            return cs + '-' + number;
+        case 3:
+            return cs + number + '-';
+        case 4:
+            return '(' + number + cs + ')';
+        case 5:
+            return '-' + number + cs;
+        case 6:
+            return number + '-' + cs;
+        case 7:
+            return number + cs + '-';
+        case 8:
+            return '-' + number + ' ' + cs;
+        case 9:
+            return '-' + cs + ' ' + number;
+        case 10:
+            return number + ' ' + cs + '-';
+        case 11:
+            return cs + ' ' + number + '-';
+        case 12:
+            return cs + ' ' + '-' + number;
+        case 13:
+            return number + '-' + ' ' + cs;
+        case 14:
+            return '(' + cs + ' ' + number + ')';
+        default:
+            return '(' + number + ' ' + cs + ')';
     }
 }
 
 std::string FloatTextOf(const void* value, TFloatValue type, TFloatFormat format, int precision,
                         int digits) {
-    if (type == fvCurrency) precision = 19;
-    else precision = std::clamp(precision, 2, 18);
+    if (type == fvCurrency)
+        precision = 19;
+    else
+        precision = std::clamp(precision, 2, 18);
     Decimal d = ToDecimal(value, type);
     if (d.kind == Kind::NaN) return "NAN";
     if (d.kind == Kind::Inf) return d.negative ? "-INF" : "INF";
@@ -284,9 +312,12 @@ std::string FloatTextOf(const void* value, TFloatValue type, TFloatFormat format
         return s;
     }
     switch (format) {
-        case ffFixed: return sign + FixedText(d, decimals, false);
-        case ffNumber: return sign + FixedText(d, decimals, true);
-        default: return CurrencyText(FixedText(d, decimals, true), d.negative);
+        case ffFixed:
+            return sign + FixedText(d, decimals, false);
+        case ffNumber:
+            return sign + FixedText(d, decimals, true);
+        default:
+            return CurrencyText(FixedText(d, decimals, true), d.negative);
     }
 }
 
@@ -314,10 +345,10 @@ std::vector<std::string> Sections(const std::string& format) {
 // What one section asks for: digit placeholders before and after the decimal point, the
 // thousands flag and the exponent form.
 struct SectionInfo {
-    int intPlaces = 0;        // '0' and '#' before the point
-    int intZeros = 0;         // places from the first '0' to the point: minimum integer digits
-    int fracPlaces = 0;       // '0' and '#' after the point
-    int fracZeros = 0;        // places up to the last '0' after the point: minimum decimals
+    int intPlaces = 0;   // '0' and '#' before the point
+    int intZeros = 0;    // places from the first '0' to the point: minimum integer digits
+    int fracPlaces = 0;  // '0' and '#' after the point
+    int fracZeros = 0;   // places up to the last '0' after the point: minimum decimals
     bool thousands = false;
     bool scientific = false;
     bool expAlwaysSign = false;
@@ -338,7 +369,9 @@ SectionInfo Analyse(const std::string& s) {
         }
         switch (c) {
             case '"':
-            case '\'': quote = c; break;
+            case '\'':
+                quote = c;
+                break;
             case '0':
             case '#':
                 info.anyPlace = true;
@@ -367,7 +400,8 @@ SectionInfo Analyse(const std::string& s) {
                     i = j - 1;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
         if (info.scientific) {
             // Nothing after the exponent counts as a placeholder.
@@ -403,12 +437,13 @@ std::string ApplySection(const std::string& s, const SectionInfo& info, const De
             intDigits.insert(0, size_t(info.intZeros) - intDigits.size(), '0');
         for (int i = 0; i < info.fracPlaces; ++i) fracDigits += DigitAt(d, long(d.exponent) + i);
     }
-    while (int(fracDigits.size()) > info.fracZeros && fracDigits.back() == '0') fracDigits.pop_back();
+    while (int(fracDigits.size()) > info.fracZeros && fracDigits.back() == '0')
+        fracDigits.pop_back();
 
     std::string out;
     const int total = int(intDigits.size());
-    int nextInt = 0;      // next index into intDigits
-    int intPlace = 0;     // integer places seen
+    int nextInt = 0;   // next index into intDigits
+    int intPlace = 0;  // integer places seen
     size_t nextFrac = 0;
     bool afterPoint = false;
     char quote = 0;
@@ -424,13 +459,17 @@ std::string ApplySection(const std::string& s, const SectionInfo& info, const De
     for (size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
         if (quote) {
-            if (c == quote) quote = 0;
-            else out += c;
+            if (c == quote)
+                quote = 0;
+            else
+                out += c;
             continue;
         }
         switch (c) {
             case '"':
-            case '\'': quote = c; break;
+            case '\'':
+                quote = c;
+                break;
             case '0':
             case '#':
                 if (!afterPoint) {
@@ -448,7 +487,8 @@ std::string ApplySection(const std::string& s, const SectionInfo& info, const De
                     if (!fracDigits.empty()) out += DecimalSeparator;
                 }
                 break;
-            case ',': break;
+            case ',':
+                break;
             case 'E':
             case 'e':
                 if (info.scientific && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-')) {
@@ -466,7 +506,9 @@ std::string ApplySection(const std::string& s, const SectionInfo& info, const De
                     out += c;
                 }
                 break;
-            default: out += c; break;
+            default:
+                out += c;
+                break;
         }
     }
     putInt(total);
@@ -483,14 +525,17 @@ std::string FormatFloatOf(const std::string& format, const void* value, TFloatVa
     std::vector<std::string> sections = Sections(format);
     auto has = [&](size_t i) { return i < sections.size() && !sections[i].empty(); };
     size_t pick = 0;
-    if (exact.digits.empty()) pick = has(2) ? 2 : 0;
-    else if (exact.negative && has(1)) pick = 1;
+    if (exact.digits.empty())
+        pick = has(2) ? 2 : 0;
+    else if (exact.negative && has(1))
+        pick = 1;
 
     auto rounded = [&](size_t section, SectionInfo& info) {
         info = Analyse(sections[section]);
         Decimal d = exact;
         if (info.scientific)
-            RoundDecimal(d, std::clamp(std::max(1, info.intPlaces) + info.fracPlaces, 1, precision), 9999);
+            RoundDecimal(d, std::clamp(std::max(1, info.intPlaces) + info.fracPlaces, 1, precision),
+                         9999);
         else
             RoundDecimal(d, precision, info.fracPlaces);
         return d;
@@ -515,8 +560,10 @@ Integer CopyOut(char* buffer, const std::string& s) {
 
 void FloatToDecimal(TFloatRec& result, const void* value, TFloatValue valueType, Integer precision,
                     Integer decimals) {
-    if (valueType == fvCurrency) precision = std::min(precision, 19);
-    else precision = std::min(precision, 18);
+    if (valueType == fvCurrency)
+        precision = std::min(precision, 19);
+    else
+        precision = std::min(precision, 18);
     Decimal d = ToDecimal(value, valueType);
     result = TFloatRec();
     result.Negative = d.negative;
@@ -543,13 +590,17 @@ AnsiString FloatToStrF(Extended value, TFloatFormat format, Integer precision, I
     return FloatTextOf(&value, fvExtended, format, precision, digits);
 }
 
-AnsiString FloatToStr(Extended value) { return FloatTextOf(&value, fvExtended, ffGeneral, 15, 0); }
+AnsiString FloatToStr(Extended value) {
+    return FloatTextOf(&value, fvExtended, ffGeneral, 15, 0);
+}
 
 AnsiString FormatFloat(const AnsiString& format, Extended value) {
     return FormatFloatOf(format, &value, fvExtended);
 }
 
-AnsiString CurrToStr(Currency value) { return FloatTextOf(&value, fvCurrency, ffGeneral, 19, 0); }
+AnsiString CurrToStr(Currency value) {
+    return FloatTextOf(&value, fvCurrency, ffGeneral, 19, 0);
+}
 
 AnsiString CurrToStrF(Currency value, TFloatFormat format, Integer digits) {
     return FloatTextOf(&value, fvCurrency, format, 19, digits);

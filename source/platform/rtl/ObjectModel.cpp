@@ -11,4 +11,6 @@ bool ClassInheritsFrom(TClass c, TClass p) {
     return false;
 }
 
-int32_t TObject::SafeCallException(const TObject*) { return int32_t(0x8000FFFFu); }  // E_UNEXPECTED
+int32_t TObject::SafeCallException(const TObject*) {
+    return int32_t(0x8000FFFFu);
+}  // E_UNEXPECTED

@@ -37,7 +37,9 @@ public:
     TClass ClassParent() const { return ClassType()->Parent; }
     bool InheritsFrom(TClass c) const { return ClassInheritsFrom(ClassType(), c); }
     template <typename T>
-    bool Is() const { return InheritsFrom(T::StaticClass()); }
+    bool Is() const {
+        return InheritsFrom(T::StaticClass());
+    }
 
     // Turns an exception escaping a safecall method of this object into its HRESULT (an
     // exception object, or nullptr for one outside the object model). COM objects override
@@ -46,7 +48,9 @@ public:
 };
 
 // The class name of an object, or "" for nil.
-inline AnsiString ClassNameOf(const TObject* obj) { return obj ? obj->ClassName() : AnsiString(); }
+inline AnsiString ClassNameOf(const TObject* obj) {
+    return obj ? obj->ClassName() : AnsiString();
+}
 
 // `obj is T` and `obj as T`; As returns nullptr where the platform would raise.
 template <typename T>
@@ -58,12 +62,14 @@ T* As(TObject* obj) {
     return Is<T>(obj) ? static_cast<T*>(obj) : nullptr;
 }
 
-#define ZV_CLASS_INFO_(Name, Parent, Factory)                                   \
-    static TClass StaticClass() {                                              \
-        static const TClassInfo info{#Name, Parent::StaticClass(), Factory};   \
-        return &info;                                                          \
-    }                                                                          \
-    TClass ClassType() const override { return StaticClass(); }
+#define ZV_CLASS_INFO_(Name, Parent, Factory)                                \
+    static TClass StaticClass() {                                            \
+        static const TClassInfo info{#Name, Parent::StaticClass(), Factory}; \
+        return &info;                                                        \
+    }                                                                        \
+    TClass ClassType() const override {                                      \
+        return StaticClass();                                                \
+    }
 
 // Declares the class info of Name, derived from Parent. Place it in a public section.
 #define ZV_CLASS(Name, Parent) ZV_CLASS_INFO_(Name, Parent, nullptr)

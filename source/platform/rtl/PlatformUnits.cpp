@@ -6,4 +6,6 @@ const TUnitInfo kUnits[] = {
 };
 }  // namespace
 
-TUnitTable PlatformUnits() { return {kUnits, sizeof kUnits / sizeof kUnits[0]}; }
+TUnitTable PlatformUnits() {
+    return {kUnits, sizeof kUnits / sizeof kUnits[0]};
+}

@@ -9,7 +9,9 @@ std::map<Integer, AnsiString>& Table() {
 }
 }  // namespace
 
-void RegisterResString(Integer id, const AnsiString& text) { Table()[id] = text; }
+void RegisterResString(Integer id, const AnsiString& text) {
+    Table()[id] = text;
+}
 
 AnsiString LoadResString(Integer id) {
     auto it = Table().find(id);

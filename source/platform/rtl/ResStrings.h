@@ -44,8 +44,10 @@ constexpr const char SVarArrayCreate[] = "Error creating variant array";
 constexpr const char SVarNotArray[] = "Variant is not an array";
 constexpr const char SVarArrayBounds[] = "Variant array index out of bounds";
 constexpr const char SVarArrayLocked[] = "Variant array is locked";
-constexpr const char SVarTypeCouldNotConvert[] = "Could not convert variant of type (%s) into type (%s)";
-constexpr const char SVarTypeConvertOverflow[] = "Overflow while converting variant of type (%s) into type (%s)";
+constexpr const char SVarTypeCouldNotConvert[] =
+    "Could not convert variant of type (%s) into type (%s)";
+constexpr const char SVarTypeConvertOverflow[] =
+    "Overflow while converting variant of type (%s) into type (%s)";
 constexpr const char SInvalidStringConstant[] = "Unterminated string";
 constexpr const char SOSError[] = "System Error.  Code: %d.\r\n%s";
 constexpr const char SUnkOSError[] = "A call to an OS function failed";

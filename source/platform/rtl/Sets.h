@@ -21,14 +21,29 @@ public:
     constexpr bool Empty() const { return bits_ == 0; }
     constexpr uint64_t Bits() const { return bits_; }
 
-    constexpr TSet& operator<<(E e) { bits_ |= Bit(e); return *this; }   // Include
-    constexpr TSet& operator>>(E e) { bits_ &= ~Bit(e); return *this; }  // Exclude
+    constexpr TSet& operator<<(E e) {
+        bits_ |= Bit(e);
+        return *this;
+    }  // Include
+    constexpr TSet& operator>>(E e) {
+        bits_ &= ~Bit(e);
+        return *this;
+    }  // Exclude
     constexpr TSet operator+(TSet o) const { return FromBits(bits_ | o.bits_); }
     constexpr TSet operator-(TSet o) const { return FromBits(bits_ & ~o.bits_); }
     constexpr TSet operator*(TSet o) const { return FromBits(bits_ & o.bits_); }
-    constexpr TSet& operator+=(TSet o) { bits_ |= o.bits_; return *this; }
-    constexpr TSet& operator-=(TSet o) { bits_ &= ~o.bits_; return *this; }
-    constexpr TSet& operator*=(TSet o) { bits_ &= o.bits_; return *this; }
+    constexpr TSet& operator+=(TSet o) {
+        bits_ |= o.bits_;
+        return *this;
+    }
+    constexpr TSet& operator-=(TSet o) {
+        bits_ &= ~o.bits_;
+        return *this;
+    }
+    constexpr TSet& operator*=(TSet o) {
+        bits_ &= o.bits_;
+        return *this;
+    }
     constexpr bool operator==(const TSet&) const = default;
     constexpr bool operator<=(TSet o) const { return (bits_ & ~o.bits_) == 0; }  // subset
     constexpr bool operator>=(TSet o) const { return o <= *this; }

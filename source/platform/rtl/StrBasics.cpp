@@ -5,7 +5,9 @@
 #include "platform/rtl/Locale.h"
 
 namespace {
-bool Blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool Blank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 }  // namespace
 
 AnsiString Trim(const AnsiString& s) {
@@ -31,7 +33,9 @@ AnsiString StringOfChar(char c, Integer count) {
     return count > 0 ? AnsiString(size_t(count), c) : AnsiString();
 }
 
-Integer Pos(const AnsiString& sub, const AnsiString& s) { return PosEx(sub, s, 1); }
+Integer Pos(const AnsiString& sub, const AnsiString& s) {
+    return PosEx(sub, s, 1);
+}
 
 Integer PosEx(const AnsiString& sub, const AnsiString& s, Integer offset) {
     if (sub.empty() || offset < 1 || size_t(offset) > s.size()) return 0;

@@ -23,7 +23,9 @@ AnsiString Copy(const AnsiString& s, Integer index, Integer count = MaxInt);
 void Delete(AnsiString& s, Integer index, Integer count);
 // Inserts sub before 1-based index (clamped to 1..Length+1).
 void Insert(const AnsiString& sub, AnsiString& s, Integer index);
-inline Integer Length(const AnsiString& s) { return static_cast<Integer>(s.size()); }
+inline Integer Length(const AnsiString& s) {
+    return static_cast<Integer>(s.size());
+}
 
 enum TReplaceFlag { rfReplaceAll, rfIgnoreCase };
 using TReplaceFlags = TSet<TReplaceFlag>;

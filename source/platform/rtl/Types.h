@@ -44,4 +44,6 @@ constexpr Int64 MaxInt64 = INT64_MAX;
 enum TAlignment : Byte { taLeftJustify, taRightJustify, taCenter };
 
 // A Delphi-style 1-based string position: 0 means "not found".
-inline size_t StrIndex0(Integer pos) { return pos > 0 ? size_t(pos - 1) : 0; }
+inline size_t StrIndex0(Integer pos) {
+    return pos > 0 ? size_t(pos - 1) : 0;
+}

@@ -7,8 +7,8 @@
 #pragma once
 
 #include <initializer_list>
-#include <vector>
 #include <type_traits>
+#include <vector>
 
 #include "platform/rtl/ObjectModel.h"
 
@@ -122,11 +122,21 @@ public:
     TVarRecs(const TVarRec* data, size_t size) : data_(data), size_(size) {}
     TVarRecs(const std::vector<TVarRec>& v) : data_(v.data()), size_(v.size()) {}
 
-    const TVarRec* begin() const { return data_; }
-    const TVarRec* end() const { return data_ + size_; }
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    const TVarRec& operator[](size_t i) const { return data_[i]; }
+    const TVarRec* begin() const {
+        return data_;
+    }
+    const TVarRec* end() const {
+        return data_ + size_;
+    }
+    size_t size() const {
+        return size_;
+    }
+    bool empty() const {
+        return size_ == 0;
+    }
+    const TVarRec& operator[](size_t i) const {
+        return data_[i];
+    }
 
 private:
     const TVarRec* data_ = nullptr;

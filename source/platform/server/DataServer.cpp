@@ -55,23 +55,41 @@ TFieldType FieldTypeOf(const TFbColumn& c, Integer& size, Integer& precision) {
     size = 0;
     precision = 0;
     switch (c.SqlType) {
-    case SQL_TEXT: size = c.Length; return ftFixedChar;
-    case SQL_VARYING: size = c.Length; return ftString;
-    case SQL_SHORT: case SQL_LONG: case SQL_INT64:
-        if (c.Scale == 0) return c.SqlType == SQL_SHORT ? ftSmallint : c.SqlType == SQL_LONG ? ftInteger : ftLargeint;
-        if (c.Scale >= -4) {
-            size = -c.Scale;
-            precision = c.SqlType == SQL_SHORT ? 4 : c.SqlType == SQL_LONG ? 9 : 18;
-            return ftBCD;
-        }
-        return ftFloat;
-    case SQL_FLOAT: case SQL_DOUBLE: case SQL_D_FLOAT: return ftFloat;
-    case SQL_TYPE_DATE: return ftDate;
-    case SQL_TYPE_TIME: return ftTime;
-    case SQL_TIMESTAMP: return ftDateTime;
-    case SQL_BOOLEAN: return ftBoolean;
-    case SQL_BLOB: return c.SubType == 1 ? ftMemo : ftBlob;
-    default: return ftUnknown;
+        case SQL_TEXT:
+            size = c.Length;
+            return ftFixedChar;
+        case SQL_VARYING:
+            size = c.Length;
+            return ftString;
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64:
+            if (c.Scale == 0)
+                return c.SqlType == SQL_SHORT  ? ftSmallint
+                       : c.SqlType == SQL_LONG ? ftInteger
+                                               : ftLargeint;
+            if (c.Scale >= -4) {
+                size = -c.Scale;
+                precision = c.SqlType == SQL_SHORT ? 4 : c.SqlType == SQL_LONG ? 9 : 18;
+                return ftBCD;
+            }
+            return ftFloat;
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+            return ftFloat;
+        case SQL_TYPE_DATE:
+            return ftDate;
+        case SQL_TYPE_TIME:
+            return ftTime;
+        case SQL_TIMESTAMP:
+            return ftDateTime;
+        case SQL_BOOLEAN:
+            return ftBoolean;
+        case SQL_BLOB:
+            return c.SubType == 1 ? ftMemo : ftBlob;
+        default:
+            return ftUnknown;
     }
 }
 
@@ -92,7 +110,8 @@ std::vector<TParamItem> ParamItems(const Variant& packed) {
         Integer t = VarArrayGet(e, {lo + 3}).AsInteger();
         Variant v = VarArrayGet(e, {lo + 1});
         if (VarIsEmpty(v)) v = Null;
-        r.push_back({VarToStr(VarArrayGet(e, {lo})), std::move(v), TParamType(std::clamp(t, 0, Integer(ptResult)))});
+        r.push_back({VarToStr(VarArrayGet(e, {lo})), std::move(v),
+                     TParamType(std::clamp(t, 0, Integer(ptResult)))});
     }
     return r;
 }
@@ -110,8 +129,9 @@ std::vector<Variant> BindValues(const std::vector<AnsiString>& names, const Vari
             values.push_back(items[next++].Value);
             continue;
         }
-        auto it = std::find_if(items.begin(), items.end(),
-                               [&](const TParamItem& p) { return AnsiCompareText(p.Name, n) == 0; });
+        auto it = std::find_if(items.begin(), items.end(), [&](const TParamItem& p) {
+            return AnsiCompareText(p.Name, n) == 0;
+        });
         if (it == items.end()) DatabaseErrorFmt(SParameterNotFound, {n});
         values.push_back(it->Value);
     }
@@ -130,8 +150,14 @@ AnsiString RewriteNamedParams(const AnsiString& sql, std::vector<AnsiString>& na
             size_t j = i + 1;
             for (;;) {
                 j = sql.find(c, j);
-                if (j == AnsiString::npos) { j = sql.size(); break; }
-                if (j + 1 < sql.size() && sql[j + 1] == c) { j += 2; continue; }
+                if (j == AnsiString::npos) {
+                    j = sql.size();
+                    break;
+                }
+                if (j + 1 < sql.size() && sql[j + 1] == c) {
+                    j += 2;
+                    continue;
+                }
                 ++j;
                 break;
             }
@@ -171,7 +197,7 @@ struct TSqlAppServer::TProvider {
     TFbTransaction* Tr = nullptr;  // where the cursor runs
     std::vector<TFbColumn> Columns;
     std::vector<TPacketField> Fields;
-    AnsiString Table;   // the table to update; empty when none
+    AnsiString Table;  // the table to update; empty when none
     bool SeveralTables = false;
     std::deque<std::vector<Variant>> Pending;  // rows read ahead of the client
     bool Opened = false;
@@ -313,7 +339,8 @@ TSqlAppServer::TProvider& TSqlAppServer::ProviderFor(const AnsiString& Name) {
     return *p;
 }
 
-AnsiString TSqlAppServer::CatalogName(const AnsiString& Catalog, const AnsiString& Column, const AnsiString& Name) {
+AnsiString TSqlAppServer::CatalogName(const AnsiString& Catalog, const AnsiString& Column,
+                                      const AnsiString& Name) {
     return Guard([&] {
         TFbTransaction tr(db_, true);
         TFbStatement st(db_);
@@ -351,7 +378,8 @@ void TSqlAppServer::OpenCursor(TProvider& P, const Variant& Params) {
     P.SeveralTables = false;
     if (IsPlainIdentifier(text) || (text.size() > 2 && text.front() == '"' && text.back() == '"')) {
         // A bare table name: every row of that table, the name as the catalog spells it.
-        AnsiString name = text.front() == '"' ? StringReplace(text.substr(1, text.size() - 2), "\"\"", "\"", {rfReplaceAll})
+        AnsiString name = text.front() == '"' ? StringReplace(text.substr(1, text.size() - 2),
+                                                              "\"\"", "\"", {rfReplaceAll})
                                               : AnsiUpperCase(text);
         AnsiString found = CatalogName("RDB$RELATIONS", "RDB$RELATION_NAME", name);
         if (found.empty()) DatabaseErrorFmt(SBadTableName, {name});
@@ -386,8 +414,10 @@ void TSqlAppServer::OpenCursor(TProvider& P, const Variant& Params) {
         f.ReadOnly = c.Relation.empty();
         P.Fields.push_back(f);
         if (!c.Relation.empty()) {
-            if (P.Table.empty()) P.Table = c.Relation;
-            else if (P.Table != c.Relation) P.SeveralTables = true;
+            if (P.Table.empty())
+                P.Table = c.Relation;
+            else if (P.Table != c.Relation)
+                P.SeveralTables = true;
         }
     }
     P.Opened = true;
@@ -453,9 +483,10 @@ void TSqlAppServer::DrainCursors() {
     }
 }
 
-HRESULT TSqlAppServer::raw_AS_GetRecords(const WideString& ProviderName, Integer Count, Integer* RecsOut,
-                                         Integer Options, const WideString& CommandText, Variant* Params,
-                                         Variant*, Variant* Result) {
+HRESULT TSqlAppServer::raw_AS_GetRecords(const WideString& ProviderName, Integer Count,
+                                         Integer* RecsOut, Integer Options,
+                                         const WideString& CommandText, Variant* Params, Variant*,
+                                         Variant* Result) {
     return SafeCallBody(this, [&] {
         TProvider& p = ProviderFor(AnsiOf(ProviderName));
         if (!CommandText.empty()) p.CommandText = AnsiOf(CommandText);
@@ -494,7 +525,8 @@ HRESULT TSqlAppServer::raw_AS_GetParams(const WideString&, Variant*, Variant* Re
     return SafeCallBody(this, [&] { *Result = Null; });
 }
 
-HRESULT TSqlAppServer::raw_AS_RowRequest(const WideString&, const Variant&, Integer, Variant*, Variant* Result) {
+HRESULT TSqlAppServer::raw_AS_RowRequest(const WideString&, const Variant&, Integer, Variant*,
+                                         Variant* Result) {
     return SafeCallBody(this, [&] { *Result = Variant(); });
 }
 
@@ -588,7 +620,8 @@ std::vector<AnsiString> TSqlAppServer::PrimaryKey(const AnsiString& Table) {
     });
 }
 
-Variant TSqlAppServer::ApplyUpdates(TProvider& P, const TPacket& Delta, Integer MaxErrors, Integer& ErrorCount) {
+Variant TSqlAppServer::ApplyUpdates(TProvider& P, const TPacket& Delta, Integer MaxErrors,
+                                    Integer& ErrorCount) {
     if (P.SeveralTables) DatabaseError(SSeveralTables);
     if (P.Table.empty()) DatabaseError(SNoUpdateTable);
     // The delta's columns that belong to the table, with the table's own column names.
@@ -662,19 +695,25 @@ Variant TSqlAppServer::ApplyUpdates(TProvider& P, const TPacket& Delta, Integer 
                 (row.Kind != ukDelete && row.NewValues.size() != Delta.Fields.size()))
                 DatabaseError("Invalid delta packet");
             if (row.Kind != ukInsert && keyCols.empty()) DatabaseError(SNoUpdateTable);
-            auto changed = [&](const TCol& c) { return c.Index >= row.Changed.size() || row.Changed[c.Index]; };
+            auto changed = [&](const TCol& c) {
+                return c.Index >= row.Changed.size() || row.Changed[c.Index];
+            };
             if (row.Kind == ukInsert) {
                 AnsiString names, marks;
                 for (const TCol& c : cols) {
                     const Variant& v = row.NewValues[c.Index];
                     if (VarIsNull(v) || VarIsEmpty(v)) continue;
-                    if (!names.empty()) { names += ", "; marks += ", "; }
+                    if (!names.empty()) {
+                        names += ", ";
+                        marks += ", ";
+                    }
                     names += Quote(c.Name);
                     marks += "?";
                     values.push_back(v);
                 }
-                sql = names.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
-                                    : "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
+                sql = names.empty()
+                          ? "INSERT INTO " + table + " DEFAULT VALUES"
+                          : "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
             } else if (row.Kind == ukModify) {
                 AnsiString sets;
                 for (const TCol& c : cols) {
@@ -697,12 +736,14 @@ Variant TSqlAppServer::ApplyUpdates(TProvider& P, const TPacket& Delta, Integer 
             TErrorRow er;
             er.Index = Integer(i);
             er.Message = e.Message();
-            if (const auto* fe = dynamic_cast<const EFbDatabaseError*>(&e)) er.ErrorCode = Integer(fe->ErrorCode());
+            if (const auto* fe = dynamic_cast<const EFbDatabaseError*>(&e))
+                er.ErrorCode = Integer(fe->ErrorCode());
             if (row.Kind != ukInsert && byKey) {
                 // The row as the server has it now, for the client's reconcile.
                 try {
                     AnsiString sql = "SELECT ";
-                    for (size_t c = 0; c < cols.size(); ++c) sql += (c ? ", " : "") + Quote(cols[c].Name);
+                    for (size_t c = 0; c < cols.size(); ++c)
+                        sql += (c ? ", " : "") + Quote(cols[c].Name);
                     sql += " FROM " + table;
                     std::vector<Variant> values;
                     where(row, sql, values);
@@ -713,7 +754,8 @@ Variant TSqlAppServer::ApplyUpdates(TProvider& P, const TPacket& Delta, Integer 
                         std::vector<Variant> cur;
                         if (st.Fetch(cur)) {
                             er.CurValues.assign(Delta.Fields.size(), Null);
-                            for (size_t c = 0; c < cols.size(); ++c) er.CurValues[cols[c].Index] = cur[c];
+                            for (size_t c = 0; c < cols.size(); ++c)
+                                er.CurValues[cols[c].Index] = cur[c];
                         }
                         st.CloseCursor();
                     });
@@ -750,8 +792,9 @@ Variant TSqlAppServer::ApplyUpdates(TProvider& P, const TPacket& Delta, Integer 
     return result;
 }
 
-HRESULT TSqlAppServer::raw_AS_ApplyUpdates(const WideString& ProviderName, const Variant& Delta, Integer MaxErrors,
-                                           Integer* ErrorCount, Variant*, Variant* Result) {
+HRESULT TSqlAppServer::raw_AS_ApplyUpdates(const WideString& ProviderName, const Variant& Delta,
+                                           Integer MaxErrors, Integer* ErrorCount, Variant*,
+                                           Variant* Result) {
     return SafeCallBody(this, [&] {
         CheckConnection();
         auto it = providers_.find(AnsiOf(ProviderName));

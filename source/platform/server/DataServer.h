@@ -47,7 +47,8 @@
 
 class EFbDatabaseError : public EDatabaseError {
 public:
-    explicit EFbDatabaseError(AnsiString msg = AnsiString(), Integer sqlCode = 0, Int64 errorCode = 0)
+    explicit EFbDatabaseError(AnsiString msg = AnsiString(), Integer sqlCode = 0,
+                              Int64 errorCode = 0)
         : EDatabaseError(std::move(msg)), sqlCode_(sqlCode), errorCode_(errorCode) {}
     ZV_EXCEPTION_BODY(EFbDatabaseError, EDatabaseError)
     Integer SqlCode() const { return sqlCode_; }
@@ -103,18 +104,21 @@ public:
     TFbDatabase& Database() { return db_; }
 
     // ---- IAppServer
-    HRESULT raw_AS_ApplyUpdates(const WideString& ProviderName, const Variant& Delta, Integer MaxErrors,
-                                Integer* ErrorCount, Variant* OwnerData, Variant* Result) override;
+    HRESULT raw_AS_ApplyUpdates(const WideString& ProviderName, const Variant& Delta,
+                                Integer MaxErrors, Integer* ErrorCount, Variant* OwnerData,
+                                Variant* Result) override;
     HRESULT raw_AS_GetRecords(const WideString& ProviderName, Integer Count, Integer* RecsOut,
                               Integer Options, const WideString& CommandText, Variant* Params,
                               Variant* OwnerData, Variant* Result) override;
-    HRESULT raw_AS_DataRequest(const WideString& ProviderName, const Variant& Data, Variant* Result) override;
+    HRESULT raw_AS_DataRequest(const WideString& ProviderName, const Variant& Data,
+                               Variant* Result) override;
     HRESULT raw_AS_GetProviderNames(Variant* Result) override;
-    HRESULT raw_AS_GetParams(const WideString& ProviderName, Variant* OwnerData, Variant* Result) override;
-    HRESULT raw_AS_RowRequest(const WideString& ProviderName, const Variant& Row, Integer RequestType,
-                              Variant* OwnerData, Variant* Result) override;
-    HRESULT raw_AS_Execute(const WideString& ProviderName, const WideString& CommandText, Variant* Params,
-                           Variant* OwnerData) override;
+    HRESULT raw_AS_GetParams(const WideString& ProviderName, Variant* OwnerData,
+                             Variant* Result) override;
+    HRESULT raw_AS_RowRequest(const WideString& ProviderName, const Variant& Row,
+                              Integer RequestType, Variant* OwnerData, Variant* Result) override;
+    HRESULT raw_AS_Execute(const WideString& ProviderName, const WideString& CommandText,
+                           Variant* Params, Variant* OwnerData) override;
     // ---- ITransaction, IDBSupport
     HRESULT raw_StartTransaction(Integer Param) override;
     HRESULT raw_Commit() override;
@@ -145,9 +149,11 @@ private:
     void DrainCursors();
     Variant GetRecords(TProvider& P, Integer Count, Integer& RecsOut);
     void Execute(const AnsiString& Sql, Variant& Params, Variant& OwnerData);
-    Variant ApplyUpdates(TProvider& P, const TPacket& Delta, Integer MaxErrors, Integer& ErrorCount);
+    Variant ApplyUpdates(TProvider& P, const TPacket& Delta, Integer MaxErrors,
+                         Integer& ErrorCount);
     std::vector<AnsiString> PrimaryKey(const AnsiString& Table);
-    AnsiString CatalogName(const AnsiString& Catalog, const AnsiString& Column, const AnsiString& Name);
+    AnsiString CatalogName(const AnsiString& Catalog, const AnsiString& Column,
+                           const AnsiString& Name);
     void StartTransaction();
     void EndTransaction(bool Commit);
     // Makes the connection again when it broke; everything open on the old one is dropped.

@@ -75,7 +75,9 @@ TFbDatabase::~TFbDatabase() {
     }
 }
 
-bool TFbDatabase::Connected() const { return impl_->Db != 0; }
+bool TFbDatabase::Connected() const {
+    return impl_->Db != 0;
+}
 
 void TFbDatabase::Create(const TFbConnectParams& p, Integer pageSize) {
     if (Connected()) throw EFbError("the database is already open", 0, 0);
@@ -83,7 +85,8 @@ void TFbDatabase::Create(const TFbConnectParams& p, Integer pageSize) {
     AnsiString sql = "CREATE DATABASE " + Quoted(p.Database);
     if (!p.User.empty()) sql += " USER " + Quoted(p.User);
     if (!p.Password.empty()) sql += " PASSWORD " + Quoted(p.Password);
-    sql += " PAGE_SIZE " + std::to_string(pageSize) + " DEFAULT CHARACTER SET WIN1251 COLLATION PXW_CYRL";
+    sql += " PAGE_SIZE " + std::to_string(pageSize) +
+           " DEFAULT CHARACTER SET WIN1251 COLLATION PXW_CYRL";
     TStatus st;
     isc_tr_handle tr = 0;
     if (isc_dsql_execute_immediate(&st, &impl_->Db, &tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr))
@@ -114,7 +117,8 @@ void TFbDatabase::ExecuteImmediate(const AnsiString& sql) {
     TFbTransaction tr(*this);
     CheckStatementFault(sql);
     TStatus st;
-    if (isc_dsql_execute_immediate(&st, &impl_->Db, &tr.Impl().Tr, 0, sql.c_str(), SQL_DIALECT_V6, nullptr))
+    if (isc_dsql_execute_immediate(&st, &impl_->Db, &tr.Impl().Tr, 0, sql.c_str(), SQL_DIALECT_V6,
+                                   nullptr))
         Raise(st.v);
     tr.Commit();
 }
@@ -161,7 +165,9 @@ TFbTransaction::~TFbTransaction() {
     }
 }
 
-bool TFbTransaction::Active() const { return impl_->Tr != 0; }
+bool TFbTransaction::Active() const {
+    return impl_->Tr != 0;
+}
 
 void TFbTransaction::Commit() {
     TStatus st;
@@ -189,11 +195,15 @@ void SavepointSql(TFbTransaction& tr, const char* verb, const AnsiString& name) 
 }
 }  // namespace
 
-void TFbTransaction::Savepoint(const AnsiString& name) { SavepointSql(*this, "SAVEPOINT ", name); }
+void TFbTransaction::Savepoint(const AnsiString& name) {
+    SavepointSql(*this, "SAVEPOINT ", name);
+}
 void TFbTransaction::RollbackToSavepoint(const AnsiString& name) {
     SavepointSql(*this, "ROLLBACK TO SAVEPOINT ", name);
 }
-void TFbTransaction::ReleaseSavepoint(const AnsiString& name) { SavepointSql(*this, "RELEASE SAVEPOINT ", name); }
+void TFbTransaction::ReleaseSavepoint(const AnsiString& name) {
+    SavepointSql(*this, "RELEASE SAVEPOINT ", name);
+}
 
 // ---- statements ---------------------------------------------------------------------------
 
@@ -286,7 +296,8 @@ void TFbStatement::Prepare(TFbTransaction& tr, const AnsiString& sql) {
     m.Sql = sql;
     Check(st.v, isc_dsql_allocate_statement(&st, &m.Db.Impl().Db, &m.Stmt));
     m.Out.Alloc(16);
-    Check(st.v, isc_dsql_prepare(&st, &tr.Impl().Tr, &m.Stmt, 0, sql.c_str(), SQL_DIALECT_V6, m.Out.Da));
+    Check(st.v,
+          isc_dsql_prepare(&st, &tr.Impl().Tr, &m.Stmt, 0, sql.c_str(), SQL_DIALECT_V6, m.Out.Da));
     if (m.Out.Da->sqld > m.Out.Da->sqln) {
         int n = m.Out.Da->sqld;
         m.Out.Alloc(n);
@@ -309,25 +320,52 @@ void TFbStatement::Prepare(TFbTransaction& tr, const AnsiString& sql) {
     char item = isc_info_sql_stmt_type;
     char buf[16] = {};
     Check(st.v, isc_dsql_sql_info(&st, &m.Stmt, 1, &item, sizeof buf, buf));
-    int type = buf[0] == isc_info_sql_stmt_type ? isc_vax_integer(buf + 3, short(isc_vax_integer(buf + 1, 2))) : 0;
+    int type = buf[0] == isc_info_sql_stmt_type
+                   ? isc_vax_integer(buf + 3, short(isc_vax_integer(buf + 1, 2)))
+                   : 0;
     switch (type) {
         case isc_info_sql_stmt_select:
-        case isc_info_sql_stmt_select_for_upd: m.Kind = fbSelect; break;
-        case isc_info_sql_stmt_insert: m.Kind = fbInsert; break;
-        case isc_info_sql_stmt_update: m.Kind = fbUpdate; break;
-        case isc_info_sql_stmt_delete: m.Kind = fbDelete; break;
-        case isc_info_sql_stmt_exec_procedure: m.Kind = fbProcedure; break;
-        case isc_info_sql_stmt_ddl: m.Kind = fbDDL; break;
-        default: m.Kind = fbOther;
+        case isc_info_sql_stmt_select_for_upd:
+            m.Kind = fbSelect;
+            break;
+        case isc_info_sql_stmt_insert:
+            m.Kind = fbInsert;
+            break;
+        case isc_info_sql_stmt_update:
+            m.Kind = fbUpdate;
+            break;
+        case isc_info_sql_stmt_delete:
+            m.Kind = fbDelete;
+            break;
+        case isc_info_sql_stmt_exec_procedure:
+            m.Kind = fbProcedure;
+            break;
+        case isc_info_sql_stmt_ddl:
+            m.Kind = fbDDL;
+            break;
+        default:
+            m.Kind = fbOther;
     }
 }
 
-TFbStatementType TFbStatement::Type() const { return impl_->Kind; }
-Integer TFbStatement::ParamCount() const { return Integer(impl_->ParamCols.size()); }
-const std::vector<TFbColumn>& TFbStatement::Params() const { return impl_->ParamCols; }
-const std::vector<TFbColumn>& TFbStatement::Columns() const { return impl_->Cols; }
-const std::vector<Variant>& TFbStatement::Output() const { return impl_->Output; }
-bool TFbStatement::CursorOpen() const { return impl_->Cursor; }
+TFbStatementType TFbStatement::Type() const {
+    return impl_->Kind;
+}
+Integer TFbStatement::ParamCount() const {
+    return Integer(impl_->ParamCols.size());
+}
+const std::vector<TFbColumn>& TFbStatement::Params() const {
+    return impl_->ParamCols;
+}
+const std::vector<TFbColumn>& TFbStatement::Columns() const {
+    return impl_->Cols;
+}
+const std::vector<Variant>& TFbStatement::Output() const {
+    return impl_->Output;
+}
+bool TFbStatement::CursorOpen() const {
+    return impl_->Cursor;
+}
 
 Variant TFbStatement::TImpl::ReadBlob(TFbTransaction& tr, const ISC_QUAD& idIn, bool text) {
     TStatus st;
@@ -383,12 +421,15 @@ Variant TFbStatement::TImpl::Get(TFbTransaction& tr, const XSQLVAR& v) {
     const char* d = v.sqldata;
     int scale = -v.sqlscale;
     auto scaled = [&](Int64 n) -> Variant {
-        if (scale == 0) return n >= INT32_MIN && n <= INT32_MAX ? Variant(Integer(n)) : Variant(static_cast<long long>(n));
+        if (scale == 0)
+            return n >= INT32_MIN && n <= INT32_MAX ? Variant(Integer(n))
+                                                    : Variant(static_cast<long long>(n));
         if (scale <= 4) return Variant::OfCurrencyRaw(n * Pow10(4 - scale));
         return Variant(double(n) / double(Pow10(scale)));
     };
     switch (v.sqltype & ~1) {
-        case SQL_TEXT: return Variant(AnsiString(d, size_t(v.sqllen)));
+        case SQL_TEXT:
+            return Variant(AnsiString(d, size_t(v.sqllen)));
         case SQL_VARYING: {
             uint16_t n;
             std::memcpy(&n, d, 2);
@@ -438,13 +479,15 @@ Variant TFbStatement::TImpl::Get(TFbTransaction& tr, const XSQLVAR& v) {
             double frac = double(ts.timestamp_time) / (86400.0 * ISC_TIME_SECONDS_PRECISION);
             return Variant::OfDate(day >= 0 ? day + frac : day - frac);
         }
-        case SQL_BOOLEAN: return Variant(*d != 0);
+        case SQL_BOOLEAN:
+            return Variant(*d != 0);
         case SQL_BLOB: {
             ISC_QUAD id;
             std::memcpy(&id, d, 8);
             return ReadBlob(tr, id, v.sqlsubtype == 1);
         }
-        default: throw EFbError("a column of an unsupported type", 0, 0);
+        default:
+            throw EFbError("a column of an unsupported type", 0, 0);
     }
 }
 
@@ -469,23 +512,28 @@ void TFbStatement::TImpl::Set(TFbTransaction& tr, XSQLVAR& v, const Variant& val
     int scale = -v.sqlscale;
     auto scaledInt = [&]() -> Int64 {
         if (scale == 0) {
-            if (VarType(value) == varDouble || VarType(value) == varSingle || VarType(value) == varCurrency) {
+            if (VarType(value) == varDouble || VarType(value) == varSingle ||
+                VarType(value) == varCurrency) {
                 double f = value.AsDouble();
-                if (!std::isfinite(f) || std::fabs(f) >= 9.2e18) throw EFbError("parameter value out of range", 0, 0);
+                if (!std::isfinite(f) || std::fabs(f) >= 9.2e18)
+                    throw EFbError("parameter value out of range", 0, 0);
                 return Int64(std::llround(f));
             }
             return value.AsInt64();
         }
-        if (VarType(value) == varCurrency && scale <= 4) return value.AsCurrencyRaw() / Pow10(4 - scale);
+        if (VarType(value) == varCurrency && scale <= 4)
+            return value.AsCurrencyRaw() / Pow10(4 - scale);
         double f = value.AsDouble() * double(Pow10(scale));
-        if (!std::isfinite(f) || std::fabs(f) >= 9.2e18) throw EFbError("parameter value out of range", 0, 0);
+        if (!std::isfinite(f) || std::fabs(f) >= 9.2e18)
+            throw EFbError("parameter value out of range", 0, 0);
         return Int64(std::llround(f));
     };
     switch (v.sqltype & ~1) {
         case SQL_TEXT:
         case SQL_VARYING: {
             AnsiString s = VarToStr(value);
-            if (s.size() > size_t(v.sqllen)) throw EFbError("string parameter longer than its column", -802, 0);
+            if (s.size() > size_t(v.sqllen))
+                throw EFbError("string parameter longer than its column", -802, 0);
             // Sent as VARYING whatever was described, so no padding is needed.
             v.sqltype = short(SQL_VARYING | (v.sqltype & 1));
             uint16_t n = uint16_t(s.size());
@@ -495,14 +543,16 @@ void TFbStatement::TImpl::Set(TFbTransaction& tr, XSQLVAR& v, const Variant& val
         }
         case SQL_SHORT: {
             Int64 n = scaledInt();
-            if (n < INT16_MIN || n > INT16_MAX) throw EFbError("parameter value out of range", -802, 0);
+            if (n < INT16_MIN || n > INT16_MAX)
+                throw EFbError("parameter value out of range", -802, 0);
             int16_t x = int16_t(n);
             std::memcpy(d, &x, 2);
             break;
         }
         case SQL_LONG: {
             Int64 n = scaledInt();
-            if (n < INT32_MIN || n > INT32_MAX) throw EFbError("parameter value out of range", -802, 0);
+            if (n < INT32_MIN || n > INT32_MAX)
+                throw EFbError("parameter value out of range", -802, 0);
             int32_t x = int32_t(n);
             std::memcpy(d, &x, 4);
             break;
@@ -527,22 +577,28 @@ void TFbStatement::TImpl::Set(TFbTransaction& tr, XSQLVAR& v, const Variant& val
         case SQL_TYPE_TIME:
         case SQL_TIMESTAMP: {
             double dt = value.AsDateTime();
-            if (!std::isfinite(dt) || std::fabs(dt) > 3e6) throw EFbError("date parameter out of range", -802, 0);
+            if (!std::isfinite(dt) || std::fabs(dt) > 3e6)
+                throw EFbError("date parameter out of range", -802, 0);
             Int64 day;
             double frac;
             SplitDate(dt, day, frac);
             ISC_TIME t = ISC_TIME(std::llround(frac * 86400.0 * ISC_TIME_SECONDS_PRECISION));
-            if (t >= ISC_TIME(86400) * ISC_TIME_SECONDS_PRECISION) t = ISC_TIME(86400) * ISC_TIME_SECONDS_PRECISION - 1;
+            if (t >= ISC_TIME(86400) * ISC_TIME_SECONDS_PRECISION)
+                t = ISC_TIME(86400) * ISC_TIME_SECONDS_PRECISION - 1;
             ISC_DATE date = ISC_DATE(day + kFbDateOffset);
-            if ((v.sqltype & ~1) == SQL_TYPE_DATE) std::memcpy(d, &date, 4);
-            else if ((v.sqltype & ~1) == SQL_TYPE_TIME) std::memcpy(d, &t, 4);
+            if ((v.sqltype & ~1) == SQL_TYPE_DATE)
+                std::memcpy(d, &date, 4);
+            else if ((v.sqltype & ~1) == SQL_TYPE_TIME)
+                std::memcpy(d, &t, 4);
             else {
                 ISC_TIMESTAMP ts{date, t};
                 std::memcpy(d, &ts, 8);
             }
             break;
         }
-        case SQL_BOOLEAN: *d = value.AsBoolean() ? 1 : 0; break;
+        case SQL_BOOLEAN:
+            *d = value.AsBoolean() ? 1 : 0;
+            break;
         case SQL_BLOB: {
             ISC_QUAD id;
             if (VarIsArray(value)) {
@@ -563,8 +619,10 @@ void TFbStatement::TImpl::Set(TFbTransaction& tr, XSQLVAR& v, const Variant& val
             std::memcpy(d, &id, 8);
             break;
         }
-        case SQL_NULL: break;  // "? IS NULL": only the indicator counts
-        default: throw EFbError("a parameter of an unsupported type", 0, 0);
+        case SQL_NULL:
+            break;  // "? IS NULL": only the indicator counts
+        default:
+            throw EFbError("a parameter of an unsupported type", 0, 0);
     }
 }
 
@@ -603,7 +661,8 @@ Int64 TFbStatement::Execute(TFbTransaction& tr, const std::vector<Variant>& para
     // Types of the description are restored first: a previous call may have widened them.
     for (int i = 0; i < m.In.Da->sqld; ++i) {
         XSQLVAR& v = m.In.Da->sqlvar[i];
-        v.sqltype = short((m.ParamCols[size_t(i)].SqlType) | (m.ParamCols[size_t(i)].Nullable ? 1 : 0));
+        v.sqltype =
+            short((m.ParamCols[size_t(i)].SqlType) | (m.ParamCols[size_t(i)].Nullable ? 1 : 0));
         m.Set(tr, v, params[size_t(i)]);
     }
     CheckStatementFault(m.Sql);

@@ -25,8 +25,8 @@ public:
     explicit EFbError(AnsiString msg = AnsiString(), Integer sqlCode = 0, Int64 errorCode = 0)
         : Exception(std::move(msg)), sqlCode_(sqlCode), errorCode_(errorCode) {}
     ZV_EXCEPTION_BODY(EFbError, Exception)
-    Integer SqlCode() const { return sqlCode_; }      // the SQLCODE, e.g. -803 for a duplicate key
-    Int64 ErrorCode() const { return errorCode_; }     // the engine's first error code (isc_...)
+    Integer SqlCode() const { return sqlCode_; }    // the SQLCODE, e.g. -803 for a duplicate key
+    Int64 ErrorCode() const { return errorCode_; }  // the engine's first error code (isc_...)
 
 private:
     Integer sqlCode_;

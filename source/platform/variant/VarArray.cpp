@@ -22,25 +22,25 @@ size_t ElementCount(const TVarArray& a) {
 // Puts the owned parts of `count` elements of type t at p into their empty state.
 void FinalizeElements(TVarType t, void* p, size_t count) noexcept {
     switch (t) {
-    case varOleStr: {
-        auto* s = static_cast<TVarWStr**>(p);
-        for (size_t i = 0; i < count; ++i) TVarWStr::Release(std::exchange(s[i], nullptr));
-        break;
-    }
-    case varDispatch:
-    case varUnknown: {
-        auto* s = static_cast<IUnknown**>(p);
-        for (size_t i = 0; i < count; ++i)
-            if (IUnknown* u = std::exchange(s[i], nullptr)) u->Release();
-        break;
-    }
-    case varVariant: {
-        auto* s = static_cast<Variant*>(p);
-        for (size_t i = 0; i < count; ++i) s[i].~Variant();
-        break;
-    }
-    default:
-        break;
+        case varOleStr: {
+            auto* s = static_cast<TVarWStr**>(p);
+            for (size_t i = 0; i < count; ++i) TVarWStr::Release(std::exchange(s[i], nullptr));
+            break;
+        }
+        case varDispatch:
+        case varUnknown: {
+            auto* s = static_cast<IUnknown**>(p);
+            for (size_t i = 0; i < count; ++i)
+                if (IUnknown* u = std::exchange(s[i], nullptr)) u->Release();
+            break;
+        }
+        case varVariant: {
+            auto* s = static_cast<Variant*>(p);
+            for (size_t i = 0; i < count; ++i) s[i].~Variant();
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -97,29 +97,29 @@ TVarArray* ArrayCopy(const TVarArray& a) {
     std::unique_ptr<void, decltype(&std::free)> block(AllocBlock(n, a.ElementSize), &std::free);
     r->Data = block.get();
     switch (a.ElementType) {
-    case varOleStr: {
-        auto* s = static_cast<TVarWStr* const*>(a.Data);
-        auto* d = static_cast<TVarWStr**>(r->Data);
-        for (size_t i = 0; i < n; ++i) TVarWStr::AddRef(d[i] = s[i]);
-        break;
-    }
-    case varDispatch:
-    case varUnknown: {
-        auto* s = static_cast<IUnknown* const*>(a.Data);
-        auto* d = static_cast<IUnknown**>(r->Data);
-        for (size_t i = 0; i < n; ++i)
-            if ((d[i] = s[i])) d[i]->AddRef();
-        break;
-    }
-    case varVariant: {
-        auto* s = static_cast<const Variant*>(a.Data);
-        // Destroys the elements already made when a copy raises.
-        std::uninitialized_copy_n(s, n, static_cast<Variant*>(r->Data));
-        break;
-    }
-    default:
-        if (n) std::memcpy(r->Data, a.Data, n * size_t(a.ElementSize));
-        break;
+        case varOleStr: {
+            auto* s = static_cast<TVarWStr* const*>(a.Data);
+            auto* d = static_cast<TVarWStr**>(r->Data);
+            for (size_t i = 0; i < n; ++i) TVarWStr::AddRef(d[i] = s[i]);
+            break;
+        }
+        case varDispatch:
+        case varUnknown: {
+            auto* s = static_cast<IUnknown* const*>(a.Data);
+            auto* d = static_cast<IUnknown**>(r->Data);
+            for (size_t i = 0; i < n; ++i)
+                if ((d[i] = s[i])) d[i]->AddRef();
+            break;
+        }
+        case varVariant: {
+            auto* s = static_cast<const Variant*>(a.Data);
+            // Destroys the elements already made when a copy raises.
+            std::uninitialized_copy_n(s, n, static_cast<Variant*>(r->Data));
+            break;
+        }
+        default:
+            if (n) std::memcpy(r->Data, a.Data, n * size_t(a.ElementSize));
+            break;
     }
     block.release();
     return r.release();
@@ -136,24 +136,31 @@ void ArrayFree(TVarArray* a) noexcept {
 
 Integer VarArrayElementSize(TVarType t) {
     switch (t) {
-    case varShortInt:
-    case varByte: return 1;
-    case varSmallint:
-    case varBoolean:
-    case varWord: return 2;
-    case varInteger:
-    case varSingle:
-    case varError:
-    case varLongWord: return 4;
-    case varDouble:
-    case varCurrency:
-    case varDate:
-    case varInt64: return 8;
-    case varOleStr:
-    case varDispatch:
-    case varUnknown: return Integer(sizeof(void*));
-    case varVariant: return Integer(sizeof(Variant));
-    default: return 0;
+        case varShortInt:
+        case varByte:
+            return 1;
+        case varSmallint:
+        case varBoolean:
+        case varWord:
+            return 2;
+        case varInteger:
+        case varSingle:
+        case varError:
+        case varLongWord:
+            return 4;
+        case varDouble:
+        case varCurrency:
+        case varDate:
+        case varInt64:
+            return 8;
+        case varOleStr:
+        case varDispatch:
+        case varUnknown:
+            return Integer(sizeof(void*));
+        case varVariant:
+            return Integer(sizeof(Variant));
+        default:
+            return 0;
     }
 }
 
@@ -204,9 +211,11 @@ Variant VarArrayOf(std::initializer_list<Variant> values) {
 TVarArray* VarArrayAsPSafeArray(const Variant& v) {
     const TVarData& d = v.Data();
     if (d.VType == (varVariant | varByRef))
-        return d.VPointer ? VarArrayAsPSafeArray(*static_cast<const Variant*>(d.VPointer)) : nullptr;
+        return d.VPointer ? VarArrayAsPSafeArray(*static_cast<const Variant*>(d.VPointer))
+                          : nullptr;
     if (!(d.VType & varArray)) return nullptr;
-    if (d.VType & varByRef) return d.VPointer ? *static_cast<TVarArray* const*>(d.VPointer) : nullptr;
+    if (d.VType & varByRef)
+        return d.VPointer ? *static_cast<TVarArray* const*>(d.VPointer) : nullptr;
     return d.VArray;
 }
 
@@ -215,7 +224,9 @@ Integer VarArrayDimCount(const Variant& a) {
     return p ? p->DimCount : 0;
 }
 
-Integer VarArrayLowBound(const Variant& a, Integer dim) { return BoundOf(ArrayOf(a), dim).LowBound; }
+Integer VarArrayLowBound(const Variant& a, Integer dim) {
+    return BoundOf(ArrayOf(a), dim).LowBound;
+}
 
 Integer VarArrayHighBound(const Variant& a, Integer dim) {
     const TVarArrayBound& b = BoundOf(ArrayOf(a), dim);
@@ -228,23 +239,24 @@ Variant VarArrayGet(const Variant& v, const Integer* indices, Integer count) {
     const char* p = static_cast<const char*>(a.Data) + ElementOffset(a, indices, count);
     Variant r;
     switch (a.ElementType) {
-    case varVariant: return *reinterpret_cast<const Variant*>(p);
-    case varOleStr: {
-        TVarWStr* s = *reinterpret_cast<TVarWStr* const*>(p);
-        TVarWStr::AddRef(s);
-        r.Data().VOleStr = s;
-        break;
-    }
-    case varDispatch:
-    case varUnknown: {
-        IUnknown* u = *reinterpret_cast<IUnknown* const*>(p);
-        if (u) u->AddRef();
-        r.Data().VUnknown = u;
-        break;
-    }
-    default:
-        std::memcpy(&r.Data().VInt64, p, size_t(a.ElementSize));
-        break;
+        case varVariant:
+            return *reinterpret_cast<const Variant*>(p);
+        case varOleStr: {
+            TVarWStr* s = *reinterpret_cast<TVarWStr* const*>(p);
+            TVarWStr::AddRef(s);
+            r.Data().VOleStr = s;
+            break;
+        }
+        case varDispatch:
+        case varUnknown: {
+            IUnknown* u = *reinterpret_cast<IUnknown* const*>(p);
+            if (u) u->AddRef();
+            r.Data().VUnknown = u;
+            break;
+        }
+        default:
+            std::memcpy(&r.Data().VInt64, p, size_t(a.ElementSize));
+            break;
     }
     r.Data().VType = a.ElementType;
     return r;
@@ -259,16 +271,16 @@ void VarArrayPut(Variant& v, const Variant& value, const Integer* indices, Integ
     }
     Variant c = VarAsType(value, a.ElementType);
     switch (a.ElementType) {
-    case varOleStr:
-        std::swap(*reinterpret_cast<TVarWStr**>(p), c.Data().VOleStr);
-        break;
-    case varDispatch:
-    case varUnknown:
-        std::swap(*reinterpret_cast<IUnknown**>(p), c.Data().VUnknown);
-        break;
-    default:
-        std::memcpy(p, &c.Data().VInt64, size_t(a.ElementSize));
-        break;
+        case varOleStr:
+            std::swap(*reinterpret_cast<TVarWStr**>(p), c.Data().VOleStr);
+            break;
+        case varDispatch:
+        case varUnknown:
+            std::swap(*reinterpret_cast<IUnknown**>(p), c.Data().VUnknown);
+            break;
+        default:
+            std::memcpy(p, &c.Data().VInt64, size_t(a.ElementSize));
+            break;
     }
 }
 

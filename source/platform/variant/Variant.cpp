@@ -11,17 +11,21 @@ TVarAnyProc ChangeAnyProc = nullptr;
 void Variant::CopyFrom(const TVarData& src) {
     // d_ already holds src's bits; take what a copy must own.
     switch (src.VType) {
-    case varString: TVarStr::AddRef(src.VString); return;
-    case varOleStr: TVarWStr::AddRef(src.VOleStr); return;
-    case varDispatch:
-    case varUnknown:
-        if (src.VUnknown) src.VUnknown->AddRef();
-        return;
-    case varAny:
-        if (RefAnyProc) RefAnyProc(d_);
-        return;
-    default:
-        break;
+        case varString:
+            TVarStr::AddRef(src.VString);
+            return;
+        case varOleStr:
+            TVarWStr::AddRef(src.VOleStr);
+            return;
+        case varDispatch:
+        case varUnknown:
+            if (src.VUnknown) src.VUnknown->AddRef();
+            return;
+        case varAny:
+            if (RefAnyProc) RefAnyProc(d_);
+            return;
+        default:
+            break;
     }
     if (src.VType & varArray) {
         d_.VType = varEmpty;  // stays valid if the copy fails
@@ -41,17 +45,21 @@ void Variant::ClearNoThrow() noexcept {
     d_.VType = varEmpty;
     d_.VInt64 = 0;
     switch (d.VType) {
-    case varString: TVarStr::Release(d.VString); return;
-    case varOleStr: TVarWStr::Release(d.VOleStr); return;
-    case varDispatch:
-    case varUnknown:
-        if (d.VUnknown) d.VUnknown->Release();
-        return;
-    case varAny:
-        if (ClearAnyProc) ClearAnyProc(d);
-        return;
-    default:
-        break;
+        case varString:
+            TVarStr::Release(d.VString);
+            return;
+        case varOleStr:
+            TVarWStr::Release(d.VOleStr);
+            return;
+        case varDispatch:
+        case varUnknown:
+            if (d.VUnknown) d.VUnknown->Release();
+            return;
+        case varAny:
+            if (ClearAnyProc) ClearAnyProc(d);
+            return;
+        default:
+            break;
     }
     if (d.VType & varArray) varimpl::ArrayFree(d.VArray);
 }
@@ -156,7 +164,9 @@ bool VarIsClear(const Variant& v) {
     return false;
 }
 
-bool VarIsType(const Variant& v, TVarType t) { return TVarType(v.VType() & ~varByRef) == t; }
+bool VarIsType(const Variant& v, TVarType t) {
+    return TVarType(v.VType() & ~varByRef) == t;
+}
 
 bool VarIsType(const Variant& v, std::initializer_list<TVarType> types) {
     for (TVarType t : types)
@@ -179,13 +189,18 @@ Variant VarCopyInd(const Variant& v) {
         return r;
     }
     switch (base) {
-    case varVariant: return VarCopyInd(*static_cast<const Variant*>(p));
-    case varString: return Variant(*static_cast<const AnsiString*>(p));
-    case varOleStr: return Variant(*static_cast<const WideString*>(p));
-    case varUnknown: return Variant(*static_cast<IUnknown* const*>(p));
-    case varDispatch: return Variant::OfDispatch(*static_cast<IUnknown* const*>(p));
-    default:
-        break;
+        case varVariant:
+            return VarCopyInd(*static_cast<const Variant*>(p));
+        case varString:
+            return Variant(*static_cast<const AnsiString*>(p));
+        case varOleStr:
+            return Variant(*static_cast<const WideString*>(p));
+        case varUnknown:
+            return Variant(*static_cast<IUnknown* const*>(p));
+        case varDispatch:
+            return Variant::OfDispatch(*static_cast<IUnknown* const*>(p));
+        default:
+            break;
     }
     Integer size = VarArrayElementSize(base);
     if (size <= 0 || base == varVariant) throw EVariantInvalidOpError(SInvalidVarOp);
@@ -235,5 +250,9 @@ void VarPutInd(const Variant& ref, const Variant& value) {
     std::memcpy(p, &c.Data().VInt64, size_t(size));
 }
 
-Variant VarFromDateTime(TDateTime v) { return Variant::OfDate(v); }
-Variant VarAsError(HRESULT code) { return Variant::OfError(code); }
+Variant VarFromDateTime(TDateTime v) {
+    return Variant::OfDate(v);
+}
+Variant VarAsError(HRESULT code) {
+    return Variant::OfError(code);
+}

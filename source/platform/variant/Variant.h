@@ -79,7 +79,9 @@ struct TVarStrRep {
 
     explicit TVarStrRep(S v) : Refs(1), Value(std::move(v)) {}
     static TVarStrRep* New(S v) { return v.empty() ? nullptr : new TVarStrRep(std::move(v)); }
-    static void AddRef(TVarStrRep* p) { if (p) p->Refs.fetch_add(1, std::memory_order_relaxed); }
+    static void AddRef(TVarStrRep* p) {
+        if (p) p->Refs.fetch_add(1, std::memory_order_relaxed);
+    }
     static void Release(TVarStrRep* p) {
         if (p && p->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p;
     }
@@ -182,32 +184,90 @@ class Variant {
 public:
     constexpr Variant() noexcept : d_{varEmpty, 0, 0, 0, {.VInt64 = 0}} {}
     constexpr explicit Variant(TVarNullTag) noexcept : d_{varNull, 0, 0, 0, {.VInt64 = 0}} {}
-    Variant(const Variant& v) : d_(v.d_) { if (!IsPlain(d_.VType)) CopyFrom(v.d_); }
+    Variant(const Variant& v) : d_(v.d_) {
+        if (!IsPlain(d_.VType)) CopyFrom(v.d_);
+    }
     Variant(Variant&& v) noexcept : d_(v.d_) { v.d_.VType = varEmpty; }
-    ~Variant() { if (!IsPlain(d_.VType)) ClearNoThrow(); }
+    ~Variant() {
+        if (!IsPlain(d_.VType)) ClearNoThrow();
+    }
 
     Variant& operator=(const Variant& v);
     Variant& operator=(Variant&& v) noexcept;
 
-    Variant(bool v) noexcept : Variant() { Set(varBoolean); d_.VBoolean = v ? -1 : 0; }
-    Variant(signed char v) noexcept : Variant() { Set(varShortInt); d_.VShortInt = v; }
-    Variant(unsigned char v) noexcept : Variant() { Set(varByte); d_.VByte = v; }
-    Variant(short v) noexcept : Variant() { Set(varSmallint); d_.VSmallInt = v; }
-    Variant(unsigned short v) noexcept : Variant() { Set(varWord); d_.VWord = v; }
-    Variant(int v) noexcept : Variant() { Set(varInteger); d_.VInteger = v; }
-    Variant(unsigned v) noexcept : Variant() { Set(varLongWord); d_.VLongWord = v; }
-    Variant(long v) noexcept : Variant() { Set(varInt64); d_.VInt64 = v; }
-    Variant(long long v) noexcept : Variant() { Set(varInt64); d_.VInt64 = v; }
-    Variant(unsigned long v) noexcept : Variant() { Set(varInt64); d_.VInt64 = Int64(v); }
-    Variant(unsigned long long v) noexcept : Variant() { Set(varInt64); d_.VInt64 = Int64(v); }
-    Variant(float v) noexcept : Variant() { Set(varSingle); d_.VSingle = v; }
-    Variant(double v) noexcept : Variant() { Set(varDouble); d_.VDouble = v; }
-    Variant(long double v) noexcept : Variant() { Set(varDouble); d_.VDouble = double(v); }
-    Variant(const AnsiString& v) : Variant() { Set(varString); d_.VString = TVarStr::New(v); }
-    Variant(AnsiString&& v) : Variant() { Set(varString); d_.VString = TVarStr::New(std::move(v)); }
+    Variant(bool v) noexcept : Variant() {
+        Set(varBoolean);
+        d_.VBoolean = v ? -1 : 0;
+    }
+    Variant(signed char v) noexcept : Variant() {
+        Set(varShortInt);
+        d_.VShortInt = v;
+    }
+    Variant(unsigned char v) noexcept : Variant() {
+        Set(varByte);
+        d_.VByte = v;
+    }
+    Variant(short v) noexcept : Variant() {
+        Set(varSmallint);
+        d_.VSmallInt = v;
+    }
+    Variant(unsigned short v) noexcept : Variant() {
+        Set(varWord);
+        d_.VWord = v;
+    }
+    Variant(int v) noexcept : Variant() {
+        Set(varInteger);
+        d_.VInteger = v;
+    }
+    Variant(unsigned v) noexcept : Variant() {
+        Set(varLongWord);
+        d_.VLongWord = v;
+    }
+    Variant(long v) noexcept : Variant() {
+        Set(varInt64);
+        d_.VInt64 = v;
+    }
+    Variant(long long v) noexcept : Variant() {
+        Set(varInt64);
+        d_.VInt64 = v;
+    }
+    Variant(unsigned long v) noexcept : Variant() {
+        Set(varInt64);
+        d_.VInt64 = Int64(v);
+    }
+    Variant(unsigned long long v) noexcept : Variant() {
+        Set(varInt64);
+        d_.VInt64 = Int64(v);
+    }
+    Variant(float v) noexcept : Variant() {
+        Set(varSingle);
+        d_.VSingle = v;
+    }
+    Variant(double v) noexcept : Variant() {
+        Set(varDouble);
+        d_.VDouble = v;
+    }
+    Variant(long double v) noexcept : Variant() {
+        Set(varDouble);
+        d_.VDouble = double(v);
+    }
+    Variant(const AnsiString& v) : Variant() {
+        Set(varString);
+        d_.VString = TVarStr::New(v);
+    }
+    Variant(AnsiString&& v) : Variant() {
+        Set(varString);
+        d_.VString = TVarStr::New(std::move(v));
+    }
     Variant(const char* v) : Variant(AnsiString(v ? v : "")) {}
-    Variant(const WideString& v) : Variant() { Set(varOleStr); d_.VOleStr = TVarWStr::New(v); }
-    Variant(WideString&& v) : Variant() { Set(varOleStr); d_.VOleStr = TVarWStr::New(std::move(v)); }
+    Variant(const WideString& v) : Variant() {
+        Set(varOleStr);
+        d_.VOleStr = TVarWStr::New(v);
+    }
+    Variant(WideString&& v) : Variant() {
+        Set(varOleStr);
+        d_.VOleStr = TVarWStr::New(std::move(v));
+    }
     Variant(const char16_t* v) : Variant(WideString(v ? v : u"")) {}
     // An interface as varUnknown; takes its own reference.
     Variant(IUnknown* v) noexcept : Variant() { SetInterface(varUnknown, v); }
@@ -216,8 +276,9 @@ public:
     // Neither a character nor an arbitrary pointer silently becomes a number or a Boolean.
     Variant(char) = delete;
     template <typename T, std::enable_if_t<!std::is_base_of_v<IUnknown, T> &&
-                                           !std::is_same_v<std::remove_cv_t<T>, char> &&
-                                           !std::is_same_v<std::remove_cv_t<T>, char16_t>, int> = 0>
+                                               !std::is_same_v<std::remove_cv_t<T>, char> &&
+                                               !std::is_same_v<std::remove_cv_t<T>, char16_t>,
+                                           int> = 0>
     Variant(T*) = delete;
 
     // Values whose C++ type does not say their Variant type.
@@ -310,18 +371,32 @@ static_assert(sizeof(Variant) == sizeof(TVarData));
 inline const Variant Unassigned{};
 inline const Variant Null{TVarNullTag{}};
 
-inline TVarType VarType(const Variant& v) { return v.VType(); }
-inline bool VarIsEmpty(const Variant& v) { return v.VType() == varEmpty; }
-inline bool VarIsNull(const Variant& v) { return v.VType() == varNull; }
+inline TVarType VarType(const Variant& v) {
+    return v.VType();
+}
+inline bool VarIsEmpty(const Variant& v) {
+    return v.VType() == varEmpty;
+}
+inline bool VarIsNull(const Variant& v) {
+    return v.VType() == varNull;
+}
 // Empty, or an interface Variant holding nil.
 bool VarIsClear(const Variant& v);
-inline bool VarIsArray(const Variant& v) { return (v.VType() & varArray) != 0; }
-inline bool VarIsByRef(const Variant& v) { return (v.VType() & varByRef) != 0; }
+inline bool VarIsArray(const Variant& v) {
+    return (v.VType() & varArray) != 0;
+}
+inline bool VarIsByRef(const Variant& v) {
+    return (v.VType() & varByRef) != 0;
+}
 // The Variant's type with the by-reference flag removed equals t.
 bool VarIsType(const Variant& v, TVarType t);
 bool VarIsType(const Variant& v, std::initializer_list<TVarType> types);
-inline void VarClear(Variant& v) { v.Clear(); }
-inline void VarCopy(Variant& dest, const Variant& src) { dest = src; }
+inline void VarClear(Variant& v) {
+    v.Clear();
+}
+inline void VarCopy(Variant& dest, const Variant& src) {
+    dest = src;
+}
 // A copy with references resolved: a by-reference Variant gives the value it refers to.
 Variant VarCopyInd(const Variant& v);
 // Stores value where the reference ref (varByRef | t) points, converted to t (a Variant

@@ -48,13 +48,20 @@ bool IsIntegerType(TVarType t) {
 
 Int64 IntegerValue(const TVarData& d) {
     switch (d.VType) {
-    case varSmallint: return d.VSmallInt;
-    case varInteger: return d.VInteger;
-    case varShortInt: return d.VShortInt;
-    case varByte: return d.VByte;
-    case varWord: return d.VWord;
-    case varLongWord: return d.VLongWord;
-    default: return d.VInt64;
+        case varSmallint:
+            return d.VSmallInt;
+        case varInteger:
+            return d.VInteger;
+        case varShortInt:
+            return d.VShortInt;
+        case varByte:
+            return d.VByte;
+        case varWord:
+            return d.VWord;
+        case varLongWord:
+            return d.VLongWord;
+        default:
+            return d.VInt64;
     }
 }
 
@@ -64,19 +71,24 @@ const AnsiString* TextOf(const TVarData& d, AnsiString& holder) {
     return &holder;
 }
 
-bool IsText(TVarType t) { return t == varString || t == varOleStr; }
+bool IsText(TVarType t) {
+    return t == varString || t == varOleStr;
+}
 
 // Round to Int64 halves to even; false when the value is outside Int64 or not a number.
 bool RoundToInt64(Extended x, Int64& out) {
-    if (!std::isfinite(x) || x >= 9223372036854775808.0L || x < -9223372036854775808.0L) return false;
+    if (!std::isfinite(x) || x >= 9223372036854775808.0L || x < -9223372036854775808.0L)
+        return false;
     out = Round(x);
     return true;
 }
 
 Int64 CurrencyToInt64(Int64 raw) {
     Int64 q = raw / 10000, r = raw % 10000;
-    if (r > 5000 || (r == 5000 && (q & 1))) ++q;
-    else if (r < -5000 || (r == -5000 && (q & 1))) --q;
+    if (r > 5000 || (r == 5000 && (q & 1)))
+        ++q;
+    else if (r < -5000 || (r == -5000 && (q & 1)))
+        --q;
     return q;
 }
 
@@ -86,9 +98,9 @@ namespace varimpl {
 
 AnsiString TypeName(TVarType t) {
     static const char* const kNames[] = {
-        "Empty", "Null", "Smallint", "Integer", "Single", "Double", "Currency", "Date",
-        "OleStr", "Dispatch", "Error", "Boolean", "Variant", "Unknown", "Decimal", "$000F",
-        "ShortInt", "Byte", "Word", "LongWord", "Int64"};
+        "Empty",   "Null",   "Smallint", "Integer", "Single",  "Double",   "Currency",
+        "Date",    "OleStr", "Dispatch", "Error",   "Boolean", "Variant",  "Unknown",
+        "Decimal", "$000F",  "ShortInt", "Byte",    "Word",    "LongWord", "Int64"};
     TVarType base = TVarType(t & varTypeMask);
     AnsiString name;
     if (t & varByRef) name += "ByRef ";
@@ -114,7 +126,9 @@ void OverflowError(TVarType from, TVarType to) {
     throw EVariantOverflowError(Fill2(SVarTypeConvertOverflow, TypeName(from), TypeName(to)));
 }
 
-void InvalidOp() { throw EVariantInvalidOpError(SInvalidVarOp); }
+void InvalidOp() {
+    throw EVariantInvalidOpError(SInvalidVarOp);
+}
 
 const Variant& Resolve(const Variant& v, Variant& holder, TVarType target) {
     TVarType t = v.VType();
@@ -139,30 +153,33 @@ Int64 ToInt64(const Variant& v, TVarType target) {
     if (IsIntegerType(d.VType)) return IntegerValue(d);
     Int64 r = 0;
     switch (d.VType) {
-    case varEmpty: return 0;
-    case varBoolean: return d.VBoolean ? -1 : 0;
-    case varSingle:
-        if (!RoundToInt64(d.VSingle, r)) OverflowError(d.VType, target);
-        return r;
-    case varDouble:
-    case varDate:
-        if (!RoundToInt64(d.VDouble, r)) OverflowError(d.VType, target);
-        return r;
-    case varCurrency: return CurrencyToInt64(d.VCurrency);
-    case varString:
-    case varOleStr: {
-        AnsiString holder;
-        const AnsiString& s = *TextOf(d, holder);
-        if (TryStrToInt64(s, r)) return r;
-        Extended x;
-        if (TryStrToFloat(s, x)) {
-            if (!RoundToInt64(x, r)) OverflowError(d.VType, target);
+        case varEmpty:
+            return 0;
+        case varBoolean:
+            return d.VBoolean ? -1 : 0;
+        case varSingle:
+            if (!RoundToInt64(d.VSingle, r)) OverflowError(d.VType, target);
             return r;
+        case varDouble:
+        case varDate:
+            if (!RoundToInt64(d.VDouble, r)) OverflowError(d.VType, target);
+            return r;
+        case varCurrency:
+            return CurrencyToInt64(d.VCurrency);
+        case varString:
+        case varOleStr: {
+            AnsiString holder;
+            const AnsiString& s = *TextOf(d, holder);
+            if (TryStrToInt64(s, r)) return r;
+            Extended x;
+            if (TryStrToFloat(s, x)) {
+                if (!RoundToInt64(x, r)) OverflowError(d.VType, target);
+                return r;
+            }
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     CastError(d.VType, target);
 }
@@ -172,21 +189,26 @@ Extended ToFloat(const Variant& v, TVarType target) {
     const TVarData& d = Resolve(v, h, target).Data();
     if (IsIntegerType(d.VType)) return Extended(IntegerValue(d));
     switch (d.VType) {
-    case varEmpty: return 0;
-    case varBoolean: return d.VBoolean ? -1 : 0;
-    case varSingle: return d.VSingle;
-    case varDouble:
-    case varDate: return d.VDouble;
-    case varCurrency: return Currency::FromRaw(d.VCurrency).ToExtended();
-    case varString:
-    case varOleStr: {
-        AnsiString holder;
-        Extended x;
-        if (TryStrToFloat(*TextOf(d, holder), x)) return x;
-        break;
-    }
-    default:
-        break;
+        case varEmpty:
+            return 0;
+        case varBoolean:
+            return d.VBoolean ? -1 : 0;
+        case varSingle:
+            return d.VSingle;
+        case varDouble:
+        case varDate:
+            return d.VDouble;
+        case varCurrency:
+            return Currency::FromRaw(d.VCurrency).ToExtended();
+        case varString:
+        case varOleStr: {
+            AnsiString holder;
+            Extended x;
+            if (TryStrToFloat(*TextOf(d, holder), x)) return x;
+            break;
+        }
+        default:
+            break;
     }
     CastError(d.VType, target);
 }
@@ -196,24 +218,29 @@ bool ToBool(const Variant& v) {
     const TVarData& d = Resolve(v, h, varBoolean).Data();
     if (IsIntegerType(d.VType)) return IntegerValue(d) != 0;
     switch (d.VType) {
-    case varEmpty: return false;
-    case varBoolean: return d.VBoolean != 0;
-    case varSingle: return d.VSingle != 0;
-    case varDouble:
-    case varDate: return d.VDouble != 0;
-    case varCurrency: return d.VCurrency != 0;
-    case varString:
-    case varOleStr: {
-        AnsiString holder;
-        const AnsiString& s = *TextOf(d, holder);
-        if (SameText(s, kTrueText)) return true;
-        if (SameText(s, kFalseText)) return false;
-        Extended x;
-        if (TryStrToFloat(s, x)) return x != 0;
-        break;
-    }
-    default:
-        break;
+        case varEmpty:
+            return false;
+        case varBoolean:
+            return d.VBoolean != 0;
+        case varSingle:
+            return d.VSingle != 0;
+        case varDouble:
+        case varDate:
+            return d.VDouble != 0;
+        case varCurrency:
+            return d.VCurrency != 0;
+        case varString:
+        case varOleStr: {
+            AnsiString holder;
+            const AnsiString& s = *TextOf(d, holder);
+            if (SameText(s, kTrueText)) return true;
+            if (SameText(s, kFalseText)) return false;
+            Extended x;
+            if (TryStrToFloat(s, x)) return x != 0;
+            break;
+        }
+        default:
+            break;
     }
     CastError(d.VType, varBoolean);
 }
@@ -225,25 +252,30 @@ Int64 ToCurrencyRaw(const Variant& v) {
     try {
         if (IsIntegerType(d.VType)) {
             Int64 n = IntegerValue(d);
-            if (d.VType == varInt64 && (n > MaxCurrency.Raw() / 10000 || n < MinCurrency.Raw() / 10000))
+            if (d.VType == varInt64 &&
+                (n > MaxCurrency.Raw() / 10000 || n < MinCurrency.Raw() / 10000))
                 OverflowError(d.VType, varCurrency);
             return n * 10000;
         }
         switch (d.VType) {
-        case varEmpty: return 0;
-        case varBoolean: return d.VBoolean ? -10000 : 0;
-        case varSingle: return Currency(d.VSingle).Raw();
-        case varDouble:
-        case varDate: return Currency(d.VDouble).Raw();
-        case varString:
-        case varOleStr: {
-            AnsiString holder;
-            Currency c;
-            if (TryStrToCurr(*TextOf(d, holder), c)) return c.Raw();
-            break;
-        }
-        default:
-            break;
+            case varEmpty:
+                return 0;
+            case varBoolean:
+                return d.VBoolean ? -10000 : 0;
+            case varSingle:
+                return Currency(d.VSingle).Raw();
+            case varDouble:
+            case varDate:
+                return Currency(d.VDouble).Raw();
+            case varString:
+            case varOleStr: {
+                AnsiString holder;
+                Currency c;
+                if (TryStrToCurr(*TextOf(d, holder), c)) return c.Raw();
+                break;
+            }
+            default:
+                break;
         }
     } catch (const EInvalidOp&) {
         OverflowError(d.VType, varCurrency);
@@ -269,16 +301,24 @@ AnsiString ToAnsi(const Variant& v, TVarType target) {
     const TVarData& d = Resolve(v, h, target).Data();
     if (IsIntegerType(d.VType)) return IntToStr(IntegerValue(d));
     switch (d.VType) {
-    case varEmpty: return AnsiString();
-    case varBoolean: return d.VBoolean ? kTrueText : kFalseText;
-    case varSingle: return FloatToStr(d.VSingle);
-    case varDouble: return FloatToStr(d.VDouble);
-    case varCurrency: return CurrToStr(Currency::FromRaw(d.VCurrency));
-    case varDate: return DateTimeToStr(d.VDate);
-    case varString: return d.VString ? d.VString->Value : AnsiString();
-    case varOleStr: return d.VOleStr ? AnsiOf(d.VOleStr->Value) : AnsiString();
-    default:
-        break;
+        case varEmpty:
+            return AnsiString();
+        case varBoolean:
+            return d.VBoolean ? kTrueText : kFalseText;
+        case varSingle:
+            return FloatToStr(d.VSingle);
+        case varDouble:
+            return FloatToStr(d.VDouble);
+        case varCurrency:
+            return CurrToStr(Currency::FromRaw(d.VCurrency));
+        case varDate:
+            return DateTimeToStr(d.VDate);
+        case varString:
+            return d.VString ? d.VString->Value : AnsiString();
+        case varOleStr:
+            return d.VOleStr ? AnsiOf(d.VOleStr->Value) : AnsiString();
+        default:
+            break;
     }
     CastError(d.VType, target);
 }
@@ -330,40 +370,71 @@ void VarCast(Variant& dest, const Variant& src, TVarType t) {
     Variant r;
     TVarData& d = r.Data();
     switch (t) {
-    case varEmpty: break;
-    case varNull: d.VType = varNull; break;
-    case varSmallint: d.VSmallInt = Ranged<Smallint>(ToInt64(src, t), from, t); break;
-    case varInteger: d.VInteger = Ranged<Integer>(ToInt64(src, t), from, t); break;
-    case varShortInt: d.VShortInt = Ranged<Shortint>(ToInt64(src, t), from, t); break;
-    case varByte: d.VByte = Ranged<Byte>(ToInt64(src, t), from, t); break;
-    case varWord: d.VWord = Ranged<Word>(ToInt64(src, t), from, t); break;
-    case varLongWord: d.VLongWord = Ranged<LongWord>(ToInt64(src, t), from, t); break;
-    case varInt64: d.VInt64 = ToInt64(src, t); break;
-    case varSingle: {
-        Extended x = ToFloat(src, t);
-        if (std::isfinite(x) && std::fabs(x) > std::numeric_limits<float>::max()) OverflowError(from, t);
-        d.VSingle = float(x);
-        break;
-    }
-    case varDouble: {
-        Extended x = ToFloat(src, t);
-        if (std::isfinite(x) && std::fabs(x) > std::numeric_limits<double>::max()) OverflowError(from, t);
-        d.VDouble = double(x);
-        break;
-    }
-    case varCurrency: d.VCurrency = ToCurrencyRaw(src); break;
-    case varDate: d.VDate = ToDate(src); break;
-    case varBoolean: d.VBoolean = ToBool(src) ? -1 : 0; break;
-    case varString: d.VString = TVarStr::New(ToAnsi(src, t)); break;
-    case varOleStr: d.VOleStr = TVarWStr::New(ToWide(src)); break;
-    case varUnknown:
-    case varDispatch: d.VUnknown = ToInterface(src, t); break;
-    default:
-        if ((t & varArray) && src.VType() == TVarType(t | varByRef)) {
-            dest = VarCopyInd(src);
-            return;
+        case varEmpty:
+            break;
+        case varNull:
+            d.VType = varNull;
+            break;
+        case varSmallint:
+            d.VSmallInt = Ranged<Smallint>(ToInt64(src, t), from, t);
+            break;
+        case varInteger:
+            d.VInteger = Ranged<Integer>(ToInt64(src, t), from, t);
+            break;
+        case varShortInt:
+            d.VShortInt = Ranged<Shortint>(ToInt64(src, t), from, t);
+            break;
+        case varByte:
+            d.VByte = Ranged<Byte>(ToInt64(src, t), from, t);
+            break;
+        case varWord:
+            d.VWord = Ranged<Word>(ToInt64(src, t), from, t);
+            break;
+        case varLongWord:
+            d.VLongWord = Ranged<LongWord>(ToInt64(src, t), from, t);
+            break;
+        case varInt64:
+            d.VInt64 = ToInt64(src, t);
+            break;
+        case varSingle: {
+            Extended x = ToFloat(src, t);
+            if (std::isfinite(x) && std::fabs(x) > std::numeric_limits<float>::max())
+                OverflowError(from, t);
+            d.VSingle = float(x);
+            break;
         }
-        CastError(from, t);
+        case varDouble: {
+            Extended x = ToFloat(src, t);
+            if (std::isfinite(x) && std::fabs(x) > std::numeric_limits<double>::max())
+                OverflowError(from, t);
+            d.VDouble = double(x);
+            break;
+        }
+        case varCurrency:
+            d.VCurrency = ToCurrencyRaw(src);
+            break;
+        case varDate:
+            d.VDate = ToDate(src);
+            break;
+        case varBoolean:
+            d.VBoolean = ToBool(src) ? -1 : 0;
+            break;
+        case varString:
+            d.VString = TVarStr::New(ToAnsi(src, t));
+            break;
+        case varOleStr:
+            d.VOleStr = TVarWStr::New(ToWide(src));
+            break;
+        case varUnknown:
+        case varDispatch:
+            d.VUnknown = ToInterface(src, t);
+            break;
+        default:
+            if ((t & varArray) && src.VType() == TVarType(t | varByRef)) {
+                dest = VarCopyInd(src);
+                return;
+            }
+            CastError(from, t);
     }
     d.VType = t;
     dest = std::move(r);
@@ -379,16 +450,28 @@ Integer Variant::AsInteger() const {
     if (d_.VType == varInteger) return d_.VInteger;
     return Ranged<Integer>(ToInt64(*this, varInteger), d_.VType, varInteger);
 }
-Int64 Variant::AsInt64() const { return ToInt64(*this, varInt64); }
+Int64 Variant::AsInt64() const {
+    return ToInt64(*this, varInt64);
+}
 Double Variant::AsDouble() const {
     if (d_.VType == varDouble) return d_.VDouble;
     return double(ToFloat(*this, varDouble));
 }
-Boolean Variant::AsBoolean() const { return ToBool(*this); }
-AnsiString Variant::AsString() const { return ToAnsi(*this, varString); }
-WideString Variant::AsWideString() const { return ToWide(*this); }
-Int64 Variant::AsCurrencyRaw() const { return ToCurrencyRaw(*this); }
-TDateTime Variant::AsDateTime() const { return ToDate(*this); }
+Boolean Variant::AsBoolean() const {
+    return ToBool(*this);
+}
+AnsiString Variant::AsString() const {
+    return ToAnsi(*this, varString);
+}
+WideString Variant::AsWideString() const {
+    return ToWide(*this);
+}
+Int64 Variant::AsCurrencyRaw() const {
+    return ToCurrencyRaw(*this);
+}
+TDateTime Variant::AsDateTime() const {
+    return ToDate(*this);
+}
 
 IUnknown* Variant::AsUnknown() const {
     Variant h;
@@ -416,7 +499,9 @@ AnsiString VarToStrDef(const Variant& v, const AnsiString& def) {
     return VarToStr(v);
 }
 
-TDateTime VarToDateTime(const Variant& v) { return ToDate(v); }
+TDateTime VarToDateTime(const Variant& v) {
+    return ToDate(v);
+}
 
 namespace {
 
@@ -443,4 +528,5 @@ TVarRec VariantFormatArg(const Variant& v, char type, AnsiString& text, Currency
 
 }  // namespace
 
-TVarRec::TVarRec(const Variant& v) : VType(vtVariant), VVariantArg(&VariantFormatArg), VVariant(&v) {}
+TVarRec::TVarRec(const Variant& v)
+    : VType(vtVariant), VVariantArg(&VariantFormatArg), VVariant(&v) {}

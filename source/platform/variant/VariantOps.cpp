@@ -51,30 +51,43 @@ constexpr TBaseType kPromote[kBaseTypes][kBaseTypes] = {
 
 TBaseType BaseTypeOf(TVarType t) {
     switch (t) {
-    case varEmpty: return btEmp;
-    case varNull: return btNul;
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord: return btInt;
-    case varLongWord:
-    case varInt64: return btI64;
-    case varSingle:
-    case varDouble: return btFlt;
-    case varCurrency: return btCur;
-    case varDate: return btDat;
-    case varOleStr:
-    case varString: return btStr;
-    case varBoolean: return btBol;
-    default: return btErr;
+        case varEmpty:
+            return btEmp;
+        case varNull:
+            return btNul;
+        case varSmallint:
+        case varInteger:
+        case varShortInt:
+        case varByte:
+        case varWord:
+            return btInt;
+        case varLongWord:
+        case varInt64:
+            return btI64;
+        case varSingle:
+        case varDouble:
+            return btFlt;
+        case varCurrency:
+            return btCur;
+        case varDate:
+            return btDat;
+        case varOleStr:
+        case varString:
+            return btStr;
+        case varBoolean:
+            return btBol;
+        default:
+            return btErr;
     }
 }
 
-[[noreturn]] void Overflow() { throw EVariantOverflowError(SVarOverflow); }
+[[noreturn]] void Overflow() {
+    throw EVariantOverflowError(SVarOverflow);
+}
 
 Variant OfInt64OrInteger(Int64 n, bool wide) {
-    if (!wide && n >= std::numeric_limits<Integer>::min() && n <= std::numeric_limits<Integer>::max())
+    if (!wide && n >= std::numeric_limits<Integer>::min() &&
+        n <= std::numeric_limits<Integer>::max())
         return Variant(Integer(n));
     return Variant(static_cast<long long>(n));
 }
@@ -84,10 +97,18 @@ Variant CurrencyOp(const Variant& l, const Variant& r, TVarOp op) {
         Currency a = Currency::FromRaw(ToCurrencyRaw(l)), b = Currency::FromRaw(ToCurrencyRaw(r));
         Currency c;
         switch (op) {
-        case opAdd: c = a + b; break;
-        case opSubtract: c = a - b; break;
-        case opMultiply: c = a * b; break;
-        default: c = a / b; break;
+            case opAdd:
+                c = a + b;
+                break;
+            case opSubtract:
+                c = a - b;
+                break;
+            case opMultiply:
+                c = a * b;
+                break;
+            default:
+                c = a / b;
+                break;
         }
         return Variant::OfCurrencyRaw(c.Raw());
     } catch (const EZeroDivide&) {
@@ -109,10 +130,18 @@ Extended FloatDivide(Extended a, Extended b) {
 Variant FloatOp(Extended a, Extended b, TVarOp op, TVarType resultType) {
     Extended x;
     switch (op) {
-    case opAdd: x = a + b; break;
-    case opSubtract: x = a - b; break;
-    case opMultiply: x = a * b; break;
-    default: x = FloatDivide(a, b); break;
+        case opAdd:
+            x = a + b;
+            break;
+        case opSubtract:
+            x = a - b;
+            break;
+        case opMultiply:
+            x = a * b;
+            break;
+        default:
+            x = FloatDivide(a, b);
+            break;
     }
     double d = double(x);
     if (std::isinf(d) && std::isfinite(a) && std::isfinite(b)) throw EOverflow(SOverflow);
@@ -137,33 +166,46 @@ Variant ConcatOp(const Variant& l, const Variant& r) {
 Variant IntegerOp(Int64 a, Int64 b, TVarOp op, bool wide) {
     Int64 x = 0;
     switch (op) {
-    case opAdd:
-        if (__builtin_add_overflow(a, b, &x)) Overflow();
-        break;
-    case opSubtract:
-        if (__builtin_sub_overflow(a, b, &x)) Overflow();
-        break;
-    case opMultiply:
-        if (__builtin_mul_overflow(a, b, &x)) Overflow();
-        break;
-    case opIntDivide:
-    case opModulus:
-        if (b == 0) throw EDivByZero(SDivByZero);
-        if (b == -1) x = op == opModulus ? 0 : (a == INT64_MIN ? (Overflow(), 0) : -a);
-        else x = op == opModulus ? a % b : a / b;
-        break;
-    case opShiftLeft:
-        if (wide) x = Int64(UInt64(a) << (b & 63));
-        else x = Integer(uint32_t(a) << (b & 31));
-        break;
-    case opShiftRight:
-        if (wide) x = Int64(UInt64(a) >> (b & 63));
-        else x = Integer(uint32_t(a) >> (b & 31));
-        break;
-    case opAnd: x = a & b; break;
-    case opOr: x = a | b; break;
-    case opXor: x = a ^ b; break;
-    default: InvalidOp();
+        case opAdd:
+            if (__builtin_add_overflow(a, b, &x)) Overflow();
+            break;
+        case opSubtract:
+            if (__builtin_sub_overflow(a, b, &x)) Overflow();
+            break;
+        case opMultiply:
+            if (__builtin_mul_overflow(a, b, &x)) Overflow();
+            break;
+        case opIntDivide:
+        case opModulus:
+            if (b == 0) throw EDivByZero(SDivByZero);
+            if (b == -1)
+                x = op == opModulus ? 0 : (a == INT64_MIN ? (Overflow(), 0) : -a);
+            else
+                x = op == opModulus ? a % b : a / b;
+            break;
+        case opShiftLeft:
+            if (wide)
+                x = Int64(UInt64(a) << (b & 63));
+            else
+                x = Integer(uint32_t(a) << (b & 31));
+            break;
+        case opShiftRight:
+            if (wide)
+                x = Int64(UInt64(a) >> (b & 63));
+            else
+                x = Integer(uint32_t(a) >> (b & 31));
+            break;
+        case opAnd:
+            x = a & b;
+            break;
+        case opOr:
+            x = a | b;
+            break;
+        case opXor:
+            x = a ^ b;
+            break;
+        default:
+            InvalidOp();
     }
     return OfInt64OrInteger(x, wide);
 }
@@ -173,7 +215,8 @@ Variant IntegerOp(Int64 a, Int64 b, TVarOp op, bool wide) {
 Int64 BitOperand(const Variant& v, bool wide) {
     Int64 n = ToInt64(v, wide ? varInt64 : varInteger);
     if (wide) return n;
-    if (n < std::numeric_limits<Integer>::min() || n > std::numeric_limits<LongWord>::max()) Overflow();
+    if (n < std::numeric_limits<Integer>::min() || n > std::numeric_limits<LongWord>::max())
+        Overflow();
     return Integer(uint32_t(n));
 }
 
@@ -183,48 +226,55 @@ Variant Binary(const Variant& l, const Variant& r, TVarOp op) {
     if (cls == btErr) InvalidOp();
     if (cls == btEmp) cls = btInt;
     switch (op) {
-    case opAdd:
-    case opSubtract:
-    case opMultiply:
-        switch (cls) {
-        case btInt:
-        case btBol: return IntegerOp(ToInt64(l, varInteger), ToInt64(r, varInteger), op, false);
-        case btI64: return IntegerOp(ToInt64(l, varInt64), ToInt64(r, varInt64), op, true);
-        case btCur: return CurrencyOp(l, r, op);
-        case btDat: return FloatOp(ToDate(l), ToDate(r), op, varDate);
-        case btStr:
-            if (op == opAdd) return ConcatOp(l, r);
-            [[fallthrough]];
-        default: return FloatOp(ToFloat(l, varDouble), ToFloat(r, varDouble), op, varDouble);
+        case opAdd:
+        case opSubtract:
+        case opMultiply:
+            switch (cls) {
+                case btInt:
+                case btBol:
+                    return IntegerOp(ToInt64(l, varInteger), ToInt64(r, varInteger), op, false);
+                case btI64:
+                    return IntegerOp(ToInt64(l, varInt64), ToInt64(r, varInt64), op, true);
+                case btCur:
+                    return CurrencyOp(l, r, op);
+                case btDat:
+                    return FloatOp(ToDate(l), ToDate(r), op, varDate);
+                case btStr:
+                    if (op == opAdd) return ConcatOp(l, r);
+                    [[fallthrough]];
+                default:
+                    return FloatOp(ToFloat(l, varDouble), ToFloat(r, varDouble), op, varDouble);
+            }
+        case opDivide:
+            if (cls == btCur) return CurrencyOp(l, r, op);
+            return FloatOp(ToFloat(l, varDouble), ToFloat(r, varDouble), op, varDouble);
+        case opIntDivide:
+        case opModulus:
+            return IntegerOp(ToInt64(l, varInteger), ToInt64(r, varInteger), op, cls == btI64);
+        case opShiftLeft:
+        case opShiftRight: {
+            bool wide = cls == btI64;
+            return IntegerOp(BitOperand(l, wide), BitOperand(r, wide), op, wide);
         }
-    case opDivide:
-        if (cls == btCur) return CurrencyOp(l, r, op);
-        return FloatOp(ToFloat(l, varDouble), ToFloat(r, varDouble), op, varDouble);
-    case opIntDivide:
-    case opModulus:
-        return IntegerOp(ToInt64(l, varInteger), ToInt64(r, varInteger), op, cls == btI64);
-    case opShiftLeft:
-    case opShiftRight: {
-        bool wide = cls == btI64;
-        return IntegerOp(BitOperand(l, wide), BitOperand(r, wide), op, wide);
-    }
-    case opAnd:
-    case opOr:
-    case opXor: {
-        if (cls == btBol) {
-            bool a = ToBool(l), b = ToBool(r);
-            return Variant(op == opAnd ? (a && b) : op == opOr ? (a || b) : (a != b));
+        case opAnd:
+        case opOr:
+        case opXor: {
+            if (cls == btBol) {
+                bool a = ToBool(l), b = ToBool(r);
+                return Variant(op == opAnd ? (a && b) : op == opOr ? (a || b) : (a != b));
+            }
+            bool wide = cls == btI64;
+            return IntegerOp(BitOperand(l, wide), BitOperand(r, wide), op, wide);
         }
-        bool wide = cls == btI64;
-        return IntegerOp(BitOperand(l, wide), BitOperand(r, wide), op, wide);
-    }
-    default:
-        InvalidOp();
+        default:
+            InvalidOp();
     }
 }
 
 template <typename T>
-int Sign3(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+int Sign3(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 // Three-way order with Null the least value.
 int Order(const Variant& lv, const Variant& rv) {
@@ -235,38 +285,52 @@ int Order(const Variant& lv, const Variant& rv) {
     if (lt == varInteger && rt == varInteger) return Sign3(l.Data().VInteger, r.Data().VInteger);
     TBaseType cls = kPromote[BaseTypeOf(lt)][BaseTypeOf(rt)];
     switch (cls) {
-    case btNul: return lt == rt ? 0 : (lt == varNull ? -1 : 1);
-    case btErr:
-        if (lt == varError && rt == varError) return Sign3(l.Data().VError, r.Data().VError);
-        InvalidOp();
-    case btEmp: return 0;
-    case btInt:
-    case btI64: return Sign3(ToInt64(l, varInt64), ToInt64(r, varInt64));
-    case btFlt: return Sign3(ToFloat(l, varDouble), ToFloat(r, varDouble));
-    case btDat: return Sign3(ToDate(l), ToDate(r));
-    case btCur: return Sign3(ToCurrencyRaw(l), ToCurrencyRaw(r));
-    case btBol: return Sign3(int(ToBool(l)), int(ToBool(r)));
-    case btStr:
-        if (lt == varOleStr && rt == varOleStr) {
-            int c = WideCompareStr(*l.WideStrPtr(), *r.WideStrPtr());
-            return c < 0 ? -1 : (c > 0 ? 1 : 0);
-        } else {
-            int c = AnsiCompareStr(ToAnsi(l, varString), ToAnsi(r, varString));
-            return c < 0 ? -1 : (c > 0 ? 1 : 0);
-        }
+        case btNul:
+            return lt == rt ? 0 : (lt == varNull ? -1 : 1);
+        case btErr:
+            if (lt == varError && rt == varError) return Sign3(l.Data().VError, r.Data().VError);
+            InvalidOp();
+        case btEmp:
+            return 0;
+        case btInt:
+        case btI64:
+            return Sign3(ToInt64(l, varInt64), ToInt64(r, varInt64));
+        case btFlt:
+            return Sign3(ToFloat(l, varDouble), ToFloat(r, varDouble));
+        case btDat:
+            return Sign3(ToDate(l), ToDate(r));
+        case btCur:
+            return Sign3(ToCurrencyRaw(l), ToCurrencyRaw(r));
+        case btBol:
+            return Sign3(int(ToBool(l)), int(ToBool(r)));
+        case btStr:
+            if (lt == varOleStr && rt == varOleStr) {
+                int c = WideCompareStr(*l.WideStrPtr(), *r.WideStrPtr());
+                return c < 0 ? -1 : (c > 0 ? 1 : 0);
+            } else {
+                int c = AnsiCompareStr(ToAnsi(l, varString), ToAnsi(r, varString));
+                return c < 0 ? -1 : (c > 0 ? 1 : 0);
+            }
     }
     InvalidOp();
 }
 
 bool FromOrder(int c, TVarOp op) {
     switch (op) {
-    case opCmpEQ: return c == 0;
-    case opCmpNE: return c != 0;
-    case opCmpLT: return c < 0;
-    case opCmpLE: return c <= 0;
-    case opCmpGT: return c > 0;
-    case opCmpGE: return c >= 0;
-    default: InvalidOp();
+        case opCmpEQ:
+            return c == 0;
+        case opCmpNE:
+            return c != 0;
+        case opCmpLT:
+            return c < 0;
+        case opCmpLE:
+            return c <= 0;
+        case opCmpGT:
+            return c > 0;
+        case opCmpGE:
+            return c >= 0;
+        default:
+            InvalidOp();
     }
 }
 
@@ -278,14 +342,17 @@ void VarOpSlow(Variant& left, const Variant& right, TVarOp op) {
     if (op == opAdd && a.VType == varString && b.VType == varString) {
         // Appending to a text nobody else holds happens in place.
         if (!b.VString) return;
-        if (a.VString && a.VString->Refs.load(std::memory_order_acquire) == 1 && a.VString != b.VString) {
+        if (a.VString && a.VString->Refs.load(std::memory_order_acquire) == 1 &&
+            a.VString != b.VString) {
             a.VString->Value += b.VString->Value;
             return;
         }
     }
     if (op >= opCompare && op != opNegate && op != opNot) {
-        if (op == opCompare) left = Variant(Order(left, right));
-        else left = Variant(VarCompare(left, right, op));
+        if (op == opCompare)
+            left = Variant(Order(left, right));
+        else
+            left = Variant(VarCompare(left, right, op));
         return;
     }
     if (op == opNegate || op == opNot) {
@@ -305,42 +372,63 @@ void VarUnaryOp(Variant& v, TVarOp op) {
     Variant r;
     if (op == opNegate) {
         switch (cls) {
-        case btNul:
-        case btEmp: r = x; break;
-        case btInt:
-        case btBol: r = OfInt64OrInteger(-ToInt64(x, varInteger), false); break;
-        case btI64: {
-            Int64 n = ToInt64(x, varInt64);
-            if (n == INT64_MIN) Overflow();
-            r = Variant(static_cast<long long>(-n));
-            break;
-        }
-        case btCur:
-            if (x.Data().VCurrency == INT64_MIN) Overflow();
-            r = Variant::OfCurrencyRaw(-x.Data().VCurrency);
-            break;
-        case btDat: r = Variant::OfDate(-x.Data().VDate); break;
-        case btFlt:
-        case btStr: r = Variant(-double(ToFloat(x, varDouble))); break;
-        default: InvalidOp();
+            case btNul:
+            case btEmp:
+                r = x;
+                break;
+            case btInt:
+            case btBol:
+                r = OfInt64OrInteger(-ToInt64(x, varInteger), false);
+                break;
+            case btI64: {
+                Int64 n = ToInt64(x, varInt64);
+                if (n == INT64_MIN) Overflow();
+                r = Variant(static_cast<long long>(-n));
+                break;
+            }
+            case btCur:
+                if (x.Data().VCurrency == INT64_MIN) Overflow();
+                r = Variant::OfCurrencyRaw(-x.Data().VCurrency);
+                break;
+            case btDat:
+                r = Variant::OfDate(-x.Data().VDate);
+                break;
+            case btFlt:
+            case btStr:
+                r = Variant(-double(ToFloat(x, varDouble)));
+                break;
+            default:
+                InvalidOp();
         }
     } else if (op == opNot) {
         switch (cls) {
-        case btNul: r = x; break;
-        case btBol: r = Variant(!ToBool(x)); break;
-        case btEmp: r = Variant(Integer(-1)); break;
-        case btI64: r = Variant(static_cast<long long>(~ToInt64(x, varInt64))); break;
-        case btStr:
-            if (SameText(ToAnsi(x, varString), "True") || SameText(ToAnsi(x, varString), "False")) {
+            case btNul:
+                r = x;
+                break;
+            case btBol:
                 r = Variant(!ToBool(x));
                 break;
-            }
-            [[fallthrough]];
-        case btInt:
-        case btFlt:
-        case btCur:
-        case btDat: r = OfInt64OrInteger(~ToInt64(x, varInt64), false); break;
-        default: InvalidOp();
+            case btEmp:
+                r = Variant(Integer(-1));
+                break;
+            case btI64:
+                r = Variant(static_cast<long long>(~ToInt64(x, varInt64)));
+                break;
+            case btStr:
+                if (SameText(ToAnsi(x, varString), "True") ||
+                    SameText(ToAnsi(x, varString), "False")) {
+                    r = Variant(!ToBool(x));
+                    break;
+                }
+                [[fallthrough]];
+            case btInt:
+            case btFlt:
+            case btCur:
+            case btDat:
+                r = OfInt64OrInteger(~ToInt64(x, varInt64), false);
+                break;
+            default:
+                InvalidOp();
         }
     } else {
         InvalidOp();
@@ -355,7 +443,9 @@ TVariantRelationship VarCompareValue(const Variant& a, const Variant& b) {
     return c < 0 ? vrLessThan : (c > 0 ? vrGreaterThan : vrEqual);
 }
 
-bool VarCompare(const Variant& a, const Variant& b, TVarOp op) { return FromOrder(Order(a, b), op); }
+bool VarCompare(const Variant& a, const Variant& b, TVarOp op) {
+    return FromOrder(Order(a, b), op);
+}
 
 bool VarSameValue(const Variant& a, const Variant& b) {
     if (a.IsEmpty()) return b.IsEmpty();
@@ -372,17 +462,39 @@ Variant BinaryCopy(const Variant& a, const Variant& b, TVarOp op) {
 }
 }  // namespace
 
-Variant operator+(const Variant& a, const Variant& b) { return BinaryCopy(a, b, opAdd); }
-Variant operator-(const Variant& a, const Variant& b) { return BinaryCopy(a, b, opSubtract); }
-Variant operator*(const Variant& a, const Variant& b) { return BinaryCopy(a, b, opMultiply); }
-Variant operator/(const Variant& a, const Variant& b) { return BinaryCopy(a, b, opDivide); }
-Variant operator%(const Variant& a, const Variant& b) { return BinaryCopy(a, b, opModulus); }
-Variant operator&(const Variant& a, const Variant& b) { return BinaryCopy(a, b, opAnd); }
-Variant operator|(const Variant& a, const Variant& b) { return BinaryCopy(a, b, opOr); }
-Variant operator^(const Variant& a, const Variant& b) { return BinaryCopy(a, b, opXor); }
-Variant operator<<(const Variant& a, const Variant& b) { return BinaryCopy(a, b, opShiftLeft); }
-Variant operator>>(const Variant& a, const Variant& b) { return BinaryCopy(a, b, opShiftRight); }
-Variant VarIntDiv(const Variant& a, const Variant& b) { return BinaryCopy(a, b, opIntDivide); }
+Variant operator+(const Variant& a, const Variant& b) {
+    return BinaryCopy(a, b, opAdd);
+}
+Variant operator-(const Variant& a, const Variant& b) {
+    return BinaryCopy(a, b, opSubtract);
+}
+Variant operator*(const Variant& a, const Variant& b) {
+    return BinaryCopy(a, b, opMultiply);
+}
+Variant operator/(const Variant& a, const Variant& b) {
+    return BinaryCopy(a, b, opDivide);
+}
+Variant operator%(const Variant& a, const Variant& b) {
+    return BinaryCopy(a, b, opModulus);
+}
+Variant operator&(const Variant& a, const Variant& b) {
+    return BinaryCopy(a, b, opAnd);
+}
+Variant operator|(const Variant& a, const Variant& b) {
+    return BinaryCopy(a, b, opOr);
+}
+Variant operator^(const Variant& a, const Variant& b) {
+    return BinaryCopy(a, b, opXor);
+}
+Variant operator<<(const Variant& a, const Variant& b) {
+    return BinaryCopy(a, b, opShiftLeft);
+}
+Variant operator>>(const Variant& a, const Variant& b) {
+    return BinaryCopy(a, b, opShiftRight);
+}
+Variant VarIntDiv(const Variant& a, const Variant& b) {
+    return BinaryCopy(a, b, opIntDivide);
+}
 
 Variant operator-(const Variant& a) {
     Variant r(a);
@@ -396,14 +508,38 @@ Variant operator~(const Variant& a) {
     return r;
 }
 
-Variant& Variant::operator+=(const Variant& r) { VarOp(*this, r, opAdd); return *this; }
-Variant& Variant::operator-=(const Variant& r) { VarOp(*this, r, opSubtract); return *this; }
-Variant& Variant::operator*=(const Variant& r) { VarOp(*this, r, opMultiply); return *this; }
-Variant& Variant::operator/=(const Variant& r) { VarOp(*this, r, opDivide); return *this; }
+Variant& Variant::operator+=(const Variant& r) {
+    VarOp(*this, r, opAdd);
+    return *this;
+}
+Variant& Variant::operator-=(const Variant& r) {
+    VarOp(*this, r, opSubtract);
+    return *this;
+}
+Variant& Variant::operator*=(const Variant& r) {
+    VarOp(*this, r, opMultiply);
+    return *this;
+}
+Variant& Variant::operator/=(const Variant& r) {
+    VarOp(*this, r, opDivide);
+    return *this;
+}
 
-bool operator==(const Variant& a, const Variant& b) { return VarCompare(a, b, opCmpEQ); }
-bool operator!=(const Variant& a, const Variant& b) { return VarCompare(a, b, opCmpNE); }
-bool operator<(const Variant& a, const Variant& b) { return VarCompare(a, b, opCmpLT); }
-bool operator<=(const Variant& a, const Variant& b) { return VarCompare(a, b, opCmpLE); }
-bool operator>(const Variant& a, const Variant& b) { return VarCompare(a, b, opCmpGT); }
-bool operator>=(const Variant& a, const Variant& b) { return VarCompare(a, b, opCmpGE); }
+bool operator==(const Variant& a, const Variant& b) {
+    return VarCompare(a, b, opCmpEQ);
+}
+bool operator!=(const Variant& a, const Variant& b) {
+    return VarCompare(a, b, opCmpNE);
+}
+bool operator<(const Variant& a, const Variant& b) {
+    return VarCompare(a, b, opCmpLT);
+}
+bool operator<=(const Variant& a, const Variant& b) {
+    return VarCompare(a, b, opCmpLE);
+}
+bool operator>(const Variant& a, const Variant& b) {
+    return VarCompare(a, b, opCmpGT);
+}
+bool operator>=(const Variant& a, const Variant& b) {
+    return VarCompare(a, b, opCmpGE);
+}

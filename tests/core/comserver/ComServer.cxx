@@ -15,7 +15,9 @@ class TRemoteObject : public TDispatchObject {
 public:
     ZV_CLASS(TRemoteObject, TDispatchObject)
     TRemoteObject() {
-        AddMember("Add", 1, [](TDispCall& c) { return Variant(c.Arg(0).AsInteger() + c.Arg(1).AsInteger()); });
+        AddMember("Add", 1, [](TDispCall& c) {
+            return Variant(c.Arg(0).AsInteger() + c.Arg(1).AsInteger());
+        });
         AddMember("Pid", 2, [](TDispCall&) { return Variant(Integer(GetCurrentProcessId())); });
         AddMember("Line", 3, [](TDispCall&) { return Variant(ParamLine()); });
     }
@@ -44,8 +46,9 @@ int main(int argc, char** argv) {
 #else
     if (clsid == GUID_NULL) return 3;
     DWORD cookie = 0;
-    CoRegisterClassObject(clsid, new TSimpleClassFactory([] { return static_cast<IDispatch*>(new TRemoteObject); }),
-                          CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+    CoRegisterClassObject(
+        clsid, new TSimpleClassFactory([] { return static_cast<IDispatch*>(new TRemoteObject); }),
+        CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie);
     return RunLocalServer();
 #endif
 }

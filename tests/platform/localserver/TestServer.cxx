@@ -14,7 +14,9 @@ class TRemoteCalc : public TDispatchObject {
 public:
     ZV_CLASS(TRemoteCalc, TDispatchObject)
     TRemoteCalc() {
-        AddMember("Add", 1, [](TDispCall& c) { return Variant(c.Arg(0).AsInteger() + c.Arg(1).AsInteger()); });
+        AddMember("Add", 1, [](TDispCall& c) {
+            return Variant(c.Arg(0).AsInteger() + c.Arg(1).AsInteger());
+        });
         AddMember("Echo", 2, [](TDispCall& c) { return c.Arg(0); });
         AddMember("Swap", 3, [](TDispCall& c) {
             Variant t = c.Arg(0);
@@ -23,7 +25,9 @@ public:
             return Variant();
         });
         AddMember("Fail", 4, [](TDispCall&) -> Variant { throw Exception("remote failure"); });
-        AddMember("Child", 5, [](TDispCall&) { return Variant::OfDispatch(static_cast<IDispatch*>(new TRemoteCalc)); });
+        AddMember("Child", 5, [](TDispCall&) {
+            return Variant::OfDispatch(static_cast<IDispatch*>(new TRemoteCalc));
+        });
         AddMember("Pid", 6, [](TDispCall&) { return Variant(Integer(GetCurrentProcessId())); });
         AddMember("Big", 7, [](TDispCall& c) {
             return Variant(AnsiString(size_t(c.Arg(0).AsInteger()), 'x'));
@@ -53,7 +57,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     DWORD cookie = 0;
-    CoRegisterClassObject(kClsid, new TSimpleClassFactory([] { return static_cast<IDispatch*>(new TRemoteCalc); }),
-                          CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+    CoRegisterClassObject(
+        kClsid, new TSimpleClassFactory([] { return static_cast<IDispatch*>(new TRemoteCalc); }),
+        CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie);
     return RunLocalServer();
 }

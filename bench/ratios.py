@@ -4,6 +4,7 @@
 Benchmarks are named "<case>/zv" for our code and "<case>/<peer>" for each peer measured
 beside it, so a ratio above 1 means ours is faster than that peer."""
 import json
+import re
 import sys
 
 
@@ -17,6 +18,10 @@ def main(paths):
             if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
                 continue
             name = b["run_name"] if "run_name" in b else b["name"]
+            # Suffixes that Google Benchmark adds for fixed iteration or repetition counts
+            # ("case/zv/iterations:10") are not part of the pair's name.
+            parts = [p for p in name.split("/") if not re.match(r"(iterations|repeats|min_time|threads):", p)]
+            name = "/".join(parts)
             case, _, who = name.rpartition("/")
             if not case:
                 continue

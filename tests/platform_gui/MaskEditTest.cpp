@@ -204,6 +204,19 @@ TEST_F(TMaskFixture, MaskedKeysBlankAndSkipLiterals) {
         EXPECT_EQ(e->SelStart(), c.ExpectStart) << c.Name;
         EXPECT_EQ(e->SelLength(), c.ExpectLength) << c.Name;
     }
+    // Typing overwrites the selected place and moves past a literal.
+    e->SetText("12-34");
+    e->SetSelStart(1);
+    e->SetSelLength(1);
+    Type("9");
+    EXPECT_EQ(e->EditText(), "19-34");
+    EXPECT_EQ(e->SelStart(), 3);
+    EXPECT_EQ(e->SelLength(), 1);
+    // Typing over a wider selection blanks it first.
+    e->SetSelStart(0);
+    e->SetSelLength(5);
+    Type("7");
+    EXPECT_EQ(e->EditText(), "7_-__");
     // A mask whose first place is a literal: its first data place is 1.
     const Case leading[] = {
         {"Home goes to the first data place", "(12)34", 4, 1, {VK_HOME}, "(12)34", 1, 1},
@@ -232,19 +245,6 @@ TEST_F(TMaskFixture, MaskedKeysBlankAndSkipLiterals) {
     Type("9");
     EXPECT_EQ(e->EditText(), "(92)34");
     EXPECT_EQ(e->SelStart(), 2);
-    // Typing overwrites the selected place and moves past a literal.
-    e->SetText("12-34");
-    e->SetSelStart(1);
-    e->SetSelLength(1);
-    Type("9");
-    EXPECT_EQ(e->EditText(), "19-34");
-    EXPECT_EQ(e->SelStart(), 3);
-    EXPECT_EQ(e->SelLength(), 1);
-    // Typing over a wider selection blanks it first.
-    e->SetSelStart(0);
-    e->SetSelLength(5);
-    Type("7");
-    EXPECT_EQ(e->EditText(), "7_-__");
 }
 
 TEST_F(TMaskFixture, ClipboardResetAndValidation) {

@@ -937,7 +937,9 @@ TEST(MachineCalls, ReturnsAndLocalsOnEveryPath) {
             EXPECT_EQ(p.GetCodePos(), ip) << at;
             for (Integer i = top + 2; i <= top + 2 + c.Locals; ++i) {
                 const Variant* cell = st->IndexRef(i);
-                if (cell) EXPECT_TRUE(cell->IsEmpty()) << at << " cell " << i - top;
+                if (cell) {
+                    EXPECT_TRUE(cell->IsEmpty()) << at << " cell " << i - top;
+                }
             }
             p.DoneProcess(true);
         }

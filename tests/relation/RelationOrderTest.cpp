@@ -669,7 +669,13 @@ TEST(RelationRuns, FindKeyAtBothEndsOfARun) {
         int id;  // the current record when found
     } cases[] = {
         {"last of the run that ends the list", {}, {}, 2, sfLastEqual, true, 5},
-        {"last of the run that ends the list, whole", {}, {}, 2, sfLastEqual | sfWholeList, true, 5},
+        {"last of the run that ends the list, whole",
+         {},
+         {},
+         2,
+         sfLastEqual | sfWholeList,
+         true,
+         5},
         {"last of an inner run", {}, {}, 1, sfLastEqual, true, 2},
         {"first of the run that ends the list", {}, {}, 2, sfFirstEqual, true, 3},
         {"first of the first run", {}, {}, 1, sfFirstEqual, true, 1},

@@ -853,9 +853,13 @@ namespace {
 // in Commands is the built one, so forwarding entries send each instruction the slow way.
 TCommandProc gBuilt[cmdCount];
 template <size_t I>
-void Forward(TProcessor* p, Integer op1, Integer op2) { gBuilt[I](p, op1, op2); }
+void Forward(TProcessor* p, Integer op1, Integer op2) {
+    gBuilt[I](p, op1, op2);
+}
 template <size_t... I>
-void InstallForwards(std::index_sequence<I...>) { ((Commands[I] = &Forward<I>), ...); }
+void InstallForwards(std::index_sequence<I...>) {
+    ((Commands[I] = &Forward<I>), ...);
+}
 
 struct THandlersOnly {
     THandlersOnly() {
@@ -890,7 +894,8 @@ TEST(MachineCalls, ReturnsAndLocalsOnEveryPath) {
          Variant(INT32_MAX)},
         {"one double local", Variant(7), 1, cmdMul, Variant(0.5), Variant(), Variant(3.5)},
         {"one text local", Variant("ab"), 1, cmdAdd, Variant("cd"), Variant(), Variant("abcd")},
-        {"text argument, int result", Variant("12"), 1, cmdAdd, Variant(3), Variant(), Variant(15.0)},
+        {"text argument, int result", Variant("12"), 1, cmdAdd, Variant(3), Variant(),
+         Variant(15.0)},
         {"three int locals", Variant(2), 3, cmdAdd, Variant(3), Variant(9), Variant(5)},
         {"three locals, the last a text", Variant(2), 3, cmdAdd, Variant(3), Variant("pad"),
          Variant(5)},

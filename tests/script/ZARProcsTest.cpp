@@ -345,6 +345,15 @@ TEST_F(Machine, ImmediateFamily) {
         {cmdDivOrdinalFlt, Variant(7), 2, Variant(3.5)},
         {cmdSetOrdinalInt, Variant("x"), -7, Variant(-7)},
         {cmdSetOrdinalFlt, Variant(), 3, Variant(3.0)},
+        // Results beyond Int32 leave the inline path and become Int64.
+        {cmdAddOrdinal, Variant(INT32_MAX), 1, Variant(Int64(2147483648LL))},
+        {cmdAddOrdinal, Variant(INT32_MAX - 1), 1, Variant(INT32_MAX)},
+        {cmdSubOrdinal, Variant(INT32_MIN), 1, Variant(Int64(-2147483649LL))},
+        {cmdSubOrdinal, Variant(INT32_MIN + 1), 1, Variant(INT32_MIN)},
+        {cmdMulOrdinal, Variant(65536), 32768, Variant(Int64(2147483648LL))},
+        {cmdMulOrdinal, Variant(INT32_MIN), -1, Variant(Int64(2147483648LL))},
+        {cmdDivOrdinalInt, Variant(INT32_MIN), -1, Variant(Int64(2147483648LL))},
+        {cmdSubOrdinal, Variant(0.5), 1, Variant(-0.5)},
     };
     for (const auto& c : cases) {
         TZarAsm a;
@@ -423,6 +432,46 @@ TEST_F(Machine, JumpsAndLoop) {
     Run();
     EXPECT_EQ(D(sum).AsInteger(), 55);
     EXPECT_EQ(D(i).AsInteger(), 11);
+}
+
+// An accumulator of an inline loop passes 2^31 and goes on as an Int64; a text and a
+// double accumulator take the handlers on the same loop.
+TEST(MachineLoops, AccumulatorsThatLeaveTheInlinePath) {
+    struct Case {
+        const char* Name;
+        Variant Start, Step, Want;
+    } cases[] = {
+        {"Int32 stays", Variant(0), Variant(1000), Variant(10000)},
+        {"Int32 passes 2^31", Variant(INT32_MAX - 4999), Variant(1000), Variant(Int64(INT32_MAX) + 5001)},
+        {"Int32 reaches 2^31 - 1", Variant(INT32_MAX - 10000), Variant(1000), Variant(INT32_MAX)},
+        {"Int32 below -2^31", Variant(INT32_MIN + 4999), Variant(-1000), Variant(Int64(INT32_MIN) - 5001)},
+        {"double", Variant(0.5), Variant(0.25), Variant(3.0)},
+        {"text", Variant("a"), Variant("b"), Variant("abbbbbbbbbb")},
+    };
+    for (const Case& c : cases) {
+        // i := 1; while i <= 10 do acc := acc + step; i := i + 1
+        TZarAsm a;
+        Integer acc = a.Slot(c.Start), step = a.Slot(c.Step), i = a.Slot(Variant(1));
+        Integer top = a.NewLabel(), done = a.NewLabel();
+        a.Main();
+        a.Here(top);
+        a.Op(cmdCmpOrdinalInt, i, 10);
+        a.OpL(cmdJG, done);
+        a.Op(cmdAdd, acc, step);
+        a.Op(cmdAddOrdinal, i, 1);
+        a.OpL(cmdJump, top);
+        a.Here(done);
+        TProcessor p(nullptr);
+        LoadImage(p, a.Build());
+        p.KeepVars = true;
+        p.Execute();
+        Variant r;
+        p.GetData(acc, r);
+        EXPECT_EQ(r.VType(), c.Want.VType()) << c.Name;
+        EXPECT_TRUE(VarSameValue(r, c.Want)) << c.Name << " got " << VarToStr(r);
+        p.GetData(i, r);
+        EXPECT_EQ(r.AsInteger(), 11) << c.Name;
+    }
 }
 
 TEST_F(Machine, MovesAndStrings) {

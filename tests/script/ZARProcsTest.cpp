@@ -922,7 +922,7 @@ struct THandlersOnly {
 
 // F(x) with n locals: local 1 := x op k, locals 2..n := pad, Result := local 1. Values that
 // leave the inline paths (a text argument or local, an Int32 passing its limits, a double)
-// and a single local are run through the inline paths and through the handlers; both give
+// and a single local are run through the inline paths, the handlers and the debugger; all give
 // the same result and leave the stack as before the call with no value left above its top.
 TEST(MachineCalls, ReturnsAndLocalsOnEveryPath) {
     struct Case {
@@ -967,14 +967,22 @@ TEST(MachineCalls, ReturnsAndLocalsOnEveryPath) {
         for (Integer i = 2; i <= c.Locals; ++i) a.Op(cmdMove, pad, Cell(i));
         a.Op(cmdMove, Cell(1), rRes);
         a.Op(cmdRet, c.Locals);
-        for (bool handlers : {false, true}) {
+        // 0: the inline paths; 1: every instruction through its handler; 2: the debugger's
+        // steps, with the call traces kept.
+        for (int mode : {0, 1, 2}) {
             std::unique_ptr<THandlersOnly> slow;
-            if (handlers) slow = std::make_unique<THandlersOnly>();
-            std::string at = std::string(c.Name) + (handlers ? " (handlers)" : " (inline)");
+            if (mode == 1) slow = std::make_unique<THandlersOnly>();
+            const char* modes[] = {" (inline)", " (handlers)", " (debugger)"};
+            std::string at = std::string(c.Name) + modes[mode];
             TProcessor p(nullptr);
             LoadImage(p, a.Build());
             p.KeepVars = true;
-            p.Execute();
+            if (mode == 2) {
+                p.Debug();
+                EXPECT_EQ(p.GetStack()->TraceCount, 0) << at;
+            } else {
+                p.Execute();
+            }
             Variant got;
             p.GetData(r, got);
             EXPECT_EQ(got.VType(), c.Want.VType()) << at;

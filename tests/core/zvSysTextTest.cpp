@@ -374,6 +374,16 @@ TEST(ZvSysText, EditMasks) {
         {"escaped", "\\A00>", 2, 2, "A__"},
         {"empty", "", 0, 0, ""},
         {"literals only", "--", 0, 0, "--"},
+        // The first and the last position of the mask, data or not.
+        {"data first", "0-", 1, 1, "_-"},
+        {"data first and last", "0", 1, 1, "_"},
+        {"letter first", "L0", 2, 0, "__"},
+        {"literal first", "-0", 1, 1, "-_"},
+        {"modifier first", ">0", 1, 1, "_"},
+        {"escaped first, data after", "\\00", 1, 1, "0_"},
+        {"escape last", "0\\", 1, 1, "_\\"},
+        {"data before the first ';' only", "0;0;_", 1, 1, "_"},
+        {"';' first", ";00", 0, 0, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MaskLength(c.mask), c.length) << c.name;
@@ -389,6 +399,12 @@ TEST(ZvSysText, EditMasks) {
         {"blank pad", "12", "0000", "", "12  "},
         {"cut right aligned", "123456", "0000", "0!", "3456"},
         {"cut left aligned", "123456", "0000", "0", "1234"},
+        {"exact length", "1234", "0000", "0!", "1234"},
+        {"one short, right aligned", "123", "0000", "0!", "0123"},
+        {"one over, right aligned", "12345", "0000", "0!", "2345"},
+        {"one over, left aligned", "12345", "0000", "0", "1234"},
+        {"empty value", "", "00", "x", "xx"},
+        {"escaped first data", "12", "\\000", "0!", "12"},
     };
     for (const Fit& f : fits) EXPECT_EQ(AdjustMaskValue(f.value, f.mask, f.fill), f.want) << f.name;
 }

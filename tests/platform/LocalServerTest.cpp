@@ -227,6 +227,41 @@ TEST(VarWire, ArraysAtTheIntegerLimitsTravel) {
     }
 }
 
+// Every integer type at both ends of its range and at -1 keeps its sign, its type and its
+// bytes (little-endian, two's complement) on the wire.
+TEST(VarWire, IntegerTypesKeepTheirSign) {
+    struct {
+        const char* name;
+        TVarType type;
+        Int64 value;
+        std::string valueBytes;
+    } cases[] = {
+        {"ShortInt -1", varShortInt, -1, std::string("\xff", 1)},
+        {"ShortInt lowest", varShortInt, -128, std::string("\x80", 1)},
+        {"ShortInt highest", varShortInt, 127, std::string("\x7f", 1)},
+        {"Byte highest", varByte, 255, std::string("\xff", 1)},
+        {"Smallint -1", varSmallint, -1, std::string("\xff\xff", 2)},
+        {"Smallint lowest", varSmallint, -32768, std::string("\x00\x80", 2)},
+        {"Word highest", varWord, 65535, std::string("\xff\xff", 2)},
+        {"Integer lowest", varInteger, INT32_MIN, std::string("\x00\x00\x00\x80", 4)},
+        {"Int64 -1", varInt64, -1, std::string(8, '\xff')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Variant v = VarAsType(Variant(c.value), c.type);
+        ASSERT_EQ(v.VType(), c.type);
+        TWireWriter w;
+        w.Var(v, [](IUnknown*) { return 0u; });
+        std::string want = std::string(1, char(c.type)) + std::string(1, '\0') + c.valueBytes;
+        EXPECT_EQ(w.Bytes(), want);
+        TWireReader r(w.Bytes().data(), w.Bytes().size());
+        Variant b = r.Var([](uint32_t) { return Variant(); });
+        EXPECT_TRUE(r.AtEnd());
+        EXPECT_EQ(b.VType(), c.type);
+        EXPECT_EQ(b.AsInt64(), c.value);
+    }
+}
+
 TEST(VarWire, DamagedBytesAreRefused) {
     auto none = [](uint32_t) -> Variant { return Variant(); };
     struct {

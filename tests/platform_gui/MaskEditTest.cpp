@@ -116,6 +116,7 @@ TEST_F(TMaskFixture, TypingThroughMasks) {
         {"00:00;1;_", "1230", "12:30", "12:30", true, 0, 0},
         {"00/00;1;_", "1.2", "1_.2_", "1 .2 ", false, 1, 0},  // a literal typed early moves past it
         {"(000);0;*", "5", "(5**)", "5", false, 2, 0},
+        {"(000);0;*", "", "(***)", "", false, 1, 0},  // the first data place follows a literal
         {"0_0;1;_", "12", "1 2", "1 2", true, 0, 0},
     };
     for (const Case& c : cases) {
@@ -223,6 +224,54 @@ TEST_F(TMaskFixture, MaskedKeysBlankAndSkipLiterals) {
     e->SetSelLength(5);
     Type("7");
     EXPECT_EQ(e->EditText(), "7_-__");
+    // A mask whose first place is a literal: its first data place is 1.
+    const Case leading[] = {
+        {"Home goes to the first data place", "(12)34", 4, 1, {VK_HOME}, "(12)34", 1, 1},
+        {"Left at the first data place stays", "(12)34", 1, 1, {VK_LEFT}, "(12)34", 1, 1},
+        {"Left on the literal goes to the first data place",
+         "(12)34",
+         0,
+         0,
+         {VK_LEFT},
+         "(12)34",
+         1,
+         1},
+        {"Backspace at the first data place does nothing",
+         "(12)34",
+         1,
+         1,
+         {VK_BACK},
+         "(12)34",
+         1,
+         1},
+        {"Backspace after the literal blanks the place before it",
+         "(12)34",
+         4,
+         1,
+         {VK_BACK},
+         "(1_)34",
+         2,
+         1},
+        {"Right at the last place goes to the end", "(12)34", 5, 1, {VK_RIGHT}, "(12)34", 6, 0},
+        {"Right from the first data place", "(12)34", 1, 1, {VK_RIGHT}, "(12)34", 2, 1},
+    };
+    for (const Case& c : leading) {
+        e->SetEditMask("(00)00;1;_");
+        e->SetText(c.Text);
+        e->SetSelStart(c.SelStart);
+        e->SetSelLength(c.SelLength);
+        for (Word k : c.Keys) Press(k);
+        EXPECT_EQ(e->EditText(), c.EditText) << c.Name;
+        EXPECT_EQ(e->SelStart(), c.ExpectStart) << c.Name;
+        EXPECT_EQ(e->SelLength(), c.ExpectLength) << c.Name;
+    }
+    // Typing at the leading literal fills the first data place.
+    e->SetText("(12)34");
+    e->SetSelStart(0);
+    e->SetSelLength(0);
+    Type("9");
+    EXPECT_EQ(e->EditText(), "(92)34");
+    EXPECT_EQ(e->SelStart(), 2);
 }
 
 TEST_F(TMaskFixture, ClipboardResetAndValidation) {

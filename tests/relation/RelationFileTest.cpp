@@ -309,11 +309,13 @@ TEST(RelationFile, DamagedFilesLoadNothing) {
         {"section size past the end", patch(106, le(0x7FFFFFF0)), true},
         {"ends inside ConstData", basic.substr(0, 150), true},
         {"record count too large", patch(118, le(1000)), true},
+        {"record count one more than stored", patch(118, le(4)), true},
         {"record count negative", patch(118, le(-1)), true},
         {"record size not ours", patch(122, le(27)), true},
         {"no VarData", basic.substr(0, 204), true},
         {"ends inside VarData", basic.substr(0, 230), true},
         {"VarData length past its section", patch(220, le(0x10000)), true},
+        {"VarData length one past its section", patch(220, le(243 - 224 + 1)), true},
         {"VarData length negative", patch(220, le(-1)), true},
     };
     for (const Case& k : cases) {

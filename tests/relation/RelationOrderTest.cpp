@@ -1,6 +1,7 @@
 // The relation's order, keyed and scanning search, ranges, views and filters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <random>
@@ -656,5 +657,104 @@ TEST(RelationFilterLogic, TruthTablesWithNulls) {
                                                   << " B=" << (y ? std::to_string(*y) : "null");
         }
         EXPECT_EQ(rel.GetRecordCount(), expected);
+    }
+}
+
+namespace {
+// Keys 1, 1, 2, 2, 2 (IDs 1..5): a run inside the list and a run that ends it.
+struct RunsFixture {
+    TRelation rel;
+    TSector* k = nullptr;
+    RunsFixture() {
+        k = rel.AddSector("K", sdtInteger);
+        rel.Open();
+        for (int v : {1, 1, 2, 2, 2}) rel.AppendRecord({v});
+        rel.SetOrder("K");
+    }
+};
+}  // namespace
+
+// Both ends of each run of equal keys, under a filter and a range, and the range's own ends.
+TEST(RelationRuns, FindKeyAtBothEndsOfARun) {
+    struct Case {
+        const char* name;
+        std::vector<int> range;     // {start, end}; empty for none
+        std::vector<int> filtered;  // IDs that do not pass
+        int key;
+        Integer flags;
+        bool found;
+        int id;  // the current record when found
+    } cases[] = {
+        {"last of the run that ends the list", {}, {}, 2, sfLastEqual, true, 5},
+        {"last of the run that ends the list, whole",
+         {},
+         {},
+         2,
+         sfLastEqual | sfWholeList,
+         true,
+         5},
+        {"last of an inner run", {}, {}, 1, sfLastEqual, true, 2},
+        {"first of the run that ends the list", {}, {}, 2, sfFirstEqual, true, 3},
+        {"first of the first run", {}, {}, 1, sfFirstEqual, true, 1},
+        {"leftmost", {}, {}, 2, 0, true, 3},
+        {"last passing when the last record does not", {}, {5}, 2, sfLastEqual, true, 4},
+        {"first passing when the first record does not", {}, {1}, 1, sfFirstEqual, true, 2},
+        {"leftmost passing", {}, {3}, 2, 0, true, 4},
+        {"none of the run passes", {}, {3, 4, 5}, 2, sfLastEqual, false, 0},
+        {"last of the run inside the range", {1, 1}, {}, 1, sfLastEqual, true, 2},
+        {"run outside the range", {1, 1}, {}, 2, sfLastEqual, false, 0},
+        {"run outside the range, whole list", {1, 1}, {}, 2, sfLastEqual | sfWholeList, true, 5},
+        {"range of the last run: its last", {2, 2}, {}, 2, sfLastEqual, true, 5},
+        {"range of the last run: its first", {2, 2}, {}, 2, sfFirstEqual, true, 3},
+        {"range of both runs: last of the first", {1, 2}, {}, 1, sfLastEqual, true, 2},
+        {"range and filter: last passing", {2, 2}, {5}, 2, sfLastEqual, true, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunsFixture f;
+        TRelation& rel = f.rel;
+        if (!c.range.empty()) rel.SetRange({c.range[0]}, {c.range[1]});
+        if (!c.filtered.empty()) {
+            std::vector<int> out = c.filtered;
+            rel.SetOnFilter([&rel, out](Pointer Rec) {
+                return std::find(out.begin(), out.end(), rel.GetRecordID(Rec)) == out.end();
+            });
+        }
+        EXPECT_EQ(rel.FindKey({c.key}, c.flags), c.found);
+        if (c.found) {
+            EXPECT_EQ(rel.GetRecordID(rel.Get(rel.RecordIndex())), c.id);
+            EXPECT_EQ(f.k->GetAsInteger(), c.key);
+        }
+    }
+}
+
+TEST(RelationRuns, RangeEndsOnRunsOfEqualKeys) {
+    struct Case {
+        const char* name;
+        std::vector<TVarRec> start, end;
+        Integer first, last;  // indexes; last < first when empty
+    } cases[] = {
+        {"first run", {1}, {1}, 0, 1},
+        {"last run: ends at the last record", {2}, {2}, 2, 4},
+        {"both runs", {1}, {2}, 0, 4},
+        {"open start up to the first run", {}, {1}, 0, 1},
+        {"open end from the last run", {2}, {}, 2, 4},
+        {"below every key", {0}, {0}, 0, -1},
+        {"above every key", {3}, {3}, 5, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunsFixture f;
+        f.rel.SetRange(TVarRecs(c.start), TVarRecs(c.end));
+        Integer n = c.last - c.first + 1;
+        EXPECT_EQ(f.rel.GetLastIndex() - f.rel.GetFirstIndex() + 1, n < 0 ? 0 : n);
+        if (n > 0) {
+            EXPECT_EQ(f.rel.GetFirstIndex(), c.first);
+            EXPECT_EQ(f.rel.GetLastIndex(), c.last);
+        }
+        // Walking the range visits exactly its records, to its last one.
+        Integer seen = 0;
+        for (f.rel.First(); !f.rel.Eof(); f.rel.Next()) ++seen;
+        EXPECT_EQ(seen, n < 0 ? 0 : n);
     }
 }

@@ -375,6 +375,11 @@ TEST(StaticsStream, DamagedStreamsLoseNothing) {
     // ConstData's record count (after the header, Information and SectorInfo).
     size_t constAt = kPlain.find(TBytes().i32(3).i32(8).b) + 8;
     std::memcpy(badCount.data() + constAt, "\xFF\xFF\xFF\x7F", 4);
+    std::string oneMore = kPlain;
+    Integer stored = 0;
+    std::memcpy(&stored, kPlain.data() + constAt, 4);
+    ++stored;
+    std::memcpy(oneMore.data() + constAt, &stored, 4);
     std::string badRecSize = kPlain;
     std::memcpy(badRecSize.data() + constAt + 4, "\x10\x00\x00\x00", 4);
     std::string otherLayout = kPlain;
@@ -395,6 +400,8 @@ TEST(StaticsStream, DamagedStreamsLoseNothing) {
         {"cut in the records", kPlain.substr(0, kPlain.size() - 30), false},
         {"cut in the long values", kPlain.substr(0, kPlain.size() - 3), false},
         {"huge record count", badCount, false},
+        {"one record more than stored", oneMore, false},
+        {"the last byte missing", kPlain.substr(0, kPlain.size() - 1), false},
         {"wrong record size", badRecSize, false},
         {"another layout", otherLayout, false},
         {"huge long value", badVarLength, false},
@@ -402,6 +409,7 @@ TEST(StaticsStream, DamagedStreamsLoseNothing) {
         {"legacy bad header size", TBytes().i32(0x00717E25).i32(64).fixed("", 200).b, false},
         {"cut in the cache list", good.substr(0, good.find("KeyID") + 20), true},
         {"cut in the old values", good.substr(0, good.size() - 10), true},
+        {"the last byte of the changes missing", good.substr(0, good.size() - 1), true},
         {"old values missing", good.substr(0, good.rfind(TBytes().i32(0x01717E25).b)), true},
     };
     for (const Case& c : cases) {

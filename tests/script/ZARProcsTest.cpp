@@ -1,5 +1,7 @@
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "core/zvSysFile.h"
 #include "platform/com/ClassObjects.h"
@@ -139,6 +141,8 @@ TEST_F(Machine, DamagedImagesAreRefused) {
     } cases[] = {
         {"negative entry count", put16(good, 6, -1)},
         {"entries past the code offset", put16(good, 6, 3)},
+        {"one entry more than fits before the code", put16(good, 6, 2)},
+        {"entry table one byte later than fits", put32(good, 8, 25)},
         {"entry table below the header", put32(good, 8, 20)},
         {"code offset below the header", put32(good, 12, 4)},
         {"pool before the code", put32(good, 20, 30)},
@@ -155,6 +159,8 @@ TEST_F(Machine, DamagedImagesAreRefused) {
         {"jump past the code", put32(good, code + 13 + 1, 13 * 4)},
         {"entry slot is a register", put32(good, 24, 3)},
         {"entry slot past the pool", put32(good, 24, 100)},
+        {"entry slot one past the pool", put32(good, 24, 9)},
+        {"entry slot below the pool", put32(good, 24, 7)},
     };
     for (const Case& c : cases) {
         TProcessor p(nullptr);
@@ -358,6 +364,15 @@ TEST_F(Machine, ImmediateFamily) {
         {cmdDivOrdinalFlt, Variant(7), 2, Variant(3.5)},
         {cmdSetOrdinalInt, Variant("x"), -7, Variant(-7)},
         {cmdSetOrdinalFlt, Variant(), 3, Variant(3.0)},
+        // Results beyond Int32 leave the inline path and become Int64.
+        {cmdAddOrdinal, Variant(INT32_MAX), 1, Variant(Int64(2147483648LL))},
+        {cmdAddOrdinal, Variant(INT32_MAX - 1), 1, Variant(INT32_MAX)},
+        {cmdSubOrdinal, Variant(INT32_MIN), 1, Variant(Int64(-2147483649LL))},
+        {cmdSubOrdinal, Variant(INT32_MIN + 1), 1, Variant(INT32_MIN)},
+        {cmdMulOrdinal, Variant(65536), 32768, Variant(Int64(2147483648LL))},
+        {cmdMulOrdinal, Variant(INT32_MIN), -1, Variant(Int64(2147483648LL))},
+        {cmdDivOrdinalInt, Variant(INT32_MIN), -1, Variant(Int64(2147483648LL))},
+        {cmdSubOrdinal, Variant(0.5), 1, Variant(-0.5)},
     };
     for (const auto& c : cases) {
         TZarAsm a;
@@ -436,6 +451,48 @@ TEST_F(Machine, JumpsAndLoop) {
     Run();
     EXPECT_EQ(D(sum).AsInteger(), 55);
     EXPECT_EQ(D(i).AsInteger(), 11);
+}
+
+// An accumulator of an inline loop passes 2^31 and goes on as an Int64; a text and a
+// double accumulator take the handlers on the same loop.
+TEST(MachineLoops, AccumulatorsThatLeaveTheInlinePath) {
+    struct Case {
+        const char* Name;
+        Variant Start, Step, Want;
+    } cases[] = {
+        {"Int32 stays", Variant(0), Variant(1000), Variant(10000)},
+        {"Int32 passes 2^31", Variant(INT32_MAX - 4999), Variant(1000),
+         Variant(Int64(INT32_MAX) + 5001)},
+        {"Int32 reaches 2^31 - 1", Variant(INT32_MAX - 10000), Variant(1000), Variant(INT32_MAX)},
+        {"Int32 below -2^31", Variant(INT32_MIN + 4999), Variant(-1000),
+         Variant(Int64(INT32_MIN) - 5001)},
+        {"double", Variant(0.5), Variant(0.25), Variant(3.0)},
+        {"text", Variant("a"), Variant("b"), Variant("abbbbbbbbbb")},
+    };
+    for (const Case& c : cases) {
+        // i := 1; while i <= 10 do acc := acc + step; i := i + 1
+        TZarAsm a;
+        Integer acc = a.Slot(c.Start), step = a.Slot(c.Step), i = a.Slot(Variant(1));
+        Integer top = a.NewLabel(), done = a.NewLabel();
+        a.Main();
+        a.Here(top);
+        a.Op(cmdCmpOrdinalInt, i, 10);
+        a.OpL(cmdJG, done);
+        a.Op(cmdAdd, acc, step);
+        a.Op(cmdAddOrdinal, i, 1);
+        a.OpL(cmdJump, top);
+        a.Here(done);
+        TProcessor p(nullptr);
+        LoadImage(p, a.Build());
+        p.KeepVars = true;
+        p.Execute();
+        Variant r;
+        p.GetData(acc, r);
+        EXPECT_EQ(r.VType(), c.Want.VType()) << c.Name;
+        EXPECT_TRUE(VarSameValue(r, c.Want)) << c.Name << " got " << VarToStr(r);
+        p.GetData(i, r);
+        EXPECT_EQ(r.AsInteger(), 11) << c.Name;
+    }
 }
 
 TEST_F(Machine, MovesAndStrings) {
@@ -860,3 +917,115 @@ TEST(MachineNested, ArgumentsSurviveANestedExternalCall) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every opcode through its handler: the run loop takes an inline path only while the entry
+// in Commands is the built one, so forwarding entries send each instruction the slow way.
+TCommandProc gBuilt[cmdCount];
+template <size_t I>
+void Forward(TProcessor* p, Integer op1, Integer op2) {
+    gBuilt[I](p, op1, op2);
+}
+template <size_t... I>
+void InstallForwards(std::index_sequence<I...>) {
+    ((Commands[I] = &Forward<I>), ...);
+}
+
+struct THandlersOnly {
+    THandlersOnly() {
+        std::memcpy(gBuilt, Commands, sizeof gBuilt);
+        InstallForwards(std::make_index_sequence<cmdCount>());
+    }
+    ~THandlersOnly() { std::memcpy(Commands, gBuilt, sizeof gBuilt); }
+};
+
+}  // namespace
+
+// F(x) with n locals: local 1 := x op k, locals 2..n := pad, Result := local 1. Values that
+// leave the inline paths (a text argument or local, an Int32 passing its limits, a double)
+// and a single local are run through the inline paths, the handlers and the debugger; all give
+// the same result and leave the stack as before the call with no value left above its top.
+TEST(MachineCalls, ReturnsAndLocalsOnEveryPath) {
+    struct Case {
+        const char* Name;
+        Variant Arg;
+        Integer Locals;
+        Byte Cmd;
+        Variant K, Pad, Want;
+    } cases[] = {
+        {"one int local", Variant(7), 1, cmdMul, Variant(6), Variant(), Variant(42)},
+        {"int local passes 2^31", Variant(INT32_MAX), 1, cmdAdd, Variant(1), Variant(),
+         Variant(Int64(2147483648LL))},
+        {"int local passes -2^31", Variant(INT32_MIN), 1, cmdSub, Variant(1), Variant(),
+         Variant(Int64(-2147483649LL))},
+        {"int local times int passes 2^31", Variant(65536), 1, cmdMul, Variant(32768), Variant(),
+         Variant(Int64(2147483648LL))},
+        {"int local stays at 2^31 - 1", Variant(INT32_MAX - 1), 1, cmdAdd, Variant(1), Variant(),
+         Variant(INT32_MAX)},
+        {"one double local", Variant(7), 1, cmdMul, Variant(0.5), Variant(), Variant(3.5)},
+        {"one text local", Variant("ab"), 1, cmdAdd, Variant("cd"), Variant(), Variant("abcd")},
+        {"text argument, int result", Variant("12"), 1, cmdAdd, Variant(3), Variant(),
+         Variant(15.0)},
+        {"three int locals", Variant(2), 3, cmdAdd, Variant(3), Variant(9), Variant(5)},
+        {"three locals, the last a text", Variant(2), 3, cmdAdd, Variant(3), Variant("pad"),
+         Variant(5)},
+        {"three text locals", Variant("a"), 3, cmdAdd, Variant("b"), Variant("pad"), Variant("ab")},
+    };
+    for (const Case& c : cases) {
+        TZarAsm a;
+        Integer r = a.Slot(Variant()), x = a.Slot(c.Arg), k = a.Slot(c.K), pad = a.Slot(c.Pad);
+        Integer fn = a.NewLabel();
+        a.Main();
+        a.Op(cmdPushVar, x, -1);
+        a.OpL(cmdCall, fn, 1);
+        a.Op(cmdDoneVars, 1);
+        a.Op(cmdMove, rRes, r);
+        a.Op(cmdStopProcess);
+        a.Here(fn);
+        a.Op(cmdInitVars, c.Locals, 0);
+        a.Op(cmdMove, Cell(-2), Cell(1));
+        a.Op(c.Cmd, Cell(1), k);
+        for (Integer i = 2; i <= c.Locals; ++i) a.Op(cmdMove, pad, Cell(i));
+        a.Op(cmdMove, Cell(1), rRes);
+        a.Op(cmdRet, c.Locals);
+        // 0: the inline paths; 1: every instruction through its handler; 2: the debugger's
+        // steps, with the call traces kept.
+        for (int mode : {0, 1, 2}) {
+            std::unique_ptr<THandlersOnly> slow;
+            if (mode == 1) slow = std::make_unique<THandlersOnly>();
+            const char* modes[] = {" (inline)", " (handlers)", " (debugger)"};
+            std::string at = std::string(c.Name) + modes[mode];
+            TProcessor p(nullptr);
+            LoadImage(p, a.Build());
+            p.KeepVars = true;
+            if (mode == 2) {
+                p.Debug();
+                EXPECT_EQ(p.GetStack()->TraceCount, 0) << at;
+            } else {
+                p.Execute();
+            }
+            Variant got;
+            p.GetData(r, got);
+            EXPECT_EQ(got.VType(), c.Want.VType()) << at;
+            EXPECT_TRUE(VarSameValue(got, c.Want)) << at << " got " << VarToStr(got);
+            // Called from the host: the stack and position come back, the frame's values are gone.
+            ASSERT_TRUE(p.InitProcess()) << at;
+            TABLStack* st = p.GetStack();
+            *st->Push() = c.Arg;
+            Integer base = st->Base, top = st->Top, ip = p.GetCodePos();
+            p.ExecProc(a.Labels[size_t(fn)], 1);
+            EXPECT_TRUE(VarSameValue(p.GetVarResult(), c.Want)) << at;
+            EXPECT_EQ(st->Base, base) << at;
+            EXPECT_EQ(st->Top, top) << at;
+            EXPECT_EQ(p.GetCodePos(), ip) << at;
+            for (Integer i = top + 2; i <= top + 2 + c.Locals; ++i) {
+                const Variant* cell = st->IndexRef(i);
+                if (cell) {
+                    EXPECT_TRUE(cell->IsEmpty()) << at << " cell " << i - top;
+                }
+            }
+            p.DoneProcess(true);
+        }
+    }
+}

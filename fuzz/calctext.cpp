@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+using enum TCalcConst;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool started = [] {
         Calctext_Init();

@@ -10,6 +10,8 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/ResStrings.h"
 
+using enum TCalcConst;
+
 namespace {
 
 TVarManager* gDefault = nullptr;

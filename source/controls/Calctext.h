@@ -16,8 +16,9 @@
 
 ZV_EXCEPTION(ECalcError, Exception)
 
+// The token kinds; written qualified (TCalcConst::ivSum) outside this unit, since the
+// expression language of the relation engine names its element kinds alike.
 enum class TCalcConst { ivMul, ivSum, ivVal, ivErr, ivEqv, ivLBr, ivRBr, ivVar };
-using enum TCalcConst;
 
 constexpr Integer MaxCalcVarDepth = 32;
 

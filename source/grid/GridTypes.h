@@ -97,7 +97,11 @@ enum class TGridButton {
 };
 using enum TGridButton;
 using TGridButtons = TSet<TGridButton>;
+// A grid button's state; in the grid's own namespace, since the platform's speed buttons
+// have a TButtonState of their own.
+namespace CoolGrid {
 enum class TButtonState { bsNormal, bsPressed, bsDisabled };
+}  // namespace CoolGrid
 
 enum class TGridNotifyFlag {
     nfColExit,
@@ -202,7 +206,7 @@ struct TDrawSectorInfo {
 
 struct TGridButtonInfo {
     TRect Rect;
-    TButtonState State = TButtonState::bsNormal;
+    CoolGrid::TButtonState State = CoolGrid::TButtonState::bsNormal;
     bool Visible = false;
 };
 

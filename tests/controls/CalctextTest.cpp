@@ -9,6 +9,8 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Numbers.h"
 
+using enum TCalcConst;
+
 namespace {
 
 struct TCalctext : ::testing::Test {

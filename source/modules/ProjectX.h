@@ -43,18 +43,32 @@ struct IAxInit : IUnknown {
 struct IRegistryEntry : IUnknown {
     ZV_INTERFACE_IID("{26A903A2-2668-11D4-A491-0000E8D9CBDB}")
 #define ZV_REG_ENTRY_SLOT(n) virtual HRESULT EntrySlot##n() = 0;
+    // clang-format off
     ZV_REG_ENTRY_SLOT(1)
     ZV_REG_ENTRY_SLOT(2)
     ZV_REG_ENTRY_SLOT(3)
     ZV_REG_ENTRY_SLOT(4)
     ZV_REG_ENTRY_SLOT(5)
-    ZV_REG_ENTRY_SLOT(6) ZV_REG_ENTRY_SLOT(7) ZV_REG_ENTRY_SLOT(8) ZV_REG_ENTRY_SLOT(9)
-        ZV_REG_ENTRY_SLOT(10) ZV_REG_ENTRY_SLOT(11) ZV_REG_ENTRY_SLOT(12) ZV_REG_ENTRY_SLOT(13)
-            ZV_REG_ENTRY_SLOT(14) ZV_REG_ENTRY_SLOT(15) ZV_REG_ENTRY_SLOT(16) ZV_REG_ENTRY_SLOT(17)
-                ZV_REG_ENTRY_SLOT(18) ZV_REG_ENTRY_SLOT(19) ZV_REG_ENTRY_SLOT(20)
-                    ZV_REG_ENTRY_SLOT(21) ZV_REG_ENTRY_SLOT(22)
+    ZV_REG_ENTRY_SLOT(6)
+    ZV_REG_ENTRY_SLOT(7)
+    ZV_REG_ENTRY_SLOT(8)
+    ZV_REG_ENTRY_SLOT(9)
+    ZV_REG_ENTRY_SLOT(10)
+    ZV_REG_ENTRY_SLOT(11)
+    ZV_REG_ENTRY_SLOT(12)
+    ZV_REG_ENTRY_SLOT(13)
+    ZV_REG_ENTRY_SLOT(14)
+    ZV_REG_ENTRY_SLOT(15)
+    ZV_REG_ENTRY_SLOT(16)
+    ZV_REG_ENTRY_SLOT(17)
+    ZV_REG_ENTRY_SLOT(18)
+    ZV_REG_ENTRY_SLOT(19)
+    ZV_REG_ENTRY_SLOT(20)
+    ZV_REG_ENTRY_SLOT(21)
+    ZV_REG_ENTRY_SLOT(22)
+    // clang-format on
 #undef ZV_REG_ENTRY_SLOT
-                        virtual HRESULT Get_ValueRaw(Variant* Value) = 0;
+    virtual HRESULT Get_ValueRaw(Variant* Value) = 0;
 };
 
 // The host's other registry contracts (parameters, nodes, keys, the common and database

@@ -333,15 +333,32 @@ public:
     HRESULT EntrySlot##n() override { \
         return E_NOTIMPL;             \
     }
+    // clang-format off
     SLOT(1)
     SLOT(2)
     SLOT(3)
     SLOT(4)
     SLOT(5)
-    SLOT(6) SLOT(7) SLOT(8) SLOT(9) SLOT(10) SLOT(11) SLOT(12) SLOT(13) SLOT(14) SLOT(15) SLOT(16)
-        SLOT(17) SLOT(18) SLOT(19) SLOT(20) SLOT(21) SLOT(22)
+    SLOT(6)
+    SLOT(7)
+    SLOT(8)
+    SLOT(9)
+    SLOT(10)
+    SLOT(11)
+    SLOT(12)
+    SLOT(13)
+    SLOT(14)
+    SLOT(15)
+    SLOT(16)
+    SLOT(17)
+    SLOT(18)
+    SLOT(19)
+    SLOT(20)
+    SLOT(21)
+    SLOT(22)
+    // clang-format on
 #undef SLOT
-            HRESULT Get_ValueRaw(Variant* v) override {
+    HRESULT Get_ValueRaw(Variant* v) override {
         *v = Variant(42);
         return S_OK;
     }

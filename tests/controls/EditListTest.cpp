@@ -5,6 +5,7 @@
 
 #include "controls/BtnEdit.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/GdiLog.h"
 #include "platform_gui/GuiFixture.h"
 
 namespace {
@@ -353,6 +354,67 @@ TEST_F(TEditListTest, WheelAndScrollBarMoveTheFirstRow) {
     EXPECT_EQ(list->ScrollIndex(), 1);
     SendMessage(list->Handle(), WM_MOUSEWHEEL, WPARAM(Word(-WHEEL_DELTA)) << 16, 0);
     EXPECT_EQ(list->ScrollIndex(), 2);
+}
+
+TEST_F(TEditListTest, PaintsVisibleRowsWithTheCurrentOneHighlighted) {
+    Fill({"r0", "r1", "r2", "r3", "r4", "r5"});
+    RowsHigh(3);
+    list->SetViewIndex(4);  // scrolls rows 2..4 into view
+    ASSERT_EQ(list->ScrollIndex(), 2);
+    struct Case {
+        bool focused;
+        TColor fore, back;
+    } cases[] = {{true, clHighlightText, clHighlight}, {false, clBtnText, clBtnFace}};
+    for (const auto& c : cases) {
+        list->SetHasFocus(c.focused);
+        ClearDrawLog();
+        list->Repaint();
+        const auto texts = UiDrawLog::Of(TDrawKind::Text, list->Handle());
+        std::vector<std::string> drawn;
+        for (const auto& t : texts) drawn.push_back(t.Text);
+        // Rows from the first visible one; the one cut by the bottom edge is drawn as well.
+        ASSERT_GE(drawn.size(), 3u);
+        EXPECT_EQ(drawn[0], "r2");
+        EXPECT_EQ(drawn[2], "r4");
+        const TDrawRecord* cur = UiDrawLog::FindText(texts, "r4");
+        ASSERT_TRUE(cur);
+        EXPECT_EQ(cur->Color, ColorToRGB(c.fore));
+        EXPECT_EQ(cur->Color2, ColorToRGB(c.back));
+        EXPECT_EQ(cur->Points[0].Y, 2 * list->ItemHeight() + list->TextTop());
+        const TDrawRecord* other = UiDrawLog::FindText(texts, "r3");
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->Color2, ColorToRGB(list->Color()));
+    }
+    // A check list starts the text right of the check cell.
+    list->SetEditStyle({ebsCheck});
+    ClearDrawLog();
+    list->Repaint();
+    const auto texts = UiDrawLog::Of(TDrawKind::Text, list->Handle());
+    const TDrawRecord* r2 = UiDrawLog::FindText(texts, "r2");
+    ASSERT_TRUE(r2);
+    EXPECT_EQ(r2->Points[0].X, list->ItemHeight() + 1 + 1);
+}
+
+TEST_F(TEditListTest, CtrlDragReordersAndTrackMouseFollows) {
+    Fill({"A", "B", "C", "D"});
+    list->SetMoveList(true);
+    const Integer h = list->ItemHeight();
+    UiInput::KeyDown(VK_CONTROL);
+    UiInput::Drag(list, {20, h / 2}, {20, 2 * h + h / 2});
+    UiInput::KeyUp(VK_CONTROL);
+    EXPECT_EQ(Rows(), "B,C,A,D");
+    EXPECT_EQ(list->ViewIndex(), 2);
+    EXPECT_EQ(list->DragIndex(), -1);
+    // A plain drag only moves the current row.
+    UiInput::Drag(list, {20, h / 2}, {20, 3 * h + h / 2});
+    EXPECT_EQ(Rows(), "B,C,A,D");
+    EXPECT_EQ(list->ViewIndex(), 3);
+    // Without a button the row under the mouse becomes current only with TrackMouse.
+    UiInput::MoveTo(list->ClientToScreen({20, h / 2}));
+    EXPECT_EQ(list->ViewIndex(), 3);
+    list->SetTrackMouse(true);
+    UiInput::MoveTo(list->ClientToScreen({20, h + h / 2}));
+    EXPECT_EQ(list->ViewIndex(), 1);
 }
 
 // ---- the list under a button edit ----

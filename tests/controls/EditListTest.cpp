@@ -516,4 +516,34 @@ TEST_F(TPickListTest, CheckListSpaceTogglesTheCurrentRow) {
     EXPECT_TRUE(edit->Dropped());
 }
 
+TEST_F(TPickListTest, EditableDropDownEditsInPlaceThroughTheKeyTarget) {
+    TStringList items;
+    for (const char* s : {"One", "Two"}) items.Add(s);
+    edit->SetPickList(&items);
+    edit->SetEditStyle({ebsPickList, ebsEditList});
+    std::vector<std::string> modified;
+    edit->OnModifyListItem = [&](TObject*, TStrings* List, Integer i, const AnsiString& t) {
+        modified.push_back(std::to_string(i) + t);
+        List->Put(i, t);
+    };
+    Drop();
+    ASSERT_TRUE(edit->Dropped());
+    TPopupEditList* list = Popup();
+    EXPECT_FALSE(list->ReadOnly());
+    Press(VK_DOWN);
+    Press(VK_DOWN);
+    ASSERT_EQ(list->ViewIndex(), 1);
+    Press(VK_F2);
+    ASSERT_TRUE(list->Editing());
+    EXPECT_EQ(SendMessage(list->Handle(), PM_KEYTARGET, 0, 0),
+              LRESULT(reinterpret_cast<intptr_t>(list->Editor()->Handle())));
+    EXPECT_TRUE(edit->Dropped());  // the focus went into the popup
+    UiInput::Type("Three");
+    Press(VK_RETURN);
+    EXPECT_FALSE(list->Editing());
+    EXPECT_EQ(modified, std::vector<std::string>{"1Three"});
+    EXPECT_EQ(edit->PickList()->Get(1), "Three");
+    EXPECT_EQ(SendMessage(list->Handle(), PM_KEYTARGET, 0, 0), 0);
+}
+
 }  // namespace

@@ -305,6 +305,19 @@ TEST_F(TEditListTest, InsertAndDeleteRows) {
     EXPECT_EQ(list->ViewIndex(), 0);
 }
 
+TEST_F(TEditListTest, InsertWithoutACurrentRowStartsTheList) {
+    list->SetReadOnly(false);
+    Focus();
+    ASSERT_EQ(list->ViewIndex(), -1);
+    Press(VK_INSERT);
+    EXPECT_EQ(list->Items()->Count(), 1);
+    EXPECT_EQ(list->ViewIndex(), 0);
+    EXPECT_TRUE(list->Editing());
+    UiInput::Type("First");
+    Press(VK_RETURN);
+    EXPECT_EQ(Rows(), "First");
+}
+
 TEST_F(TEditListTest, InsertingGrowsAListUpToMaxRows) {
     Fill({"A", "B", "C"});
     RowsHigh(3);

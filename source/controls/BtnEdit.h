@@ -14,6 +14,7 @@
 
 #include <functional>
 
+#include "core/zvUtilsStrings.h"
 #include "platform/classes/Strings.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Gdi.h"
@@ -277,6 +278,154 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     bool HandleMessage(TMessage& Message) override;
+};
+
+class TCustomButtonEdit;
+using TChangeItemIndexEvent = std::function<void(TObject* Sender, Integer NewIndex)>;
+
+// A self-drawn list over a view of a string list (every row, or those matching a typed
+// search): an optional check box or image cell per row, in-place editing through a hidden
+// button edit, insertion, deletion, reordering and incremental search.
+class TCustomEditList : public TCustomControl {
+public:
+    ZV_COMPONENT(TCustomEditList, TCustomControl)
+    explicit TCustomEditList(TComponent* AOwner);
+    ~TCustomEditList() override;
+
+    TStrings* Items() const { return items_; }
+    void SetItems(const TStrings* Value);
+    void LinkItems(TStrings* List, bool OwnsList);
+    bool OwnsItems() const { return ownsItems_; }
+    TMapStrings* ViewItems() const { return view_.get(); }
+    TStrKind ItemsKind() const { return view_->Kind; }
+    void SetItemsKind(TStrKind Value);
+    const AnsiString& SearchText() const { return searchText_; }
+    void SetSearchText(const AnsiString& Text);
+    void ResetSearch(bool Force);
+    TStringsSearchKind SearchKind() const { return searchKind_; }
+    void SetSearchKind(TStringsSearchKind v) { searchKind_ = v; }
+    Integer ViewIndex() const { return viewIndex_; }
+    void SetViewIndex(Integer Index);
+    Integer ItemIndex() const { return ItemIndexOf(viewIndex_); }
+    void SetItemIndex(Integer Value) { SetViewIndex(ViewIndexOf(Value)); }
+    Integer ViewIndexOf(Integer SourceIndex) const;
+    Integer ItemIndexOf(Integer ViewIndex) const;
+    bool ViewIndexValid() const { return ViewIndexValid(viewIndex_); }
+    bool ViewIndexValid(Integer Index) const;
+    Integer DragIndex() const { return dragIndex_; }
+    Integer ItemHeight() const { return itemHeight_; }
+    void SetItemHeight(Integer Value);
+    void UpdateItemHeight();
+    Integer TextTop() const { return textTop_; }
+    Integer ScrollIndex() const { return scrollIndex_; }
+    void SetScrollIndex(Integer Index);
+    void UpdateScrollBar();
+    void UpdateItems();
+    TCustomButtonEdit* Editor() const { return editor_; }
+    void CreateEditor();
+    void DestroyEditor();
+    bool EditorFocused() const;
+    bool Editing() const { return editing_; }
+    Integer MaxRows() const { return maxRows_; }
+    void SetMaxRows(Integer v) { maxRows_ = v; }
+    TMultiCheckSet MultiCheckSet() const { return multiCheckSet_; }
+    void SetMultiCheckSet(TMultiCheckSet Value);
+    TEditorButtonStyles EditStyle() const { return editStyle_; }
+    void SetEditStyle(TEditorButtonStyles Value);
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool v) { readOnly_ = v; }
+    bool TrackMouse() const { return trackMouse_; }
+    void SetTrackMouse(bool v) { trackMouse_ = v; }
+    bool MoveList() const { return moveList_; }
+    void SetMoveList(bool v) { moveList_ = v; }
+    bool HasFocus() const { return hasFocus_; }
+    void SetHasFocus(bool v);
+    AnsiString Text() const;
+    void SetText(const AnsiString& Value);
+    TRect ItemRect(Integer Index) const;
+    void InvalidateItem(Integer Index);
+    Integer ItemAtPos(TPoint P) const;
+    Integer GetCheckItemIndexAt(int X, int Y) const;
+    TMultiCheckState CheckState(Integer ViewIndex);
+    void SetCheckState(Integer ViewIndex, TMultiCheckState State);
+    void ShowEditor(bool CopyText);
+    void HideEditor(bool Accept);
+    void InsertItem(Integer Index);
+    void DeleteItem(Integer Index);
+    void CheckHeight(Integer ExtraRows);
+    Integer ItemsWidth(Integer MaxWidth);
+    // The hint text for a client point: the row's text when it is wider than the client area.
+    AnsiString HintTextAt(TPoint P);
+
+    // Forwarded to the in-place editor.
+    TStrings* PickList() const;
+    TStrings* EditHints() const;
+
+    TGetListCheckStateEvent OnGetCheckState;
+    TSetListCheckStateEvent OnSetCheckState;
+    TListItemEvent OnDeleteItem, OnModifyItem;
+    TChangeItemIndexEvent OnChangeItemIndex;
+    TDrawImageEvent OnDrawImage;
+
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyPress(char& Key) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+protected:
+    void Paint() override;
+    bool HandleMessage(TMessage& Message) override;
+    virtual void DrawItem(HDC DC, const TRect& R, Integer Index);
+    void ItemChange(TObject* Sender);
+
+private:
+    void MoveTo(Integer Index, TShiftState Shift);
+    bool LocateMode() const;
+    TCustomButtonEdit* ParentEdit() const;
+    Integer RowWidth(HDC DC, const AnsiString& S) const;
+
+    TStrings* items_ = nullptr;
+    std::unique_ptr<TMapStrings> view_;
+    AnsiString searchText_;
+    TStringsSearchKind searchKind_ = skContaining;
+    Integer viewIndex_ = -1, dragIndex_ = 0, itemHeight_ = 0, scrollIndex_ = 0;
+    TCustomButtonEdit* editor_ = nullptr;
+    HWND savedFocus_ = nullptr;
+    TPoint savedCaret_{};
+    Integer maxRows_ = 0;
+    TMultiCheckSet multiCheckSet_ = DefaultMultiCheckSet;
+    TEditorButtonStyles editStyle_;
+
+protected:
+    bool editing_ = false;
+
+private:
+    bool readOnly_ = true, trackMouse_ = false, ownsItems_ = false, moveList_ = false,
+         hasFocus_ = false;
+    Integer textTop_ = 0;
+};
+
+// The edit list as the drop-down of a button edit: a bordered, sizeable, topmost tool window
+// on the desktop; it names its in-place editor as the target of the edit's keys.
+class TPopupEditList : public TCustomEditList {
+public:
+    ZV_COMPONENT(TPopupEditList, TCustomEditList)
+    using TCustomEditList::TCustomEditList;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    bool HandleMessage(TMessage& Message) override;
+};
+
+// The edit list placed on forms.
+class TEditList : public TCustomEditList {
+public:
+    ZV_COMPONENT(TEditList, TCustomEditList)
+    explicit TEditList(TComponent* AOwner);
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 };
 
 // The masked edit with a check box on the left and drop-down, ellipsis and up-down buttons on

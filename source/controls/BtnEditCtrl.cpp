@@ -13,6 +13,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Locale.h"
 
 namespace {
 
@@ -138,8 +139,38 @@ void TCustomButtonEdit::CreatePopupList() {
         picker->OnMouseUp = [this](TObject* o, TMouseButton b, TShiftState s, int x, int y) {
             ListMouseUp(o, b, s, x, y);
         };
+        return;
     }
-    // The edit list is not made yet: a drop-down of a list reports it (see DropDown).
+    auto* list = new TPopupEditList(nullptr);
+    SetPopup(list);
+    list->SetMultiCheckSet(multiCheckSet_);
+    list->SetTrackMouse(true);
+    list->OnMouseUp = [this](TObject* o, TMouseButton b, TShiftState s, int x, int y) {
+        ListMouseUp(o, b, s, x, y);
+    };
+    list->OnGetCheckState = [this](TObject*, TStrings* List, Integer Index) {
+        return OnGetListCheckState ? OnGetListCheckState(this, List, Index)
+                                   : GetObjCheckState(List, Index);
+    };
+    list->OnSetCheckState = [this](TObject*, TStrings* List, Integer Index,
+                                   TMultiCheckState State) {
+        if (OnSetListCheckState)
+            OnSetListCheckState(this, List, Index, State);
+        else
+            SetObjCheckState(List, Index, State);
+    };
+    list->OnDeleteItem = [this](TObject*, TStrings* List, Integer Index, const AnsiString& T) {
+        if (OnDeleteListItem) OnDeleteListItem(this, List, Index, T);
+    };
+    list->OnModifyItem = [this](TObject*, TStrings* List, Integer Index, const AnsiString& T) {
+        if (OnModifyListItem)
+            OnModifyListItem(this, List, Index, T);
+        else if (Index >= 0 && Index < List->Count())
+            List->Put(Index, T);
+    };
+    list->OnDrawImage = [this](TObject*, HDC DC, TRect R, TStrings* List, Integer Index) {
+        DoDrawImage(DC, R, Index, List);
+    };
 }
 
 bool TCustomButtonEdit::NeedMultiLine() const {
@@ -787,6 +818,43 @@ bool TCustomButtonEdit::UpdatePopupList() {
         const TDateTime d = AnyStrToDate(Text());
         if (d != 0) picker->SetDate(d);
         picker->UpdateCalendar();
+        return true;
+    }
+    auto* list = dynamic_cast<TCustomEditList*>(popupList_);
+    if (!list) return true;
+    list->SetMultiCheckSet(multiCheckSet_);
+    TEditorButtonStyles style;
+    for (TEditorButtonStyle s : {ebsColorBox, ebsDrawList, ebsFixedPickList})
+        if (editStyle_.Contains(s)) style << s;
+    if (editStyle_.Contains(ebsCheckList)) style << ebsCheck;
+    list->SetEditStyle(style);
+    if (editStyle_.Contains(ebsColorBox) && pickList_->Count() < 2 && ColorList)
+        pickList_->Assign(ColorList);
+    list->SetReadOnly(!editStyle_.Contains(ebsEditList));
+    list->SetMoveList(editStyle_.Contains(ebsMoveList));
+    list->SetMaxRows(GetDropDownRows());
+    list->SetColor(Color());
+    list->Font()->Assign(Font());
+    list->SetItemsKind(editStyle_.Contains(ebsNameList) ? skName : skStr);
+    list->ViewItems()->OnGetString = nullptr;
+    if (OnDropDownList) OnDropDownList(this, pickList_.get());
+    list->LinkItems(pickList_.get(), false);
+    list->SetItemHeight(0);
+    const Integer count = list->ViewItems()->Count();
+    list->SetClientHeight(Mid(1, GetDropDownRows(), count) * list->ItemHeight());
+    Integer found = -1;
+    const AnsiString text = Text();
+    for (Integer i = 0; i < pickList_->Count() && found < 0; ++i)
+        if (AnsiSameText(pickList_->Get(i), text)) found = i;
+    for (Integer i = 0; i < pickList_->Count() && found < 0; ++i)
+        if (reinterpret_cast<intptr_t>(pickList_->GetObject(i)) == Tag()) found = i;
+    list->SetViewIndex(-1);
+    if (found >= 0) list->SetItemIndex(found);
+    if (count == 0 && !editStyle_.Contains(ebsEditList)) return false;
+    list->SetHasFocus(true);
+    if (maxListWidth_ >= 0) {
+        const Integer w = list->ItemsWidth(maxListWidth_);
+        if (w > list->Width()) list->SetWidth(w);
     }
     return true;
 }
@@ -794,8 +862,6 @@ bool TCustomButtonEdit::UpdatePopupList() {
 void TCustomButtonEdit::DropDown() {
     if (dropped_) return;
     if (!popupList_) {
-        if (editStyle_.Contains(ebsPickList) && !ComponentState().Contains(csDesigning))
-            throw ENotImplemented("TPopupEditList");
         return;
     }
     TPoint origin = ClientToScreen(TPoint{0, 0});
@@ -835,6 +901,8 @@ void TCustomButtonEdit::DropDown() {
 Variant TCustomButtonEdit::GetPopupListValue() {
     if (auto* picker = dynamic_cast<TDatePicker*>(popupList_))
         return Variant(DateToStr(picker->Date()));
+    if (auto* list = dynamic_cast<TCustomEditList*>(popupList_))
+        if (list->ViewIndexValid()) return Variant(list->Text());
     return Null;
 }
 
@@ -851,6 +919,8 @@ void TCustomButtonEdit::CloseUp(bool Accept) {
     if (!dropped_) return;
     if (HWND cap = GetCapture()) SendMessage(cap, WM_CANCELMODE, 0, 0);
     Variant value = GetPopupListValue();
+    auto* list = dynamic_cast<TCustomEditList*>(popupList_);
+    if (list) list->HideEditor(false);
     if (popupList_) {
         if (popupList_->HandleAllocated())
             SetWindowPos(popupList_->Handle(), nullptr, 0, 0, 0, 0,
@@ -859,7 +929,9 @@ void TCustomButtonEdit::CloseUp(bool Accept) {
     }
     dropped_ = false;
     Invalidate();
-    if (Accept && !VarIsNull(value)) SetPopupListValue(value);
+    if (Accept && !VarIsNull(value) &&
+        !(OnCloseUpList && list && OnCloseUpList(this, list->Items(), list->ItemIndex())))
+        SetPopupListValue(value);
     SetShowHint(savedShowHint_);
     if (popupList_ && popupList_->HandleAllocated())
         SendMessage(popupList_->Handle(), PM_CLOSED, 0, 0);

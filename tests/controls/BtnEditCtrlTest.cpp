@@ -438,17 +438,6 @@ TEST_F(TButtonEditTest, ValueThroughLenientInteger) {
     EXPECT_EQ(edit->Text(), "-7");
 }
 
-TEST_F(TButtonEditTest, DropDownOfTheUnbuiltListSaysWhatIsMissing) {
-    edit->SetEditStyle({ebsPickList});
-    try {
-        edit->DropDown();
-        ADD_FAILURE() << "no error";
-    } catch (const ENotImplemented& e) {
-        EXPECT_NE(AnsiString(e.Message()).find("TPopupEditList"), AnsiString::npos) << e.Message();
-    }
-    EXPECT_FALSE(edit->Dropped());
-}
-
 // ---- the drop-down protocol with a popup of the test's own ----
 
 struct TLogPopup : TCustomControl {

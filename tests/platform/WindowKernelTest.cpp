@@ -200,6 +200,11 @@ TEST_F(TKernelTest, SetWindowPosSendsItsMessagesWithPackedSizes) {
     ShowWindow(top, SW_HIDE);
     ASSERT_TRUE(GetWindowPlacement(top, &wp));
     EXPECT_EQ(wp.showCmd, UINT(SW_SHOWNORMAL));
+    // A position near the integer limit (a stored placement may hold one) keeps its right
+    // and bottom edges at the limit instead of overflowing.
+    SetWindowPos(top, nullptr, 0x7FFFFFF0, 0x7FFFFFF0, 0x20, 0x30, SWP_NOZORDER | SWP_NOACTIVATE);
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r, (TRect{0x7FFFFFF0, 0x7FFFFFF0, INT32_MAX, INT32_MAX}));
 }
 
 TEST_F(TKernelTest, ShowActivateFocusAndDestroyOrder) {

@@ -1010,7 +1010,12 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
         wp.x = old.Left;
         wp.y = old.Top;
     }
-    TRect rect{wp.x, wp.y, wp.x + std::max(wp.cx, 0), wp.y + std::max(wp.cy, 0)};
+    // Right and bottom stop at the integer limit (a stored placement may hold any position
+    // and size), so the edges never overflow.
+    const auto end = [](int from, int extent) {
+        return static_cast<int>(std::min<int64_t>(int64_t(from) + std::max(extent, 0), INT32_MAX));
+    };
+    TRect rect{wp.x, wp.y, end(wp.x, wp.cx), end(wp.y, wp.cy)};
     TRect inset = oldInset;
     if (!(wp.flags & SWP_NOSIZE) || (wp.flags & SWP_FRAMECHANGED)) inset = CalcInset(wnd, rect);
     bool moved, sized;

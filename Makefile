@@ -44,8 +44,10 @@ fuzz:
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=OFF -DZV_FUZZ=ON
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	@# Each target starts from the seeds kept in fuzz/corpus/<target> (read only: new inputs
-	@# go to the build's corpus folder) and uses fuzz/dict/<target>.dict when there is one.
-	@for f in $(BUILD_FUZZ)/fuzz/fuzz_*; do \
+	@# go to the build's corpus folder) and uses fuzz/dict/<target>.dict when there is one. The
+	@# leak checker skips the process-wide caches of outside libraries, as in the tests.
+	@export LSAN_OPTIONS=suppressions=$(CURDIR)/tests/common/lsan.supp; \
+	for f in $(BUILD_FUZZ)/fuzz/fuzz_*; do \
 	  b=$$(basename $$f); t=$${b#fuzz_}; \
 	  echo "== $$f"; mkdir -p $(BUILD_FUZZ)/corpus/$$b; \
 	  dict=""; [ -f fuzz/dict/$$t.dict ] && dict="-dict=fuzz/dict/$$t.dict"; \

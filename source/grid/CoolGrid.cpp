@@ -3,6 +3,7 @@
 // title links of the layout pass, title switching, fixed columns and notifications.
 #include "grid/CoolGrid.h"
 
+#include "controls/BrxCtrls.h"
 #include "platform/rtl/ScopeExit.h"
 
 TColumnClassFunc GetColumnClassFromField = nullptr;
@@ -449,6 +450,8 @@ const TPropTable& TCoolGrid::StaticPropTable() {
 
 void CoolGrid_Init() {
     GridColumns_Register();
+    RegisterStoringProc(TCoolGrid::StaticClass(), foSaveCoolGrids, StoreGridState,
+                        RestoreGridState);
 }
 
 void CoolGrid_Done() {}

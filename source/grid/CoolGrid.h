@@ -29,6 +29,7 @@ class TGridIncrementalSearchBox;
 class TGridToolButton;
 class TToolTipManager;
 class TStaticSet;
+class TRegistryStream;
 enum class TGridToolKind;
 using TGridToolKinds = TSet<TGridToolKind>;
 enum class TColumnGroupKind;
@@ -688,6 +689,11 @@ public:
     ZV_PUBLISHED()
     explicit TCoolGrid(TComponent* AOwner) : TCustomCoolGrid(AOwner) {}
 };
+
+// The form saver's procedures for grids: a grid's Name and state text as two String
+// records (registered by CoolGrid_Init).
+void StoreGridState(TObject* Component, TRegistryStream* Stream);
+void RestoreGridState(TComponent* Owner, TRegistryStream* Stream);
 
 void CoolGrid_Init();
 void CoolGrid_Done();

@@ -722,30 +722,6 @@ void TCustomCoolGrid::HideSearch() {
 TGridColumn* TCustomCoolGrid::GetSearchingColumn() {
     Pending("GetSearchingColumn");
 }
-AnsiString TCustomCoolGrid::SaveState() {
-    Pending("SaveState");
-}
-void TCustomCoolGrid::LoadState(const AnsiString&) {
-    Pending("LoadState");
-}
-TGridColumn* TCustomCoolGrid::FindColumn(const AnsiString&) {
-    Pending("FindColumn");
-}
-TGridColumn* TCustomCoolGrid::ColumnByName(const AnsiString&) {
-    Pending("ColumnByName");
-}
-TGridColumn* TCustomCoolGrid::ColumnByFieldName(const AnsiString&) {
-    Pending("ColumnByFieldName");
-}
-TGridColumn* TCustomCoolGrid::ColumnByField(TField*) {
-    Pending("ColumnByField");
-}
-void TCustomCoolGrid::ShowColumns(bool, const std::vector<TGridColumn*>&) {
-    Pending("ShowColumns");
-}
-bool TCustomCoolGrid::DeletePrompt(const AnsiString&) {
-    Pending("DeletePrompt");
-}
 bool TCustomCoolGrid::GridButtonDisabled(TGridButton) {
     Pending("GridButtonDisabled");
 }
@@ -968,15 +944,6 @@ TPersistent* TGridDimensions::GetOwner() const {
     return grid_;
 }
 const TPropTable& TGridDimensions::StaticPropTable() {
-    static const TPropTable t{&TPersistent::StaticPropTable(), {}};
-    return t;
-}
-
-// ---- options properties ----
-void TCoolGridOptionsProperties::Assign(const TPersistent*) {
-    PendingOf("TCoolGridOptionsProperties", "Assign");
-}
-const TPropTable& TCoolGridOptionsProperties::StaticPropTable() {
     static const TPropTable t{&TPersistent::StaticPropTable(), {}};
     return t;
 }

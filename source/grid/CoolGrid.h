@@ -23,6 +23,7 @@
 class TCustomCoolGrid;
 class TDataList;
 class TFieldsBuf;
+class TFilterListBox;
 class TGridButtonEdit;
 class TGridHintWindow;
 class TGridIncrementalSearchBox;
@@ -430,6 +431,13 @@ public:
     void UpdateColumnFilter(bool Regroup);
     bool IsFiltered();
     AnsiString GetColumnsFilter();
+    // The drop-down list of the open filter column (nil before the first drop-down).
+    TFilterListBox* FilterList() const { return filterList_; }
+    Integer FilterColumn() const { return filterColumn_; }
+    void FilterMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    TMultiCheckState FilterGetListCheckState(TObject* Sender, TStrings* List, Integer Index);
+    void FilterSetListCheckState(TObject* Sender, TStrings* List, Integer Index,
+                                 TMultiCheckState State);
 
     // ---- clipboard, deletion and cached updates ----
     void CopyRecords();
@@ -606,6 +614,8 @@ private:
     // Raises ENotImplemented for work that needs the window when the grid has one; without
     // a window there is nothing to lay out, paint or show, and the call answers false.
     bool WindowWork(const char* Member) const;
+    // Fills the filter list with the values of Column (the host's, or a static set's).
+    void FillFilterList(TGridColumn* Column);
 
     // Owned objects.
     std::unique_ptr<TGridCanvas> canvas_;
@@ -625,6 +635,7 @@ private:
     std::unique_ptr<TCoolGridOptionsProperties> optionsProperties_;
     TToolTipManager* toolTips_ = nullptr;
     TGridIncrementalSearchBox* searchBox_ = nullptr;
+    TFilterListBox* filterList_ = nullptr;
 
     // Properties.
     TCoolGridOptions options_ = DefaultCoolGridOptions;

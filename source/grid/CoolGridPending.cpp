@@ -536,24 +536,6 @@ void TCustomCoolGrid::FixedColumnsChange(TObject*) {
 void TCustomCoolGrid::SetReadOnly(bool) {
     Pending("SetReadOnly");
 }
-void TCustomCoolGrid::DropDownFilter(Integer) {
-    Pending("DropDownFilter");
-}
-void TCustomCoolGrid::CloseUpFilter(bool, Integer) {
-    Pending("CloseUpFilter");
-}
-bool TCustomCoolGrid::FilterListVisible() {
-    Pending("FilterListVisible");
-}
-void TCustomCoolGrid::UpdateColumnFilter(bool) {
-    Pending("UpdateColumnFilter");
-}
-bool TCustomCoolGrid::IsFiltered() {
-    Pending("IsFiltered");
-}
-AnsiString TCustomCoolGrid::GetColumnsFilter() {
-    Pending("GetColumnsFilter");
-}
 void TCustomCoolGrid::CopyRecords() {
     Pending("CopyRecords");
 }

@@ -605,6 +605,14 @@ private:
     // Raises ENotImplemented for work that needs the window when the grid has one; without
     // a window there is nothing to lay out, paint or show, and the call answers false.
     bool WindowWork(const char* Member) const;
+    // Pieces of the geometry and painting (GridGeometry.cpp, GridPaint*.cpp).
+    void InternalLayoutWindow();
+    Integer RowHeightOf(Integer Record, Integer Limit, Integer MinRow);
+    void InvalidateDataStrip();
+    void DrawTitleCell(TColumnTitle* Title, const TRect& Rect);
+    void DrawTitleWithParents(TGridColumn* Column, TColumnTitle* Title, Integer LevelHeight);
+    void FillImagePane();
+    Integer placedImages_ = 0, trailingEmptyImages_ = 0;
 
     // Owned objects.
     std::unique_ptr<TGridCanvas> canvas_;

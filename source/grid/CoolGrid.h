@@ -616,6 +616,14 @@ private:
     bool WindowWork(const char* Member) const;
     // Fills the filter list with the values of Column (the host's, or a static set's).
     void FillFilterList(TGridColumn* Column);
+    // Pieces of the geometry and painting (GridGeometry.cpp, GridPaint*.cpp).
+    void InternalLayoutWindow();
+    Integer RowHeightOf(Integer Record, Integer Limit, Integer MinRow);
+    void InvalidateDataStrip();
+    void DrawTitleCell(TColumnTitle* Title, const TRect& Rect);
+    void DrawTitleWithParents(TGridColumn* Column, TColumnTitle* Title, Integer LevelHeight);
+    void FillImagePane();
+    Integer placedImages_ = 0, trailingEmptyImages_ = 0;
 
     // Owned objects.
     std::unique_ptr<TGridCanvas> canvas_;

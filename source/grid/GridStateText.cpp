@@ -362,15 +362,6 @@ const TPropTable& TCoolGridOptionsProperties::StaticPropTable() {
     return t;
 }
 
-void TCoolGridOptionsProperties::Assign(const TPersistent* Source) {
-    if (auto* o = dynamic_cast<const TCoolGridOptionsProperties*>(Source)) {
-        dontLoad_ = o->dontLoad_;
-        dontCustomize_ = o->dontCustomize_;
-        return;
-    }
-    TPersistent::Assign(Source);
-}
-
 // ---- form settings ----
 
 void StoreGridState(TObject* Component, TRegistryStream* Stream) {

@@ -13,10 +13,11 @@
 // (1|0), 5 DefaultTextValue, 6 DefaultCheckValue as its ordinal, 7 the title's Collapsed
 // (1|0), 8 only for an accumulating column with a pick list: the list's text by StrToSlash.
 //
-// Field 5 is written as it stands unless it holds a byte 0x95, CR or LF, or starts with
-// byte 0x01: such a text would split into other fields or turn the whole state into lines
-// on the next load, so it is written as byte 0x01 followed by the text with "\\", "\r",
-// "\n" and "\b" (0x95) escapes, and read back the same way.
+// Field 5 is written as it stands unless it holds a byte 0x95, CR, LF or NUL, or starts
+// with byte 0x01: such a text would split into other fields, turn the whole state into
+// lines or cut it short on the next load, so it is written as byte 0x01 followed by the
+// text with "\\", "\r", "\n", "\b" (0x95) and "\0" escapes, and read back the same way.
+// Field 8 takes the same form when the pick list holds a NUL or starts with byte 0x01.
 //
 // Registry form (the form saver's value "TCoolGrid"): per grid two String records, the
 // grid's Name and its state text.
@@ -46,13 +47,16 @@ AnsiString Flag(bool Value) {
     return Value ? "1" : "0";
 }
 
-bool NeedsEscape(const AnsiString& Text) {
-    if (!Text.empty() && Text[0] == kEscaped) return true;
-    return Text.find_first_of(AnsiString{kFieldSep, '\r', '\n'}) != AnsiString::npos;
+bool StartsEscaped(const AnsiString& Text) {
+    return !Text.empty() && Text[0] == kEscaped;
 }
 
-AnsiString EscapeDefaultText(const AnsiString& Text) {
-    if (!NeedsEscape(Text)) return Text;
+bool NeedsEscape(const AnsiString& Text) {
+    return StartsEscaped(Text) ||
+           Text.find_first_of(AnsiString{kFieldSep, '\r', '\n', '\0'}) != AnsiString::npos;
+}
+
+AnsiString Escaped(const AnsiString& Text) {
     AnsiString r(1, kEscaped);
     for (char c : Text) {
         switch (c) {
@@ -68,6 +72,9 @@ AnsiString EscapeDefaultText(const AnsiString& Text) {
             case kFieldSep:
                 r += "\\b";
                 break;
+            case '\0':
+                r += "\\0";
+                break;
             default:
                 r += c;
                 break;
@@ -76,8 +83,16 @@ AnsiString EscapeDefaultText(const AnsiString& Text) {
     return r;
 }
 
-AnsiString UnescapeDefaultText(const AnsiString& Field) {
-    if (Field.empty() || Field[0] != kEscaped) return Field;
+AnsiString EscapeDefaultText(const AnsiString& Text) {
+    return NeedsEscape(Text) ? Escaped(Text) : Text;
+}
+
+AnsiString EscapePickList(const AnsiString& Text) {
+    return StartsEscaped(Text) || Text.find('\0') != AnsiString::npos ? Escaped(Text)
+                                                                      : StrToSlash(Text);
+}
+
+AnsiString Unescaped(const AnsiString& Field) {
     AnsiString r;
     for (size_t i = 1; i < Field.size(); ++i) {
         char c = Field[i];
@@ -98,6 +113,9 @@ AnsiString UnescapeDefaultText(const AnsiString& Field) {
             case 'b':
                 r += kFieldSep;
                 break;
+            case '0':
+                r += '\0';
+                break;
             default:  // not written by us: kept as it stands
                 r += '\\';
                 r += Field[i];
@@ -105,6 +123,14 @@ AnsiString UnescapeDefaultText(const AnsiString& Field) {
         }
     }
     return r;
+}
+
+AnsiString UnescapeDefaultText(const AnsiString& Field) {
+    return StartsEscaped(Field) ? Unescaped(Field) : Field;
+}
+
+AnsiString UnescapePickList(const AnsiString& Field) {
+    return StartsEscaped(Field) ? Unescaped(Field) : SlashToStr(Field);
 }
 
 std::vector<AnsiString> SplitFields(const AnsiString& Value) {
@@ -159,7 +185,7 @@ AnsiString TCustomCoolGrid::SaveState() {
         v += kFieldSep + Flag(c->Title()->Collapsed());
         if (c->Options().Contains(coAccumulating) && c->PickListIfAny() &&
             c->PickListIfAny()->Count() > 0)
-            v += kFieldSep + StrToSlash(c->PickListIfAny()->Text());
+            v += kFieldSep + EscapePickList(c->PickListIfAny()->Text());
         lines.Add(c->Name() + "=" + v);
     }
     return lines.CommaText();
@@ -225,7 +251,7 @@ void TCustomCoolGrid::LoadState(const AnsiString& State) {
             if (n > 5) c->SetDefaultCheckValue(IntToMultiCheck(StrToIntDef(f[5], 0)));
             if (n > 6) c->Title()->SetCollapsed(f[6] == "1");
             if (n > 7 && c->Options().Contains(coAccumulating))
-                c->PickList()->SetText(SlashToStr(f[7]));
+                c->PickList()->SetText(UnescapePickList(f[7]));
         }
 
         if (GetOptions().Contains(goColumnMove)) {

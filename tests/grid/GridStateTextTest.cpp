@@ -179,6 +179,7 @@ TEST(GridStateText, DefaultTextsThatHoldTheSeparatorComeBack) {
         "back\\slash" + kSep,
         "\\b is not the separator",
         kSep,
+        std::string("nul\0inside", 10),
         "",
     };
     for (const std::string& t : texts) {
@@ -192,6 +193,17 @@ TEST(GridStateText, DefaultTextsThatHoldTheSeparatorComeBack) {
         EXPECT_EQ(to.Col("A")->DefaultTextValue(), t);
         // The fields after it and the next column are read as written.
         EXPECT_TRUE(to.Col("A")->Title()->Collapsed());
+        EXPECT_EQ(to.Col("B")->Width(), 77);
+    }
+    // A pick list holding a NUL or starting with the escape byte comes back too.
+    for (const std::string& t : {std::string("a\r\nb\0c\r\n", 8), std::string("\x01x\r\n")}) {
+        StateGrid from, to;
+        from.Col("A")->SetOptions(from.Col("A")->Options() << coAccumulating);
+        to.Col("A")->SetOptions(to.Col("A")->Options() << coAccumulating);
+        from.Col("A")->PickList()->SetText(t);
+        from.Col("B")->SetWidth(77);
+        to.grid.LoadState(from.grid.SaveState());
+        EXPECT_EQ(to.Col("A")->PickList()->Text(), from.Col("A")->PickList()->Text());
         EXPECT_EQ(to.Col("B")->Width(), 77);
     }
     // A plain text is written as it stands.

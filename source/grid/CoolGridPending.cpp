@@ -579,9 +579,6 @@ void TCustomCoolGrid::WMRButtonUp(TMessage&) {
 void TCustomCoolGrid::CNKeyDown(TMessage&) {
     Pending("CNKeyDown");
 }
-void TCustomCoolGrid::CMControlListChange(TMessage&) {
-    Pending("CMControlListChange");
-}
 void TCustomCoolGrid::CMDesignHitTest(TMessage&) {
     Pending("CMDesignHitTest");
 }

@@ -16,6 +16,7 @@
 #include "platform/os/Window.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/Numbers.h"
@@ -445,6 +446,16 @@ void TCustomCoolGrid::CloseUpFilter(bool Apply, Integer Index) {
     }
     if (!stayOpen && filterColumn_ >= 0) close();
     if (column) InvalidateTitle(column);
+}
+
+// Children join the grid freely at run time (the filter list among them); while the grid is
+// designed only its own in-place controls may. The grid tool buttons register here too once
+// their class exists.
+void TCustomCoolGrid::CMControlListChange(TMessage& Message) {
+    auto* control = reinterpret_cast<TControl*>(Message.WParam);
+    if (Message.LParam && control && IsDesigning() &&
+        static_cast<void*>(control) != static_cast<void*>(editor_) && control != filterList_)
+        throw Exception(Format("Cannot Insert Object Type \"%s\"", {control->ClassName()}));
 }
 
 void TCustomCoolGrid::FilterMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int Y) {

@@ -365,3 +365,188 @@ TEST(GridFilterColumns, JoinedFilterOfFilterableColumnsInOrder) {
 }
 
 }  // namespace
+
+// ---- the grid's drop-down over a shown grid ----
+
+#include "grid/GridFixture.h"
+
+namespace {
+
+struct GridFilterList : TGridFixture {
+    // Opens the set with duplicates in N (1, 2, 2, 3, 3, 3 ...) and attaches it with the
+    // auto-filter on.
+    void OpenWithDuplicates() {
+        AddField<TIntegerField>("N");
+        AddField<TStringField>("Name", 20);
+        AddField<TFloatField>("Sum");
+        ds->Open();
+        for (Integer n = 1; n <= 4; ++n)
+            for (Integer k = 0; k < n; ++k)
+                ds->AppendRecord(
+                    {Variant(n), Variant("Row " + std::to_string(n)), Variant(n * 1.5)});
+        ds->First();
+        grid->SetOptions(grid->GetOptions() << goAutoFilter);
+        Attach();
+    }
+    TGridColumn* Col(const char* FieldName) { return grid->ColumnByFieldName(FieldName); }
+    Integer IndexOf(const char* FieldName) { return Col(FieldName)->GetIndex(); }
+    std::vector<std::string> Lines() {
+        std::vector<std::string> v;
+        TStrings* items = grid->FilterList()->Items();
+        for (Integer i = 0; i < items->Count(); ++i) v.push_back(items->Get(i));
+        return v;
+    }
+    Integer Line(const std::string& Text) {
+        TStrings* items = grid->FilterList()->Items();
+        for (Integer i = 0; i < items->Count(); ++i)
+            if (items->Get(i) == Text) return i;
+        return -1;
+    }
+    Integer Rows() {
+        Integer n = 0;
+        for (ds->First(); !ds->Eof(); ds->Next()) ++n;
+        return n;
+    }
+    std::vector<TGridNotifyFlag> notes;
+};
+
+TEST_F(GridFilterList, CheckingValuesFiltersTheSetAndAllClearsOnlyThisColumn) {
+    OpenWithDuplicates();
+    ASSERT_NE(Col("N"), nullptr);
+    grid->OnNotify = [this](TObject*, TGridNotifyFlag f) { notes.push_back(f); };
+    grid->DropDownFilter(IndexOf("N"));
+    ASSERT_TRUE(grid->FilterListVisible());
+    EXPECT_TRUE(grid->FilterList()->Visible());
+    EXPECT_EQ(Lines(), (std::vector<std::string>{FilterAllText(), FilterConditionText(), "1", "2",
+                                                 "3", "4"}));
+    EXPECT_EQ(notes, (std::vector<TGridNotifyFlag>{nfBeforeDropDownFilter, nfAfterDropDownFilter}));
+    // Checking a value keeps the list open and filters at once.
+    grid->FilterSetListCheckState(grid->FilterList(), grid->FilterList()->Items(), Line("3"),
+                                  mcsChecked);
+    EXPECT_TRUE(grid->FilterListVisible());
+    EXPECT_EQ(Col("N")->FilterText, "N=3");
+    EXPECT_EQ(ds->Filter(), "N=3");
+    EXPECT_TRUE(ds->Filtered());
+    EXPECT_EQ(Rows(), 3);
+    grid->FilterSetListCheckState(grid->FilterList(), grid->FilterList()->Items(), Line("1"),
+                                  mcsChecked);
+    EXPECT_EQ(Col("N")->FilterText, "N in (1,3)");
+    EXPECT_EQ(Rows(), 4);
+    EXPECT_EQ(notes.back(), nfFilter);
+    // The list's check states show the checked values.
+    EXPECT_EQ(grid->FilterGetListCheckState(nullptr, grid->FilterList()->Items(), Line("3")),
+              mcsChecked);
+    EXPECT_EQ(grid->FilterGetListCheckState(nullptr, grid->FilterList()->Items(), Line("2")),
+              mcsUnchecked);
+    grid->CloseUpFilter(false, -1);
+    EXPECT_FALSE(grid->FilterListVisible());
+    EXPECT_FALSE(grid->FilterList()->Visible());
+
+    // Another column: its list offers what the first column's filter leaves, checked as its
+    // own filter says.
+    Col("Name")->FilterText = "Name=\"Row 3\"";
+    grid->DropDownFilter(IndexOf("Name"));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{FilterAllText(), FilterConditionText(), "Row 1", "Row 3"}));
+    EXPECT_EQ(FilterListItem(grid->FilterList()->Items(), Line("Row 3"))->Checked, 1);
+    EXPECT_EQ(FilterListItem(grid->FilterList()->Items(), Line("Row 1"))->Checked, 0);
+    EXPECT_EQ(Col("Name")->FilterText, "Name=\"Row 3\"");  // put back after the scan
+    // "(Все)" clears this column only and closes the list.
+    grid->CloseUpFilter(true, Line(FilterAllText()));
+    EXPECT_FALSE(grid->FilterListVisible());
+    EXPECT_EQ(Col("Name")->FilterText, "");
+    EXPECT_EQ(Col("N")->FilterText, "N in (1,3)");
+    EXPECT_EQ(ds->Filter(), "N in (1,3)");
+    EXPECT_EQ(Rows(), 4);
+}
+
+TEST_F(GridFilterList, TwoColumnsJoinWithAndAndTheHostMayTakeTheFilter) {
+    OpenWithDuplicates();
+    AnsiString hostFilter = "unset";
+    grid->OnFilterByColumns = [&](TObject*, const AnsiString& F) { hostFilter = F; };
+    Col("N")->FilterText = "N>1";
+    Col("Sum")->FilterText = "Sum<6";
+    grid->UpdateColumnFilter(true);
+    EXPECT_EQ(hostFilter, "(N>1) and (Sum<6)");
+    EXPECT_EQ(ds->Filter(), "");  // the host took it
+    EXPECT_TRUE(grid->IsFiltered());
+}
+
+TEST_F(GridFilterList, RefusedFilterIsRolledBack) {
+    OpenWithDuplicates();
+    grid->DropDownFilter(IndexOf("N"));
+    const Integer two = Line("2");
+    grid->OnFilterByColumns = [&](TObject*, const AnsiString& F) {
+        if (!F.empty()) throw Exception("refused");
+    };
+    EXPECT_THROW(
+        grid->FilterSetListCheckState(nullptr, grid->FilterList()->Items(), two, mcsChecked),
+        Exception);
+    EXPECT_EQ(Col("N")->FilterText, "");
+    EXPECT_EQ(FilterListItem(grid->FilterList()->Items(), two)->Checked, 0);
+}
+
+TEST_F(GridFilterList, ReleaseOutsideClosesWithoutChange) {
+    OpenWithDuplicates();
+    Col("N")->FilterText = "N=2";
+    grid->UpdateColumnFilter(false);
+    grid->DropDownFilter(IndexOf("N"));
+    ASSERT_TRUE(grid->FilterListVisible());
+    grid->FilterList()->SetItemIndex(Line("4"));
+    grid->FilterMouseUp(grid->FilterList(), mbLeft, {}, -5, -5);
+    EXPECT_FALSE(grid->FilterListVisible());
+    EXPECT_EQ(Col("N")->FilterText, "N=2");
+    EXPECT_EQ(Rows(), 2);
+    // The right button does nothing; a release inside on a command line applies it.
+    grid->DropDownFilter(IndexOf("N"));
+    grid->FilterList()->SetItemIndex(Line(FilterAllText()));
+    grid->FilterMouseUp(grid->FilterList(), mbRight, {}, 5, 5);
+    EXPECT_TRUE(grid->FilterListVisible());
+    grid->FilterMouseUp(grid->FilterList(), mbLeft, {}, grid->FilterList()->ClientWidth() - 1, 1);
+    EXPECT_FALSE(grid->FilterListVisible());
+    EXPECT_EQ(Col("N")->FilterText, "");
+    EXPECT_EQ(Rows(), 10);
+}
+
+TEST_F(GridFilterList, ConditionLineClosesTheListForTheDialog) {
+    OpenWithDuplicates();
+    Col("N")->FilterText = "N=2";
+    grid->DropDownFilter(IndexOf("N"));
+    // The custom filter dialog is not built: the choice says so, the filter stays.
+    try {
+        grid->CloseUpFilter(true, Line(FilterConditionText()));
+        FAIL() << "no exception";
+    } catch (const ENotImplemented& e) {
+        EXPECT_EQ(e.Message(), "CustomizeFilter");
+    }
+    EXPECT_FALSE(grid->FilterListVisible());
+    EXPECT_EQ(Col("N")->FilterText, "N=2");
+}
+
+TEST_F(GridFilterList, HostFillsTheListOrNothingOpens) {
+    OpenWithDuplicates();
+    grid->OnDropDownFilter = [](TObject*, TGridColumn*, TStrings* List) {
+        GridFiltersAdd(List, -1, "mine")->Text = "N>2";
+        GridFiltersDefault(List);
+        return true;
+    };
+    grid->DropDownFilter(IndexOf("N"));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{FilterAllText(), FilterConditionText(), "mine"}));
+    // A host's line taken by the host's own close-up handler.
+    Integer handled = -1;
+    grid->OnCloseUpFilter = [&](TObject*, TGridColumn*, TStrings*, Integer Index) {
+        handled = Index;
+        return true;
+    };
+    grid->CloseUpFilter(true, 2);
+    EXPECT_EQ(handled, 2);
+    EXPECT_FALSE(grid->FilterListVisible());
+    EXPECT_EQ(Col("N")->FilterText, "");
+    // A host that fills nothing: the list stays empty and does not open.
+    grid->OnDropDownFilter = [](TObject*, TGridColumn*, TStrings*) { return true; };
+    grid->DropDownFilter(IndexOf("N"));
+    EXPECT_FALSE(grid->FilterListVisible());
+    EXPECT_EQ(grid->FilterList()->Items()->Count(), 0);
+}
+
+}  // namespace

@@ -213,9 +213,6 @@ void TCustomCoolGrid::LoadState(const AnsiString& State) {
             lines.IndexOfName("IndicatorAutoSize") < 0 || number("IndicatorAutoSize") == 1;
         v = number("ShowHint");
         if (v != -1) SetShowHint(v != 0);
-        // A valid column index (what ColIsValid answers) becomes the first column shown.
-        v = number("ColumnOffset");
-        if (v >= 0 && v < GetActiveColumns()->GetCount()) leftCol_ = v;
         v = number("Options");
         if (v != -1) {
             const uint64_t keep = optionsProperties_->DontLoadOptions().Bits() & kOptionBits;
@@ -286,6 +283,10 @@ void TCustomCoolGrid::LoadState(const AnsiString& State) {
 
         fixedColumns_->SetCommaText(lines.Values("FixedColumn"));
         groupedColumns_->SetCommaText(lines.Values("GroupedColumns"));
+        // A valid column index becomes the first column shown; it counts in the order the
+        // columns have now, as it did when the state was saved.
+        v = number("ColumnOffset");
+        if (v >= 0 && v < GetActiveColumns()->GetCount()) leftCol_ = v;
     } catch (...) {
         EndLayout();
         throw;

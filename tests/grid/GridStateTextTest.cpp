@@ -309,6 +309,13 @@ TEST(GridStateText, ColumnOrderAndNewcomers) {
     for (Integer i = 0; i < to.grid.Columns()->GetCount(); ++i)
         order += to.grid.Columns()->GetColumn(i)->Name();
     EXPECT_EQ(order, "ANBC");
+
+    // The offset counts in the saved order, whatever the moves did on the way.
+    StateGrid shifted;
+    shifted.grid.LoadState("ColumnOffset=2,B=" + Fields({"0", "0", "18"}) +
+                           ",C=" + Fields({"1", "0", "18"}) + ",A=" + Fields({"2", "1", "18"}));
+    EXPECT_EQ(shifted.grid.Columns()->GetColumn(2)->Name(), "A");
+    EXPECT_EQ(shifted.grid.LeftCol(), 2);
 }
 
 TEST(GridStateText, ColumnLookups) {

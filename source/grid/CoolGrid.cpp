@@ -3,6 +3,7 @@
 // title links of the layout pass, title switching, fixed columns and notifications.
 #include "grid/CoolGrid.h"
 
+#include "data/zvDBUtils.h"
 #include "platform/rtl/ScopeExit.h"
 
 TColumnClassFunc GetColumnClassFromField = nullptr;
@@ -28,6 +29,11 @@ TCustomCoolGrid::TCustomCoolGrid(TComponent* AOwner) : TWinControl(AOwner) {
     SetParentColor(false);
     SetShowHint(true);
     SetBounds(Left(), Top(), 300, 200);
+    TControlStyle style = ControlStyle();
+    style << csAcceptsControls;
+    style << csOpaque;
+    style >> csFramed;
+    SetControlStyle(style);
     dataLink_ = std::make_unique<TGridDataLink>(this);
     dimensions_ = std::make_unique<TGridDimensions>(this);
     columns_ = CreateColumns();
@@ -40,6 +46,8 @@ TCustomCoolGrid::TCustomCoolGrid(TComponent* AOwner) : TWinControl(AOwner) {
     sortOrder_ = std::make_unique<TList>();
     imageHints_ = std::make_unique<TStringList>();
     optionsProperties_ = std::make_unique<TCoolGridOptionsProperties>();
+    fieldValues_ = new TFieldsBuf(true);
+    SetDoubleBuffered(true);
 }
 
 TCustomCoolGrid::~TCustomCoolGrid() {
@@ -50,6 +58,8 @@ TCustomCoolGrid::~TCustomCoolGrid() {
     delete columns_;
     columns_ = nullptr;
     dataLink_->SetDataSource(nullptr);
+    delete fieldValues_;
+    fieldValues_ = nullptr;
 }
 
 bool TCustomCoolGrid::WindowWork(const char* Member) const {
@@ -112,10 +122,6 @@ void TCustomCoolGrid::SetColumns(TCoolGridColumns* Value) {
 }
 
 // ---- options and data ----
-
-TCoolGridOptions TCustomCoolGrid::GetOptions() const {
-    return options_;
-}
 
 void TCustomCoolGrid::SetDefaultColumns(bool Value) {
     if (Value == defaultColumns_) return;
@@ -209,8 +215,7 @@ void TCustomCoolGrid::InternalLayout() {
             levels = std::max(levels, c->Title()->Level() + 1);
     }
     titleLevels_ = std::max<Integer>(1, levels);
-    // Geometry, scrolling and painting need the window.
-    WindowWork("InternalLayout");
+    InternalLayoutWindow();
 }
 
 void TCustomCoolGrid::SwitchTitleState(TColumnTitle* Title, bool Expand) {
@@ -252,7 +257,7 @@ void TCustomCoolGrid::UpdateFixedColumns() {
 }
 
 void TCustomCoolGrid::NotifyGrid(TGridNotifyFlag Flag) {
-    if (rotationLock_ == 0 && OnNotify) OnNotify(this, Flag);
+    if (!IsDestroying() && rotationLock_ == 0 && OnNotify) OnNotify(this, Flag);
 }
 
 void TCustomCoolGrid::SetSelectedIndex(Integer Value) {
@@ -261,12 +266,6 @@ void TCustomCoolGrid::SetSelectedIndex(Integer Value) {
 
 void TCustomCoolGrid::SetLeftCol(Integer Value) {
     leftCol_ = Value;
-}
-
-TGridColumn* TCustomCoolGrid::GetSelectedColumn() const {
-    TCoolGridColumns* cols = GetActiveColumns();
-    if (selectedIndex_ < 0 || selectedIndex_ >= cols->GetCount()) return nullptr;
-    return cols->GetColumn(selectedIndex_);
 }
 
 TGridColumn* TCustomCoolGrid::EditorColumn() const {
@@ -281,30 +280,6 @@ bool TCustomCoolGrid::EditorMode() const {
 bool TCustomCoolGrid::HideEditor(bool) {
     if (!EditorColumn()) return false;
     throw ENotImplemented("TCustomCoolGrid::HideEditor");
-}
-
-void TCustomCoolGrid::InvalidateCol(TGridColumn*) {
-    WindowWork("InvalidateCol");
-}
-
-void TCustomCoolGrid::InvalidateTitle(TGridColumn*) {
-    WindowWork("InvalidateTitle");
-}
-
-void TCustomCoolGrid::CheckTitleSize(bool) {
-    WindowWork("CheckTitleSize");
-}
-
-void TCustomCoolGrid::UpdateRowCount() {
-    WindowWork("UpdateRowCount");
-}
-
-void TCustomCoolGrid::CalcDrawInfo() {
-    WindowWork("CalcDrawInfo");
-}
-
-void TCustomCoolGrid::Repaint() {
-    WindowWork("Repaint");
 }
 
 // ---- component protocol ----
@@ -430,25 +405,9 @@ bool TCustomCoolGrid::HandleMessage(TMessage& Message) {
     }
 }
 
-// ---- the data link: construction only until the data issue ----
-
-TGridDataLink::TGridDataLink(TCustomCoolGrid* Grid) : grid_(Grid) {
-    SetVisualControl(true);
-}
-
-TGridDataLink::~TGridDataLink() = default;
-
 // ---- published form ----
 
 const TPropTable& TCoolGrid::StaticPropTable() {
     static const TPropTable t{&TCustomCoolGrid::StaticPropTable(), {}};
     return t;
 }
-
-// ---- unit ----
-
-void CoolGrid_Init() {
-    GridColumns_Register();
-}
-
-void CoolGrid_Done() {}

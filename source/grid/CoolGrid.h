@@ -23,12 +23,14 @@
 class TCustomCoolGrid;
 class TDataList;
 class TFieldsBuf;
+class TFilterListBox;
 class TGridButtonEdit;
 class TGridHintWindow;
 class TGridIncrementalSearchBox;
 class TGridToolButton;
 class TToolTipManager;
 class TStaticSet;
+class TRegistryStream;
 enum class TGridToolKind;
 using TGridToolKinds = TSet<TGridToolKind>;
 enum class TColumnGroupKind;
@@ -429,6 +431,13 @@ public:
     void UpdateColumnFilter(bool Regroup);
     bool IsFiltered();
     AnsiString GetColumnsFilter();
+    // The drop-down list of the open filter column (nil before the first drop-down).
+    TFilterListBox* FilterList() const { return filterList_; }
+    Integer FilterColumn() const { return filterColumn_; }
+    void FilterMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    TMultiCheckState FilterGetListCheckState(TObject* Sender, TStrings* List, Integer Index);
+    void FilterSetListCheckState(TObject* Sender, TStrings* List, Integer Index,
+                                 TMultiCheckState State);
 
     // ---- clipboard, deletion and cached updates ----
     void CopyRecords();
@@ -605,6 +614,16 @@ private:
     // Raises ENotImplemented for work that needs the window when the grid has one; without
     // a window there is nothing to lay out, paint or show, and the call answers false.
     bool WindowWork(const char* Member) const;
+    // Fills the filter list with the values of Column (the host's, or a static set's).
+    void FillFilterList(TGridColumn* Column);
+    // Pieces of the geometry and painting (GridGeometry.cpp, GridPaint*.cpp).
+    void InternalLayoutWindow();
+    Integer RowHeightOf(Integer Record, Integer Limit, Integer MinRow);
+    void InvalidateDataStrip();
+    void DrawTitleCell(TColumnTitle* Title, const TRect& Rect);
+    void DrawTitleWithParents(TGridColumn* Column, TColumnTitle* Title, Integer LevelHeight);
+    void FillImagePane();
+    Integer placedImages_ = 0, trailingEmptyImages_ = 0;
 
     // Owned objects.
     std::unique_ptr<TGridCanvas> canvas_;
@@ -624,6 +643,7 @@ private:
     std::unique_ptr<TCoolGridOptionsProperties> optionsProperties_;
     TToolTipManager* toolTips_ = nullptr;
     TGridIncrementalSearchBox* searchBox_ = nullptr;
+    TFilterListBox* filterList_ = nullptr;
 
     // Properties.
     TCoolGridOptions options_ = DefaultCoolGridOptions;
@@ -688,6 +708,11 @@ public:
     ZV_PUBLISHED()
     explicit TCoolGrid(TComponent* AOwner) : TCustomCoolGrid(AOwner) {}
 };
+
+// The form saver's procedures for grids: a grid's Name and state text as two String
+// records (registered by CoolGrid_Init).
+void StoreGridState(TObject* Component, TRegistryStream* Stream);
+void RestoreGridState(TComponent* Owner, TRegistryStream* Stream);
 
 void CoolGrid_Init();
 void CoolGrid_Done();

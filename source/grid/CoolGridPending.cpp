@@ -1,255 +1,24 @@
 // Members of the grid whose work comes with later issues: each raises ENotImplemented with
 // its name until then.
+#include "data/zvDBUtils.h"
 #include "grid/CoolGrid.h"
+#include "platform/db/DataSet.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 [[noreturn]] void Pending(const char* Member) {
     throw ENotImplemented(AnsiString("TCustomCoolGrid::") + Member);
 }
-[[noreturn]] void PendingOf(const char* Class, const char* Member) {
-    throw ENotImplemented(AnsiString(Class) + "::" + Member);
-}
 }  // namespace
 
-void TCustomCoolGrid::DefineProperties(TFiler*) {
-    Pending("DefineProperties");
-}
-void TCustomCoolGrid::Loaded() {
-    Pending("Loaded");
-}
-void TCustomCoolGrid::DeferLayout() {
-    Pending("DeferLayout");
-}
-void TCustomCoolGrid::SetDataSource(TDataSource*) {
-    Pending("SetDataSource");
-}
-void TCustomCoolGrid::SetOptions(TCoolGridOptions) {
-    Pending("SetOptions");
-}
-void TCustomCoolGrid::SetPlaneView(bool) {
-    Pending("SetPlaneView");
-}
-void TCustomCoolGrid::SetIndicatorSize(Integer) {
-    Pending("SetIndicatorSize");
-}
-void TCustomCoolGrid::SetIndicatorAutoSize(bool) {
-    Pending("SetIndicatorAutoSize");
-}
-void TCustomCoolGrid::SetMarkerSize(Integer) {
-    Pending("SetMarkerSize");
-}
-void TCustomCoolGrid::SetFooterSize(Integer) {
-    Pending("SetFooterSize");
-}
-void TCustomCoolGrid::SetTitleSize(Integer) {
-    Pending("SetTitleSize");
-}
-void TCustomCoolGrid::SetBottomTitleSize(Integer) {
-    Pending("SetBottomTitleSize");
-}
-void TCustomCoolGrid::SetButtonSize(Integer) {
-    Pending("SetButtonSize");
-}
-Integer TCustomCoolGrid::InnerBottomTitleSize() const {
-    Pending("InnerBottomTitleSize");
-}
-void TCustomCoolGrid::SetTitleFont(TFont*) {
-    Pending("SetTitleFont");
-}
-void TCustomCoolGrid::SetTitleTextFont(TFont*) {
-    Pending("SetTitleTextFont");
-}
-void TCustomCoolGrid::SetBottomTitleFont(TFont*) {
-    Pending("SetBottomTitleFont");
-}
 void TCustomCoolGrid::SetBackColor(TColor) {
     Pending("SetBackColor");
-}
-void TCustomCoolGrid::SetSpacePattern(TBitmap*) {
-    Pending("SetSpacePattern");
-}
-void TCustomCoolGrid::ReadSpacePattern(TStream&) {
-    Pending("ReadSpacePattern");
-}
-void TCustomCoolGrid::WriteSpacePattern(TStream&) {
-    Pending("WriteSpacePattern");
-}
-void TCustomCoolGrid::TitleFontChanged() {
-    Pending("TitleFontChanged");
-}
-void TCustomCoolGrid::BottomTitleFontChanged() {
-    Pending("BottomTitleFontChanged");
-}
-void TCustomCoolGrid::AddAllFields(TColumnClassFunc) {
-    Pending("AddAllFields");
-}
-void TCustomCoolGrid::LinkActive(bool) {
-    Pending("LinkActive");
 }
 void TCustomCoolGrid::PlaneLinkActive(bool) {
     Pending("PlaneLinkActive");
 }
-void TCustomCoolGrid::RefreshFields() {
-    Pending("RefreshFields");
-}
-void TCustomCoolGrid::DataChanged() {
-    Pending("DataChanged");
-}
-void TCustomCoolGrid::UpdateActive() {
-    Pending("UpdateActive");
-}
-void TCustomCoolGrid::EditingChanged() {
-    Pending("EditingChanged");
-}
-void TCustomCoolGrid::RecordChanged(TField*) {
-    Pending("RecordChanged");
-}
-void TCustomCoolGrid::UpdateData() {
-    Pending("UpdateData");
-}
 void TCustomCoolGrid::BookmarkTrigger() {
     Pending("BookmarkTrigger");
-}
-bool TCustomCoolGrid::MoveColumn(TGridColumn*, Integer&, bool) {
-    Pending("MoveColumn");
-}
-Integer TCustomCoolGrid::DefaultRowHeight() {
-    Pending("DefaultRowHeight");
-}
-Integer TCustomCoolGrid::DefaultFixedRowHeight() {
-    Pending("DefaultFixedRowHeight");
-}
-Integer TCustomCoolGrid::GetRowHeight() {
-    Pending("GetRowHeight");
-}
-void TCustomCoolGrid::SetRowHeight(Integer) {
-    Pending("SetRowHeight");
-}
-void TCustomCoolGrid::UpdateScrollBar() {
-    Pending("UpdateScrollBar");
-}
-void TCustomCoolGrid::Scroll(Integer) {
-    Pending("Scroll");
-}
-void TCustomCoolGrid::SetSelectedColumn(TGridColumn*) {
-    Pending("SetSelectedColumn");
-}
-TField* TCustomCoolGrid::GetSelectedField() const {
-    Pending("GetSelectedField");
-}
-void TCustomCoolGrid::SetSelectedField(TField*) {
-    Pending("SetSelectedField");
-}
-void TCustomCoolGrid::SetTempCol(TGridColumn*) {
-    Pending("SetTempCol");
-}
-void TCustomCoolGrid::SetTempCol() {
-    Pending("SetTempCol");
-}
-TRect TCustomCoolGrid::GetRowBounds(Integer) {
-    Pending("GetRowBounds");
-}
-TRect TCustomCoolGrid::GetCellBounds(Integer, Integer) {
-    Pending("GetCellBounds");
-}
-void TCustomCoolGrid::MoveColRow(Integer, Integer, bool) {
-    Pending("MoveColRow");
-}
-void TCustomCoolGrid::MoveColRowBy(Integer, Integer) {
-    Pending("MoveColRowBy");
-}
-TGridButton TCustomCoolGrid::ButtonAt(TPoint) {
-    Pending("ButtonAt");
-}
-TDrawSector TCustomCoolGrid::DrawSectorAt(TPoint) {
-    Pending("DrawSectorAt");
-}
-bool TCustomCoolGrid::GetPointInfo(TPointInfo&, TPoint) {
-    Pending("GetPointInfo");
-}
-void TCustomCoolGrid::StartTimers(std::initializer_list<Byte>) {
-    Pending("StartTimers");
-}
-void TCustomCoolGrid::StopTimers(std::initializer_list<Byte>) {
-    Pending("StopTimers");
-}
-void TCustomCoolGrid::KillTimers() {
-    Pending("KillTimers");
-}
-Integer TCustomCoolGrid::FirstVisibleColumnIndex() {
-    Pending("FirstVisibleColumnIndex");
-}
-Integer TCustomCoolGrid::LastVisibleColumnIndex() {
-    Pending("LastVisibleColumnIndex");
-}
-Integer TCustomCoolGrid::VisibleColumns() {
-    Pending("VisibleColumns");
-}
-Integer TCustomCoolGrid::VisibleRowCount() {
-    Pending("VisibleRowCount");
-}
-Integer TCustomCoolGrid::VisibleRows() {
-    Pending("VisibleRows");
-}
-bool TCustomCoolGrid::InitCanvas() {
-    Pending("InitCanvas");
-}
-void TCustomCoolGrid::DoneCanvas() {
-    Pending("DoneCanvas");
-}
-void TCustomCoolGrid::DrawShape() {
-    Pending("DrawShape");
-}
-void TCustomCoolGrid::ClearBtnPane(HDC) {
-    Pending("ClearBtnPane");
-}
-void TCustomCoolGrid::DrawIndicator() {
-    Pending("DrawIndicator");
-}
-void TCustomCoolGrid::DrawMarker() {
-    Pending("DrawMarker");
-}
-Integer TCustomCoolGrid::DrawTitleImg(TColumnTitle*, TRect&, bool) {
-    Pending("DrawTitleImg");
-}
-void TCustomCoolGrid::DrawGroupRegion() {
-    Pending("DrawGroupRegion");
-}
-void TCustomCoolGrid::DrawTitle() {
-    Pending("DrawTitle");
-}
-void TCustomCoolGrid::DrawBottomTitle() {
-    Pending("DrawBottomTitle");
-}
-void TCustomCoolGrid::DrawFixedRows() {
-    Pending("DrawFixedRows");
-}
-void TCustomCoolGrid::ImageMapping(const std::vector<Integer>&, const AnsiString&) {
-    Pending("ImageMapping");
-}
-void TCustomCoolGrid::ImageMappingHints(const std::vector<Integer>&, const AnsiString&) {
-    Pending("ImageMappingHints");
-}
-void TCustomCoolGrid::Paint() {
-    Pending("Paint");
-}
-void TCustomCoolGrid::DrawRows() {
-    Pending("DrawRows");
-}
-void TCustomCoolGrid::DrawEmptySpace() {
-    Pending("DrawEmptySpace");
-}
-void TCustomCoolGrid::InvalidateRow(Integer) {
-    Pending("InvalidateRow");
-}
-void TCustomCoolGrid::InvalidateSector(TDrawSector) {
-    Pending("InvalidateSector");
-}
-void TCustomCoolGrid::InvalidateButton(TGridButton) {
-    Pending("InvalidateButton");
-}
-void TCustomCoolGrid::ClearDrawInfoCache(Integer, Integer) {
-    Pending("ClearDrawInfoCache");
 }
 bool TCustomCoolGrid::CheckPopupMenu(TSmallPoint) {
     Pending("CheckPopupMenu");
@@ -273,6 +42,8 @@ void TCustomCoolGrid::EditColumn(TGridColumn*) {
     Pending("EditColumn");
 }
 void TCustomCoolGrid::InvalidateEditor() {
+    // Only a visible editor window has anything to repaint.
+    if (!editor_) return;
     Pending("InvalidateEditor");
 }
 TRect TCustomCoolGrid::GetEditBounds() {
@@ -356,8 +127,14 @@ bool TCustomCoolGrid::AcquireFocus() {
 void TCustomCoolGrid::ClearFieldValues() {
     Pending("ClearFieldValues");
 }
-void TCustomCoolGrid::CheckFieldValues(bool) {
-    Pending("CheckFieldValues");
+void TCustomCoolGrid::CheckFieldValues(bool Force) {
+    TDataSet* ds = GetActiveDataSet();
+    if (ds && ds->State() == dsInsert && !Force) return;
+    fieldValues_->Clear();
+    // Copying values on insert (goDuplicateOnInsert) comes with the editing work.
+    if (ds && ds->Active() && GetActiveColumns()->GetCount() > 0 &&
+        options_.Contains(goDuplicateOnInsert))
+        Pending("CheckFieldValues");
 }
 void TCustomCoolGrid::SaveCurrentValues() {
     Pending("SaveCurrentValues");
@@ -524,35 +301,11 @@ void TCustomCoolGrid::GroupedColumnsChange(TObject*) {
 void TCustomCoolGrid::UpdateGroupedColumns() {
     Pending("UpdateGroupedColumns");
 }
-void TCustomCoolGrid::UnionProc(Integer, Integer) {
-    Pending("UnionProc");
-}
-void TCustomCoolGrid::PrepareUnionColumns(Integer) {
-    Pending("PrepareUnionColumns");
-}
 void TCustomCoolGrid::FixedColumnsChange(TObject*) {
     Pending("FixedColumnsChange");
 }
 void TCustomCoolGrid::SetReadOnly(bool) {
     Pending("SetReadOnly");
-}
-void TCustomCoolGrid::DropDownFilter(Integer) {
-    Pending("DropDownFilter");
-}
-void TCustomCoolGrid::CloseUpFilter(bool, Integer) {
-    Pending("CloseUpFilter");
-}
-bool TCustomCoolGrid::FilterListVisible() {
-    Pending("FilterListVisible");
-}
-void TCustomCoolGrid::UpdateColumnFilter(bool) {
-    Pending("UpdateColumnFilter");
-}
-bool TCustomCoolGrid::IsFiltered() {
-    Pending("IsFiltered");
-}
-AnsiString TCustomCoolGrid::GetColumnsFilter() {
-    Pending("GetColumnsFilter");
 }
 void TCustomCoolGrid::CopyRecords() {
     Pending("CopyRecords");
@@ -632,14 +385,21 @@ void TCustomCoolGrid::SetUpdateRecordTypes(TSet<TUpdateStatus>) {
 bool TCustomCoolGrid::HandleKeyMission(TKeyMission) {
     Pending("HandleKeyMission");
 }
-void TCustomCoolGrid::Rotate(bool) {
+void TCustomCoolGrid::Rotate(bool Value) {
+    // Leaving a rotated view that is not shown changes nothing.
+    if (!Value && !planeView_) return;
     Pending("Rotate");
 }
 void TCustomCoolGrid::DoneViewInfo() {
-    Pending("DoneViewInfo");
+    if (rotationLock_ > 0) return;
+    ++rotationLock_;
+    TScopeExit lower([this] { --rotationLock_; });
+    FreeViewInfo();
 }
 void TCustomCoolGrid::FreeViewInfo() {
-    Pending("FreeViewInfo");
+    Rotate(false);
+    // The card objects are made by the first rotation; none exist before it.
+    if (planeView_) Pending("FreeViewInfo");
 }
 void TCustomCoolGrid::ResetPlaneView() {
     Pending("ResetPlaneView");
@@ -648,6 +408,8 @@ void TCustomCoolGrid::UpdateDataList(bool) {
     Pending("UpdateDataList");
 }
 void TCustomCoolGrid::CheckCardSet() {
+    // The card set exists only in the rotated view.
+    if (!planeView_) return;
     Pending("CheckCardSet");
 }
 void TCustomCoolGrid::FilterPlaneSet(TDataSet*, bool&) {
@@ -660,6 +422,8 @@ bool TCustomCoolGrid::CanShowHint(const AnsiString&) {
     Pending("CanShowHint");
 }
 void TCustomCoolGrid::ReleaseCellHint() {
+    // Only a shown hint window has anything to release.
+    if (!hintWindow_) return;
     Pending("ReleaseCellHint");
 }
 void TCustomCoolGrid::ShowToolTip(const AnsiString&, Integer, Integer) {
@@ -672,10 +436,10 @@ TRect TCustomCoolGrid::InplaceControlBounds() {
     Pending("InplaceControlBounds");
 }
 void TCustomCoolGrid::UpdateInplaceControl() {
-    Pending("UpdateInplaceControl");
+    // Only a control put in place (SetInplaceControl) is placed; none can be put yet.
 }
 void TCustomCoolGrid::UpdateLeftRightMover() {
-    Pending("UpdateLeftRightMover");
+    // Placed only while the mover window exists; it is made with the window messages' work.
 }
 void TCustomCoolGrid::ImageChange(TObject*) {
     Pending("ImageChange");
@@ -717,55 +481,17 @@ void TCustomCoolGrid::ShowSearch(TGridColumn*, bool) {
     Pending("ShowSearch");
 }
 void TCustomCoolGrid::HideSearch() {
+    if (!searchBox_) return;
     Pending("HideSearch");
 }
 TGridColumn* TCustomCoolGrid::GetSearchingColumn() {
     Pending("GetSearchingColumn");
-}
-AnsiString TCustomCoolGrid::SaveState() {
-    Pending("SaveState");
-}
-void TCustomCoolGrid::LoadState(const AnsiString&) {
-    Pending("LoadState");
-}
-TGridColumn* TCustomCoolGrid::FindColumn(const AnsiString&) {
-    Pending("FindColumn");
-}
-TGridColumn* TCustomCoolGrid::ColumnByName(const AnsiString&) {
-    Pending("ColumnByName");
-}
-TGridColumn* TCustomCoolGrid::ColumnByFieldName(const AnsiString&) {
-    Pending("ColumnByFieldName");
-}
-TGridColumn* TCustomCoolGrid::ColumnByField(TField*) {
-    Pending("ColumnByField");
-}
-void TCustomCoolGrid::ShowColumns(bool, const std::vector<TGridColumn*>&) {
-    Pending("ShowColumns");
-}
-bool TCustomCoolGrid::DeletePrompt(const AnsiString&) {
-    Pending("DeletePrompt");
-}
-bool TCustomCoolGrid::GridButtonDisabled(TGridButton) {
-    Pending("GridButtonDisabled");
-}
-void TCustomCoolGrid::SetDisabledGridButtons(TGridButtons) {
-    Pending("SetDisabledGridButtons");
-}
-Integer TCustomCoolGrid::GridButtonImage(TGridButton) {
-    Pending("GridButtonImage");
 }
 void TCustomCoolGrid::HandleGridButton(TGridButton) {
     Pending("HandleGridButton");
 }
 bool TCustomCoolGrid::TrackButton(TGridButton, bool) {
     Pending("TrackButton");
-}
-void TCustomCoolGrid::UpdateButtons(bool) {
-    Pending("UpdateButtons");
-}
-void TCustomCoolGrid::UpdateNavButtons(bool) {
-    Pending("UpdateNavButtons");
 }
 void TCustomCoolGrid::HandleButton(TGridButton) {
     Pending("HandleButton");
@@ -783,22 +509,15 @@ void TCustomCoolGrid::RemoveToolButton(TGridToolButton*) {
     Pending("RemoveToolButton");
 }
 void TCustomCoolGrid::ArrangeToolButtons() {
+    if (innerToolButtons_->Count() == 0) return;
     Pending("ArrangeToolButtons");
 }
 void TCustomCoolGrid::AlignToolButtons() {
+    if (innerToolButtons_->Count() == 0) return;
     Pending("AlignToolButtons");
 }
 void TCustomCoolGrid::AjustToolButton(TGridToolButton*, Integer, Integer) {
     Pending("AjustToolButton");
-}
-void TCustomCoolGrid::CreateParams(TCreateParams&) {
-    Pending("CreateParams");
-}
-void TCustomCoolGrid::CreateWnd() {
-    Pending("CreateWnd");
-}
-void TCustomCoolGrid::PaintWindow(HDC) {
-    Pending("PaintWindow");
 }
 void TCustomCoolGrid::MouseDown(TMouseButton, TShiftState, int, int) {
     Pending("MouseDown");
@@ -818,35 +537,14 @@ void TCustomCoolGrid::KeyUp(Word&, TShiftState) {
 void TCustomCoolGrid::ChangeScale(int, int) {
     Pending("ChangeScale");
 }
-void TCustomCoolGrid::WMEraseBkgnd(TMessage&) {
-    Pending("WMEraseBkgnd");
-}
-void TCustomCoolGrid::WMSize(TMessage&) {
-    Pending("WMSize");
-}
-void TCustomCoolGrid::WMWindowPosChanged(TMessage&) {
-    Pending("WMWindowPosChanged");
-}
 void TCustomCoolGrid::WMHScroll(TMessage&) {
     Pending("WMHScroll");
 }
 void TCustomCoolGrid::WMVScroll(TMessage&) {
     Pending("WMVScroll");
 }
-void TCustomCoolGrid::WMSetFocus(TMessage&) {
-    Pending("WMSetFocus");
-}
-void TCustomCoolGrid::WMKillFocus(TMessage&) {
-    Pending("WMKillFocus");
-}
 void TCustomCoolGrid::CMExit(TMessage&) {
     Pending("CMExit");
-}
-void TCustomCoolGrid::CMChangeIndicatorSize(TMessage&) {
-    Pending("CMChangeIndicatorSize");
-}
-void TCustomCoolGrid::CMDeferLayout(TMessage&) {
-    Pending("CMDeferLayout");
 }
 void TCustomCoolGrid::WMTimer(TMessage&) {
     Pending("WMTimer");
@@ -863,9 +561,6 @@ void TCustomCoolGrid::WMDrawItem(TMessage&) {
 void TCustomCoolGrid::WMChar(TMessage&) {
     Pending("WMChar");
 }
-void TCustomCoolGrid::WMGetDlgCode(TMessage&) {
-    Pending("WMGetDlgCode");
-}
 void TCustomCoolGrid::WMNCHitTest(TMessage&) {
     Pending("WMNCHitTest");
 }
@@ -881,143 +576,12 @@ void TCustomCoolGrid::WMLButtonDblClk(TMessage&) {
 void TCustomCoolGrid::WMRButtonUp(TMessage&) {
     Pending("WMRButtonUp");
 }
-void TCustomCoolGrid::CMFontChanged(TMessage&) {
-    Pending("CMFontChanged");
-}
 void TCustomCoolGrid::CNKeyDown(TMessage&) {
     Pending("CNKeyDown");
-}
-void TCustomCoolGrid::CMControlListChange(TMessage&) {
-    Pending("CMControlListChange");
 }
 void TCustomCoolGrid::CMDesignHitTest(TMessage&) {
     Pending("CMDesignHitTest");
 }
 void TCustomCoolGrid::CMCancelMode(TMessage&) {
     Pending("CMCancelMode");
-}
-void TCustomCoolGrid::WMDestroy(TMessage&) {
-    Pending("WMDestroy");
-}
-
-// ---- dimensions ----
-Integer TGridDimensions::IndicatorSize() const {
-    PendingOf("TGridDimensions", "IndicatorSize");
-}
-void TGridDimensions::SetIndicatorSize(Integer) {
-    PendingOf("TGridDimensions", "SetIndicatorSize");
-}
-bool TGridDimensions::IndicatorAutoSize() const {
-    PendingOf("TGridDimensions", "IndicatorAutoSize");
-}
-void TGridDimensions::SetIndicatorAutoSize(bool) {
-    PendingOf("TGridDimensions", "SetIndicatorAutoSize");
-}
-Integer TGridDimensions::TitleSize() const {
-    PendingOf("TGridDimensions", "TitleSize");
-}
-void TGridDimensions::SetTitleSize(Integer) {
-    PendingOf("TGridDimensions", "SetTitleSize");
-}
-Integer TGridDimensions::BottomTitleSize() const {
-    PendingOf("TGridDimensions", "BottomTitleSize");
-}
-void TGridDimensions::SetBottomTitleSize(Integer) {
-    PendingOf("TGridDimensions", "SetBottomTitleSize");
-}
-Integer TGridDimensions::MarkerSize() const {
-    PendingOf("TGridDimensions", "MarkerSize");
-}
-void TGridDimensions::SetMarkerSize(Integer) {
-    PendingOf("TGridDimensions", "SetMarkerSize");
-}
-Integer TGridDimensions::RowHeight() const {
-    PendingOf("TGridDimensions", "RowHeight");
-}
-void TGridDimensions::SetRowHeight(Integer) {
-    PendingOf("TGridDimensions", "SetRowHeight");
-}
-Integer TGridDimensions::ButtonSize() const {
-    PendingOf("TGridDimensions", "ButtonSize");
-}
-void TGridDimensions::SetButtonSize(Integer) {
-    PendingOf("TGridDimensions", "SetButtonSize");
-}
-Integer TGridDimensions::FooterSize() const {
-    PendingOf("TGridDimensions", "FooterSize");
-}
-void TGridDimensions::SetFooterSize(Integer) {
-    PendingOf("TGridDimensions", "SetFooterSize");
-}
-void TGridDimensions::SetMinTitleSize(Integer) {
-    PendingOf("TGridDimensions", "SetMinTitleSize");
-}
-void TGridDimensions::SetMinIndicatorSize(Integer) {
-    PendingOf("TGridDimensions", "SetMinIndicatorSize");
-}
-Integer TGridDimensions::MaxTitleSize() const {
-    PendingOf("TGridDimensions", "MaxTitleSize");
-}
-Integer TGridDimensions::MaxIndicatorSize() const {
-    PendingOf("TGridDimensions", "MaxIndicatorSize");
-}
-Integer TGridDimensions::GetBestIndicatorSize() const {
-    PendingOf("TGridDimensions", "GetBestIndicatorSize");
-}
-TPersistent* TGridDimensions::GetOwner() const {
-    return grid_;
-}
-const TPropTable& TGridDimensions::StaticPropTable() {
-    static const TPropTable t{&TPersistent::StaticPropTable(), {}};
-    return t;
-}
-
-// ---- options properties ----
-void TCoolGridOptionsProperties::Assign(const TPersistent*) {
-    PendingOf("TCoolGridOptionsProperties", "Assign");
-}
-const TPropTable& TCoolGridOptionsProperties::StaticPropTable() {
-    static const TPropTable t{&TPersistent::StaticPropTable(), {}};
-    return t;
-}
-
-// ---- data link ----
-void TGridDataLink::Modified() {
-    PendingOf("TGridDataLink", "Modified");
-}
-void TGridDataLink::Reset() {
-    PendingOf("TGridDataLink", "Reset");
-}
-bool TGridDataLink::AddMapping(const AnsiString&) {
-    PendingOf("TGridDataLink", "AddMapping");
-}
-void TGridDataLink::ClearMapping() {
-    PendingOf("TGridDataLink", "ClearMapping");
-}
-TField* TGridDataLink::GetMappedField(Integer) const {
-    PendingOf("TGridDataLink", "GetMappedField");
-}
-void TGridDataLink::ActiveChanged() {
-    PendingOf("TGridDataLink", "ActiveChanged");
-}
-void TGridDataLink::DataSetChanged() {
-    PendingOf("TGridDataLink", "DataSetChanged");
-}
-void TGridDataLink::DataSetScrolled(Integer) {
-    PendingOf("TGridDataLink", "DataSetScrolled");
-}
-void TGridDataLink::LayoutChanged() {
-    PendingOf("TGridDataLink", "LayoutChanged");
-}
-void TGridDataLink::FocusControl(TField**) {
-    PendingOf("TGridDataLink", "FocusControl");
-}
-void TGridDataLink::EditingChanged() {
-    PendingOf("TGridDataLink", "EditingChanged");
-}
-void TGridDataLink::RecordChanged(TField*) {
-    PendingOf("TGridDataLink", "RecordChanged");
-}
-void TGridDataLink::UpdateData() {
-    PendingOf("TGridDataLink", "UpdateData");
 }

@@ -185,13 +185,6 @@ bool TGridColumn::DefaultReadOnly() const {
     return f ? f->ReadOnly() : false;
 }
 
-Integer TGridColumn::DefaultWidth() const {
-    if (!Field() || !grid_ || !grid_->HandleAllocated()) return 64;
-    if (defaultWidth_ != 0) return defaultWidth_;
-    // Measuring needs the screen DC with the column font: the painting issue builds it.
-    Pending("DefaultWidth");
-}
-
 TAlignment TGridColumn::Alignment() const {
     return assigned_.Contains(cvAlignment) ? alignment_ : DefaultAlignment();
 }
@@ -730,10 +723,6 @@ void TGridColumn::CheckHintInfo(PCellHintInfo Info) {
     }
 }
 
-Integer TGridColumn::BestWidth(const AnsiString&) {
-    Pending("BestWidth");
-}
-
 void TGridColumn::Invalidate() {
     if (grid_) grid_->InvalidateCol(this);
 }
@@ -741,18 +730,6 @@ void TGridColumn::Invalidate() {
 void TGridColumn::DoMouseEvent(Integer Kind, TMouseButton Button, TShiftState Shift, Integer X,
                                Integer Y) {
     HandleMouseEvent(Kind, Button, Shift, X - DrawnRect.Left, Y - DrawnRect.Top);
-}
-
-void TGridColumn::Draw(TCanvas*, HDC, Integer, const TRect&) {
-    Pending("Draw");
-}
-
-Integer TGridColumn::DrawCheckBox(TCanvas*, HDC, const TRect&, PCellDrawInfo) {
-    Pending("DrawCheckBox");
-}
-
-void TGridColumn::DrawText(TCanvas*, HDC, const TRect&, PCellDrawInfo) {
-    Pending("DrawText");
 }
 
 bool TGridColumn::ShowViewer() {

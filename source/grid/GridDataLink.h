@@ -19,12 +19,19 @@ public:
     void Reset();
     bool AddMapping(const AnsiString& FieldName);
     void ClearMapping();
+    // The field of map entry Index (nil out of range) and its index in the dataset's fields
+    // (-1 out of range).
     TField* GetMappedField(Integer Index) const;
+    Integer GetMappedIndex(Integer Index) const;
     Integer MappedCount() const { return Integer(fieldMap_.size()); }
+    bool DefaultFields() const;
+    // The window offered to hosts: LimitHigh lowers the buffer count by N, LimitLow also
+    // moves the first record up by N.
+    void LimitHigh(Integer N);
+    void LimitLow(Integer N);
+    void SetFirstRecordIndex(Integer Value) { SetFirstRecord(Value); }
     bool IsModified() const { return modified_; }
     bool InUpdateData() const { return inUpdateData_; }
-    Integer LimitHigh() const { return limitHigh_; }
-    Integer LimitLow() const { return limitLow_; }
     TCustomCoolGrid* Grid() const { return grid_; }
 
 protected:
@@ -39,9 +46,7 @@ protected:
 
 private:
     TCustomCoolGrid* grid_;
-    std::vector<TField*> fieldMap_;
+    std::vector<Integer> fieldMap_;  // indexes into the dataset's fields
     bool modified_ = false;
     bool inUpdateData_ = false;
-    Integer limitHigh_ = 0;
-    Integer limitLow_ = 0;
 };

@@ -150,12 +150,6 @@ HFONT TColumnTitle::GetFontHandle() {
     return fontHandle_;
 }
 
-Integer TColumnTitle::GetBestWidth() {
-    if (!column_ || !column_->Grid() || !column_->Grid()->HandleAllocated())
-        return column_ ? column_->Width() : 64;
-    throw ENotImplemented("TColumnTitle::GetBestWidth");
-}
-
 void TColumnTitle::SetVerticalText(bool Value) {
     if (verticalText_ == Value) return;
     verticalText_ = Value;
@@ -255,10 +249,17 @@ void TColumnTitle::SetCollapsed(bool Value) {
     if (!g) return;
     TGridColumn* parent = column_->ParentColumn();
     g->SwitchTitleState(this, Value || (parent && parent->Title()->Collapsed()));
-    if (g->HandleAllocated()) throw ENotImplemented("TColumnTitle::SetCollapsed (view repair)");
     if (Value) {
+        // The collapsed column comes into view and takes a selection that is not shown.
+        Integer first = -1;
+        if (g->HandleAllocated()) {
+            g->CalcDrawInfo();
+            first = g->DrawInfo().FirstDrawnIndex;
+            if (first == -1 || column_->GetIndex() < first) g->SetLeftCol(column_->GetIndex());
+        }
         TGridColumn* sel = g->GetSelectedColumn();
-        if (!sel || sel->GetHidden()) g->SetSelectedIndex(column_->GetIndex());
+        if (!sel || sel->GetHidden() || (first >= 0 && sel->GetIndex() < first))
+            g->SetSelectedIndex(column_->GetIndex());
     } else if (g->GetSelectedColumn() == column_) {
         g->MoveColRowBy(1, 0);
     }

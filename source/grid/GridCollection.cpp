@@ -28,11 +28,14 @@ void TCoolGridColumns::RemoveElement(TElement* Element) {
 
 void TCoolGridColumns::Update(TElement* Element) {
     if (!grid_ || grid_->IsLoading()) return;
+    // The cached looks of the rows were taken from the columns as they were.
     if (!Element) {
+        grid_->ClearDrawInfoCache(-1, -1);
         grid_->LayoutChanged();
         return;
     }
     auto* c = dynamic_cast<TGridColumn*>(Element);
+    if (c) grid_->ClearDrawInfoCache(c->GetIndex(), -1);
     if (c && !c->GetHidden()) grid_->InvalidateCol(c);
     grid_->SetDefaultColumns(false);
 }

@@ -33,9 +33,12 @@
 #include <vector>
 
 #include "controls/Calctext.h"
+#include "controls/fInputStr.h"
 #include "core/zvStm.h"
 #include "platform/classes/RegistryObj.h"
+#include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 
 enum class TRegStreamMode { rmLoadKey, rmSaveKey };
 using enum TRegStreamMode;
@@ -246,6 +249,341 @@ private:
     TfmCalculator* window_ = nullptr;
     std::unique_ptr<TCalcVarManager> vars_;
 };
+
+// ---- the incremental search line ----
+
+// The popup line that collects the characters of an incremental search: its Text is the
+// search text, drawn as "-> " + Text. Descendants override FindStr to search.
+class TIncrementalSearchBox : public TCustomControl {
+public:
+    ZV_COMPONENT(TIncrementalSearchBox, TCustomControl)
+    ZV_MESSAGES(TIncrementalSearchBox, TCustomControl)
+    explicit TIncrementalSearchBox(TComponent* AOwner);
+
+    // Placed at R and shown on top without being activated.
+    virtual void ShowSearch(const TRect& R);
+    // Hidden without activation, move or change of z-order.
+    virtual void HideSearch();
+    // The base sets Text and repaints. Backspace: the text got shorter (search again from
+    // the first position); otherwise go on from the current one.
+    virtual void FindStr(const AnsiString& Text, bool Backspace);
+
+    // What a paste appends at most.
+    static constexpr size_t MaxPaste = 4000;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyPress(char& Key) override;
+    void PaintWindow(HDC DC) override;
+    void WMKillFocus(TMessage& Message);
+};
+
+// ---- check groups ----
+
+class TCustomCheckGroup;
+
+// A check box made by and placed in its group; Mask is the bits it stands for (0: the bit of
+// its index).
+class TGroupButton : public TCheckBox {
+public:
+    ZV_CLASS(TGroupButton, TCheckBox)
+    ZV_MESSAGES(TGroupButton, TCheckBox)
+    explicit TGroupButton(TCustomCheckGroup* Group);
+    ~TGroupButton() override;
+    TCustomCheckGroup* Group() const { return group_; }
+    Integer Mask() const { return mask_; }
+    void SetMask(Integer v) { mask_ = v; }
+    void ChangeScale(int, int) override {}
+
+protected:
+    void CNCommand(TWMCommand& Message);
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyPress(char& Key) override;
+
+private:
+    friend class TCustomCheckGroup;
+    TCustomCheckGroup* group_;
+    Integer mask_ = 0;
+    bool inClick_ = false;
+};
+
+// A group box of check boxes whose value is a bit mask. Items are "Caption=Mask" lines.
+class TCustomCheckGroup : public TCustomGroupBox {
+public:
+    ZV_COMPONENT(TCustomCheckGroup, TCustomGroupBox)
+    ZV_MESSAGES(TCustomCheckGroup, TCustomGroupBox)
+    ZV_PUBLISHED()
+    explicit TCustomCheckGroup(TComponent* AOwner);
+    ~TCustomCheckGroup() override;
+
+    TStrings* Items() const { return items_.get(); }
+    void SetItems(TStrings* v) { items_->Assign(v); }
+    int Columns() const { return columns_; }
+    void SetColumns(int v);
+    Integer Value() const;
+    void SetValue(Integer v);
+    int ButtonCount() const { return int(buttons_.size()); }
+    TGroupButton* Buttons(int Index) const { return buttons_.at(size_t(Index)); }
+    // The bits button Index stands for: its mask, or 1 shl Index when the mask is 0 (none
+    // from index 32 on, where no bit is left).
+    Integer ButtonBits(int Index) const;
+    // Whether a click may change a button (a data-aware group asks its link).
+    virtual bool CanModify() { return true; }
+    // Set by a button click (outside a Value write).
+    bool Changed() const { return changed_; }
+    void SetChanged(bool v) { changed_ = v; }
+
+protected:
+    friend class TGroupButton;
+    void Loaded() override;
+    void Resize() override;
+    void CMFontChanged(TMessage& Message);
+    void CMEnabledChanged(TMessage& Message);
+    void ArrangeButtons();
+    // Buttons follow Items (Force: also while the form is read).
+    void UpdateButtons(bool Force = false);
+    virtual void ButtonClick();
+    // A button's keys after its own handling.
+    virtual void GroupKeyDown(Word& Key, TShiftState Shift) { KeyDown(Key, Shift); }
+    virtual void GroupKeyPress(char& Key) { KeyPress(Key); }
+
+    std::vector<TGroupButton*> buttons_;
+    std::unique_ptr<TStringList> items_;
+    int columns_ = 1;
+    bool updating_ = false, changed_ = false;
+};
+
+class TCheckGroup : public TCustomCheckGroup {
+public:
+    ZV_COMPONENT(TCheckGroup, TCustomCheckGroup)
+    explicit TCheckGroup(TComponent* AOwner) : TCustomCheckGroup(AOwner) {}
+};
+
+class TDataSource;
+class TField;
+class TReader;
+class TWriter;
+class TFieldDataLink;
+
+// A check group over an integer field: the group's bits are written into the field's value,
+// the other bits of the field are kept.
+class TDBCheckGroup : public TCustomCheckGroup {
+public:
+    ZV_COMPONENT(TDBCheckGroup, TCustomCheckGroup)
+    ZV_MESSAGES(TDBCheckGroup, TCustomCheckGroup)
+    ZV_PUBLISHED()
+    explicit TDBCheckGroup(TComponent* AOwner);
+    ~TDBCheckGroup() override;
+
+    const AnsiString& DataField() const;
+    void SetDataField(const AnsiString& v);
+    TDataSource* DataSource() const;
+    void SetDataSource(TDataSource* v);
+    bool ReadOnly() const;
+    void SetReadOnly(bool v);
+    TField* Field() const;
+    TFieldDataLink* DataLink() const { return dataLink_.get(); }
+    // The OR of every button's bits.
+    Integer ValueMask() const;
+    bool CanModify() override;
+    void Click() override;
+
+protected:
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void KeyPress(char& Key) override;
+    void DoExit() override;
+    void CMGetDataLink(TMessage& Message);
+    void DataChange(TObject* Sender);
+    void UpdateData(TObject* Sender);
+
+private:
+    std::unique_ptr<TFieldDataLink> dataLink_;
+};
+
+// A radio button over a field: checked exactly when the field holds ToggleValue.
+class TDBRadioButton : public TRadioButton {
+public:
+    ZV_COMPONENT(TDBRadioButton, TRadioButton)
+    ZV_MESSAGES(TDBRadioButton, TRadioButton)
+    ZV_PUBLISHED()
+    explicit TDBRadioButton(TComponent* AOwner);
+    ~TDBRadioButton() override;
+
+    const AnsiString& DataField() const;
+    void SetDataField(const AnsiString& v);
+    TDataSource* DataSource() const;
+    void SetDataSource(TDataSource* v);
+    bool ReadOnly() const;
+    void SetReadOnly(bool v);
+    Integer ToggleValue() const { return toggleValue_; }
+    void SetToggleValue(Integer v) { toggleValue_ = v; }
+    TField* Field() const;
+    TFieldDataLink* DataLink() const { return dataLink_.get(); }
+    virtual bool CanModify();
+    void Toggle();
+    void Click() override;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void ButtonClicked() override;
+    void CNCommand(TWMCommand& Message);
+    void CMGetDataLink(TMessage& Message);
+    void KeyPress(char& Key) override;
+    void DoExit() override;
+    void DataChange(TObject* Sender);
+    void UpdateData(TObject* Sender);
+
+private:
+    std::unique_ptr<TFieldDataLink> dataLink_;
+    Integer toggleValue_ = 0;
+    bool inClick_ = false;
+};
+
+// A date-time picker over a date field.
+class TDBDateTimePicker : public TDateTimePicker {
+public:
+    ZV_COMPONENT(TDBDateTimePicker, TDateTimePicker)
+    ZV_MESSAGES(TDBDateTimePicker, TDateTimePicker)
+    ZV_PUBLISHED()
+    explicit TDBDateTimePicker(TComponent* AOwner);
+    ~TDBDateTimePicker() override;
+
+    const AnsiString& DataField() const;
+    void SetDataField(const AnsiString& v);
+    TDataSource* DataSource() const;
+    void SetDataSource(TDataSource* v);
+    // The link's.
+    bool ReadOnly() const;
+    TField* Field() const;
+    TFieldDataLink* DataLink() const { return dataLink_.get(); }
+    void Click() override;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void CNNotify(TWMNotify& Message);
+    void CMGetDataLink(TMessage& Message);
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void DoExit() override;
+    void DataChange(TObject* Sender);
+    void UpdateData(TObject* Sender);
+
+private:
+    std::unique_ptr<TFieldDataLink> dataLink_;
+};
+
+// ---- image combo box ----
+
+class TCustomImageList;
+class TComboBox;
+using TOnGetImageIndex = std::function<void(TComboBox* Sender, Integer Index, Integer& ImageIndex,
+                                            TOwnerDrawState State)>;
+
+// An owner-drawn combo box that draws an image of its image list before each item.
+class TImageComboBox : public TComboBox {
+public:
+    ZV_COMPONENT(TImageComboBox, TComboBox)
+    ZV_MESSAGES(TImageComboBox, TComboBox)
+    ZV_PUBLISHED()
+    explicit TImageComboBox(TComponent* AOwner);
+
+    TCustomImageList* ImageList() const { return imageList_; }
+    void SetImageList(TCustomImageList* v);
+    Integer ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(Integer v);
+    // The item current when the list last dropped down (-1 after a change).
+    Integer DroppedIndex() const { return droppedIndex_; }
+    // The button style: the control's colour is button face.
+    bool IsButtonStyle() const { return Color() == clBtnFace; }
+    TOnGetImageIndex OnGetImageIndex;
+
+    void DrawItem(int Index, TRect Rect, TOwnerDrawState State) override;
+    void DropDown() override;
+    void Change() override;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void CNDrawItem(TWMDrawItem& Message);
+
+private:
+    TCustomImageList* imageList_ = nullptr;
+    Integer imageIndex_ = 0, droppedIndex_ = -1;
+};
+
+// ---- rotated label ----
+
+class TExtLabel : public TLabel {
+public:
+    ZV_COMPONENT(TExtLabel, TLabel)
+    ZV_PUBLISHED()
+    explicit TExtLabel(TComponent* AOwner);
+    ~TExtLabel() override;
+    bool VerticalText() const { return verticalText_; }
+    void SetVerticalText(bool v);
+    // The cached font handle (nil until the next paint).
+    HFONT FontHandle() const { return fontHandle_; }
+
+protected:
+    void Paint() override;
+    void FontChanged() override;
+    void ReleaseFontHandle();
+
+private:
+    bool verticalText_ = false;
+    HFONT fontHandle_ = nullptr;
+};
+
+// ---- folder component and text resource ----
+
+class TDirDialog : public TComponent {
+public:
+    ZV_COMPONENT(TDirDialog, TComponent)
+    ZV_PUBLISHED()
+    explicit TDirDialog(TComponent* AOwner) : TComponent(AOwner) {}
+    const AnsiString& Dir() const { return dir_; }
+    void SetDir(const AnsiString& v) { dir_ = v; }
+    // Runs the folder browser from Dir; Dir takes its folder whatever the outcome.
+    bool Execute();
+
+private:
+    AnsiString dir_;
+};
+
+// Named texts kept in the form file: a sorted list of part names, each owning its lines.
+class TTextResource : public TComponent {
+public:
+    ZV_COMPONENT(TTextResource, TComponent)
+    explicit TTextResource(TComponent* AOwner);
+    ~TTextResource() override;
+
+    // Everything is replaced by the names of List (each object a string list whose copy is
+    // taken, or anything else for an empty part); duplicates keep the first.
+    void SetTextRes(TStrings* List);
+    TStrings* TextRes() const { return parts_.get(); }
+    TStrings* FindPart(const AnsiString& Name) const;
+    // As FindPart; a missing name raises "Ресурс с именем "%s" не найден".
+    TStrings* GetPart(const AnsiString& Name) const;
+    TStrings* GetItem(Integer Index) const;
+    Integer Count() const { return parts_->Count(); }
+    void Clear();
+
+protected:
+    void DefineProperties(TFiler* Filer) override;
+
+private:
+    void ReadTextRes(TReader* Reader);
+    void WriteTextRes(TWriter* Writer);
+    std::unique_ptr<TStringList> parts_;
+};
+
+// ---- dialog routines ----
+
+// The shared text-entry dialog, editable, with Caption; on OK Text takes its text.
+bool EnterText(const AnsiString& Caption, AnsiString& Text);
+// The shared text-entry dialog with Text, Caption and ReadOnly; whether OK was chosen.
+bool ShowText(const AnsiString& Caption, const AnsiString& Text, bool ReadOnly);
+// InputStr, InputStrDef and InputPassword are the input box's (controls/fInputStr.h).
 
 void BrxCtrls_Init();
 void BrxCtrls_Done();

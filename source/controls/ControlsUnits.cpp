@@ -7,6 +7,8 @@
 #include "controls/ExtMenu.h"
 #include "controls/ExtPrint.h"
 #include "controls/fInputStr.h"
+#include "controls/fTxtEntr.h"
+#include "controls/uFindTxt.h"
 #include "controls/zvGraph.h"
 
 // Each unit of the layer adds its row (name, init, done) here; the package runs them in
@@ -21,6 +23,8 @@ const TUnitInfo kUnits[] = {
     {"Maps", nullptr, nullptr},
     {"ExtPrint", &ExtPrint_Init, &ExtPrint_Done},
     {"fInputStr", nullptr, fInputStr_Done},
+    {"uFindTxt", nullptr, uFindTxt_Done},
+    {"fTxtEntr", nullptr, fTxtEntr_Done},
     {"DirDialog", nullptr, nullptr},
     {"fCalc", nullptr, nullptr},
     {"BrxCtrls", BrxCtrls_Init, BrxCtrls_Done},

@@ -109,8 +109,28 @@ void TWriter::Line(int Level, const AnsiString& Text) {
     stream_.WriteBuffer(s.data(), Integer(s.size()));
 }
 
+void TWriter::PutValue(const AnsiString& Text) {
+    if (listDepth_ == 0) {
+        pending_ = Text;
+        return;
+    }
+    if (!pending_.empty() && pending_.back() != '(') pending_ += ' ';
+    pending_ += Text;
+}
+
+void TWriter::WriteListBegin() {
+    PutValue("(");
+    ++listDepth_;
+}
+
+void TWriter::WriteListEnd() {
+    if (listDepth_ == 0) throw EWriteError("List end without a list");
+    --listDepth_;
+    pending_ += ')';
+}
+
 void TWriter::WriteInteger(Int64 Value) {
-    pending_ = IntToStr(Value);
+    PutValue(IntToStr(Value));
 }
 
 namespace {
@@ -130,24 +150,26 @@ bool TextFloat(const AnsiString& s, Extended& x) {
 }  // namespace
 
 void TWriter::WriteFloat(double Value) {
-    pending_ = FloatText(Value);
+    PutValue(FloatText(Value));
 }
 
 void TWriter::WriteString(const AnsiString& Value) {
-    pending_ = Quote(Value);
+    PutValue(Quote(Value));
 }
 void TWriter::WriteBoolean(bool Value) {
-    pending_ = Value ? "True" : "False";
+    PutValue(Value ? "True" : "False");
 }
 void TWriter::WriteIdent(const AnsiString& Ident) {
-    pending_ = Ident;
+    PutValue(Ident);
 }
 
 void TWriter::DefineProperty(const AnsiString& Name, TReaderProc, TWriterProc WriteData,
                              bool HasData) {
     if (!HasData || !WriteData) return;
     pending_.clear();
+    listDepth_ = 0;
     WriteData(*this);
+    if (listDepth_ != 0) throw EWriteError("Unterminated list in " + Name);
     if (!pending_.empty()) Line(level_, prefix_ + Name + " = " + pending_);
 }
 
@@ -554,6 +576,22 @@ const TMethodEntry* TReader::FindMethod(TComponent* Root, const AnsiString& Meth
     if (error || !result)
         Error(AnsiString(SInvalidPropertyValue) + " (method " + MethodName + " not found)");
     return result;
+}
+
+void TReader::ReadListBegin() {
+    TToken t = Next();
+    if (t.Kind != TToken::tkSymbol || t.Text != "(") Error("'(' expected");
+}
+
+bool TReader::EndOfList() {
+    TToken t = Peek();
+    if (t.Kind == TToken::tkEnd) Error("Unterminated list");
+    return t.Kind == TToken::tkSymbol && t.Text == ")";
+}
+
+void TReader::ReadListEnd() {
+    TToken t = Next();
+    if (t.Kind != TToken::tkSymbol || t.Text != ")") Error("')' expected");
 }
 
 void TReader::ReadCollection(TCollection* Value) {

@@ -115,6 +115,9 @@ public:
     void WriteIdent(const AnsiString& Ident);
     // A collection as the value of a defined property: its items as a list.
     void WriteCollection(TCollection* Value);
+    // A list of values as the value of a defined property: "(" values ")" (lists nest).
+    void WriteListBegin();
+    void WriteListEnd();
 
     void DefineProperty(const AnsiString& Name, TReaderProc ReadData, TWriterProc WriteData,
                         bool HasData) override;
@@ -134,6 +137,8 @@ private:
     int level_ = 0;
     AnsiString prefix_;   // the path of the object whose defined properties are written
     AnsiString pending_;  // the value a defined property's writer produced
+    int listDepth_ = 0;   // open lists of the value: values are appended, not replaced
+    void PutValue(const AnsiString& Text);
 };
 
 // Lets a reader supply or replace the method an event names: Address is what the root
@@ -161,6 +166,11 @@ public:
     AnsiString ReadIdent();
     // A list of items (a defined property's value) into the collection, replacing its items.
     void ReadCollection(TCollection* Value);
+    // A list of values written by WriteListBegin/End: EndOfList answers whether the list's
+    // ")" comes next.
+    void ReadListBegin();
+    bool EndOfList();
+    void ReadListEnd();
 
     void DefineProperty(const AnsiString& Name, TReaderProc ReadData, TWriterProc WriteData,
                         bool HasData) override;

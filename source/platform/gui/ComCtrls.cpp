@@ -1113,12 +1113,25 @@ void TDateTimePicker::KeyDown(Word& Key, TShiftState Shift) {
     TWinControl::KeyDown(Key, Shift);
     double step = kind_ == dtkTime ? 1.0 / 86400.0 : 1.0;
     if (Key == VK_UP || Key == VK_DOWN) {
-        SetDateTime(dateTime_ + (Key == VK_UP ? step : -step));
+        TDateTime v = dateTime_ + (Key == VK_UP ? step : -step);
+        NotifyUserChange();
+        SetDateTime(v);
         Key = 0;
     } else if (Key == VK_SPACE && showCheckbox_) {
-        SetChecked(!checked_);
+        bool v = !checked_;
+        NotifyUserChange();
+        SetChecked(v);
         Key = 0;
     }
+}
+
+void TDateTimePicker::NotifyUserChange() {
+    if (!HandleAllocated()) return;
+    NMHDR hdr{};
+    hdr.hwndFrom = Handle();
+    hdr.idFrom = UINT_PTR(GetWindowLongPtr(Handle(), GWL_ID));
+    hdr.code = DTN_DATETIMECHANGE;
+    SendNotify(GetParent(Handle()), hdr);
 }
 
 const TMessageTable& TDateTimePicker::ClassMessages() {
@@ -1138,7 +1151,11 @@ void TDateTimePicker::WMGetDlgCode(TMessage& Message) {
 
 void TDateTimePicker::WMLButtonDown(TWMMouse& Message) {
     if (CanFocus() && !Focused()) SetFocus();
-    if (showCheckbox_ && Message.XPos < 18) SetChecked(!checked_);
+    if (showCheckbox_ && Message.XPos < 18) {
+        bool v = !checked_;
+        NotifyUserChange();
+        SetChecked(v);
+    }
     Inherited(Message);
 }
 

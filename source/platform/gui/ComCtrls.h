@@ -181,7 +181,10 @@ using enum TDTDateFormat;
 
 // The date or the time as text (the locale's short or long date format, or the long time
 // format), with an optional check box. Up and Down step the day (the second for a time),
-// Space switches the check box; a change calls OnChange.
+// Space switches the check box; a change calls OnChange. A change by the user (keys, the
+// check box) first tells the parent with WM_NOTIFY DTN_DATETIMECHANGE, then takes effect, so
+// that a handler that reloads the picker (a data link going into edit mode) does not undo it.
+constexpr UINT DTN_DATETIMECHANGE = UINT(-759);
 class TDateTimePicker : public TWinControl {
 public:
     ZV_COMPONENT(TDateTimePicker, TWinControl)
@@ -208,6 +211,8 @@ public:
 
 protected:
     virtual void Change();
+    // Tells the parent of a change by the user (DTN_DATETIMECHANGE).
+    void NotifyUserChange();
     void PaintWindow(HDC DC) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void WMGetDlgCode(TMessage& Message);

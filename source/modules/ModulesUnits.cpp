@@ -16,6 +16,7 @@ const TUnitInfo kUnits[] = {
     {"AxAccessObj", nullptr, nullptr},
     {"ax_BaseTemplate", nullptr, nullptr},
     {"ax_BaseTemplateDB", nullptr, nullptr},
+    {"AxControl", nullptr, nullptr},
 };
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "modules/ax_Base.h"
 #include "modules/ax_ModalTemplate.h"
+#include "modules/dmSrvReportTemplate.h"
 #include "modules/uBaseComObj.h"
 
 // Each unit of the layer adds its row (name, init, done) here.
@@ -22,6 +23,9 @@ const TUnitInfo kUnits[] = {
     {"ax_ModalTemplate", &ax_ModalTemplate_Init, nullptr},
     {"ax_ModalAggr", nullptr, nullptr},
     {"ax_ModalTemplateDB", nullptr, nullptr},
+    {"dmServReport", nullptr, nullptr},
+    {"dmSrvReportTemplate", &dmSrvReportTemplate_Init, nullptr},
+    {"dmSrvReportTemplateDB", nullptr, nullptr},
 };
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include "modules/ModulesUnits.h"
 
 #include "modules/ax_Base.h"
+#include "modules/ax_ModalTemplate.h"
+#include "modules/dmSrvReportTemplate.h"
 #include "modules/uBaseComObj.h"
 
 // Each unit of the layer adds its row (name, init, done) here.
@@ -16,6 +18,14 @@ const TUnitInfo kUnits[] = {
     {"AxAccessObj", nullptr, nullptr},
     {"ax_BaseTemplate", nullptr, nullptr},
     {"ax_BaseTemplateDB", nullptr, nullptr},
+    {"ax_ModalBase", nullptr, nullptr},
+    {"AxControl", nullptr, nullptr},
+    {"ax_ModalTemplate", &ax_ModalTemplate_Init, nullptr},
+    {"ax_ModalAggr", nullptr, nullptr},
+    {"ax_ModalTemplateDB", nullptr, nullptr},
+    {"dmServReport", nullptr, nullptr},
+    {"dmSrvReportTemplate", &dmSrvReportTemplate_Init, nullptr},
+    {"dmSrvReportTemplateDB", nullptr, nullptr},
 };
 }  // namespace
 

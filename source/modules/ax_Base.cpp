@@ -90,7 +90,7 @@ TActiveFormFactoryEx* RegisterAxBase(TComServer* Server, TComponentClass FormCla
         [](TComObjectFactory* factory, IUnknown* controller) -> TActiveFormControl* {
             return new TAxFormControl(factory, controller);
         },
-        FormClass, ClassId, 1, AnsiString(), OLEMISC_SIMPLEFRAME, ThreadingModel);
+        FormClass, ClassId, 1, AnsiString(), Integer(OLEMISC_SIMPLEFRAME), ThreadingModel);
     f->SetShowErrors(!AppFlag(2));
     return f;
 }

@@ -213,19 +213,27 @@ void TaxTemplate::CloseConnections() {
 
 // ---- menu
 
-Integer TaxTemplate::FindMenu(Integer Id) {
-    if (!menu_) return 0;
-    if (Id == -1) return Integer(reinterpret_cast<uintptr_t>(menu_->Handle()));
-    TMenuItem* item = menu_->FindItem(UINT(Id), fkCommand);
+Integer AxFindMenu(TMainMenu* Menu, Integer Id) {
+    if (!Menu) return 0;
+    if (Id == -1) return Integer(reinterpret_cast<uintptr_t>(Menu->Handle()));
+    TMenuItem* item = Menu->FindItem(UINT(Id), fkCommand);
     return item ? Integer(reinterpret_cast<uintptr_t>(item->Handle())) : 0;
 }
 
-bool TaxTemplate::MenuCommand(Integer Value, Integer Kind) {
-    if (!menu_ || Kind < 0 || Kind > 2) return false;
-    TMenuItem* item = menu_->FindItem(UINT(Value), TFindItemKind(Kind));
+bool AxMenuCommand(TMainMenu* Menu, Integer Value, Integer Kind) {
+    if (!Menu || Kind < 0 || Kind > 2) return false;
+    TMenuItem* item = Menu->FindItem(UINT(Value), TFindItemKind(Kind));
     if (!item) return false;
     item->Click();
     return true;
+}
+
+Integer TaxTemplate::FindMenu(Integer Id) {
+    return AxFindMenu(menu_, Id);
+}
+
+bool TaxTemplate::MenuCommand(Integer Value, Integer Kind) {
+    return AxMenuCommand(menu_, Value, Kind);
 }
 
 void TaxTemplate::SetMenu(TMainMenu* Value) {

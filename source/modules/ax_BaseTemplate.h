@@ -17,6 +17,12 @@
 #include "modules/ax_Base.h"
 #include "platform/gui/MainMenu.h"
 
+// A module's menu lookups (pages and report modules): 0 without a menu; -1 gives the menu's
+// handle; else the handle of the item with that command id (0 when none).
+Integer AxFindMenu(TMainMenu* Menu, Integer Id);
+// Kind 0 command id, 1 handle, 2 shortcut: the item found is clicked; false when none.
+bool AxMenuCommand(TMainMenu* Menu, Integer Value, Integer Kind);
+
 // The close query: true = may close; false with a reason in Msg (or none).
 using TCanClosePageQuery = std::function<bool(TObject* Sender, AnsiString& Msg)>;
 

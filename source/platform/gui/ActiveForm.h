@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/com/ComServer.h"
+#include "platform/com/OleEmbed.h"
 #include "platform/gui/Forms.h"
 
 class TActiveForm : public TCustomForm {
@@ -72,5 +73,3 @@ private:
     AnsiString licStr_;
     Integer miscStatus_;
 };
-
-constexpr Integer OLEMISC_SIMPLEFRAME = 0x10000;

@@ -13,7 +13,7 @@ namespace {
 
 // The control that holds the mouse (a graphic control through its parent's window).
 TControl* gCaptureControl = nullptr;
-constexpr const char* kControlProp = "ZvControl";
+constexpr const char* kControlProp = ControlWindowProp;
 
 void SetCaptureControl(TControl* Control) {
     ReleaseCapture();

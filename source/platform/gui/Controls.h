@@ -342,6 +342,9 @@ struct TCreateParams {
     AnsiString WinClassName;
 };
 
+// The window property through which a window names its control (TWinControl::FromHandle).
+inline constexpr const char* ControlWindowProp = "ZvControl";
+
 class TWinControl : public TControl {
     friend class TControl;
     friend class TCustomForm;

@@ -116,6 +116,10 @@ public:
     void SetActiveControl(TWinControl* Control);
     // Sets the active control without focusing it (a control going away).
     void SetActiveControlDirect(TWinControl* Control) { activeControl_ = Control; }
+    // The OLE control that is UI-active on the form (nil = none); the control records and
+    // clears itself.
+    TWinControl* ActiveOleControl() const { return activeOleControl_; }
+    void SetActiveOleControl(TWinControl* Control) { activeOleControl_ = Control; }
     TWinControl* FocusedControl() const { return focusedControl_; }
     void FocusControl(TWinControl* Control);
     // The focus has come to Control (WM_SETFOCUS): sends CM_EXIT and CM_ENTER; false when
@@ -166,6 +170,7 @@ protected:
     int pixelsPerInch_ = 96, helpContext_ = 0, modalLevel_ = 0;
     bool releaseHeld_ = false;  // CM_RELEASE came during the modal loop
     TWinControl* activeControl_ = nullptr;
+    TWinControl* activeOleControl_ = nullptr;
     TWinControl* focusedControl_ = nullptr;
     TDesigner* designer_ = nullptr;
     void Notification(TComponent* AComponent, TOperation Operation) override;

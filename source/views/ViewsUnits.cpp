@@ -11,6 +11,8 @@ const TUnitInfo kUnits[] = {
     {"FormatFields", &FormatFields_Init, &FormatFields_Done},
     {"DesignX", nullptr, nullptr},
     {"Design", &Design_Init, &Design_Done},
+    {"Uparamsproperty", nullptr, nullptr},
+    {"ParamsObjectInspector", nullptr, nullptr},
 };
 }  // namespace
 

@@ -70,6 +70,7 @@ constexpr Integer kAccumulateLimit = 32;
 class TProperty : public TCollectionItem {
 public:
     ZV_COLLECTION_ITEM(TProperty, TCollectionItem)
+    ZV_PUBLISHED()
     explicit TProperty(TCollection* Collection);
     ~TProperty() override;
 
@@ -553,6 +554,9 @@ public:
     void ChangeScale(int M, int D) override;
 
 protected:
+    // For a descendant's constructor: the rows of its own CreateProperties replace the
+    // plain collection the grid was made with.
+    void ReplaceProperties();
     void DefineProperties(TFiler* Filer) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void WndProc(TMessage& Message) override;

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/classes/IntConsts.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/Numbers.h"
@@ -306,6 +307,13 @@ void TWriter::WriteProperties(TPersistent* Instance, TPersistent* AAncestor,
         AnsiString value;
         switch (p->Kind) {
             case tkInteger:
+                value = text;
+                if (p->IntegerType)
+                    if (TIntToIdent toIdent = FindIntToIdent(p->IntegerType)) {
+                        AnsiString ident;
+                        if (toIdent(Integer(GetOrdProp(Instance, *p)), ident)) value = ident;
+                    }
+                break;
             case tkInt64:
             case tkEnumeration:
                 value = text;
@@ -689,6 +697,14 @@ void TReader::ReadProperty(TPersistent* Instance, const AnsiString& Path, TCompo
         return;
     }
     AnsiString text = ReadValueText();
+    if (p->Kind == tkInteger && p->IntegerType && !text.empty() && IsIdentStart(text[0])) {
+        // A constant of the property's integer type by name.
+        TIdentToInt toInt = FindIdentToInt(p->IntegerType);
+        Integer n = 0;
+        if (!toInt || !toInt(text, n))
+            Error(AnsiString(SInvalidPropertyValue) + " (" + Path + " = " + text + ")");
+        text = IntToStr(n);
+    }
     try {
         SetPropText(target, *p, text);
     } catch (const EReadError&) {

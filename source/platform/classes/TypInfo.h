@@ -102,6 +102,9 @@ struct TPropInfo {
     TBoundMethod (*GetMethod)(const TObject* Instance);
     void (*SetMethod)(TObject* Instance, const TBoundMethod& Value);
     const std::type_info* Signature;
+    // tkInteger: the name the integer-constant registry (IntConsts.h) knows the type by, for
+    // values written as identifiers; nil for a plain integer.
+    const char* IntegerType;
 };
 
 struct TPropTable {

@@ -492,6 +492,10 @@ public:
     void CheckEditHint();
     virtual void DropDown();
     virtual void CloseUp(bool Accept);
+    // Steps the selected number (the whole text without a selection) up or down by one.
+    virtual void DoUpDown();
+    // Re-reads the text rectangle after a move or resize by the owner.
+    void BoundsChanged();
 
     bool Dropped() const { return dropped_; }
     TWinControl* PopupList() const { return popupList_; }
@@ -529,7 +533,6 @@ protected:
     virtual void SetPopupListValue(const Variant& Value);
     virtual bool UpdatePopupList();
     virtual bool ValidateChar(char& Ch);
-    virtual void DoUpDown();
     virtual void CreatePopupList();
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -543,7 +546,6 @@ protected:
 
     void EditButtonClick();
     void UpDownButtonClick();
-    void BoundsChanged();
     bool NeedMultiLine() const;
     void ListMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     // The character passes the options and ValidateChar (upper-cased first with eoUpCase).

@@ -12,8 +12,7 @@
 // The grid shows the viewable rows (Visible and not Disabled) as two columns split at
 // SplitSize, scrolls vertically by pixels, lets rows be reordered by dragging with Ctrl, and
 // keeps the user's view as a state text (SaveState / LoadState). The current row's value is
-// covered by the in-place editor; until the button edit is part of this build the grid runs
-// without one (Editor is nil) and the members that need it raise ENotImplemented.
+// covered by the in-place button editor, which the grid places, configures and commits.
 #pragma once
 
 #include <functional>
@@ -590,9 +589,16 @@ private:
     void SetEditorText(const AnsiString& Value);
     void SetEditorPickList(TStrings* List);
     void SetEditorHints(TStrings* List);
-    // Gives the editor the current row's font, mask, lists, colours, styles, hints and
-    // maximum length, shows it and passes it the focus when the grid had it.
-    void ConfigureEditor(TProperty* Row, bool Changed, bool WasFocused);
+    // Hooks the editor's events to the grid's handlers.
+    void BindEditor();
+    // Gives the editor the row's font, mask, lists, read-only state and text, colours,
+    // styles, hints and maximum length.
+    void ConfigureEditor(TProperty* Row);
+    // Shows the editor's window again after a change of row (when the editor is Visible).
+    void ShowEditorWindow();
+    // Drops a character already queued for the editor by a key the grid consumed.
+    void KillEditorChar();
+    void SelectEditorText();
     void PrepareCanvas();
     void HideHint();
     void ReportDragError(const Exception& E);

@@ -69,6 +69,7 @@ constexpr Integer kAccumulateLimit = 32;
 class TProperty : public TCollectionItem {
 public:
     ZV_COLLECTION_ITEM(TProperty, TCollectionItem)
+    ZV_PUBLISHED()
     explicit TProperty(TCollection* Collection);
     ~TProperty() override;
 
@@ -228,6 +229,15 @@ private:
     void EditHintsChange(TObject* Sender);
     void ImageListChange(TObject* Sender);
     bool InUpdate() const;
+    // Readers of the published table: the getters above may run the row's events or make
+    // the hints list.
+    AnsiString PublishedValue() const { return const_cast<TProperty*>(this)->GetValue(); }
+    TMultiCheckState PublishedCheckState() const {
+        return const_cast<TProperty*>(this)->CheckState();
+    }
+    bool PublishedChecked() const { return const_cast<TProperty*>(this)->Checked(); }
+    bool PublishedMarked() const { return const_cast<TProperty*>(this)->Marked(); }
+    TStrings* PublishedEditHints() const { return const_cast<TProperty*>(this)->EditHints(); }
 
     TEditorButtonStyles editStyle_;
     TEditOptions editOptions_ = DefaultEditOptions;
@@ -328,6 +338,7 @@ using TFrameExStyles = TSet<TFrameExStyle>;
 class TFrameBorder : public TPersistent {
 public:
     ZV_CLASS(TFrameBorder, TPersistent)
+    ZV_PUBLISHED()
     explicit TFrameBorder(TObjectInspector* Owner) : owner_(Owner) {}
     void Assign(const TPersistent* Source) override;
     TFrameStyles Style() const { return style_; }
@@ -380,6 +391,7 @@ class TObjectInspector : public TCustomControl, public IObjectInspector {
 public:
     ZV_COMPONENT(TObjectInspector, TCustomControl)
     ZV_MESSAGES(TObjectInspector, TCustomControl)
+    ZV_PUBLISHED()
     explicit TObjectInspector(TComponent* AOwner);
     ~TObjectInspector() override;
 
@@ -601,6 +613,9 @@ private:
     void SelectEditorText();
     void PrepareCanvas();
     void HideHint();
+    Integer PublishedPropHeight() const {
+        return const_cast<TObjectInspector*>(this)->PropHeight();
+    }
     void ReportDragError(const Exception& E);
 
     std::unique_ptr<TFrameBorder> frameBorder_;

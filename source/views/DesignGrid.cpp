@@ -15,6 +15,57 @@
 #include "views/Design.h"
 #include "views/DesignIntf.h"
 
+// ---- the published tables ----
+
+namespace {
+const char* const kFrameStyleNames[] = {"fbsBorder", "fbsThickFrame"};
+const char* const kFrameExStyleNames[] = {"fesClientEdge", "fesStaticEdge", "fesModalFrame"};
+const char* const kGridOptionNames[] = {
+    "ioDragProperties", "ioSizingCheck",      "ioSplitting",    "ioPersistEditorColor",
+    "ioUsePropertyID",  "ioRestorePropIndex", "ioDuplicateTab", "ioSetPropOnCheck",
+    "ioSaveDisabled",   "ioDblEdit",          "ioLeaveEdit"};
+}  // namespace
+
+const TPropTable& TFrameBorder::StaticPropTable() {
+    using C = TFrameBorder;
+    static const TPropTable t{
+        &TPersistent::StaticPropTable(),
+        {PublishedProp<&C::Style, &C::SetStyle>("Style", 0, nullptr, kFrameStyleNames, 2),
+         PublishedProp<&C::ExStyle, &C::SetExStyle>("ExStyle", 0x1 /* fesClientEdge */, nullptr,
+                                                    kFrameExStyleNames, 3)}};
+    return t;
+}
+
+const TPropTable& TObjectInspector::StaticPropTable() {
+    using C = TObjectInspector;
+    static const TPropTable t{
+        &TCustomControl::StaticPropTable(),
+        {PublishedProp<&C::Properties, &C::SetProperties>("Properties"),
+         PublishedProp<&C::PropIndex, &C::SetPropIndex>("PropIndex", 0),
+         PublishedProp<&C::PublishedPropHeight, &C::SetPropHeight>("PropHeight"),
+         PublishedProp<&C::SplitSize, &C::SetSplitSize>("SplitSize", 100),
+         // Always stored: the constructor's options are not the empty set.
+         PublishedProp<&C::Options, &C::SetOptions>("Options", NoDefault, nullptr, kGridOptionNames,
+                                                    11),
+         PublishedProp<&C::FrameBorder, &C::SetFrameBorder>("FrameBorder"),
+         PublishedProp<&C::EditorColor, &C::SetEditorColor>("EditorColor", clWindow),
+         PublishedProp<&C::Images, &C::SetImages>("Images"),
+         PublishedProp<&C::ReadOnly, &C::SetReadOnly>("ReadOnly", 0),
+         PublishedProp<&C::TextDelim, &C::SetTextDelim>("TextDelim", '='),
+         PublishedEvent<&C::OnEditButtonClick>("OnEditButtonClick"),
+         PublishedEvent<&C::OnSetProperty>("OnSetProperty"),
+         PublishedEvent<&C::OnSelectProperty>("OnSelectProperty"),
+         PublishedEvent<&C::OnDeleteProperty>("OnDeleteProperty"),
+         PublishedEvent<&C::OnModifyQuery>("OnModifyQuery"),
+         PublishedEvent<&C::OnLoadProperty>("OnLoadProperty"),
+         PublishedEvent<&C::OnSaveProperty>("OnSaveProperty"), PublishedEvent<&C::OnHint>("OnHint"),
+         PublishedEvent<&C::OnCheckDrawInfo>("OnCheckDrawInfo"),
+         PublishedEvent<&C::OnInitPropDrag>("OnInitPropDrag"),
+         PublishedEvent<&C::OnDonePropDrag>("OnDonePropDrag"),
+         PublishedEvent<&C::OnCanSwapProp>("OnCanSwapProp")}};
+    return t;
+}
+
 // ---- frame border ----
 
 void TFrameBorder::Assign(const TPersistent* Source) {

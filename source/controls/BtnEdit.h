@@ -357,9 +357,30 @@ public:
     // The hint text for a client point: the row's text when it is wider than the client area.
     AnsiString HintTextAt(TPoint P);
 
-    // Forwarded to the in-place editor.
+    // The in-place editor's own drop-down: its lists and events, read and written here.
     TStrings* PickList() const;
+    void SetPickList(const TStrings* Value);
     TStrings* EditHints() const;
+    void SetEditHints(const TStrings* Value);
+    const TDropDownEvent& OnDropDownList() const;
+    void SetOnDropDownList(TDropDownEvent Value);
+    const TCloseUpListEvent& OnCloseUpList() const;
+    void SetOnCloseUpList(TCloseUpListEvent Value);
+    const TNotifyEvent& OnEditButtonClick() const;
+    void SetOnEditButtonClick(TNotifyEvent Value);
+    const TUpDownButtonEvent& OnUpDownButtonClick() const;
+    void SetOnUpDownButtonClick(TUpDownButtonEvent Value);
+    const TGetListCheckStateEvent& OnGetListCheckState() const;
+    void SetOnGetListCheckState(TGetListCheckStateEvent Value);
+    const TSetListCheckStateEvent& OnSetListCheckState() const;
+    void SetOnSetListCheckState(TSetListCheckStateEvent Value);
+    const TListItemEvent& OnDeleteListItem() const;
+    void SetOnDeleteListItem(TListItemEvent Value);
+    const TListItemEvent& OnModifyListItem() const;
+    void SetOnModifyListItem(TListItemEvent Value);
+    // The text a row shows (and is searched by) in place of its source string.
+    const TGetStringsEvent& OnItem() const { return view_->OnGetString; }
+    void SetOnItem(TGetStringsEvent Value);
 
     TGetListCheckStateEvent OnGetCheckState;
     TSetListCheckStateEvent OnSetCheckState;
@@ -423,6 +444,7 @@ protected:
 class TEditList : public TCustomEditList {
 public:
     ZV_COMPONENT(TEditList, TCustomEditList)
+    ZV_PUBLISHED()
     explicit TEditList(TComponent* AOwner);
     void KeyDown(Word& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -492,6 +514,10 @@ public:
     void CheckEditHint();
     virtual void DropDown();
     virtual void CloseUp(bool Accept);
+    // Steps the selected number (the whole text without a selection) up or down by one.
+    virtual void DoUpDown();
+    // Re-reads the text rectangle after a move or resize by the owner.
+    void BoundsChanged();
 
     bool Dropped() const { return dropped_; }
     TWinControl* PopupList() const { return popupList_; }
@@ -529,7 +555,6 @@ protected:
     virtual void SetPopupListValue(const Variant& Value);
     virtual bool UpdatePopupList();
     virtual bool ValidateChar(char& Ch);
-    virtual void DoUpDown();
     virtual void CreatePopupList();
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -543,7 +568,6 @@ protected:
 
     void EditButtonClick();
     void UpDownButtonClick();
-    void BoundsChanged();
     bool NeedMultiLine() const;
     void ListMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     // The character passes the options and ValidateChar (upper-cased first with eoUpCase).

@@ -1103,7 +1103,9 @@ bool TCustomButtonEdit::HandleMessage(TMessage& Message) {
                 return true;
             }
             TCustomMaskEdit::HandleMessage(Message);
+            // A new caret starts hidden: shown, then hidden once more when read-only.
             CreateCaret(handle_, nullptr, 1, caretHeight_);
+            ShowCaret(handle_);
             if (GetReadOnly()) HideCaret(handle_);
             return true;
         case WM_KILLFOCUS: {

@@ -259,7 +259,12 @@ void TDBButtonEdit::SetPopupListValue(const Variant& Value) {
     if (f && f->Lookup()) {
         TDataSet* ds = dataLink_->DataSet();
         TField* key = ds ? ds->FindField(f->KeyFields()) : nullptr;
-        if (key && key->CanModify() && dataLink_->Edit()) key->SetValue(Value);
+        // The lookup field itself never takes a value (its link refuses to edit): the
+        // dataset is put into edit state for the key field.
+        if (key && key->CanModify() && !dataLink_->ReadOnly()) {
+            ds->Edit();
+            key->SetValue(Value);
+        }
         return;
     }
     if (PickList()->Count() > 0 || EditStyle().Contains(ebsCalendar)) {

@@ -68,8 +68,38 @@ bool TCustomEditList::EditorFocused() const {
 TStrings* TCustomEditList::PickList() const {
     return editor_ ? editor_->PickList() : nullptr;
 }
+void TCustomEditList::SetPickList(const TStrings* Value) {
+    if (editor_) editor_->SetPickList(Value);
+}
 TStrings* TCustomEditList::EditHints() const {
     return editor_ ? editor_->EditHints() : nullptr;
+}
+void TCustomEditList::SetEditHints(const TStrings* Value) {
+    if (editor_) editor_->SetEditHints(Value);
+}
+
+// The editor's events; without an editor they read as unassigned and writes are dropped.
+#define ZV_EDITOR_EVENT(Name, Type)                    \
+    const Type& TCustomEditList::Name() const {        \
+        static const Type none;                        \
+        return editor_ ? editor_->Name : none;         \
+    }                                                  \
+    void TCustomEditList::Set##Name(Type Value) {      \
+        if (editor_) editor_->Name = std::move(Value); \
+    }
+ZV_EDITOR_EVENT(OnDropDownList, TDropDownEvent)
+ZV_EDITOR_EVENT(OnCloseUpList, TCloseUpListEvent)
+ZV_EDITOR_EVENT(OnEditButtonClick, TNotifyEvent)
+ZV_EDITOR_EVENT(OnUpDownButtonClick, TUpDownButtonEvent)
+ZV_EDITOR_EVENT(OnGetListCheckState, TGetListCheckStateEvent)
+ZV_EDITOR_EVENT(OnSetListCheckState, TSetListCheckStateEvent)
+ZV_EDITOR_EVENT(OnDeleteListItem, TListItemEvent)
+ZV_EDITOR_EVENT(OnModifyListItem, TListItemEvent)
+#undef ZV_EDITOR_EVENT
+
+void TCustomEditList::SetOnItem(TGetStringsEvent Value) {
+    view_->OnGetString = std::move(Value);
+    Invalidate();
 }
 
 void TCustomEditList::LinkItems(TStrings* List, bool OwnsList) {
@@ -715,6 +745,86 @@ bool TPopupEditList::HandleMessage(TMessage& Message) {
 }
 
 // ---- TEditList ----
+
+namespace {
+
+// An event of the in-place editor published by the list: Field is the editor's member.
+template <auto Field>
+TPropInfo EditorEvent(const char* Name) {
+    using namespace typinfo_detail;
+    using F = typename FieldOf<decltype(Field)>::Value;
+    using Sig = typename EventSig<F>::Type;
+    TPropInfo info{};
+    info.Name = Name;
+    info.Kind = tkMethod;
+    info.Default = NoDefault;
+    info.Signature = &typeid(Sig);
+    info.GetMethod = [](const TObject* obj) {
+        const TCustomButtonEdit* e = static_cast<const TCustomEditList*>(obj)->Editor();
+        const auto* thunk = e ? (e->*Field).template target<MethodThunk<Sig>>() : nullptr;
+        return thunk ? thunk->Method : TBoundMethod{};
+    };
+    info.SetMethod = [](TObject* obj, const TBoundMethod& m) {
+        TCustomButtonEdit* e = static_cast<TCustomEditList*>(obj)->Editor();
+        if (!e) return;
+        if (m.Code)
+            e->*Field = MethodThunk<Sig>{m};
+        else
+            e->*Field = nullptr;
+    };
+    info.GetVariant = [](const TObject* obj, const TPropInfo& i) {
+        TBoundMethod m = i.GetMethod(obj);
+        return m.Code ? Variant(AnsiString(m.Code->Name)) : Variant();
+    };
+    info.GetText = [](const TObject* obj, const TPropInfo& i) {
+        TBoundMethod m = i.GetMethod(obj);
+        return m.Code ? AnsiString(m.Code->Name) : AnsiString();
+    };
+    return info;
+}
+
+const char* const kListStyleNames[] = {
+    "ebsCheck",         "ebsPickList", "ebsEllipsis", "ebsUpDown",   "ebsCheckList",
+    "ebsAutoSearch",    "ebsEditList", "ebsCalendar", "ebsColorBox", "ebsDrawList",
+    "ebsFixedPickList", "ebsMoveList", "ebsNameList"};
+const char* const kListCheckNames[] = {
+    "mcsUnchecked",  "mcsChecked",   "mcsLeftArrow", "mcsUpArrow",  "mcsHorizontal", "mcsVertical",
+    "mcsRightArrow", "mcsDownArrow", "mcsBullet",    "mcsRequired", "mcsCancel"};
+
+}  // namespace
+
+const TPropTable& TEditList::StaticPropTable() {
+    using C = TEditList;
+    using B = TCustomButtonEdit;
+    static const TPropTable t{
+        &TCustomEditList::StaticPropTable(),
+        {PublishedProp<&C::Items, &C::SetItems>("Items"),
+         PublishedProp<&C::ItemIndex, &C::SetItemIndex>("ItemIndex"),
+         PublishedProp<&C::ReadOnly, &C::SetReadOnly>("ReadOnly", 1),
+         PublishedProp<&C::TrackMouse, &C::SetTrackMouse>("TrackMouse", 0),
+         PublishedProp<&C::MoveList, &C::SetMoveList>("MoveList", 0),
+         PublishedProp<&C::MultiCheckSet, &C::SetMultiCheckSet>(
+             "MultiCheckSet", 0x3 /* mcsUnchecked, mcsChecked */, nullptr, kListCheckNames, 11),
+         PublishedProp<&C::EditStyle, &C::SetEditStyle>("EditStyle", 0, nullptr, kListStyleNames,
+                                                        13),
+         PublishedProp<&C::PickList, &C::SetPickList>("PickList"),
+         PublishedProp<&C::EditHints, &C::SetEditHints>("EditHints"),
+         PublishedEvent<&C::OnDeleteItem>("OnDeleteItem"),
+         PublishedEvent<&C::OnModifyItem>("OnModifyItem"),
+         PublishedEvent<&C::OnChangeItemIndex>("OnChangeItemIndex"),
+         EditorEvent<&B::OnDropDownList>("OnDropDownList"),
+         EditorEvent<&B::OnCloseUpList>("OnCloseUpList"),
+         EditorEvent<&B::OnEditButtonClick>("OnEditButtonClick"),
+         EditorEvent<&B::OnUpDownButtonClick>("OnUpDownButtonClick"),
+         PublishedEvent<&C::OnGetCheckState>("OnGetCheckState"),
+         PublishedEvent<&C::OnSetCheckState>("OnSetCheckState"),
+         EditorEvent<&B::OnGetListCheckState>("OnGetListCheckState"),
+         EditorEvent<&B::OnSetListCheckState>("OnSetListCheckState"),
+         EditorEvent<&B::OnDeleteListItem>("OnDeleteListItem"),
+         EditorEvent<&B::OnModifyListItem>("OnModifyListItem"),
+         PublishedEvent<&C::OnDrawImage>("OnDrawImage")}};
+    return t;
+}
 
 TEditList::TEditList(TComponent* AOwner) : TCustomEditList(AOwner) {}
 

@@ -12,8 +12,7 @@
 // The grid shows the viewable rows (Visible and not Disabled) as two columns split at
 // SplitSize, scrolls vertically by pixels, lets rows be reordered by dragging with Ctrl, and
 // keeps the user's view as a state text (SaveState / LoadState). The current row's value is
-// covered by the in-place editor; until the button edit is part of this build the grid runs
-// without one (Editor is nil) and the members that need it raise ENotImplemented.
+// covered by the in-place button editor, which the grid places, configures and commits.
 #pragma once
 
 #include <functional>
@@ -230,6 +229,15 @@ private:
     void EditHintsChange(TObject* Sender);
     void ImageListChange(TObject* Sender);
     bool InUpdate() const;
+    // Readers of the published table: the getters above may run the row's events or make
+    // the hints list.
+    AnsiString PublishedValue() const { return const_cast<TProperty*>(this)->GetValue(); }
+    TMultiCheckState PublishedCheckState() const {
+        return const_cast<TProperty*>(this)->CheckState();
+    }
+    bool PublishedChecked() const { return const_cast<TProperty*>(this)->Checked(); }
+    bool PublishedMarked() const { return const_cast<TProperty*>(this)->Marked(); }
+    TStrings* PublishedEditHints() const { return const_cast<TProperty*>(this)->EditHints(); }
 
     TEditorButtonStyles editStyle_;
     TEditOptions editOptions_ = DefaultEditOptions;
@@ -330,6 +338,7 @@ using TFrameExStyles = TSet<TFrameExStyle>;
 class TFrameBorder : public TPersistent {
 public:
     ZV_CLASS(TFrameBorder, TPersistent)
+    ZV_PUBLISHED()
     explicit TFrameBorder(TObjectInspector* Owner) : owner_(Owner) {}
     void Assign(const TPersistent* Source) override;
     TFrameStyles Style() const { return style_; }
@@ -382,6 +391,7 @@ class TObjectInspector : public TCustomControl, public IObjectInspector {
 public:
     ZV_COMPONENT(TObjectInspector, TCustomControl)
     ZV_MESSAGES(TObjectInspector, TCustomControl)
+    ZV_PUBLISHED()
     explicit TObjectInspector(TComponent* AOwner);
     ~TObjectInspector() override;
 
@@ -594,11 +604,21 @@ private:
     void SetEditorText(const AnsiString& Value);
     void SetEditorPickList(TStrings* List);
     void SetEditorHints(TStrings* List);
-    // Gives the editor the current row's font, mask, lists, colours, styles, hints and
-    // maximum length, shows it and passes it the focus when the grid had it.
-    void ConfigureEditor(TProperty* Row, bool Changed, bool WasFocused);
+    // Hooks the editor's events to the grid's handlers.
+    void BindEditor();
+    // Gives the editor the row's font, mask, lists, read-only state and text, colours,
+    // styles, hints and maximum length.
+    void ConfigureEditor(TProperty* Row);
+    // Shows the editor's window again after a change of row (when the editor is Visible).
+    void ShowEditorWindow();
+    // Drops a character already queued for the editor by a key the grid consumed.
+    void KillEditorChar();
+    void SelectEditorText();
     void PrepareCanvas();
     void HideHint();
+    Integer PublishedPropHeight() const {
+        return const_cast<TObjectInspector*>(this)->PropHeight();
+    }
     void ReportDragError(const Exception& E);
 
     std::unique_ptr<TFrameBorder> frameBorder_;

@@ -15,12 +15,56 @@
 #include "views/Design.h"
 #include "views/DesignIntf.h"
 
-namespace {
+// ---- the published tables ----
 
-[[noreturn]] void NotBuilt(const char* Name) {
-    throw ENotImplemented(AnsiString(Name));
-}
+namespace {
+const char* const kFrameStyleNames[] = {"fbsBorder", "fbsThickFrame"};
+const char* const kFrameExStyleNames[] = {"fesClientEdge", "fesStaticEdge", "fesModalFrame"};
+const char* const kGridOptionNames[] = {
+    "ioDragProperties", "ioSizingCheck",      "ioSplitting",    "ioPersistEditorColor",
+    "ioUsePropertyID",  "ioRestorePropIndex", "ioDuplicateTab", "ioSetPropOnCheck",
+    "ioSaveDisabled",   "ioDblEdit",          "ioLeaveEdit"};
 }  // namespace
+
+const TPropTable& TFrameBorder::StaticPropTable() {
+    using C = TFrameBorder;
+    static const TPropTable t{
+        &TPersistent::StaticPropTable(),
+        {PublishedProp<&C::Style, &C::SetStyle>("Style", 0, nullptr, kFrameStyleNames, 2),
+         PublishedProp<&C::ExStyle, &C::SetExStyle>("ExStyle", 0x1 /* fesClientEdge */, nullptr,
+                                                    kFrameExStyleNames, 3)}};
+    return t;
+}
+
+const TPropTable& TObjectInspector::StaticPropTable() {
+    using C = TObjectInspector;
+    static const TPropTable t{
+        &TCustomControl::StaticPropTable(),
+        {PublishedProp<&C::Properties, &C::SetProperties>("Properties"),
+         PublishedProp<&C::PropIndex, &C::SetPropIndex>("PropIndex", 0),
+         PublishedProp<&C::PublishedPropHeight, &C::SetPropHeight>("PropHeight"),
+         PublishedProp<&C::SplitSize, &C::SetSplitSize>("SplitSize", 100),
+         // Always stored: the constructor's options are not the empty set.
+         PublishedProp<&C::Options, &C::SetOptions>("Options", NoDefault, nullptr, kGridOptionNames,
+                                                    11),
+         PublishedProp<&C::FrameBorder, &C::SetFrameBorder>("FrameBorder"),
+         PublishedProp<&C::EditorColor, &C::SetEditorColor>("EditorColor", clWindow),
+         PublishedProp<&C::Images, &C::SetImages>("Images"),
+         PublishedProp<&C::ReadOnly, &C::SetReadOnly>("ReadOnly", 0),
+         PublishedProp<&C::TextDelim, &C::SetTextDelim>("TextDelim", '='),
+         PublishedEvent<&C::OnEditButtonClick>("OnEditButtonClick"),
+         PublishedEvent<&C::OnSetProperty>("OnSetProperty"),
+         PublishedEvent<&C::OnSelectProperty>("OnSelectProperty"),
+         PublishedEvent<&C::OnDeleteProperty>("OnDeleteProperty"),
+         PublishedEvent<&C::OnModifyQuery>("OnModifyQuery"),
+         PublishedEvent<&C::OnLoadProperty>("OnLoadProperty"),
+         PublishedEvent<&C::OnSaveProperty>("OnSaveProperty"), PublishedEvent<&C::OnHint>("OnHint"),
+         PublishedEvent<&C::OnCheckDrawInfo>("OnCheckDrawInfo"),
+         PublishedEvent<&C::OnInitPropDrag>("OnInitPropDrag"),
+         PublishedEvent<&C::OnDonePropDrag>("OnDonePropDrag"),
+         PublishedEvent<&C::OnCanSwapProp>("OnCanSwapProp")}};
+    return t;
+}
 
 // ---- frame border ----
 
@@ -71,9 +115,11 @@ TObjectInspector::TObjectInspector(TComponent* AOwner)
     SetDoubleBuffered(true);
     editorColor_ = clWindow;
     properties_ = TObjectInspector::CreateProperties();
-    // The in-place button edit is not part of this build: the grid runs without an editor
-    // (CreateEditor raises ENotImplemented), and every editor path sees "no editor".
-    editor_ = nullptr;
+    // The editor joins the grid in CreateWnd: an edit placed in a windowless parent asks for
+    // its own window (and so the parent's) at the first change of its font.
+    editor_ = TObjectInspector::CreateEditor();
+    editor_->SetColor(editorColor_);
+    BindEditor();
     hintWindow_ = new THintWindow(this);
     SetShowHint(true);
     options_ = TObjInspOptions{ioDragProperties, ioSizingCheck, ioSplitting, ioUsePropertyID};
@@ -83,6 +129,10 @@ TObjectInspector::TObjectInspector(TComponent* AOwner)
 }
 
 TObjectInspector::~TObjectInspector() {
+    // The editor goes first, while the grid still has its window: its drop-down list and
+    // that list's own editor are taken down inside windows that still exist.
+    delete editor_;
+    editor_ = nullptr;
     SetImages(nullptr);
     delete properties_;
     properties_ = nullptr;
@@ -97,7 +147,42 @@ TProperties* TObjectInspector::CreateProperties() {
 }
 
 TCustomButtonEdit* TObjectInspector::CreateEditor() {
-    NotBuilt("TObjectInspector.CreateEditor");
+    return new TCustomButtonEdit(this);
+}
+
+void TObjectInspector::BindEditor() {
+    TCustomButtonEdit* e = editor_;
+    e->OnSetListValue = [this](const AnsiString& Value) { SetCurrentValue(Value); };
+    e->OnValidateChar = [this](char Ch) { return ValidateChar(Ch); };
+    e->OnEditButtonClick = [this](TObject* Sender) { EditButtonClick(Sender); };
+    e->OnUpDownButtonClick = [this](TObject* Sender, bool Upping) {
+        UpDownButtonClick(Sender, Upping);
+    };
+    e->OnDblClick = [this](TObject* Sender) { EditorDblClick(Sender); };
+    e->OnGetCheckState = [this](TObject* Sender, TMultiCheckState& State) {
+        EditorGetCheckState(Sender, State);
+    };
+    e->OnSetCheckState = [this](TObject* Sender, TMultiCheckState State) {
+        EditorSetCheckState(Sender, State);
+    };
+    e->OnGetListCheckState = [this](TObject* Sender, TStrings* List, Integer Index) {
+        return EditorGetListCheckState(Sender, List, Index);
+    };
+    e->OnSetListCheckState = [this](TObject* Sender, TStrings* List, Integer Index,
+                                    TMultiCheckState State) {
+        EditorSetListCheckState(Sender, List, Index, State);
+    };
+    e->OnDropDownList = [this](TObject* Sender, TStrings* List) {
+        EditorDropDownList(Sender, List);
+    };
+    e->OnCloseUpList = [this](TObject* Sender, TStrings* List, Integer Index) {
+        return EditorCloseUpList(Sender, List, Index);
+    };
+    e->OnCheckBoxColor = [this](TObject* Sender) { return EditorCheckBoxColor(Sender); };
+    e->OnChange = [this](TObject* Sender) { EditorChange(Sender); };
+    e->OnDrawImage = [this](TObject* Sender, HDC DC, TRect R, TStrings* List, Integer Index) {
+        EditorDrawImage(Sender, DC, R, List, Index);
+    };
 }
 
 void TObjectInspector::SetProperties(TProperties* Value) {
@@ -109,33 +194,27 @@ void TObjectInspector::SetProperties(TProperties* Value) {
 // ---- the editor as the grid sees it ----
 
 bool TObjectInspector::EditorModified() const {
-    if (!editor_) return false;
-    NotBuilt("TObjectInspector.EditorModified");
+    return editor_ && editor_->Modified();
 }
 
-void TObjectInspector::SetEditorModified(bool) {
-    if (editor_) NotBuilt("TObjectInspector.SetEditorModified");
+void TObjectInspector::SetEditorModified(bool Value) {
+    if (editor_) editor_->SetModified(Value);
 }
 
 AnsiString TObjectInspector::EditorText() const {
-    if (!editor_) return AnsiString();
-    NotBuilt("TObjectInspector.EditorText");
+    return editor_ ? editor_->Text() : AnsiString();
 }
 
-void TObjectInspector::SetEditorText(const AnsiString&) {
-    if (editor_) NotBuilt("TObjectInspector.SetEditorText");
+void TObjectInspector::SetEditorText(const AnsiString& Value) {
+    if (editor_) editor_->SetText(Value);
 }
 
-void TObjectInspector::SetEditorPickList(TStrings*) {
-    if (editor_) NotBuilt("TObjectInspector.SetEditorPickList");
+void TObjectInspector::SetEditorPickList(TStrings* List) {
+    if (editor_) editor_->SetPickList(List);
 }
 
-void TObjectInspector::SetEditorHints(TStrings*) {
-    if (editor_) NotBuilt("TObjectInspector.SetEditorHints");
-}
-
-void TObjectInspector::ConfigureEditor(TProperty*, bool, bool) {
-    if (editor_) NotBuilt("TObjectInspector.ConfigureEditor");
+void TObjectInspector::SetEditorHints(TStrings* List) {
+    if (editor_) editor_->SetEditHints(List);
 }
 
 AnsiString TObjectInspector::GetEditText() const {
@@ -143,12 +222,21 @@ AnsiString TObjectInspector::GetEditText() const {
 }
 
 void TObjectInspector::SetEditText(const AnsiString& Value) {
-    if (!editor_) NotBuilt("TObjectInspector.SetEditText");
     SetEditorText(Value);
 }
 
-void TObjectInspector::PaintInplaceControl(HDC, const TRect&) {
-    NotBuilt("TObjectInspector.PaintInplaceControl");
+void TObjectInspector::PaintInplaceControl(HDC DC, const TRect& R) {
+    if (!editor_ || !editor_->HandleAllocated() || R.Width() <= 0 || R.Height() <= 0) return;
+    HDC mem = CreateCompatibleDC(DC);
+    HBITMAP bitmap = CreateCompatibleBitmap(DC, R.Width(), R.Height());
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    const WPARAM wp = WPARAM(reinterpret_cast<uintptr_t>(mem));
+    SendMessage(editor_->Handle(), WM_ERASEBKGND, wp, 0);
+    SendMessage(editor_->Handle(), WM_PAINT, wp, 0);
+    BitBlt(DC, R.Left, R.Top, R.Width(), R.Height(), mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
 }
 
 // ---- row height ----
@@ -175,6 +263,7 @@ void TObjectInspector::CheckPropHeight() {
     }
     const Integer h = size.cy + 3;
     const Integer newHeight = std::max(h, propHeight_);
+    if (newHeight != propHeight_ && editor_) editor_->SetButtonWidth(newHeight);
     propHeight_ = newHeight;
     textOffset_ = std::max(newHeight - h, 0);
     heightMeasured_ = true;
@@ -256,11 +345,22 @@ Integer TObjectInspector::LastVisible() const {
 
 // ---- layout ----
 
-void TObjectInspector::MoveEditor(bool) {
-    if (editor_) NotBuilt("TObjectInspector.MoveEditor");
+void TObjectInspector::MoveEditor(bool Repaint) {
+    if (!editor_) return;
+    // Without a window the editor waits: the first layout places it.
+    if (!HandleAllocated()) return;
+    const TRect r = GetEditBounds();
+    const UINT show = editor_->Visible() ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+    SetWindowPos(editor_->Handle(), nullptr, r.Left, r.Top, r.Width(), r.Height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | show);
+    if (Repaint &&
+        (drawState_ == TObjInspDrawState::dsNormal || drawState_ == TObjInspDrawState::dsSplitting))
+        editor_->Repaint();
+    editor_->BoundsChanged();
 }
 
 void TObjectInspector::UpdateLayOut() {
+    if (editor_) editor_->SetVisible(HasVisibleProps());
     if (HasVisibleProps()) {
         TProperty* current = CurrentProp();
         if (propIndex_ >= properties_->Count())
@@ -320,6 +420,11 @@ void TObjectInspector::PrepareCanvas() {
 
 void TObjectInspector::PaintWindow(HDC DC) {
     Canvas()->Lock();
+    if (editor_ && editor_->HandleAllocated() && IsWindowVisible(editor_->Handle())) {
+        const TRect r = GetEditBounds();
+        if (DoubleBuffered()) PaintInplaceControl(DC, r);
+        ExcludeClipRect(DC, r.Left, r.Top, r.Right, r.Bottom);
+    }
     Canvas()->SetHandle(DC);
     try {
         Paint();
@@ -535,6 +640,7 @@ void TObjectInspector::CMShowingChanged(TMessage& Message) {
 
 void TObjectInspector::CMFontChanged(TMessage& Message) {
     Inherited(Message);
+    if (editor_) editor_->SetFont(Font());
     heightMeasured_ = false;
     UpdateProps();
 }
@@ -628,6 +734,7 @@ void TObjectInspector::ImageChange(TObject*) {
 void TObjectInspector::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomControl::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
+    if (AComponent == editor_) editor_ = nullptr;
     if (AComponent == images_) {
         images_->UnRegisterChanges(imageLink_.get());
         images_ = nullptr;

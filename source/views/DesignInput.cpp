@@ -16,9 +16,6 @@ constexpr UINT_PTR kHintTimer = 1;
 constexpr UINT_PTR kMoveTimer = 2;
 // The system setting of lines per wheel notch (3 where the system does not answer).
 constexpr UINT kGetWheelScrollLines = 0x0068;
-[[noreturn]] void NotBuilt(const char* Name) {
-    throw ENotImplemented(AnsiString(Name));
-}
 }  // namespace
 
 const TMessageTable& TObjectInspector::ClassMessages() {
@@ -138,7 +135,8 @@ void TObjectInspector::UpdateEditor(bool Reload) {
         SetEditorModified(false);
         SetEditorText(CurrentProp()->GetValue());
     } else if (EditorModified()) {
-        NotBuilt("TObjectInspector.UpdateEditor (ValidateEdit)");
+        editor_->ValidateEdit();
+        SetCurrentValue(editor_->Text());
     }
 }
 
@@ -157,28 +155,77 @@ bool TObjectInspector::ValidateChar(char Ch) {
 void TObjectInspector::UpdateCaret(bool Hidden) {
     if (Hidden == caretHidden_) return;
     caretHidden_ = Hidden;
-    if (editor_) NotBuilt("TObjectInspector.UpdateCaret");
+    if (!editor_ || !editor_->HandleAllocated()) return;
+    if (Hidden)
+        HideCaret(editor_->Handle());
+    else
+        ShowCaret(editor_->Handle());
 }
 
 // ---- selection ----
+
+void TObjectInspector::ConfigureEditor(TProperty* Row) {
+    TCustomButtonEdit* e = editor_;
+    e->SetFont(Font());
+    e->Font()->SetStyle(Row->ValueStyle());
+    e->Font()->SetColor(Font()->Color());
+    e->SetDropDownRows(Row->DropDownRows());
+    e->SetMultiCheckSet(Row->MultiCheckSet());
+    e->SetPasswordChar(Row->PasswordChar());
+    if (Designing()) {
+        e->SetEditMask(AnsiString());
+    } else {
+        e->SetEditMask(Row->GetEditMask());
+        e->SetPickList(Row->PickList());
+    }
+    if (!Loading()) {
+        e->SetReadOnly(Row->GetReadOnly());
+        UpdateEditor(true);
+    }
+    if (Row->Options().Contains(poLocked) || !CanModify()) {
+        e->SetColor(Row->Color());
+        e->SetEditStyle(Row->EditStyle() -
+                        TEditorButtonStyles{ebsPickList, ebsEllipsis, ebsUpDown});
+    } else {
+        e->SetColor(options_.Contains(ioPersistEditorColor) || !Row->GetReadOnly() ? editorColor_
+                                                                                   : Row->Color());
+        e->SetEditStyle(Row->EditStyle());
+        e->SetOptions(Row->EditOptions());
+    }
+    // The hints list is made on first reading: an unasked row hands over an empty one.
+    e->SetEditHints(Row->editHints_.get());
+    e->SetMaxLength(Row->GetMaxTextLength());
+}
+
+void TObjectInspector::ShowEditorWindow() {
+    if (!editor_ || !editor_->HandleAllocated() || !editor_->Visible()) return;
+    ShowWindow(editor_->Handle(), SW_SHOWNOACTIVATE);
+    editor_->Repaint();
+}
 
 void TObjectInspector::SetPropIndex(Integer Index) {
     if (settingIndex_ || !ValidIndex(Index) || !properties_->Items(Index)->CanView()) return;
     settingIndex_ = true;
     const bool changed = Index != propIndex_;
     const Integer old = propIndex_;
-    // The editor has the focus: never without an editor.
-    const bool wasFocused = false;
+    const bool wasFocused = editor_ && editor_->Focused() && Visible();
     try {
+        // The old row takes the typed text first.
         UpdateEditor(false);
         if (!ValidIndex(Index) || !properties_->Items(Index)->CanView()) {
+            if (changed) ShowEditorWindow();
             settingIndex_ = false;
             return;
         }
+        if (changed && editor_ && editor_->HandleAllocated())
+            ShowWindow(editor_->Handle(), SW_HIDE);
         propIndex_ = Index;
         TProperty* row = properties_->Items(Index);
-        if (!Loading()) UpdateEditor(true);
-        ConfigureEditor(row, changed, wasFocused);
+        if (editor_) {
+            ConfigureEditor(row);
+        } else if (!Loading()) {
+            UpdateEditor(true);
+        }
         UpdateCaret(row->GetReadOnly());
         if (drawState_ != TObjInspDrawState::dsChecking) ScrollToIndex(propIndex_);
         MoveEditor(false);
@@ -190,6 +237,7 @@ void TObjectInspector::SetPropIndex(Integer Index) {
                 r.Index = old;
                 r.Top = GetDrawIndex(old) * r.Height;
                 DrawProperty(r);
+                // The selected frame reaches two pixels into the row above.
                 for (Integer i = old - 1; i >= 0; --i)
                     if (properties_->Items(i)->CanView()) {
                         r.Index = i;
@@ -203,18 +251,25 @@ void TObjectInspector::SetPropIndex(Integer Index) {
             r.Selected = true;
             DrawProperty(r);
         }
-        SetEditorModified(false);
     } catch (...) {
+        if (changed) ShowEditorWindow();
         settingIndex_ = false;
         throw;
     }
-    if (changed && OnSelectProperty) {
-        try {
-            OnSelectProperty(this, properties_->Items(propIndex_));
-        } catch (...) {
-            settingIndex_ = false;
-            throw;
+    try {
+        if (changed) ShowEditorWindow();
+        if (editor_) {
+            TComponent* owner = Owner();
+            if (owner && !owner->ComponentState().Contains(csDesigning) && wasFocused &&
+                editor_->HandleAllocated())
+                ::SetFocus(editor_->Handle());
+            if (!editor_->ReadOnly() && editor_->HandleAllocated()) editor_->SelectAll();
         }
+        SetEditorModified(false);
+        if (changed && OnSelectProperty) OnSelectProperty(this, properties_->Items(propIndex_));
+    } catch (...) {
+        settingIndex_ = false;
+        throw;
     }
     settingIndex_ = false;
 }
@@ -324,7 +379,9 @@ void TObjectInspector::UpDownButtonClick(TObject*, bool Upping) {
         row->OnUpDownButtonClick(row, Upping);
         return;
     }
-    NotBuilt("TObjectInspector.UpDownButtonClick (DoUpDown)");
+    editor_->DoUpDown();
+    row->SetText(editor_->Text());
+    SetEditorModified(false);
 }
 
 void TObjectInspector::EditorDblClick(TObject* Sender) {
@@ -361,15 +418,28 @@ void TObjectInspector::KeyDown(Word& Key, TShiftState Shift) {
                 if (row) row->SetCollapsed(Key == VK_UP);
                 Key = 0;
             } else {
-                SelectProperty(Key == VK_DOWN, 1);
+                const bool down = Key == VK_DOWN;
                 Key = 0;
+                KillEditorChar();
+                SelectProperty(down, 1);
             }
             break;
         case VK_TAB: {
             Key = 0;
             const bool back = shift;
             if ((back && propIndex_ == FirstVisible()) || (!back && propIndex_ == LastVisible())) {
-                if (TCustomForm* form = GetParentForm(this)) form->SelectNext(this, !back, true);
+                if (TCustomForm* form = GetParentForm(this)) {
+                    // The editor is the grid's child: it must not be the next stop.
+                    const bool stop = editor_ && editor_->TabStop();
+                    if (editor_) editor_->SetTabStop(false);
+                    try {
+                        form->SelectNext(this, !back, true);
+                    } catch (...) {
+                        if (editor_) editor_->SetTabStop(stop);
+                        throw;
+                    }
+                    if (editor_) editor_->SetTabStop(stop);
+                }
             } else {
                 SelectProperty(!back, 1);
             }
@@ -378,22 +448,30 @@ void TObjectInspector::KeyDown(Word& Key, TShiftState Shift) {
         case VK_RETURN:
             if (Shift.Empty()) {
                 Key = 0;
+                KillEditorChar();
                 if (row) UpdateEditor(row->GetReadOnly());
+                SelectEditorText();
             }
             break;
         case VK_ESCAPE:
             Key = 0;
+            KillEditorChar();
+            // With a mask Esc abandons the typing; without one it commits like Enter.
             if (row) UpdateEditor(!row->GetEditMask().empty() || row->GetReadOnly());
+            SelectEditorText();
             break;
         case VK_PRIOR:
         case VK_NEXT: {
+            if (editor_ && editor_->Dropped()) break;
             const Integer h = PropHeight();
-            if (ctrl) {
-                SetScrollPosition(scrollPos_ + (Key == VK_NEXT ? h : -h));
-            } else if (h > 0) {
-                SelectProperty(Key == VK_NEXT, std::max(ClientHeight() / h, 1));
-            }
+            const bool next = Key == VK_NEXT;
             Key = 0;
+            if (ctrl) {
+                SetScrollPosition(scrollPos_ + (next ? h : -h));
+            } else if (h > 0) {
+                KillEditorChar();
+                SelectProperty(next, std::max(ClientHeight() / h, 1));
+            }
             break;
         }
         case VK_HOME:
@@ -410,9 +488,27 @@ void TObjectInspector::KeyDown(Word& Key, TShiftState Shift) {
     HideHint();
 }
 
+void TObjectInspector::KillEditorChar() {
+    if (editor_ && editor_->HandleAllocated()) KillMessage(editor_->Handle(), WM_CHAR);
+}
+
+void TObjectInspector::SelectEditorText() {
+    if (editor_ && editor_->HandleAllocated()) editor_->SelectAll();
+}
+
 // ---- mouse ----
 
 void TObjectInspector::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // A press inside the editor is the editor's own (it reports it here as well): it has
+    // already toggled its check box or placed its caret, so the grid neither selects nor
+    // toggles again.
+    if (editor_ && editor_->HandleAllocated() && IsWindowVisible(editor_->Handle())) {
+        const TRect e = editor_->BoundsRect();
+        if (X >= e.Left && X < e.Right && Y >= e.Top && Y < e.Bottom) {
+            TCustomControl::MouseDown(Button, Shift, X, Y);
+            return;
+        }
+    }
     if (HasVisibleProps()) {
         const Integer i = GetPropIndexAt(X, Y);
         TProperty* current = CurrentProp();
@@ -606,18 +702,38 @@ void TObjectInspector::DoneDragging() {
 // ---- focus and window messages ----
 
 void TObjectInspector::WMSetFocus(TWMSetFocus& Message) {
-    if (editor_) NotBuilt("TObjectInspector.WMSetFocus (editor focus)");
+    // The focus belongs to the editor whenever its window shows.
+    if (editor_ && editor_->HandleAllocated() && IsWindowVisible(editor_->Handle()) &&
+        IsWindowEnabled(editor_->Handle())) {
+        if (!editor_->Visible()) editor_->SetVisible(true);
+        ::SetFocus(editor_->Handle());
+        return;
+    }
     Inherited(Message);
 }
 
 void TObjectInspector::CMExit(TMessage& Message) {
-    if (!options_.Contains(ioLeaveEdit)) CheckEditor();
+    if (!options_.Contains(ioLeaveEdit)) {
+        try {
+            CheckEditor();
+        } catch (...) {
+            // The typed text does not fit: the focus stays in the editor.
+            if (editor_ && editor_->HandleAllocated() && IsWindowVisible(editor_->Handle())) {
+                if (!editor_->Visible()) editor_->SetVisible(true);
+                editor_->SetFocus();
+            }
+            throw;
+        }
+    }
     Inherited(Message);
 }
 
 void TObjectInspector::WMLButtonDown(TWMMouse& Message) {
     Inherited(Message);
-    if (editor_) NotBuilt("TObjectInspector.WMLButtonDown (SetClickState)");
+    // A second click in the editor completes a double click begun on the grid.
+    if (editor_ && editor_->HandleAllocated())
+        editor_->SetClickState(Cardinal(GetMessageTime()),
+                               ClientToScreen(TPoint{Message.XPos, Message.YPos}));
 }
 
 void TObjectInspector::CreateParams(TCreateParams& Params) {
@@ -638,6 +754,12 @@ void TObjectInspector::CreateParams(TCreateParams& Params) {
 void TObjectInspector::CreateWnd() {
     TCustomControl::CreateWnd();
     SetTimer(Handle(), kHintTimer, 100, nullptr);
+    if (editor_ && editor_->Parent() != this) {
+        editor_->LinkToParent(this);
+        editor_->SetColor(editorColor_);
+        // The row already current takes the editor now that it can show.
+        CheckEditor();
+    }
 }
 
 void TObjectInspector::WMDestroy(TMessage& Message) {
@@ -723,7 +845,7 @@ void TObjectInspector::CheckPropHint() {
         return;
     }
     const bool onValue = p.X > splitSize_;
-    if (onValue && row->IsCurrentProp()) {
+    if ((onValue && row->IsCurrentProp()) || (editor_ && editor_->Dropped())) {
         HideHint();
         return;
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "controls/BtnEdit.h"
+#include "platform/classes/Filer.h"
+#include "platform/classes/Streams.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/GdiLog.h"
 #include "platform_gui/GuiFixture.h"
@@ -557,6 +559,123 @@ TEST_F(TPickListTest, EditableDropDownEditsInPlaceThroughTheKeyTarget) {
     EXPECT_EQ(modified, std::vector<std::string>{"1Three"});
     EXPECT_EQ(edit->PickList()->Get(1), "Three");
     EXPECT_EQ(SendMessage(list->Handle(), PM_KEYTARGET, 0, 0), 0);
+}
+
+// ---- the list's in-place editor as the list publishes it ----
+
+TEST_F(TEditListTest, InPlaceEditorDropsItsOwnListThroughTheListsEvents) {
+    for (bool handlerTakesIt : {false, true}) {
+        list->Items()->Clear();
+        Fill({"a", "b"});
+        list->SetReadOnly(false);
+        list->SetEditStyle({ebsPickList});
+        TStringList choices;
+        for (const char* c : {"x", "y"}) choices.Add(c);
+        list->SetPickList(&choices);
+        EXPECT_EQ(list->Editor()->PickList()->Text(), "x\r\ny\r\n");
+        std::vector<std::string> events;
+        list->SetOnDropDownList(
+            [&](TObject*, TStrings* L) { events.push_back("drop " + std::to_string(L->Count())); });
+        list->SetOnCloseUpList([&](TObject*, TStrings*, Integer Index) {
+            events.push_back("close " + std::to_string(Index));
+            return handlerTakesIt;
+        });
+        ASSERT_TRUE(list->OnDropDownList());
+        list->SetViewIndex(0);
+        Focus();
+        Press(VK_F2);
+        ASSERT_TRUE(list->Editing());
+        Press(VK_DOWN, {VK_MENU});
+        ASSERT_TRUE(list->Editor()->Dropped());
+        Press(VK_DOWN);
+        Press(VK_RETURN);  // closes the editor's list
+        EXPECT_FALSE(list->Editor()->Dropped());
+        Press(VK_RETURN);  // accepts the edited row
+        EXPECT_FALSE(list->Editing());
+        EXPECT_EQ(events, (std::vector<std::string>{"drop 2", "close 1"})) << handlerTakesIt;
+        EXPECT_EQ(Rows(), handlerTakesIt ? "a,b" : "y,b") << handlerTakesIt;
+    }
+}
+
+TEST_F(TEditListTest, OnItemGivesTheTextShownAndSearched) {
+    Fill({"1", "2", "12"});
+    list->SetOnItem([](TStrings* L, Integer I) { return "n" + L->Get(I); });
+    ASSERT_TRUE(list->OnItem());
+    EXPECT_EQ(Rows(), "n1,n2,n12");
+    list->SetViewIndex(1);
+    EXPECT_EQ(list->Text(), "n2");
+    Focus();
+    UiInput::Type("n1");  // filters by the shown text
+    EXPECT_EQ(Rows(), "n1,n12");
+    list->SetOnItem(nullptr);
+    list->ResetSearch(true);
+    EXPECT_EQ(Rows(), "1,2,12");
+}
+
+// A form whose published method an edit list's forwarded event is bound to by name.
+class TListForm : public TForm {
+public:
+    ZV_COMPONENT(TListForm, TForm)
+    ZV_PUBLISHED_METHODS()
+    explicit TListForm(TComponent* AOwner) : TForm(AOwner) {}
+    std::vector<Integer> Dropped;
+    void ListDropDown(TObject*, TStrings* List) { Dropped.push_back(List->Count()); }
+};
+
+const TMethodTable& TListForm::StaticMethodTable() {
+    static const TMethodTable t{&TForm::StaticMethodTable(),
+                                {PublishedMethod<&TListForm::ListDropDown>("ListDropDown")}};
+    return t;
+}
+
+TEST_F(TEditListTest, PublishedPropertiesAndEditorEventsInAFormText) {
+    RegisterClass(TEditList::StaticClass());
+    const AnsiString text =
+        "object F: TListForm\n"
+        "  object L: TEditList\n"
+        "    Items.Strings = 'a'#13#10'b'#13#10\n"
+        "    ItemIndex = 1\n"
+        "    ReadOnly = False\n"
+        "    MoveList = True\n"
+        "    MultiCheckSet = [mcsUnchecked,mcsBullet]\n"
+        "    EditStyle = [ebsCheck]\n"
+        "    PickList.Strings = 'x'#13#10\n"
+        "    OnDropDownList = ListDropDown\n"
+        "  end\n"
+        "end\n";
+    std::unique_ptr<TListForm> f(new TListForm(nullptr));
+    {
+        TMemoryStream m;
+        m.WriteBuffer(text.data(), Integer(text.size()));
+        m.SetPosition(0);
+        TReader r(m);
+        r.ReadRootComponent(f.get());
+    }
+    auto* l = dynamic_cast<TEditList*>(f->FindComponent("L"));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->Items()->Text(), "a\r\nb\r\n");
+    EXPECT_EQ(l->ItemIndex(), 1);
+    EXPECT_FALSE(l->ReadOnly());
+    EXPECT_TRUE(l->MoveList());
+    EXPECT_EQ(l->MultiCheckSet(), (TMultiCheckSet{mcsUnchecked, mcsBullet}));
+    EXPECT_EQ(l->Editor()->MultiCheckSet(), (TMultiCheckSet{mcsUnchecked, mcsBullet}));
+    EXPECT_EQ(l->EditStyle(), TEditorButtonStyles{ebsCheck});
+    EXPECT_EQ(l->Editor()->PickList()->Text(), "x\r\n");
+    // The event is the editor's own.
+    ASSERT_TRUE(l->Editor()->OnDropDownList);
+    l->Editor()->OnDropDownList(l->Editor(), l->Editor()->PickList());
+    EXPECT_EQ(f->Dropped, std::vector<Integer>{1});
+    // Written back: the same properties and the method's name.
+    TMemoryStream out;
+    TWriter w(out);
+    w.WriteRootComponent(f.get());
+    const std::string written(static_cast<const char*>(out.Memory()), size_t(out.Size()));
+    for (const char* line :
+         {"Items.Strings = 'a'#13#10'b'#13#10", "ItemIndex = 1", "ReadOnly = False",
+          "PickList.Strings = 'x'#13#10", "OnDropDownList = ListDropDown"})
+        EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
+    EXPECT_EQ(written.find("OnCloseUpList"), std::string::npos) << written;
+    UnRegisterClass(TEditList::StaticClass());
 }
 
 }  // namespace

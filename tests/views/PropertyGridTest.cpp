@@ -446,11 +446,13 @@ TEST_F(InspectorGrid, TabLeavesOnlyAtTheEnds) {
         after->SetTabOrder(2);
         grid->SetPropIndex(c.from);
         grid->SetFocus();
-        ASSERT_TRUE(grid->Focused()) << c.name;
+        // The grid hands the focus to its editor.
+        ASSERT_TRUE(grid->Editor()->Focused()) << c.name;
         Word key = VK_TAB;
         grid->KeyDown(key, c.shift);
         EXPECT_EQ(key, 0) << c.name;
-        EXPECT_EQ(!grid->Focused(), c.leaves) << c.name;
+        EXPECT_EQ(!grid->Editor()->Focused(), c.leaves) << c.name;
+        EXPECT_FALSE(grid->Focused()) << c.name;
         if (c.leaves) {
             EXPECT_TRUE((c.shift.Contains(ssShift) ? before : after)->Focused()) << c.name;
         }

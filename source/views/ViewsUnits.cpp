@@ -8,6 +8,7 @@ namespace {
 const TUnitInfo kUnits[] = {
     {"ClsMasks", &ClsMasks_Init, &ClsMasks_Done},
     {"DesignX", nullptr, nullptr},
+    {"DBList", nullptr, nullptr},
     {"Design", &Design_Init, &Design_Done},
 };
 }  // namespace

@@ -110,7 +110,20 @@ void TWriter::Line(int Level, const AnsiString& Text) {
 }
 
 void TWriter::WriteInteger(Int64 Value) {
-    pending_ = IntToStr(Value);
+    if (inList_)
+        pending_ += (pending_ == "(" ? "" : " ") + IntToStr(Value);
+    else
+        pending_ = IntToStr(Value);
+}
+
+void TWriter::WriteListBegin() {
+    inList_ = true;
+    pending_ = "(";
+}
+
+void TWriter::WriteListEnd() {
+    pending_ += ")";
+    inList_ = false;
 }
 
 namespace {
@@ -463,6 +476,21 @@ Int64 TReader::ReadInteger() {
     Int64 v;
     if (t.Kind != TToken::tkNumber || !TryStrToInt64(t.Text, v)) Error("Integer expected");
     return v;
+}
+
+void TReader::ReadListBegin() {
+    TToken t = Next();
+    if (t.Kind != TToken::tkSymbol || t.Text != "(") Error("'(' expected");
+}
+
+void TReader::ReadListEnd() {
+    TToken t = Next();
+    if (t.Kind != TToken::tkSymbol || t.Text != ")") Error("')' expected");
+}
+
+bool TReader::EndOfList() {
+    TToken t = Peek();
+    return t.Kind == TToken::tkEnd || (t.Kind == TToken::tkSymbol && t.Text == ")");
 }
 
 double TReader::ReadFloat() {

@@ -109,6 +109,9 @@ public:
 
     // Values of a defined property.
     void WriteInteger(Int64 Value);
+    // A list of integers as a defined property's value: "(1 2 3)".
+    void WriteListBegin();
+    void WriteListEnd();
     void WriteFloat(double Value);
     void WriteString(const AnsiString& Value);
     void WriteBoolean(bool Value);
@@ -134,6 +137,7 @@ private:
     int level_ = 0;
     AnsiString prefix_;   // the path of the object whose defined properties are written
     AnsiString pending_;  // the value a defined property's writer produced
+    bool inList_ = false;
 };
 
 // Lets a reader supply or replace the method an event names: Address is what the root
@@ -155,6 +159,10 @@ public:
     const TMethodEntry* FindMethod(TComponent* Root, const AnsiString& MethodName);
 
     Int64 ReadInteger();
+    // A list written by WriteListBegin/WriteListEnd; EndOfList peeks at its closing bracket.
+    void ReadListBegin();
+    void ReadListEnd();
+    bool EndOfList();
     double ReadFloat();
     AnsiString ReadString();
     bool ReadBoolean();

@@ -2,6 +2,7 @@
 
 #include "views/ClsMasks.h"
 #include "views/Design.h"
+#include "views/WinCtrls.h"
 
 namespace {
 // Each unit of the layer adds its row (name, init, done) here.
@@ -10,6 +11,7 @@ const TUnitInfo kUnits[] = {
     {"DesignX", nullptr, nullptr},
     {"DBList", nullptr, nullptr},
     {"Design", &Design_Init, &Design_Done},
+    {"WinCtrls", &WinCtrls_Init, &WinCtrls_Done},
 };
 }  // namespace
 

@@ -11,6 +11,7 @@ const TUnitInfo kUnits[] = {
     {"DesignX", nullptr, nullptr},
     {"DBList", nullptr, nullptr},
     {"Design", &Design_Init, &Design_Done},
+    {"Indicators", nullptr, nullptr},
     {"WinCtrls", &WinCtrls_Init, &WinCtrls_Done},
 };
 }  // namespace

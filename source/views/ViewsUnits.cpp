@@ -3,6 +3,7 @@
 #include "views/ClsMasks.h"
 #include "views/Design.h"
 #include "views/FormatFields.h"
+#include "views/WinCtrls.h"
 
 namespace {
 // Each unit of the layer adds its row (name, init, done) here.
@@ -10,9 +11,12 @@ const TUnitInfo kUnits[] = {
     {"ClsMasks", &ClsMasks_Init, &ClsMasks_Done},
     {"FormatFields", &FormatFields_Init, &FormatFields_Done},
     {"DesignX", nullptr, nullptr},
+    {"DBList", nullptr, nullptr},
     {"Design", &Design_Init, &Design_Done},
     {"Uparamsproperty", nullptr, nullptr},
     {"ParamsObjectInspector", nullptr, nullptr},
+    {"Indicators", nullptr, nullptr},
+    {"WinCtrls", &WinCtrls_Init, &WinCtrls_Done},
 };
 }  // namespace
 

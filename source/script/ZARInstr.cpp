@@ -90,7 +90,7 @@ inline bool ApplyFast(Variant* a, const Variant& bv, TVarOp op) {
     if (x.VType == varInteger && y.VType == varInteger) {
         Integer r;
         if (IntFast(x.VInteger, y.VInteger, op, r)) {
-            x.VInteger = r;
+            x.VInt64 = Int64(uint32_t(r));  // the whole word: a later copy reads it at once
             return true;
         }
         if (op == opDivide && y.VInteger != 0) {
@@ -225,7 +225,7 @@ void CMD_Cast(TProcessor* p, Integer op1, Integer op2) {
 void CMD_SetOrdinalInt(TProcessor* p, Integer op1, Integer op2) {
     Variant* a = p->Loc(op1);
     if (a && a->VType() == varInteger)
-        a->Data().VInteger = op2;
+        a->Data().VInt64 = Int64(uint32_t(op2));
     else
         p->PutData(op1, Variant(op2));
 }
@@ -509,6 +509,13 @@ const TCommandProc kBuiltin[cmdCount] = {ZAR_HANDLERS};
 // Each does what its handler does for the common case (Int32 and Double values, cells that
 // hold nothing but their data word) and answers false, having changed nothing, otherwise.
 
+// The type and the data word of a cell that holds nothing else, copied as they were
+// written (a copy of the whole record would wait for the narrower stores before it).
+inline void CopyBits(TVarData& d, const TVarData& s) {
+    d.VType = s.VType;
+    d.VInt64 = s.VInt64;
+}
+
 inline bool FastBin(TProcessor* p, Integer op1, Integer op2, TVarOp op) {
     Variant* a = p->Loc(op1);
     const Variant* b = p->Loc(op2);
@@ -519,7 +526,7 @@ inline bool FastImm(TProcessor* p, Integer op1, Integer imm, TVarOp op) {
     Variant* a = p->Loc(op1);
     Integer r;
     if (!a || a->VType() != varInteger || !IntFast(a->Data().VInteger, imm, op, r)) return false;
-    a->Data().VInteger = r;
+    a->Data().VInt64 = Int64(uint32_t(r));
     return true;
 }
 
@@ -527,7 +534,7 @@ inline bool FastMove(TProcessor* p, Integer op1, Integer op2) {
     Variant* a = p->Loc(op1);
     Variant* b = p->Loc(op2);
     if (!a || !b || !VarBitsOnly(a->VType()) || !VarBitsOnly(b->VType())) return false;
-    b->Data() = a->Data();
+    CopyBits(b->Data(), a->Data());
     return true;
 }
 
@@ -536,7 +543,7 @@ inline bool FastPush(TProcessor* p, TABLStack* st, Integer op1) {
     if (!src || !VarBitsOnly(src->VType()) || st->Top + 2 > st->CellCount) return false;
     Variant* cell = st->IndexRef(st->Top + 1);
     if (!VarBitsOnly(cell->VType())) return false;
-    cell->Data() = src->Data();
+    CopyBits(cell->Data(), src->Data());
     ++st->Top;
     return true;
 }
@@ -553,6 +560,110 @@ inline bool FastDoneVars(TABLStack* st, Integer n) {
         d.VInt64 = 0;
     }
     st->Top = newTop;
+    return true;
+}
+
+// s := s + x through a register R compiles to Move s, R; Add R, x; Move R, s. R and s share
+// the text when the Add runs, so appending to it would copy it each time; when they are its
+// only two holders and the next instruction is that Move, the text is appended in place:
+// both hold the joined text afterwards, as the Move would leave them. False (nothing
+// changed) otherwise.
+inline bool AppendShared(TProcessor* p, Variant* a, const Variant* b, const Byte* next) {
+    if (a->VType() != varString || !b || b->VType() != varString) return false;
+    TVarStr* rep = a->Data().VString;
+    const TVarStr* add = b->Data().VString;
+    if (!rep || !add || rep == add || rep->Refs.load(std::memory_order_acquire) != 2 ||
+        next[0] != cmdMove || Commands[cmdMove] != kBuiltin[cmdMove])
+        return false;
+    Integer from, to;
+    std::memcpy(&from, next + 1, 4);
+    std::memcpy(&to, next + 5, 4);
+    if (p->Loc(from) != a) return false;
+    const Variant* s = p->Loc(to);
+    if (!s || s == a || s->VType() != varString || s->Data().VString != rep) return false;
+    rep->Value += add->Value;
+    return true;
+}
+
+// The three-way comparison of CMD_Cmp for two numbers that are Int32, Int64 or Double;
+// false for any other pair.
+inline bool FastCmp(const TVarData& x, const TVarData& y, Integer& c) {
+    if (x.VType == varInteger && y.VType == varInteger) {
+        c = x.VInteger < y.VInteger ? -1 : x.VInteger > y.VInteger ? 1 : 0;
+        return true;
+    }
+    const bool xi = x.VType == varInteger || x.VType == varInt64;
+    const bool yi = y.VType == varInteger || y.VType == varInt64;
+    if (xi && yi) {
+        Int64 a = x.VType == varInt64 ? x.VInt64 : x.VInteger;
+        Int64 b = y.VType == varInt64 ? y.VInt64 : y.VInteger;
+        c = a < b ? -1 : a > b ? 1 : 0;
+        return true;
+    }
+    if ((x.VType == varDouble || x.VType == varInteger) &&
+        (y.VType == varDouble || y.VType == varInteger)) {
+        double a = x.VType == varDouble ? x.VDouble : x.VInteger;
+        double b = y.VType == varDouble ? y.VDouble : y.VInteger;
+        c = a < b ? -1 : b < a ? 1 : 0;
+        return true;
+    }
+    return false;
+}
+
+// CMD_FlagToVar's test of the condition.
+inline bool FlagOf(Integer c, Integer kind, bool& r) {
+    switch (kind) {
+        case 0:
+            r = c == 0;
+            return true;
+        case 1:
+            r = c != 0;
+            return true;
+        case 2:
+            r = c > 0;
+            return true;
+        case 3:
+            r = c < 0;
+            return true;
+        case 4:
+            r = c >= 0;
+            return true;
+        case 5:
+            r = c <= 0;
+            return true;
+        default:
+            r = false;
+            return true;
+    }
+}
+
+// CMD_InitVars with a list of types (a one-dimensional array of 16-bit type codes) when
+// every new cell holds nothing but its data word: each cell gets its type's zero value, as
+// TABLStack::InitVars gives it.
+inline bool FastInitTyped(TABLStack* st, Integer n, const Variant* types) {
+    if (!types || n < 1 || (types->VType() & ~varTypeMask) != varArray) return false;
+    const TVarArray* a = types->Data().VArray;
+    if (!a || a->DimCount != 1 || a->ElementSize != 2 || a->Bounds.size() != 1) return false;
+    const Integer count = a->Bounds[0].ElementCount;
+    if (count > n || count < 0 || st->Top + n + 1 > st->CellCount) return false;
+    const Integer first = st->Top + 1;
+    for (Integer i = 0; i < count; ++i)
+        if (!VarBitsOnly(st->IndexRef(first + i)->VType())) return false;
+    const uint16_t* vt = static_cast<const uint16_t*>(a->Data);
+    for (Integer i = 0; i < count; ++i) {
+        TVarData& d = st->IndexRef(first + i)->Data();
+        const Word t = vt[i];
+        if (t == varString || t == varOleStr || (t >= varSmallint && t <= varDate) ||
+            t == varError || t == varBoolean || (t >= varShortInt && t <= varInt64) ||
+            t == varDispatch || t == varUnknown || t == varAny) {
+            d.VType = t;
+            d.VInt64 = 0;
+        } else {
+            d.VType = varEmpty;
+            d.VInt64 = 0;
+        }
+    }
+    st->Top += n;
     return true;
 }
 
@@ -652,6 +763,9 @@ void TProcessor::RunLoop() {
                     break;
                 case cmdAdd:
                     done = FastBin(this, op1, op2, opAdd);
+                    if (!done && ip + TInstruction::Size <= last)
+                        if (Variant* a = Loc(op1))
+                            done = AppendShared(this, a, Loc(op2), at + TInstruction::Size);
                     break;
                 case cmdSub:
                     done = FastBin(this, op1, op2, opSubtract);
@@ -695,6 +809,36 @@ void TProcessor::RunLoop() {
                     }
                     break;
                 }
+                case cmdCmpOrdinalFlt: {
+                    const Variant* a = Loc(op1);
+                    if (a && a->VType() == varDouble) {
+                        double x = a->Data().VDouble, y = op2;
+                        Condition = x < y ? -1 : x > y ? 1 : 0;
+                        done = true;
+                    }
+                    break;
+                }
+                case cmdCmp: {
+                    const Variant* a = Loc(op1);
+                    const Variant* b = Loc(op2);
+                    Integer cond;
+                    if (a && b && FastCmp(a->Data(), b->Data(), cond)) {
+                        Condition = cond;
+                        done = true;
+                    }
+                    break;
+                }
+                case cmdFlagToVar: {
+                    Variant* a = Loc(op1);
+                    bool r;
+                    if (a && VarBitsOnly(a->VType()) && FlagOf(Condition, op2, r)) {
+                        TVarData& d = a->Data();
+                        d.VType = varInteger;
+                        d.VInt64 = r ? 1 : 0;
+                        done = true;
+                    }
+                    break;
+                }
                 case cmdJL:
                 case cmdJG:
                 case cmdJE:
@@ -727,6 +871,8 @@ void TProcessor::RunLoop() {
                         stack_->Top + op1 + 1 <= stack_->CellCount) {
                         stack_->Top += op1;
                         done = true;
+                    } else if (op2 > 0 && stack_) {
+                        done = FastInitTyped(stack_, op1, Loc(op2));
                     }
                     break;
                 case cmdCall:

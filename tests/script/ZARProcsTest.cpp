@@ -1173,3 +1173,66 @@ TEST(MachineCalls, TypedLocalsOnEveryPath) {
                 p.DoneProcess(true);
             }
 }
+
+// The run loop takes common sequences (a move into a register and the operation on it, a
+// comparison and its jump, an increment and its jump back) as one step. A jump into the middle
+// of such a sequence runs the rest of it alone, and a sequence whose values leave the inline
+// paths (a text, a sum beyond Int32) runs instruction by instruction: every case gives what
+// the handlers give.
+TEST(MachineSequences, EnteredInTheMiddleOrLeftByTheirValues) {
+    struct Case {
+        const char* Name;
+        Variant X, Y;
+        bool IntoMiddle;  // jump to the operation, past the move into the register
+        Variant WantZ;
+    } cases[] = {
+        {"ints", Variant(40), Variant(2), false, Variant(42)},
+        {"ints, entered at the operation", Variant(40), Variant(2), true, Variant(102)},
+        {"doubles", Variant(1.5), Variant(0.25), false, Variant(1.75)},
+        {"sum passes 2^31", Variant(INT32_MAX), Variant(1), false, Variant(Int64(2147483648LL))},
+        {"texts", Variant("ab"), Variant("cd"), false, Variant("abcd")},
+        {"numeric text, entered at the operation", Variant("ab"), Variant("2"), true,
+         Variant(102.0)},
+    };
+    for (const Case& c : cases)
+        for (bool handlers : {false, true}) {
+            // AX := 100; [Jump L;] Move x, AX; L: Add AX, y; Move AX, z; then a counted loop
+            // of compare-and-jump and increment-and-jump steps.
+            TZarAsm a;
+            Integer x = a.Slot(c.X), y = a.Slot(c.Y), z = a.Slot(Variant()), i = a.Slot(Variant(0));
+            Integer n = a.Slot(Variant(5)), sum = a.Slot(Variant(0));
+            Integer mid = a.NewLabel(), top = a.NewLabel(), done = a.NewLabel();
+            a.Main();
+            a.Op(cmdSetOrdinalInt, rAX, 100);
+            if (c.IntoMiddle) a.OpL(cmdJump, mid);
+            a.Op(cmdMove, x, rAX);
+            a.Here(mid);
+            a.Op(cmdAdd, rAX, y);
+            a.Op(cmdMove, rAX, z);
+            a.Here(top);
+            a.Op(cmdCmp, i, n);
+            a.OpL(cmdJE, done);
+            a.Op(cmdMove, sum, rBX);
+            a.Op(cmdAdd, rBX, i);
+            a.Op(cmdMove, rBX, sum);
+            a.Op(cmdAddOrdinal, i, 1);
+            a.OpL(cmdJump, top);
+            a.Here(done);
+            std::unique_ptr<THandlersOnly> slow;
+            if (handlers) slow = std::make_unique<THandlersOnly>();
+            std::string at = std::string(c.Name) + (handlers ? " (handlers)" : " (inline)");
+            TProcessor p(nullptr);
+            LoadImage(p, a.Build());
+            p.KeepVars = true;
+            p.Execute();
+            Variant r;
+            p.GetData(z, r);
+            EXPECT_EQ(r.VType(), c.WantZ.VType()) << at;
+            EXPECT_TRUE(VarSameValue(r, c.WantZ)) << at << " got " << VarToStr(r);
+            p.GetData(sum, r);
+            EXPECT_EQ(r.AsInteger(), 10) << at;
+            p.GetData(i, r);
+            EXPECT_EQ(r.AsInteger(), 5) << at;
+            EXPECT_EQ(p.Condition, 0) << at;
+        }
+}

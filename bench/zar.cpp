@@ -187,6 +187,11 @@ void OpenLoop_zv(benchmark::State& st) {
 void StrBuild_zv(benchmark::State& st) {
     ZarBench(st, kStrBuild, kStrN, kStrN);
 }
+// String building at 10^4, 10^5 and 10^6 appends: linear building keeps the ratios level.
+template <Integer N>
+void StrGrow_zv(benchmark::State& st) {
+    ZarBench(st, kStrBuild, N, N);
+}
 void Fib_zv(benchmark::State& st) {
     ZarBench(st, kFibProgram, kFib, kFibWant);
 }
@@ -321,6 +326,10 @@ void OpenLoop_lua(benchmark::State& st) {
 void StrBuild_lua(benchmark::State& st) {
     LuaBench(st, "strbuild", kStrN, kStrN);
 }
+template <Integer N>
+void StrGrow_lua(benchmark::State& st) {
+    LuaBench(st, "strbuild", N, N);
+}
 void Fib_lua(benchmark::State& st) {
     LuaBench(st, "fib", kFib, kFibWant);
 }
@@ -416,6 +425,10 @@ void OpenLoop_tcl(benchmark::State& st) {
 void StrBuild_tcl(benchmark::State& st) {
     TclBench(st, "strbuild", kStrN, kStrN);
 }
+template <Integer N>
+void StrGrow_tcl(benchmark::State& st) {
+    TclBench(st, "strbuild", N, N);
+}
 void Fib_tcl(benchmark::State& st) {
     TclBench(st, "fib", kFib, kFibWant);
 }
@@ -464,6 +477,14 @@ ZAR_CASE(Fib)
 ZAR_CASE(HostCall)
 ZAR_CASE(LateCall)
 ZAR_CASE(RaiseLoop)
+// One case name per size, so that each size pairs with its peers.
+#define ZAR_GROW(N)                                                                           \
+    BENCHMARK(StrGrow_zv<N>)->Name("ZAR_StrBuild" #N "/zv")->Unit(benchmark::kMillisecond);   \
+    BENCHMARK(StrGrow_lua<N>)->Name("ZAR_StrBuild" #N "/lua")->Unit(benchmark::kMillisecond); \
+    BENCHMARK(StrGrow_tcl<N>)->Name("ZAR_StrBuild" #N "/tcl")->Unit(benchmark::kMillisecond);
+ZAR_GROW(10000)
+ZAR_GROW(100000)
+ZAR_GROW(1000000)
 BENCHMARK(TinyRun_zv)->Name("ZAR_TinyRun/zv")->Unit(benchmark::kMicrosecond);
 BENCHMARK(TinyRun_lua)->Name("ZAR_TinyRun/lua")->Unit(benchmark::kMicrosecond);
 BENCHMARK(TinyRun_tcl)->Name("ZAR_TinyRun/tcl")->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,9 @@
 // The script compiler against Lua 5.4's loader: one generated program of 5,000 lines
 // (assignments, calls of a script function, conditions, string joins) compiled and linked,
-// beside luaL_loadbuffer of the same program in Lua. The ratio of the fastest runs of each
-// is printed at the end (the fastest run is the one least disturbed by other load).
+// beside luaL_loadbuffer of the same program in Lua; and programs of 5,000, 20,000 and
+// 50,000 functions, whose ratios show how compile time grows with the function count. The ratio of
+// the fastest runs of each is printed at the end (the fastest run is the one least disturbed by
+// other load).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -68,8 +70,60 @@ void Compile_lua(benchmark::State& state) {
     }
 }
 
+// A program of n small functions, each called once from the main block: the compile's
+// function and symbol tables grow with n, so linear compiling keeps the ratios level.
+AnsiString ZarFuncsProgram(int n) {
+    std::string t = "language Eng;\nvar x: integer;\n";
+    for (int i = 0; i < n; ++i)
+        t += "function F" + std::to_string(i) + "(a: integer): integer; begin Result := a + " +
+             std::to_string(i % 97) + " end;\n";
+    t += "begin x := 0;\n";
+    for (int i = 0; i < n; ++i) t += "  x := x + F" + std::to_string(i) + "(x);\n";
+    return t + "end.";
+}
+
+std::string LuaFuncsProgram(int n) {
+    std::string t = "x = 0\n";
+    for (int i = 0; i < n; ++i)
+        t += "function F" + std::to_string(i) + "(a) return a + " + std::to_string(i % 97) +
+             " end\n";
+    for (int i = 0; i < n; ++i) t += "x = x + F" + std::to_string(i) + "(x)\n";
+    return t;
+}
+
+template <int N>
+void Funcs_zv(benchmark::State& state) {
+    const AnsiString text = ZarFuncsProgram(N);
+    for (auto _ : state) {
+        TABLCompiler c(nullptr);
+        c.OnCompileMessage = [](TObject*, TCompileMessageKind k, const AnsiString& m,
+                                const TLexeme&) {
+            if (k == cmdError) throw Exception(m);
+        };
+        c.CompileText(text);
+        if (c.Code()->Size() == 0) state.SkipWithError("nothing linked");
+    }
+}
+
+template <int N>
+void Funcs_lua(benchmark::State& state) {
+    const std::string text = LuaFuncsProgram(N);
+    for (auto _ : state) {
+        lua_State* L = luaL_newstate();
+        if (luaL_loadbuffer(L, text.data(), text.size(), "p") != LUA_OK)
+            state.SkipWithError("lua load failed");
+        lua_close(L);
+    }
+}
+
 BENCHMARK(Compile_zv)->Name("ZAR_Compile5000/zv")->Unit(benchmark::kMillisecond);
 BENCHMARK(Compile_lua)->Name("ZAR_Compile5000/lua")->Unit(benchmark::kMillisecond);
+#define ZAR_FUNCS(N)                                                                          \
+    BENCHMARK(Funcs_zv<N>)->Name("ZAR_CompileFuncs" #N "/zv")->Unit(benchmark::kMillisecond); \
+    BENCHMARK(Funcs_lua<N>)->Name("ZAR_CompileFuncs" #N "/lua")->Unit(benchmark::kMillisecond);
+ZAR_FUNCS(5000)
+ZAR_FUNCS(20000)
+ZAR_FUNCS(50000)
 
 }  // namespace
 

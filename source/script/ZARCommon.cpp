@@ -319,9 +319,17 @@ Integer VCompare(const Variant& left, const Variant& right, Integer flags) {
         case varAny: {
             Integer a = l == varInteger ? left.Data().VInteger : PtrHandleOf(left);
             if (r == varInteger) return CompareInteger(a, right.Data().VInteger);
+            if (r == varInt64) return CompareInt64(a, right.Data().VInt64);
             if (IsPtrType(r)) return CompareInteger(a, PtrHandleOf(right));
             if (r >= varSingle && r <= varDate) return CompareFloat(a, right.AsDouble());
             return CompareInteger(a, right.AsInteger());
+        }
+        // An Int32 that passed its limits: compared as the number it is.
+        case varInt64: {
+            const Int64 a = left.Data().VInt64;
+            if (IsPtrType(r)) return CompareInt64(a, PtrHandleOf(right));
+            if (r >= varSingle && r <= varDate) return CompareFloat(Extended(a), right.AsDouble());
+            return CompareInt64(a, right.AsInt64());
         }
         case varSingle:
         case varDouble:

@@ -84,13 +84,11 @@ inline bool NumOf(const TVarData& d, double& x) {
 
 // a := a op b for Int32 and Double operands, in place; false when the operands take the
 // Variant operation (the result there is the same).
-inline bool ApplyFast(Variant* a, const Variant& bv, TVarOp op) {
-    TVarData& x = a->Data();
-    const TVarData& y = bv.Data();
+inline bool ApplyFast(TVarData& x, const TVarData& y, TVarOp op) {
     if (x.VType == varInteger && y.VType == varInteger) {
         Integer r;
         if (IntFast(x.VInteger, y.VInteger, op, r)) {
-            x.VInteger = r;
+            x.VInt64 = Int64(uint32_t(r));  // the whole word: a later copy reads it at once
             return true;
         }
         if (op == opDivide && y.VInteger != 0) {
@@ -152,6 +150,10 @@ inline bool ApplyFast(Variant* a, const Variant& bv, TVarOp op) {
         }
     }
     return false;
+}
+
+inline bool ApplyFast(Variant* a, const Variant& bv, TVarOp op) {
+    return ApplyFast(a->Data(), bv.Data(), op);
 }
 
 // a := a op b in the location of a.
@@ -225,7 +227,7 @@ void CMD_Cast(TProcessor* p, Integer op1, Integer op2) {
 void CMD_SetOrdinalInt(TProcessor* p, Integer op1, Integer op2) {
     Variant* a = p->Loc(op1);
     if (a && a->VType() == varInteger)
-        a->Data().VInteger = op2;
+        a->Data().VInt64 = Int64(uint32_t(op2));
     else
         p->PutData(op1, Variant(op2));
 }
@@ -509,6 +511,13 @@ const TCommandProc kBuiltin[cmdCount] = {ZAR_HANDLERS};
 // Each does what its handler does for the common case (Int32 and Double values, cells that
 // hold nothing but their data word) and answers false, having changed nothing, otherwise.
 
+// The type and the data word of a cell that holds nothing else, copied as they were
+// written (a copy of the whole record would wait for the narrower stores before it).
+inline void CopyBits(TVarData& d, const TVarData& s) {
+    d.VType = s.VType;
+    d.VInt64 = s.VInt64;
+}
+
 inline bool FastBin(TProcessor* p, Integer op1, Integer op2, TVarOp op) {
     Variant* a = p->Loc(op1);
     const Variant* b = p->Loc(op2);
@@ -519,7 +528,7 @@ inline bool FastImm(TProcessor* p, Integer op1, Integer imm, TVarOp op) {
     Variant* a = p->Loc(op1);
     Integer r;
     if (!a || a->VType() != varInteger || !IntFast(a->Data().VInteger, imm, op, r)) return false;
-    a->Data().VInteger = r;
+    a->Data().VInt64 = Int64(uint32_t(r));
     return true;
 }
 
@@ -527,7 +536,7 @@ inline bool FastMove(TProcessor* p, Integer op1, Integer op2) {
     Variant* a = p->Loc(op1);
     Variant* b = p->Loc(op2);
     if (!a || !b || !VarBitsOnly(a->VType()) || !VarBitsOnly(b->VType())) return false;
-    b->Data() = a->Data();
+    CopyBits(b->Data(), a->Data());
     return true;
 }
 
@@ -536,7 +545,7 @@ inline bool FastPush(TProcessor* p, TABLStack* st, Integer op1) {
     if (!src || !VarBitsOnly(src->VType()) || st->Top + 2 > st->CellCount) return false;
     Variant* cell = st->IndexRef(st->Top + 1);
     if (!VarBitsOnly(cell->VType())) return false;
-    cell->Data() = src->Data();
+    CopyBits(cell->Data(), src->Data());
     ++st->Top;
     return true;
 }
@@ -553,6 +562,110 @@ inline bool FastDoneVars(TABLStack* st, Integer n) {
         d.VInt64 = 0;
     }
     st->Top = newTop;
+    return true;
+}
+
+// s := s + x through a register R compiles to Move s, R; Add R, x; Move R, s. R and s share
+// the text when the Add runs, so appending to it would copy it each time; when they are its
+// only two holders and the next instruction is that Move, the text is appended in place:
+// both hold the joined text afterwards, as the Move would leave them. False (nothing
+// changed) otherwise.
+inline bool AppendShared(TProcessor* p, Variant* a, const Variant* b, const Byte* next) {
+    if (a->VType() != varString || !b || b->VType() != varString) return false;
+    TVarStr* rep = a->Data().VString;
+    const TVarStr* add = b->Data().VString;
+    if (!rep || !add || rep == add || rep->Refs.load(std::memory_order_acquire) != 2 ||
+        next[0] != cmdMove || Commands[cmdMove] != kBuiltin[cmdMove])
+        return false;
+    Integer from, to;
+    std::memcpy(&from, next + 1, 4);
+    std::memcpy(&to, next + 5, 4);
+    if (p->Loc(from) != a) return false;
+    const Variant* s = p->Loc(to);
+    if (!s || s == a || s->VType() != varString || s->Data().VString != rep) return false;
+    rep->Value += add->Value;
+    return true;
+}
+
+// The three-way comparison of CMD_Cmp for two numbers that are Int32, Int64 or Double;
+// false for any other pair.
+inline bool FastCmp(const TVarData& x, const TVarData& y, Integer& c) {
+    if (x.VType == varInteger && y.VType == varInteger) {
+        c = x.VInteger < y.VInteger ? -1 : x.VInteger > y.VInteger ? 1 : 0;
+        return true;
+    }
+    const bool xi = x.VType == varInteger || x.VType == varInt64;
+    const bool yi = y.VType == varInteger || y.VType == varInt64;
+    if (xi && yi) {
+        Int64 a = x.VType == varInt64 ? x.VInt64 : x.VInteger;
+        Int64 b = y.VType == varInt64 ? y.VInt64 : y.VInteger;
+        c = a < b ? -1 : a > b ? 1 : 0;
+        return true;
+    }
+    if ((x.VType == varDouble || x.VType == varInteger) &&
+        (y.VType == varDouble || y.VType == varInteger)) {
+        double a = x.VType == varDouble ? x.VDouble : x.VInteger;
+        double b = y.VType == varDouble ? y.VDouble : y.VInteger;
+        c = a < b ? -1 : b < a ? 1 : 0;
+        return true;
+    }
+    return false;
+}
+
+// CMD_FlagToVar's test of the condition.
+inline bool FlagOf(Integer c, Integer kind, bool& r) {
+    switch (kind) {
+        case 0:
+            r = c == 0;
+            return true;
+        case 1:
+            r = c != 0;
+            return true;
+        case 2:
+            r = c > 0;
+            return true;
+        case 3:
+            r = c < 0;
+            return true;
+        case 4:
+            r = c >= 0;
+            return true;
+        case 5:
+            r = c <= 0;
+            return true;
+        default:
+            r = false;
+            return true;
+    }
+}
+
+// CMD_InitVars with a list of types (a one-dimensional array of 16-bit type codes) when
+// every new cell holds nothing but its data word: each cell gets its type's zero value, as
+// TABLStack::InitVars gives it.
+inline bool FastInitTyped(TABLStack* st, Integer n, const Variant* types) {
+    if (!types || n < 1 || (types->VType() & ~varTypeMask) != varArray) return false;
+    const TVarArray* a = types->Data().VArray;
+    if (!a || a->DimCount != 1 || a->ElementSize != 2 || a->Bounds.size() != 1) return false;
+    const Integer count = a->Bounds[0].ElementCount;
+    if (count > n || count < 0 || st->Top + n + 1 > st->CellCount) return false;
+    const Integer first = st->Top + 1;
+    for (Integer i = 0; i < count; ++i)
+        if (!VarBitsOnly(st->IndexRef(first + i)->VType())) return false;
+    const uint16_t* vt = static_cast<const uint16_t*>(a->Data);
+    for (Integer i = 0; i < count; ++i) {
+        TVarData& d = st->IndexRef(first + i)->Data();
+        const Word t = vt[i];
+        if (t == varString || t == varOleStr || (t >= varSmallint && t <= varDate) ||
+            t == varError || t == varBoolean || (t >= varShortInt && t <= varInt64) ||
+            t == varDispatch || t == varUnknown || t == varAny) {
+            d.VType = t;
+            d.VInt64 = 0;
+        } else {
+            d.VType = varEmpty;
+            d.VInt64 = 0;
+        }
+    }
+    st->Top += n;
     return true;
 }
 
@@ -602,6 +715,7 @@ inline bool FastReturn(TABLStack* st, Integer n, Integer& ip) {
 }  // namespace
 
 TCommandProc Commands[cmdCount] = {ZAR_HANDLERS};
+uint32_t CommandsGeneration = 0;
 
 namespace {
 thread_local Integer runNesting = 0;
@@ -617,20 +731,15 @@ TRunNesting::~TRunNesting() {
     --runNesting;
 }
 
-// The run loop dispatches in place (RunCommand is the same step for callers outside): the
-// code cannot change under it, since SetCode is refused while a run or a call is active.
-// Jump and call targets were checked on the 13-byte grid when the image was loaded. The
-// position lives in a register while inline paths run and is stored before any handler.
-void TProcessor::RunLoop() {
-    TRunNesting nesting;
+// The run loop over the raw bytes dispatches in place (RunCommand is the same step for
+// callers outside): the code cannot change under it, since SetCode is refused while a run or
+// a call is active. Jump and call targets were checked on the 13-byte grid when the image
+// was loaded. The position lives in a register while inline paths run and is stored before
+// any handler. RunLoop leaves its work here when a handler or the host put the position off
+// the grid.
+void TProcessor::RunRaw() {
     const Byte* code = code_.data();
     const Integer last = CodeSize - TInstruction::Size;
-    if (Stop && ip_ >= 0 && ip_ <= last) {
-        // A stopped run goes on by one instruction.
-        RunCommand();
-        ip_ += TInstruction::Size;
-        return;
-    }
     Integer ip = ip_;
     while (ip >= 0 && ip <= last) {
         const Byte* at = code + ip;
@@ -652,6 +761,9 @@ void TProcessor::RunLoop() {
                     break;
                 case cmdAdd:
                     done = FastBin(this, op1, op2, opAdd);
+                    if (!done && ip + TInstruction::Size <= last)
+                        if (Variant* a = Loc(op1))
+                            done = AppendShared(this, a, Loc(op2), at + TInstruction::Size);
                     break;
                 case cmdSub:
                     done = FastBin(this, op1, op2, opSubtract);
@@ -695,6 +807,36 @@ void TProcessor::RunLoop() {
                     }
                     break;
                 }
+                case cmdCmpOrdinalFlt: {
+                    const Variant* a = Loc(op1);
+                    if (a && a->VType() == varDouble) {
+                        double x = a->Data().VDouble, y = op2;
+                        Condition = x < y ? -1 : x > y ? 1 : 0;
+                        done = true;
+                    }
+                    break;
+                }
+                case cmdCmp: {
+                    const Variant* a = Loc(op1);
+                    const Variant* b = Loc(op2);
+                    Integer cond;
+                    if (a && b && FastCmp(a->Data(), b->Data(), cond)) {
+                        Condition = cond;
+                        done = true;
+                    }
+                    break;
+                }
+                case cmdFlagToVar: {
+                    Variant* a = Loc(op1);
+                    bool r;
+                    if (a && VarBitsOnly(a->VType()) && FlagOf(Condition, op2, r)) {
+                        TVarData& d = a->Data();
+                        d.VType = varInteger;
+                        d.VInt64 = r ? 1 : 0;
+                        done = true;
+                    }
+                    break;
+                }
                 case cmdJL:
                 case cmdJG:
                 case cmdJE:
@@ -727,6 +869,8 @@ void TProcessor::RunLoop() {
                         stack_->Top + op1 + 1 <= stack_->CellCount) {
                         stack_->Top += op1;
                         done = true;
+                    } else if (op2 > 0 && stack_) {
+                        done = FastInitTyped(stack_, op1, Loc(op2));
                     }
                     break;
                 case cmdCall:
@@ -756,4 +900,451 @@ void TProcessor::RunLoop() {
         if (Stop) break;
     }
     ip_ = ip;
+}
+
+// ---- the decoded run loop ---------------------------------------------------------------
+
+namespace {
+
+// The sequences the decoded loop runs as one step.
+enum TFusedKind : Byte {
+    fkNone = 0,
+    fkCmpJump = 64,  // Cmp a, b; Jcc L
+    fkCmpImmJump,    // CmpOrdinalInt a, k; Jcc L
+    fkImmJump,       // AddOrdinal / SubOrdinal a, k; Jump L
+    fkMoveOp,        // Move x, R; Op R, y
+    fkOpMove,        // Op R, y; Move R, z
+    fkMoveOpMove,    // Move x, R; Op R, y; Move R, z
+    fkPushCall,      // PushVar a, -1; Call L
+};
+
+bool IsCondJump(Byte c) {
+    return c == cmdJL || c == cmdJG || c == cmdJE || c == cmdJNE;
+}
+
+// The two-operand operations with an inline path, and their Variant operation.
+bool ArithOf(Byte c, TVarOp& op) {
+    switch (c) {
+        case cmdAdd:
+            op = opAdd;
+            return true;
+        case cmdSub:
+            op = opSubtract;
+            return true;
+        case cmdMul:
+            op = opMultiply;
+            return true;
+        case cmdFrac:
+            op = opDivide;
+            return true;
+        case cmdMod:
+            op = opModulus;
+            return true;
+        case cmdDiv:
+            op = opIntDivide;
+            return true;
+        case cmdAnd:
+            op = opAnd;
+            return true;
+        case cmdOr:
+            op = opOr;
+            return true;
+        case cmdXor:
+            op = opXor;
+            return true;
+        default:
+            return false;
+    }
+}
+
+inline bool Taken(Byte jcc, Integer c) {
+    switch (jcc) {
+        case cmdJL:
+            return c < 0;
+        case cmdJG:
+            return c > 0;
+        case cmdJE:
+            return c == 0;
+        case cmdJNE:
+            return c != 0;
+        default:
+            return true;
+    }
+}
+
+inline bool BuiltIn(Byte c) {
+    return Commands[c] == kBuiltin[c];
+}
+
+}  // namespace
+
+void TProcessor::Decode() {
+    const Integer n = CodeSize / TInstruction::Size;
+    decoded_.assign(size_t(n) + 1, TDecoded());
+    for (Integer i = 0; i < n; ++i) {
+        const Byte* at = code_.data() + size_t(i) * TInstruction::Size;
+        TDecoded& d = decoded_[size_t(i)];
+        d.Cmd = at[0];
+        std::memcpy(&d.Op1, at + 1, 4);
+        std::memcpy(&d.Op2, at + 5, 4);
+        d.Next = i + 1;
+        d.Kind = d.Cmd;
+        // Jump targets as indexes (checked on the grid when the image was loaded).
+        if (d.Cmd == cmdJump || IsCondJump(d.Cmd) || d.Cmd == cmdCall)
+            d.X = d.Op1 / TInstruction::Size;
+    }
+    TVarOp op;
+    for (Integer i = 0; i + 1 < n; ++i) {
+        TDecoded& d = decoded_[size_t(i)];
+        const TDecoded& e = decoded_[size_t(i) + 1];
+        const TDecoded* f = i + 2 < n ? &decoded_[size_t(i) + 2] : nullptr;
+        if ((d.Cmd == cmdCmp || d.Cmd == cmdCmpOrdinalInt) && IsCondJump(e.Cmd)) {
+            d.Fused = d.Cmd == cmdCmp ? fkCmpJump : fkCmpImmJump;
+            d.Cmd2 = e.Cmd;
+            d.X = e.X;
+            d.Next = i + 2;
+        } else if ((d.Cmd == cmdAddOrdinal || d.Cmd == cmdSubOrdinal) && e.Cmd == cmdJump) {
+            d.Fused = fkImmJump;
+            d.Cmd2 = e.Cmd;
+            d.X = e.X;
+        } else if (d.Cmd == cmdMove && ArithOf(e.Cmd, op) && e.Op1 == d.Op2) {
+            d.Cmd2 = e.Cmd;
+            d.X = e.Op2;
+            if (f && f->Cmd == cmdMove && f->Op1 == d.Op2) {
+                d.Fused = fkMoveOpMove;
+                d.Cmd3 = f->Cmd;
+                d.Y = f->Op2;
+                d.Next = i + 3;
+            } else {
+                d.Fused = fkMoveOp;
+                d.Next = i + 2;
+            }
+        } else if (ArithOf(d.Cmd, op) && e.Cmd == cmdMove && e.Op1 == d.Op1) {
+            d.Fused = fkOpMove;
+            d.Cmd2 = e.Cmd;
+            d.X = e.Op2;
+            d.Next = i + 2;
+        } else if (d.Cmd == cmdPushVar && d.Op2 == -1 && e.Cmd == cmdCall) {
+            d.Fused = fkPushCall;
+            d.Cmd2 = e.Cmd;
+            d.X = e.X;
+        }
+        if (d.Fused) d.Kind = d.Fused;
+    }
+}
+
+// The run loop over the decoded code: the inline paths of RunRaw, and the common sequences
+// as one step each; anything else goes to the instruction's handler, with the position
+// stored first. An inline path or a sequence that does not apply has changed nothing, and
+// the instruction then runs as it would alone. Each step dispatches the next itself, so
+// that the processor learns the order of the steps of a loop. The loop runs while every
+// handler is the built one (its inline paths do what those handlers do); a change of the
+// handlers during the run (CommandsGeneration) hands the rest to RunRaw.
+void TProcessor::RunLoop() {
+    TRunNesting nesting;
+    const Integer last = CodeSize - TInstruction::Size;
+    if (Stop && ip_ >= 0 && ip_ <= last) {
+        // A stopped run goes on by one instruction.
+        RunCommand();
+        ip_ += TInstruction::Size;
+        return;
+    }
+    const Integer n = CodeSize / TInstruction::Size;
+    if (decoded_.size() != size_t(n) + 1 || Data.size() < size_t(decodedData_) ||
+        ip_ % TInstruction::Size != 0 || std::memcmp(Commands, kBuiltin, sizeof Commands) != 0) {
+        RunRaw();
+        return;
+    }
+    const uint32_t generation = CommandsGeneration;
+    const TDecoded* const dec = decoded_.data();
+    Variant* data = Data.data();
+    // Data operands were checked against the data count when the code was loaded.
+    auto loc = [&](Integer op) -> Variant* {
+        if (op >= 0) return data + op;
+        return stack_ ? stack_->IndexRef(stack_->Base + (op + StackOperandBias)) : nullptr;
+    };
+    static const void* const kSteps[] = {
+        // the instructions, by opcode
+        &&lStop, &&lNop, &&lHandler, &&lHandler, &&lInitVars, &&lDoneVars, &&lHandler, &&lCast,
+        &&lHandler, &&lHandler, &&lCmpImm, &&lCmpFlt, &&lImm, &&lImm, &&lImm, &&lHandler,
+        &&lHandler, &&lHandler, &&lHandler, &&lMove, &&lHandler, &&lHandler, &&lHandler, &&lHandler,
+        &&lHandler, &&lPushVar, &&lPopVar, &&lCmp, &&lJcc, &&lJcc, &&lJcc, &&lJcc, &&lJump, &&lCall,
+        &&lRet, &&lNop, &&lHandler, &&lHandler, &&lFlag, &&lArith, &&lArith, &&lArith, &&lHandler,
+        &&lArith, &&lArith, &&lHandler, &&lArith, &&lHandler, &&lArith, &&lArith, &&lArith,
+        &&lHandler, &&lHandler, &&lHandler, &&lHandler, &&lNop, &&lHandler, &&lNop,
+        // 58..63 unused
+        &&lHandler, &&lHandler, &&lHandler, &&lHandler, &&lHandler, &&lHandler,
+        // the sequences, from fkCmpJump
+        &&lCmpJump, &&lCmpImmJump, &&lImmJump, &&lMoveOp, &&lOpMove, &&lMoveOpMove, &&lPushCall};
+    static_assert(sizeof kSteps / sizeof kSteps[0] == fkPushCall + 1);
+    Integer pc = ip_ / TInstruction::Size;
+    const TDecoded* d = nullptr;
+    TVarOp op = opAdd;
+#define ZAR_NEXT(to)                       \
+    do {                                   \
+        pc = (to);                         \
+        if (pc < 0 || pc >= n) goto lDone; \
+        d = dec + pc;                      \
+        goto* kSteps[d->Kind];             \
+    } while (0)
+// A taken jump to index t from index at: a stop asked elsewhere is seen on the way back.
+#define ZAR_JUMP(t, at)                                            \
+    do {                                                           \
+        if ((t) <= (at) && Stop.load(std::memory_order_relaxed)) { \
+            ip_ = (t)*TInstruction::Size;                          \
+            return;                                                \
+        }                                                          \
+        ZAR_NEXT(t);                                               \
+    } while (0)
+// The instruction alone: its inline path, else its handler.
+#define ZAR_ALONE() goto* kSteps[d->Cmd]
+
+    ZAR_NEXT(pc);
+
+lNop:
+    ZAR_NEXT(pc + 1);
+
+lStop:
+    goto lHandler;
+
+lMove : {
+    Variant* a = loc(d->Op1);
+    Variant* b = loc(d->Op2);
+    if (!a || !b || !VarBitsOnly(a->VType()) || !VarBitsOnly(b->VType())) goto lHandler;
+    CopyBits(b->Data(), a->Data());
+    ZAR_NEXT(pc + 1);
+}
+
+lArith : {
+    Variant* a = loc(d->Op1);
+    const Variant* b = loc(d->Op2);
+    if (!a || !b) goto lHandler;
+    ArithOf(d->Cmd, op);
+    if (ApplyFast(a->Data(), b->Data(), op)) ZAR_NEXT(pc + 1);
+    if (d->Cmd == cmdAdd && pc + 1 < n &&
+        AppendShared(this, a, b, code_.data() + size_t(pc + 1) * TInstruction::Size))
+        ZAR_NEXT(pc + 1);
+    goto lHandler;
+}
+
+lImm : {
+    Variant* a = loc(d->Op1);
+    Integer r;
+    op = d->Cmd == cmdAddOrdinal ? opAdd : d->Cmd == cmdSubOrdinal ? opSubtract : opMultiply;
+    if (!a || a->VType() != varInteger || !IntFast(a->Data().VInteger, d->Op2, op, r))
+        goto lHandler;
+    a->Data().VInt64 = Int64(uint32_t(r));
+    ZAR_NEXT(pc + 1);
+}
+
+lCmpImm : {
+    const Variant* a = loc(d->Op1);
+    if (!a || a->VType() != varInteger) goto lHandler;
+    const Integer x = a->Data().VInteger;
+    Condition = x < d->Op2 ? -1 : x > d->Op2 ? 1 : 0;
+    ZAR_NEXT(pc + 1);
+}
+
+lCmpFlt : {
+    const Variant* a = loc(d->Op1);
+    if (!a || a->VType() != varDouble) goto lHandler;
+    const double x = a->Data().VDouble, y = d->Op2;
+    Condition = x < y ? -1 : x > y ? 1 : 0;
+    ZAR_NEXT(pc + 1);
+}
+
+lCmp : {
+    const Variant* a = loc(d->Op1);
+    const Variant* b = loc(d->Op2);
+    Integer cond;
+    if (!a || !b || !FastCmp(a->Data(), b->Data(), cond)) goto lHandler;
+    Condition = cond;
+    ZAR_NEXT(pc + 1);
+}
+
+lFlag : {
+    Variant* a = loc(d->Op1);
+    bool r;
+    if (!a || !VarBitsOnly(a->VType()) || !FlagOf(Condition, d->Op2, r)) goto lHandler;
+    TVarData& v = a->Data();
+    v.VType = varInteger;
+    v.VInt64 = r ? 1 : 0;
+    ZAR_NEXT(pc + 1);
+}
+
+// An Int32 as Float64, and a number already of the type asked.
+lCast : {
+    Variant* a = loc(d->Op1);
+    if (!a) goto lHandler;
+    TVarData& v = a->Data();
+    if (v.VType == varInteger && d->Op2 == varDouble) {
+        const double x = v.VInteger;
+        v.VType = varDouble;
+        v.VDouble = x;
+    } else if (!(v.VType == d->Op2 && (v.VType == varInteger || v.VType == varDouble))) {
+        goto lHandler;
+    }
+    ZAR_NEXT(pc + 1);
+}
+
+// The top cell into a location, both holding nothing but their data word.
+lPopVar : {
+    TABLStack* st = stack_;
+    if (!st || st->Top < st->Base - 1 || st->Top < 0 || st->Top >= st->CellCount) goto lHandler;
+    Variant* cell = st->IndexRef(st->Top);
+    Variant* a = loc(d->Op1);
+    if (!a || !VarBitsOnly(cell->VType()) || !VarBitsOnly(a->VType())) goto lHandler;
+    TVarData v;
+    CopyBits(v, cell->Data());
+    cell->Data().VType = varEmpty;
+    cell->Data().VInt64 = 0;
+    --st->Top;
+    CopyBits(a->Data(), v);
+    ZAR_NEXT(pc + 1);
+}
+
+lJcc:
+    if (!Taken(d->Cmd, Condition)) ZAR_NEXT(pc + 1);
+    ZAR_JUMP(d->X, pc);
+
+lJump:
+    ZAR_JUMP(d->X, pc);
+
+lPushVar : {
+    if (d->Op2 != -1 || !stack_) goto lHandler;
+    TABLStack* st = stack_;
+    const Variant* src = loc(d->Op1);
+    if (!src || !VarBitsOnly(src->VType()) || st->Top + 2 > st->CellCount) goto lHandler;
+    Variant* cell = st->IndexRef(st->Top + 1);
+    if (!VarBitsOnly(cell->VType())) goto lHandler;
+    CopyBits(cell->Data(), src->Data());
+    ++st->Top;
+    ZAR_NEXT(pc + 1);
+}
+
+lDoneVars:
+    if (!stack_ || !FastDoneVars(stack_, d->Op1)) goto lHandler;
+    ZAR_NEXT(pc + 1);
+
+lInitVars:
+    if (!stack_) goto lHandler;
+    if (d->Op2 <= 0) {
+        if (d->Op1 < 0 || stack_->Top + d->Op1 + 1 > stack_->CellCount) goto lHandler;
+        stack_->Top += d->Op1;
+        ZAR_NEXT(pc + 1);
+    }
+    if (!FastInitTyped(stack_, d->Op1, loc(d->Op2))) goto lHandler;
+    ZAR_NEXT(pc + 1);
+
+lCall:
+    if (!stack_ || !FastCall(stack_, pc * TInstruction::Size)) goto lHandler;
+    ZAR_NEXT(d->X);
+
+lRet : {
+    Integer ip;
+    if (!stack_ || !FastReturn(stack_, d->Op1, ip)) goto lHandler;
+    ZAR_NEXT(ip / TInstruction::Size + 1);
+}
+
+lCmpJump : {
+    const Variant* a = loc(d->Op1);
+    const Variant* b = loc(d->Op2);
+    Integer cond;
+    if (!a || !b || !FastCmp(a->Data(), b->Data(), cond)) ZAR_ALONE();
+    Condition = cond;
+    if (!Taken(d->Cmd2, cond)) ZAR_NEXT(pc + 2);
+    ZAR_JUMP(d->X, pc + 1);
+}
+
+lCmpImmJump : {
+    const Variant* a = loc(d->Op1);
+    if (!a || a->VType() != varInteger) ZAR_ALONE();
+    const Integer x = a->Data().VInteger;
+    const Integer cond = x < d->Op2 ? -1 : x > d->Op2 ? 1 : 0;
+    Condition = cond;
+    if (!Taken(d->Cmd2, cond)) ZAR_NEXT(pc + 2);
+    ZAR_JUMP(d->X, pc + 1);
+}
+
+lImmJump : {
+    Variant* a = loc(d->Op1);
+    Integer r;
+    if (!a || a->VType() != varInteger ||
+        !IntFast(a->Data().VInteger, d->Op2, d->Cmd == cmdAddOrdinal ? opAdd : opSubtract, r))
+        ZAR_ALONE();
+    a->Data().VInt64 = Int64(uint32_t(r));
+    ZAR_JUMP(d->X, pc + 1);
+}
+
+lMoveOp:
+lMoveOpMove : {
+    const Variant* x = loc(d->Op1);
+    Variant* r = loc(d->Op2);
+    const Variant* y = loc(d->X);
+    if (!x || !r || !y || !VarBitsOnly(x->VType()) || !VarBitsOnly(r->VType())) ZAR_ALONE();
+    ArithOf(d->Cmd2, op);
+    // R := x, then R := R op y; y read after the move when it is R.
+    TVarData t, u;
+    CopyBits(t, x->Data());
+    if (y == r) CopyBits(u, x->Data());
+    if (!ApplyFast(t, y == r ? u : y->Data(), op)) ZAR_ALONE();
+    CopyBits(r->Data(), t);
+    if (d->Fused == fkMoveOp) ZAR_NEXT(pc + 2);
+    Variant* z = loc(d->Y);
+    if (!z || !VarBitsOnly(z->VType())) ZAR_NEXT(pc + 2);  // the move runs alone
+    if (z != r) CopyBits(z->Data(), t);
+    ZAR_NEXT(pc + 3);
+}
+
+lOpMove : {
+    Variant* r = loc(d->Op1);
+    const Variant* y = loc(d->Op2);
+    ArithOf(d->Cmd, op);
+    if (!r || !y || !ApplyFast(r->Data(), y->Data(), op)) ZAR_ALONE();
+    Variant* z = loc(d->X);
+    if (!z || !VarBitsOnly(z->VType()) || !VarBitsOnly(r->VType())) ZAR_NEXT(pc + 1);
+    if (z != r) CopyBits(z->Data(), r->Data());
+    ZAR_NEXT(pc + 2);
+}
+
+lPushCall : {
+    TABLStack* st = stack_;
+    if (!st) ZAR_ALONE();
+    const Variant* src = loc(d->Op1);
+    if (!src || !VarBitsOnly(src->VType()) || st->Top + 4 > st->CellCount) ZAR_ALONE();
+    Variant* cell = st->IndexRef(st->Top + 1);
+    if (!VarBitsOnly(cell->VType())) ZAR_ALONE();
+    CopyBits(cell->Data(), src->Data());
+    ++st->Top;
+    // The call's frame link and return position; cells holding more than their data word
+    // send the call through its handler.
+    if (!FastCall(st, (pc + 1) * TInstruction::Size)) ZAR_NEXT(pc + 1);
+    ZAR_NEXT(d->X);
+}
+
+lHandler:
+    ip_ = pc * TInstruction::Size;
+    try {
+        Commands[d->Cmd](this, d->Op1, d->Op2);
+    } catch (const Exception& e) {
+        HandleError(e);
+    }
+    if (Stop) {
+        ip_ += TInstruction::Size;
+        return;
+    }
+    data = Data.data();
+    if (Data.size() < size_t(decodedData_) || ip_ % TInstruction::Size != 0 ||
+        CommandsGeneration != generation) {
+        ip_ += TInstruction::Size;
+        RunRaw();
+        return;
+    }
+    ZAR_NEXT(ip_ / TInstruction::Size + 1);
+
+lDone:
+    ip_ = pc * TInstruction::Size;
+#undef ZAR_NEXT
+#undef ZAR_JUMP
+#undef ZAR_ALONE
 }

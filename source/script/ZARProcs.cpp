@@ -274,6 +274,7 @@ void TProcessor::SetCode(TStream* stream) {
     if (stream->Read(raw, 24) < 24) {
         Data.resize(8);
         code_.clear();
+        decoded_.clear();
         CodeSize = 0;
         MainEntry = 0;
         return;
@@ -335,6 +336,8 @@ void TProcessor::SetCode(TStream* stream) {
     resultEntry_ = result;
     code_ = std::move(code);
     CodeSize = Integer(code_.size());
+    decodedData_ = Integer(Data.size());
+    Decode();
     MainEntry = h.MainEntry;
     // Kept for loading the same image again (the whole stream, as compared then).
     imageEntries_ = Entries;

@@ -73,8 +73,11 @@ inline constexpr const char* ZARMsgNestingTooDeep =
     "Слишком глубокая вложенность вызовов АБЛ-программ (более %d)"_z;
 
 using TCommandProc = void (*)(TProcessor* p, Integer op1, Integer op2);
-// The handlers by opcode; writable (the profiler replaces some while it records).
+// The handlers by opcode; writable (the profiler replaces some while it records). Code that
+// changes them while a run may be active adds 1 to CommandsGeneration afterwards, so that
+// the run sees the change.
 extern TCommandProc Commands[cmdCount];
+extern uint32_t CommandsGeneration;
 
 // The message box hook of MsgBox: (text, caption, style) -> button code. The default
 // answers IDOK (1) and shows nothing.
@@ -525,6 +528,10 @@ private:
         return p ? *p : Variant();
     }
     void RunLoop();
+    // The run loop over the raw instructions, for positions off the instruction grid.
+    void RunRaw();
+    // Builds decoded_ from code_ (checked already).
+    void Decode();
     void ContinueUnwinding();
     void Propagate(bool flag);
     void JumpToHandler(TABLTryFrame* f);
@@ -550,6 +557,21 @@ private:
     std::unique_ptr<TLateSite[]> lateSites_;
 
     std::vector<Byte> code_;
+    // The code decoded once at load, one entry per instruction plus one past the end: the
+    // instruction itself, and for the first of a common sequence (a compare and its jump,
+    // a move into a register and the operation on it, ...) the sequence as one step.
+    struct TDecoded {
+        Byte Cmd = 0;    // the instruction's opcode
+        Byte Fused = 0;  // the sequence starting here (TFusedKind), 0 none
+        Byte Cmd2 = 0;   // the sequence's second and third opcodes
+        Byte Cmd3 = 0;
+        Byte Kind = 0;             // the step the run loop takes: Fused, or else Cmd
+        Integer Op1 = 0, Op2 = 0;  // the instruction's operands
+        Integer X = 0, Y = 0;      // the sequence's further operands
+        Integer Next = 0;          // the index after the sequence, or its jump target's
+    };
+    std::vector<TDecoded> decoded_;
+    Integer decodedData_ = 0;  // the data count the code was checked against
     // The last image SetCode accepted, byte for byte, with what was read from it: loading the
     // same bytes again restores the state without reading and checking them once more.
     std::vector<Byte> image_;

@@ -533,6 +533,11 @@ public:
     TABLVarRec* FindBy(Integer scope, const AnsiString& name) const;
     TABLVarRec* Add(const TABLVarRec& rec);
     void Remove(TABLVarRec* rec);
+    // The items of one scope are Item(first) .. Item(last - 1), in the table's order (the
+    // whole table once it is sorted by position).
+    void ScopeRange(Integer scope, Integer& first, Integer& last) const;
+    // Removes every item of the scope.
+    void RemoveScope(Integer scope);
     void Clear() {
         items_.clear();
         byPosition_ = false;

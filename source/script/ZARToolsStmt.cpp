@@ -543,8 +543,7 @@ void TABLCompiler::CompileProc() {
     funcs_.PutFunc(row);
     if (forward) {
         // The implementation declares the parameters again.
-        for (Integer i = symbols_.ItemCount(); i-- > 0;)
-            if (symbols_.Item(i)->Scope == scope) symbols_.Remove(symbols_.Item(i));
+        symbols_.RemoveScope(scope);
         restore();
         return;
     }
@@ -562,7 +561,9 @@ void TABLCompiler::CompileProc() {
     row.Start = parser_->Current.Line;
     code_.WriteLabel(row.Label, lbProc);
     const Integer init = code_.WriteCommand(cmdInitVars, info.DeclaredCount);
-    for (Integer i = 0; i < symbols_.ItemCount(); ++i) {
+    Integer first, last;
+    symbols_.ScopeRange(scope, first, last);
+    for (Integer i = first; i < last; ++i) {
         TABLVarRec* r = symbols_.Item(i);
         if (r->Scope == scope && r->Kind == 3 && r->InitValue >= 8)
             code_.WriteVarCommand(cmdMove, r->InitValue, r->Address);
@@ -587,7 +588,9 @@ void TABLCompiler::CompileProc() {
 void TABLCompiler::ReportUnusedLocals(TProcInfo& proc) {
     if (!OnCompileMessage) return;
     const bool unusedParams = !(parser_->Current.Flags & lfNoUnusedParams);
-    for (Integer i = 0; i < symbols_.ItemCount(); ++i) {
+    Integer first, last;
+    symbols_.ScopeRange(proc.Scope, first, last);
+    for (Integer i = first; i < last && i < symbols_.ItemCount(); ++i) {
         TABLVarRec* r = symbols_.Item(i);
         if (r->Scope != proc.Scope || r->Kind != 3 || r->Used) continue;
         if (r->IsParam && !unusedParams) continue;

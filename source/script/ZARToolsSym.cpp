@@ -4,6 +4,7 @@
 #include <charconv>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <unordered_map>
 
@@ -12,7 +13,6 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/Numbers.h"
-#include "relation/Sectors.h"
 #include "script/ZARTools.h"
 
 // ---- argument lists -----------------------------------------------------------------------
@@ -121,6 +121,35 @@ void TABLItemList::Remove(TABLVarRec* rec) {
             ++generation_;
             return;
         }
+}
+
+void TABLItemList::ScopeRange(Integer scope, Integer& first, Integer& last) const {
+    if (byPosition_) {
+        first = 0;
+        last = ItemCount();
+        return;
+    }
+    auto below = [](const std::unique_ptr<TABLVarRec>& r, Integer s) { return r->Scope < s; };
+    auto begin = std::lower_bound(items_.begin(), items_.end(), scope, below);
+    auto end = std::lower_bound(
+        begin, items_.end(), Int64(scope) + 1,
+        [](const std::unique_ptr<TABLVarRec>& r, Int64 s) { return Int64(r->Scope) < s; });
+    first = Integer(begin - items_.begin());
+    last = Integer(end - items_.begin());
+}
+
+void TABLItemList::RemoveScope(Integer scope) {
+    if (byPosition_) {
+        items_.erase(
+            std::remove_if(items_.begin(), items_.end(),
+                           [&](const std::unique_ptr<TABLVarRec>& r) { return r->Scope == scope; }),
+            items_.end());
+    } else {
+        Integer first, last;
+        ScopeRange(scope, first, last);
+        items_.erase(items_.begin() + first, items_.begin() + last);
+    }
+    ++generation_;
 }
 
 void TABLItemList::SortByPosition() {
@@ -388,134 +417,47 @@ void TABLCompiler::ForceTempVar(TVariable& v) {
 // ---- function tables ----------------------------------------------------------------------
 
 // The functions are ordered by name: the key is the upper-case name, compared ordinally,
-// beside the name as written. The parameters are ordered by the function's scope number,
-// equal keys keeping their insertion order.
+// beside the name as written. The parameters are kept by the function's scope number in
+// their insertion order. Both are search trees, so a compile of n functions stays
+// n log n in its table work.
 struct TZarFuncTables::TImpl {
-    TRelation Funcs, Params;
-    TSector *Key, *Name, *Label, *Type, *Bind, *Line, *Start, *Forward, *Local, *End;
-    TSector *PBind, *PType, *PValue, *PLocVarID;
-    // The answers of FindFunc by key (no row: not found) and of Params by bind, kept until
-    // the table they read changes.
-    std::unordered_map<AnsiString, std::optional<TZarFuncRow>> Found;
-    std::unordered_map<Integer, std::vector<TZarParamRow>> ParamsOf;
-
-    TImpl() {
-        Key = Funcs.AddSector("Key", sdtLongString);
-        Key->CompareFlags = Integer(0x80000000u);
-        Name = Funcs.AddSector("Name", sdtLongString);
-        Label = Funcs.AddSector("Label", sdtInteger);
-        Type = Funcs.AddSector("Type", sdtInt64);
-        Bind = Funcs.AddSector("Bind", sdtInteger);
-        Line = Funcs.AddSector("Line", sdtInteger);
-        Start = Funcs.AddSector("Start", sdtInteger);
-        Forward = Funcs.AddSector("Forward", sdtBoolean);
-        Local = Funcs.AddSector("Local", sdtBoolean);
-        End = Funcs.AddSector("End", sdtInteger);
-        Funcs.Open();
-        Funcs.SetOrder("Key");
-        PBind = Params.AddSector("Bind", sdtInteger);
-        PType = Params.AddSector("Type", sdtInt64);
-        PValue = Params.AddSector("Value", sdtInteger);
-        PLocVarID = Params.AddSector("LocVarID", sdtInteger);
-        Params.Open();
-        Params.SetOrder("Bind");
-    }
-    TZarFuncRow Row() {
-        TZarFuncRow r;
-        r.Name = Name->GetAsString();
-        r.Label = Label->GetAsInteger();
-        r.Type = Type->GetAsInt64();
-        r.Bind = Bind->GetAsInteger();
-        r.Line = Line->GetAsInteger();
-        r.Start = Start->GetAsInteger();
-        r.Forward = Forward->GetAsBoolean();
-        r.Local = Local->GetAsBoolean();
-        r.End = End->GetAsInteger();
-        return r;
-    }
-    void Put(const TZarFuncRow& r) {
-        Key->SetAsString(AnsiUpperCase(r.Name));
-        Name->SetAsString(r.Name);
-        Label->SetAsInteger(r.Label);
-        Type->SetAsInt64(r.Type);
-        Bind->SetAsInteger(r.Bind);
-        Line->SetAsInteger(r.Line);
-        Start->SetAsInteger(r.Start);
-        Forward->SetAsBoolean(r.Forward);
-        Local->SetAsBoolean(r.Local);
-        End->SetAsInteger(r.End);
-    }
+    std::map<AnsiString, TZarFuncRow> Funcs;
+    std::map<Integer, std::vector<TZarParamRow>> Params;
 };
 
 TZarFuncTables::TZarFuncTables() : impl_(std::make_unique<TImpl>()) {}
 TZarFuncTables::~TZarFuncTables() = default;
 
 void TZarFuncTables::Clear() {
-    impl_->Funcs.Clear(true);
-    impl_->Params.Clear(true);
-    impl_->Found.clear();
-    impl_->ParamsOf.clear();
+    impl_->Funcs.clear();
+    impl_->Params.clear();
 }
 
 bool TZarFuncTables::FindFunc(const AnsiString& name, TZarFuncRow& row) const {
-    if (impl_->Funcs.Count() == 0) return false;
-    AnsiString key = AnsiUpperCase(name);
-    auto it = impl_->Found.find(key);
-    if (it == impl_->Found.end()) {
-        std::optional<TZarFuncRow> found;
-        if (impl_->Funcs.FindKey({key})) found = impl_->Row();
-        it = impl_->Found.emplace(std::move(key), std::move(found)).first;
-    }
-    if (!it->second) return false;
-    row = *it->second;
+    if (impl_->Funcs.empty()) return false;
+    auto it = impl_->Funcs.find(AnsiUpperCase(name));
+    if (it == impl_->Funcs.end()) return false;
+    row = it->second;
     return true;
 }
 
 void TZarFuncTables::PutFunc(const TZarFuncRow& row) {
-    impl_->Found.clear();
-    TRelation& f = impl_->Funcs;
-    if (f.Count() > 0 && f.FindKey({AnsiUpperCase(row.Name)}))
-        f.Edit();
-    else
-        f.Append();
-    impl_->Put(row);
-    f.Post();
+    impl_->Funcs.insert_or_assign(AnsiUpperCase(row.Name), row);
 }
 
 void TZarFuncTables::AddParam(const TZarParamRow& row) {
-    impl_->ParamsOf.clear();
-    TRelation& p = impl_->Params;
-    p.Append();
-    impl_->PBind->SetAsInteger(row.Bind);
-    impl_->PType->SetAsInt64(row.Type);
-    impl_->PValue->SetAsInteger(row.Value);
-    impl_->PLocVarID->SetAsInteger(row.LocVarID);
-    p.Post();
+    impl_->Params[row.Bind].push_back(row);
 }
 
 std::vector<TZarParamRow> TZarFuncTables::Params(Integer bind) const {
-    auto known = impl_->ParamsOf.find(bind);
-    if (known != impl_->ParamsOf.end()) return known->second;
-    std::vector<TZarParamRow> r;
-    TRelation& p = impl_->Params;
-    if (p.Count() == 0 || !p.FindKey({bind})) return r;
-    for (Integer i = p.RecordIndex(); i < p.Count(); ++i) {
-        p.SetRecordIndex(i);
-        if (impl_->PBind->GetAsInteger() != bind) break;
-        r.push_back({bind, impl_->PType->GetAsInt64(), impl_->PValue->GetAsInteger(),
-                     impl_->PLocVarID->GetAsInteger()});
-    }
-    impl_->ParamsOf.emplace(bind, r);
-    return r;
+    auto it = impl_->Params.find(bind);
+    return it == impl_->Params.end() ? std::vector<TZarParamRow>() : it->second;
 }
 
 std::vector<TZarFuncRow> TZarFuncTables::Funcs() const {
     std::vector<TZarFuncRow> r;
-    TRelation& f = impl_->Funcs;
-    for (Integer i = 0; i < f.Count(); ++i) {
-        f.SetRecordIndex(i);
-        r.push_back(impl_->Row());
-    }
+    r.reserve(impl_->Funcs.size());
+    for (const auto& [key, row] : impl_->Funcs) r.push_back(row);
     return r;
 }
 

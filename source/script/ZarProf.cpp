@@ -196,6 +196,7 @@ void TZarProfiler::InstallHandlers(bool Profiling) {
             Commands[kHooked[i]] = gOriginal[i];
         }
     }
+    ++CommandsGeneration;
 }
 
 void TZarProfiler::Clear() {

@@ -1029,3 +1029,210 @@ TEST(MachineCalls, ReturnsAndLocalsOnEveryPath) {
         }
     }
 }
+
+namespace {
+
+// An operand made at run time: the product of its factors (the pool holds no Int64), or the
+// value itself.
+struct TOperand {
+    Variant Value;
+    std::vector<Integer> Factors;  // when not empty, Value is ignored
+};
+
+TOperand V(const Variant& v) {
+    return {v, {}};
+}
+TOperand P(const std::vector<Integer>& factors) {
+    return {Variant(), factors};
+}
+
+Integer Emit(TZarAsm& a, const TOperand& o, std::vector<std::pair<Integer, Integer>>& muls) {
+    if (o.Factors.empty()) return a.Slot(o.Value);
+    Integer x = a.Slot(Variant(o.Factors[0]));
+    for (size_t k = 1; k < o.Factors.size(); ++k)
+        muls.push_back({x, a.Slot(Variant(o.Factors[k]))});
+    return x;
+}
+
+}  // namespace
+
+// Cmp over number pairs of every width and the other types: the inline comparison and the
+// handler's give the same condition, Int64 operands compare as the numbers they are.
+TEST(MachineCompare, EveryPairOnEveryPath) {
+    const std::vector<Integer> k2p31 = {65536, 32768};        // 2^31
+    const std::vector<Integer> kMinus2p32 = {-65536, 65536};  // -2^32
+    struct Case {
+        const char* Name;
+        TOperand A, B;
+        Integer Cond;
+    } cases[] = {
+        {"int < int", V(Variant(1)), V(Variant(2)), -1},
+        {"int edges", V(Variant(INT32_MIN)), V(Variant(INT32_MAX)), -1},
+        {"int edges reversed", V(Variant(INT32_MAX)), V(Variant(INT32_MIN)), 1},
+        {"int equal", V(Variant(-5)), V(Variant(-5)), 0},
+        {"2^31 > 2^31 - 1", P(k2p31), V(Variant(INT32_MAX)), 1},
+        {"2^31 - 1 < 2^31", V(Variant(INT32_MAX)), P(k2p31), -1},
+        {"-2^32 < -2^31", P(kMinus2p32), V(Variant(INT32_MIN)), -1},
+        {"-2^31 > -2^32", V(Variant(INT32_MIN)), P(kMinus2p32), 1},
+        {"Int64 < Int64", P({65536, 65536}), P({65536, 65537}), -1},
+        {"Int64 = Int64", P({65536, 65536}), P({65536, 65536}), 0},
+        {"Int64 > float", P(k2p31), V(Variant(1.5)), 1},
+        {"float < Int64", V(Variant(1.5)), P(k2p31), -1},
+        {"float > int", V(Variant(2.5)), V(Variant(2)), 1},
+        {"int < float", V(Variant(2)), V(Variant(2.5)), -1},
+        {"int = float", V(Variant(2)), V(Variant(2.0)), 0},
+        {"float = float", V(Variant(-0.0)), V(Variant(0.0)), 0},
+        {"text = text, any case", V(Variant("abc")), V(Variant("ABC")), 0},
+        {"text < text", V(Variant("abc")), V(Variant("abd")), -1},
+        {"int vs numeric text", V(Variant(12)), V(Variant("12")), 0},
+        {"empty vs int", V(Variant()), V(Variant(1)), -1},
+    };
+    for (const Case& c : cases) {
+        TZarAsm a;
+        std::vector<std::pair<Integer, Integer>> muls;
+        Integer x = Emit(a, c.A, muls), y = Emit(a, c.B, muls), flag = a.Slot(Variant(-1));
+        a.Main();
+        for (auto [dst, f] : muls) a.Op(cmdMul, dst, f);
+        a.Op(cmdCmp, x, y);
+        a.Op(cmdFlagToVar, flag, 0);  // equal
+        for (bool handlers : {false, true}) {
+            std::unique_ptr<THandlersOnly> slow;
+            if (handlers) slow = std::make_unique<THandlersOnly>();
+            std::string at = std::string(c.Name) + (handlers ? " (handlers)" : " (inline)");
+            TProcessor p(nullptr);
+            LoadImage(p, a.Build());
+            p.KeepVars = true;
+            p.Execute();
+            EXPECT_EQ(p.Condition, c.Cond) << at;
+            Variant f;
+            p.GetData(flag, f);
+            EXPECT_EQ(f.VType(), varInteger) << at;
+            EXPECT_EQ(f.AsInteger(), c.Cond == 0 ? 1 : 0) << at;
+        }
+    }
+}
+
+// A function's typed locals start as their types' zero values, also when the cells above
+// the stack's top still hold values of an earlier call (those are cleared first); a type
+// list longer than the locals is a stack error.
+TEST(MachineCalls, TypedLocalsOnEveryPath) {
+    const std::vector<Word> types = {varString,  varInteger, varDouble, varDispatch,
+                                     varVariant, varInt64,   varOleStr};
+    for (bool longList : {false, true})
+        for (bool stale : {false, true})
+            for (bool handlers : {false, true}) {
+                const Integer locals = Integer(types.size()) - (longList ? 1 : 0);
+                TZarAsm a;
+                Variant list = VarArrayCreate({0, Integer(types.size()) - 1}, varSmallint);
+                for (size_t i = 0; i < types.size(); ++i)
+                    VarArrayPut(list, Variant(Smallint(types[i])), {Integer(i)});
+                Integer typesSlot = a.Slot(list);
+                std::vector<Integer> out;
+                for (size_t i = 0; i < types.size(); ++i) out.push_back(a.Slot(Variant(-1)));
+                Integer fn = a.NewLabel();
+                a.Main();
+                a.Op(cmdStopProcess);
+                a.Here(fn);
+                a.Op(cmdInitVars, locals, typesSlot);
+                for (Integer i = 0; i < locals; ++i) {
+                    a.Op(cmdTypeOfVariable, 0, Cell(i + 1));
+                    a.Op(cmdMove, rRes, out[size_t(i)]);
+                }
+                a.Op(cmdRet, locals);
+                std::unique_ptr<THandlersOnly> slow;
+                if (handlers) slow = std::make_unique<THandlersOnly>();
+                std::string at = std::string(longList ? "long list" : "list") +
+                                 (stale ? ", stale cells" : "") +
+                                 (handlers ? " (handlers)" : " (inline)");
+                TProcessor p(nullptr);
+                LoadImage(p, a.Build());
+                p.KeepVars = true;
+                ASSERT_TRUE(p.InitProcess()) << at;
+                TABLStack* st = p.GetStack();
+                const Integer top = st->Top;
+                if (stale) {
+                    // Values left above the top, as an unwound frame leaves them.
+                    for (Integer i = 0; i < 12; ++i) *st->Push() = Variant("stale");
+                    st->Top = top;
+                }
+                *st->Push() = Variant(0);
+                if (longList) {
+                    EXPECT_THROW(p.ExecProc(a.Labels[size_t(fn)], 1), Exception) << at;
+                    p.DoneProcess(true);
+                    continue;
+                }
+                p.ExecProc(a.Labels[size_t(fn)], 1);
+                for (size_t i = 0; i < types.size(); ++i) {
+                    Variant t;
+                    p.GetData(out[i], t);
+                    const Integer want =
+                        types[i] == varVariant ? Integer(varEmpty) : Integer(types[i]);
+                    EXPECT_EQ(t.AsInteger(), want) << at << " local " << i;
+                }
+                EXPECT_EQ(st->Top, top + 1) << at;
+                p.DoneProcess(true);
+            }
+}
+
+// The run loop takes common sequences (a move into a register and the operation on it, a
+// comparison and its jump, an increment and its jump back) as one step. A jump into the middle
+// of such a sequence runs the rest of it alone, and a sequence whose values leave the inline
+// paths (a text, a sum beyond Int32) runs instruction by instruction: every case gives what
+// the handlers give.
+TEST(MachineSequences, EnteredInTheMiddleOrLeftByTheirValues) {
+    struct Case {
+        const char* Name;
+        Variant X, Y;
+        bool IntoMiddle;  // jump to the operation, past the move into the register
+        Variant WantZ;
+    } cases[] = {
+        {"ints", Variant(40), Variant(2), false, Variant(42)},
+        {"ints, entered at the operation", Variant(40), Variant(2), true, Variant(102)},
+        {"doubles", Variant(1.5), Variant(0.25), false, Variant(1.75)},
+        {"sum passes 2^31", Variant(INT32_MAX), Variant(1), false, Variant(Int64(2147483648LL))},
+        {"texts", Variant("ab"), Variant("cd"), false, Variant("abcd")},
+        {"numeric text, entered at the operation", Variant("ab"), Variant("2"), true,
+         Variant(102.0)},
+    };
+    for (const Case& c : cases)
+        for (bool handlers : {false, true}) {
+            // AX := 100; [Jump L;] Move x, AX; L: Add AX, y; Move AX, z; then a counted loop
+            // of compare-and-jump and increment-and-jump steps.
+            TZarAsm a;
+            Integer x = a.Slot(c.X), y = a.Slot(c.Y), z = a.Slot(Variant()), i = a.Slot(Variant(0));
+            Integer n = a.Slot(Variant(5)), sum = a.Slot(Variant(0));
+            Integer mid = a.NewLabel(), top = a.NewLabel(), done = a.NewLabel();
+            a.Main();
+            a.Op(cmdSetOrdinalInt, rAX, 100);
+            if (c.IntoMiddle) a.OpL(cmdJump, mid);
+            a.Op(cmdMove, x, rAX);
+            a.Here(mid);
+            a.Op(cmdAdd, rAX, y);
+            a.Op(cmdMove, rAX, z);
+            a.Here(top);
+            a.Op(cmdCmp, i, n);
+            a.OpL(cmdJE, done);
+            a.Op(cmdMove, sum, rBX);
+            a.Op(cmdAdd, rBX, i);
+            a.Op(cmdMove, rBX, sum);
+            a.Op(cmdAddOrdinal, i, 1);
+            a.OpL(cmdJump, top);
+            a.Here(done);
+            std::unique_ptr<THandlersOnly> slow;
+            if (handlers) slow = std::make_unique<THandlersOnly>();
+            std::string at = std::string(c.Name) + (handlers ? " (handlers)" : " (inline)");
+            TProcessor p(nullptr);
+            LoadImage(p, a.Build());
+            p.KeepVars = true;
+            p.Execute();
+            Variant r;
+            p.GetData(z, r);
+            EXPECT_EQ(r.VType(), c.WantZ.VType()) << at;
+            EXPECT_TRUE(VarSameValue(r, c.WantZ)) << at << " got " << VarToStr(r);
+            p.GetData(sum, r);
+            EXPECT_EQ(r.AsInteger(), 10) << at;
+            p.GetData(i, r);
+            EXPECT_EQ(r.AsInteger(), 5) << at;
+            EXPECT_EQ(p.Condition, 0) << at;
+        }
+}

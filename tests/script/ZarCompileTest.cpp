@@ -150,6 +150,52 @@ const TRunCase kRuns[] = {
     {"TrueFalse", "Eng", "P: integer; begin P := True * 10 + False end", "10", varInteger, ""},
     {"ImpliedPlus", "Eng", "P: string; const C = 'x'; begin P := 'a' C end", "ax", varString,
      "W:Операция отсутствует@41-42"},
+    // s := s + x runs through a register that shares the text with s: held by nobody else,
+    // the text grows in place; a copy held elsewhere, the target of another variable and
+    // a text joined to itself keep their values.
+    {"AppendHeldAlone", "Eng",
+     "P: string; var s: string; i: integer; begin s := StrCopy('xyz', 1, 1); for i := 1 to 4 "
+     "do s := s + 'ab'; P := s end",
+     "xabababab", varString, ""},
+    {"AppendSharedCopyKept", "Eng",
+     "P: string; var s, t: string; i: integer; begin s := StrCopy('xyz', 1, 1); t := s; for i "
+     ":= 1 to 3 do s := s + 'ab'; P := t + '|' + s end",
+     "x|xababab", varString, ""},
+    {"AppendCopiedEveryStep", "Eng",
+     "P: string; var s, t: string; i: integer; begin s := StrCopy('xyz', 1, 1); for i := 1 to 3 "
+     "do begin s := s + 'ab'; t := s end; P := t + '|' + s end",
+     "xababab|xababab", varString, ""},
+    {"AppendIntoAnother", "Eng",
+     "P: string; var s, u: string; i: integer; begin s := StrCopy('xyz', 1, 1); for i := 1 to 3 "
+     "do u := s + 'y'; P := s + '|' + u end",
+     "x|xy", varString, ""},
+    {"AppendToItself", "Eng",
+     "P: string; var s: string; i: integer; begin s := StrCopy('xyz', 1, 2); for i := 1 to 3 do "
+     "s := s + s; P := s end",
+     "xyxyxyxyxyxyxyxy", varString, ""},
+    // An Int32 accumulator passes 2^31 (or -2^31) and goes on as an Int64, in both directions,
+    // and compares as the number it is with Int32, Int64 and float operands.
+    {"Int32PassesUp", "Eng",
+     "P: string; var s, i: integer; begin s := 2147483640; for i := 1 to 10 do s := s + 1; P "
+     ":= s end",
+     "2147483650", varString, ""},
+    {"Int32PassesDown", "Eng",
+     "P: string; var s, i: integer; begin s := -2147483640; for i := 1 to 10 do s := s - 1; P "
+     ":= s end",
+     "-2147483650", varString, ""},
+    {"Int32ReachesItsLimit", "Eng",
+     "P: string; var s, i: integer; begin s := 2147483637; for i := 1 to 10 do if s < "
+     "2147483647 then s := s + 1; P := s end",
+     "2147483647", varString, ""},
+    {"Int64Compares", "Eng",
+     "P: integer; var s: integer; begin s := 2147483647; s := s + 1; P := (s > 5) + (s > "
+     "2147483647) * 2 + (5 < s) * 4 + (s - 1 = 2147483647) * 8 + (s > 1.5) * 16 + (-s < "
+     "-2147483647) * 32 + (s * 2 > s) * 64 end",
+     "127", varInteger, ""},
+    {"MixedCompares", "Eng",
+     "P: integer; var f: float = 2.5; i: integer = 2; begin P := (f > i) + (i < f) * 2 + (f = "
+     "2.5) * 4 + (i = 2.0) * 8 + (f < i) * 16 end",
+     "15", varInteger, ""},
     {"RusProgram", "Rus",
      "Р: Целое; переменные ч, с: Целое; функция Кв(х: Целое): Целое; начало Результат := х * х "
      "конец; начало от ч := 1 до 3 делать с := с + Кв(ч); если с > 10 тогда Р := с иначе Р := 0 "

@@ -431,3 +431,35 @@ TEST_F(Profiler, TimeUnitsAndTheCounterCost) {
 }
 
 }  // namespace
+
+namespace {
+
+// Recording that a host call starts in the middle of a run takes in the calls the run makes
+// afterwards (the run loop sees the profiler's handlers come in).
+TEST_F(Profiler, RecordingStartedByAHostCallDuringARun) {
+    Integer fn = A.NewLabel();
+    A.Main();
+    // The stack gets its cells, so that the call can take the inline path.
+    for (int i = 0; i < 4; ++i) A.Op(cmdPush);
+    for (int i = 0; i < 4; ++i) A.Op(cmdPop);
+    A.Op(cmdGet_Result, 100, 0);
+    A.OpL(cmdCall, fn, 0);
+    A.Op(cmdStopProcess);
+    A.Here(fn);
+    A.Op(cmdRet, 0);
+    P.OnGetExternalResult = [&](TProcessor*, Integer, Integer, Word) {
+        prof_->PROFILE_BEGIN(true);
+        prof_->PROFILE_RESUME();
+    };
+    Run();
+    EXPECT_EQ(prof_->State(), apsActive);
+    ASSERT_EQ(prof_->NodeCount(), 2);  // the root and the call
+    const TProfileNode* call = prof_->Root().FirstChild;
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->Cmd, Cardinal(cmdCall));
+    EXPECT_EQ(call->V1, Cardinal(A.Labels[size_t(fn)]));
+    EXPECT_EQ(call->Hits, 1);
+    prof_->PROFILE_END();
+}
+
+}  // namespace

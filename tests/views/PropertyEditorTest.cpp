@@ -247,19 +247,40 @@ TEST_F(EditorGrid, LeavingTheGridCommits) {
 }
 
 TEST_F(EditorGrid, RefusedCommitKeepsTheFocusInTheEditor) {
-    Make(2);
-    Row(0)->OnSetValue = [](TProperty*, AnsiString& Text) {
-        if (Text == "bad") throw Exception("refused");
+    const std::string maskError =
+        "Введенное значение не соответствует требуемой маске. Нажмите Esc для отмены изменений"_a;
+    struct TCase {
+        const char* name;
+        bool masked;  // a mask the typing leaves incomplete; else a handler refusing it
+        const char* typed;
+        std::string error;
+    } cases[] = {
+        {"the row's handler refuses", false, "bad", "refused"},
+        {"the mask is not filled", true, "1", maskError},
     };
-    Start(0);
-    Type("bad");
-    other->SetFocus();
-    Application->ProcessMessages();
-    // The form tries the move twice (its active control, then the window focus).
-    ASSERT_FALSE(errors.empty());
-    for (const std::string& e : errors) EXPECT_EQ(e, "refused");
-    EXPECT_TRUE(E()->Focused());
-    EXPECT_EQ(Row(0)->StoredValue(), "v0");
+    for (const TCase& c : cases) {
+        Make(2);
+        if (c.masked) {
+            Row(0)->SetEditMask("00;0;_");
+            Row(0)->SetValue("12");
+        }
+        Row(0)->OnSetValue = [](TProperty*, AnsiString& Text) {
+            if (Text == "bad") throw Exception("refused");
+        };
+        const AnsiString before = Row(0)->StoredValue();
+        Start(0);
+        E()->SelectAll();
+        Type(c.typed);
+        other->SetFocus();
+        Application->ProcessMessages();
+        // The form may try the move twice (its active control, then the window focus).
+        ASSERT_FALSE(errors.empty()) << c.name;
+        for (const std::string& e : errors) EXPECT_EQ(e, c.error) << c.name;
+        EXPECT_TRUE(E()->Focused()) << c.name;
+        EXPECT_EQ(Row(0)->StoredValue(), before) << c.name;
+        errors.clear();
+        delete form;
+    }
 }
 
 TEST_F(EditorGrid, CheckRowsByKeysAndMouse) {

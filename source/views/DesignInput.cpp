@@ -221,11 +221,7 @@ void TObjectInspector::SetPropIndex(Integer Index) {
             ShowWindow(editor_->Handle(), SW_HIDE);
         propIndex_ = Index;
         TProperty* row = properties_->Items(Index);
-        if (editor_) {
-            ConfigureEditor(row);
-        } else if (!Loading()) {
-            UpdateEditor(true);
-        }
+        if (editor_) ConfigureEditor(row);
         UpdateCaret(row->GetReadOnly());
         if (drawState_ != TObjInspDrawState::dsChecking) ScrollToIndex(propIndex_);
         MoveEditor(false);
@@ -379,6 +375,7 @@ void TObjectInspector::UpDownButtonClick(TObject*, bool Upping) {
         row->OnUpDownButtonClick(row, Upping);
         return;
     }
+    if (!editor_) return;
     editor_->DoUpDown();
     row->SetText(editor_->Text());
     SetEditorModified(false);

@@ -247,19 +247,40 @@ TEST_F(EditorGrid, LeavingTheGridCommits) {
 }
 
 TEST_F(EditorGrid, RefusedCommitKeepsTheFocusInTheEditor) {
-    Make(2);
-    Row(0)->OnSetValue = [](TProperty*, AnsiString& Text) {
-        if (Text == "bad") throw Exception("refused");
+    const std::string maskError =
+        "Введенное значение не соответствует требуемой маске. Нажмите Esc для отмены изменений"_a;
+    struct TCase {
+        const char* name;
+        bool masked;  // a mask the typing leaves incomplete; else a handler refusing it
+        const char* typed;
+        std::string error;
+    } cases[] = {
+        {"the row's handler refuses", false, "bad", "refused"},
+        {"the mask is not filled", true, "1", maskError},
     };
-    Start(0);
-    Type("bad");
-    other->SetFocus();
-    Application->ProcessMessages();
-    // The form tries the move twice (its active control, then the window focus).
-    ASSERT_FALSE(errors.empty());
-    for (const std::string& e : errors) EXPECT_EQ(e, "refused");
-    EXPECT_TRUE(E()->Focused());
-    EXPECT_EQ(Row(0)->StoredValue(), "v0");
+    for (const TCase& c : cases) {
+        Make(2);
+        if (c.masked) {
+            Row(0)->SetEditMask("00;0;_");
+            Row(0)->SetValue("12");
+        }
+        Row(0)->OnSetValue = [](TProperty*, AnsiString& Text) {
+            if (Text == "bad") throw Exception("refused");
+        };
+        const AnsiString before = Row(0)->StoredValue();
+        Start(0);
+        E()->SelectAll();
+        Type(c.typed);
+        other->SetFocus();
+        Application->ProcessMessages();
+        // The form may try the move twice (its active control, then the window focus).
+        ASSERT_FALSE(errors.empty()) << c.name;
+        for (const std::string& e : errors) EXPECT_EQ(e, c.error) << c.name;
+        EXPECT_TRUE(E()->Focused()) << c.name;
+        EXPECT_EQ(Row(0)->StoredValue(), before) << c.name;
+        errors.clear();
+        delete form;
+    }
 }
 
 TEST_F(EditorGrid, CheckRowsByKeysAndMouse) {
@@ -484,6 +505,100 @@ TEST_F(EditorGrid, DoubleBufferedPaintCopiesTheEditorIn) {
     for (const TDrawRecord& d : UiDrawLog::Of(TDrawKind::Blit, grid->Handle()))
         if (TRect(d.Rect) == r) copied = true;
     EXPECT_TRUE(copied);
+}
+
+TEST_F(EditorGrid, EllipsisGoesToTheRowOrElseTheGrid) {
+    struct TCase {
+        const char* name;
+        bool rowHandler;
+        bool locked;
+        TObjInspOptions options;
+        bool doubleClick;  // a double click in the text instead of the button
+        const char* heard;
+    } cases[] = {
+        {"the row's handler", true, false, {}, false, "row"},
+        {"the grid's without one", false, false, {}, false, "grid r0"},
+        // A locked row's editor has no button: a double click stands in for it.
+        {"the grid's for a locked row", true, true, {ioDblEdit}, true, "grid r0"},
+        {"a double click with the option", true, false, {ioDblEdit}, true, "row"},
+        {"a double click without it", true, false, {}, true, ""},
+    };
+    for (const TCase& c : cases) {
+        Make(2, c.options);
+        TProperty* r = Row(0);
+        r->SetEditStyle({ebsEllipsis});
+        if (c.locked) r->SetOptions({poLocked});
+        std::string heard;
+        Integer depth = -1;
+        if (c.rowHandler)
+            r->OnEditButtonClick = [&](TObject*) {
+                heard += "row";
+                depth = grid->UserEditDepth();
+            };
+        grid->OnEditButtonClick = [&](TObject*, TProperty* p) { heard += "grid " + p->Name(); };
+        Start(0);
+        if (c.doubleClick) {
+            DoubleClickAt(E(), 5, 5);
+        } else {
+            const TRect b = E()->ButtonRect(2);
+            ClickAt(E(), b.Left + 2, b.Top + 2);
+        }
+        EXPECT_EQ(heard, c.heard) << c.name;
+        if (heard == "row") {
+            EXPECT_EQ(depth, 1) << c.name;  // a user edit
+        }
+        delete form;
+    }
+}
+
+TEST_F(EditorGrid, TypingIsReportedToTheRowNotLoading) {
+    Make(2);
+    int editing = 0;
+    Row(1)->OnEditing = [&](TObject*) { ++editing; };
+    Start(0);
+    Press(VK_DOWN);  // loads row 1's text into the editor
+    EXPECT_EQ(editing, 0);
+    Type("ab");
+    EXPECT_EQ(editing, 2);
+}
+
+TEST_F(EditorGrid, FontReachesTheEditorAndSizesItsButtons) {
+    Make(2);
+    Start(0);
+    grid->Font()->SetHeight(-24);
+    Application->ProcessMessages();
+    EXPECT_EQ(E()->Font()->Height(), -24);
+    EXPECT_GT(grid->PropHeight(), 20);
+    EXPECT_EQ(E()->ButtonWidth(), grid->PropHeight());
+    EXPECT_EQ(E()->Height(), grid->PropHeight() - 1);
+}
+
+THintWindow* GridHint(TObjectInspector* Grid) {
+    for (Integer i = 0; i < Grid->ComponentCount(); ++i)
+        if (auto* h = As<THintWindow>(Grid->Components(i))) return h;
+    return nullptr;
+}
+
+TEST_F(EditorGrid, NoHintWhileTheDropDownIsOpen) {
+    for (bool dropped : {false, true}) {
+        Make(0);
+        TProperty* r = grid->AddProp("pick", "a");
+        r->PickList()->Add("a");
+        r->PickList()->Add("b");
+        r->SetEditStyle({ebsPickList});
+        grid->AddProp(std::string(80, 'n'), "v");
+        grid->SetPropHeight(20);
+        Start(0);
+        if (dropped) Press(VK_DOWN, {VK_MENU});
+        ASSERT_EQ(E()->Dropped(), dropped);
+        SetActiveWindow(form->Handle());
+        MoveTo(grid->ClientToScreen(TPoint{10, 30}));  // over the wide name
+        AdvanceTestClock(100);
+        Application->ProcessMessages();
+        ASSERT_NE(GridHint(grid), nullptr);
+        EXPECT_EQ(GridHint(grid)->Shown(), !dropped) << dropped;
+        delete form;
+    }
 }
 
 }  // namespace

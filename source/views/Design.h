@@ -229,6 +229,15 @@ private:
     void EditHintsChange(TObject* Sender);
     void ImageListChange(TObject* Sender);
     bool InUpdate() const;
+    // Readers of the published table: the getters above may run the row's events or make
+    // the hints list.
+    AnsiString PublishedValue() const { return const_cast<TProperty*>(this)->GetValue(); }
+    TMultiCheckState PublishedCheckState() const {
+        return const_cast<TProperty*>(this)->CheckState();
+    }
+    bool PublishedChecked() const { return const_cast<TProperty*>(this)->Checked(); }
+    bool PublishedMarked() const { return const_cast<TProperty*>(this)->Marked(); }
+    TStrings* PublishedEditHints() const { return const_cast<TProperty*>(this)->EditHints(); }
 
     TEditorButtonStyles editStyle_;
     TEditOptions editOptions_ = DefaultEditOptions;

@@ -49,6 +49,99 @@ void FreeRowInterfaces() {
 
 // ---- TProperty ----
 
+// ---- the published table ----
+
+namespace {
+const char* const kEditStyleNames[] = {
+    "ebsCheck",         "ebsPickList", "ebsEllipsis", "ebsUpDown",   "ebsCheckList",
+    "ebsAutoSearch",    "ebsEditList", "ebsCalendar", "ebsColorBox", "ebsDrawList",
+    "ebsFixedPickList", "ebsMoveList", "ebsNameList"};
+const char* const kEditOptionNames[] = {"eoValidate", "eoSelectAll", "eoSelectPart", "eoUpCase"};
+const char* const kFontStyleNames[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+const char* const kCheckStateNames[] = {
+    "mcsUnchecked",  "mcsChecked",   "mcsLeftArrow", "mcsUpArrow",  "mcsHorizontal", "mcsVertical",
+    "mcsRightArrow", "mcsDownArrow", "mcsBullet",    "mcsRequired", "mcsCancel"};
+const char* const kValueTypeNames[] = {"ptString", "ptInteger", "ptFloat", "ptMemo", "ptDate"};
+const char* const kPropOptionNames[] = {"poUseDefault", "poCheckType", "poGroupChilds",
+                                        "poMarkable",   "poLocked",    "poAccumulating",
+                                        "poAutoExpand"};
+
+}  // namespace
+
+const TPropTable& TProperty::StaticPropTable() {
+    using C = TProperty;
+    static const TPropTable t{
+        &TCollectionItem::StaticPropTable(),
+        {PublishedProp<&C::EditStyle, &C::SetEditStyle>("EditStyle", 0, nullptr, kEditStyleNames,
+                                                        13),
+         PublishedProp<&C::EditOptions, &C::SetEditOptions>(
+             "EditOptions", 0x7 /* eoValidate, eoSelectAll, eoSelectPart */, nullptr,
+             kEditOptionNames, 4),
+         PublishedProp<&C::Name, &C::SetName>("Name"),
+         PublishedProp<&C::Color, &C::SetColor>("Color"),
+         PublishedProp<&C::PublishedValue, &C::SetValue>("Value"),
+         PublishedProp<&C::PickList, &C::SetPickList>(
+             "PickList", NoDefault,
+             [](const TObject* o) { return static_cast<const C*>(o)->pickList_->Count() > 0; }),
+         PublishedProp<&C::NameStyle, &C::SetNameStyle>("NameStyle", 0, nullptr, kFontStyleNames,
+                                                        4),
+         PublishedProp<&C::NameColor, &C::SetNameColor>("NameColor", clWindowText),
+         PublishedProp<&C::ValueStyle, &C::SetValueStyle>("ValueStyle", 0, nullptr, kFontStyleNames,
+                                                          4),
+         PublishedProp<&C::ValueColor, &C::SetValueColor>("ValueColor", clHighlight),
+         PublishedProp<&C::Visible, &C::SetVisible>("Visible", 1),
+         PublishedProp<&C::Disabled, &C::SetDisabled>("Disabled", 0),
+         PublishedProp<&C::Level, &C::SetLevel>("Level", 0),
+         PublishedProp<&C::Collapsed, &C::SetCollapsed>("Collapsed", 0),
+         PublishedProp<&C::EditMask, &C::SetEditMask>("EditMask"),
+         PublishedProp<&C::Tag, &C::SetTag>("Tag", 0), PublishedProp<&C::Tab, &C::SetTab>("Tab"),
+         PublishedProp<&C::PublishedCheckState, &C::SetCheckState>("CheckState", 0, nullptr,
+                                                                   kCheckStateNames, 11),
+         PublishedProp<&C::MultiCheckSet, &C::SetMultiCheckSet>(
+             "MultiCheckSet", 0x3 /* mcsUnchecked, mcsChecked */, nullptr, kCheckStateNames, 11),
+         // Checked follows from CheckState; storing both would let a loaded Checked
+         // overwrite a check state of more than two values.
+         PublishedProp<&C::PublishedChecked, &C::SetChecked>("Checked", 0,
+                                                             [](const TObject*) { return false; }),
+         PublishedProp<&C::PublishedMarked, &C::SetMarked>("Marked", 0),
+         // The row's own flag: a grid that cannot be modified does not make its rows
+         // read-only for good.
+         PublishedProp<&C::ReadOnly, &C::SetReadOnly>(
+             "ReadOnly", 0, [](const TObject* o) { return static_cast<const C*>(o)->readOnly_; }),
+         PublishedProp<&C::DropDownRows, &C::SetDropDownRows>("DropDownRows", 7),
+         PublishedProp<&C::DefaultValue, &C::SetDefaultValue>("DefaultValue"),
+         PublishedProp<&C::ValueType, &C::SetValueType>("ValueType", 0, nullptr, kValueTypeNames,
+                                                        5),
+         PublishedProp<&C::Options, &C::SetOptions>("Options", 0, nullptr, kPropOptionNames, 7),
+         PublishedProp<&C::PublishedEditHints, &C::SetEditHints>(
+             "EditHints", NoDefault,
+             [](const TObject* o) {
+                 const auto* r = static_cast<const C*>(o);
+                 return r->editHints_ && r->editHints_->Count() > 0;
+             }),
+         PublishedProp<&C::ImageIndex, &C::SetImageIndex>("ImageIndex", -1),
+         PublishedProp<&C::MarkColor, &C::SetMarkColor>("MarkColor", 0xFF0000),
+         PublishedProp<&C::MaxTextLength, &C::SetMaxTextLength>("MaxTextLength", 0),
+         PublishedProp<&C::DrawImages, &C::SetDrawImages>("DrawImages"),
+         PublishedProp<&C::PasswordChar, &C::SetPasswordChar>("PasswordChar", 0),
+         PublishedEvent<&C::OnDropDownList>("OnDropDownList"),
+         PublishedEvent<&C::OnCloseUpList>("OnCloseUpList"),
+         PublishedEvent<&C::OnGetCheckState>("OnGetCheckState"),
+         PublishedEvent<&C::OnSetCheckState>("OnSetCheckState"),
+         PublishedEvent<&C::OnGetMarked>("OnGetMarked"),
+         PublishedEvent<&C::OnSetMarked>("OnSetMarked"),
+         PublishedEvent<&C::OnGetValue>("OnGetValue"), PublishedEvent<&C::OnSetValue>("OnSetValue"),
+         PublishedEvent<&C::OnEditButtonClick>("OnEditButtonClick"),
+         PublishedEvent<&C::OnEditing>("OnEditing"),
+         PublishedEvent<&C::OnUpDownButtonClick>("OnUpDownButtonClick"),
+         PublishedEvent<&C::OnGetListCheckState>("OnGetListCheckState"),
+         PublishedEvent<&C::OnSetListCheckState>("OnSetListCheckState"),
+         PublishedEvent<&C::OnCheckBoxColor>("OnCheckBoxColor"),
+         PublishedEvent<&C::OnPropOperation>("OnPropOperation"),
+         PublishedEvent<&C::OnDrawImage>("OnDrawImage")}};
+    return t;
+}
+
 TProperty::TProperty(TCollection* Collection) : TCollectionItem(nullptr) {
     visible_ = true;
     SetCollection(Collection);

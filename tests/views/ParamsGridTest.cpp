@@ -119,6 +119,8 @@ TEST_F(TParamsGridTest, RowStreamGoldenBytes) {
     d.Raw({vaList});
     d.Name("EditStyle").Raw({vaSet}).Short("ebsPickList").Short("");
     d.Name("Name").Str("Month");
+    // A row's colour has no default (it takes the grid's): always written.
+    d.Name("Color").Raw({vaInt32, 0x05, 0x00, 0x00, 0xFF});
     d.Name("Value").Str(A("Март"));
     d.Name("PickList.Strings").Raw({vaList});
     d.Str(A("Январь")).Str(A("Февраль")).Str(A("Март")).Raw({vaNull});
@@ -134,7 +136,7 @@ TEST_F(TParamsGridTest, RowStreamGoldenBytes) {
     TMemoryStream fresh;
     Add("Blank")->SavetoStream(&fresh);
     TDump b;
-    b.Raw({vaList}).Name("Name").Str("Blank");
+    b.Raw({vaList}).Name("Name").Str("Blank").Name("Color").Raw({vaInt32, 0x05, 0x00, 0x00, 0xFF});
     b.Name("ParamGroup").Raw({vaInt8, 0}).Name("ParamIndex").Raw({vaInt8, 0});
     b.Name("ParamKind").Raw({vaInt8, 0}).Raw({vaNull});
     EXPECT_EQ(Bytes(fresh), b.B);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "grid/GridFixture.h"
+#include "platform/os/MessageLoop.h"
 #include "platform/os/Window.h"
 
 namespace {
@@ -195,6 +196,32 @@ TEST_F(GridData, TheDrawCacheShiftsOnSmallScrollsAndClearsOnLargeOnes) {
     ds->MoveBy(rows - 1 + rows / 2);
     grid->EndUpdate();
     EXPECT_EQ(CacheOf(1), std::string(size_t(rows), '0'));
+}
+
+TEST_F(GridData, MovingTheCursorInvalidatesOnlyWhatChanged) {
+    Open(100);
+    Attach();
+    PaintNow();
+    const Integer rows = grid->BufferRows();
+    auto updated = [this] {
+        RECT r{};
+        GetUpdateRect(grid->Handle(), &r, false);
+        ValidateRect(grid->Handle(), nullptr);
+        return r;
+    };
+    updated();
+    // Inside the window: the old and the new current row (indicator to marker).
+    grid->BeginUpdate();
+    ds->MoveBy(2);
+    EXPECT_EQ(updated(), TRect(0, 21, grid->DrawInfo().Marker.Rect.Right, 21 + 3 * 16));
+    // Past the window: the whole strip of rows, from the left edge to the marker's right.
+    ds->MoveBy(rows);
+    const RECT strip = updated();
+    EXPECT_EQ(strip.Left, 0);
+    EXPECT_EQ(strip.Top, grid->DrawInfo().Datum.TopLeft.Y);
+    EXPECT_EQ(strip.Bottom, grid->DrawInfo().BottomTitle.TopLeft.Y);
+    EXPECT_GE(strip.Right, grid->DrawInfo().Marker.Rect.Right);
+    grid->EndUpdate();
 }
 
 TEST_F(GridData, ARecordChangeClearsOnlyTheCurrentRowsCache) {

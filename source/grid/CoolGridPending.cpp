@@ -97,24 +97,6 @@ void TCustomCoolGrid::EditButtonClick(TObject*) {
 void TCustomCoolGrid::EditorDblClick(TObject*) {
     Pending("EditorDblClick");
 }
-void TCustomCoolGrid::DoCanModify(TObject*, TModifyFlag, bool&) {
-    Pending("DoCanModify");
-}
-bool TCustomCoolGrid::CanModify(TModifyFlag) {
-    Pending("CanModify");
-}
-bool TCustomCoolGrid::CanModifyColumn(TGridColumn*, TModifyFlag) {
-    Pending("CanModifyColumn");
-}
-bool TCustomCoolGrid::CanModifyField(TField*, TModifyFlag) {
-    Pending("CanModifyField");
-}
-bool TCustomCoolGrid::CanInsertRecord() {
-    Pending("CanInsertRecord");
-}
-bool TCustomCoolGrid::CanDeleteRecord() {
-    Pending("CanDeleteRecord");
-}
 void TCustomCoolGrid::ExecHandbook(TGridColumn*) {
     Pending("ExecHandbook");
 }

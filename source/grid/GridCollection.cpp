@@ -1,5 +1,6 @@
 // The grid's column collection and the column layouts saved and loaded through a wrapper
 // component; the published properties of the column classes.
+#include "grid/BevelColumn.h"
 #include "grid/CoolGrid.h"
 #include "platform/classes/Filer.h"
 #include "platform/rtl/DateTime.h"
@@ -394,6 +395,6 @@ const TPropTable& TColumnsWrapper::StaticPropTable() {
 
 void GridColumns_Register() {
     Elements_Register();
-    RegisterClasses(
-        {TGridColumn::StaticClass(), TColumnsWrapper::StaticClass(), TCoolGrid::StaticClass()});
+    RegisterClasses({TGridColumn::StaticClass(), TBevelColumn::StaticClass(),
+                     TColumnsWrapper::StaticClass(), TCoolGrid::StaticClass()});
 }

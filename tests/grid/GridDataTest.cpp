@@ -3,9 +3,12 @@
 // the per-row draw cache across scrolling and record changes, and the link's field map.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "grid/GridFixture.h"
+#include "platform/gui/WindowDC.h"
+#include "platform/os/MessageLoop.h"
 #include "platform/os/Window.h"
 
 namespace {
@@ -197,6 +200,32 @@ TEST_F(GridData, TheDrawCacheShiftsOnSmallScrollsAndClearsOnLargeOnes) {
     EXPECT_EQ(CacheOf(1), std::string(size_t(rows), '0'));
 }
 
+TEST_F(GridData, MovingTheCursorInvalidatesOnlyWhatChanged) {
+    Open(100);
+    Attach();
+    PaintNow();
+    const Integer rows = grid->BufferRows();
+    auto updated = [this] {
+        RECT r{};
+        GetUpdateRect(grid->Handle(), &r, false);
+        ValidateRect(grid->Handle(), nullptr);
+        return r;
+    };
+    updated();
+    // Inside the window: the old and the new current row (indicator to marker).
+    grid->BeginUpdate();
+    ds->MoveBy(2);
+    EXPECT_EQ(updated(), TRect(0, 21, grid->DrawInfo().Marker.Rect.Right, 21 + 3 * 16));
+    // Past the window: the whole strip of rows, from the left edge to the marker's right.
+    ds->MoveBy(rows);
+    const RECT strip = updated();
+    EXPECT_EQ(strip.Left, 0);
+    EXPECT_EQ(strip.Top, grid->DrawInfo().Datum.TopLeft.Y);
+    EXPECT_EQ(strip.Bottom, grid->DrawInfo().BottomTitle.TopLeft.Y);
+    EXPECT_GE(strip.Right, grid->DrawInfo().Marker.Rect.Right);
+    grid->EndUpdate();
+}
+
 TEST_F(GridData, ARecordChangeClearsOnlyTheCurrentRowsCache) {
     Open(20);
     Attach();
@@ -225,6 +254,46 @@ TEST_F(GridData, InsertingKeepsTheNewRowCurrent) {
     ds->Cancel();
     EXPECT_EQ(grid->CurrentRow(), 2);
     EXPECT_EQ(ds->RecNo(), 3);
+}
+
+TEST_F(GridData, ColumnWidthsAreMeasuredInTheColumnFont) {
+    Open(1);
+    Attach();
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, grid->Columns()->GetColumn(0)->Font()->Handle());
+    auto extent = [dc](const char* Text) {
+        SIZE s{};
+        GetTextExtentPoint32(dc, Text, int(std::strlen(Text)), &s);
+        return Integer(s.cx);
+    };
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    const Integer zero = extent("0"), x = extent("x"), mask = extent("99-99"),
+                  text = extent("Row 1");
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    TGridColumn* n = grid->Columns()->GetColumn(0);
+    TGridColumn* name = grid->Columns()->GetColumn(1);
+    // Digits for numbers, the sample character for texts: DisplayWidth of them.
+    EXPECT_EQ(n->DefaultWidth(), 6 * (zero - tm.tmOverhang) + tm.tmOverhang + 4);
+    EXPECT_EQ(name->DefaultWidth(), 12 * (x - tm.tmOverhang) + tm.tmOverhang + 4);
+    // A mask is measured up to its first ';'.
+    ds->FieldByName("N")->SetEditMask("99-99;1;_");
+    n->ClearDefaultWidth();
+    EXPECT_EQ(n->DefaultWidth(), mask + 20);
+    // At most two thirds of the room between the indicator and the marker.
+    ds->FieldByName("Name")->SetDisplayWidth(1000);
+    name->ClearDefaultWidth();
+    EXPECT_EQ(name->DefaultWidth(), (grid->ClientWidth() - 33 - 15) * 2 / 3);
+    // The best width of a text: its extent and 6, and a button's width per editor button.
+    EXPECT_EQ(name->BestWidth("Row 1"), text + 6);
+    name->SetEditStyle(TEditorButtonStyles{ebsCheck, ebsEllipsis});
+    EXPECT_EQ(name->BestWidth("Row 1"), text + 6 + 2 * std::max(7, GetSystemMetrics(SM_CXVSCROLL)));
+    EXPECT_EQ(name->BestWidth(""), 6 + 2 * std::max(7, GetSystemMetrics(SM_CXVSCROLL)));
+    // Without a grid window: the fixed 64.
+    TGridColumn loose(nullptr);
+    loose.SetField(ds->FieldByName("N"));
+    EXPECT_EQ(loose.DefaultWidth(), 64);
 }
 
 TEST_F(GridData, TheFieldMapOfferedToHosts) {

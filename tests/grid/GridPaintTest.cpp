@@ -58,8 +58,19 @@ TEST_F(GridPaint, CellTextsLandInTheirCellsInTheirColours) {
         EXPECT_EQ(r->Points[0].Y, c.Cell.Top + 1);
         EXPECT_EQ(r->Color, ColorToRGB(c.Fore));
         EXPECT_EQ(r->Color2, ColorToRGB(c.Back));
+        EXPECT_EQ(r->FontFace, Col(1)->Font()->Name());
+        EXPECT_EQ(r->FontHeight, Col(1)->Font()->Height());
     }
-    const TDrawRecord* seven = Text(log, "7");
+    // A column's own font is the one its cells are drawn with.
+    TFont bold;
+    bold.Assign(Col(2)->Font());
+    bold.SetStyle(TFontStyles{fsBold});
+    Col(2)->SetFont(&bold);
+    const auto again = Paint();
+    const TDrawRecord* sum = Text(again, FloatToStr(4.5));
+    ASSERT_NE(sum, nullptr);
+    EXPECT_EQ(sum->FontWeight, 700);
+    const TDrawRecord* seven = Text(again, "7");
     ASSERT_NE(seven, nullptr);
     EXPECT_EQ(seven->Rect, TRect(34, 117, 79, 134));
     // Only the visible rows are painted.

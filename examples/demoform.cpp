@@ -81,7 +81,8 @@ bool WriteDemoForm(const AnsiString& fileName) {
         DrawEdge(dc, &box, BDR_RAISEDINNER, BF_RECT | BF_MIDDLE);
         HIMAGELIST nav =
             ImageList_LoadImage(nullptr, "NAVIGATOR", 12, 4, RGB(128, 128, 0), IMAGE_BITMAP, 0);
-        for (int i = 0; i < 10; ++i) ImageList_Draw(nav, i, dc, 6 + i * 18, 6, ILD_TRANSPARENT);
+        // The normal face of each of the nine buttons (three faces a button).
+        for (int i = 0; i < 9; ++i) ImageList_Draw(nav, 3 * i, dc, 6 + i * 18, 6, ILD_TRANSPARENT);
         ImageList_Destroy(nav);
     });
     Window(form, WS_CHILD | WS_VISIBLE, 150, 130, 75, 25, [](HDC dc, const RECT& r) {

@@ -43,7 +43,14 @@ public:
         : px_(px), stride_(stride), x0_(x0), w_(w), h_(h) {}
     int W() const { return w_; }
     int H() const { return h_; }
+    // Later drawing lands moved by (dx, dy): the pressed face of a button.
+    void Shift(int dx, int dy) {
+        dx_ = dx;
+        dy_ = dy;
+    }
     void Dot(int x, int y, COLORREF c) {
+        x += dx_;
+        y += dy_;
         if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
         px_[static_cast<size_t>(y) * stride_ + x0_ + x] =
             (static_cast<uint32_t>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c);
@@ -116,6 +123,7 @@ public:
     }
 
 private:
+    int dx_ = 0, dy_ = 0;
     static const char* Glyph(char ch) {
         switch (ch) {
             case '0':
@@ -390,49 +398,46 @@ void Menu(TCell& c, int i, const char*) {
     c.Text((16 - TCell::TextWidth(s)) / 2, 4, s, col);
 }
 
+// Three faces a button, in the order of the grid's navigator (first, prior, next, last,
+// insert, delete, post, cancel, refresh): normal, pressed (moved one pixel right and down)
+// and disabled (grey).
 void Navigator(TCell& c, int i, const char*) {
-    switch (i) {
+    const int button = i / 3, face = i % 3;
+    if (face == 1) c.Shift(1, 1);
+    const COLORREF ink = face == 2 ? kGray : kBlack;
+    switch (button) {
         case 0:
-            c.Fill(2, 1, 3, 10, kBlack);
-            c.Arrow('l', 4, 5, 5, kBlack);
+            c.Fill(2, 1, 3, 10, ink);
+            c.Arrow('l', 4, 5, 5, ink);
             break;  // first
         case 1:
-            c.Arrow('l', 4, 5, 5, kBlack);
+            c.Arrow('l', 4, 5, 5, ink);
             break;  // prior
         case 2:
-            c.Arrow('r', 7, 5, 5, kBlack);
+            c.Arrow('r', 7, 5, 5, ink);
             break;  // next
         case 3:
-            c.Arrow('r', 7, 5, 5, kBlack);
-            c.Fill(9, 1, 10, 10, kBlack);
+            c.Arrow('r', 7, 5, 5, ink);
+            c.Fill(9, 1, 10, 10, ink);
             break;  // last
         case 4:
-            c.Text(4, 3, "+", kBlack);
-            c.Fill(3, 5, 8, 6, kBlack);
-            c.Fill(5, 3, 6, 8, kBlack);
-            break;
+            c.Fill(2, 5, 9, 6, ink);
+            c.Fill(5, 2, 6, 9, ink);
+            break;  // insert
         case 5:
-            c.Fill(3, 5, 9, 6, kBlack);
+            c.Fill(2, 5, 9, 6, ink);
             break;  // delete
         case 6:
-            c.Arrow('u', 5, 3, 4, kBlack);
-            break;  // edit
-        case 7:
-            Check(c, 2, 2, kBlack);
+            Check(c, 2, 2, face == 2 ? kGray : kGreen);
             break;  // post
-        case 8:
-            c.Line(2, 2, 9, 9, kMaroon);
-            c.Line(2, 9, 9, 2, kMaroon);
+        case 7:
+            c.Line(2, 2, 8, 8, face == 2 ? kGray : kMaroon);
+            c.Line(2, 8, 8, 2, face == 2 ? kGray : kMaroon);
             break;  // cancel
-        case 9:
-            c.Frame(2, 2, 10, 9, kGreen);
-            c.Arrow('d', 9, 5, 3, kGreen);
+        default:
+            c.Frame(2, 2, 10, 9, face == 2 ? kGray : kNavy);
+            c.Arrow('d', 9, 5, 3, face == 2 ? kGray : kNavy);
             break;  // refresh
-        default: {
-            char digits[3] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10), 0};
-            c.Text((12 - TCell::TextWidth(digits)) / 2, 3, digits, kNavy);
-            break;
-        }
     }
 }
 

@@ -249,6 +249,11 @@ TEST_F(TTextEntryTest, FontChoiceAndItsSavedRecord) {
     Tdl_EnterText* dlg = EnterTextDialog();
     EXPECT_EQ(dlg->mText->Font()->Name(), "Courier New");
     EXPECT_EQ(dlg->mText->Font()->Size(), 14);
+    // Saved as the dialog goes, read back as the next one is made.
+    fTxtEntr_Done();
+    dlg = EnterTextDialog();
+    EXPECT_EQ(dlg->mText->Font()->Name(), "Courier New");
+    EXPECT_EQ(dlg->mText->Font()->Size(), 14);
 
     TRegistryStream out(nullptr, "Default", rmSaveKey);
     dlg->fsSaveForm(dlg, &out);

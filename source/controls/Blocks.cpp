@@ -48,6 +48,13 @@ void Line(HDC DC, HPEN P, int X1, int Y1, int X2, int Y2) {
     SelectObject(DC, old);
 }
 
+// The platform does not share font handles between equal fonts: the same description stands
+// for the same handle.
+bool SameFont(const TFont* A, const TFont* B) {
+    return A->Name() == B->Name() && A->Height() == B->Height() && A->Style() == B->Style() &&
+           A->Charset() == B->Charset() && A->Pitch() == B->Pitch() && A->Color() == B->Color();
+}
+
 int ScaleHeight(int H, int M, int D) {
     int v = H - 6;
     if (v < 7) v = 14;
@@ -72,6 +79,13 @@ const TPropTable& TBlock::StaticPropTable() {
                  auto* b = static_cast<const TBlock*>(o);
                  TCustomBlockTree* tree = b->GetTree();
                  return b->height_ != 0 && (!tree || b->height_ != tree->BlockHeight());
+             }),
+         PublishedProp<&TBlock::Font, nullptr>(
+             "Font", NoDefault,
+             [](const TObject* o) {
+                 auto* b = static_cast<const TBlock*>(o);
+                 TCustomBlockTree* tree = b->GetTree();
+                 return b->HasOwnFont() && (!tree || !SameFont(b->Font(), tree->Font()));
              }),
          PublishedProp<&TBlock::Caption, &TBlock::SetCaption>("Caption"),
          PublishedProp<&TBlock::Collapsed, &TBlock::SetCollapsed>("Collapsed", 0),
@@ -108,18 +122,19 @@ TFont* TBlock::DrawFont() const {
     return tree ? tree->Font() : nullptr;
 }
 
-TFont* TBlock::Font() {
+TFont* TBlock::Font() const {
     if (!font_) {
         font_ = std::make_unique<TFont>();
         if (TCustomBlockTree* tree = GetTree()) font_->Assign(tree->Font());
-        font_->OnChange = [this](TObject*) { Changed(true); };
+        auto* self = const_cast<TBlock*>(this);
+        font_->OnChange = [self](TObject*) { self->Changed(true); };
     }
     return font_.get();
 }
 
 void TBlock::SetFont(TFont* v) {
     TCustomBlockTree* tree = GetTree();
-    if (v && tree && v->Handle() == tree->Font()->Handle() && v->Color() == tree->Font()->Color()) {
+    if (v && tree && SameFont(v, tree->Font())) {
         font_.reset();
         Changed(true);
         return;

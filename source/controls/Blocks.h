@@ -68,7 +68,7 @@ public:
     TCustomBlockTree* GetTree() const;
     TBlocks* Blocks() const;
     // The own font, made on first read as a copy of the tree's.
-    TFont* Font();
+    TFont* Font() const;
     // A font equal to the tree's (same handle and colour) drops the own one.
     void SetFont(TFont* v);
     bool HasOwnFont() const { return font_ != nullptr; }
@@ -120,7 +120,7 @@ protected:
     void DefineProperties(TFiler* Filer) override;
 
 private:
-    std::unique_ptr<TFont> font_;
+    mutable std::unique_ptr<TFont> font_;
     Integer height_ = 0;
     AnsiString caption_;
     Integer level_ = 0;

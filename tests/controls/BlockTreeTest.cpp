@@ -371,7 +371,13 @@ TEST_F(TBlockTreeTest, CopyScaleAndFormFile) {
 
     B(0)->SetHeight(0);
     B(0)->SetCollapsed(true);
+    B(1)->Font()->SetColor(clRed);  // an own font differing from the tree's is stored
+    TFont same;
+    same.Assign(tree->Font());
+    B(0)->SetFont(&same);  // one equal to the tree's is dropped
+    EXPECT_FALSE(B(0)->HasOwnFont());
     const AnsiString text = ComponentToText(form);
+    EXPECT_NE(text.find("Font.Color = 255"), AnsiString::npos) << text;
     EXPECT_NE(text.find("Visible = False"), AnsiString::npos) << text;
     auto* copy = new TForm(nullptr);
     RegisterClass(TBlockTree::StaticClass());
@@ -384,6 +390,9 @@ TEST_F(TBlockTreeTest, CopyScaleAndFormFile) {
     EXPECT_EQ(t2->Blocks()->Items(1)->Level(), 1);
     EXPECT_TRUE(t2->Blocks()->Items(0)->Collapsed());
     EXPECT_FALSE(t2->Blocks()->Items(1)->Visible());
+    EXPECT_FALSE(t2->Blocks()->Items(0)->HasOwnFont());
+    ASSERT_TRUE(t2->Blocks()->Items(1)->HasOwnFont());
+    EXPECT_EQ(t2->Blocks()->Items(1)->Font()->Color(), clRed);
     delete copy;
 }
 

@@ -478,6 +478,10 @@ TEST(TextResource, PartsByNameAndTheFormFileProperty) {
         EXPECT_EQ(e.Message(), "Ресурс с именем \"missing\" не найден"_a);
     }
     EXPECT_EQ(res.TextRes()->Strings(0), "empty");  // sorted
+    // Its own list given back: the parts are copied before the old ones go.
+    res.SetTextRes(res.TextRes());
+    ASSERT_EQ(res.Count(), 3);
+    EXPECT_EQ(res.GetPart("Query")->Text(), a->Text());
     delete a;
     delete b;
 

@@ -24,6 +24,14 @@
 // (a wrong placement size, a negative count, a record longer than what remains) is skipped
 // with a line in the application log and the form keeps what it had.
 //
+// The unit also holds the calculator component and the small controls hosts place on their
+// forms: the incremental search line, check groups whose value is a bit mask (a button of
+// mask 0 stands for the bit of its index; from index 32 on there is none), the data-aware
+// check group, radio button and date-time picker, the image combo box, the rotated label,
+// the folder component, the text resource (named texts in the form-file property "TextRes":
+// a list of names, each followed by the list of its lines) and the routines that run the
+// text-entry and input dialogs.
+//
 // Unit state: the storing-procedure registry, filled at start-up with the list view's and the
 // splitter's procedures (BrxCtrls_Init) and emptied at unload (BrxCtrls_Done).
 #pragma once
@@ -331,8 +339,8 @@ public:
     // Whether a click may change a button (a data-aware group asks its link).
     virtual bool CanModify() { return true; }
     // Set by a button click (outside a Value write).
-    bool Changed() const { return changed_; }
-    void SetChanged(bool v) { changed_ = v; }
+    bool Modified() const { return modified_; }
+    void SetModified(bool v) { modified_ = v; }
 
 protected:
     friend class TGroupButton;
@@ -351,12 +359,13 @@ protected:
     std::vector<TGroupButton*> buttons_;
     std::unique_ptr<TStringList> items_;
     int columns_ = 1;
-    bool updating_ = false, changed_ = false;
+    bool updating_ = false, modified_ = false;
 };
 
 class TCheckGroup : public TCustomCheckGroup {
 public:
     ZV_COMPONENT(TCheckGroup, TCustomCheckGroup)
+    ZV_PUBLISHED()
     explicit TCheckGroup(TComponent* AOwner) : TCustomCheckGroup(AOwner) {}
 };
 

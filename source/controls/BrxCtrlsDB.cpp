@@ -28,6 +28,7 @@ const TPropTable& TDBCheckGroup::StaticPropTable() {
     static const TPropTable t{
         &TCustomCheckGroup::StaticPropTable(),
         {PublishedProp<&TDBCheckGroup::DataField, &TDBCheckGroup::SetDataField>("DataField"),
+         PublishedProp<&TDBCheckGroup::DataSource, &TDBCheckGroup::SetDataSource>("DataSource"),
          PublishedProp<&TDBCheckGroup::ReadOnly, &TDBCheckGroup::SetReadOnly>("ReadOnly", 0)}};
     return t;
 }
@@ -132,6 +133,7 @@ const TPropTable& TDBRadioButton::StaticPropTable() {
     static const TPropTable t{
         &TRadioButton::StaticPropTable(),
         {PublishedProp<&TDBRadioButton::DataField, &TDBRadioButton::SetDataField>("DataField"),
+         PublishedProp<&TDBRadioButton::DataSource, &TDBRadioButton::SetDataSource>("DataSource"),
          PublishedProp<&TDBRadioButton::ReadOnly, &TDBRadioButton::SetReadOnly>("ReadOnly", 0),
          PublishedProp<&TDBRadioButton::ToggleValue, &TDBRadioButton::SetToggleValue>("ToggleValue",
                                                                                       NoDefault)}};
@@ -252,8 +254,11 @@ void TDBRadioButton::CMGetDataLink(TMessage& Message) {
 const TPropTable& TDBDateTimePicker::StaticPropTable() {
     static const TPropTable t{
         &TDateTimePicker::StaticPropTable(),
-        {PublishedProp<&TDBDateTimePicker::DataField, &TDBDateTimePicker::SetDataField>(
-            "DataField")}};
+        {PublishedProp<&TDBDateTimePicker::DataSource, &TDBDateTimePicker::SetDataSource>(
+             "DataSource"),
+         PublishedProp<&TDBDateTimePicker::DataField, &TDBDateTimePicker::SetDataField>(
+             "DataField"),
+         PublishedProp<&TDBDateTimePicker::ReadOnly, nullptr>("ReadOnly", 0)}};
     return t;
 }
 

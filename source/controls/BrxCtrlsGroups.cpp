@@ -65,8 +65,15 @@ const TPropTable& TCustomCheckGroup::StaticPropTable() {
     static const TPropTable t{
         &TCustomGroupBox::StaticPropTable(),
         {PublishedProp<&TCustomCheckGroup::Columns, &TCustomCheckGroup::SetColumns>("Columns", 1),
-         PublishedProp<&TCustomCheckGroup::Items, &TCustomCheckGroup::SetItems>("Items"),
-         PublishedProp<&TCustomCheckGroup::Value, &TCustomCheckGroup::SetValue>("Value", 0)}};
+         PublishedProp<&TCustomCheckGroup::Items, &TCustomCheckGroup::SetItems>("Items")}};
+    return t;
+}
+
+// The data-aware group takes its value from the field: only the plain group streams it.
+const TPropTable& TCheckGroup::StaticPropTable() {
+    static const TPropTable t{
+        &TCustomCheckGroup::StaticPropTable(),
+        {PublishedProp<&TCheckGroup::Value, &TCheckGroup::SetValue>("Value", 0)}};
     return t;
 }
 
@@ -165,7 +172,7 @@ void TCustomCheckGroup::ArrangeButtons() {
 
 void TCustomCheckGroup::ButtonClick() {
     if (updating_) return;
-    changed_ = true;
+    modified_ = true;
     Click();
 }
 

@@ -16,7 +16,8 @@
 const TPropTable& TImageComboBox::StaticPropTable() {
     static const TPropTable t{
         &TComboBox::StaticPropTable(),
-        {PublishedProp<&TImageComboBox::ImageIndex, &TImageComboBox::SetImageIndex>("ImageIndex",
+        {PublishedProp<&TImageComboBox::ImageList, &TImageComboBox::SetImageList>("ImageList"),
+         PublishedProp<&TImageComboBox::ImageIndex, &TImageComboBox::SetImageIndex>("ImageIndex",
                                                                                     0),
          PublishedEvent<&TImageComboBox::OnGetImageIndex>("OnGetImageIndex")}};
     return t;

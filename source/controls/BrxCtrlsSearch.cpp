@@ -16,7 +16,7 @@ void TIncrementalSearchBox::CreateParams(TCreateParams& Params) {
 }
 
 void TIncrementalSearchBox::ShowSearch(const TRect& R) {
-    SetBounds(R.Left, R.Top, R.Width(), R.Height());
+    // A popup window: R is in screen coordinates; the window's move brings the bounds along.
     SetWindowPos(Handle(), HWND_TOP, R.Left, R.Top, R.Width(), R.Height(),
                  SWP_NOACTIVATE | SWP_SHOWWINDOW);
     SetVisible(true);

@@ -1,5 +1,6 @@
 #include "controls/ControlsUnits.h"
 
+#include "controls/Blocks.h"
 #include "controls/BrxCtrls.h"
 #include "controls/BtnEdit.h"
 #include "controls/Calctext.h"
@@ -28,6 +29,7 @@ const TUnitInfo kUnits[] = {
     {"DirDialog", nullptr, nullptr},
     {"fCalc", nullptr, nullptr},
     {"BrxCtrls", BrxCtrls_Init, BrxCtrls_Done},
+    {"Blocks", Blocks_Init, Blocks_Done},
     {"fCalend", nullptr, nullptr},
     {"ToolTipManager", nullptr, nullptr},
     {"RussDlg", nullptr, nullptr},

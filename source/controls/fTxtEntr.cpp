@@ -148,6 +148,20 @@ Tdl_EnterText::Tdl_EnterText(TComponent* AOwner) : TForm(AOwner) {
     fs->OnLoadForm = [this](TObject* s, TRegistryStream* st) { fsLoadForm(s, st); };
     fs->OnSaveForm = [this](TObject* s, TRegistryStream* st) { fsSaveForm(s, st); };
     SetActiveControl(mText);
+    DoCreate();
+}
+
+// The destroy event (the form saver's save, which reads the memo's font through this class)
+// runs while the dialog is still whole; the form's own destructor would run it later.
+Tdl_EnterText::~Tdl_EnterText() {
+    if (TNotifyEvent destroy = std::move(OnDestroy)) {
+        OnDestroy = nullptr;
+        try {
+            destroy(this);
+        } catch (const Exception& e) {
+            if (Application) Application->HandleException(this, e);
+        }
+    }
 }
 
 bool Tdl_EnterText::Execute(const AnsiString& Caption, bool ReadOnly) {

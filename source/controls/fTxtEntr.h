@@ -20,6 +20,7 @@ class Tdl_EnterText : public TForm {
 public:
     ZV_CLASS(Tdl_EnterText, TForm)
     explicit Tdl_EnterText(TComponent* AOwner);
+    ~Tdl_EnterText() override;
 
     TMemo* mText;
     TPanel* pTop;

@@ -243,6 +243,7 @@ TfrmSearch::TfrmSearch(TComponent* AOwner) : TForm(AOwner) {
                           "rgOrigin.ItemIndex", "rgScope.ItemIndex", "edReplace.Items"})
         FormSaver->StoredProps()->Add(p);
     SetActiveControl(edText);
+    DoCreate();
 }
 
 void TfrmSearch::FormShow(TObject*) {

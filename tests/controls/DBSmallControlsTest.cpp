@@ -86,6 +86,15 @@ TEST_F(TDBSmallControlsTest, CheckGroupKeepsTheFieldsOtherBits) {
         EXPECT_EQ(F("FLAGS")->AsInteger(), 12);
         EXPECT_EQ(g->Value(), 0) << c.name;  // the cancelled record shown again
     }
+    // Esc gives the field's bits back before anything is written.
+    Focus(g->Buttons(1));
+    UiInput::Press(VK_SPACE);
+    EXPECT_EQ(g->Value(), 2);
+    UiInput::Press(VK_ESCAPE);
+    EXPECT_EQ(g->Value(), 0);
+    Focus(other);
+    EXPECT_EQ(F("FLAGS")->AsInteger(), 12);
+    ss->Cancel();
     ss->Next();
     EXPECT_EQ(g->Value(), 1);
     EXPECT_TRUE(g->Buttons(0)->Checked());

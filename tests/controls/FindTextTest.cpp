@@ -437,6 +437,28 @@ TEST_F(TSearchDialogTest, CancelChangesNothingAndHistoryKeepsTen) {
     EXPECT_EQ(SearchForm()->edReplace->Items()->Count(), 1);  // the empty replacement once
 }
 
+TEST_F(TSearchDialogTest, SettingsSavedAtTheEndComeBackAtTheFirstShow) {
+    Answer([](TfrmSearch& f) {
+        f.edText->SetText("kept text");
+        f.rgDirection->SetItemIndex(0);
+        f.btOk->Click();
+    });
+    AnsiString text;
+    TSearchOptions o;
+    ASSERT_TRUE(SearchDialog(text, o));
+    uFindTxt_Done();  // the dialog goes and saves
+    AnsiString top;
+    int direction = -1;
+    Answer([&](TfrmSearch& f) {
+        top = f.edText->Items()->Count() ? f.edText->Items()->Strings(0) : "";
+        direction = f.rgDirection->ItemIndex();
+        f.btCancel->Click();
+    });
+    EXPECT_FALSE(SearchDialog(text, o));
+    EXPECT_EQ(top, "kept text");
+    EXPECT_EQ(direction, 0);
+}
+
 TEST_F(TSearchDialogTest, ExRoutinesKeepSettingsUnderTheCallersPath) {
     Answer([](TfrmSearch& f) {
         f.edText->SetText("alpha");

@@ -182,7 +182,7 @@ TEST_F(TCheckGroupTest, ValueFromMasksAndIndexBits) {
     group->Buttons(0)->SetChecked(true);
     group->Buttons(2)->SetChecked(true);
     EXPECT_EQ(group->Value(), 7);  // 1 from A's index, 6 from C's mask
-    group->SetChanged(false);
+    group->SetModified(false);
     struct {
         Integer value;
         std::vector<bool> states;
@@ -197,7 +197,7 @@ TEST_F(TCheckGroupTest, ValueFromMasksAndIndexBits) {
         EXPECT_EQ(States(), w.states) << w.value;
     }
     EXPECT_EQ(clicks, 0);  // writing the value fires no click
-    EXPECT_FALSE(group->Changed());
+    EXPECT_FALSE(group->Modified());
 }
 
 TEST_F(TCheckGroupTest, ThirtyThreeButtonsNeverShiftPastBit31) {
@@ -278,7 +278,7 @@ TEST_F(TCheckGroupTest, ClicksFireTheGroupAndEnabledPassesOn) {
     Application->ProcessMessages();
     UiInput::ClickAt(group->Buttons(1), 5, group->Buttons(1)->Height() / 2);
     EXPECT_EQ(clicks, 1);
-    EXPECT_TRUE(group->Changed());
+    EXPECT_TRUE(group->Modified());
     EXPECT_EQ(group->Value(), 2);
     group->SetEnabled(false);
     EXPECT_FALSE(group->Buttons(0)->Enabled());
@@ -478,6 +478,10 @@ TEST(TextResource, PartsByNameAndTheFormFileProperty) {
         EXPECT_EQ(e.Message(), "Ресурс с именем \"missing\" не найден"_a);
     }
     EXPECT_EQ(res.TextRes()->Strings(0), "empty");  // sorted
+    // Its own list given back: the parts are copied before the old ones go.
+    res.SetTextRes(res.TextRes());
+    ASSERT_EQ(res.Count(), 3);
+    EXPECT_EQ(res.GetPart("Query")->Text(), a->Text());
     delete a;
     delete b;
 

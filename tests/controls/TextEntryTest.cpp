@@ -10,6 +10,7 @@
 #include "controls/BrxCtrls.h"
 #include "controls/ExtPrint.h"
 #include "controls/fTxtEntr.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/Printers.h"
 #include "platform/rtl/CodePage.h"
 #include "platform_gui/GuiFixture.h"
@@ -179,6 +180,50 @@ TEST_F(TTextEntryTest, CaseConversionKeepsTheSelection) {
     EXPECT_EQ(length, 3);
 }
 
+TEST_F(TTextEntryTest, FormatMenuAtTheMouseConvertsTheSelection) {
+    struct {
+        const char* name;
+        bool readOnly;
+        int choose;
+        bool chosen;
+        const char* after;
+    } cases[] = {
+        {"upper case", false, 1, true, "aBCd"},
+        {"lower case", false, 0, true, "abcd"},
+        {"read-only: the items are off", true, 1, false, "aBcd"},
+    };
+    for (const auto& c : cases) {
+        std::vector<AnsiString> items;
+        bool chosen = !c.chosen;
+        TPoint at;
+        AnsiString after;
+        SetMenuScript([&](TMenuTracker& t) {
+            for (int i = 0; i < t.Count(); ++i) items.push_back(t.Text(i));
+            chosen = t.Choose(c.choose);
+            if (!chosen) t.Cancel();
+        });
+        Answer([&](Tdl_EnterText& d) {
+            d.mText->SetSelStart(1);
+            d.mText->SetSelLength(2);
+            const TPoint mouse = d.sbFormat->ClientToScreen(TPoint{4, 4});
+            UiInput::MoveTo(mouse);
+            at = mouse;
+            d.sbFormat->Click();
+            Application->ProcessMessages();
+            after = d.mText->Text();
+            UiInput::Press(VK_ESCAPE);
+        });
+        ShowText("t", "aBcd", c.readOnly);
+        SetMenuScript(nullptr);
+        EXPECT_EQ(items, (std::vector<AnsiString>{"Нижний регистр"_a, "Верхний регистр"_a}))
+            << c.name;
+        EXPECT_EQ(chosen, c.chosen) << c.name;
+        EXPECT_EQ(LastMenuPoint().X, at.X) << c.name;
+        EXPECT_EQ(LastMenuPoint().Y, at.Y) << c.name;
+        EXPECT_EQ(after, c.after) << c.name;
+    }
+}
+
 TEST_F(TTextEntryTest, WordWrapToggleAndSelectAll) {
     std::vector<std::pair<bool, TScrollStyle>> states;
     int selLength = 0;
@@ -247,6 +292,11 @@ TEST_F(TTextEntryTest, FontChoiceAndItsSavedRecord) {
     AnsiString text;
     EXPECT_TRUE(EnterText("t", text));
     Tdl_EnterText* dlg = EnterTextDialog();
+    EXPECT_EQ(dlg->mText->Font()->Name(), "Courier New");
+    EXPECT_EQ(dlg->mText->Font()->Size(), 14);
+    // Saved as the dialog goes, read back as the next one is made.
+    fTxtEntr_Done();
+    dlg = EnterTextDialog();
     EXPECT_EQ(dlg->mText->Font()->Name(), "Courier New");
     EXPECT_EQ(dlg->mText->Font()->Size(), 14);
 

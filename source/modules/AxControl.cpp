@@ -397,13 +397,13 @@ TAxControl::TAxControl(TComponent* AOwner, IUnknown* Obj)
 
 TAxControl::~TAxControl() {
     SetUIActive(false);
+    // The windows go first, while this class still handles them: the object's own window
+    // gets its procedure back before the object closes it.
+    DestroyHandle();
     if (oleObject_) oleObject_->Close(OLECLOSE_NOSAVE);
     oleControl_ = nullptr;
     persist_ = nullptr;
     if (oleObject_) oleObject_->SetClientSite(nullptr);
-    // The windows go now, while this class still handles them: the object's own window
-    // gets its procedure back.
-    DestroyHandle();
     ReleaseObject();
     // A form does not keep a record of a control that is gone.
     if (TCustomForm* form = GetParentForm(this))

@@ -26,6 +26,8 @@ const TUnitInfo kUnits[] = {
     {"dmServReport", nullptr, nullptr},
     {"dmSrvReportTemplate", &dmSrvReportTemplate_Init, nullptr},
     {"dmSrvReportTemplateDB", nullptr, nullptr},
+    {"Wrappers", nullptr, nullptr},
+    {"PrjClnts", nullptr, nullptr},
 };
 }  // namespace
 

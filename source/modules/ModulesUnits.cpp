@@ -28,6 +28,7 @@ const TUnitInfo kUnits[] = {
     {"dmSrvReportTemplateDB", nullptr, nullptr},
     {"Wrappers", nullptr, nullptr},
     {"PrjClnts", nullptr, nullptr},
+    {"PrjCtrls", nullptr, nullptr},
 };
 }  // namespace
 

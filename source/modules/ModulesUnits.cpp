@@ -29,6 +29,7 @@ const TUnitInfo kUnits[] = {
     {"Wrappers", nullptr, nullptr},
     {"PrjClnts", nullptr, nullptr},
     {"PrjCtrls", nullptr, nullptr},
+    {"ToolBtn", nullptr, nullptr},
 };
 }  // namespace
 

@@ -621,6 +621,13 @@ void TAxControl::WndProc(TMessage& Message) {
             return;
         }
     }
+    if (m == WM_SETFOCUS && WindowAdopted()) {
+        // Focus in the object's window asks for UI activation (the form's focus handling
+        // knows nothing of OLE objects).
+        TAdoptedWinControl::WndProc(Message);
+        Perform(CM_UIACTIVATE, 0, 0);
+        return;
+    }
     if (m == WM_PAINT && !IsInvisibleAtRunTime() && WindowAdopted()) {
         // The object paints its own window.
         DefaultHandler(Message);

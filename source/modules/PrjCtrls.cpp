@@ -384,8 +384,24 @@ const TMessageTable& TCustomToolBar::ClassMessages() {
     return table;
 }
 
+namespace {
+const char* const kRichStyleNames[] = {"rsGradient", "rsCross", "rsTransparent", "rsHotTrackColor",
+                                       "rsThemed"};
+const char* const kGradientNames[] = {"gdHorizontal", "gdVertical", "gdTriangle"};
+}  // namespace
+
 const TPropTable& TProjectToolBar::StaticPropTable() {
-    static const TPropTable table{&TCustomToolBar::StaticPropTable(), {}};
+    static const TPropTable table{
+        &TCustomToolBar::StaticPropTable(),
+        {
+            PublishedProp<&TProjectToolBar::BorderWidth, &TProjectToolBar::SetBorderWidth>(
+                "BorderWidth", 0),
+            PublishedProp<&TProjectToolBar::RichStyles, &TProjectToolBar::SetRichStyles>(
+                "RichStyles", 0, nullptr, kRichStyleNames, 5),
+            PublishedProp<&TProjectToolBar::GradientDirection,
+                          &TProjectToolBar::SetGradientDirection>("GradientDirection", 1, nullptr,
+                                                                  kGradientNames, 3),
+        }};
     return table;
 }
 

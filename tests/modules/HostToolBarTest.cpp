@@ -63,6 +63,19 @@ TEST_F(HostToolBarFixture, Construction) {
     EXPECT_EQ(bar->Style(), Integer(TRichStyles{rsTransparent}.Bits()));
     bar->SetRichStyles(TRichStyles{rsGradient});
     EXPECT_EQ(bar->Style(), Integer(TRichStyles{rsGradient, rsTransparent}.Bits()));
+    // The published values after construction.
+    struct Row {
+        const char* name;
+        const char* text;
+    };
+    bar->SetRichStyles(TRichStyles{});
+    for (const Row& r : {Row{"Align", "alTop"}, Row{"ParentColor", "False"},
+                         Row{"ParentFont", "True"}, Row{"BorderWidth", "0"}, Row{"RichStyles", ""},
+                         Row{"GradientDirection", "gdVertical"}, Row{"Visible", "True"}}) {
+        const TPropInfo* p = GetPropInfo(bar, r.name);
+        ASSERT_NE(p, nullptr) << r.name;
+        EXPECT_EQ(GetPropText(bar, *p), r.text) << r.name;
+    }
 }
 
 TEST_F(HostToolBarFixture, LayoutLeftToRight) {

@@ -376,3 +376,23 @@ TEST_F(ToolButtonFixture, InterfacesKeptAfterTheButtonOrListAreGone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ToolButtonFixture, ButtonsStreamAsTheListsChildrenInListOrder) {
+    auto* second = new TPrjToolButton(form);
+    second->SetName("Second");
+    auto* first = new TPrjToolButton(form);
+    first->SetName("First");
+    first->SetCollection(list->Buttons());
+    second->SetCollection(list->Buttons());
+    auto* foreign = new TPrjToolButton(nullptr);  // owned by no form: not streamed here
+    foreign->SetCollection(list->Buttons());
+    std::vector<AnsiString> names;
+    list->GetChildren([&](TComponent* c) { names.push_back(c->Name()); }, form);
+    EXPECT_EQ(names, (std::vector<AnsiString>{"First", "Second"}));
+    EXPECT_EQ(first->GetParentComponent(), list);
+    EXPECT_EQ(list->ToolButtonList()->Get_Count(), 3);
+}
+
+}  // namespace

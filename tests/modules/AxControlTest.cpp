@@ -531,3 +531,22 @@ TEST_F(AxControlTest, WrappersAndSupports) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AxControlTest, DocumentWindowActivationInsideAnMDIChild) {
+    ComPtr<TFakeOleObject> obj = NewObject();
+    TAxControl* c = Place(static_cast<IOleObject*>(obj.Get()));
+    form->Show();
+    c->HandleNeeded();
+    Take();
+    // On an ordinary form the message is not the object's.
+    c->Perform(CM_DOCWINDOWACTIVATE, 1, 0);
+    EXPECT_EQ(Take(), Lines{});
+    form->SetFormStyle(fsMDIChild);
+    c->Perform(CM_DOCWINDOWACTIVATE, 1, 0);
+    c->Perform(CM_DOCWINDOWACTIVATE, 0, 0);
+    EXPECT_EQ(Take(), (Lines{"OnDocWindowActivate 1", "OnDocWindowActivate 0"}));
+}
+
+}  // namespace

@@ -295,3 +295,38 @@ TEST_F(HostToolBarFixture, ButtonsGoBeforeTheToolbar) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostToolBarFixture, PaintsTheBackgroundThenEverySlot) {
+    Add("Alpha", 50);
+    Add("Beta", 60);
+    bar->AppendButtons(list->ToolButtonList().Get());
+    bar->SetRichStyles(TRichStyles{rsGradient});
+    bar->SetGradientDirection(gdHorizontal);
+    Layout();
+    ClearDrawLog();
+    bar->Repaint();
+    Application->ProcessMessages();
+    // The gradient from clWindow to the bar's colour over the whole client area, first.
+    const std::vector<TDrawRecord>& all = DrawLog();
+    ASSERT_FALSE(all.empty());
+    auto g = std::find_if(all.begin(), all.end(),
+                          [](const TDrawRecord& r) { return r.Kind == TDrawKind::Gradient; });
+    ASSERT_NE(g, all.end());
+    EXPECT_EQ(g->Rect, bar->GetClientRect());
+    EXPECT_EQ(g->Color, ColorToRGB(clWindow));
+    EXPECT_EQ(g->Color2, ColorToRGB(clBtnFace));
+    // Each caption inside its own slot, in slot order, after the background.
+    std::vector<std::string> texts;
+    for (auto it = g; it != all.end(); ++it) {
+        if (it->Kind != TDrawKind::Text) continue;
+        texts.push_back(it->Text);
+        const TRect slot = it->Text == "Alpha" ? SlotRect(0) : SlotRect(1);
+        EXPECT_GE(it->Points[0].X, slot.Left) << it->Text;
+        EXPECT_LT(it->Points[0].X, slot.Right) << it->Text;
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Alpha", "Beta"}));
+}
+
+}  // namespace

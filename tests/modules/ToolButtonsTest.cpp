@@ -323,6 +323,14 @@ TEST_F(ToolButtonFixture, DropDownOnAMonitorLeftOfThePrimary) {
     ClientToScreen(left->Handle(), &p);
     EXPECT_LT(p.X, 0);
     EXPECT_EQ(LastMenuPoint(), p);
+    // Without a slot the menu opens under the cursor, the button's height down.
+    UiInput::MoveTo(TPoint{300, 250});
+    b->SetAutoSize(false);
+    b->SetHeight(18);
+    const int before = TrackedMenuCount();
+    b->DoDropDownMenu(nullptr, 0, 0);
+    EXPECT_EQ(TrackedMenuCount(), before + 1);
+    EXPECT_EQ(LastMenuPoint(), (TPoint{300, 268}));
 }
 
 TEST_F(ToolButtonFixture, TimersWithinTheSetsWidth) {

@@ -397,13 +397,13 @@ TAxControl::TAxControl(TComponent* AOwner, IUnknown* Obj)
 
 TAxControl::~TAxControl() {
     SetUIActive(false);
+    // The windows go first, while this class still handles them: the object's own window
+    // gets its procedure back before the object closes it.
+    DestroyHandle();
     if (oleObject_) oleObject_->Close(OLECLOSE_NOSAVE);
     oleControl_ = nullptr;
     persist_ = nullptr;
     if (oleObject_) oleObject_->SetClientSite(nullptr);
-    // The windows go now, while this class still handles them: the object's own window
-    // gets its procedure back.
-    DestroyHandle();
     ReleaseObject();
     // A form does not keep a record of a control that is gone.
     if (TCustomForm* form = GetParentForm(this))
@@ -620,6 +620,13 @@ void TAxControl::WndProc(TMessage& Message) {
             Message.Result = 1;
             return;
         }
+    }
+    if (m == WM_SETFOCUS && WindowAdopted()) {
+        // Focus in the object's window asks for UI activation (the form's focus handling
+        // knows nothing of OLE objects).
+        TAdoptedWinControl::WndProc(Message);
+        Perform(CM_UIACTIVATE, 0, 0);
+        return;
     }
     if (m == WM_PAINT && !IsInvisibleAtRunTime() && WindowAdopted()) {
         // The object paints its own window.

@@ -26,6 +26,10 @@ const TUnitInfo kUnits[] = {
     {"dmServReport", nullptr, nullptr},
     {"dmSrvReportTemplate", &dmSrvReportTemplate_Init, nullptr},
     {"dmSrvReportTemplateDB", nullptr, nullptr},
+    {"Wrappers", nullptr, nullptr},
+    {"PrjClnts", nullptr, nullptr},
+    {"PrjCtrls", nullptr, nullptr},
+    {"ToolBtn", nullptr, nullptr},
 };
 }  // namespace
 

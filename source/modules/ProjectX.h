@@ -76,6 +76,62 @@ struct IRegistryEntry : IUnknown {
 // module enumerator's class id are not declared: the library never asks for them, and a
 // declaration without the host's IIDs would be a wrong contract.
 
+// ---- toolbar button contracts (plain calls answering their values directly)
+
+// A painted thing's style: a TRichStyles set as bits, and data for its painter.
+struct IStyled : IUnknown {
+    ZV_INTERFACE_IID("{2CDC2936-5617-44D2-B2A4-171E361B6B17}")
+    virtual Integer Style() = 0;
+    virtual Integer StyleData() = 0;
+};
+
+// A button's slot on one toolbar: its rectangle there and the toolbar's window.
+struct IBtnBound : IStyled {
+    ZV_INTERFACE_IID("{A8385C2B-3BF6-4EEB-83C4-3E489E6604FE}")
+    virtual void GetBounds(Integer& Left, Integer& Top, Integer& Right, Integer& Bottom) = 0;
+    virtual HWND Handle() = 0;
+    virtual void Invalidate() = 0;
+};
+
+// The message record a toolbar hands a button.
+struct TBtnMessage {
+    UINT Msg = 0;
+    WPARAM WParam = 0;
+    LPARAM LParam = 0;
+    LRESULT Result = 0;
+};
+
+// Mouse arguments: Button 1 left, 2 right, 3 middle; Shift bits 1 shift, 2 alt, 4 ctrl, 8
+// left held, 16 right held, 32 middle held, 64 double click; X, Y in the toolbar's client
+// coordinates. GetSize gets the toolbar's available height in Height (it may raise it) and
+// Width 0, and answers the button's width.
+struct IPrjToolButton : IUnknown {
+    ZV_INTERFACE_IID("{B38534DB-D192-4C15-8EC7-7A5E0FE844B0}")
+    virtual void GetSize(HDC DC, Integer& Width, Integer& Height) = 0;
+    virtual void Draw(IBtnBound* Bound, HDC DC) = 0;
+    virtual Integer RegBound(IBtnBound* Bound) = 0;
+    virtual Integer UnRegBound(IBtnBound* Bound) = 0;
+    virtual void HandleMsg(IBtnBound* Bound, TBtnMessage* Msg) = 0;
+    virtual void MouseDown(IBtnBound* Bound, Integer Button, Integer Shift, Integer X,
+                           Integer Y) = 0;
+    virtual void MouseUp(IBtnBound* Bound, Integer Button, Integer Shift, Integer X, Integer Y) = 0;
+    virtual void MouseMove(IBtnBound* Bound, Integer Shift, Integer X, Integer Y) = 0;
+    virtual Integer Get_Width() = 0;
+    virtual void Set_Width(Integer Value) = 0;
+    virtual WideString Get_Hint() = 0;
+    virtual void Set_Hint(const WideString& Value) = 0;
+};
+
+struct IToolButtonList : IUnknown {
+    ZV_INTERFACE_IID("{CF145D41-21E6-11D4-B977-BF04D4F8EE02}")
+    // Nil for an index outside the list.
+    virtual ComPtr<IPrjToolButton> Get_Item(Integer Index) = 0;
+    virtual Integer Get_Count() = 0;
+};
+
+ZV_AX_CONTRACT(IBaseList, IUnknown, "{7F4E039E-7D6E-4A0E-8B8F-4159593CD096}")
+ZV_AX_CONTRACT(IList, IBaseList, "{D7ABB081-B9BF-4CF6-BE67-2D20D8512AAF}")
+
 // The entry's value (slot 26); a failure raises. Unassigned for a nil entry.
 Variant RegEntryToVar(IRegistryEntry* Entry);
 // 0 Null; 1 Integer; 2 Double; 3, 7, 8, 9 OLE string; 4 Boolean; 5, 6 and any other

@@ -66,8 +66,13 @@ AnsiString TAxControlX::ChildCaption() {
     if (caption_.empty()) {
         ComPtr<IUnknown> info;
         if (AxSupports(IAxInfo::IID(), info)) {
-            auto* ax = static_cast<IAxInfo*>(info.Get());
-            caption_ = ax->Get_Prop(Variant(WideString(u"Caption"))).AsString();
+            // A module without a caption (its read fails) shows none.
+            try {
+                auto* ax = static_cast<IAxInfo*>(info.Get());
+                caption_ = ax->Get_Prop(Variant(WideString(u"Caption"))).AsString();
+            } catch (const Exception&) {
+                caption_.clear();
+            }
         }
     }
     return caption_;
@@ -264,8 +269,13 @@ TAxControlX* TaxModalAggr::GetAxControl() {
             InitDoc(child);
             ComPtr<IUnknown> info;
             if (child->AxSupports(IAxInfo::IID(), info)) {
-                Variant size =
-                    static_cast<IAxInfo*>(info.Get())->Get_Prop(Variant(WideString(u"AxSize")));
+                // A module without the property (its read fails) keeps the form's size.
+                Variant size;
+                try {
+                    size =
+                        static_cast<IAxInfo*>(info.Get())->Get_Prop(Variant(WideString(u"AxSize")));
+                } catch (const Exception&) {
+                }
                 if (VarIsArray(size)) {
                     const Integer lo = VarArrayLowBound(size, 1);
                     SetWidth(VarArrayGet(size, {lo}).AsInteger());

@@ -60,7 +60,9 @@ TEST_F(AxControlTest, CreateActivateDeactivateDestroyInOrder) {
     const std::string amb = "OnAmbientPropertyChange " + std::to_string(DISPID_UNKNOWN);
     EXPECT_EQ(Take(), (Lines{"GetClientSite", "InitNew", amb, "SetExtent 2540x1270", "DoVerb -5",
                              "CanInPlaceActivate", "OnInPlaceActivate",
-                             "GetWindowContext 8,6,104,54 frame hwnd"}));
+                             "GetWindowContext 8,6,104,54 frame hwnd",
+                             // the form's only control takes the focus: UI activation
+                             "DoVerb -4"}));
     // The object's window became the control's handle, hooked in front of its procedure.
     ASSERT_NE(obj->wnd, nullptr);
     EXPECT_EQ(c->Handle(), obj->wnd);
@@ -353,10 +355,10 @@ TEST_F(AxControlTest, UIActivationIsHandedBetweenTwoSites) {
     form->Show();
     ca->HandleNeeded();
     cb->HandleNeeded();
-    Take();
-    ca->Perform(CM_UIACTIVATE, 0, 0);
+    Application->ProcessMessages();
+    // The form's first control took the focus, and with it UI activation.
     EXPECT_EQ(form->ActiveOleControl(), ca);
-    EXPECT_EQ(Take(), (Lines{"DoVerb -4"}));
+    Take();
     // Asking again while active changes nothing.
     ca->Perform(CM_UIACTIVATE, 0, 0);
     EXPECT_TRUE(Take().empty());
@@ -370,6 +372,11 @@ TEST_F(AxControlTest, UIActivationIsHandedBetweenTwoSites) {
     // A control that is not the active one ignores the request.
     ca->Perform(CM_UIDEACTIVATE, 0, 0);
     EXPECT_TRUE(Take().empty());
+    // Focus moving into an object's window asks for UI activation.
+    cb->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(form->ActiveOleControl(), cb);
+    EXPECT_EQ(Take(), (Lines{"DoVerb -4"}));
     // A control that goes while UI-active leaves no record behind.
     cb->Perform(CM_UIACTIVATE, 0, 0);
     delete cb;
@@ -521,6 +528,25 @@ TEST_F(AxControlTest, WrappersAndSupports) {
                              "OnAmbientPropertyChange " + std::to_string(DISPID_UNKNOWN),
                              "SetExtent 2540x1270"}));
     EXPECT_FALSE(c->HandleAllocated());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AxControlTest, DocumentWindowActivationInsideAnMDIChild) {
+    ComPtr<TFakeOleObject> obj = NewObject();
+    TAxControl* c = Place(static_cast<IOleObject*>(obj.Get()));
+    form->Show();
+    c->HandleNeeded();
+    Take();
+    // On an ordinary form the message is not the object's.
+    c->Perform(CM_DOCWINDOWACTIVATE, 1, 0);
+    EXPECT_EQ(Take(), Lines{});
+    form->SetFormStyle(fsMDIChild);
+    c->Perform(CM_DOCWINDOWACTIVATE, 1, 0);
+    c->Perform(CM_DOCWINDOWACTIVATE, 0, 0);
+    EXPECT_EQ(Take(), (Lines{"OnDocWindowActivate 1", "OnDocWindowActivate 0"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "FakeModules.h"
 #include "FakeOleObject.h"
 #include "common/UiFixture.h"
+#include "modules/ax_BaseTemplate.h"
 #include "modules/ax_ModalAggr.h"
 #include "modules/ax_ModalTemplateDB.h"
 #include "platform/db/ClientDataSet.h"
@@ -641,6 +642,76 @@ TEST_F(ModalTemplateFixture, ProjectHandOver) {
     EXPECT_EQ(fired, 1);
     m->Set_Project(nullptr);
     EXPECT_EQ(fired, 1);
+}
+
+}  // namespace
+
+// ---- the library's own page modules as children
+
+namespace {
+
+class TChildPage : public TaxTemplate {
+public:
+    ZV_COMPONENT(TChildPage, TaxTemplate)
+    explicit TChildPage(TComponent* owner) : TaxTemplate(owner) {
+        SetCaption("Страница"_z);
+        SetBounds(0, 0, 240, 120);
+        DoPrimary = [](TObject*) { ++primaries; };
+        ++alive;
+    }
+    ~TChildPage() override { --alive; }
+    static inline int primaries = 0;
+    static inline int alive = 0;
+};
+
+TEST_F(ModalFixture, HostsTheLibrarysPageModules) {
+    TComServer server;
+    const TCLSID pageId = CreateGUID();
+    RegisterAxBase(&server, TChildPage::StaticClass(), pageId, tmApartment);
+    ComPtr<TInitProject> project = new TInitProject(log);
+    aggr->Set_Project(static_cast<IAxInit*>(project.Get()));
+    TChildPage::primaries = 0;
+    aggr->Navigate(Key(pageId, Variant(Integer(1))));
+    TAxControlX* child = aggr->CurrentChild();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(TChildPage::alive, 1);
+    EXPECT_EQ(aggr->Caption(), "Страница"_z);
+    // The page is connected to the container's project and parent.
+    ComPtr<IAxObject> page = QueryTo<IAxObject>(child->Object());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Get_Project().Get(),
+              static_cast<IUnknown*>(static_cast<IAxInit*>(project.Get())));
+
+    // Shown, the page's form lives in the container's window in place of the child control.
+    aggr->Show();
+    ASSERT_TRUE(child->HandleAllocated());
+    HWND w = child->Handle();
+    EXPECT_EQ(TWinControl::FromHandle(w), child);
+    EXPECT_EQ(GetParent(w), aggr->Handle());
+    EXPECT_TRUE(IsWindowVisible(w));
+    RECT r;
+    GetClientRect(aggr->Handle(), &r);
+    RECT pr;
+    GetWindowRect(w, &pr);
+    EXPECT_EQ(pr.Right - pr.Left, r.Right - r.Left);  // aligned to the client area
+    // The automatic primary action ran once.
+    EXPECT_EQ(TChildPage::primaries, 1);
+    ComPtr<IAxInfo> info = QueryTo<IAxInfo>(child->Object());
+    ASSERT_TRUE(info);
+    aggr->Hide();
+    aggr->Show();
+    EXPECT_EQ(TChildPage::primaries, 1);
+    Variant c = info->Get_Prop(Variant(u"Caption"));
+    EXPECT_EQ(c.AsString(), "Страница"_z);
+
+    // Done disconnects and frees the child; the page goes with its control.
+    page = nullptr;
+    info = nullptr;
+    EXPECT_TRUE(DisconnectItf(static_cast<IModalAggrForm*>(aggr)));
+    EXPECT_EQ(aggr->ObjectsCount(), 0);
+    EXPECT_EQ(TChildPage::alive, 0);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(project->RefCount(), 1);  // nothing but the test keeps the project
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ void TAdoptedWinControl::AdoptWindow(HWND Wnd) {
         MainWndProc(m);
         return m.Result;
     });
+    previousControl_ = GetProp(Wnd, ControlWindowProp);
     SetProp(Wnd, ControlWindowProp, this);
 }
 
@@ -23,7 +24,11 @@ void TAdoptedWinControl::GiveBackWindow() {
     handle_ = nullptr;
     if (IsWindow(h)) {
         SetWindowHandler(h, defWndProc_);
-        RemoveProp(h, ControlWindowProp);
+        if (previousControl_)
+            SetProp(h, ControlWindowProp, previousControl_);
+        else
+            RemoveProp(h, ControlWindowProp);
     }
     defWndProc_ = nullptr;
+    previousControl_ = nullptr;
 }

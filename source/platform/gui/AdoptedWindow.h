@@ -31,12 +31,13 @@ protected:
     // Wnd becomes the handle: its procedure becomes the default one and the control's
     // procedure goes in front of it. Nothing when Wnd already is the adopted handle.
     void AdoptWindow(HWND Wnd);
-    // The window's own procedure goes back and the handle is forgotten (nothing without an
-    // adopted window).
+    // The window's own procedure and control go back and the handle is forgotten (nothing
+    // without an adopted window).
     void GiveBackWindow();
     // The default procedure of the adopted window (empty: DefWindowProc).
     const TWindowHandler& AdoptedDefProc() const { return defWndProc_; }
 
 private:
     bool adopted_ = false;
+    void* previousControl_ = nullptr;  // the window's control before (a form's own window)
 };

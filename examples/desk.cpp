@@ -64,43 +64,20 @@ TGridColumn* AddColumn(TCoolGrid* Grid, const char* FieldName, const AnsiString&
     return c;
 }
 
-// The form and what it shows.
-class TDesk {
-public:
-    TDesk(TQueryManager& Qm, const std::string& Folder) : qm_(Qm), folder_(Folder) {}
-    ~TDesk() {
-        if (grid_) grid_->SetDataSource(nullptr);
-        delete form_;
-    }
+}  // namespace
 
-    void Build();
-    bool Run();
-    TForm* Form() const { return form_; }
+TLedgerDesk::~TLedgerDesk() {
+    if (grid_) grid_->SetDataSource(nullptr);
+    delete form_;
+}
 
-private:
-    using TStep = std::function<AnsiString()>;
-    bool Step(const char* Name, const TStep& Do);
-    void Picture(HWND Wnd, const std::string& File);
-    void ShowRecord();
-    void UpdateFooters();
-    AnsiString Database();
-    void GoTo(Integer Id);
+void TLedgerDesk::Open() {
+    postings_.Open();
+    grid_->SetDataSource(&source_);
+    UpdateFooters();
+}
 
-    TQueryManager& qm_;
-    std::string folder_;
-    int steps_ = 0;
-    TStaticSet postings_{nullptr};
-    TDataSource source_{nullptr};
-    TForm* form_ = nullptr;
-    TCoolGrid* grid_ = nullptr;
-    TObjectInspector* inspector_ = nullptr;
-    TButtonEdit* amount_ = nullptr;
-    TCalculator* calculator_ = nullptr;
-    TGridColumn* idColumn_ = nullptr;
-    TGridColumn* amountColumn_ = nullptr;
-};
-
-void TDesk::Build() {
+void TLedgerDesk::Build() {
     postings_.SetName("Postings");
     AddField<TIntegerField>(postings_, "ID");
     AddField<TIntegerField>(postings_, "DEBIT");
@@ -167,7 +144,7 @@ void TDesk::Build() {
     form_->Show();
 }
 
-void TDesk::ShowRecord() {
+void TLedgerDesk::ShowRecord() {
     if (!inspector_ || !postings_.Active()) return;
     TProperties* rows = inspector_->Properties();
     for (Integer i = 0; i < rows->Count(); ++i) {
@@ -177,7 +154,7 @@ void TDesk::ShowRecord() {
     }
 }
 
-void TDesk::UpdateFooters() {
+void TLedgerDesk::UpdateFooters() {
     Integer count = 0;
     double sum = 0;
     TBookmarkStr at = postings_.Bookmark();
@@ -192,7 +169,7 @@ void TDesk::UpdateFooters() {
     amountColumn_->BottomTitle()->SetCaption(Format("%.2f", {Extended(sum)}));
 }
 
-AnsiString TDesk::Database() {
+AnsiString TLedgerDesk::Database() {
     if (!qm_.OpenQuery("SELECT COUNT(*), SUM(AMOUNT), MIN(AMOUNT) FROM POSTINGS"))
         return "(unreadable)";
     TDataSet* ds = qm_.GetSource();
@@ -204,19 +181,19 @@ AnsiString TDesk::Database() {
     return s;
 }
 
-void TDesk::GoTo(Integer Id) {
+void TLedgerDesk::GoTo(Integer Id) {
     if (!postings_.Locate("ID", Variant(Id), {}))
         throw Exception(Format("проводка %d не найдена"_a, {Id}));
 }
 
-void TDesk::Picture(HWND Wnd, const std::string& File) {
+void TLedgerDesk::Picture(HWND Wnd, const std::string& File) {
     Application->ProcessMessages();
     PaintWindowTree(Wnd);
     if (!SaveWindowToPng(Wnd, AnsiString(folder_ + "/" + File)))
         throw Exception("the picture " + AnsiString(File) + " was not written");
 }
 
-bool TDesk::Step(const char* Name, const TStep& Do) {
+bool TLedgerDesk::Step(const char* Name, const TStep& Do) {
     ++steps_;
     char file[64];
     std::snprintf(file, sizeof file, "%02d-%s.png", steps_, Name);
@@ -234,11 +211,10 @@ bool TDesk::Step(const char* Name, const TStep& Do) {
     }
 }
 
-bool TDesk::Run() {
+bool TLedgerDesk::Run() {
     bool ok = true;
     ok &= Step("open", [&] {
-        postings_.Open();
-        grid_->SetDataSource(&source_);
+        Open();
         return Format("the postings opened in the grid, %d records", {postings_.RecordCount()});
     });
     ok &= Step("scroll", [&] {
@@ -307,8 +283,6 @@ bool TDesk::Run() {
     return ok;
 }
 
-}  // namespace
-
 bool RunDesk(TQueryManager& Qm, const TDeskOptions& Options) {
     std::printf("desk (pictures in %s):\n", Options.PictureFolder.c_str());
     std::filesystem::create_directories(Options.PictureFolder);
@@ -317,7 +291,7 @@ bool RunDesk(TQueryManager& Qm, const TDeskOptions& Options) {
     bool ok = false;
     try {
         Qm.ExecQuery("ALTER TABLE POSTINGS ADD CONSTRAINT POSITIVE_AMOUNT CHECK (AMOUNT > 0)");
-        TDesk desk(Qm, Options.PictureFolder);
+        TLedgerDesk desk(Qm, Options.PictureFolder);
         desk.Build();
         ok = desk.Run();
         if (Options.Display) {

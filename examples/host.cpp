@@ -2,6 +2,7 @@
 // application does, and unloads it. Text inside the library is code page 1251; it is turned
 // into UTF-8 only here, at the terminal.
 #include <cstdio>
+#include <string>
 
 #include "core/MD5.h"
 #include "core/zvDateUtils.h"
@@ -9,9 +10,11 @@
 #include "core/zvSysDate.h"
 #include "core/zvSysFile.h"
 #include "demoform.h"
+#include "desk.h"
 #include "glyphsheet.h"
 #include "ledger.h"
 #include "package/Package.h"
+#include "platform/gui/XDisplay.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/FormatSettings.h"
@@ -23,7 +26,7 @@ void Show(const char* label, const AnsiString& text) {
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     Initialize();
     std::printf("zelvan5 loaded; units initialized in order:\n");
     for (const std::string& name : InitializedUnits()) std::printf("  %s\n", name.c_str());
@@ -54,7 +57,13 @@ int main() {
     else
         Show("glyph sheet", "not written");
 
-    const bool ledger = RunLedger();
+    TDeskOptions desk;
+    desk.PictureFolder = Utf8Of(AppPath) + "session";
+    // --display (or ZV_DISPLAY=x11) shows the desk on the X display after its session.
+    desk.Display = XDisplayRequested();
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--display") desk.Display = true;
+    const bool ledger = RunLedger(desk);
 
     Finalize();
     std::printf("zelvan5 unloaded (%zu units left)\n", InitializedUnits().size());

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "data/QueryMan.h"
+#include "desk.h"
 #include "ledgerset.h"
 #include "platform/db/Fields.h"
 #include "platform/rtl/CodePage.h"
@@ -54,7 +55,7 @@ void Post(TQueryManager& qm, Integer debit, Integer credit, Integer amount,
 
 }  // namespace
 
-bool RunLedger() {
+bool RunLedger(const TDeskOptions& Desk) {
     std::printf("ledger:\n");
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("zv_demo_ledger_" + std::to_string(getpid()));
@@ -117,6 +118,7 @@ bool RunLedger() {
         qm->GetSource()->Close();
 
         RunLedgerSets(*qm, dir.string());
+        ok = RunDesk(*qm, Desk) && ok;
     } catch (const Exception& e) {
         std::printf("  ledger failed: %s\n", Utf8Of(e.Message()).c_str());
         ok = false;

@@ -4,4 +4,7 @@
 // Creates the database in a temporary folder, runs the ledger through a query manager of
 // the package over the data server, prints what it did and removes the folder; false when
 // a step failed (the error is printed).
-bool RunLedger();
+struct TDeskOptions;
+
+// Ends with the desktop session of Desk over the same database.
+bool RunLedger(const TDeskOptions& Desk);

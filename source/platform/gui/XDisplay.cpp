@@ -92,6 +92,18 @@ WORD VirtualKey(xcb_keysym_t sym) {
             break;
     }
     if (sym >= 0xffbe && sym <= 0xffc9) return static_cast<WORD>(0x70 + (sym - 0xffbe));  // F1..F12
+    if (sym >= 0xffb0 && sym <= 0xffb9)
+        return static_cast<WORD>(0x60 + (sym - 0xffb0));  // keypad 0..9
+    // The punctuation keys (their unshifted keysym names the key) and the keypad's operators.
+    static const struct {
+        xcb_keysym_t Sym;
+        WORD Vk;
+    } kOther[] = {{';', 0xBA},    {'=', 0xBB},    {',', 0xBC},    {'-', 0xBD},    {'.', 0xBE},
+                  {'/', 0xBF},    {'`', 0xC0},    {'[', 0xDB},    {'\\', 0xDC},   {']', 0xDD},
+                  {'\'', 0xDE},   {0xffaa, 0x6A}, {0xffab, 0x6B}, {0xffad, 0x6D}, {0xffae, 0x6E},
+                  {0xffaf, 0x6F}, {0xff8d, 0x0D}};
+    for (const auto& k : kOther)
+        if (k.Sym == sym) return k.Vk;
     return 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "core/zvSysStr.h"
 #include "grid/GridColumns.h"
 #include "grid/GridDataLink.h"
 #include "platform/db/DataLinks.h"
@@ -400,6 +401,11 @@ public:
     bool ForSelection(bool GotoBookmark, TBookmarkProc Proc, Pointer Data);
     bool ForRecords(bool GotoBookmark, TBookmarkProc Proc, Pointer Data);
     Variant ListField(TField* Field, TColumnGroupKind GroupKind);
+    Variant ListField(const std::vector<AnsiString>& FieldNames,
+                      const std::vector<TAggregation>& Aggregations);
+    // The relation of numbered and selected records (sectors Bookmark, Index, Selected,
+    // Info, View), owned by the grid; ClearSelection replaces it.
+    TDataList* BookmarkList() const { return bookmarks_; }
     AnsiString BookmarkInfo() const { return bookmarkInfo_; }
     void SetBookmarkInfo(const AnsiString& Value) { bookmarkInfo_ = Value; }
     // The bookmarks of the selected records, in selection order (the multi-assign list).

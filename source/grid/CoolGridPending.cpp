@@ -17,9 +17,6 @@ void TCustomCoolGrid::SetBackColor(TColor) {
 void TCustomCoolGrid::PlaneLinkActive(bool) {
     Pending("PlaneLinkActive");
 }
-void TCustomCoolGrid::BookmarkTrigger() {
-    Pending("BookmarkTrigger");
-}
 bool TCustomCoolGrid::CheckPopupMenu(TSmallPoint) {
     Pending("CheckPopupMenu");
 }
@@ -162,111 +159,6 @@ bool TCustomCoolGrid::IsCurrentRecord() {
 }
 void TCustomCoolGrid::PostOnKillFocus(TWinControl*) {
     Pending("PostOnKillFocus");
-}
-void TCustomCoolGrid::PlaceBookmarkIndex(Pointer, Integer) {
-    Pending("PlaceBookmarkIndex");
-}
-void TCustomCoolGrid::ClearBookmarkIndex(Integer) {
-    Pending("ClearBookmarkIndex");
-}
-void TCustomCoolGrid::SwitchBookmarkIndex(Pointer) {
-    Pending("SwitchBookmarkIndex");
-}
-bool TCustomCoolGrid::FindBookmarkIndex(Integer) {
-    Pending("FindBookmarkIndex");
-}
-bool TCustomCoolGrid::GotoBookmarkIndex(Integer) {
-    Pending("GotoBookmarkIndex");
-}
-Integer TCustomCoolGrid::FindVacantBookmarkIndex() {
-    Pending("FindVacantBookmarkIndex");
-}
-AnsiString TCustomCoolGrid::GetBookmarkInfo(const AnsiString&) {
-    Pending("GetBookmarkInfo");
-}
-bool TCustomCoolGrid::BookmarkFound() {
-    Pending("BookmarkFound");
-}
-bool TCustomCoolGrid::CanSelectRows() {
-    Pending("CanSelectRows");
-}
-void TCustomCoolGrid::SwitchSelectedBookmark(Pointer) {
-    Pending("SwitchSelectedBookmark");
-}
-void TCustomCoolGrid::PlaceSelectedBookmark(Pointer) {
-    Pending("PlaceSelectedBookmark");
-}
-void TCustomCoolGrid::ClearSelectedBookmark(Pointer) {
-    Pending("ClearSelectedBookmark");
-}
-bool TCustomCoolGrid::IsBookmarkSelected(Pointer) {
-    Pending("IsBookmarkSelected");
-}
-void TCustomCoolGrid::SelectAll() {
-    Pending("SelectAll");
-}
-void TCustomCoolGrid::ClearSelection() {
-    Pending("ClearSelection");
-}
-void TCustomCoolGrid::ClearBookmarks() {
-    Pending("ClearBookmarks");
-}
-void TCustomCoolGrid::InternalClearSelection(bool) {
-    Pending("InternalClearSelection");
-}
-Integer TCustomCoolGrid::SelectionCount() {
-    Pending("SelectionCount");
-}
-bool TCustomCoolGrid::HasSelection() {
-    Pending("HasSelection");
-}
-bool TCustomCoolGrid::GetRowSelected() {
-    Pending("GetRowSelected");
-}
-void TCustomCoolGrid::SetRowSelected(bool) {
-    Pending("SetRowSelected");
-}
-void TCustomCoolGrid::SelectRange(const std::vector<Pointer>&) {
-    Pending("SelectRange");
-}
-void TCustomCoolGrid::ClearSelection(const std::vector<Pointer>&) {
-    Pending("ClearSelection");
-}
-void TCustomCoolGrid::SwitchSelected(const std::vector<Pointer>&) {
-    Pending("SwitchSelected");
-}
-Pointer TCustomCoolGrid::CurrentBookmark() {
-    Pending("CurrentBookmark");
-}
-bool TCustomCoolGrid::FindBookmark(Pointer) {
-    Pending("FindBookmark");
-}
-void TCustomCoolGrid::DropBookmark(Pointer) {
-    Pending("DropBookmark");
-}
-void TCustomCoolGrid::NewBookmarkRec(Pointer, bool) {
-    Pending("NewBookmarkRec");
-}
-TDataList* TCustomCoolGrid::CreateBookmarks() {
-    Pending("CreateBookmarks");
-}
-void TCustomCoolGrid::CompareBookmarksSector() {
-    Pending("CompareBookmarksSector");
-}
-bool TCustomCoolGrid::DoForBookmarks(Integer, bool, TBookmarkProc, Pointer) {
-    Pending("DoForBookmarks");
-}
-bool TCustomCoolGrid::ForBookmarks(bool, TBookmarkProc, Pointer) {
-    Pending("ForBookmarks");
-}
-bool TCustomCoolGrid::ForSelection(bool, TBookmarkProc, Pointer) {
-    Pending("ForSelection");
-}
-bool TCustomCoolGrid::ForRecords(bool, TBookmarkProc, Pointer) {
-    Pending("ForRecords");
-}
-Variant TCustomCoolGrid::ListField(TField*, TColumnGroupKind) {
-    Pending("ListField");
 }
 AnsiString TCustomCoolGrid::GetSortedColumns() {
     Pending("GetSortedColumns");

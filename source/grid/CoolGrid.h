@@ -469,8 +469,10 @@ public:
     bool CachedUpdates();
     bool UpdatesPending();
     void SetUpdatesPending(bool Value);
-    TSet<TUpdateStatus> UpdateRecordTypes();
-    void SetUpdateRecordTypes(TSet<TUpdateStatus> Value);
+    TUpdateRecordTypes UpdateRecordTypes();
+    void SetUpdateRecordTypes(TUpdateRecordTypes Value);
+    // The buffer of the rows being pasted from a dataset (nil outside such a paste).
+    TFieldsBuf* PasteBuffer() const { return pasteBuffer_; }
     bool HandleKeyMission(TKeyMission KeyMission);
     TKeyMissions KeyMissions() const { return keyMissions_; }
     void SetKeyMissions(TKeyMissions Value) { keyMissions_ = Value; }
@@ -622,6 +624,8 @@ private:
     bool WindowWork(const char* Member) const;
     // Fills the filter list with the values of Column (the host's, or a static set's).
     void FillFilterList(TGridColumn* Column);
+    // Pastes the clipboard's tab-separated lines into the active dataset.
+    void PasteClipboardText();
     // Pieces of the geometry and painting (GridGeometry.cpp, GridPaint*.cpp).
     void InternalLayoutWindow();
     Integer RowHeightOf(Integer Record, Integer Limit, Integer MinRow);
@@ -650,6 +654,7 @@ private:
     TToolTipManager* toolTips_ = nullptr;
     TGridIncrementalSearchBox* searchBox_ = nullptr;
     TFilterListBox* filterList_ = nullptr;
+    TFieldsBuf* pasteBuffer_ = nullptr;
 
     // Properties.
     TCoolGridOptions options_ = DefaultCoolGridOptions;

@@ -94,24 +94,6 @@ void TCustomCoolGrid::EditButtonClick(TObject*) {
 void TCustomCoolGrid::EditorDblClick(TObject*) {
     Pending("EditorDblClick");
 }
-void TCustomCoolGrid::DoCanModify(TObject*, TModifyFlag, bool&) {
-    Pending("DoCanModify");
-}
-bool TCustomCoolGrid::CanModify(TModifyFlag) {
-    Pending("CanModify");
-}
-bool TCustomCoolGrid::CanModifyColumn(TGridColumn*, TModifyFlag) {
-    Pending("CanModifyColumn");
-}
-bool TCustomCoolGrid::CanModifyField(TField*, TModifyFlag) {
-    Pending("CanModifyField");
-}
-bool TCustomCoolGrid::CanInsertRecord() {
-    Pending("CanInsertRecord");
-}
-bool TCustomCoolGrid::CanDeleteRecord() {
-    Pending("CanDeleteRecord");
-}
 void TCustomCoolGrid::ExecHandbook(TGridColumn*) {
     Pending("ExecHandbook");
 }
@@ -147,12 +129,6 @@ Integer TCustomCoolGrid::ForMultiAssign(TField*, const Variant&, TMultiAssignPro
 }
 void TCustomCoolGrid::InsertRecord(bool) {
     Pending("InsertRecord");
-}
-void TCustomCoolGrid::PostRecord() {
-    Pending("PostRecord");
-}
-void TCustomCoolGrid::CancelRecord() {
-    Pending("CancelRecord");
 }
 bool TCustomCoolGrid::IsCurrentRecord() {
     Pending("IsCurrentRecord");
@@ -198,84 +174,6 @@ void TCustomCoolGrid::FixedColumnsChange(TObject*) {
 }
 void TCustomCoolGrid::SetReadOnly(bool) {
     Pending("SetReadOnly");
-}
-void TCustomCoolGrid::CopyRecords() {
-    Pending("CopyRecords");
-}
-void TCustomCoolGrid::CopyRecord() {
-    Pending("CopyRecord");
-}
-void TCustomCoolGrid::CutRecords() {
-    Pending("CutRecords");
-}
-void TCustomCoolGrid::PasteRecords() {
-    Pending("PasteRecords");
-}
-void TCustomCoolGrid::CopyFieldValue() {
-    Pending("CopyFieldValue");
-}
-void TCustomCoolGrid::DoCopyRecords() {
-    Pending("DoCopyRecords");
-}
-void TCustomCoolGrid::DoCutRecords() {
-    Pending("DoCutRecords");
-}
-void TCustomCoolGrid::DoPasteRecords() {
-    Pending("DoPasteRecords");
-}
-TStaticSet* TCustomCoolGrid::CreateClipboard() {
-    Pending("CreateClipboard");
-}
-void TCustomCoolGrid::InternalCopyRecords(bool) {
-    Pending("InternalCopyRecords");
-}
-void TCustomCoolGrid::CopyRecordsToDataSet(TDataSet*, bool, bool) {
-    Pending("CopyRecordsToDataSet");
-}
-bool TCustomCoolGrid::CopyRecordProc(Pointer, Pointer) {
-    Pending("CopyRecordProc");
-}
-void TCustomCoolGrid::PasteRecordsFromDataSet(TDataSet*) {
-    Pending("PasteRecordsFromDataSet");
-}
-bool TCustomCoolGrid::SetPasteOrder(TObject*, Integer) {
-    Pending("SetPasteOrder");
-}
-void TCustomCoolGrid::BeginPaste() {
-    Pending("BeginPaste");
-}
-void TCustomCoolGrid::EndPaste() {
-    Pending("EndPaste");
-}
-bool TCustomCoolGrid::CheckClipboardOperation(TClipboardOperation) {
-    Pending("CheckClipboardOperation");
-}
-void TCustomCoolGrid::DeleteRecords() {
-    Pending("DeleteRecords");
-}
-void TCustomCoolGrid::ApplyUpdates() {
-    Pending("ApplyUpdates");
-}
-void TCustomCoolGrid::RevertRecords() {
-    Pending("RevertRecords");
-}
-bool TCustomCoolGrid::CachedUpdates() {
-    Pending("CachedUpdates");
-}
-bool TCustomCoolGrid::UpdatesPending() {
-    Pending("UpdatesPending");
-}
-void TCustomCoolGrid::SetUpdatesPending(bool) {
-    Pending("SetUpdatesPending");
-}
-TSet<TUpdateStatus> TCustomCoolGrid::UpdateRecordTypes() {
-    Pending("UpdateRecordTypes");
-}
-void TCustomCoolGrid::SetUpdateRecordTypes(TSet<TUpdateStatus>) {
-    Pending("SetUpdateRecordTypes");
-}
-bool TCustomCoolGrid::HandleKeyMission(TKeyMission) {
-    Pending("HandleKeyMission");
 }
 void TCustomCoolGrid::Rotate(bool Value) {
     // Leaving a rotated view that is not shown changes nothing.

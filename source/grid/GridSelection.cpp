@@ -153,10 +153,11 @@ void TCustomCoolGrid::PlaceBookmarkIndex(Pointer Bookmark, Integer Index) {
     if (Index == -1) Index = FindVacantBookmarkIndex();
     ClearBookmarkIndex(Index);
     if (FindBookmark(Bookmark)) {
+        Pointer stored = Sec(bookmarks_, kBookmark)->GetAsPointer();
         bookmarks_->Edit();
         Sec(bookmarks_, kIndex)->SetAsInteger(Index);
         bookmarks_->Post();
-        DropBookmark(Bookmark);
+        if (stored != Bookmark) DropBookmark(Bookmark);
     } else {
         AnsiString caption = planeView_ ? AnsiString("[Title]") : bookmarkInfo_;
         if (caption.empty()) {
@@ -202,8 +203,10 @@ void TCustomCoolGrid::SwitchBookmarkIndex(Pointer Bookmark) {
         return;
     }
     if (FindBookmark(Bookmark) && Sec(bookmarks_, kIndex)->GetAsInteger() >= 0) {
+        // The very pointer stored goes (or stays) with its record.
+        const bool same = Sec(bookmarks_, kBookmark)->GetAsPointer() == Bookmark;
         ClearBookmarkIndex(Sec(bookmarks_, kIndex)->GetAsInteger());
-        DropBookmark(Bookmark);
+        if (!same) DropBookmark(Bookmark);
     } else {
         PlaceBookmarkIndex(Bookmark, -1);
     }
@@ -263,12 +266,13 @@ void TCustomCoolGrid::PlaceSelectedBookmark(Pointer Bookmark) {
         return;
     }
     if (FindBookmark(Bookmark)) {
+        Pointer stored = Sec(bookmarks_, kBookmark)->GetAsPointer();
         if (!Sec(bookmarks_, kSelected)->GetAsBoolean()) {
             bookmarks_->Edit();
             Sec(bookmarks_, kSelected)->SetAsBoolean(true);
             bookmarks_->Post();
         }
-        DropBookmark(Bookmark);
+        if (stored != Bookmark) DropBookmark(Bookmark);
     } else {
         NewBookmarkRec(Bookmark, true);
     }
@@ -279,14 +283,16 @@ void TCustomCoolGrid::ClearSelectedBookmark(Pointer Bookmark) {
         DropBookmark(Bookmark);
         return;
     }
+    Pointer stored = Sec(bookmarks_, kBookmark)->GetAsPointer();
     if (Sec(bookmarks_, kIndex)->GetAsInteger() < 0) {
-        Pointer stored = Sec(bookmarks_, kBookmark)->GetAsPointer();
         bookmarks_->Delete();
         DropBookmark(stored);
+        if (stored == Bookmark) return;
     } else {
         bookmarks_->Edit();
         Sec(bookmarks_, kSelected)->SetAsBoolean(false);
         bookmarks_->Post();
+        if (stored == Bookmark) return;
     }
     DropBookmark(Bookmark);
 }

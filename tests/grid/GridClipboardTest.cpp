@@ -185,6 +185,37 @@ TEST_F(GridClipboard, DatasetPasteSkipsFieldsShownOnlyWithoutPasteAndKeepsDefaul
     EXPECT_FALSE(grid->SetPasteOrder(ds->FieldByName("Name"), 0));  // no paste running
 }
 
+TEST_F(GridClipboard, RowsGoToTextAndBack) {
+    // 1251 text, a null and a TAB inside a value.
+    ASSERT_TRUE(ds->Locate("N", Variant(2), {}));
+    ds->Edit();
+    ds->FieldByName("Name")->SetAsString("Ёлка\tи ель"_a);
+    ds->Post();
+    ASSERT_TRUE(ds->Locate("N", Variant(3), {}));
+    ds->Edit();
+    ds->FieldByName("Name")->Clear();
+    ds->Post();
+    grid->SelectRange({At(2), At(3)});
+    grid->CopyRecords();
+    const std::string text = ClipText();
+    grid->ClearSelection();
+    // Only the text goes back: it is pasted at the end as two new rows.
+    PutText(text);
+    ASSERT_FALSE(ClipDataAvailable());
+    ds->Last();
+    ds->Next();
+    grid->PasteRecords();
+    ASSERT_EQ(ds->RecordCount(), 8);
+    ds->Last();
+    EXPECT_EQ(ds->FieldByName("N")->AsInteger(), 3);
+    EXPECT_TRUE(ds->FieldByName("Name")->IsNull());
+    EXPECT_EQ(ds->FieldByName("Sum")->AsFloat(), 4.5);
+    ds->Prior();
+    EXPECT_EQ(ds->FieldByName("N")->AsInteger(), 2);
+    EXPECT_EQ(ds->FieldByName("Name")->AsString(), "Ёлка\tи ель"_a);
+    EXPECT_EQ(ds->FieldByName("Sum")->AsFloat(), 3.0);
+}
+
 TEST_F(GridClipboard, TextPasteFillsTheShownColumnsInOrder) {
     struct Case {
         const char* name;

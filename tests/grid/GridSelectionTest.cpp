@@ -143,6 +143,30 @@ TEST_F(GridSelection, SwitchingAndClearingTheSelection) {
     EXPECT_EQ(grid->SelectionCount(), 2);
 }
 
+TEST_F(GridSelection, AWalkMayHandBackTheBookmarksItVisits) {
+    // The selection's own bookmarks given back to the calls that take bookmarks over are
+    // freed once, with their records.
+    grid->SelectRange({At(2), At(3), At(4)});
+    grid->PlaceBookmarkIndex(At(3), 1);
+    grid->ForSelection(
+        false,
+        [&](Pointer B, Pointer) {
+            grid->ClearSelectedBookmark(B);
+            return true;
+        },
+        nullptr);
+    EXPECT_EQ(grid->SelectionCount(), 0);
+    EXPECT_EQ(Numbers(), (std::vector<std::pair<Integer, Integer>>{{1, 3}}));
+    grid->ForBookmarks(
+        false,
+        [&](Pointer B, Pointer) {
+            grid->SwitchBookmarkIndex(B);
+            return true;
+        },
+        nullptr);
+    EXPECT_TRUE(Numbers().empty());
+}
+
 TEST_F(GridSelection, SelectAllAndTheNoMultiSelectOption) {
     grid->SelectAll();
     EXPECT_EQ(grid->SelectionCount(), 12);

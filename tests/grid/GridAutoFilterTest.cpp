@@ -369,6 +369,7 @@ TEST(GridFilterColumns, JoinedFilterOfFilterableColumnsInOrder) {
 // ---- the grid's drop-down over a shown grid ----
 
 #include "grid/GridFixture.h"
+#include "platform/db/ClientDataSet.h"
 
 namespace {
 
@@ -521,6 +522,23 @@ TEST_F(GridFilterList, ConditionLineClosesTheListForTheDialog) {
     }
     EXPECT_FALSE(grid->FilterListVisible());
     EXPECT_EQ(Col("N")->FilterText, "N=2");
+}
+
+TEST_F(GridFilterList, OtherDatasetsNeedTheHostToFillTheList) {
+    TClientDataSet cds(nullptr);
+    cds.FieldDefs()->Add("N", ftInteger);
+    cds.CreateDataSet();
+    cds.AppendRecord({Variant(1)});
+    TDataSource other(nullptr);
+    other.SetDataSet(&cds);
+    grid->SetOptions(grid->GetOptions() << goAutoFilter);
+    grid->SetDataSource(&other);
+    Pump();
+    ASSERT_NE(Col("N"), nullptr);
+    grid->DropDownFilter(IndexOf("N"));
+    EXPECT_FALSE(grid->FilterListVisible());
+    EXPECT_EQ(grid->FilterList()->Items()->Count(), 0);
+    grid->SetDataSource(nullptr);
 }
 
 TEST_F(GridFilterList, HostFillsTheListOrNothingOpens) {

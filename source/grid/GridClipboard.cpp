@@ -492,6 +492,18 @@ void TCustomCoolGrid::SetUpdateRecordTypes(TUpdateRecordTypes Value) {
         util->SetUpdateRecordTypes(ds, Value);
 }
 
+// ---- record commands the key missions use ----
+
+void TCustomCoolGrid::PostRecord() {
+    TDataSet* ds = GetActiveDataSet();
+    if (ds && dsEditModes.Contains(ds->State())) ds->Post();
+}
+
+void TCustomCoolGrid::CancelRecord() {
+    if (TDataSet* ds = GetDataSet(); ds && ds->Active()) ds->Cancel();
+    if (TDataSet* ds = GetActiveDataSet(); ds && ds->Active()) ds->Cancel();
+}
+
 // ---- key missions ----
 
 bool TCustomCoolGrid::HandleKeyMission(TKeyMission KeyMission) {

@@ -1,5 +1,6 @@
 // The grid's column collection and the column layouts saved and loaded through a wrapper
 // component; the published properties of the column classes.
+#include "grid/BevelColumn.h"
 #include "grid/CoolGrid.h"
 #include "platform/classes/Filer.h"
 #include "platform/rtl/DateTime.h"
@@ -28,11 +29,14 @@ void TCoolGridColumns::RemoveElement(TElement* Element) {
 
 void TCoolGridColumns::Update(TElement* Element) {
     if (!grid_ || grid_->IsLoading()) return;
+    // The cached looks of the rows were taken from the columns as they were.
     if (!Element) {
+        grid_->ClearDrawInfoCache(-1, -1);
         grid_->LayoutChanged();
         return;
     }
     auto* c = dynamic_cast<TGridColumn*>(Element);
+    if (c) grid_->ClearDrawInfoCache(c->GetIndex(), -1);
     if (c && !c->GetHidden()) grid_->InvalidateCol(c);
     grid_->SetDefaultColumns(false);
 }
@@ -391,6 +395,6 @@ const TPropTable& TColumnsWrapper::StaticPropTable() {
 
 void GridColumns_Register() {
     Elements_Register();
-    RegisterClasses(
-        {TGridColumn::StaticClass(), TColumnsWrapper::StaticClass(), TCoolGrid::StaticClass()});
+    RegisterClasses({TGridColumn::StaticClass(), TBevelColumn::StaticClass(),
+                     TColumnsWrapper::StaticClass(), TCoolGrid::StaticClass()});
 }

@@ -128,7 +128,9 @@ void TGridColumn::SetFieldName(const AnsiString& Value) {
     if (SameText(copyFields_, fieldName_) || copyFields_.empty()) copyFields_ = Value;
     TField* f = nullptr;
     if (grid_ && !grid_->IsLoading()) {
-        if (!Value.empty()) f = GetFieldFromDataSet(grid_->GetActiveDataSet());
+        // Looked up by the new name (the stored one is still the old name here).
+        TDataSet* d = grid_->GetActiveDataSet();
+        if (!Value.empty() && d && (d->Active() || !d->DefaultFields())) f = d->FindField(Value);
         if (grid_->IsDesigning()) {
             // The component name follows the field.
             const AnsiString oldPart = fieldName_.empty() ? GetPropName() : fieldName_;

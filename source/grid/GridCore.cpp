@@ -95,10 +95,6 @@ Integer TGridDimensions::GetBestIndicatorSize() const {
 TPersistent* TGridDimensions::GetOwner() const {
     return grid_;
 }
-const TPropTable& TGridDimensions::StaticPropTable() {
-    static const TPropTable t{&TPersistent::StaticPropTable(), {}};
-    return t;
-}
 
 void TCoolGridOptionsProperties::Assign(const TPersistent* Source) {
     if (auto* s = dynamic_cast<const TCoolGridOptionsProperties*>(Source)) {

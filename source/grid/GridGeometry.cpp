@@ -248,7 +248,7 @@ void TCustomCoolGrid::UpdateRowCount() {
         TScopeExit caches([this] {
             TCoolGridColumns* cols = GetActiveColumns();
             for (Integer i = 0; i < cols->GetCount(); ++i)
-                cols->GetColumn(i)->DrawCache.assign(size_t(bufferRows_), TDrawCacheEntry{});
+                cols->GetColumn(i)->DrawCache.resize(size_t(bufferRows_));
         });
         bufferRows_ = 1000;
         CalcDrawInfo();

@@ -1,7 +1,8 @@
-// The modify checks every editing path of the grid asks, and the record commands that post
-// and cancel: the view mode, the modify lock, the host's OnModifyQuery per column or row,
-// and the dataset's own CanModify.
+// The modify checks every editing path asks: the view mode, the modify lock, the host's
+// OnModifyQuery per column or field, and finally the dataset's own CanModify.
 #include "grid/CoolGrid.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Fields.h"
 #include "platform/rtl/ScopeExit.h"
 
 void TCustomCoolGrid::DoCanModify(TObject* Obj, TModifyFlag Flag, bool& CanModify) {
@@ -10,70 +11,63 @@ void TCustomCoolGrid::DoCanModify(TObject* Obj, TModifyFlag Flag, bool& CanModif
         return;
     }
     if (CanModify && modifyLock_.Contains(Flag)) CanModify = false;
-    auto askColumn = [&](TGridColumn* Column, bool& Answer) {
+    auto askColumn = [this, Flag](TGridColumn* Column, bool& Answer) {
         if (GetMultiAssignMode()) {
             Answer = (Column->MultiAssignFlags & 4) != 0 && Flag == mfEdit;
-        } else if (OnModifyQuery) {
-            // The host sees the column as the current one while it answers.
-            TGridColumn* saved = tempCol_;
-            SetTempCol(Column);
-            TScopeExit restore([&] {
-                SetTempCol();
-                tempCol_ = saved;
-            });
-            OnModifyQuery(this, Flag, Answer);
+            return;
         }
+        if (!OnModifyQuery) return;
+        SetTempCol(Column);
+        TScopeExit back([this] { SetTempCol(); });
+        OnModifyQuery(this, Flag, Answer);
     };
     if (auto* column = dynamic_cast<TGridColumn*>(Obj)) {
         askColumn(column, CanModify);
     } else if (auto* field = dynamic_cast<TField*>(Obj)) {
-        // The columns bound to the field answer in turn; the first yes stands.
         TCoolGridColumns* cols = GetActiveColumns();
         bool bound = false, any = false;
-        for (Integer i = 0; i < cols->GetCount() && !any; ++i) {
+        for (Integer i = 0; i < cols->GetCount(); ++i) {
             TGridColumn* c = cols->GetColumn(i);
             if (c->Field() != field) continue;
             bound = true;
             bool answer = CanModify;
             askColumn(c, answer);
-            any = answer;
+            if (answer) {
+                any = true;
+                break;
+            }
         }
         if (bound) CanModify = any;
-    } else if (!Obj && OnModifyQuery) {
-        TGridColumn* saved = tempCol_;
-        const bool hide = modifyCheck_ == mcRowNoCol;
-        if (hide) SetTempCol(nullptr);
-        TScopeExit restore([&] {
-            if (!hide) return;
-            SetTempCol();
-            tempCol_ = saved;
-        });
-        OnModifyQuery(this, Flag, CanModify);
+    } else if (!Obj) {
+        if (OnModifyQuery) {
+            const bool noColumn = modifyCheck_ == mcRowNoCol;
+            if (noColumn) SetTempCol(nullptr);
+            TScopeExit back([this, noColumn] {
+                if (noColumn) SetTempCol();
+            });
+            OnModifyQuery(this, Flag, CanModify);
+        }
     }
-    if (CanModify) {
-        TDataSet* ds = GetActiveDataSet();
-        CanModify = ds && ds->Active() && ds->CanModify();
-    }
+    TDataSet* ds = GetActiveDataSet();
+    if (CanModify) CanModify = ds && ds->Active() && ds->CanModify();
 }
 
 bool TCustomCoolGrid::CanModify(TModifyFlag Flag) {
-    bool can = !readOnly_;
-    DoCanModify(nullptr, Flag, can);
-    return can;
+    bool answer = !readOnly_;
+    DoCanModify(nullptr, Flag, answer);
+    return answer;
 }
 
 bool TCustomCoolGrid::CanModifyColumn(TGridColumn* Column, TModifyFlag Flag) {
-    if (!Column) return false;
-    bool can = !Column->ReadOnly();
-    DoCanModify(Column, Flag, can);
-    return can;
+    bool answer = Column ? !Column->ReadOnly() : false;
+    DoCanModify(Column, Flag, answer);
+    return answer;
 }
 
 bool TCustomCoolGrid::CanModifyField(TField* Field, TModifyFlag Flag) {
-    if (!Field) return false;
-    bool can = Field->CanModify();
-    DoCanModify(Field, Flag, can);
-    return can;
+    bool answer = Field ? Field->CanModify() : false;
+    DoCanModify(Field, Flag, answer);
+    return answer;
 }
 
 bool TCustomCoolGrid::CanInsertRecord() {
@@ -82,14 +76,4 @@ bool TCustomCoolGrid::CanInsertRecord() {
 
 bool TCustomCoolGrid::CanDeleteRecord() {
     return CanModify(mfDelete);
-}
-
-void TCustomCoolGrid::PostRecord() {
-    TDataSet* ds = GetActiveDataSet();
-    if (ds && dsEditModes.Contains(ds->State())) ds->Post();
-}
-
-void TCustomCoolGrid::CancelRecord() {
-    if (TDataSet* ds = GetDataSet(); ds && ds->Active()) ds->Cancel();
-    if (TDataSet* ds = GetActiveDataSet(); ds && ds->Active()) ds->Cancel();
 }

@@ -38,6 +38,7 @@ struct TGridFixture : TUiFixture {
         src->SetDataSet(ds.get());
     }
     void TearDown() override {
+        grid->OnNotify = nullptr;  // handlers of a test capture its locals
         grid->SetDataSource(nullptr);
         src.reset();
         ds.reset();

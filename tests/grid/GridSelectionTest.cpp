@@ -241,4 +241,17 @@ TEST_F(GridSelection, AggregatesOverTheSelectionSkipNulls) {
     EXPECT_THROW(grid->ListField({"Nothing"}, {agSum}), Exception);
 }
 
+TEST_F(GridSelection, TheMarkerColumnShowsTheNumbers) {
+    grid->PlaceBookmarkIndex(At(2), 7);
+    grid->PlaceBookmarkIndex(At(3), 0);
+    ClearDrawLog();
+    PaintNow();
+    std::vector<Integer> marks;
+    const Integer markerLeft = grid->ClientWidth() - grid->GetMarkerSize();
+    for (const TDrawRecord& r : UiDrawLog::Of(TDrawKind::Image, grid->Handle()))
+        if (r.Points[0].X >= markerLeft && r.Points[0].Y > grid->GetTitleSize())
+            marks.push_back(r.Index);
+    EXPECT_EQ(marks, (std::vector<Integer>{7, 0}));  // rows 2 and 3, top down
+}
+
 }  // namespace

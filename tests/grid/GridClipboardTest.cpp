@@ -87,6 +87,34 @@ TEST_F(GridClipboard, CopyTakesTheCurrentRecordOrTheSelectionInBookmarkOrder) {
     EXPECT_EQ(ClipRows(), "N=4;Name=Row 4;Sum=6;|");
 }
 
+TEST_F(GridClipboard, CopyKeepsTheSetsOrder) {
+    ds->SetIndexFieldNames("-N");
+    grid->SelectRange({At(2), At(5), At(3)});
+    grid->CopyRecords();
+    EXPECT_EQ(ClipRows(), "N=5;Name=Row 5;Sum=7,5;|N=3;Name=Row 3;Sum=4,5;|N=2;Name=Row 2;Sum=3;|");
+    // An order naming a field the copy lacks is not taken.
+    TStaticSet narrow(nullptr);
+    auto* n = new TIntegerField(&narrow);
+    n->SetFieldName("Name");  // a field of another type under a name the set has
+    n->SetDataSet(&narrow);
+    narrow.Open();
+    ds->SetIndexFieldNames("Sum;-N");
+    grid->CopyRecordsToDataSet(&narrow, false, true);
+    EXPECT_EQ(narrow.IndexFieldNames(), "");
+    EXPECT_EQ(narrow.RecordCount(), 3);
+    EXPECT_TRUE(narrow.FieldByName("Name")->IsNull());  // types differ: nothing copied
+}
+
+TEST_F(GridClipboard, UpdateRecordTypesGoThroughTheSetsAdapter) {
+    EXPECT_EQ(grid->UpdateRecordTypes(), ds->UpdateRecordTypes());
+    grid->SetUpdateRecordTypes({rtDeleted});
+    EXPECT_EQ(ds->UpdateRecordTypes(), TUpdateRecordTypes{rtDeleted});
+    EXPECT_EQ(grid->UpdateRecordTypes(), TUpdateRecordTypes{rtDeleted});
+    grid->SetDataSource(nullptr);
+    EXPECT_EQ(grid->UpdateRecordTypes(), TUpdateRecordTypes{});
+    EXPECT_FALSE(grid->CachedUpdates());
+}
+
 TEST_F(GridClipboard, ClipboardSetDropsGroupSeparatorsOfDisplayFormats) {
     static_cast<TNumericField*>(ds->FieldByName("Sum"))->SetDisplayFormat("#,##0.00");
     std::unique_ptr<TStaticSet> set(grid->CreateClipboard());

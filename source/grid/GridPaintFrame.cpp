@@ -443,7 +443,8 @@ void TCustomCoolGrid::DrawMarker() {
         for (Integer i = 0; i < d.RowCount && size_t(i) + 1 < d.RowTops.size(); ++i) {
             dataLink_->SetActiveRecord(d.TopOffset + i);
             Pointer b = CurrentBookmark();
-            const Integer number = FindBookmark(b) ? bookmarks_->GetSector(1)->GetAsInteger() : -1;
+            const Integer number =
+                FindBookmark(b) ? bookmarks_->SectorByName("Index")->GetAsInteger() : -1;
             DropBookmark(b);
             if (number < 0 || number > 9) continue;
             const Integer top = d.RowTops[size_t(i)], bottom = top + GetRowHeight();

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "core/zvSysStr.h"
 #include "grid/GridColumns.h"
 #include "grid/GridDataLink.h"
 #include "platform/db/DataLinks.h"
@@ -400,6 +401,11 @@ public:
     bool ForSelection(bool GotoBookmark, TBookmarkProc Proc, Pointer Data);
     bool ForRecords(bool GotoBookmark, TBookmarkProc Proc, Pointer Data);
     Variant ListField(TField* Field, TColumnGroupKind GroupKind);
+    Variant ListField(const std::vector<AnsiString>& FieldNames,
+                      const std::vector<TAggregation>& Aggregations);
+    // The relation of numbered and selected records (sectors Bookmark, Index, Selected,
+    // Info, View), owned by the grid; ClearSelection replaces it.
+    TDataList* BookmarkList() const { return bookmarks_; }
     AnsiString BookmarkInfo() const { return bookmarkInfo_; }
     void SetBookmarkInfo(const AnsiString& Value) { bookmarkInfo_ = Value; }
     // The bookmarks of the selected records, in selection order (the multi-assign list).
@@ -463,8 +469,10 @@ public:
     bool CachedUpdates();
     bool UpdatesPending();
     void SetUpdatesPending(bool Value);
-    TSet<TUpdateStatus> UpdateRecordTypes();
-    void SetUpdateRecordTypes(TSet<TUpdateStatus> Value);
+    TUpdateRecordTypes UpdateRecordTypes();
+    void SetUpdateRecordTypes(TUpdateRecordTypes Value);
+    // The buffer of the rows being pasted from a dataset (nil outside such a paste).
+    TFieldsBuf* PasteBuffer() const { return pasteBuffer_; }
     bool HandleKeyMission(TKeyMission KeyMission);
     TKeyMissions KeyMissions() const { return keyMissions_; }
     void SetKeyMissions(TKeyMissions Value) { keyMissions_ = Value; }
@@ -616,6 +624,8 @@ private:
     bool WindowWork(const char* Member) const;
     // Fills the filter list with the values of Column (the host's, or a static set's).
     void FillFilterList(TGridColumn* Column);
+    // Pastes the clipboard's tab-separated lines into the active dataset.
+    void PasteClipboardText();
     // Pieces of the geometry and painting (GridGeometry.cpp, GridPaint*.cpp).
     void InternalLayoutWindow();
     Integer RowHeightOf(Integer Record, Integer Limit, Integer MinRow);
@@ -644,6 +654,7 @@ private:
     TToolTipManager* toolTips_ = nullptr;
     TGridIncrementalSearchBox* searchBox_ = nullptr;
     TFilterListBox* filterList_ = nullptr;
+    TFieldsBuf* pasteBuffer_ = nullptr;
 
     // Properties.
     TCoolGridOptions options_ = DefaultCoolGridOptions;

@@ -369,6 +369,7 @@ TEST(GridFilterColumns, JoinedFilterOfFilterableColumnsInOrder) {
 // ---- the grid's drop-down over a shown grid ----
 
 #include "grid/GridFixture.h"
+#include "platform/db/ClientDataSet.h"
 
 namespace {
 
@@ -460,6 +461,27 @@ TEST_F(GridFilterList, CheckingValuesFiltersTheSetAndAllClearsOnlyThisColumn) {
     EXPECT_EQ(Rows(), 4);
 }
 
+TEST_F(GridFilterList, CommandLinesAreDrawnAsButtons) {
+    OpenWithDuplicates();
+    grid->DropDownFilter(IndexOf("N"));
+    ASSERT_TRUE(grid->FilterList()->HandleAllocated());
+    ClearDrawLog();
+    InvalidateRect(grid->FilterList()->Handle(), nullptr, false);
+    UpdateWindow(grid->FilterList()->Handle());
+    const auto texts = UiDrawLog::Of(TDrawKind::Text, grid->FilterList()->Handle());
+    const TDrawRecord* all = UiDrawLog::FindText(texts, FilterAllText());
+    const TDrawRecord* value = UiDrawLog::FindText(texts, "2");
+    ASSERT_NE(all, nullptr);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(all->Color, ColorToRGB(clWhite));  // white on grey, not a check-list line
+    EXPECT_EQ(all->Color2, ColorToRGB(clGray));
+    EXPECT_NE(value->Color2, ColorToRGB(clGray));
+    EXPECT_GT(UiDrawLog::Count(
+                  TDrawKind::Edge,
+                  [&](const TDrawRecord& r) { return r.Window == grid->FilterList()->Handle(); }),
+              0u);
+}
+
 TEST_F(GridFilterList, TwoColumnsJoinWithAndAndTheHostMayTakeTheFilter) {
     OpenWithDuplicates();
     AnsiString hostFilter = "unset";
@@ -521,6 +543,23 @@ TEST_F(GridFilterList, ConditionLineClosesTheListForTheDialog) {
     }
     EXPECT_FALSE(grid->FilterListVisible());
     EXPECT_EQ(Col("N")->FilterText, "N=2");
+}
+
+TEST_F(GridFilterList, OtherDatasetsNeedTheHostToFillTheList) {
+    TClientDataSet cds(nullptr);
+    cds.FieldDefs()->Add("N", ftInteger);
+    cds.CreateDataSet();
+    cds.AppendRecord({Variant(1)});
+    TDataSource other(nullptr);
+    other.SetDataSet(&cds);
+    grid->SetOptions(grid->GetOptions() << goAutoFilter);
+    grid->SetDataSource(&other);
+    Pump();
+    ASSERT_NE(Col("N"), nullptr);
+    grid->DropDownFilter(IndexOf("N"));
+    EXPECT_FALSE(grid->FilterListVisible());
+    EXPECT_EQ(grid->FilterList()->Items()->Count(), 0);
+    grid->SetDataSource(nullptr);
 }
 
 TEST_F(GridFilterList, HostFillsTheListOrNothingOpens) {

@@ -52,14 +52,6 @@ struct StateGrid {
     TGridColumn* Col(const char* Name) { return grid.FindColumn(Name); }
 };
 
-// A core member this check needs is not built yet: the case says which and stops.
-#define WAITS_FOR_CORE(...)                                                      \
-    try {                                                                        \
-        __VA_ARGS__;                                                             \
-    } catch (const ENotImplemented& e) {                                         \
-        GTEST_SKIP() << "needs " << e.Message() << ", not built on this branch"; \
-    }
-
 TEST(GridStateText, GoldenTextOfAGrid) {
     StateGrid g;
     g.Col("A")->SetWidth(80);
@@ -287,7 +279,7 @@ TEST(GridStateText, OptionsInDontLoadOptionsKeepTheirValue) {
     g.grid.LoadState("Options=" + std::to_string(stated.Bits()));
     EXPECT_EQ(g.grid.GetOptions(), before);
     // Options outside the kept set take the stated bit.
-    WAITS_FOR_CORE(g.grid.LoadState("Options=" + std::to_string(stated.Bits() & ~uint64_t(1))));
+    g.grid.LoadState("Options=" + std::to_string(stated.Bits() & ~uint64_t(1)));
     EXPECT_FALSE(g.grid.GetOptions().Contains(TCoolGridOption(0)));
     EXPECT_TRUE(g.grid.GetOptions().Contains(goConfirmDelete));
 }
@@ -304,11 +296,18 @@ TEST(GridStateText, ColumnOrderAndNewcomers) {
     TGridColumn* n = to.grid.Columns()->Add();
     n->SetName("N");
     n->SetIndex(2);  // C, A, N, B
-    WAITS_FOR_CORE(to.grid.LoadState(saved));
+    to.grid.LoadState(saved);
     std::string order;
     for (Integer i = 0; i < to.grid.Columns()->GetCount(); ++i)
         order += to.grid.Columns()->GetColumn(i)->Name();
     EXPECT_EQ(order, "ANBC");
+
+    // Without goColumnMove the order of the state is ignored.
+    StateGrid fixed;
+    fixed.grid.SetOptions(fixed.grid.GetOptions() >> goColumnMove);
+    fixed.grid.LoadState("C=" + Fields({"0"}) + ",A=" + Fields({"1"}) + ",B=" + Fields({"2"}));
+    EXPECT_EQ(fixed.grid.Columns()->GetColumn(0)->Name(), "A");
+    EXPECT_EQ(fixed.grid.Columns()->GetColumn(2)->Name(), "C");
 
     // The offset counts in the saved order, whatever the moves did on the way.
     StateGrid shifted;

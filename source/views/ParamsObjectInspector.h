@@ -17,7 +17,10 @@ class TParamsObjectInspector;
 
 enum TResultData { rdDefault, rdIndexOf, rdObjectOf };
 
+// Qualified in use: the module contracts also name a TOnGetResult.
+namespace ParamsObjectInspector {
 using TOnGetResult = std::function<void(TParamsProperty* Sender, AnsiString& Result)>;
+}
 using TOnCreateSessionValue =
     std::function<void(TParamsProperty* Sender, IUnknown* unk, Integer Session)>;
 using TOnGetQueryStr =
@@ -82,7 +85,7 @@ public:
     const AnsiString& AssignedTable() const { return assignedTable_; }
     void SetAssignedTable(const AnsiString& Value) { assignedTable_ = Value; }
 
-    TOnGetResult OnGetResult;
+    ParamsObjectInspector::TOnGetResult OnGetResult;
     TOnCreateSessionValue OnCreateSessionValue;
     TOnGetQueryStr OnGetQueryStr;
 

@@ -209,6 +209,8 @@ TEST_F(TParamsGridTest, TamperedStreamsAreRefusedAndTheRowKept) {
          TDump().Raw({vaList}).Name("ResultData").Ident("rdNone").Raw({0}).B},
         {"a set member of another set",
          TDump().Raw({vaList}).Name("Options").Raw({vaSet}).Short("ebsCheck").Short("").Raw({0}).B},
+        {"a reference to a component of another class",
+         TDump().Raw({vaList}).Name("Tag").Raw({vaInt8, 1}).Name("DrawImages").Ident("").Raw({0}).B},
         {"a string for a number", TDump().Raw({vaList}).Name("Tag").Str("1").Raw({0}).B},
         {"a long string longer than the stream",
          TDump().Raw({vaList}).Name("Name").Raw({vaLString, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}).B},

@@ -490,9 +490,12 @@ void TBinaryReader::ReadPropValue(TPersistent* Target, const TPropInfo& p, const
             AnsiString ref = ReadIdent();
             TComponent* c = nullptr;
             if (!SameText(ref, "nil")) {
-                if (root_) c = SameText(root_->Name(), ref) ? root_ : root_->FindComponent(ref);
-                if (!c) c = FindGlobalComponent(ref);
-                if (!c) Error(AnsiString(SInvalidPropertyValue) + " (" + Path + " = " + ref + ")");
+                if (root_ && !ref.empty())
+                    c = SameText(root_->Name(), ref) ? root_ : root_->FindComponent(ref);
+                if (!c && !ref.empty()) c = FindGlobalComponent(ref);
+                // Only a component of the property's class.
+                if (!c || (p.PropClass && !c->InheritsFrom(p.PropClass)))
+                    Error(AnsiString(SInvalidPropertyValue) + " (" + Path + " = " + ref + ")");
             }
             set([&] { SetPropValue(Target, p, Variant::OfAny(c)); });
             return;

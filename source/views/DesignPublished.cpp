@@ -59,6 +59,37 @@ TStrings* ReadEditHints(TProperty& R) {
     return R.EditHints();
 }
 
+// A character property as streams keep it: a one-character string, empty for #0.
+AnsiString CharText(char C) {
+    return C ? AnsiString(1, C) : AnsiString();
+}
+void SetCharText(TProperty& R, const AnsiString& S) {
+    if (S.size() > 1) PropertyError(SInvalidPropertyValue);
+    R.SetPasswordChar(S.empty() ? '\0' : S[0]);
+}
+TPropInfo PasswordCharProp() {
+    TPropInfo p =
+        PublishedProp<&TProperty::DefaultValue, &TProperty::SetDefaultValue>("PasswordChar");
+    p.GetVariant = [](const TObject* obj, const TPropInfo&) {
+        return Variant(CharText(Row(obj).PasswordChar()));
+    };
+    p.GetText = [](const TObject* obj, const TPropInfo&) {
+        return CharText(Row(obj).PasswordChar());
+    };
+    p.SetVariant = [](TObject* obj, const TPropInfo&, const Variant& v) {
+        SetCharText(Row(obj), v.AsString());
+    };
+    p.SetText = [](TObject* obj, const TPropInfo&, const AnsiString& s) {
+        SetCharText(Row(obj), s);
+    };
+    p.Kind = tkChar;
+    p.GetOrd = [](const TObject* obj) {
+        return Int64(static_cast<unsigned char>(Row(obj).PasswordChar()));
+    };
+    p.Default = 0;
+    return p;
+}
+
 }  // namespace
 
 const TPropTable& TProperty::StaticPropTable() {
@@ -119,7 +150,7 @@ const TPropTable& TProperty::StaticPropTable() {
                 markColor,
                 PublishedProp<&C::MaxTextLength, &C::SetMaxTextLength>("MaxTextLength", 0),
                 PublishedProp<&C::DrawImages, &C::SetDrawImages>("DrawImages"),
-                PublishedProp<&C::PasswordChar, &C::SetPasswordChar>("PasswordChar", 0),
+                PasswordCharProp(),
                 PublishedEvent<&C::OnDropDownList>("OnDropDownList"),
                 PublishedEvent<&C::OnCloseUpList>("OnCloseUpList"),
                 PublishedEvent<&C::OnGetCheckState>("OnGetCheckState"),

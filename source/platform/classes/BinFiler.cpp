@@ -232,6 +232,10 @@ void TBinaryWriter::WriteProperty(TPersistent* Instance, const TPropInfo& p) {
             WriteShortStr(AnsiString());
             return;
         }
+        case tkChar:
+            WritePropName(p.Name);
+            WriteString(AnsiString(1, char(GetOrdProp(Instance, p))));
+            return;
         case tkLString:
         case tkString:
             WritePropName(p.Name);
@@ -542,6 +546,12 @@ void TBinaryReader::ReadPropValue(TPersistent* Target, const TPropInfo& p, const
                 names += member;
             }
             set([&] { SetPropValue(Target, p, Variant(names)); });
+            return;
+        }
+        case tkChar: {
+            AnsiString s = ReadString();
+            if (s.size() != 1) Error(AnsiString(SInvalidPropertyValue) + " (" + Path + ")");
+            set([&] { SetPropText(Target, p, s); });
             return;
         }
         case tkLString:

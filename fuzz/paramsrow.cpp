@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/classes/IntConsts.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Graphics.h"
 #include "views/ParamsObjectInspector.h"
 
 namespace {
@@ -36,6 +38,7 @@ void Setup() {
     done = true;
     InitForms();
     Design_Init();
+    RegisterIntegerConsts("TColor", &IdentToColor, &ColorToIdent);
 }
 
 std::vector<std::string> Published(TParamsProperty* r) {

@@ -68,6 +68,47 @@ const char* const kPropOptionNames[] = {"poUseDefault", "poCheckType", "poGroupC
 
 }  // namespace
 
+namespace {
+TProperty& Row(const TObject* Obj) {
+    return *const_cast<TProperty*>(static_cast<const TProperty*>(Obj));
+}
+// A character property as streams keep it: a one-character string, empty for #0.
+AnsiString CharText(char C) {
+    return C ? AnsiString(1, C) : AnsiString();
+}
+void SetCharText(TProperty& R, const AnsiString& S) {
+    if (S.size() > 1) PropertyError(SInvalidPropertyValue);
+    R.SetPasswordChar(S.empty() ? '\0' : S[0]);
+}
+TPropInfo PasswordCharProp() {
+    TPropInfo p =
+        PublishedProp<&TProperty::DefaultValue, &TProperty::SetDefaultValue>("PasswordChar");
+    p.GetVariant = [](const TObject* obj, const TPropInfo&) {
+        return Variant(CharText(Row(obj).PasswordChar()));
+    };
+    p.GetText = [](const TObject* obj, const TPropInfo&) {
+        return CharText(Row(obj).PasswordChar());
+    };
+    p.SetVariant = [](TObject* obj, const TPropInfo&, const Variant& v) {
+        SetCharText(Row(obj), v.AsString());
+    };
+    p.SetText = [](TObject* obj, const TPropInfo&, const AnsiString& s) {
+        SetCharText(Row(obj), s);
+    };
+    p.Kind = tkChar;
+    p.GetOrd = [](const TObject* obj) {
+        return Int64(static_cast<unsigned char>(Row(obj).PasswordChar()));
+    };
+    p.Default = 0;
+    return p;
+}
+// Colours are written by their names where they have one (clWindow), as TColor is.
+TPropInfo AsColor(TPropInfo p) {
+    p.IntegerType = "TColor";
+    return p;
+}
+}  // namespace
+
 const TPropTable& TProperty::StaticPropTable() {
     using C = TProperty;
     static const TPropTable t{
@@ -78,17 +119,17 @@ const TPropTable& TProperty::StaticPropTable() {
              "EditOptions", 0x7 /* eoValidate, eoSelectAll, eoSelectPart */, nullptr,
              kEditOptionNames, 4),
          PublishedProp<&C::Name, &C::SetName>("Name"),
-         PublishedProp<&C::Color, &C::SetColor>("Color"),
+         AsColor(PublishedProp<&C::Color, &C::SetColor>("Color")),
          PublishedProp<&C::PublishedValue, &C::SetValue>("Value"),
          PublishedProp<&C::PickList, &C::SetPickList>(
              "PickList", NoDefault,
              [](const TObject* o) { return static_cast<const C*>(o)->pickList_->Count() > 0; }),
          PublishedProp<&C::NameStyle, &C::SetNameStyle>("NameStyle", 0, nullptr, kFontStyleNames,
                                                         4),
-         PublishedProp<&C::NameColor, &C::SetNameColor>("NameColor", clWindowText),
+         AsColor(PublishedProp<&C::NameColor, &C::SetNameColor>("NameColor", clWindowText)),
          PublishedProp<&C::ValueStyle, &C::SetValueStyle>("ValueStyle", 0, nullptr, kFontStyleNames,
                                                           4),
-         PublishedProp<&C::ValueColor, &C::SetValueColor>("ValueColor", clHighlight),
+         AsColor(PublishedProp<&C::ValueColor, &C::SetValueColor>("ValueColor", clHighlight)),
          PublishedProp<&C::Visible, &C::SetVisible>("Visible", 1),
          PublishedProp<&C::Disabled, &C::SetDisabled>("Disabled", 0),
          PublishedProp<&C::Level, &C::SetLevel>("Level", 0),
@@ -120,10 +161,9 @@ const TPropTable& TProperty::StaticPropTable() {
                  return r->editHints_ && r->editHints_->Count() > 0;
              }),
          PublishedProp<&C::ImageIndex, &C::SetImageIndex>("ImageIndex", -1),
-         PublishedProp<&C::MarkColor, &C::SetMarkColor>("MarkColor", 0xFF0000),
+         AsColor(PublishedProp<&C::MarkColor, &C::SetMarkColor>("MarkColor", 0xFF0000)),
          PublishedProp<&C::MaxTextLength, &C::SetMaxTextLength>("MaxTextLength", 0),
-         PublishedProp<&C::DrawImages, &C::SetDrawImages>("DrawImages"),
-         PublishedProp<&C::PasswordChar, &C::SetPasswordChar>("PasswordChar", 0),
+         PublishedProp<&C::DrawImages, &C::SetDrawImages>("DrawImages"), PasswordCharProp(),
          PublishedEvent<&C::OnDropDownList>("OnDropDownList"),
          PublishedEvent<&C::OnCloseUpList>("OnCloseUpList"),
          PublishedEvent<&C::OnGetCheckState>("OnGetCheckState"),

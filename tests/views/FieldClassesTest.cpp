@@ -387,6 +387,11 @@ TEST_F(TFieldClassesTest, MasterFieldLinks) {
     TMasterField loose(nullptr);
     loose.SetLinksStr("KFSR=FKFSR");
     EXPECT_EQ(loose.FindByKind("KFSR"), nullptr);  // no dataset
+    TStringList copied;
+    copied.Add("KESR=X");
+    loose.SetLinksList(&copied);
+    copied.Clear();
+    EXPECT_EQ(loose.GetLinksStr(), "KESR=X");
 
     // A linked master field also searches its linked datasets, in order.
     TComponent owner(nullptr);
@@ -424,6 +429,37 @@ public:
         for (Integer i = 0; i < ComponentCount(); ++i) Proc(Components(i));
     }
 };
+
+TEST(FieldClassesConfig, ClassifierFromTypeOrCategory) {
+    // A field's own classifier: a TFormatedField's type, another field's category.
+    TFormatedField formated(nullptr);
+    formated.SetAutoSet({});
+    formated.SetClsType(5);  // an empty AutoSet configures nothing
+    EXPECT_EQ(formated.EditMask(), "");
+    EXPECT_EQ(FieldGetCat(&formated), "");
+    formated.SetAutoSet({asMask});
+    EXPECT_EQ(ConfigHbkField(&formated), "KCSR");
+    EXPECT_EQ(formated.EditMask(), ">aa.a.aa.aaaaa");
+
+    TStringField text(nullptr);
+    EXPECT_EQ(ConfigHbkField(&text), "");  // no category
+    text.SetAttributeSet("kesr;other");
+    EXPECT_EQ(ConfigHbkField(&text), "KESR");
+    EXPECT_EQ(text.EditMask(), ">a.a.a");
+    EXPECT_TRUE(text.ValidChars()['K']);
+    EXPECT_FALSE(text.ValidChars()['C']);
+
+    // By name or Id; InitHbkField records the name as the category, once.
+    TIntegerField number(nullptr);
+    InitHbkField(&number, Variant("Year"), {asMask, asRange});
+    EXPECT_EQ(number.EditMask(), "9999");
+    EXPECT_EQ(number.AttributeSet(), "Year");
+    number.SetAttributeSet("Year;rest");
+    InitHbkField(&number, Variant(1), {asMask});
+    EXPECT_EQ(number.AttributeSet(), "Year;rest");
+    EXPECT_EQ(ConfigHbkField(&number, Variant("NoSuchClassifier"), {asMask}), "");
+    EXPECT_EQ(number.EditMask(), "9999");
+}
 
 TEST(FieldClassesStream, ClassifierTypeByNumberOrIdentifier) {
     struct TCase {

@@ -4,6 +4,7 @@
 // at run and design time, sessions, and the row interface.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,21 @@ const TMethodTable& TReportGrid::StaticMethodTable() {
 std::vector<Byte> Bytes(TMemoryStream& m) {
     const auto* p = static_cast<const Byte*>(m.Memory());
     return std::vector<Byte>(p, p + m.Size());
+}
+
+// Bytes as text: printable ones as they are, the others as \xNN.
+std::string Shown(const std::vector<Byte>& b) {
+    std::string out;
+    char hex[8];
+    for (Byte c : b) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += char(c);
+        } else {
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
 }
 
 // A hand-built row stream.
@@ -120,7 +136,7 @@ TEST_F(TParamsGridTest, RowStreamGoldenBytes) {
     d.Name("EditStyle").Raw({vaSet}).Short("ebsPickList").Short("");
     d.Name("Name").Str("Month");
     // A row's colour has no default (it takes the grid's): always written.
-    d.Name("Color").Raw({vaInt32, 0x05, 0x00, 0x00, 0xFF});
+    d.Name("Color").Ident("clWindow");
     d.Name("Value").Str(A("Март"));
     d.Name("PickList.Strings").Raw({vaList});
     d.Str(A("Январь")).Str(A("Февраль")).Str(A("Март")).Raw({vaNull});
@@ -130,16 +146,57 @@ TEST_F(TParamsGridTest, RowStreamGoldenBytes) {
     d.Name("ResultData").Ident("rdIndexOf");
     d.Name("AssignedField").Str("F");
     d.Raw({vaNull});
-    EXPECT_EQ(Bytes(m), d.B);
+    EXPECT_EQ(Shown(Bytes(m)), Shown(d.B));
 
     // A fresh row's constant is always written, even at 0.
     TMemoryStream fresh;
     Add("Blank")->SavetoStream(&fresh);
     TDump b;
-    b.Raw({vaList}).Name("Name").Str("Blank").Name("Color").Raw({vaInt32, 0x05, 0x00, 0x00, 0xFF});
+    b.Raw({vaList}).Name("Name").Str("Blank").Name("Color").Ident("clWindow");
     b.Name("ParamGroup").Raw({vaInt8, 0}).Name("ParamIndex").Raw({vaInt8, 0});
     b.Name("ParamKind").Raw({vaInt8, 0}).Raw({vaNull});
-    EXPECT_EQ(Bytes(fresh), b.B);
+    EXPECT_EQ(Shown(Bytes(fresh)), Shown(b.B));
+}
+
+TEST_F(TParamsGridTest, RowStreamColoursCharactersAndEvents) {
+    TParamsProperty* row = Add("c");
+    row->SetColor(clBtnFace);      // a named colour: by name
+    row->SetValueColor(0x123456);  // any other: by value
+    row->SetMarkColor(clRed);
+    row->SetPasswordChar('*');  // a character: a one-character string
+    row->SetNameStyle({fsBold, fsItalic});
+    row->SetVisible(false);
+    SetMethodProp(row, *GetPropInfo(row, "OnGetResult"),
+                  TBoundMethod{grid->MethodAddress("ResultHandler"), grid.get()});
+    row->OnEditing = [](TObject*) {};  // not a method of the grid: not kept
+    TMemoryStream m;
+    row->SavetoStream(&m);
+    TDump d;
+    d.Raw({vaList}).Name("Name").Str("c");
+    d.Name("Color").Ident("clBtnFace");
+    d.Name("NameStyle").Raw({vaSet}).Short("fsBold").Short("fsItalic").Short("");
+    d.Name("ValueColor").Raw({vaInt32, 0x56, 0x34, 0x12, 0x00});
+    d.Name("Visible").Raw({vaFalse});
+    d.Name("Collapsed").Raw({vaTrue});  // a hidden row is collapsed too
+    d.Name("MarkColor").Ident("clRed");
+    d.Name("PasswordChar").Str("*");
+    d.Name("ParamGroup").Raw({vaInt8, 0}).Name("ParamIndex").Raw({vaInt8, 0});
+    d.Name("ParamKind").Raw({vaInt8, 0});
+    d.Name("OnGetResult").Ident("ResultHandler");
+    d.Raw({vaNull});
+    EXPECT_EQ(Shown(Bytes(m)), Shown(d.B));
+
+    TParamsProperty* copy = Add("copy");
+    m.SetPosition(0);
+    copy->LoadFromStream(&m);
+    EXPECT_EQ(copy->Color(), clBtnFace);
+    EXPECT_EQ(copy->ValueColor(), 0x123456);
+    EXPECT_EQ(copy->MarkColor(), clRed);
+    EXPECT_EQ(copy->PasswordChar(), '*');
+    EXPECT_EQ(copy->NameStyle(), (TFontStyles{fsBold, fsItalic}));
+    EXPECT_FALSE(copy->Visible());
+    EXPECT_EQ(GetMethodProp(copy, *GetPropInfo(copy, "OnGetResult")).Code,
+              grid->MethodAddress("ResultHandler"));
 }
 
 TEST_F(TParamsGridTest, RoundTripKeepsEveryPublishedValue) {
@@ -211,6 +268,22 @@ TEST_F(TParamsGridTest, TamperedStreamsAreRefusedAndTheRowKept) {
          TDump().Raw({vaList}).Name("ResultData").Ident("rdNone").Raw({0}).B},
         {"a set member of another set",
          TDump().Raw({vaList}).Name("Options").Raw({vaSet}).Short("ebsCheck").Short("").Raw({0}).B},
+        {"a reference to a component of another class", TDump()
+                                                            .Raw({vaList})
+                                                            .Name("Tag")
+                                                            .Raw({vaInt8, 1})
+                                                            .Name("DrawImages")
+                                                            .Ident("")
+                                                            .Raw({0})
+                                                            .B},
+        {"two characters for one", TDump()
+                                       .Raw({vaList})
+                                       .Name("Tag")
+                                       .Raw({vaInt8, 1})
+                                       .Name("PasswordChar")
+                                       .Str("ab")
+                                       .Raw({0})
+                                       .B},
         {"a string for a number", TDump().Raw({vaList}).Name("Tag").Str("1").Raw({0}).B},
         {"a long string longer than the stream",
          TDump().Raw({vaList}).Name("Name").Raw({vaLString, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}).B},

@@ -232,6 +232,10 @@ void TBinaryWriter::WriteProperty(TPersistent* Instance, const TPropInfo& p) {
             WriteShortStr(AnsiString());
             return;
         }
+        case tkChar:
+            WritePropName(p.Name);
+            WriteString(AnsiString(1, char(GetOrdProp(Instance, p))));
+            return;
         case tkLString:
         case tkString:
             WritePropName(p.Name);
@@ -490,9 +494,12 @@ void TBinaryReader::ReadPropValue(TPersistent* Target, const TPropInfo& p, const
             AnsiString ref = ReadIdent();
             TComponent* c = nullptr;
             if (!SameText(ref, "nil")) {
-                if (root_) c = SameText(root_->Name(), ref) ? root_ : root_->FindComponent(ref);
-                if (!c) c = FindGlobalComponent(ref);
-                if (!c) Error(AnsiString(SInvalidPropertyValue) + " (" + Path + " = " + ref + ")");
+                if (root_ && !ref.empty())
+                    c = SameText(root_->Name(), ref) ? root_ : root_->FindComponent(ref);
+                if (!c && !ref.empty()) c = FindGlobalComponent(ref);
+                // Only a component of the property's class.
+                if (!c || (p.PropClass && !c->InheritsFrom(p.PropClass)))
+                    Error(AnsiString(SInvalidPropertyValue) + " (" + Path + " = " + ref + ")");
             }
             set([&] { SetPropValue(Target, p, Variant::OfAny(c)); });
             return;
@@ -539,6 +546,12 @@ void TBinaryReader::ReadPropValue(TPersistent* Target, const TPropInfo& p, const
                 names += member;
             }
             set([&] { SetPropValue(Target, p, Variant(names)); });
+            return;
+        }
+        case tkChar: {
+            AnsiString s = ReadString();
+            if (s.size() != 1) Error(AnsiString(SInvalidPropertyValue) + " (" + Path + ")");
+            set([&] { SetPropText(Target, p, s); });
             return;
         }
         case tkLString:

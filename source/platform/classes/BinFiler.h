@@ -19,9 +19,10 @@
 // stored and differs from its default its name (a length byte and the text; "Font.Name" for
 // a property of a property object) and its value, then WriteListEnd. Integers of a type with
 // a registered IntToIdent are written as identifiers when it has one; enumerations and
-// Booleans as identifiers; events as the name of the root's published method they are bound
-// to; component references by name (the root's components by their own name). A TStrings
-// object keeps its lines as the defined property "Strings": a list of strings.
+// Booleans as identifiers; a character (tkChar) as a one-character string; events as the
+// name of the root's published method they are bound to; component references by name (the
+// root's components by their own name). A TStrings object keeps its lines as the defined
+// property "Strings": a list of strings.
 //
 // Both sides buffer: the writer passes its buffer on when full and when it is freed (or by
 // FlushBuffer); the reader reads ahead and, when freed, moves the stream back to the end of

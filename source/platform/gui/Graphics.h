@@ -60,6 +60,11 @@ constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, cl
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
 
+// The colour names of streams ("clBlack" ... "clWindowText", without case on reading),
+// registered as the integer type "TColor" at unit start.
+bool ColorToIdent(Integer Color, AnsiString& Ident);
+bool IdentToColor(const AnsiString& Ident, Integer& Color);
+
 // A system colour through the classic table; any other value unchanged (clNone and
 // clDefault included).
 COLORREF ColorToRGB(TColor color);

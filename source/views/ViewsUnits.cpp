@@ -11,7 +11,10 @@ const TUnitInfo kUnits[] = {
     {"DesignX", nullptr, nullptr},
     {"DBList", nullptr, nullptr},
     {"Design", &Design_Init, &Design_Done},
+    {"fListDlg", nullptr, nullptr},
     {"Indicators", nullptr, nullptr},
+    {"Resources", nullptr, nullptr},
+    {"BrxDates", nullptr, nullptr},
     {"WinCtrls", &WinCtrls_Init, &WinCtrls_Done},
 };
 }  // namespace

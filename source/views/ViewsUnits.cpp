@@ -15,6 +15,7 @@ const TUnitInfo kUnits[] = {
     {"Indicators", nullptr, nullptr},
     {"Resources", nullptr, nullptr},
     {"BrxDates", nullptr, nullptr},
+    {"SplitPanel", nullptr, nullptr},
     {"WinCtrls", &WinCtrls_Init, &WinCtrls_Done},
 };
 }  // namespace

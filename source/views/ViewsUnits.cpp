@@ -16,6 +16,7 @@ const TUnitInfo kUnits[] = {
     {"Resources", nullptr, nullptr},
     {"BrxDates", nullptr, nullptr},
     {"SplitPanel", nullptr, nullptr},
+    {"WinShell", nullptr, nullptr},
     {"WinCtrls", &WinCtrls_Init, &WinCtrls_Done},
 };
 }  // namespace

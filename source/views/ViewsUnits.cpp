@@ -17,6 +17,7 @@ const TUnitInfo kUnits[] = {
     {"BrxDates", nullptr, nullptr},
     {"SplitPanel", nullptr, nullptr},
     {"WinShell", nullptr, nullptr},
+    {"SQLObj", nullptr, nullptr},
     {"WinCtrls", &WinCtrls_Init, &WinCtrls_Done},
 };
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "views/ClsMasks.h"
 #include "views/Design.h"
+#include "views/HtmlHelp.h"
 #include "views/WinCtrls.h"
 
 namespace {
@@ -19,6 +20,8 @@ const TUnitInfo kUnits[] = {
     {"WinShell", nullptr, nullptr},
     {"SQLObj", nullptr, nullptr},
     {"WinCtrls", &WinCtrls_Init, &WinCtrls_Done},
+    {"HtmlHelp", &HtmlHelp_Init, &HtmlHelp_Done},
+    {"HHComp", nullptr, nullptr},
 };
 }  // namespace
 

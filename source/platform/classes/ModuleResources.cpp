@@ -70,11 +70,13 @@ HRSRC FindResource(HMODULE module, const char* name, const char* type) {
 }
 
 HGLOBAL LoadResource(HMODULE, HRSRC res) {
-    return res ? const_cast<char*>(reinterpret_cast<TBlock*>(res)->Data.data()) : nullptr;
+    return res ? reinterpret_cast<HGLOBAL>(
+                     const_cast<char*>(reinterpret_cast<TBlock*>(res)->Data.data()))
+               : nullptr;
 }
 
 void* LockResource(HGLOBAL data) {
-    return data;
+    return reinterpret_cast<void*>(data);
 }
 
 DWORD SizeofResource(HMODULE, HRSRC res) {

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "platform/classes/RawResources.h"
+#include "platform/os/Clipboard.h"
 
 struct HRSRC__;
 using HRSRC = HRSRC__*;
-using HGLOBAL = void*;
+// LoadResource's handle is the platform's HGLOBAL; only LockResource reads it (it is not
+// global memory for GlobalLock, as on the platform).
 
 // The numbered resource types (MAKEINTRESOURCE).
 inline const char* const RT_BITMAP = reinterpret_cast<const char*>(uintptr_t(2));

@@ -900,7 +900,8 @@ BOOL SetCursorPos(int x, int y) {
     {
         TGuard g(S().Lock);
         TState& s = S();
-        s.Cursor = ClipPoint(s, {std::clamp(x, 0, s.ScreenWidth - 1), std::clamp(y, 0, s.ScreenHeight - 1)});
+        s.Cursor = ClipPoint(
+            s, {std::clamp(x, 0, s.ScreenWidth - 1), std::clamp(y, 0, s.ScreenHeight - 1)});
     }
     MouseMessage(WM_MOUSEMOVE, 0);
     return true;
@@ -916,8 +917,10 @@ BOOL ClipCursor(const RECT* rect) {
             return true;
         }
         // Within the screen, at least one pixel wide and high.
-        TRect r{std::clamp<LONG>(rect->Left, 0, s.ScreenWidth - 1), std::clamp<LONG>(rect->Top, 0, s.ScreenHeight - 1),
-                std::clamp<LONG>(rect->Right, 0, s.ScreenWidth), std::clamp<LONG>(rect->Bottom, 0, s.ScreenHeight)};
+        TRect r{std::clamp<LONG>(rect->Left, 0, s.ScreenWidth - 1),
+                std::clamp<LONG>(rect->Top, 0, s.ScreenHeight - 1),
+                std::clamp<LONG>(rect->Right, 0, s.ScreenWidth),
+                std::clamp<LONG>(rect->Bottom, 0, s.ScreenHeight)};
         if (r.Right <= r.Left) r.Right = r.Left + 1;
         if (r.Bottom <= r.Top) r.Bottom = r.Top + 1;
         s.CursorClip = r;

@@ -319,6 +319,7 @@ const TMessageTable& TCustomDBListView::ClassMessages() {
             OnMessage<&TCustomDBListView::WMPaint>(WM_ERASEBKGND),
             OnMessage<&TCustomDBListView::CNNotify>(CN_NOTIFY),
             OnMessage<&TCustomDBListView::WMRButtonDown>(WM_RBUTTONDOWN),
+            OnMessage<&TCustomDBListView::WMRButtonUp>(WM_RBUTTONUP),
             OnMessage<&TCustomDBListView::CMFontChanged>(CM_FONTCHANGED),
             OnMessage<&TCustomDBListView::CMColorChanged>(CM_COLORCHANGED),
         });
@@ -807,7 +808,18 @@ void TCustomDBListView::WMRButtonDown(TWMMouse& Message) {
         GetCursorPos(&p);
         ::ScreenToClient(handle_, &p);
         Perform(WM_RBUTTONUP, 0, MAKELPARAM(p.X, p.Y));
+        // The platform's control takes the real release in its loop; here it still comes and
+        // is dropped, so the menu opens once.
+        dropRelease_ = true;
     }
+}
+
+void TCustomDBListView::WMRButtonUp(TWMMouse& Message) {
+    if (dropRelease_) {
+        dropRelease_ = false;
+        return;
+    }
+    Inherited(Message);
 }
 
 void TCustomDBListView::CMFontChanged(TMessage& Message) {

@@ -291,6 +291,7 @@ protected:
     void WMPaint(TMessage& Message);  // and WM_ERASEBKGND
     void CNNotify(TWMNotify& Message);
     void WMRButtonDown(TWMMouse& Message);
+    void WMRButtonUp(TWMMouse& Message);
     void CMFontChanged(TMessage& Message);
     void CMColorChanged(TMessage& Message);
     virtual void ColClick(TListColumn* Column);
@@ -326,7 +327,7 @@ private:
     int rowCount_ = 0;
     int dragRow_ = -1;
     bool readingColumns_ = false;
-    bool rightClicked_ = false;
+    bool rightClicked_ = false, dropRelease_ = false;
     bool dispInfoFailed_ = false;  // a display-text failure was logged already
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSingle;
     bool columnClick_ = true, readOnly_ = false, gridLines_ = false, hideSelection_ = true,

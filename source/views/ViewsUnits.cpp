@@ -3,6 +3,7 @@
 #include "views/ClsMasks.h"
 #include "views/Design.h"
 #include "views/FormatFields.h"
+#include "views/HtmlHelp.h"
 #include "views/WinCtrls.h"
 
 namespace {
@@ -15,8 +16,16 @@ const TUnitInfo kUnits[] = {
     {"Design", &Design_Init, &Design_Done},
     {"Uparamsproperty", nullptr, nullptr},
     {"ParamsObjectInspector", nullptr, nullptr},
+    {"fListDlg", nullptr, nullptr},
     {"Indicators", nullptr, nullptr},
+    {"Resources", nullptr, nullptr},
+    {"BrxDates", nullptr, nullptr},
+    {"SplitPanel", nullptr, nullptr},
+    {"WinShell", nullptr, nullptr},
+    {"SQLObj", nullptr, nullptr},
     {"WinCtrls", &WinCtrls_Init, &WinCtrls_Done},
+    {"HtmlHelp", &HtmlHelp_Init, &HtmlHelp_Done},
+    {"HHComp", nullptr, nullptr},
 };
 }  // namespace
 

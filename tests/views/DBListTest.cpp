@@ -13,6 +13,7 @@
 #include "platform/classes/Filer.h"
 #include "platform/db/DBCommon.h"
 #include "platform/gui/ListViewWnd.h"
+#include "platform/gui/Menus.h"
 #include "platform_gui/GuiFixture.h"
 #include "relation/StaticsFbDb.h"
 #include "relation/StaticsTestSupport.h"
@@ -464,4 +465,22 @@ TEST_F(TDBListViewTest, ChangingTheViewStyleKeepsTheRows) {
     EXPECT_EQ(view->Columns()->Count(), 2);
 }
 
+}  // namespace
+namespace {
+TEST_F(TDBListViewTest, RightClickOpensThePopupMenu) {
+    Make();
+    auto* menu = new TPopupMenu(form);
+    auto* item = new TMenuItem(menu);
+    item->SetCaption("x");
+    menu->Items()->Add(item);
+    view->SetPopupMenu(menu);
+    SetMenuScript([](TMenuTracker& t) { t.Cancel(); });
+    int tracked = TrackedMenuCount();
+    RECT r{};
+    SendMessage(view->Handle(), LVM_GETITEMRECT, 2, LPARAM(&r));
+    UiInput::ClickAt(view, r.Left + 5, (r.Top + r.Bottom) / 2, mbRight);
+    EXPECT_EQ(TrackedMenuCount(), tracked + 1);
+    EXPECT_EQ(Id(), 3);  // the row under the click became current
+    SetMenuScript(nullptr);
+}
 }  // namespace

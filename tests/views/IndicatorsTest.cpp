@@ -236,6 +236,18 @@ TEST_F(TReestrTest, ListsTheRegisteredReports) {
     }
 }
 
+TEST_F(TReestrTest, AChooserNeverToldItsKeyUsesTheCurrentUser) {
+    // A form leaves the default ReestrKey out, so its setter never runs.
+    Put(HKEY_CURRENT_USER, "A", "/r/a.rep");
+    Put(HKEY_CURRENT_USER, "DefaultReport", "A");
+    auto* c = Add<TReestrIndicator>(form, "Fresh", 10, 10, 16, 16);
+    c->SetReestrPath(kPath);
+    c->LoadParams();
+    EXPECT_EQ(c->ReestrKey(), HkeyCurrentUser);
+    EXPECT_EQ(c->ReportTitle(), "A");
+    EXPECT_EQ(c->ReportPath(), "/r/a.rep");
+}
+
 TEST_F(TReestrTest, ChoosingAReport) {
     Put(HKEY_CURRENT_USER, "A", "/r/a.rep");
     Put(HKEY_CURRENT_USER, "B", "/r/b.rep");

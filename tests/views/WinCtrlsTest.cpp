@@ -58,6 +58,9 @@ TEST_F(TWinCtrlsTest, CheckStatesByMouseAndKeys) {
     for (TTreeNode* n = t->Items()->GetFirstNode(); n; n = n->GetNext()) n->SetStateIndex(1);
     t->FullExpand();
     EXPECT_EQ(t->StateImages(), StateTreeImages());
+    EXPECT_EQ(StateTreeImages()->Count(), 12);  // a placeholder and the 11 states
+    EXPECT_EQ(StateTreeImages()->Width(), 14);
+    EXPECT_EQ(StateTreeImages()->Height(), 14);
     TTreeNode* a = t->Items()->Item(0);
     TTreeNode* c = t->Items()->Item(2);
     int told = 0;

@@ -897,3 +897,18 @@ HINSTANCE__* ShellExecute(HWND Wnd, const char* Operation, const char* File, con
     // Above 32 is success for the platform's callers.
     return reinterpret_cast<HINSTANCE__*>(uintptr_t(42));
 }
+
+void TApplication::ActivateApp(bool Active) {
+    std::vector<HWND> tops;
+    EnumWindows([&](HWND w) -> BOOL {
+        tops.push_back(w);
+        return 1;
+    });
+    for (HWND w : tops)
+        if (IsWindow(w)) SendMessage(w, WM_ACTIVATEAPP, Active, 0);
+    if (Active) {
+        if (OnActivate) OnActivate(this);
+    } else if (OnDeactivate) {
+        OnDeactivate(this);
+    }
+}

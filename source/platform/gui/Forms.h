@@ -260,6 +260,10 @@ public:
     TMessageEvent OnMessage;
     TIdleEvent OnIdle;
     TNotifyEvent OnActivate, OnDeactivate;
+    // Another application took the activation (Active false) or gave it back: every
+    // top-level window of the process hears WM_ACTIVATEAPP, then OnActivate or OnDeactivate
+    // runs. (Headless, the tests play the other application.)
+    void ActivateApp(bool Active);
 
     // Whether the message was a key message a control took (CN_KEYDOWN ...).
     bool IsKeyMsg(MSG& Msg);

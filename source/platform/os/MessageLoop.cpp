@@ -837,6 +837,15 @@ void keybd_event(BYTE vk, BYTE scan, DWORD flags, uintptr_t) {
     QueueInput(m);
 }
 
+namespace {
+// The point kept inside the cursor's clip rectangle (called under the lock).
+TPoint ClipPoint(const TState& s, TPoint p) {
+    if (!s.CursorClipped) return p;
+    return {std::clamp<LONG>(p.X, s.CursorClip.Left, s.CursorClip.Right - 1),
+            std::clamp<LONG>(p.Y, s.CursorClip.Top, s.CursorClip.Bottom - 1)};
+}
+}  // namespace
+
 void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD data, uintptr_t) {
     if (flags & MOUSEEVENTF_MOVE) {
         TPoint p;
@@ -851,7 +860,7 @@ void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD data, uintptr_t) {
             }
             p.X = std::clamp<LONG>(p.X, 0, s.ScreenWidth - 1);
             p.Y = std::clamp<LONG>(p.Y, 0, s.ScreenHeight - 1);
-            s.Cursor = p;
+            s.Cursor = ClipPoint(s, p);
         }
         MouseMessage(WM_MOUSEMOVE, 0);
     }
@@ -891,9 +900,44 @@ BOOL SetCursorPos(int x, int y) {
     {
         TGuard g(S().Lock);
         TState& s = S();
-        s.Cursor = {std::clamp(x, 0, s.ScreenWidth - 1), std::clamp(y, 0, s.ScreenHeight - 1)};
+        s.Cursor = ClipPoint(
+            s, {std::clamp(x, 0, s.ScreenWidth - 1), std::clamp(y, 0, s.ScreenHeight - 1)});
     }
     MouseMessage(WM_MOUSEMOVE, 0);
+    return true;
+}
+
+BOOL ClipCursor(const RECT* rect) {
+    bool moved = false;
+    {
+        TGuard g(S().Lock);
+        TState& s = S();
+        if (!rect) {
+            s.CursorClipped = false;
+            return true;
+        }
+        // Within the screen, at least one pixel wide and high.
+        TRect r{std::clamp<LONG>(rect->Left, 0, s.ScreenWidth - 1),
+                std::clamp<LONG>(rect->Top, 0, s.ScreenHeight - 1),
+                std::clamp<LONG>(rect->Right, 0, s.ScreenWidth),
+                std::clamp<LONG>(rect->Bottom, 0, s.ScreenHeight)};
+        if (r.Right <= r.Left) r.Right = r.Left + 1;
+        if (r.Bottom <= r.Top) r.Bottom = r.Top + 1;
+        s.CursorClip = r;
+        s.CursorClipped = true;
+        TPoint p = ClipPoint(s, s.Cursor);
+        moved = p.X != s.Cursor.X || p.Y != s.Cursor.Y;
+        s.Cursor = p;
+    }
+    if (moved) MouseMessage(WM_MOUSEMOVE, 0);
+    return true;
+}
+
+BOOL GetClipCursor(RECT* rect) {
+    if (!rect) return false;
+    TGuard g(S().Lock);
+    TState& s = S();
+    *rect = s.CursorClipped ? RECT(s.CursorClip) : RECT{0, 0, s.ScreenWidth, s.ScreenHeight};
     return true;
 }
 

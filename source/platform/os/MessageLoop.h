@@ -131,6 +131,10 @@ constexpr DWORD MOUSEEVENTF_ABSOLUTE = 0x8000;
 void mouse_event(DWORD flags, DWORD dx, DWORD dy, DWORD data, uintptr_t extraInfo);
 BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);
+// Keeps the cursor inside a screen rectangle (nil: the whole screen again); the cursor moves
+// into it at once. GetClipCursor answers the rectangle (the screen when not clipped).
+BOOL ClipCursor(const RECT* rect);
+BOOL GetClipCursor(RECT* rect);
 // Asks for WM_MOUSELEAVE when the cursor leaves the window (posted once, then the tracking
 // ends); TME_CANCEL ends it.
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);

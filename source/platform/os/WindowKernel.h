@@ -86,6 +86,8 @@ struct TState {
     BYTE KeyState[256] = {};
     BYTE AsyncKeyState[256] = {};
     TPoint Cursor;
+    bool CursorClipped = false;  // ClipCursor: the cursor stays inside CursorClip
+    TRect CursorClip;
     HCURSOR CursorShape = nullptr;
     HWND MouseWindow = nullptr;  // the window last under the cursor
     HWND LeaveTrack = nullptr;   // TrackMouseEvent(TME_LEAVE)

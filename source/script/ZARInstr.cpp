@@ -587,6 +587,19 @@ inline bool AppendShared(TProcessor* p, Variant* a, const Variant* b, const Byte
     return true;
 }
 
+// b := a for a text a and a b that is a text or holds nothing but its data word: b shares
+// a's text, as the Variant assignment makes it.
+inline bool MoveText(const Variant& a, Variant& b) {
+    if (a.VType() != varString || (b.VType() != varString && !VarBitsOnly(b.VType()))) return false;
+    TVarStr* text = a.Data().VString;
+    TVarStr::AddRef(text);
+    if (b.VType() == varString) TVarStr::Release(b.Data().VString);
+    TVarData& d = b.Data();
+    d.VType = varString;
+    d.VString = text;
+    return true;
+}
+
 // The three-way comparison of CMD_Cmp for two numbers that are Int32, Int64 or Double;
 // false for any other pair.
 inline bool FastCmp(const TVarData& x, const TVarData& y, Integer& c) {
@@ -718,7 +731,8 @@ TCommandProc Commands[cmdCount] = {ZAR_HANDLERS};
 uint32_t CommandsGeneration = 0;
 
 namespace {
-thread_local Integer runNesting = 0;
+// The library is linked, not loaded at run time: its counter sits in the static block.
+__attribute__((tls_model("initial-exec"))) thread_local Integer runNesting = 0;
 }  // namespace
 
 TRunNesting::TRunNesting() {
@@ -1110,8 +1124,12 @@ lStop:
 lMove : {
     Variant* a = loc(d->Op1);
     Variant* b = loc(d->Op2);
-    if (!a || !b || !VarBitsOnly(a->VType()) || !VarBitsOnly(b->VType())) goto lHandler;
-    CopyBits(b->Data(), a->Data());
+    if (!a || !b) goto lHandler;
+    if (VarBitsOnly(a->VType()) && VarBitsOnly(b->VType())) {
+        CopyBits(b->Data(), a->Data());
+        ZAR_NEXT(pc + 1);
+    }
+    if (!MoveText(*a, *b)) goto lHandler;
     ZAR_NEXT(pc + 1);
 }
 

@@ -600,6 +600,25 @@ inline bool MoveText(const Variant& a, Variant& b) {
     return true;
 }
 
+// The value of a text that is an optional minus and one to nine decimal digits (nothing
+// else), or empty, as the script's cast of a text to Int32 reads it; false for any other.
+inline bool ShortDecimal(const TVarStr* text, Integer& x) {
+    x = 0;
+    if (!text) return true;
+    const AnsiString& t = text->Value;
+    size_t i = !t.empty() && t[0] == '-' ? 1 : 0;
+    const size_t digits = t.size() - i;
+    if (digits < 1 || digits > 9) return false;
+    Integer r = 0;
+    for (; i < t.size(); ++i) {
+        const unsigned d = unsigned(Byte(t[i])) - '0';
+        if (d > 9) return false;
+        r = r * 10 + Integer(d);
+    }
+    x = t[0] == '-' ? -r : r;
+    return true;
+}
+
 // The three-way comparison of CMD_Cmp for two numbers that are Int32, Int64 or Double;
 // false for any other pair.
 inline bool FastCmp(const TVarData& x, const TVarData& y, Integer& c) {
@@ -1190,15 +1209,21 @@ lFlag : {
     ZAR_NEXT(pc + 1);
 }
 
-// An Int32 as Float64, and a number already of the type asked.
+// An Int32 as Float64, a number already of the type asked, and a text of decimal digits
+// as Int32.
 lCast : {
     Variant* a = loc(d->Op1);
     if (!a) goto lHandler;
     TVarData& v = a->Data();
+    Integer x;
     if (v.VType == varInteger && d->Op2 == varDouble) {
-        const double x = v.VInteger;
+        const double f = v.VInteger;
         v.VType = varDouble;
-        v.VDouble = x;
+        v.VDouble = f;
+    } else if (v.VType == varString && d->Op2 == varInteger && ShortDecimal(v.VString, x)) {
+        TVarStr::Release(v.VString);
+        v.VType = varInteger;
+        v.VInt64 = Int64(uint32_t(x));
     } else if (!(v.VType == d->Op2 && (v.VType == varInteger || v.VType == varDouble))) {
         goto lHandler;
     }

@@ -916,9 +916,16 @@ void TProcessor::RunRaw() {
                         done = true;
                     }
                     break;
-                case cmdRet:
+                case cmdRet: {
+                    const Integer at = ip;
                     done = stack_ && FastReturn(stack_, op1, ip);
+                    // A return that goes back is a way back as a jump is.
+                    if (done && ip < at && Stop.load(std::memory_order_relaxed)) {
+                        ip_ = ip + TInstruction::Size;
+                        return;
+                    }
                     break;
+                }
                 default:
                     break;
             }
@@ -1032,25 +1039,6 @@ bool ArithOf(Byte c, TVarOp& op) {
         default:
             return false;
     }
-}
-
-inline bool Taken(Byte jcc, Integer c) {
-    switch (jcc) {
-        case cmdJL:
-            return c < 0;
-        case cmdJG:
-            return c > 0;
-        case cmdJE:
-            return c == 0;
-        case cmdJNE:
-            return c != 0;
-        default:
-            return true;
-    }
-}
-
-inline bool BuiltIn(Byte c) {
-    return Commands[c] == kBuiltin[c];
 }
 
 }  // namespace
@@ -1231,6 +1219,16 @@ void TProcessor::RunLoop() {
         }                                                          \
         ZAR_NEXT(t);                                               \
     } while (0)
+// A return to index t from index at: a return that goes back is a way back as a jump is.
+#define ZAR_RETURN(t, at)                                         \
+    do {                                                          \
+        const Integer to = (t);                                   \
+        if (to <= (at) && Stop.load(std::memory_order_relaxed)) { \
+            ip_ = to * TInstruction::Size;                        \
+            return;                                               \
+        }                                                         \
+        ZAR_GO(to);                                               \
+    } while (0)
 // The instruction alone: its inline path, else its handler.
 #define ZAR_ALONE() goto* kSteps[d->Cmd]
 
@@ -1392,7 +1390,7 @@ lCall:
 lRet : {
     Integer ip;
     if (!stack_ || !FastReturn(stack_, d->Op1, ip)) goto lHandler;
-    ZAR_GO(ip / TInstruction::Size + 1);
+    ZAR_RETURN(ip / TInstruction::Size + 1, pc);
 }
 
 lCmpJump : {
@@ -1512,7 +1510,7 @@ lMoveRet : {
     CopyBits(b->Data(), a->Data());
     Integer ip;
     if (!stack_ || !FastReturn(stack_, d->X, ip)) ZAR_NEXT(pc + 1);
-    ZAR_GO(ip / TInstruction::Size + 1);
+    ZAR_RETURN(ip / TInstruction::Size + 1, pc + 1);
 }
 
 // The arithmetic steps of one operation.
@@ -1588,6 +1586,7 @@ lDone:
     ip_ = pc * TInstruction::Size;
 #undef ZAR_NEXT
 #undef ZAR_GO
+#undef ZAR_RETURN
 #undef ZAR_JUMP
 #undef ZAR_ALONE
 }

@@ -911,8 +911,12 @@ void TProcessor::FinalizeExceptions() {
                 Commands[ins.Cmd](this, ins.Op1, ins.Op2);
             } catch (const Exception& e) {
                 // The failing finally part ends here; the others still run, then the
-                // first error is raised once the run is cleaned up.
+                // first error is raised once the run is cleaned up. A part that failed
+                // before it counted itself entered is counted now, so that the unwinding
+                // goes on to the next one instead of running the same part again.
                 if (!pending) pending.reset(e.Clone());
+                if (TABLTryFrame* f = tryStack_->Last())
+                    if (f->EntryCount == 0) f->EntryCount = 1;
                 ContinueUnwinding();
             }
             ip_ += TInstruction::Size;

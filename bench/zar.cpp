@@ -230,8 +230,31 @@ void LateCall_zv(benchmark::State& st) {
     }
 }
 
+// A tiny run on an image loaded once, as the peers run a chunk or procedure made once: the
+// parameter is put in its slot and the result read from its slot.
 void TinyRun_zv(benchmark::State& st) {
-    TMemoryStream stream;  // the host keeps the compiled image
+    TProcessor p(nullptr);
+    try {
+        SetImage(p, Compiled(kTinyRun, 0));
+    } catch (const Exception& e) {
+        st.SkipWithError(e.Message().c_str());
+        return;
+    }
+    const Integer param = EntrySlot(p, false), result = EntrySlot(p, true);
+    Integer k = 0;
+    for (auto _ : st) {
+        p.PutData(param, Variant(++k));
+        if (RunZar(p, result).AsInteger() != k + 1) {
+            st.SkipWithError("wrong result");
+            return;
+        }
+    }
+}
+
+// The same run with the image loaded each time from the bytes the host keeps, beside the
+// peers loading their source each time.
+void TinyLoad_zv(benchmark::State& st) {
+    TMemoryStream stream;
     try {
         std::string image = Compiled(kTinyRun, 0);
         stream.WriteBuffer(image.data(), Integer(image.size()));
@@ -341,6 +364,20 @@ void LateCall_lua(benchmark::State& st) {
 }
 void RaiseLoop_lua(benchmark::State& st) {
     LuaBench(st, "raiseloop", kN / 10, kN / 10);
+}
+
+void TinyLoad_lua(benchmark::State& st) {
+    TLua lua;
+    lua_Integer k = 0;
+    for (auto _ : st) {
+        if (luaL_loadstring(lua.L, "local a = ... return a + 1") != LUA_OK) std::abort();
+        lua_pushinteger(lua.L, ++k);
+        if (lua_pcall(lua.L, 1, 1, 0) != LUA_OK || lua_tointeger(lua.L, -1) != k + 1) {
+            st.SkipWithError("wrong result");
+            return;
+        }
+        lua_pop(lua.L, 1);
+    }
 }
 
 void TinyRun_lua(benchmark::State& st) {
@@ -488,5 +525,7 @@ ZAR_GROW(1000000)
 BENCHMARK(TinyRun_zv)->Name("ZAR_TinyRun/zv")->Unit(benchmark::kMicrosecond);
 BENCHMARK(TinyRun_lua)->Name("ZAR_TinyRun/lua")->Unit(benchmark::kMicrosecond);
 BENCHMARK(TinyRun_tcl)->Name("ZAR_TinyRun/tcl")->Unit(benchmark::kMicrosecond);
+BENCHMARK(TinyLoad_zv)->Name("ZAR_TinyLoad/zv")->Unit(benchmark::kMicrosecond);
+BENCHMARK(TinyLoad_lua)->Name("ZAR_TinyLoad/lua")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -11,6 +11,9 @@
 #include "platform/rtl/ResStrings.h"
 #include "script/ZARProcs.h"
 
+// The helpers of the run loop's inline paths, compiled into it.
+#define ZAR_INLINE __attribute__((always_inline)) inline
+
 namespace {
 
 const Variant kEmpty;
@@ -21,7 +24,7 @@ inline const Variant& Read(TProcessor* p, Integer op) {
 }
 
 // x op y on two Int32 values when the result is an Int32 the Variant operation also gives.
-inline bool IntFast(Integer x, Integer y, TVarOp op, Integer& r) {
+ZAR_INLINE bool IntFast(Integer x, Integer y, TVarOp op, Integer& r) {
     switch (op) {
         case opAdd:
             return !__builtin_add_overflow(x, y, &r);
@@ -84,7 +87,7 @@ inline bool NumOf(const TVarData& d, double& x) {
 
 // a := a op b for Int32 and Double operands, in place; false when the operands take the
 // Variant operation (the result there is the same).
-inline bool ApplyFast(TVarData& x, const TVarData& y, TVarOp op) {
+ZAR_INLINE bool ApplyFast(TVarData& x, const TVarData& y, TVarOp op) {
     if (x.VType == varInteger && y.VType == varInteger) {
         Integer r;
         if (IntFast(x.VInteger, y.VInteger, op, r)) {
@@ -513,7 +516,7 @@ const TCommandProc kBuiltin[cmdCount] = {ZAR_HANDLERS};
 
 // The type and the data word of a cell that holds nothing else, copied as they were
 // written (a copy of the whole record would wait for the narrower stores before it).
-inline void CopyBits(TVarData& d, const TVarData& s) {
+ZAR_INLINE void CopyBits(TVarData& d, const TVarData& s) {
     d.VType = s.VType;
     d.VInt64 = s.VInt64;
 }
@@ -542,22 +545,23 @@ inline bool FastMove(TProcessor* p, Integer op1, Integer op2) {
 
 inline bool FastPush(TProcessor* p, TABLStack* st, Integer op1) {
     const Variant* src = p->Loc(op1);
-    if (!src || !VarBitsOnly(src->VType()) || st->Top + 2 > st->CellCount) return false;
-    Variant* cell = st->IndexRef(st->Top + 1);
+    if (!src || !VarBitsOnly(src->VType()) || st->Top < -1 || st->Top + 2 > st->CellCount)
+        return false;
+    Variant* cell = st->Cell(st->Top + 1);
     if (!VarBitsOnly(cell->VType())) return false;
     CopyBits(cell->Data(), src->Data());
     ++st->Top;
     return true;
 }
 
-inline bool FastDoneVars(TABLStack* st, Integer n) {
+ZAR_INLINE bool FastDoneVars(TABLStack* st, Integer n) {
     if (n <= 0) return true;
     Integer newTop = st->Top - n;
     if (newTop < st->Base - 1 || newTop < -1 || st->Top >= st->CellCount) return false;
     for (Integer i = st->Top; i > newTop; --i)
-        if (!VarBitsOnly(st->IndexRef(i)->VType())) return false;
+        if (!VarBitsOnly(st->Cell(i)->VType())) return false;
     for (Integer i = st->Top; i > newTop; --i) {
-        TVarData& d = st->IndexRef(i)->Data();
+        TVarData& d = st->Cell(i)->Data();
         d.VType = varEmpty;
         d.VInt64 = 0;
     }
@@ -587,9 +591,41 @@ inline bool AppendShared(TProcessor* p, Variant* a, const Variant* b, const Byte
     return true;
 }
 
+// b := a for a text a and a b that is a text or holds nothing but its data word: b shares
+// a's text, as the Variant assignment makes it.
+inline bool MoveText(const Variant& a, Variant& b) {
+    if (a.VType() != varString || (b.VType() != varString && !VarBitsOnly(b.VType()))) return false;
+    TVarStr* text = a.Data().VString;
+    TVarStr::AddRef(text);
+    if (b.VType() == varString) TVarStr::Release(b.Data().VString);
+    TVarData& d = b.Data();
+    d.VType = varString;
+    d.VString = text;
+    return true;
+}
+
+// The value of a text that is an optional minus and one to nine decimal digits (nothing
+// else), or empty, as the script's cast of a text to Int32 reads it; false for any other.
+inline bool ShortDecimal(const TVarStr* text, Integer& x) {
+    x = 0;
+    if (!text) return true;
+    const AnsiString& t = text->Value;
+    size_t i = !t.empty() && t[0] == '-' ? 1 : 0;
+    const size_t digits = t.size() - i;
+    if (digits < 1 || digits > 9) return false;
+    Integer r = 0;
+    for (; i < t.size(); ++i) {
+        const unsigned d = unsigned(Byte(t[i])) - '0';
+        if (d > 9) return false;
+        r = r * 10 + Integer(d);
+    }
+    x = t[0] == '-' ? -r : r;
+    return true;
+}
+
 // The three-way comparison of CMD_Cmp for two numbers that are Int32, Int64 or Double;
 // false for any other pair.
-inline bool FastCmp(const TVarData& x, const TVarData& y, Integer& c) {
+ZAR_INLINE bool FastCmp(const TVarData& x, const TVarData& y, Integer& c) {
     if (x.VType == varInteger && y.VType == varInteger) {
         c = x.VInteger < y.VInteger ? -1 : x.VInteger > y.VInteger ? 1 : 0;
         return true;
@@ -613,7 +649,7 @@ inline bool FastCmp(const TVarData& x, const TVarData& y, Integer& c) {
 }
 
 // CMD_FlagToVar's test of the condition.
-inline bool FlagOf(Integer c, Integer kind, bool& r) {
+ZAR_INLINE bool FlagOf(Integer c, Integer kind, bool& r) {
     switch (kind) {
         case 0:
             r = c == 0;
@@ -642,18 +678,18 @@ inline bool FlagOf(Integer c, Integer kind, bool& r) {
 // CMD_InitVars with a list of types (a one-dimensional array of 16-bit type codes) when
 // every new cell holds nothing but its data word: each cell gets its type's zero value, as
 // TABLStack::InitVars gives it.
-inline bool FastInitTyped(TABLStack* st, Integer n, const Variant* types) {
+ZAR_INLINE bool FastInitTyped(TABLStack* st, Integer n, const Variant* types) {
     if (!types || n < 1 || (types->VType() & ~varTypeMask) != varArray) return false;
     const TVarArray* a = types->Data().VArray;
     if (!a || a->DimCount != 1 || a->ElementSize != 2 || a->Bounds.size() != 1) return false;
     const Integer count = a->Bounds[0].ElementCount;
-    if (count > n || count < 0 || st->Top + n + 1 > st->CellCount) return false;
+    if (count > n || count < 0 || st->Top < -1 || st->Top + n + 1 > st->CellCount) return false;
     const Integer first = st->Top + 1;
     for (Integer i = 0; i < count; ++i)
-        if (!VarBitsOnly(st->IndexRef(first + i)->VType())) return false;
+        if (!VarBitsOnly(st->Cell(first + i)->VType())) return false;
     const uint16_t* vt = static_cast<const uint16_t*>(a->Data);
     for (Integer i = 0; i < count; ++i) {
-        TVarData& d = st->IndexRef(first + i)->Data();
+        TVarData& d = st->Cell(first + i)->Data();
         const Word t = vt[i];
         if (t == varString || t == varOleStr || (t >= varSmallint && t <= varDate) ||
             t == varError || t == varBoolean || (t >= varShortInt && t <= varInt64) ||
@@ -670,10 +706,10 @@ inline bool FastInitTyped(TABLStack* st, Integer n, const Variant* types) {
 }
 
 // The frame link cell and the return position, as InitFrame(0) and the push of CMD_Call.
-inline bool FastCall(TABLStack* st, Integer ip) {
-    if (st->Top + 3 > st->CellCount) return false;
-    Variant* link = st->IndexRef(st->Top + 1);
-    Variant* ret = st->IndexRef(st->Top + 2);
+ZAR_INLINE bool FastCall(TABLStack* st, Integer ip) {
+    if (st->Top < -1 || st->Top + 3 > st->CellCount) return false;
+    Variant* link = st->Cell(st->Top + 1);
+    Variant* ret = st->Cell(st->Top + 2);
     if (!VarBitsOnly(link->VType()) || !VarBitsOnly(ret->VType())) return false;
     TVarData& l = link->Data();
     l = TVarData{};
@@ -690,20 +726,20 @@ inline bool FastCall(TABLStack* st, Integer ip) {
 }
 
 // CMD_Return: the locals dropped, the return position popped, the caller's frame back.
-inline bool FastReturn(TABLStack* st, Integer n, Integer& ip) {
+ZAR_INLINE bool FastReturn(TABLStack* st, Integer n, Integer& ip) {
     if (st->TraceCount > 0 || st->Top >= st->CellCount) return false;
     Integer newTop = n > 0 ? st->Top - n : st->Top;
     if (newTop < st->Base - 1 || newTop < 0 || st->Base < 1 || st->Base > st->CellCount)
         return false;
     for (Integer i = st->Top; i > newTop; --i)
-        if (!VarBitsOnly(st->IndexRef(i)->VType())) return false;
-    const TVarData& r = st->IndexRef(newTop)->Data();
-    const TVarData& l = st->IndexRef(st->Base - 1)->Data();
+        if (!VarBitsOnly(st->Cell(i)->VType())) return false;
+    const TVarData& r = st->Cell(newTop)->Data();
+    const TVarData& l = st->Cell(st->Base - 1)->Data();
     if (r.VType != varInteger || r.VInteger % TInstruction::Size != 0 || l.VType != varCurrency)
         return false;
     ip = r.VInteger;
     for (Integer i = st->Top; i >= newTop; --i) {
-        TVarData& d = st->IndexRef(i)->Data();
+        TVarData& d = st->Cell(i)->Data();
         d.VType = varEmpty;
         d.VInt64 = 0;
     }
@@ -718,7 +754,8 @@ TCommandProc Commands[cmdCount] = {ZAR_HANDLERS};
 uint32_t CommandsGeneration = 0;
 
 namespace {
-thread_local Integer runNesting = 0;
+// The library is linked, not loaded at run time: its counter sits in the static block.
+__attribute__((tls_model("initial-exec"))) thread_local Integer runNesting = 0;
 }  // namespace
 
 TRunNesting::TRunNesting() {
@@ -879,9 +916,16 @@ void TProcessor::RunRaw() {
                         done = true;
                     }
                     break;
-                case cmdRet:
+                case cmdRet: {
+                    const Integer at = ip;
                     done = stack_ && FastReturn(stack_, op1, ip);
+                    // A return that goes back is a way back as a jump is.
+                    if (done && ip < at && Stop.load(std::memory_order_relaxed)) {
+                        ip_ = ip + TInstruction::Size;
+                        return;
+                    }
                     break;
+                }
                 default:
                     break;
             }
@@ -916,7 +960,47 @@ enum TFusedKind : Byte {
     fkOpMove,        // Op R, y; Move R, z
     fkMoveOpMove,    // Move x, R; Op R, y; Move R, z
     fkPushCall,      // PushVar a, -1; Call L
+    fkCmpFlagJump,   // Cmp a, b (or CmpOrdinalInt a, k); FlagToVar x, cc; CmpOrdinalInt x, 0; Jcc L
+    fkDoneMove,      // DoneVars n; Move a, b
+    fkMoveRet,       // Move a, b; Ret n
+    fkEnd,           // the entry past the last instruction
+    // The arithmetic steps by operation (ArithIndex): the instruction alone and the three
+    // sequences above, each compiled for its operation.
+    fkArith = 80,
+    fkMoveOpBy = fkArith + 9,
+    fkOpMoveBy = fkMoveOpBy + 9,
+    fkMoveOpMoveBy = fkOpMoveBy + 9,
+    fkKinds = fkMoveOpMoveBy + 9,
 };
+
+// The operations of the arithmetic steps, in their order.
+constexpr Byte kArithCmds[9] = {cmdAdd, cmdSub, cmdMul, cmdFrac, cmdMod,
+                                cmdDiv, cmdAnd, cmdOr,  cmdXor};
+Integer ArithIndex(Byte c) {
+    for (Integer i = 0; i < 9; ++i)
+        if (kArithCmds[i] == c) return i;
+    return -1;
+}
+
+// The conditions under which a conditional jump is taken, as bits by the sign of the
+// condition: bit 0 below zero, bit 1 zero, bit 2 above.
+Byte TakenMask(Byte jcc) {
+    switch (jcc) {
+        case cmdJL:
+            return 1;
+        case cmdJG:
+            return 4;
+        case cmdJE:
+            return 2;
+        case cmdJNE:
+            return 5;
+        default:
+            return 7;
+    }
+}
+ZAR_INLINE bool TakenBy(Byte mask, Integer c) {
+    return ((mask >> ((c > 0) - (c < 0) + 1)) & 1) != 0;
+}
 
 bool IsCondJump(Byte c) {
     return c == cmdJL || c == cmdJG || c == cmdJE || c == cmdJNE;
@@ -957,30 +1041,12 @@ bool ArithOf(Byte c, TVarOp& op) {
     }
 }
 
-inline bool Taken(Byte jcc, Integer c) {
-    switch (jcc) {
-        case cmdJL:
-            return c < 0;
-        case cmdJG:
-            return c > 0;
-        case cmdJE:
-            return c == 0;
-        case cmdJNE:
-            return c != 0;
-        default:
-            return true;
-    }
-}
-
-inline bool BuiltIn(Byte c) {
-    return Commands[c] == kBuiltin[c];
-}
-
 }  // namespace
 
 void TProcessor::Decode() {
     const Integer n = CodeSize / TInstruction::Size;
     decoded_.assign(size_t(n) + 1, TDecoded());
+    decoded_[size_t(n)].Kind = fkEnd;
     for (Integer i = 0; i < n; ++i) {
         const Byte* at = code_.data() + size_t(i) * TInstruction::Size;
         TDecoded& d = decoded_[size_t(i)];
@@ -998,7 +1064,16 @@ void TProcessor::Decode() {
         TDecoded& d = decoded_[size_t(i)];
         const TDecoded& e = decoded_[size_t(i) + 1];
         const TDecoded* f = i + 2 < n ? &decoded_[size_t(i) + 2] : nullptr;
-        if ((d.Cmd == cmdCmp || d.Cmd == cmdCmpOrdinalInt) && IsCondJump(e.Cmd)) {
+        const TDecoded* g = i + 3 < n ? &decoded_[size_t(i) + 3] : nullptr;
+        if ((d.Cmd == cmdCmp || d.Cmd == cmdCmpOrdinalInt) && e.Cmd == cmdFlagToVar && f &&
+            f->Cmd == cmdCmpOrdinalInt && f->Op1 == e.Op1 && f->Op2 == 0 && g &&
+            IsCondJump(g->Cmd)) {
+            d.Fused = fkCmpFlagJump;
+            d.Cmd2 = g->Cmd;
+            d.X = e.Op1;
+            d.Y = e.Op2;
+            d.Next = g->X;
+        } else if ((d.Cmd == cmdCmp || d.Cmd == cmdCmpOrdinalInt) && IsCondJump(e.Cmd)) {
             d.Fused = d.Cmd == cmdCmp ? fkCmpJump : fkCmpImmJump;
             d.Cmd2 = e.Cmd;
             d.X = e.X;
@@ -1024,12 +1099,44 @@ void TProcessor::Decode() {
             d.Cmd2 = e.Cmd;
             d.X = e.Op2;
             d.Next = i + 2;
+        } else if (d.Cmd == cmdDoneVars && e.Cmd == cmdMove) {
+            d.Fused = fkDoneMove;
+            d.X = e.Op1;
+            d.Y = e.Op2;
+        } else if (d.Cmd == cmdMove && e.Cmd == cmdRet) {
+            d.Fused = fkMoveRet;
+            d.X = e.Op1;
         } else if (d.Cmd == cmdPushVar && d.Op2 == -1 && e.Cmd == cmdCall) {
             d.Fused = fkPushCall;
             d.Cmd2 = e.Cmd;
             d.X = e.X;
         }
         if (d.Fused) d.Kind = d.Fused;
+    }
+    for (Integer i = 0; i < n; ++i) {
+        TDecoded& d = decoded_[size_t(i)];
+        if (IsCondJump(d.Cmd) && !d.Fused) d.Cmd3 = TakenMask(d.Cmd);
+        switch (d.Fused) {
+            case fkCmpJump:
+            case fkCmpImmJump:
+            case fkCmpFlagJump:
+                d.Cmd3 = TakenMask(d.Cmd2);
+                break;
+            case fkMoveOp:
+                d.Kind = Byte(fkMoveOpBy + ArithIndex(d.Cmd2));
+                break;
+            case fkMoveOpMove:
+                d.Kind = Byte(fkMoveOpMoveBy + ArithIndex(d.Cmd2));
+                break;
+            case fkOpMove:
+                d.Kind = Byte(fkOpMoveBy + ArithIndex(d.Cmd));
+                break;
+            case fkNone:
+                if (ArithIndex(d.Cmd) >= 0) d.Kind = Byte(fkArith + ArithIndex(d.Cmd));
+                break;
+            default:
+                break;
+        }
     }
 }
 
@@ -1075,17 +1182,33 @@ void TProcessor::RunLoop() {
         // 58..63 unused
         &&lHandler, &&lHandler, &&lHandler, &&lHandler, &&lHandler, &&lHandler,
         // the sequences, from fkCmpJump
-        &&lCmpJump, &&lCmpImmJump, &&lImmJump, &&lMoveOp, &&lOpMove, &&lMoveOpMove, &&lPushCall};
-    static_assert(sizeof kSteps / sizeof kSteps[0] == fkPushCall + 1);
+        &&lCmpJump, &&lCmpImmJump, &&lImmJump, &&lMoveOp, &&lOpMove, &&lMoveOpMove, &&lPushCall,
+        &&lCmpFlagJump, &&lDoneMove, &&lMoveRet, &&lEnd,
+        // unused up to fkArith
+        &&lHandler, &&lHandler, &&lHandler, &&lHandler, &&lHandler,
+#define ZAR_BY_OP(step)                                                                         \
+    &&step##Add, &&step##Sub, &&step##Mul, &&step##Frac, &&step##Mod, &&step##Div, &&step##And, \
+        &&step##Or, &&step##Xor
+        ZAR_BY_OP(lArith), ZAR_BY_OP(lMoveOp), ZAR_BY_OP(lOpMove), ZAR_BY_OP(lMoveOpMove)};
+#undef ZAR_BY_OP
+    static_assert(sizeof kSteps / sizeof kSteps[0] == fkKinds);
     Integer pc = ip_ / TInstruction::Size;
     const TDecoded* d = nullptr;
     TVarOp op = opAdd;
-#define ZAR_NEXT(to)                       \
+// The step at index to: an index the code was checked to reach (a jump target, the index
+// after an instruction), where the entry past the last one ends the loop.
+#define ZAR_NEXT(to)           \
+    do {                       \
+        pc = (to);             \
+        d = dec + pc;          \
+        goto* kSteps[d->Kind]; \
+    } while (0)
+// The step at any position (after a handler, a return).
+#define ZAR_GO(to)                         \
     do {                                   \
         pc = (to);                         \
         if (pc < 0 || pc >= n) goto lDone; \
-        d = dec + pc;                      \
-        goto* kSteps[d->Kind];             \
+        ZAR_NEXT(pc);                      \
     } while (0)
 // A taken jump to index t from index at: a stop asked elsewhere is seen on the way back.
 #define ZAR_JUMP(t, at)                                            \
@@ -1096,10 +1219,23 @@ void TProcessor::RunLoop() {
         }                                                          \
         ZAR_NEXT(t);                                               \
     } while (0)
+// A return to index t from index at: a return that goes back is a way back as a jump is.
+#define ZAR_RETURN(t, at)                                         \
+    do {                                                          \
+        const Integer to = (t);                                   \
+        if (to <= (at) && Stop.load(std::memory_order_relaxed)) { \
+            ip_ = to * TInstruction::Size;                        \
+            return;                                               \
+        }                                                         \
+        ZAR_GO(to);                                               \
+    } while (0)
 // The instruction alone: its inline path, else its handler.
 #define ZAR_ALONE() goto* kSteps[d->Cmd]
 
-    ZAR_NEXT(pc);
+    ZAR_GO(pc);
+
+lEnd:
+    goto lDone;
 
 lNop:
     ZAR_NEXT(pc + 1);
@@ -1110,8 +1246,12 @@ lStop:
 lMove : {
     Variant* a = loc(d->Op1);
     Variant* b = loc(d->Op2);
-    if (!a || !b || !VarBitsOnly(a->VType()) || !VarBitsOnly(b->VType())) goto lHandler;
-    CopyBits(b->Data(), a->Data());
+    if (!a || !b) goto lHandler;
+    if (VarBitsOnly(a->VType()) && VarBitsOnly(b->VType())) {
+        CopyBits(b->Data(), a->Data());
+        ZAR_NEXT(pc + 1);
+    }
+    if (!MoveText(*a, *b)) goto lHandler;
     ZAR_NEXT(pc + 1);
 }
 
@@ -1172,15 +1312,21 @@ lFlag : {
     ZAR_NEXT(pc + 1);
 }
 
-// An Int32 as Float64, and a number already of the type asked.
+// An Int32 as Float64, a number already of the type asked, and a text of decimal digits
+// as Int32.
 lCast : {
     Variant* a = loc(d->Op1);
     if (!a) goto lHandler;
     TVarData& v = a->Data();
+    Integer x;
     if (v.VType == varInteger && d->Op2 == varDouble) {
-        const double x = v.VInteger;
+        const double f = v.VInteger;
         v.VType = varDouble;
-        v.VDouble = x;
+        v.VDouble = f;
+    } else if (v.VType == varString && d->Op2 == varInteger && ShortDecimal(v.VString, x)) {
+        TVarStr::Release(v.VString);
+        v.VType = varInteger;
+        v.VInt64 = Int64(uint32_t(x));
     } else if (!(v.VType == d->Op2 && (v.VType == varInteger || v.VType == varDouble))) {
         goto lHandler;
     }
@@ -1191,7 +1337,7 @@ lCast : {
 lPopVar : {
     TABLStack* st = stack_;
     if (!st || st->Top < st->Base - 1 || st->Top < 0 || st->Top >= st->CellCount) goto lHandler;
-    Variant* cell = st->IndexRef(st->Top);
+    Variant* cell = st->Cell(st->Top);
     Variant* a = loc(d->Op1);
     if (!a || !VarBitsOnly(cell->VType()) || !VarBitsOnly(a->VType())) goto lHandler;
     TVarData v;
@@ -1204,7 +1350,7 @@ lPopVar : {
 }
 
 lJcc:
-    if (!Taken(d->Cmd, Condition)) ZAR_NEXT(pc + 1);
+    if (!TakenBy(d->Cmd3, Condition)) ZAR_NEXT(pc + 1);
     ZAR_JUMP(d->X, pc);
 
 lJump:
@@ -1214,8 +1360,9 @@ lPushVar : {
     if (d->Op2 != -1 || !stack_) goto lHandler;
     TABLStack* st = stack_;
     const Variant* src = loc(d->Op1);
-    if (!src || !VarBitsOnly(src->VType()) || st->Top + 2 > st->CellCount) goto lHandler;
-    Variant* cell = st->IndexRef(st->Top + 1);
+    if (!src || !VarBitsOnly(src->VType()) || st->Top < -1 || st->Top + 2 > st->CellCount)
+        goto lHandler;
+    Variant* cell = st->Cell(st->Top + 1);
     if (!VarBitsOnly(cell->VType())) goto lHandler;
     CopyBits(cell->Data(), src->Data());
     ++st->Top;
@@ -1243,7 +1390,7 @@ lCall:
 lRet : {
     Integer ip;
     if (!stack_ || !FastReturn(stack_, d->Op1, ip)) goto lHandler;
-    ZAR_NEXT(ip / TInstruction::Size + 1);
+    ZAR_RETURN(ip / TInstruction::Size + 1, pc);
 }
 
 lCmpJump : {
@@ -1252,7 +1399,7 @@ lCmpJump : {
     Integer cond;
     if (!a || !b || !FastCmp(a->Data(), b->Data(), cond)) ZAR_ALONE();
     Condition = cond;
-    if (!Taken(d->Cmd2, cond)) ZAR_NEXT(pc + 2);
+    if (!TakenBy(d->Cmd3, cond)) ZAR_NEXT(pc + 2);
     ZAR_JUMP(d->X, pc + 1);
 }
 
@@ -1262,7 +1409,7 @@ lCmpImmJump : {
     const Integer x = a->Data().VInteger;
     const Integer cond = x < d->Op2 ? -1 : x > d->Op2 ? 1 : 0;
     Condition = cond;
-    if (!Taken(d->Cmd2, cond)) ZAR_NEXT(pc + 2);
+    if (!TakenBy(d->Cmd3, cond)) ZAR_NEXT(pc + 2);
     ZAR_JUMP(d->X, pc + 1);
 }
 
@@ -1311,8 +1458,9 @@ lPushCall : {
     TABLStack* st = stack_;
     if (!st) ZAR_ALONE();
     const Variant* src = loc(d->Op1);
-    if (!src || !VarBitsOnly(src->VType()) || st->Top + 4 > st->CellCount) ZAR_ALONE();
-    Variant* cell = st->IndexRef(st->Top + 1);
+    if (!src || !VarBitsOnly(src->VType()) || st->Top < -1 || st->Top + 4 > st->CellCount)
+        ZAR_ALONE();
+    Variant* cell = st->Cell(st->Top + 1);
     if (!VarBitsOnly(cell->VType())) ZAR_ALONE();
     CopyBits(cell->Data(), src->Data());
     ++st->Top;
@@ -1321,6 +1469,98 @@ lPushCall : {
     if (!FastCall(st, (pc + 1) * TInstruction::Size)) ZAR_NEXT(pc + 1);
     ZAR_NEXT(d->X);
 }
+
+lCmpFlagJump : {
+    const Variant* a = loc(d->Op1);
+    if (!a) ZAR_ALONE();
+    Integer cond;
+    if (d->Cmd == cmdCmp) {
+        const Variant* b = loc(d->Op2);
+        if (!b || !FastCmp(a->Data(), b->Data(), cond)) ZAR_ALONE();
+    } else {
+        if (a->VType() != varInteger) ZAR_ALONE();
+        const Integer x = a->Data().VInteger;
+        cond = x < d->Op2 ? -1 : x > d->Op2 ? 1 : 0;
+    }
+    Variant* f = loc(d->X);
+    bool r;
+    if (!f || !VarBitsOnly(f->VType()) || !FlagOf(cond, d->Y, r)) ZAR_ALONE();
+    // The flag, then its comparison with 0.
+    TVarData& v = f->Data();
+    v.VType = varInteger;
+    v.VInt64 = r ? 1 : 0;
+    Condition = r ? 1 : 0;
+    if (!TakenBy(d->Cmd3, Condition)) ZAR_NEXT(pc + 4);
+    ZAR_JUMP(d->Next, pc + 3);
+}
+
+lDoneMove : {
+    if (!stack_ || !FastDoneVars(stack_, d->Op1)) ZAR_ALONE();
+    Variant* a = loc(d->X);
+    Variant* b = loc(d->Y);
+    if (!a || !b || !VarBitsOnly(a->VType()) || !VarBitsOnly(b->VType())) ZAR_NEXT(pc + 1);
+    CopyBits(b->Data(), a->Data());
+    ZAR_NEXT(pc + 2);
+}
+
+lMoveRet : {
+    Variant* a = loc(d->Op1);
+    Variant* b = loc(d->Op2);
+    if (!a || !b || !VarBitsOnly(a->VType()) || !VarBitsOnly(b->VType())) ZAR_ALONE();
+    CopyBits(b->Data(), a->Data());
+    Integer ip;
+    if (!stack_ || !FastReturn(stack_, d->X, ip)) ZAR_NEXT(pc + 1);
+    ZAR_RETURN(ip / TInstruction::Size + 1, pc + 1);
+}
+
+// The arithmetic steps of one operation.
+#define ZAR_ARITH_STEPS(name, cmd, vop)                                                          \
+    lArith##name : {                                                                             \
+        Variant* a = loc(d->Op1);                                                                \
+        const Variant* b = loc(d->Op2);                                                          \
+        if (!a || !b) goto lHandler;                                                             \
+        if (ApplyFast(a->Data(), b->Data(), vop)) ZAR_NEXT(pc + 1);                              \
+        if (cmd == cmdAdd && pc + 1 < n &&                                                       \
+            AppendShared(this, a, b, code_.data() + size_t(pc + 1) * TInstruction::Size))        \
+            ZAR_NEXT(pc + 1);                                                                    \
+        goto lHandler;                                                                           \
+    }                                                                                            \
+    lMoveOp##name : lMoveOpMove##name : {                                                        \
+        const Variant* x = loc(d->Op1);                                                          \
+        Variant* r = loc(d->Op2);                                                                \
+        const Variant* y = loc(d->X);                                                            \
+        if (!x || !r || !y || !VarBitsOnly(x->VType()) || !VarBitsOnly(r->VType())) ZAR_ALONE(); \
+        /* R := x, then R := R op y; y read after the move when it is R. */                      \
+        TVarData t, u;                                                                           \
+        CopyBits(t, x->Data());                                                                  \
+        if (y == r) CopyBits(u, x->Data());                                                      \
+        if (!ApplyFast(t, y == r ? u : y->Data(), vop)) ZAR_ALONE();                             \
+        CopyBits(r->Data(), t);                                                                  \
+        if (d->Fused == fkMoveOp) ZAR_NEXT(pc + 2);                                              \
+        Variant* z = loc(d->Y);                                                                  \
+        if (!z || !VarBitsOnly(z->VType())) ZAR_NEXT(pc + 2); /* the move runs alone */          \
+        if (z != r) CopyBits(z->Data(), t);                                                      \
+        ZAR_NEXT(pc + 3);                                                                        \
+    }                                                                                            \
+    lOpMove##name : {                                                                            \
+        Variant* r = loc(d->Op1);                                                                \
+        const Variant* y = loc(d->Op2);                                                          \
+        if (!r || !y || !ApplyFast(r->Data(), y->Data(), vop)) ZAR_ALONE();                      \
+        Variant* z = loc(d->X);                                                                  \
+        if (!z || !VarBitsOnly(z->VType()) || !VarBitsOnly(r->VType())) ZAR_NEXT(pc + 1);        \
+        if (z != r) CopyBits(z->Data(), r->Data());                                              \
+        ZAR_NEXT(pc + 2);                                                                        \
+    }
+    ZAR_ARITH_STEPS(Add, cmdAdd, opAdd)
+    ZAR_ARITH_STEPS(Sub, cmdSub, opSubtract)
+    ZAR_ARITH_STEPS(Mul, cmdMul, opMultiply)
+    ZAR_ARITH_STEPS(Frac, cmdFrac, opDivide)
+    ZAR_ARITH_STEPS(Mod, cmdMod, opModulus)
+    ZAR_ARITH_STEPS(Div, cmdDiv, opIntDivide)
+    ZAR_ARITH_STEPS(And, cmdAnd, opAnd)
+    ZAR_ARITH_STEPS(Or, cmdOr, opOr)
+    ZAR_ARITH_STEPS(Xor, cmdXor, opXor)
+#undef ZAR_ARITH_STEPS
 
 lHandler:
     ip_ = pc * TInstruction::Size;
@@ -1340,11 +1580,13 @@ lHandler:
         RunRaw();
         return;
     }
-    ZAR_NEXT(ip_ / TInstruction::Size + 1);
+    ZAR_GO(ip_ / TInstruction::Size + 1);
 
 lDone:
     ip_ = pc * TInstruction::Size;
 #undef ZAR_NEXT
+#undef ZAR_GO
+#undef ZAR_RETURN
 #undef ZAR_JUMP
 #undef ZAR_ALONE
 }

@@ -418,7 +418,11 @@ bool TProcessor::InitProcess() {
     PendingReturn = -1;
     LineStepping = false;
     InProcess = true;
-    objects_ = std::make_unique<std::vector<TObject*>>();
+    // The list of the run's objects is kept from run to run.
+    if (objects_)
+        objects_->clear();
+    else
+        objects_ = std::make_unique<std::vector<TObject*>>();
     if (Data.empty()) Data = InitialData;
     if (OnStartProcess) OnStartProcess(this);
     GetStack()->Init();
@@ -555,25 +559,36 @@ bool TProcessor::DoneProcess(bool clearAll) {
     tryStack_->Clear();
     if (objects_) {
         std::vector<TObject*> objs = std::move(*objects_);
-        objects_.reset();
+        objects_->clear();
         for (TObject* o : objs) delete o;
     }
     if (clearAll) {
-        for (Variant& v : Data) {
-            if (VarBitsOnly(v.VType())) {
-                v.Data().VType = varEmpty;
-                v.Data().VInt64 = 0;
-            } else {
-                v.Clear();
-            }
-        }
         // The next run starts from the image's values: the saved copy, or the pool as loaded.
-        if (!InitialData.empty()) {
-            Data.clear();
-        } else if (Data.size() == pristine_.size()) {
-            for (size_t i = 0; i < Data.size(); ++i) AssignVar(Data[i], pristine_[i]);
+        if (InitialData.empty() && Data.size() == pristine_.size()) {
+            for (size_t i = 0; i < Data.size(); ++i) {
+                TVarData& d = Data[i].Data();
+                const TVarData& s = pristine_[i].Data();
+                if (VarBitsOnly(d.VType) && VarBitsOnly(s.VType)) {
+                    d.VType = s.VType;
+                    d.VInt64 = s.VInt64;
+                } else {
+                    Data[i].Clear();
+                    AssignVar(Data[i], pristine_[i]);
+                }
+            }
         } else {
-            Data = pristine_;
+            for (Variant& v : Data) {
+                if (VarBitsOnly(v.VType())) {
+                    v.Data().VType = varEmpty;
+                    v.Data().VInt64 = 0;
+                } else {
+                    v.Clear();
+                }
+            }
+            if (!InitialData.empty())
+                Data.clear();
+            else
+                Data = pristine_;
         }
     } else {
         for (size_t i = 0; i < 8 && i < Data.size(); ++i) Data[i].Clear();
@@ -896,8 +911,12 @@ void TProcessor::FinalizeExceptions() {
                 Commands[ins.Cmd](this, ins.Op1, ins.Op2);
             } catch (const Exception& e) {
                 // The failing finally part ends here; the others still run, then the
-                // first error is raised once the run is cleaned up.
+                // first error is raised once the run is cleaned up. A part that failed
+                // before it counted itself entered is counted now, so that the unwinding
+                // goes on to the next one instead of running the same part again.
                 if (!pending) pending.reset(e.Clone());
+                if (TABLTryFrame* f = tryStack_->Last())
+                    if (f->EntryCount == 0) f->EntryCount = 1;
                 ContinueUnwinding();
             }
             ip_ += TInstruction::Size;

@@ -497,7 +497,8 @@ public:
 
     bool OwnerLess() const { return ownerLess_; }
     Integer RefCount() const { return refCount_; }
-    Integer ObjectCount() const { return objects_ ? Integer(objects_->size()) : -1; }
+    // The objects the run registered; -1 outside a run.
+    Integer ObjectCount() const { return InProcess && objects_ ? Integer(objects_->size()) : -1; }
 
     // The instruction loop's position, exposed to the handlers.
     Integer ip_ = 0;

@@ -37,9 +37,12 @@ Integer TABLStack::Init() {
     return InitCount;
 }
 
+// The first block stays for the next run (its cells cleared), the others go.
 void TABLStack::FreeAll() {
-    cells_.clear();
-    blocks_.clear();
+    const size_t kept = blocks_.empty() ? 0 : size_t(kBlock);
+    for (size_t i = 0; i < kept && i < cells_.size(); ++i) cells_[i]->Clear();
+    if (blocks_.size() > 1) blocks_.resize(1);
+    cells_.resize(kept);
     CellCount = 0;
     Top = -1;
     Traces.clear();

@@ -68,6 +68,8 @@ public:
     Variant* IndexRef(Integer index) const {
         return index >= 0 && index < CellCount ? cells_[size_t(index)] : nullptr;
     }
+    // REQUIRES: 0 <= index < CellCount.
+    Variant* Cell(Integer index) const { return cells_[size_t(index)]; }
     // The cell at Base + offset, or nil when it does not exist (no check raised).
     Variant* CellAt(Integer offset) const { return IndexRef(Base + offset); }
     Integer Capacity() const { return Integer(cells_.size()); }

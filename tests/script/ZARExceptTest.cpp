@@ -290,6 +290,31 @@ TEST_F(Shapes, ErrorInFinallyAtTheEnd) {
     P.DoneProcess(true);
 }
 
+// A finally part that fails before it counts itself entered (an image the compiler does not
+// make) ends there at the end of the run: the next part runs and the run ends with the error,
+// instead of running the failing part again and again.
+TEST_F(Shapes, FinallyFailingBeforeItIsEnteredAtTheEnd) {
+    Integer f = A.NewLabel(), g = A.NewLabel();
+    A.Main();
+    A.OpL(cmdTry, g, 0);
+    A.OpL(cmdTry, f, 0);
+    A.Op(cmdStopProcess);
+    A.Here(f);
+    Fail();
+    Mark("X");
+    A.Op(cmdExceptionAction, 2, 0);
+    A.Here(g);
+    A.Op(cmdExceptionAction, 1);
+    Mark("G");
+    A.Op(cmdExceptionAction, 2, 0);
+    LoadImage(P, A.Build());
+    P.KeepVars = true;
+    EXPECT_THROW(P.Execute(), Exception);
+    EXPECT_FALSE(P.InProcess);
+    EXPECT_EQ(P.TryStack()->Count(), 0);
+    EXPECT_EQ(LogText(), "G");
+}
+
 TEST_F(Shapes, DebugRunReportsLinesOnceAndEveryInstruction) {
     A.Main();
     A.Line = 0;

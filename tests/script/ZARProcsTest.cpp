@@ -1236,3 +1236,54 @@ TEST(MachineSequences, EnteredInTheMiddleOrLeftByTheirValues) {
             EXPECT_EQ(p.Condition, 0) << at;
         }
 }
+
+// Casts with an inline path (an Int32 to Float64, texts of decimal digits to Int32, a number
+// to its own type) and their neighbours that take the handler: both paths give the same.
+TEST(MachineCasts, EveryPathGivesTheSame) {
+    struct Case {
+        Variant A;
+        Integer To;
+        Variant Want;
+    } cases[] = {
+        {Variant(7), varDouble, Variant(7.0)},
+        {Variant(INT32_MIN), varDouble, Variant(-2147483648.0)},
+        {Variant(7), varInteger, Variant(7)},
+        {Variant(2.5), varDouble, Variant(2.5)},
+        {Variant("2"), varInteger, Variant(2)},
+        {Variant("-17"), varInteger, Variant(-17)},
+        {Variant("007"), varInteger, Variant(7)},
+        {Variant("123456789"), varInteger, Variant(123456789)},
+        {Variant("-123456789"), varInteger, Variant(-123456789)},
+        {Variant("1234567890"), varInteger, Variant(1234567890)},
+        {Variant("2147483648"), varInteger, Variant(0)},
+        {Variant(""), varInteger, Variant(0)},
+        {Variant("-"), varInteger, Variant(0)},
+        {Variant(" 12"), varInteger, Variant(12)},
+        {Variant("1.5"), varInteger, Variant(15)},
+        {Variant("--3"), varInteger, Variant(-3)},
+        {Variant("x"), varInteger, Variant(0)},
+        {Variant("2"), varDouble, Variant(2.0)},
+    };
+    for (const Case& c : cases)
+        for (bool handlers : {false, true}) {
+            TZarAsm a;
+            Integer x = a.Slot(c.A), keep = a.Slot(Variant());
+            a.Main();
+            a.Op(cmdMove, x, keep);  // the text is shared while it is cast
+            a.Op(cmdCast, x, c.To);
+            std::unique_ptr<THandlersOnly> slow;
+            if (handlers) slow = std::make_unique<THandlersOnly>();
+            std::string at = Utf8Of(VarToStr(c.A)) + " to " + std::to_string(c.To) +
+                             (handlers ? " (handlers)" : " (inline)");
+            TProcessor p(nullptr);
+            LoadImage(p, a.Build());
+            p.KeepVars = true;
+            p.Execute();
+            Variant r;
+            p.GetData(x, r);
+            EXPECT_EQ(r.VType(), c.Want.VType()) << at;
+            EXPECT_TRUE(VarSameValue(r, c.Want)) << at << " got " << VarToStr(r);
+            p.GetData(keep, r);
+            EXPECT_TRUE(VarSameValue(r, c.A)) << at << " the copy changed";
+        }
+}

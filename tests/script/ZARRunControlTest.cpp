@@ -39,6 +39,28 @@ const TLoopCase kLoops[] = {
          a.Op(cmdCmpOrdinalInt, rAX, 0);
          a.OpL(cmdJG, loop);
      }},
+    {"CompareAndJump",
+     [](TZarAsm& a, Integer loop, Integer one) {
+         a.Op(cmdCmp, one, one);
+         a.OpL(cmdJE, loop);
+     }},
+    {"IncrementAndJump",
+     [](TZarAsm& a, Integer loop, Integer one) {
+         a.Op(cmdMove, one, rAX);
+         a.Op(cmdAddOrdinal, rAX, 0);
+         a.OpL(cmdJump, loop);
+     }},
+    // A function whose return position is set back to its own call: only the return goes
+    // back.
+    {"ReturnBack",
+     [](TZarAsm& a, Integer loop, Integer) {
+         const Integer back = a.Slot(Variant(a.Labels[size_t(loop)] - TInstruction::Size));
+         const Integer fn = a.NewLabel();
+         a.OpL(cmdCall, fn);
+         a.Here(fn);
+         a.Op(cmdMove, back, Cell(0));
+         a.Op(cmdRet, 0);
+     }},
 };
 
 class ZarStopFromThread : public ::testing::TestWithParam<TLoopCase> {};

@@ -156,8 +156,9 @@ HRESULT TDispatchObject::Invoke(DISPID member, const TIID&, LCID, WORD flags, DI
         Variant Value;
         UINT Arg;
     };
+    // The handler keeps pointers to the values: room for every argument is made before
+    // the first one goes in (only when there is one).
     std::vector<TTyped> typed;
-    typed.reserve(params->cArgs);  // the handler keeps pointers to the values
     HRESULT refError = S_OK;
     auto target = [&](Variant& v, UINT arg) -> Variant* {
         Variant* t = &v;
@@ -166,6 +167,7 @@ HRESULT TDispatchObject::Invoke(DISPID member, const TIID&, LCID, WORD flags, DI
             t = static_cast<Variant*>(t->Data().VPointer);
         if (!(t->VType() & varByRef) || t->VType() == (varByRef | varVariant)) return t;
         try {
+            if (typed.capacity() == 0) typed.reserve(params->cArgs);
             typed.push_back({t, VarCopyInd(*t), arg});
         } catch (const EVariantError&) {
             if (refError == S_OK && argErr) *argErr = arg;

@@ -34,7 +34,7 @@ Integer TBevelColumn::DrawTitleImage(TCanvas* Canvas, HDC DC, PCellDrawInfo Info
                                      const TRect& Rect) {
     if (!Info->Images || Info->ImageIndex == -1) return 0;
     const Integer w = Info->Images->Width();
-    TRect area(Rect.Left, Rect.Top, Rect.Left + w, Rect.Bottom);
+    TRect area{Rect.Left, Rect.Top, Rect.Left + w, Rect.Bottom};
     FillRect(DC, &area, Canvas->Brush()->Handle());
     ImageList_Draw(Info->Images->Handle(), Info->ImageIndex, DC, Rect.Left, Rect.Top,
                    ILD_TRANSPARENT);
@@ -60,7 +60,7 @@ void TBevelColumn::CheckDrawInfo(PCellDrawInfo Info) {
 
 Integer TBevelColumn::DrawCheckBox(TCanvas* Canvas, HDC DC, const TRect& Rect, PCellDrawInfo Info) {
     TBrush* brush = Canvas->Brush();
-    TRect box(Rect.Left, Rect.Top, Rect.Left + 16, Rect.Bottom);
+    TRect box{Rect.Left, Rect.Top, Rect.Left + 16, Rect.Bottom};
     FillRect(DC, &box, brush->Handle());
     box.Left += 2;
     OffsetBy(box, 0, 1);
@@ -77,17 +77,17 @@ Integer TBevelColumn::DrawCheckBox(TCanvas* Canvas, HDC DC, const TRect& Rect, P
             edit->OnCheckBoxColor ? edit->OnCheckBoxColor(edit) : RGBTextToColor(edit->ViewText());
     DrawMultiCheck(DC, box, TMultiCheckState(Info->CheckState), color);
     // A frame in the background colour round the box, and the pixels left of it and above.
-    TRect frame(box.Left - 1, box.Top - 1, box.Right, box.Bottom + 1);
+    TRect frame{box.Left - 1, box.Top - 1, box.Right, box.Bottom + 1};
     FrameRect(DC, &frame, brush->Handle());
-    TRect left(Rect.Left, Rect.Top, box.Left - 1, Rect.Bottom);
+    TRect left{Rect.Left, Rect.Top, box.Left - 1, Rect.Bottom};
     FillRect(DC, &left, brush->Handle());
-    TRect above(box.Left - 1, Rect.Top, box.Right, box.Top - 1);
+    TRect above{box.Left - 1, Rect.Top, box.Right, box.Top - 1};
     FillRect(DC, &above, brush->Handle());
     return box.Width() + 2;
 }
 
 void TBevelColumn::Draw(TCanvas* Canvas, HDC DC, Integer State, const TRect& Rect) {
-    TRect r(DrawnRect.Left, Rect.Top, DrawnRect.Right, Rect.Bottom + 1);
+    TRect r{DrawnRect.Left, Rect.Top, DrawnRect.Right, Rect.Bottom + 1};
     TCellDrawInfo info;
     info.State = State;
     CheckDrawInfo(&info);
@@ -134,7 +134,7 @@ void TBevelColumn::Draw(TCanvas* Canvas, HDC DC, Integer State, const TRect& Rec
     SetBkColor(DC, ColorToRGB(info.Color2));
     if (info.WordWrap) {
         FillRect(DC, &r, brush->Handle());
-        TRect text(r.Left + dx, r.Top + dy, r.Right, r.Bottom);
+        TRect text{r.Left + dx, r.Top + dy, r.Right, r.Bottom};
         TListTextInfo lt;
         lt.WrapWidth = text.Width();
         SetBkMode(DC, TRANSPARENT);

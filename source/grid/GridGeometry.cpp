@@ -309,10 +309,10 @@ void TCustomCoolGrid::UpdateScrollBar() {
 
 void TCustomCoolGrid::InvalidateDataStrip() {
     const TGridDrawInfo& d = drawInfo_;
-    TRect strip(0, d.Datum.TopLeft.Y, d.Datum.BottomRight.X + 2, d.BottomTitle.TopLeft.Y);
+    TRect strip{0, d.Datum.TopLeft.Y, d.Datum.BottomRight.X + 2, d.BottomTitle.TopLeft.Y};
     InvalidateRect(WindowHandle(), &strip, false);
-    TRect marker(d.Marker.TopLeft.X, d.Datum.TopLeft.Y, d.Marker.BottomRight.X + 1,
-                 d.BottomTitle.TopLeft.Y);
+    TRect marker{d.Marker.TopLeft.X, d.Datum.TopLeft.Y, d.Marker.BottomRight.X + 1,
+                 d.BottomTitle.TopLeft.Y};
     InvalidateRect(WindowHandle(), &marker, false);
 }
 
@@ -611,8 +611,8 @@ bool TCustomCoolGrid::GetPointInfo(TPointInfo& Info, TPoint Point) {
             Info.Col = colIndex;
             Info.Row = rowAt(Point.Y);
             if (col && Info.Row >= 0 && size_t(Info.Row) + 1 < d.RowTops.size()) {
-                TRect box(col->DrawnRect.Left, d.RowTops[size_t(Info.Row)],
-                          col->DrawnRect.Left + 16, d.RowTops[size_t(Info.Row) + 1]);
+                TRect box{col->DrawnRect.Left, d.RowTops[size_t(Info.Row)],
+                          col->DrawnRect.Left + 16, d.RowTops[size_t(Info.Row) + 1]};
                 if (planeView_)
                     throw ENotImplemented("TCustomCoolGrid::GetPointInfo (rotated view)");
                 Info.Part = InRect(box, Point) ? 1 : 0;
@@ -641,8 +641,8 @@ bool TCustomCoolGrid::GetPointInfo(TPointInfo& Info, TPoint Point) {
             TColumnTitle* t = GetActiveColumns()->GetColumn(Info.Row)->Title();
             const TRect& tr = t->TitleRect;
             const bool vertical = t->VerticalText();
-            TRect mark(tr.Left, tr.Top, tr.Left + (vertical ? 10 : 12),
-                       tr.Top + (vertical ? 12 : 10));
+            TRect mark{tr.Left, tr.Top, tr.Left + (vertical ? 10 : 12),
+                       tr.Top + (vertical ? 12 : 10)};
             Byte part = Byte(TTitlePointMouse::tpmNone);
             if (t->HasChildren && !t->Options().Contains(toNotCollapsable)) {
                 if (InRect(mark, Point))
@@ -655,8 +655,8 @@ bool TCustomCoolGrid::GetPointInfo(TPointInfo& Info, TPoint Point) {
             if (part == 0 && t->Options().Contains(toMarkable) && InRect(mark, Point))
                 part = Byte(TTitlePointMouse::tpmOverMark);
             if (part == 0 && t->GetIsFilterable()) {
-                TRect filter = vertical ? TRect(tr.Left, tr.Bottom - 11, tr.Right, tr.Bottom)
-                                        : TRect(tr.Right - 10, tr.Top, tr.Right, tr.Bottom);
+                TRect filter = vertical ? TRect{tr.Left, tr.Bottom - 11, tr.Right, tr.Bottom}
+                                        : TRect{tr.Right - 10, tr.Top, tr.Right, tr.Bottom};
                 if (InRect(filter, Point)) part = Byte(TTitlePointMouse::tpmOnFilter);
             }
             Info.Part = part;
@@ -687,7 +687,7 @@ bool TCustomCoolGrid::GetPointInfo(TPointInfo& Info, TPoint Point) {
                 const Integer k = slots[top ? 0 : 1]++;
                 const Integer y0 =
                     (top ? d.TopFixedRows.Rect.Top : d.BottomFixedRows.Rect.Top) + k * h;
-                TRect r(col->DrawnRect.Left - 1, y0, col->DrawnRect.Right, y0 + h);
+                TRect r{col->DrawnRect.Left - 1, y0, col->DrawnRect.Right, y0 + h};
                 if (InRect(r, Point)) {
                     Info.Row = i;
                     break;

@@ -152,7 +152,7 @@ void TCustomCoolGrid::DrawEmptySpace() {
             edge(left, BF_LEFT);
         }
         if (r.Width() > 2 && rs.Visible) {
-            TRect inside(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom + 1);
+            TRect inside{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom + 1};
             FillRect(dc, &inside, brush->Handle());
         }
     }
@@ -241,7 +241,7 @@ void TCustomCoolGrid::ClearDrawInfoCache(Integer Col, Integer Row) {
 // ---- cells ----
 
 void TGridColumn::Draw(TCanvas* Canvas, HDC DC, Integer State, const TRect& Rect) {
-    TRect r(DrawnRect.Left, Rect.Top, DrawnRect.Right, Rect.Bottom + 1);
+    TRect r{DrawnRect.Left, Rect.Top, DrawnRect.Right, Rect.Bottom + 1};
     TCellDrawInfo info;
     info.State = State;
     GetRefColumn()->CheckDrawInfo(&info);
@@ -277,7 +277,7 @@ void TGridColumn::Draw(TCanvas* Canvas, HDC DC, Integer State, const TRect& Rect
 }
 
 Integer TGridColumn::DrawCheckBox(TCanvas* Canvas, HDC DC, const TRect& Rect, PCellDrawInfo Info) {
-    TRect box(Rect.Left, Rect.Top, Rect.Left + 16, Rect.Bottom);
+    TRect box{Rect.Left, Rect.Top, Rect.Left + 16, Rect.Bottom};
     FillRect(DC, &box, Canvas->Brush()->Handle());
     box.Left += 2;
     while (box.Height() > 13) {
@@ -396,8 +396,8 @@ void TGridColumn::DrawText(TCanvas* Canvas, HDC DC, const TRect& Rect, PCellDraw
     const std::pair<const AnsiString*, bool> parts[] = {
         {&before, false}, {&match, true}, {&after, false}};
     for (const auto& [part, swapped] : parts) {
-        const TRect clip(part == &before ? r.Left : std::max<Integer>(x, r.Left), r.Top, r.Right,
-                         r.Bottom);
+        const TRect clip{part == &before ? r.Left : std::max<Integer>(x, r.Left), r.Top, r.Right,
+                         r.Bottom};
         SetTextColor(DC, ColorToRGB(swapped ? back : text));
         SetBkColor(DC, ColorToRGB(swapped ? text : back));
         ExtTextOut(DC, x, y, ETO_CLIPPED | ETO_OPAQUE, &clip, part->c_str(), UINT(part->size()),

@@ -17,7 +17,7 @@
 namespace {
 
 TRect RectOfPoints(TPoint A, TPoint B) {
-    return TRect(A.X, A.Y, B.X, B.Y);
+    return TRect{A.X, A.Y, B.X, B.Y};
 }
 
 bool NotEmpty(const TRect& R) {
@@ -101,7 +101,7 @@ void TCustomCoolGrid::CalcDrawInfo() {
     auto place = [](TDrawSectorInfo& S, bool Shown, bool ShrinkToTopLeft) {
         S.Visible = S.TopLeft.X < S.BottomRight.X && Shown;
         if (S.Visible) {
-            S.Rect = TRect(S.TopLeft.X + 1, S.TopLeft.Y + 1, S.BottomRight.X, S.BottomRight.Y);
+            S.Rect = TRect{S.TopLeft.X + 1, S.TopLeft.Y + 1, S.BottomRight.X, S.BottomRight.Y};
             return;
         }
         if (ShrinkToTopLeft)
@@ -110,21 +110,21 @@ void TCustomCoolGrid::CalcDrawInfo() {
             S.TopLeft = S.BottomRight;
         S.Rect = RectOfPoints(S.TopLeft, S.BottomRight);
     };
-    d.Indicator.TopLeft = TPoint(0, 0);
-    d.Indicator.BottomRight = TPoint(indicatorSize_, ch - 1);
+    d.Indicator.TopLeft = TPoint{0, 0};
+    d.Indicator.BottomRight = TPoint{indicatorSize_, ch - 1};
     place(d.Indicator, options_.Contains(goIndicator), true);
-    d.Marker.TopLeft = TPoint(cw - markerSize_, 0);
-    d.Marker.BottomRight = TPoint(cw - 1, ch - 1);
+    d.Marker.TopLeft = TPoint{cw - markerSize_, 0};
+    d.Marker.BottomRight = TPoint{cw - 1, ch - 1};
     place(d.Marker, options_.Contains(goMarker), false);
 
     d.GroupRegion.Visible = options_.Contains(goGroupRegion) && bool(OnGroupByColumns);
-    d.GroupRegion.TopLeft = TPoint(d.Indicator.BottomRight.X, 0);
+    d.GroupRegion.TopLeft = TPoint{d.Indicator.BottomRight.X, 0};
     d.GroupRegion.BottomRight.Y = d.GroupRegion.Visible ? 30 : 0;
 
-    d.Title.TopLeft = TPoint(d.Indicator.BottomRight.X, d.GroupRegion.BottomRight.Y);
+    d.Title.TopLeft = TPoint{d.Indicator.BottomRight.X, d.GroupRegion.BottomRight.Y};
     d.Title.BottomRight =
-        TPoint(d.Indicator.BottomRight.X,
-               d.GroupRegion.BottomRight.Y + std::max(titleSize_, dimensions_->MinTitleSize()));
+        TPoint{d.Indicator.BottomRight.X,
+               d.GroupRegion.BottomRight.Y + std::max(titleSize_, dimensions_->MinTitleSize())};
     Integer x = d.Title.BottomRight.X;
 
     // The draw chain: the fixed columns, then the others from LeftCol on, as far as they fit.
@@ -140,7 +140,7 @@ void TCustomCoolGrid::CalcDrawInfo() {
                 std::max<Integer>(0, std::min<Integer>(c->Width(), d.Marker.TopLeft.X - x));
             if (w < 18) return;
             c->CellOrigin = x;
-            c->DrawnRect = TRect(x + 1, d.Title.TopLeft.Y + 1, x + w, d.Title.BottomRight.Y);
+            c->DrawnRect = TRect{x + 1, d.Title.TopLeft.Y + 1, x + w, d.Title.BottomRight.Y};
             x += w;
             if (d.FirstDrawnIndex == -1) d.FirstDrawnIndex = i;
             d.LastDrawnIndex = i;
@@ -161,13 +161,13 @@ void TCustomCoolGrid::CalcDrawInfo() {
     d.SmallTitle = titleSize_ < 17;
     d.TinyTitle = titleSize_ < 14;
     if ((d.FirstDrawnIndex != -1 && d.LastDrawnIndex != -1) || fixedColumns_->Count() > 0) {
-        d.Title.Rect = TRect(d.Title.TopLeft.X + 1, d.Title.TopLeft.Y + 1,
-                             d.Title.BottomRight.X - 1, d.Title.BottomRight.Y - 1);
+        d.Title.Rect = TRect{d.Title.TopLeft.X + 1, d.Title.TopLeft.Y + 1,
+                             d.Title.BottomRight.X - 1, d.Title.BottomRight.Y - 1};
         d.Title.Visible = true;
     } else {
         d.Title.BottomRight.X = d.Title.TopLeft.X;
-        d.Title.Rect = TRect(d.Title.TopLeft.X, d.Title.TopLeft.Y + 1, d.Title.BottomRight.X,
-                             d.Title.BottomRight.Y - 1);
+        d.Title.Rect = TRect{d.Title.TopLeft.X, d.Title.TopLeft.Y + 1, d.Title.BottomRight.X,
+                             d.Title.BottomRight.Y - 1};
         d.Title.Visible = false;
     }
     d.GroupRegion.BottomRight.X = x;
@@ -188,8 +188,8 @@ void TCustomCoolGrid::CalcDrawInfo() {
         }
     const Integer fixedH = (topCount || bottomCount) ? DefaultFixedRowHeight() : 0;
     TDrawSectorInfo& tf = d.TopFixedRows;
-    tf.TopLeft = TPoint(d.Title.TopLeft.X, d.Title.BottomRight.Y);
-    tf.BottomRight = TPoint(x, d.Title.BottomRight.Y + fixedH * topCount);
+    tf.TopLeft = TPoint{d.Title.TopLeft.X, d.Title.BottomRight.Y};
+    tf.BottomRight = TPoint{x, d.Title.BottomRight.Y + fixedH * topCount};
     tf.Visible = topCount > 0 && fixedRows;
     if (tf.Visible) {
         tf.TopLeft.X += 1;
@@ -200,8 +200,8 @@ void TCustomCoolGrid::CalcDrawInfo() {
     }
     tf.Rect = RectOfPoints(tf.TopLeft, tf.BottomRight);
     TDrawSectorInfo& bf = d.BottomFixedRows;
-    bf.TopLeft = TPoint(d.Title.TopLeft.X, ch - fixedH * bottomCount);
-    bf.BottomRight = TPoint(x, ch);
+    bf.TopLeft = TPoint{d.Title.TopLeft.X, ch - fixedH * bottomCount};
+    bf.BottomRight = TPoint{x, ch};
     bf.Visible = bottomCount > 0 && fixedRows;
     if (bf.Visible) {
         bf.TopLeft.Y -= 1;
@@ -218,45 +218,45 @@ void TCustomCoolGrid::CalcDrawInfo() {
     d.DataState = d.DataActive ? dataLink_->DataSet()->State() : dsInactive;
 
     TDrawSectorInfo& dt = d.Datum;
-    dt.TopLeft = TPoint(d.Title.TopLeft.X, tf.BottomRight.Y);
+    dt.TopLeft = TPoint{d.Title.TopLeft.X, tf.BottomRight.Y};
     const Integer rows = VisibleRows();
-    dt.BottomRight = TPoint(x, d.RowTops[size_t(rows)]);
+    dt.BottomRight = TPoint{x, d.RowTops[size_t(rows)]};
     dt.Visible = dt.TopLeft.X < dt.BottomRight.X && d.DataActive;
     if (dt.Visible) {
-        dt.Rect = TRect(dt.TopLeft.X + 1, dt.TopLeft.Y + 1, dt.BottomRight.X, dt.BottomRight.Y);
+        dt.Rect = TRect{dt.TopLeft.X + 1, dt.TopLeft.Y + 1, dt.BottomRight.X, dt.BottomRight.Y};
     } else {
         dt.Rect = RectOfPoints(dt.TopLeft, dt.BottomRight);
         dt.BottomRight = dt.TopLeft;
     }
 
     auto space = [](TDrawSectorInfo& S) {
-        S.Rect = TRect(S.TopLeft.X + 1, S.TopLeft.Y + 1, S.BottomRight.X, S.BottomRight.Y);
+        S.Rect = TRect{S.TopLeft.X + 1, S.TopLeft.Y + 1, S.BottomRight.X, S.BottomRight.Y};
         S.Visible = NotEmpty(S.Rect);
     };
-    d.RightSpace.TopLeft = TPoint(x, d.GroupRegion.TopLeft.Y);
-    d.RightSpace.BottomRight = TPoint(d.Marker.TopLeft.X, dt.BottomRight.Y + 1);
+    d.RightSpace.TopLeft = TPoint{x, d.GroupRegion.TopLeft.Y};
+    d.RightSpace.BottomRight = TPoint{d.Marker.TopLeft.X, dt.BottomRight.Y + 1};
     space(d.RightSpace);
-    d.BottomSpace.TopLeft = TPoint(d.Indicator.BottomRight.X, dt.BottomRight.Y);
-    d.BottomSpace.BottomRight = TPoint(d.Marker.TopLeft.X, ch - 1);
+    d.BottomSpace.TopLeft = TPoint{d.Indicator.BottomRight.X, dt.BottomRight.Y};
+    d.BottomSpace.BottomRight = TPoint{d.Marker.TopLeft.X, ch - 1};
     space(d.BottomSpace);
     if (d.BottomSpace.TopLeft.Y >= d.BottomSpace.BottomRight.Y) d.RightSpace.Rect.Bottom -= 1;
     d.BottomTitle.TopLeft =
-        TPoint(d.Indicator.BottomRight.X, bf.TopLeft.Y - InnerBottomTitleSize() - 2);
-    d.BottomTitle.BottomRight = TPoint(d.Marker.TopLeft.X, bf.TopLeft.Y - 1);
+        TPoint{d.Indicator.BottomRight.X, bf.TopLeft.Y - InnerBottomTitleSize() - 2};
+    d.BottomTitle.BottomRight = TPoint{d.Marker.TopLeft.X, bf.TopLeft.Y - 1};
     space(d.BottomTitle);
 
     TGridButtonInfo* b = d.Buttons;
-    b[Integer(gbPriorColumns)].Rect = TRect(d.Indicator.Rect.Right - 16, d.Indicator.Rect.Top,
-                                            d.Indicator.Rect.Right, d.Indicator.Rect.Top + 16);
+    b[Integer(gbPriorColumns)].Rect = TRect{d.Indicator.Rect.Right - 16, d.Indicator.Rect.Top,
+                                            d.Indicator.Rect.Right, d.Indicator.Rect.Top + 16};
     b[Integer(gbPriorColumns)].Visible = true;
-    b[Integer(gbNextColumns)].Rect = TRect(d.Marker.Rect.Left, d.Marker.Rect.Top,
-                                           d.Marker.Rect.Left + 16, d.Marker.Rect.Top + 16);
+    b[Integer(gbNextColumns)].Rect = TRect{d.Marker.Rect.Left, d.Marker.Rect.Top,
+                                           d.Marker.Rect.Left + 16, d.Marker.Rect.Top + 16};
     b[Integer(gbNextColumns)].Visible = true;
     const Integer ny = (d.Title.Rect.Bottom - d.Title.Rect.Top - 15) / 2 + d.Title.Rect.Top - 1;
     Integer nx = d.Title.Rect.Left + 5;
     for (Integer k = Integer(gbNavFirst); k <= Integer(gbNavRefresh); ++k) {
         if (options_.Contains(goNavigator)) {
-            b[k].Rect = TRect(nx, ny, nx + 15, ny + 15);
+            b[k].Rect = TRect{nx, ny, nx + 15, ny + 15};
             b[k].Visible =
                 !options_.Contains(goTitles) && !d.SmallTitle && nx + 15 < d.Title.Rect.Right - 5;
             nx += 18;
@@ -345,8 +345,8 @@ void TCustomCoolGrid::DrawIndicator() {
         const Integer paneLeft = d.Indicator.Rect.Left + 1, paneRight = d.Indicator.Rect.Right - 1;
         for (Integer i = 0; i < d.RowCount && size_t(i) + 1 < d.RowTops.size(); ++i) {
             dataLink_->SetActiveRecord(d.TopOffset + i);
-            d.ImagePane = TRect(paneLeft, d.RowTops[size_t(i)], paneRight,
-                                d.RowTops[size_t(i)] + GetRowHeight());
+            d.ImagePane = TRect{paneLeft, d.RowTops[size_t(i)], paneRight,
+                                d.RowTops[size_t(i)] + GetRowHeight()};
             const Integer imageH = GridImages[giIndicator].Height;
             const Integer y = (d.ImagePane.Top + d.ImagePane.Bottom - imageH) / 2;
             if (i == currentRow_) {
@@ -500,7 +500,7 @@ void TCustomCoolGrid::DrawGroupRegion() {
         auto* c = static_cast<TGridColumn*>(groupedColumns_->Objects(i));
         if (!c) continue;
         const Integer left = d.GroupRegion.Rect.Left + i * 110;
-        TRect box(left + 10, d.GroupRegion.Rect.Top + 5, left + 110, d.GroupRegion.Rect.Bottom - 5);
+        TRect box{left + 10, d.GroupRegion.Rect.Top + 5, left + 110, d.GroupRegion.Rect.Bottom - 5};
         const bool last = box.Right >= d.GroupRegion.Rect.Right - 2;
         if (last) box.Right = d.GroupRegion.Rect.Right - 2;
         if (i > 0) Line(dc, left, (box.Top + box.Bottom) / 2, left + 9, (box.Top + box.Bottom) / 2);
@@ -591,9 +591,9 @@ void TCustomCoolGrid::DrawTitleWithParents(TGridColumn* Column, TColumnTitle* Ti
     if (TColumnTitle* p = Title->ParentTitle) {
         if (!p->FirstChild) p->FirstChild = Title;
         if (Column == drawInfo_.LastChainColumn || Title == p->LastVisibleChild) {
-            p->TitleRect = TRect(p->FirstChild->TitleRect.Left,
+            p->TitleRect = TRect{p->FirstChild->TitleRect.Left,
                                  drawInfo_.Title.TopLeft.Y + LevelHeight * p->Level() + 1,
-                                 Title->TitleRect.Right, Title->TitleRect.Top - 1);
+                                 Title->TitleRect.Right, Title->TitleRect.Top - 1};
             DrawTitleWithParents(Column, p, LevelHeight);
         }
     }
@@ -641,8 +641,8 @@ void TCustomCoolGrid::DrawTitle() {
     if (!OnGetTitleText) return;
     const AnsiString text = OnGetTitleText(this);
     if (text.empty()) return;
-    TRect r(d.NavigatorEnd + 1, d.Title.Rect.Top, d.Title.Rect.Right - (6 + 10),
-            d.Title.Rect.Bottom);
+    TRect r{d.NavigatorEnd + 1, d.Title.Rect.Top, d.Title.Rect.Right - (6 + 10),
+            d.Title.Rect.Bottom};
     if (!NotEmpty(r)) return;
     HGDIOBJ oldFont = SelectObject(dc, titleTextFont_->Handle());
     TScopeExit font([&] { SelectObject(dc, oldFont); });
@@ -667,8 +667,8 @@ void TCustomCoolGrid::DrawBottomTitle() {
     for (TGridColumn* c = d.FirstChainColumn; c; c = c->NextChainColumn) {
         TBottomColumnTitle* f = c->BottomTitle();
         if (!f->Visible()) continue;
-        TRect r(c->DrawnRect.Left, d.BottomTitle.Rect.Top, c->DrawnRect.Right,
-                d.BottomTitle.Rect.Bottom);
+        TRect r{c->DrawnRect.Left, d.BottomTitle.Rect.Top, c->DrawnRect.Right,
+                d.BottomTitle.Rect.Bottom};
         if (r.Height() <= 0) continue;
         if (c != d.LastChainColumn) r.Right += 1;
         Edge(dc, r, BorderEdge(f->BorderStyle()));
@@ -693,7 +693,7 @@ void TCustomCoolGrid::DrawFixedRows() {
             const Integer k = slots[top ? 0 : 1]++;
             if (!fr->Visible()) continue;
             const Integer y = (top ? d.TopFixedRows.Rect.Top : d.BottomFixedRows.Rect.Top) + k * h;
-            TRect r(c->DrawnRect.Left - 1, y, c->DrawnRect.Right, y + h);
+            TRect r{c->DrawnRect.Left - 1, y, c->DrawnRect.Right, y + h};
             if (r.Height() <= 0) continue;
             if (c == d.FirstChainColumn) r.Left += 1;
             Edge(dc, r, BorderEdge(fr->BorderStyle()));

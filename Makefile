@@ -33,11 +33,14 @@ bench:
 	done
 	@echo "== ratios (peer time / our time; above 1 means ours is faster)"
 	@python3 bench/ratios.py $(BUILD_BENCH)/*.json
-	@# The Free Pascal buffered dataset peer of bench_relorder (1e5 records: its appends are
-	@# quadratic); it prints milliseconds per operation.
+	@# The Free Pascal buffered dataset peer of bench_relorder at 1e5 records (its appends are
+	@# quadratic), beside bench_relorder run again at the same count.
 	@mkdir -p $(BUILD_BENCH)/peers
 	fpc -O2 -FU$(BUILD_BENCH)/peers -o$(BUILD_BENCH)/peers/bufpeer bench/peers/bufpeer.pas >/dev/null
-	$(BUILD_BENCH)/peers/bufpeer 100000
+	$(BUILD_BENCH)/peers/bufpeer 100000 | tee $(BUILD_BENCH)/peers/bufpeer.txt
+	ZV_BENCH_RECORDS=100000 $(BUILD_BENCH)/bench/bench_relorder --benchmark_filter='/zv$$' \
+	  --benchmark_out=$(BUILD_BENCH)/peers/relorder_1e5.json --benchmark_out_format=json >/dev/null
+	@python3 bench/fpcratios.py $(BUILD_BENCH)/peers/bufpeer.txt $(BUILD_BENCH)/peers/relorder_1e5.json
 
 fuzz:
 	scripts/deps.sh test fuzz

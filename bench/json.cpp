@@ -6,6 +6,7 @@
 // serialise their trees into a string).
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -109,6 +110,46 @@ void Read_rapidjson(benchmark::State& state) {
         doc.Parse(text.data(), text.size());
         benchmark::DoNotOptimize(doc);
     }
+    state.SetLabel("RapidJSON checks the structure and builds its document tree");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// RapidJSON's SAX reader handing every token to a handler that makes a Variant of its value,
+// as our callers do with GetValue.
+struct TVariantHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TVariantHandler> {
+    size_t n = 0;
+    bool Take(Variant v) {
+        benchmark::DoNotOptimize(v);
+        ++n;
+        return true;
+    }
+    bool Null() { return Take(Variant(TVarNullTag{})); }
+    bool Bool(bool b) { return Take(Variant(b)); }
+    bool Int(int i) { return Take(Variant(Integer(i))); }
+    bool Uint(unsigned u) { return Take(Variant(Int64(u))); }
+    bool Int64(int64_t i) { return Take(Variant(::Int64(i))); }
+    bool Uint64(uint64_t u) { return Take(Variant(double(u))); }
+    bool Double(double x) { return Take(Variant(x)); }
+    bool String(const char* s, rapidjson::SizeType len, bool) {
+        return Take(Variant(AnsiString(s, len)));
+    }
+    bool Key(const char* s, rapidjson::SizeType len, bool c) { return String(s, len, c); }
+    bool StartObject() { return Take(Variant()); }
+    bool EndObject(rapidjson::SizeType) { return Take(Variant()); }
+    bool StartArray() { return Take(Variant()); }
+    bool EndArray(rapidjson::SizeType) { return Take(Variant()); }
+};
+
+void Read_rapidjsonsax(benchmark::State& state) {
+    const std::string& text = Text();
+    for (auto _ : state) {
+        rapidjson::Reader reader;
+        rapidjson::StringStream in(text.c_str());
+        TVariantHandler h;
+        if (!reader.Parse(in, h)) return state.SkipWithError("RapidJSON refused the text");
+        benchmark::DoNotOptimize(h.n);
+    }
+    state.SetLabel("RapidJSON's SAX reader checks the structure; a Variant made of every token");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
@@ -140,6 +181,7 @@ void Write_rapidjson(benchmark::State& state) {
 BENCHMARK(Read_zv)->Name("JSON_Read_20MiB/zv")->Unit(benchmark::kMillisecond);
 BENCHMARK(Read_nlohmann)->Name("JSON_Read_20MiB/nlohmann")->Unit(benchmark::kMillisecond);
 BENCHMARK(Read_rapidjson)->Name("JSON_Read_20MiB/rapidjson")->Unit(benchmark::kMillisecond);
+BENCHMARK(Read_rapidjsonsax)->Name("JSON_Read_20MiB/rapidjsonsax")->Unit(benchmark::kMillisecond);
 BENCHMARK(Write_zv)->Name("JSON_Write_20MiB/zv")->Unit(benchmark::kMillisecond);
 BENCHMARK(Write_nlohmann)->Name("JSON_Write_20MiB/nlohmann")->Unit(benchmark::kMillisecond);
 BENCHMARK(Write_rapidjson)->Name("JSON_Write_20MiB/rapidjson")->Unit(benchmark::kMillisecond);

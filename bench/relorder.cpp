@@ -113,12 +113,46 @@ void Sort_vector(benchmark::State& state, Less less) {
 
 // ---- SQLite -------------------------------------------------------------------------------
 
-// The partial match without case that Locate makes: the same 1251 upper case.
+// The 1251 upper case of one byte, as the library folds it.
+const unsigned char* UpperTable() {
+    static unsigned char t[256];
+    static bool done = [] {
+        for (int c = 0; c < 256; ++c) {
+            char one[2] = {char(c), 0};
+            t[c] = c ? (unsigned char)AnsiUpperCase(one)[0] : 0;
+        }
+        return true;
+    }();
+    (void)done;
+    return t;
+}
+
+// The partial match without case that Locate makes, folding each byte in place as it
+// compares (Key already folded): no copy of the row's text.
+bool HoldsFolded(const char* Text, const AnsiString& Key) {
+    const unsigned char* up = UpperTable();
+    const auto* k = reinterpret_cast<const unsigned char*>(Key.data());
+    size_t m = Key.size();
+    if (m == 0) return true;
+    for (const auto* t = reinterpret_cast<const unsigned char*>(Text); *t; ++t) {
+        if (up[*t] != k[0]) continue;
+        size_t j = 1;
+        while (j < m && t[j] && up[t[j]] == k[j]) ++j;
+        if (j == m) return true;
+    }
+    return false;
+}
+
 void SqlContains(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const char* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    // The key is a constant of the query: folded once and kept with the statement.
+    if (auto* key = static_cast<AnsiString*>(sqlite3_get_auxdata(ctx, 1)))
+        return sqlite3_result_int(ctx, HoldsFolded(s ? s : "", *key));
     const char* k = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    AnsiString a = AnsiUpperCase(s ? s : ""), b = AnsiUpperCase(k ? k : "");
-    sqlite3_result_int(ctx, a.find(b) != AnsiString::npos);
+    AnsiString folded = AnsiUpperCase(k ? k : "");
+    sqlite3_result_int(ctx, HoldsFolded(s ? s : "", folded));
+    sqlite3_set_auxdata(ctx, 1, new AnsiString(folded),
+                        [](void* p) { delete static_cast<AnsiString*>(p); });
 }
 
 int SqlCollate(void*, int n1, const void* a, int n2, const void* b) {
@@ -162,8 +196,10 @@ Db& SharedDb() {
     return d;
 }
 
-void Sql_query(benchmark::State& state, const char* sql, double perRecord = kRecords) {
+void Sql_query(benchmark::State& state, const char* sql, double perRecord = kRecords,
+               const char* label = nullptr) {
     Db& d = SharedDb();
+    if (label) state.SetLabel(label);
     sqlite3_stmt* st = d.Prepare(sql);
     d.Exec("BEGIN");
     for (auto _ : state) benchmark::DoNotOptimize(d.Run(st));
@@ -181,7 +217,8 @@ void SortInt_vector(benchmark::State& s) {
     Sort_vector(s, [](const Row& a, const Row& b) { return a.i != b.i ? a.i < b.i : a.id < b.id; });
 }
 void SortInt_sqlite(benchmark::State& s) {
-    Sql_query(s, "SELECT id FROM t ORDER BY i, id");
+    Sql_query(s, "SELECT id FROM t ORDER BY +i, id", kRecords,
+              "SQLite sorts i: the unary plus keeps its index out");
 }
 
 void SortDouble_zv(benchmark::State& s) {
@@ -215,7 +252,8 @@ void SortDesc_vector(benchmark::State& s) {
     Sort_vector(s, [](const Row& a, const Row& b) { return a.i != b.i ? a.i > b.i : a.id < b.id; });
 }
 void SortDesc_sqlite(benchmark::State& s) {
-    Sql_query(s, "SELECT id FROM t ORDER BY i DESC, id");
+    Sql_query(s, "SELECT id FROM t ORDER BY +i DESC, id", kRecords,
+              "SQLite sorts i: the unary plus keeps its index out");
 }
 
 void SortCalc_zv(benchmark::State& s) {
@@ -313,9 +351,8 @@ void Locate_vector(benchmark::State& state) {
     const std::vector<Row>& v = Rows();
     for (auto _ : state) {
         AnsiString key = AnsiUpperCase(kPartial);
-        auto it = std::find_if(v.begin(), v.end(), [&](const Row& x) {
-            return AnsiUpperCase(x.s).find(key) != AnsiString::npos;
-        });
+        auto it =
+            std::find_if(v.begin(), v.end(), [&](const Row& x) { return HoldsFolded(x.s, key); });
         benchmark::DoNotOptimize(it);
     }
     PerRecord(state, kRecords);
@@ -390,6 +427,7 @@ void SaveLoad_sqlite(benchmark::State& state) {
         sqlite3_close(db2);
     }
     state.counters["bytes_per_record"] = double(bytes) / kRecords;
+    state.SetLabel("SQLite copies its database pages out and in (no record is encoded)");
     PerRecord(state, kRecords);
 }
 

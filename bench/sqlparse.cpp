@@ -52,6 +52,7 @@ void PgParse(benchmark::State& state, const std::string& sql) {
         benchmark::DoNotOptimize(r.parse_tree.data);
         pg_query_free_protobuf_parse_result(r);
     }
+    state.SetLabel("libpg_query parses into its tree only; ours parses and regenerates the text");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sql.size()));
 }
 
@@ -64,6 +65,7 @@ void PgDeparse(benchmark::State& state, const std::string& sql) {
         pg_query_free_deparse_result(d);
         pg_query_free_protobuf_parse_result(r);
     }
+    state.SetLabel("libpg_query parses and deparses back to text, as ours does");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sql.size()));
 }
 

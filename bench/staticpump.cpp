@@ -1,10 +1,12 @@
 // Rows into a static dataset from the embedded engine, beside the client library alone:
 //   staticpump_1e6/zv        a TStaticSet opened on a seven-column query of 1e6 rows (integer,
-//                            integer, double, numeric, short and long strings, date): the
-//                            query source reads the rows, the set pumps them into its records;
+//                            integer, double, numeric, short and long strings, date) through
+//                            the library's own path: the query manager the package's factory
+//                            gives for the data server reads the rows, the set pumps them into
+//                            its records;
 //   staticpump_1e6/fbclient  the same query read with TFbStatement into a std::vector of rows;
-//   staticpump_1e6/source    the query source alone (the rows read into its typed columns),
-//                            so that zv minus source is the set's own pumping.
+//   staticpump_1e6/source    the query manager's source alone (the rows read into its
+//                            dataset), so that zv minus source is the set's own pumping.
 // The set's counters give the bytes of one record and of its long-string buffer.
 // Names "<case>/zv" and "<case>/<peer>" feed bench/ratios.py.
 #include <benchmark/benchmark.h>
@@ -13,7 +15,10 @@
 #include <vector>
 
 #include "FbBenchDb.h"
-#include "relation/StaticsFbSupport.h"
+#include "data/QueryMan.h"
+#include "package/Package.h"
+#include "platform/server/DataServer.h"
+#include "relation/Statics.h"
 
 namespace {
 
@@ -44,33 +49,52 @@ TBenchDb& Db() {
 
 void PumpRaw(benchmark::State& state) {
     FbReadRows(state, Db().params, kQuery, kRows);
+    state.SetLabel("the client library's rows moved into a vector, no dataset");
 }
 
+// The library's query manager for the data server over the benchmark's database.
+struct TLibraryManager {
+    ComPtr<IAppServer> Server;
+    std::unique_ptr<TQueryManager> Qm;
+    TLibraryManager() {
+        Initialize();
+        Server = ComPtr<IAppServer>(new TSqlAppServer(Db().params));
+        Qm.reset(NewQueryManager(Variant(Server), nullptr));
+    }
+    ~TLibraryManager() {
+        Qm.reset();
+        Server = nullptr;
+        Finalize();
+    }
+};
+
 void ReadSource(benchmark::State& state) {
-    TFbDatabase db;
-    db.Open(Db().params);
-    TFbTestManager qm(db);
+    TLibraryManager lib;
+    if (!lib.Qm) return state.SkipWithError("no query manager for the data server");
     for (auto _ : state) {
-        if (!qm.OpenQuery(kQuery) || qm.GetSource()->RecordCount() != kRows)
-            state.SkipWithError("row count");
+        if (!lib.Qm->OpenQuery(kQuery)) return state.SkipWithError("the query did not open");
+        TDataSet* src = lib.Qm->GetSource();
+        int rows = 0;
+        for (src->First(); !src->Eof(); src->Next()) ++rows;
+        if (rows != kRows) return state.SkipWithError("row count");
         state.PauseTiming();
-        qm.GetSource()->Close();
+        src->Close();
         state.ResumeTiming();
     }
+    state.SetLabel("the query manager's source dataset alone, every row walked");
 }
 
 void PumpSet(benchmark::State& state) {
-    TFbDatabase db;
-    db.Open(Db().params);
-    TFbTestManager qm(db);
+    TLibraryManager lib;
+    if (!lib.Qm) return state.SkipWithError("no query manager for the data server");
     Integer recordBytes = 0;
     double longBytes = 0;
     for (auto _ : state) {
         TStaticSet ss(nullptr);
-        ss.SetQueryManager(&qm);
+        ss.SetQueryManager(lib.Qm.get());
         ss.SQLScript()->SetText(AnsiString("[PumpData]{") + kQuery + "}");
         ss.Open();
-        if (ss.RecordCount() != kRows) state.SkipWithError("row count");
+        if (ss.RecordCount() != kRows) return state.SkipWithError("row count");
         state.PauseTiming();
         recordBytes = ss.DataList()->RecordSize();
         TSector* l = SectorOf(ss.FieldByName("L"));

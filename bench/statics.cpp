@@ -1,7 +1,8 @@
 // Writing cached changes back, on the embedded engine: ApplyUpdates of a static dataset
-// holding 10 000 edits, 1 000 inserts and 1 000 deletes (its section runs are parameterised
-// statements prepared once per apply), beside the same statements prepared once and run
-// directly on the client library in one transaction. Names "<case>/zv" and "<case>/<peer>"
+// holding 10 000 edits, 1 000 inserts and 1 000 deletes through the library's own path (the
+// set's script sections run by the query manager the package's factory gives for the data
+// server), beside the same statements prepared once and run directly on the client library
+// in one transaction. Names "<case>/zv" and "<case>/<peer>"
 // feed bench/ratios.py; the ratio is also printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include "FbBenchDb.h"
+#include "data/QueryMan.h"
+#include "package/Package.h"
+#include "platform/server/DataServer.h"
 #include "platform/server/FbClient.h"
 #include "relation/StaticsSave.h"
 
@@ -41,97 +45,37 @@ TBenchDb& Db() {
     return db;
 }
 
-class TManager : public TQueryManager {
-public:
-    TManager() : TQueryManager(nullptr) {}
-    std::unique_ptr<TFbTransaction> Tr;
-    TDataSet* GetSource() override { return nullptr; }
-    TParams* GetParams() override { return &params_; }
-    bool StartTransaction() override {
-        if (Tr) return false;
-        Tr = std::make_unique<TFbTransaction>(Db().db);
-        return true;
-    }
-    bool EndTransaction(bool Commit) override {
-        if (!Tr) return false;
-        auto tr = std::move(Tr);
-        Commit ? tr->Commit() : tr->Rollback();
-        return true;
-    }
-    bool InTransaction() override { return Tr != nullptr; }
-    bool ProcessQueryResult(bool, const AnsiString&, const TErrorHandlerProc&) override {
-        return false;
-    }
-    Integer GenerateKey(const AnsiString&) override { return 0; }
-
-private:
-    TParams params_;
-};
-
 const char* const kSql[] = {"INSERT INTO T (N, NAME) VALUES (?, ?)",
                             "UPDATE T SET NAME = ? WHERE N = ?", "DELETE FROM T WHERE N = ?"};
 
-class TBenchSet : public TStaticSet {
-public:
-    using TStaticSet::TStaticSet;
-    TManager* Manager = nullptr;
-    std::unique_ptr<TFbStatement> St[3];
-    TFbTransaction* Prepared = nullptr;
-
-protected:
-    TSectionRun RunUpdateSections(TSwapDataStatus Kind, Pointer Record) override {
-        if (Prepared != Manager->Tr.get()) {
-            for (int i = 0; i < 3; ++i) {
-                St[i] = std::make_unique<TFbStatement>(Db().db);
-                St[i]->Prepare(*Manager->Tr, kSql[i]);
-            }
-            Prepared = Manager->Tr.get();
-        }
-        Variant n = Integer(SectorOf(FieldByName("N"))->GetBufInteger(Record));
-        Int64 rows;
-        switch (Kind) {
-            case swInsertData:
-                rows = St[0]->Execute(*Manager->Tr,
-                                      {n, SectorOf(FieldByName("NAME"))->GetBufString(Record)});
-                break;
-            case swModifyData:
-                rows = St[1]->Execute(*Manager->Tr,
-                                      {SectorOf(FieldByName("NAME"))->GetBufString(Record), n});
-                break;
-            default:
-                rows = St[2]->Execute(*Manager->Tr, {n});
-                break;
-        }
-        TSectionRun run;
-        run.Index = 0;
-        run.RowsDiffer = rows != 1;
-        return run;
-    }
-};
+// The set's script: its rows, then one statement a change, each checked to touch one row.
+const char* const kScript =
+    "[PumpData]\r\n{SELECT N, NAME FROM T ORDER BY N}\r\n"
+    "[InsertData]\r\n$R 1\r\n{INSERT INTO T (N, NAME) VALUES (~N, ~NAME)}\r\n"
+    "[ModifyData]\r\n$R 1\r\n{UPDATE T SET NAME = ~NAME WHERE N = ~OLD_N}\r\n"
+    "[DeleteData]\r\n$R 1\r\n{DELETE FROM T WHERE N = ~OLD_N}\r\n";
 
 double gZv = 0, gDirect = 0;
 
 void ApplyStatic(benchmark::State& state) {
-    TManager qm;
+    Initialize();
+    ComPtr<IAppServer> server(new TSqlAppServer(Db().params));
+    std::unique_ptr<TQueryManager> qm(NewQueryManager(Variant(server), nullptr));
+    if (!qm) return state.SkipWithError("no query manager for the data server");
+    qm->SetFailOnError(true);
     for (auto _ : state) {
         state.PauseTiming();
         Db().Reset();
-        TBenchSet ds(nullptr);
-        ds.Manager = &qm;
-        ds.SetQueryManager(&qm);
-        auto* n = new TIntegerField(&ds);
-        n->SetFieldName("N");
-        n->SetDataSet(&ds);
-        auto* name = new TStringField(&ds);
-        name->SetFieldName("NAME");
-        name->SetSize(20);
-        name->SetDataSet(&ds);
+        TStaticSet ds(nullptr);
+        ds.SetQueryManager(qm.get());
+        ds.SQLScript()->SetText(kScript);
         TStaticDataOptions o = ds.Options();
         o << sdoUseTransaction;
         ds.SetOptions(o);
         ds.Open();
-        for (int i = 1; i <= kRows; ++i)
-            ds.AppendRecord({Variant(i), Variant("name " + std::to_string(i))});
+        if (ds.RecordCount() != kRows) return state.SkipWithError("rows pumped");
+        TField* n = ds.FieldByName("N");
+        TField* name = ds.FieldByName("NAME");
         ds.SetCachedUpdates(true);
         ds.First();
         for (int i = 0; i < kEdits; ++i) {
@@ -153,6 +97,10 @@ void ApplyStatic(benchmark::State& state) {
         ds.Close();
         state.ResumeTiming();
     }
+    state.SetLabel("ApplyUpdates: the script's sections through the data server's manager");
+    qm.reset();
+    server = nullptr;
+    Finalize();
 }
 
 void ApplyDirect(benchmark::State& state) {
@@ -177,6 +125,8 @@ void ApplyDirect(benchmark::State& state) {
         tr.Commit();
         if (rows != kEdits + kDeletes + kInserts) state.SkipWithError("row count");
     }
+    state.SetLabel(
+        "the same statements prepared once, run on the client library in one transaction");
 }
 
 }  // namespace

@@ -203,8 +203,14 @@ bool HoldsFolded(const char* Text, const AnsiString& Key) {
 
 void SqlContains(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const char* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    // The key is a constant of the query: folded once and kept with the statement.
+    if (auto* key = static_cast<AnsiString*>(sqlite3_get_auxdata(ctx, 1)))
+        return sqlite3_result_int(ctx, HoldsFolded(s ? s : "", *key));
     const char* k = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    sqlite3_result_int(ctx, HoldsFolded(s ? s : "", AnsiUpperCase(k ? k : "")));
+    AnsiString folded = AnsiUpperCase(k ? k : "");
+    sqlite3_result_int(ctx, HoldsFolded(s ? s : "", folded));
+    sqlite3_set_auxdata(ctx, 1, new AnsiString(folded),
+                        [](void* p) { delete static_cast<AnsiString*>(p); });
 }
 
 struct Db : TSqlitePeer {
@@ -333,11 +339,12 @@ void FindKey_zv(benchmark::State& state) {
     Set& s = SharedSet();
     s.ds.SetIndexFieldNames("I");
     std::vector<Integer> keys = Keys();
+    const long expect = KeysFound();
     for (auto _ : state) {
         long found = 0;
         for (Integer k : keys)
             if (s.ds.FindKey({k})) found += s.i->AsInteger() == k;
-        if (found != KeysFound()) return Fail(state, "found count");
+        if (found != expect) return Fail(state, "found count");
     }
     PerRecord(state, kLookups);
 }
@@ -345,17 +352,19 @@ void FindKey_relation(benchmark::State& state) {
     Rel& r = SharedRel();
     r.rel.SetOrder("I");
     std::vector<Integer> keys = Keys();
+    const long expect = KeysFound();
     for (auto _ : state) {
         long found = 0;
         for (Integer k : keys)
             if (r.rel.FindKey({k})) found += r.i->GetAsInteger() == k;
-        if (found != KeysFound()) return Fail(state, "found count");
+        if (found != expect) return Fail(state, "found count");
     }
     PerRecord(state, kLookups);
 }
 void FindKey_vector(benchmark::State& state) {
     const std::vector<Row>& v = SortedByI();
     std::vector<Integer> keys = Keys();
+    const long expect = KeysFound();
     for (auto _ : state) {
         long found = 0;
         for (Integer k : keys) {
@@ -363,7 +372,7 @@ void FindKey_vector(benchmark::State& state) {
                                        [](const Row& a, Integer key) { return a.i < key; });
             found += it != v.end() && it->i == k;
         }
-        if (found != KeysFound()) return Fail(state, "found count");
+        if (found != expect) return Fail(state, "found count");
     }
     PerRecord(state, kLookups);
 }
@@ -371,6 +380,7 @@ void FindKey_sqlite(benchmark::State& state) {
     Db& d = SharedDb();
     sqlite3_stmt* st = d.Prepare("SELECT i FROM t WHERE i >= ? ORDER BY i LIMIT 1");
     std::vector<Integer> keys = Keys();
+    const long expect = KeysFound();
     d.Exec("BEGIN");
     for (auto _ : state) {
         long found = 0;
@@ -379,7 +389,7 @@ void FindKey_sqlite(benchmark::State& state) {
             if (sqlite3_step(st) == SQLITE_ROW) found += sqlite3_column_int(st, 0) == k;
             sqlite3_reset(st);
         }
-        if (found != KeysFound()) {
+        if (found != expect) {
             Fail(state, "found count");
             break;
         }
@@ -466,20 +476,25 @@ void Range_sqlite(benchmark::State& state) {
 
 // ---- filtered walks --------------------------------------------------------------------
 
-std::pair<long, Int64> FilterExpect() {
-    long c = 0;
-    Int64 sum = 0;
-    for (const Row& r : Rows())
-        if (r.k < kFilterBelow) {
-            ++c;
-            sum += r.n;
-        }
-    return {c, sum};
+// The count and the sum of N over the rows the filter keeps, computed once (untimed).
+const std::pair<long, Int64>& FilterExpect() {
+    static const std::pair<long, Int64> expect = [] {
+        long c = 0;
+        Int64 sum = 0;
+        for (const Row& r : Rows())
+            if (r.k < kFilterBelow) {
+                ++c;
+                sum += r.n;
+            }
+        return std::pair<long, Int64>{c, sum};
+    }();
+    return expect;
 }
 
+// One walk checked against the expected rows (FilterExpect() is called before timing starts).
 template <class Walk>
 bool CheckWalk(benchmark::State& state, Walk walk) {
-    const auto expect = FilterExpect();
+    const auto& expect = FilterExpect();
     long c = 0;
     Int64 sum = 0;
     walk(c, sum);
@@ -506,6 +521,7 @@ void FilterText_zv(benchmark::State& state) {
     s.ds.SetIndexFieldNames("");
     s.ds.SetFilterText("K < 1000");
     s.ds.SetFiltered(true);
+    FilterExpect();
     for (auto _ : state)
         if (!CheckWalk(state, [&](long& c, Int64& sum) { SetWalk(s, c, sum); })) break;
     s.ds.SetFiltered(false);
@@ -516,12 +532,14 @@ void FilterText_relation(benchmark::State& state) {
     Rel& r = SharedRel();
     r.rel.SetOrder("");
     r.rel.SetFilter("K < 1000");
+    FilterExpect();
     for (auto _ : state)
         if (!CheckWalk(state, [&](long& c, Int64& sum) { RelWalk(r, c, sum); })) break;
     r.rel.SetFilter("");
     PerRecord(state, kRecords);
 }
 void Filter_vector(benchmark::State& state) {
+    FilterExpect();
     for (auto _ : state)
         if (!CheckWalk(state, [](long& c, Int64& sum) {
                 for (const Row& r : Rows())
@@ -559,6 +577,7 @@ void FilterEvent_zv(benchmark::State& state) {
     s.ds.SetOnFilterRecord(
         [k](TDataSet*, bool& Accept) { Accept = k->AsInteger() < kFilterBelow; });
     s.ds.SetFiltered(true);
+    FilterExpect();
     for (auto _ : state)
         if (!CheckWalk(state, [&](long& c, Int64& sum) { SetWalk(s, c, sum); })) break;
     s.ds.SetFiltered(false);
@@ -570,6 +589,7 @@ void FilterEvent_relation(benchmark::State& state) {
     r.rel.SetOrder("");
     TSector* k = r.k;
     r.rel.SetOnFilter([k](Pointer Rec) { return k->GetBufInteger(Rec) < kFilterBelow; });
+    FilterExpect();
     for (auto _ : state)
         if (!CheckWalk(state, [&](long& c, Int64& sum) { RelWalk(r, c, sum); })) break;
     r.rel.SetOnFilter(nullptr);
@@ -869,6 +889,7 @@ void SaveLoad_sqlite(benchmark::State& state) {
         if (!ok) return Fail(state, "deserialized table differs");
     }
     state.counters["bytes_per_record"] = double(bytes) / kRecords;
+    state.SetLabel("SQLite copies its database pages out and in (no record is encoded)");
     PerRecord(state, kRecords);
 }
 

@@ -12,145 +12,10 @@
 #include "common/TestText.h"
 #include "controls/DBTools.h"
 #include "platform/server/FbClient.h"
+#include "relation/StaticsApplySupport.h"
 #include "relation/StaticsSave.h"
-#include "relation/StaticsTestSupport.h"
 
 namespace {
-
-std::string Table(TFbDatabase& db, const char* table) {
-    TFbTransaction tr(db, true);
-    TFbStatement st(db);
-    st.Prepare(tr, AnsiString("select N, NAME from ") + table + " order by N");
-    st.Execute(tr);
-    std::string out;
-    std::vector<Variant> row;
-    while (st.Fetch(row))
-        out += (out.empty() ? "" : ";") + VarToStr(row[0]) + "=" + VarToStr(row[1]);
-    tr.Commit();
-    return out;
-}
-
-// A query manager over one Firebird connection: its transaction is the one statements run in.
-class TFbManager : public TQueryManager {
-public:
-    explicit TFbManager(TFbDatabase* Db) : TQueryManager(nullptr), Db(Db) {}
-    TFbDatabase* Db;
-    std::unique_ptr<TFbTransaction> Tr;
-    TDataSet Source{nullptr};
-    TParams Params;
-
-    TDataSet* GetSource() override { return &Source; }
-    TParams* GetParams() override { return &Params; }
-    bool StartTransaction() override {
-        if (Tr) return false;
-        Tr = std::make_unique<TFbTransaction>(*Db);
-        return true;
-    }
-    bool EndTransaction(bool Commit) override {
-        if (!Tr) return false;
-        if (Commit) {
-            Tr->Commit();
-            Tr.reset();
-        } else {
-            std::unique_ptr<TFbTransaction> tr = std::move(Tr);
-            tr->Rollback();
-        }
-        return true;
-    }
-    bool InTransaction() override { return Tr != nullptr; }
-    bool ProcessQueryResult(bool, const AnsiString&, const TErrorHandlerProc&) override {
-        throw Exception("not used");
-    }
-    Integer GenerateKey(const AnsiString&) override { return 0; }
-};
-
-// The section runs write one table: one statement per change, each expected to touch one row.
-class TTableSet : public TTestStaticSet {
-public:
-    TTableSet(const char* Table) : TTestStaticSet(nullptr), Table(Table) {}
-    AnsiString Table;
-    Integer Statements = 0;
-
-protected:
-    TSectionRun RunUpdateSections(TSwapDataStatus Kind, Pointer Record) override {
-        auto* m = static_cast<TFbManager*>(QueryManager());
-        Variant n = SectorOf(FieldByName("N"))->GetBufInteger(Record);
-        Variant name = SectorOf(FieldByName("NAME"))->GetBufString(Record);
-        AnsiString sql;
-        std::vector<Variant> args;
-        switch (Kind) {
-            case swInsertData:
-                sql = "insert into " + Table + " (N, NAME) values (?, ?)";
-                args = {n, name};
-                break;
-            case swModifyData:
-                sql = "update " + Table + " set NAME = ? where N = ?";
-                args = {name, n};
-                break;
-            default:
-                sql = "delete from " + Table + " where N = ?";
-                args = {n};
-                break;
-        }
-        ++Statements;
-        Int64 rows;
-        TFbStatement st(*m->Db);
-        if (m->Tr) {
-            st.Prepare(*m->Tr, sql);
-            rows = st.Execute(*m->Tr, args);
-        } else {
-            TFbTransaction tr(*m->Db);
-            st.Prepare(tr, sql);
-            rows = st.Execute(tr, args);
-            tr.Commit();
-        }
-        TSectionRun run;
-        run.Index = 0;
-        run.RowsDiffer = rows != 1;
-        return run;
-    }
-};
-
-// "N=NAME/status" of the records, then "|" and "status:N[s]" of the save list (s: skipped).
-std::string State(TStaticSet& ds) {
-    std::string out;
-    TSector* n = SectorOf(ds.FieldByName("N"));
-    TSector* name = SectorOf(ds.FieldByName("NAME"));
-    for (Integer i = 0; i < ds.DataList()->Count(); ++i) {
-        Pointer r = ds.DataList()->RecordAt(i);
-        out += (i ? ";" : "") + std::to_string(n->GetBufInteger(r)) + "=" + name->GetBufString(r) +
-               "/" + std::to_string(ds.DataList()->GetRecordStatus(r) & 0x0F);
-    }
-    out += "|";
-    TSaveList* sl = ds.SaveList();
-    for (Integer i = 0; i < sl->Count(); ++i) {
-        Pointer e = sl->RecordAt(i);
-        Pointer r = sl->Buffer(e) ? sl->Buffer(e) : sl->Pocket(e);
-        out += (i ? ";" : "") + std::to_string(sl->Status(e)) + ":" +
-               std::to_string(n->GetBufInteger(r)) + (sl->Skip(e) ? "s" : "");
-    }
-    return out;
-}
-
-void GoTo(TStaticSet& ds, Integer N) {
-    ds.First();
-    while (!ds.Eof() && ds.FieldByName("N")->AsInteger() != N) ds.Next();
-    ASSERT_FALSE(ds.Eof());
-}
-
-void EditName(TStaticSet& ds, Integer N, const char* Name) {
-    GoTo(ds, N);
-    ds.Edit();
-    ds.FieldByName("NAME")->SetAsString(Name);
-    ds.Post();
-}
-
-void Append(TStaticSet& ds, Integer N, const char* Name) {
-    ds.Append();
-    ds.FieldByName("N")->SetAsInteger(N);
-    ds.FieldByName("NAME")->SetAsString(Name);
-    ds.Post();
-}
 
 // Tables T (rows 1..3) and U (rows 1..2), a set on each over one manager, linked in a
 // collection owned by a component.
@@ -160,7 +25,7 @@ struct TLinkedFixture {
     TFbDatabase db;
     TFbManager qm{&db};
     TComponent owner{nullptr};
-    TTableSet a{"T"}, b{"U"};
+    TFbStaticSet a{nullptr, "T"}, b{nullptr, "U"};
     TLinkedData linked{TLinkedDataItem::StaticClass(), &owner};
 
     explicit TLinkedFixture(bool SetsUseTransactions) {
@@ -176,6 +41,7 @@ struct TLinkedFixture {
                                 std::to_string(i) + "')");
         Prepare(a, 3, SetsUseTransactions);
         Prepare(b, 2, SetsUseTransactions);
+        qm.SourceOn = true;
         linked.AddDataSet(&a);
         linked.AddDataSet(&b);
     }
@@ -184,7 +50,7 @@ struct TLinkedFixture {
         a.Close();
         b.Close();
     }
-    void Prepare(TTableSet& ds, Integer Rows, bool UseTransaction) {
+    void Prepare(TFbStaticSet& ds, Integer Rows, bool UseTransaction) {
         ds.SetQueryManager(&qm);
         TStaticDataOptions o = ds.Options();
         if (UseTransaction) o << sdoUseTransaction;
@@ -260,7 +126,7 @@ TEST(LinkedDataApply, AllOrNothingForEveryFailedStatement) {
 
 TEST(LinkedDataApply, SkippedCountsAddUpAndAClosedSetIsLeftOut) {
     TLinkedFixture f(true);
-    TTableSet closed{"T"};
+    TFbStaticSet closed{nullptr, "T"};
     f.linked.AddDataSet(&closed);
     EditName(f.a, 3, "Z");
     EditName(f.b, 1, "W");

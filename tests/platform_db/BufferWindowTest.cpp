@@ -125,6 +125,15 @@ TEST(BufferWindow, BufferCountChangesKeepTheActiveRecord) {
     grid.SetDataSource(nullptr);
     EXPECT_EQ(ds.BufferCount(), 1);
     EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 7);
+    // A link without a data source, or over one without a dataset, has its first record
+    // active, and setting it changes nothing.
+    EXPECT_EQ(grid.ActiveRecord(), 0);
+    grid.SetActiveRecord(3);
+    EXPECT_EQ(grid.ActiveRecord(), 0);
+    TDataSource empty(nullptr);
+    grid.SetDataSource(&empty);
+    EXPECT_EQ(grid.ActiveRecord(), 0);
+    grid.SetDataSource(nullptr);
 }
 
 TEST(BufferWindow, InsertAndDeleteInsideTheWindow) {

@@ -641,6 +641,39 @@ TEST_P(DataServer, CursorInTheClientTransaction) {
     EXPECT_EQ(last, "mine");
 }
 
+// In a client's transaction a statement sent again runs prepared with its new values, also
+// after a metadata statement; after the transaction each statement is the call's own again.
+TEST_P(DataServer, StatementsSentAgainInATransaction) {
+    Fill(4);
+    db->StartTransaction(0);
+    auto rename = [&](Integer id, const AnsiString& name) {
+        TReleasingDataSet cds;
+        Attach(cds, "U", "UPDATE T SET NAME = :n WHERE ID = :id");
+        cds.Params()->CreateParam(ftString, "N", ptInput)->SetValue(Variant(name));
+        cds.Params()->CreateParam(ftInteger, "ID", ptInput)->SetValue(Variant(id));
+        Variant rows;
+        cds.BeforeExecute = [](TObject*, Variant& owner) {
+            owner = VarArrayOf({VarArrayOf({Variant("RowsAffected"), Variant(-1)})});
+        };
+        cds.AfterExecute = [&](TObject*, Variant& owner) {
+            rows = OwnerDataGet(owner, "RowsAffected");
+        };
+        cds.Execute();
+        return rows.AsInteger();
+    };
+    EXPECT_EQ(rename(1, "один"_a), 1);
+    EXPECT_EQ(rename(3, "три"_a), 1);
+    EXPECT_EQ(rename(9, "нет"_a), 0);
+    Variant params = Null, owner;
+    server->AS_Execute(u"D", u"ALTER TABLE T ADD EXTRA INTEGER", params, owner);
+    EXPECT_EQ(rename(4, "четыре"_a), 1);
+    db->Commit();
+    EXPECT_EQ(Names(), "1:один 2:N2 3:три 4:четыре"_a);
+    // Outside a transaction each statement is its own again.
+    EXPECT_EQ(rename(2, "два"_a), 1);
+    EXPECT_EQ(Names(), "1:один 2:два 3:три 4:четыре"_a);
+}
+
 TEST_P(DataServer, GenerateKey) {
     admin_.ExecuteImmediate("CREATE GENERATOR G_T");
     admin_.ExecuteImmediate("CREATE GENERATOR G_BIG");

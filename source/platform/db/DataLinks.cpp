@@ -189,11 +189,14 @@ void TDataLink::SetBufferCount(Integer Value) {
 }
 
 Integer TDataLink::ActiveRecord() const {
+    // A link without a dataset has no window of records: its active record is the first.
+    if (!DataSource_ || !DataSource_->DataSet()) return 0;
     if (DataSource_->State() == dsSetKey) return 0;
     return DataSource_->DataSet()->ActiveRecord_ - FirstRecord_;
 }
 
 void TDataLink::SetActiveRecord(Integer Value) {
+    if (!DataSource_ || !DataSource_->DataSet()) return;
     if (DataSource_->State() != dsSetKey)
         DataSource_->DataSet()->ActiveRecord_ = Value + FirstRecord_;
 }

@@ -217,6 +217,7 @@ TSqlAppServer::TSqlAppServer(const TFbConnectParams& Params) : params_(Params) {
 }
 
 TSqlAppServer::~TSqlAppServer() {
+    statements_.clear();
     providers_.clear();
     tr_.reset();
 }
@@ -267,6 +268,7 @@ void TSqlAppServer::CheckConnection() {
         p.Opened = false;
         p.Eof = true;
     }
+    statements_.clear();
     if (tr_) lostTransaction_ = true;
     tr_.reset();
     try {
@@ -532,6 +534,43 @@ HRESULT TSqlAppServer::raw_AS_RowRequest(const WideString&, const Variant&, Inte
 
 // ---- execute ------------------------------------------------------------------------------
 
+namespace {
+// How many prepared statements Execute keeps; the least recently used goes first.
+constexpr size_t kCachedStatements = 64;
+}  // namespace
+
+// The statement for Sql, prepared once in the client's transaction. A prepared statement
+// holds its tables in use, so statements are kept only while that transaction lasts, and
+// only data statements: before a metadata statement runs every kept one is freed (a DROP
+// or ALTER of a table a kept statement names would fail otherwise). Outside a client's
+// transaction every statement is the call's own, as the statement-by-statement mode needs.
+TFbStatement& TSqlAppServer::PreparedStatement(TFbTransaction& Tr, const AnsiString& Sql,
+                                               std::unique_ptr<TFbStatement>& Own) {
+    auto it = statements_.find(Sql);
+    if (it != statements_.end()) {
+        it->second.LastUse = ++statementUses_;
+        return *it->second.Stmt;
+    }
+    auto st = std::make_unique<TFbStatement>(db_);
+    st->Prepare(Tr, Sql);
+    TFbStatementType type = st->Type();
+    if (&Tr != tr_.get() || type == fbDDL || type == fbOther) {
+        statements_.clear();
+        Own = std::move(st);
+        return *Own;
+    }
+    if (statements_.size() >= kCachedStatements) {
+        auto oldest = statements_.begin();
+        for (auto i = statements_.begin(); i != statements_.end(); ++i)
+            if (i->second.LastUse < oldest->second.LastUse) oldest = i;
+        statements_.erase(oldest);
+    }
+    TCachedStatement& entry = statements_[Sql];
+    entry.Stmt = std::move(st);
+    entry.LastUse = ++statementUses_;
+    return *entry.Stmt;
+}
+
 void TSqlAppServer::Execute(const AnsiString& Text, Variant& Params, Variant& OwnerData) {
     if (Trim(Text).empty()) DatabaseError(SNoCommandText);
     std::vector<AnsiString> names;
@@ -549,8 +588,8 @@ void TSqlAppServer::Execute(const AnsiString& Text, Variant& Params, Variant& Ow
                 own = std::make_unique<TFbTransaction>(db_, false, fbReadCommitted, false);
                 tr = own.get();
             }
-            TFbStatement st(db_);
-            st.Prepare(*tr, sql);
+            std::unique_ptr<TFbStatement> once;
+            TFbStatement& st = PreparedStatement(*tr, sql, once);
             affected = st.Execute(*tr, values);
             if (st.Type() == fbSelect) {
                 st.CloseCursor();
@@ -825,6 +864,7 @@ void TSqlAppServer::EndTransaction(bool Commit) {
         DatabaseError(SNoTransaction);
     }
     DrainCursors();
+    statements_.clear();
     if (!Commit) {
         try {
             Guard([&] { tr_->Rollback(); });

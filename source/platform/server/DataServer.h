@@ -172,6 +172,17 @@ private:
     AnsiString unknownToken_;       // the token of a commit whose outcome is still unknown
     Integer outcome_ = 1;
     std::unique_ptr<TFbTransaction> tr_;
+    // Statements Execute prepared, by their text, so a statement sent again (one a change, in
+    // an apply) is prepared once; declared after db_ so they are freed before it detaches.
+    struct TCachedStatement {
+        std::unique_ptr<TFbStatement> Stmt;
+        Int64 LastUse = 0;
+    };
+    std::map<AnsiString, TCachedStatement> statements_;
+    Int64 statementUses_ = 0;
+    // The prepared statement for Sql: a kept one, or one held in Own for this call only.
+    TFbStatement& PreparedStatement(TFbTransaction& Tr, const AnsiString& Sql,
+                                    std::unique_ptr<TFbStatement>& Own);
     std::map<AnsiString, std::unique_ptr<TProvider>> providers_;
     Integer updateLevel_ = 0;
     bool updateError_ = false;

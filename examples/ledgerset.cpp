@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/zvSysFile.h"
+#include "ledgergrid.h"
 #include "ledgerscript.h"
 #include "platform/db/Fields.h"
 #include "platform/rtl/CodePage.h"
@@ -208,4 +210,9 @@ void RunLedgerSets(TQueryManager& qm, const std::string& folder) {
 
     // 8. A script over the sets: the balances from the postings, checked against Turnover.
     RunLedgerScript(accounts, postings, turnover);
+
+    // 9. The postings in a grid: the accounts under one title, footers with the totals.
+    const AnsiString png = AppPath + "zv_demo_grid.png";
+    Line(WriteLedgerGrid(postings, png) ? "ledger grid snapshot " + png
+                                        : AnsiString("ledger grid snapshot not written"));
 }

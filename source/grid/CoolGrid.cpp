@@ -406,8 +406,3 @@ bool TCustomCoolGrid::HandleMessage(TMessage& Message) {
 }
 
 // ---- published form ----
-
-const TPropTable& TCoolGrid::StaticPropTable() {
-    static const TPropTable t{&TCustomCoolGrid::StaticPropTable(), {}};
-    return t;
-}

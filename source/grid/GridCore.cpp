@@ -94,10 +94,6 @@ Integer TGridDimensions::GetBestIndicatorSize() const {
 TPersistent* TGridDimensions::GetOwner() const {
     return grid_;
 }
-const TPropTable& TGridDimensions::StaticPropTable() {
-    static const TPropTable t{&TPersistent::StaticPropTable(), {}};
-    return t;
-}
 
 void TCoolGridOptionsProperties::Assign(const TPersistent* Source) {
     if (auto* s = dynamic_cast<const TCoolGridOptionsProperties*>(Source)) {
@@ -106,10 +102,6 @@ void TCoolGridOptionsProperties::Assign(const TPersistent* Source) {
         return;
     }
     TPersistent::Assign(Source);
-}
-const TPropTable& TCoolGridOptionsProperties::StaticPropTable() {
-    static const TPropTable t{&TPersistent::StaticPropTable(), {}};
-    return t;
 }
 
 void TCustomCoolGrid::SetIndicatorSize(Integer Value) {

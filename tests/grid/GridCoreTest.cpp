@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "grid/GridFixture.h"
+#include "platform/classes/Filer.h"
 #include "platform/gui/WindowDC.h"
 #include "platform/os/MessageLoop.h"
 
@@ -210,6 +211,36 @@ TEST_F(GridCore, DeferredLayoutPostsOneMessageAndRunsWhenItArrives) {
 TEST_F(GridCore, IndicatorSizeMessageSetsTheSize) {
     SendMessage(grid->Handle(), CM_CHANGEINDICATORSIZE, 50, 0);
     EXPECT_EQ(grid->GetIndicatorSize(), 50);
+}
+
+TEST_F(GridCore, PublishedPropertiesRoundTripThroughAFormText) {
+    TCoolGrid a(nullptr);
+    a.SetName("Ledger");
+    a.SetTitleColor(clRed);
+    a.SetOptions(a.GetOptions() >> goMarker << goBottomTitles);
+    a.Dimensions()->SetTitleSize(30);
+    a.Dimensions()->SetMarkerSize(20);
+    a.SetKeyMissions(TKeyMissions{kmPost, kmDelete});
+    a.OptionsProperties()->SetDontLoadOptions(TCoolGridOptions{goTabs});
+    TBitmap pattern;
+    pattern.SetSize(8, 8);
+    a.SetSpacePattern(&pattern);
+    const AnsiString text = ComponentToText(&a);
+    // Defaults stay out; the pattern goes as its own binary value.
+    EXPECT_EQ(text.find("ViewMode"), AnsiString::npos);
+    EXPECT_EQ(text.find("DefaultColumns"), AnsiString::npos);
+    EXPECT_NE(text.find("SpacePatternData"), AnsiString::npos);
+    EXPECT_EQ(text.find("SpacePattern ="), AnsiString::npos);
+    TCoolGrid b(nullptr);
+    TextToComponent(text, &b);
+    EXPECT_EQ(b.TitleColor(), clRed);
+    EXPECT_EQ(b.GetOptions(), a.GetOptions());
+    EXPECT_EQ(b.GetTitleSize(), 30);
+    EXPECT_EQ(b.GetMarkerSize(), 20);
+    EXPECT_EQ(b.KeyMissions(), a.KeyMissions());
+    EXPECT_EQ(b.OptionsProperties()->DontLoadOptions(), TCoolGridOptions{goTabs});
+    EXPECT_EQ(b.SpacePattern()->Width(), 8);
+    EXPECT_EQ(b.BestIndicatorSize(), b.GetIndicatorSize());  // set by Loaded
 }
 
 }  // namespace

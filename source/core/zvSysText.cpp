@@ -429,7 +429,9 @@ enum TCsvStep { csvField, csvRecordEnd, csvTextEnd };
 
 TCsvStep CsvStep(const char*& p, char delimiter, AnsiString* value) {
     if (!p) return csvTextEnd;
-    while (*p && U(*p) < 32) {
+    // Control characters around a field are skipped, but never a delimiter that is one
+    // itself (a TAB): two TABs in a row hold an empty field.
+    while (*p && U(*p) < 32 && *p != delimiter) {
         if (*p++ == '\n') return csvRecordEnd;
     }
     if (!*p) return csvTextEnd;
@@ -441,7 +443,7 @@ TCsvStep CsvStep(const char*& p, char delimiter, AnsiString* value) {
         while (U(*p) >= 32 && *p != delimiter) ++p;
         field.assign(start, size_t(p - start));
     }
-    while (*p && U(*p) < 32 && *p != '\r' && *p != '\n') ++p;
+    while (*p && U(*p) < 32 && *p != '\r' && *p != '\n' && *p != delimiter) ++p;
     if (*p == delimiter && delimiter != '\0') ++p;
     if (value) *value = std::move(field);
     return csvField;

@@ -5,6 +5,7 @@
 
 #include "data/zvDBUtils.h"
 #include "platform/rtl/ScopeExit.h"
+#include "relation/Statics.h"
 
 TColumnClassFunc GetColumnClassFromField = nullptr;
 const Integer LeftRightMoverWidth = 25;
@@ -46,12 +47,16 @@ TCustomCoolGrid::TCustomCoolGrid(TComponent* AOwner) : TWinControl(AOwner) {
     sortOrder_ = std::make_unique<TList>();
     imageHints_ = std::make_unique<TStringList>();
     optionsProperties_ = std::make_unique<TCoolGridOptionsProperties>();
+    bookmarks_ = CreateBookmarks();
     fieldValues_ = new TFieldsBuf(true);
     SetDoubleBuffered(true);
 }
 
 TCustomCoolGrid::~TCustomCoolGrid() {
     Destroying();
+    ClearBookmarks();
+    delete bookmarks_;
+    bookmarks_ = nullptr;
     for (TBookmark b : selectedBookmarks_)
         if (GetActiveDataSet()) GetActiveDataSet()->FreeBookmark(b);
     selectedBookmarks_.clear();

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "core/zvSysStr.h"
 #include "grid/GridColumns.h"
 #include "grid/GridDataLink.h"
 #include "platform/db/DataLinks.h"
@@ -23,12 +24,14 @@
 class TCustomCoolGrid;
 class TDataList;
 class TFieldsBuf;
+class TFilterListBox;
 class TGridButtonEdit;
 class TGridHintWindow;
 class TGridIncrementalSearchBox;
 class TGridToolButton;
 class TToolTipManager;
 class TStaticSet;
+class TRegistryStream;
 enum class TGridToolKind;
 using TGridToolKinds = TSet<TGridToolKind>;
 enum class TColumnGroupKind;
@@ -398,6 +401,11 @@ public:
     bool ForSelection(bool GotoBookmark, TBookmarkProc Proc, Pointer Data);
     bool ForRecords(bool GotoBookmark, TBookmarkProc Proc, Pointer Data);
     Variant ListField(TField* Field, TColumnGroupKind GroupKind);
+    Variant ListField(const std::vector<AnsiString>& FieldNames,
+                      const std::vector<TAggregation>& Aggregations);
+    // The relation of numbered and selected records (sectors Bookmark, Index, Selected,
+    // Info, View), owned by the grid; ClearSelection replaces it.
+    TDataList* BookmarkList() const { return bookmarks_; }
     AnsiString BookmarkInfo() const { return bookmarkInfo_; }
     void SetBookmarkInfo(const AnsiString& Value) { bookmarkInfo_ = Value; }
     // The bookmarks of the selected records, in selection order (the multi-assign list).
@@ -429,6 +437,13 @@ public:
     void UpdateColumnFilter(bool Regroup);
     bool IsFiltered();
     AnsiString GetColumnsFilter();
+    // The drop-down list of the open filter column (nil before the first drop-down).
+    TFilterListBox* FilterList() const { return filterList_; }
+    Integer FilterColumn() const { return filterColumn_; }
+    void FilterMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    TMultiCheckState FilterGetListCheckState(TObject* Sender, TStrings* List, Integer Index);
+    void FilterSetListCheckState(TObject* Sender, TStrings* List, Integer Index,
+                                 TMultiCheckState State);
 
     // ---- clipboard, deletion and cached updates ----
     void CopyRecords();
@@ -454,8 +469,10 @@ public:
     bool CachedUpdates();
     bool UpdatesPending();
     void SetUpdatesPending(bool Value);
-    TSet<TUpdateStatus> UpdateRecordTypes();
-    void SetUpdateRecordTypes(TSet<TUpdateStatus> Value);
+    TUpdateRecordTypes UpdateRecordTypes();
+    void SetUpdateRecordTypes(TUpdateRecordTypes Value);
+    // The buffer of the rows being pasted from a dataset (nil outside such a paste).
+    TFieldsBuf* PasteBuffer() const { return pasteBuffer_; }
     bool HandleKeyMission(TKeyMission KeyMission);
     TKeyMissions KeyMissions() const { return keyMissions_; }
     void SetKeyMissions(TKeyMissions Value) { keyMissions_ = Value; }
@@ -605,6 +622,10 @@ private:
     // Raises ENotImplemented for work that needs the window when the grid has one; without
     // a window there is nothing to lay out, paint or show, and the call answers false.
     bool WindowWork(const char* Member) const;
+    // Fills the filter list with the values of Column (the host's, or a static set's).
+    void FillFilterList(TGridColumn* Column);
+    // Pastes the clipboard's tab-separated lines into the active dataset.
+    void PasteClipboardText();
     // Pieces of the geometry and painting (GridGeometry.cpp, GridPaint*.cpp).
     void InternalLayoutWindow();
     Integer RowHeightOf(Integer Record, Integer Limit, Integer MinRow);
@@ -632,6 +653,8 @@ private:
     std::unique_ptr<TCoolGridOptionsProperties> optionsProperties_;
     TToolTipManager* toolTips_ = nullptr;
     TGridIncrementalSearchBox* searchBox_ = nullptr;
+    TFilterListBox* filterList_ = nullptr;
+    TFieldsBuf* pasteBuffer_ = nullptr;
 
     // Properties.
     TCoolGridOptions options_ = DefaultCoolGridOptions;
@@ -696,6 +719,11 @@ public:
     ZV_PUBLISHED()
     explicit TCoolGrid(TComponent* AOwner) : TCustomCoolGrid(AOwner) {}
 };
+
+// The form saver's procedures for grids: a grid's Name and state text as two String
+// records (registered by CoolGrid_Init).
+void StoreGridState(TObject* Component, TRegistryStream* Stream);
+void RestoreGridState(TComponent* Owner, TRegistryStream* Stream);
 
 void CoolGrid_Init();
 void CoolGrid_Done();

@@ -17,9 +17,6 @@ void TCustomCoolGrid::SetBackColor(TColor) {
 void TCustomCoolGrid::PlaneLinkActive(bool) {
     Pending("PlaneLinkActive");
 }
-void TCustomCoolGrid::BookmarkTrigger() {
-    Pending("BookmarkTrigger");
-}
 bool TCustomCoolGrid::CheckPopupMenu(TSmallPoint) {
     Pending("CheckPopupMenu");
 }
@@ -97,24 +94,6 @@ void TCustomCoolGrid::EditButtonClick(TObject*) {
 void TCustomCoolGrid::EditorDblClick(TObject*) {
     Pending("EditorDblClick");
 }
-void TCustomCoolGrid::DoCanModify(TObject*, TModifyFlag, bool&) {
-    Pending("DoCanModify");
-}
-bool TCustomCoolGrid::CanModify(TModifyFlag) {
-    Pending("CanModify");
-}
-bool TCustomCoolGrid::CanModifyColumn(TGridColumn*, TModifyFlag) {
-    Pending("CanModifyColumn");
-}
-bool TCustomCoolGrid::CanModifyField(TField*, TModifyFlag) {
-    Pending("CanModifyField");
-}
-bool TCustomCoolGrid::CanInsertRecord() {
-    Pending("CanInsertRecord");
-}
-bool TCustomCoolGrid::CanDeleteRecord() {
-    Pending("CanDeleteRecord");
-}
 void TCustomCoolGrid::ExecHandbook(TGridColumn*) {
     Pending("ExecHandbook");
 }
@@ -151,122 +130,11 @@ Integer TCustomCoolGrid::ForMultiAssign(TField*, const Variant&, TMultiAssignPro
 void TCustomCoolGrid::InsertRecord(bool) {
     Pending("InsertRecord");
 }
-void TCustomCoolGrid::PostRecord() {
-    Pending("PostRecord");
-}
-void TCustomCoolGrid::CancelRecord() {
-    Pending("CancelRecord");
-}
 bool TCustomCoolGrid::IsCurrentRecord() {
     Pending("IsCurrentRecord");
 }
 void TCustomCoolGrid::PostOnKillFocus(TWinControl*) {
     Pending("PostOnKillFocus");
-}
-void TCustomCoolGrid::PlaceBookmarkIndex(Pointer, Integer) {
-    Pending("PlaceBookmarkIndex");
-}
-void TCustomCoolGrid::ClearBookmarkIndex(Integer) {
-    Pending("ClearBookmarkIndex");
-}
-void TCustomCoolGrid::SwitchBookmarkIndex(Pointer) {
-    Pending("SwitchBookmarkIndex");
-}
-bool TCustomCoolGrid::FindBookmarkIndex(Integer) {
-    Pending("FindBookmarkIndex");
-}
-bool TCustomCoolGrid::GotoBookmarkIndex(Integer) {
-    Pending("GotoBookmarkIndex");
-}
-Integer TCustomCoolGrid::FindVacantBookmarkIndex() {
-    Pending("FindVacantBookmarkIndex");
-}
-AnsiString TCustomCoolGrid::GetBookmarkInfo(const AnsiString&) {
-    Pending("GetBookmarkInfo");
-}
-bool TCustomCoolGrid::BookmarkFound() {
-    Pending("BookmarkFound");
-}
-bool TCustomCoolGrid::CanSelectRows() {
-    Pending("CanSelectRows");
-}
-void TCustomCoolGrid::SwitchSelectedBookmark(Pointer) {
-    Pending("SwitchSelectedBookmark");
-}
-void TCustomCoolGrid::PlaceSelectedBookmark(Pointer) {
-    Pending("PlaceSelectedBookmark");
-}
-void TCustomCoolGrid::ClearSelectedBookmark(Pointer) {
-    Pending("ClearSelectedBookmark");
-}
-bool TCustomCoolGrid::IsBookmarkSelected(Pointer) {
-    Pending("IsBookmarkSelected");
-}
-void TCustomCoolGrid::SelectAll() {
-    Pending("SelectAll");
-}
-void TCustomCoolGrid::ClearSelection() {
-    Pending("ClearSelection");
-}
-void TCustomCoolGrid::ClearBookmarks() {
-    Pending("ClearBookmarks");
-}
-void TCustomCoolGrid::InternalClearSelection(bool) {
-    Pending("InternalClearSelection");
-}
-Integer TCustomCoolGrid::SelectionCount() {
-    Pending("SelectionCount");
-}
-bool TCustomCoolGrid::HasSelection() {
-    Pending("HasSelection");
-}
-bool TCustomCoolGrid::GetRowSelected() {
-    Pending("GetRowSelected");
-}
-void TCustomCoolGrid::SetRowSelected(bool) {
-    Pending("SetRowSelected");
-}
-void TCustomCoolGrid::SelectRange(const std::vector<Pointer>&) {
-    Pending("SelectRange");
-}
-void TCustomCoolGrid::ClearSelection(const std::vector<Pointer>&) {
-    Pending("ClearSelection");
-}
-void TCustomCoolGrid::SwitchSelected(const std::vector<Pointer>&) {
-    Pending("SwitchSelected");
-}
-Pointer TCustomCoolGrid::CurrentBookmark() {
-    Pending("CurrentBookmark");
-}
-bool TCustomCoolGrid::FindBookmark(Pointer) {
-    Pending("FindBookmark");
-}
-void TCustomCoolGrid::DropBookmark(Pointer) {
-    Pending("DropBookmark");
-}
-void TCustomCoolGrid::NewBookmarkRec(Pointer, bool) {
-    Pending("NewBookmarkRec");
-}
-TDataList* TCustomCoolGrid::CreateBookmarks() {
-    Pending("CreateBookmarks");
-}
-void TCustomCoolGrid::CompareBookmarksSector() {
-    Pending("CompareBookmarksSector");
-}
-bool TCustomCoolGrid::DoForBookmarks(Integer, bool, TBookmarkProc, Pointer) {
-    Pending("DoForBookmarks");
-}
-bool TCustomCoolGrid::ForBookmarks(bool, TBookmarkProc, Pointer) {
-    Pending("ForBookmarks");
-}
-bool TCustomCoolGrid::ForSelection(bool, TBookmarkProc, Pointer) {
-    Pending("ForSelection");
-}
-bool TCustomCoolGrid::ForRecords(bool, TBookmarkProc, Pointer) {
-    Pending("ForRecords");
-}
-Variant TCustomCoolGrid::ListField(TField*, TColumnGroupKind) {
-    Pending("ListField");
 }
 AnsiString TCustomCoolGrid::GetSortedColumns() {
     Pending("GetSortedColumns");
@@ -306,102 +174,6 @@ void TCustomCoolGrid::FixedColumnsChange(TObject*) {
 }
 void TCustomCoolGrid::SetReadOnly(bool) {
     Pending("SetReadOnly");
-}
-void TCustomCoolGrid::DropDownFilter(Integer) {
-    Pending("DropDownFilter");
-}
-void TCustomCoolGrid::CloseUpFilter(bool, Integer) {
-    Pending("CloseUpFilter");
-}
-bool TCustomCoolGrid::FilterListVisible() {
-    Pending("FilterListVisible");
-}
-void TCustomCoolGrid::UpdateColumnFilter(bool) {
-    Pending("UpdateColumnFilter");
-}
-bool TCustomCoolGrid::IsFiltered() {
-    Pending("IsFiltered");
-}
-AnsiString TCustomCoolGrid::GetColumnsFilter() {
-    Pending("GetColumnsFilter");
-}
-void TCustomCoolGrid::CopyRecords() {
-    Pending("CopyRecords");
-}
-void TCustomCoolGrid::CopyRecord() {
-    Pending("CopyRecord");
-}
-void TCustomCoolGrid::CutRecords() {
-    Pending("CutRecords");
-}
-void TCustomCoolGrid::PasteRecords() {
-    Pending("PasteRecords");
-}
-void TCustomCoolGrid::CopyFieldValue() {
-    Pending("CopyFieldValue");
-}
-void TCustomCoolGrid::DoCopyRecords() {
-    Pending("DoCopyRecords");
-}
-void TCustomCoolGrid::DoCutRecords() {
-    Pending("DoCutRecords");
-}
-void TCustomCoolGrid::DoPasteRecords() {
-    Pending("DoPasteRecords");
-}
-TStaticSet* TCustomCoolGrid::CreateClipboard() {
-    Pending("CreateClipboard");
-}
-void TCustomCoolGrid::InternalCopyRecords(bool) {
-    Pending("InternalCopyRecords");
-}
-void TCustomCoolGrid::CopyRecordsToDataSet(TDataSet*, bool, bool) {
-    Pending("CopyRecordsToDataSet");
-}
-bool TCustomCoolGrid::CopyRecordProc(Pointer, Pointer) {
-    Pending("CopyRecordProc");
-}
-void TCustomCoolGrid::PasteRecordsFromDataSet(TDataSet*) {
-    Pending("PasteRecordsFromDataSet");
-}
-bool TCustomCoolGrid::SetPasteOrder(TObject*, Integer) {
-    Pending("SetPasteOrder");
-}
-void TCustomCoolGrid::BeginPaste() {
-    Pending("BeginPaste");
-}
-void TCustomCoolGrid::EndPaste() {
-    Pending("EndPaste");
-}
-bool TCustomCoolGrid::CheckClipboardOperation(TClipboardOperation) {
-    Pending("CheckClipboardOperation");
-}
-void TCustomCoolGrid::DeleteRecords() {
-    Pending("DeleteRecords");
-}
-void TCustomCoolGrid::ApplyUpdates() {
-    Pending("ApplyUpdates");
-}
-void TCustomCoolGrid::RevertRecords() {
-    Pending("RevertRecords");
-}
-bool TCustomCoolGrid::CachedUpdates() {
-    Pending("CachedUpdates");
-}
-bool TCustomCoolGrid::UpdatesPending() {
-    Pending("UpdatesPending");
-}
-void TCustomCoolGrid::SetUpdatesPending(bool) {
-    Pending("SetUpdatesPending");
-}
-TSet<TUpdateStatus> TCustomCoolGrid::UpdateRecordTypes() {
-    Pending("UpdateRecordTypes");
-}
-void TCustomCoolGrid::SetUpdateRecordTypes(TSet<TUpdateStatus>) {
-    Pending("SetUpdateRecordTypes");
-}
-bool TCustomCoolGrid::HandleKeyMission(TKeyMission) {
-    Pending("HandleKeyMission");
 }
 void TCustomCoolGrid::Rotate(bool Value) {
     // Leaving a rotated view that is not shown changes nothing.
@@ -505,30 +277,6 @@ void TCustomCoolGrid::HideSearch() {
 TGridColumn* TCustomCoolGrid::GetSearchingColumn() {
     Pending("GetSearchingColumn");
 }
-AnsiString TCustomCoolGrid::SaveState() {
-    Pending("SaveState");
-}
-void TCustomCoolGrid::LoadState(const AnsiString&) {
-    Pending("LoadState");
-}
-TGridColumn* TCustomCoolGrid::FindColumn(const AnsiString&) {
-    Pending("FindColumn");
-}
-TGridColumn* TCustomCoolGrid::ColumnByName(const AnsiString&) {
-    Pending("ColumnByName");
-}
-TGridColumn* TCustomCoolGrid::ColumnByFieldName(const AnsiString&) {
-    Pending("ColumnByFieldName");
-}
-TGridColumn* TCustomCoolGrid::ColumnByField(TField*) {
-    Pending("ColumnByField");
-}
-void TCustomCoolGrid::ShowColumns(bool, const std::vector<TGridColumn*>&) {
-    Pending("ShowColumns");
-}
-bool TCustomCoolGrid::DeletePrompt(const AnsiString&) {
-    Pending("DeletePrompt");
-}
 void TCustomCoolGrid::HandleGridButton(TGridButton) {
     Pending("HandleGridButton");
 }
@@ -620,9 +368,6 @@ void TCustomCoolGrid::WMRButtonUp(TMessage&) {
 }
 void TCustomCoolGrid::CNKeyDown(TMessage&) {
     Pending("CNKeyDown");
-}
-void TCustomCoolGrid::CMControlListChange(TMessage&) {
-    Pending("CMControlListChange");
 }
 void TCustomCoolGrid::CMDesignHitTest(TMessage&) {
     Pending("CMDesignHitTest");

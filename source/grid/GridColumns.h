@@ -167,6 +167,9 @@ public:
     void SetOptions(TColumnTitleOptions Value);
     bool GetMarked() const;
     void SetMarked(bool Value);
+    // The flag behind Marked, read and written without the column's marked events.
+    bool StoredMarked() const { return marked_; }
+    void SetStoredMarked(bool Value) { marked_ = Value; }
     Integer ImageIndex() const { return imageIndex_; }
     void SetImageIndex(Integer Value);
     TSortDirect SortDirect() const { return sortDirect_; }

@@ -1,5 +1,6 @@
 // The grid's spine: sizes and their limits, options, fonts, streaming hooks, Loaded, the
 // deferred layout, the window messages painting and sizing need, and the unit's start.
+#include "controls/BrxCtrls.h"
 #include "controls/BtnEdit.h"
 #include "data/zvDBUtils.h"
 #include "grid/CoolGrid.h"
@@ -437,6 +438,8 @@ Integer unitStarts = 0;
 void CoolGrid_Init() {
     if (unitStarts++ > 0) return;
     GridColumns_Register();
+    RegisterStoringProc(TCoolGrid::StaticClass(), foSaveCoolGrids, StoreGridState,
+                        RestoreGridState);
     InitImages(GridImages, 6);
     GridBlackPen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
     GridLinePen = CreatePen(PS_SOLID, 1, ColorToRGB(EdgeMinorColor));

@@ -103,7 +103,9 @@ void TCustomCoolGrid::DrawRows() {
             LineTo(dc, row.Right, row.Top - 1);
         }
         const bool tint = i == currentRow_ && options_.Contains(goRowSelect) && n > 1;
-        const bool selected = bookmarks_ && IsBookmarkSelected(CurrentBookmark());
+        Pointer mark = bookmarks_ ? CurrentBookmark() : nullptr;
+        const bool selected = mark && IsBookmarkSelected(mark);
+        DropBookmark(mark);
         for (TGridColumn* c = d.FirstChainColumn; c; c = c->NextChainColumn) {
             Integer flags = rowFlags;
             const Integer index = c->GetIndex();

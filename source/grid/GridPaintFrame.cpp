@@ -12,6 +12,7 @@
 #include "platform/gui/WindowDC.h"
 #include "platform/os/MessageLoop.h"
 #include "platform/rtl/ScopeExit.h"
+#include "relation/Statics.h"
 
 namespace {
 
@@ -434,8 +435,22 @@ void TCustomCoolGrid::DrawMarker() {
         const TRect& br = d.Buttons[Integer(gbNextColumns)].Rect;
         DrawGridImage(giTitle, GridButtonImage(gbNextColumns), dc, br.Left + 3, br.Top + 3);
     }
-    if (d.DataActive && d.RowCount > 0 && bookmarks_)
-        throw ENotImplemented("TCustomCoolGrid::DrawMarker (numbered bookmarks)");
+    if (d.DataActive && d.RowCount > 0 && bookmarks_ && bookmarks_->GetRecordCount() > 0) {
+        // The number of each shown record that holds one, centred, a pixel below the middle.
+        const Integer saved = dataLink_->ActiveRecord();
+        TScopeExit restore([&] { dataLink_->SetActiveRecord(saved); });
+        const TImageDrawInfo& images = GridImages[giMarker];
+        for (Integer i = 0; i < d.RowCount && size_t(i) + 1 < d.RowTops.size(); ++i) {
+            dataLink_->SetActiveRecord(d.TopOffset + i);
+            Pointer b = CurrentBookmark();
+            const Integer number = FindBookmark(b) ? bookmarks_->GetSector(1)->GetAsInteger() : -1;
+            DropBookmark(b);
+            if (number < 0 || number > 9) continue;
+            const Integer top = d.RowTops[size_t(i)], bottom = top + GetRowHeight();
+            DrawGridImage(giMarker, number, dc, (inside.Left + inside.Right - images.Width) / 2,
+                          (top + bottom - images.Height) / 2 + 1);
+        }
+    }
     Edge(dc, d.Marker.Rect, BDR_SUNKENOUTER);
 }
 

@@ -323,6 +323,16 @@ TEST(ZvSysText, CSVNext) {
     EXPECT_TRUE(CSVNext(p, ',', &v));
     const char* none = nullptr;
     EXPECT_TRUE(CSVNext(none, ',', &v));
+
+    // A TAB delimiter keeps empty fields, at the start, inside and at the end of a line.
+    p = "\ta\t\t\"q\tr\"\t\r\nb";
+    std::vector<AnsiString> tabs;
+    while (true) {
+        AnsiString f = CSVNext(p, '\t');
+        if (f.empty() && !*p) break;
+        tabs.push_back(f == AnsiString(1, '\0') ? "<eol>" : f);
+    }
+    EXPECT_EQ(tabs, (std::vector<AnsiString>{"", "a", "", "q\tr", "<eol>", "b"}));
 }
 
 TEST(ZvSysText, CSVRoundTrip) {

@@ -289,10 +289,10 @@ TEST(GridCollection, LocksCoalesce) {
 TEST(GridCollection, PendingWorkRaisesWithItsName) {
     TCoolGrid grid(nullptr);
     try {
-        grid.SelectAll();
+        grid.Rotate(true);
         FAIL() << "no exception";
     } catch (const ENotImplemented& e) {
-        EXPECT_EQ(e.Message(), "TCustomCoolGrid::SelectAll");
+        EXPECT_EQ(e.Message(), "TCustomCoolGrid::Rotate");
     }
 }
 

@@ -343,51 +343,7 @@ bool TCustomCoolGrid::DeletePrompt(const AnsiString& Text) {
     return answer == mrYes;
 }
 
-// ---- options properties ----
-
-namespace {
-const char* const kGridOptionNames[] = {"goTitles",
-                                        "goIndicator",
-                                        "goMarker",
-                                        "goColumnResize",
-                                        "goColumnMove",
-                                        "goTabs",
-                                        "goConfirmDelete",
-                                        "goDuplicateOnInsert",
-                                        "goPostOnEnter",
-                                        "goShowTitleOnRotation",
-                                        "goNavigator",
-                                        "goRecordsThrough",
-                                        "goAutoEditing",
-                                        "goClipBoardOperations",
-                                        "goUseDefaultValues",
-                                        "goAutoHint",
-                                        "goFullAutoEdit",
-                                        "goRelaxedMultiEditing",
-                                        "goMultiUpdateOnChange",
-                                        "goMultiFullUpdate",
-                                        "goNotMultiSelect",
-                                        "goPostOnKillFocus",
-                                        "goRowSelect",
-                                        "goBottomTitles",
-                                        "goHighlightRequired",
-                                        "goTitleAutoHeight",
-                                        "goGroupRegion",
-                                        "goAutoFilter",
-                                        "goFixedRows",
-                                        "goShowText",
-                                        "goAutoSearch"};
-}  // namespace
-
-const TPropTable& TCoolGridOptionsProperties::StaticPropTable() {
-    using C = TCoolGridOptionsProperties;
-    static const TPropTable t{&TPersistent::StaticPropTable(),
-                              {PublishedProp<&C::DontLoadOptions, &C::SetDontLoadOptions>(
-                                   "DontLoadOptions", 0, nullptr, kGridOptionNames, 31),
-                               PublishedProp<&C::DontCustomizeOptions, &C::SetDontCustomizeOptions>(
-                                   "DontCustomizeOptions", 0, nullptr, kGridOptionNames, 31)}};
-    return t;
-}
+// The options properties' published table is with the grid's (GridPublished.cpp).
 
 // ---- form settings ----
 

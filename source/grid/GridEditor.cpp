@@ -152,7 +152,13 @@ void TGridButtonEdit::KeyDown(Word& Key, TShiftState Shift) {
     const bool deleting = Key == VK_BACK || Key == VK_DELETE;
     if (deleting) ModifyDataLink();
     if (Key != 0 && grid_->OnKeyDown) grid_->OnKeyDown(grid_, Key, Shift);
-    if (Key != 0) TCustomButtonEdit::KeyDown(Key, Shift);
+    if (Key != 0) {
+        // The button edit hands every key of an in-place editor to its owner; the grid takes
+        // only the keys above, so the editor handles the rest as a plain edit.
+        inPlace_ = false;
+        TScopeExit back([this] { inPlace_ = true; });
+        TCustomButtonEdit::KeyDown(Key, Shift);
+    }
     if (deleting) DoOnEditing();
 }
 

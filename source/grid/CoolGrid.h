@@ -727,6 +727,8 @@ private:
     void CheckAndMark(TShiftState Shift);
     bool CtrlKey(Word Key, TShiftState Shift);
     void PlainKey(Word Key, TShiftState Shift);
+    // The handling of the classes above, else the window's default handling.
+    void InheritedHandling(TMessage& Message);
     // The search box's window (only while the box exists).
     HWND SearchBoxWindow();
     // The shared column pick menu (made on first use).

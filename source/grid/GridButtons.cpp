@@ -8,10 +8,6 @@
 
 using CoolGrid::TButtonState;
 
-TImageMenuItem* GridMenuItem(const AnsiString& Caption, Integer ImageIndex, Integer Command,
-                             HIMAGELIST ImageList, TShortCut ShortCut);
-AnsiString ColumnCaption(TGridColumn* Column);
-
 namespace {
 TPopupMenu* pickMenu = nullptr;
 }  // namespace

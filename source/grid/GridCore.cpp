@@ -419,9 +419,6 @@ void TCustomCoolGrid::CMFontChanged(TMessage& Message) {
 
 // ---- unit ----
 
-void GridMenus_Done();
-void GridPickMenu_Done();
-
 namespace {
 Integer unitStarts = 0;
 }

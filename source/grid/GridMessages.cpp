@@ -110,6 +110,10 @@ void GridMenus_Done() {
 
 // ---- the window procedure ----
 
+void TCustomCoolGrid::InheritedHandling(TMessage& Message) {
+    if (!TWinControl::HandleMessage(Message)) DefaultHandler(Message);
+}
+
 void TCustomCoolGrid::WndProc(TMessage& Message) {
     switch (Message.Msg) {
         case WM_KEYDOWN:
@@ -269,11 +273,11 @@ void TCustomCoolGrid::WMSetFocus(TMessage& Message) {
     } else {
         Invalidate();
     }
-    TWinControl::HandleMessage(Message);
+    InheritedHandling(Message);
 }
 
 void TCustomCoolGrid::WMKillFocus(TMessage& Message) {
-    TWinControl::HandleMessage(Message);
+    InheritedHandling(Message);
     if (!(editor_ && editor_->HandleAllocated() && GetFocus() == editor_->Handle()))
         hasFocus_ = false;
     HideSearch();
@@ -284,7 +288,7 @@ void TCustomCoolGrid::WMKillFocus(TMessage& Message) {
 
 void TCustomCoolGrid::CMExit(TMessage& Message) {
     PostOnKillFocus(nullptr);
-    TWinControl::HandleMessage(Message);
+    InheritedHandling(Message);
 }
 
 void TCustomCoolGrid::CMCancelMode(TMessage& Message) {
@@ -295,7 +299,7 @@ void TCustomCoolGrid::CMCancelMode(TMessage& Message) {
             static_cast<void*>(sender) != static_cast<void*>(searchBox_))
             HideSearch();
     }
-    TWinControl::HandleMessage(Message);
+    InheritedHandling(Message);
 }
 
 // ---- characters ----
@@ -303,7 +307,7 @@ void TCustomCoolGrid::CMCancelMode(TMessage& Message) {
 void TCustomCoolGrid::WMChar(TMessage& Message) {
     const Byte ch = Byte(Message.WParam);
     if (!GridValid() || !CurColVisible() || (ch < 32 && ch != 8)) {
-        TWinControl::HandleMessage(Message);
+        InheritedHandling(Message);
         return;
     }
     if (ShowEditor(true)) {
@@ -325,13 +329,13 @@ void TCustomCoolGrid::WMChar(TMessage& Message) {
 }
 
 void TCustomCoolGrid::CNKeyDown(TMessage& Message) {
-    TWinControl::HandleMessage(Message);
+    InheritedHandling(Message);
 }
 
 // ---- hit point and cursors ----
 
 void TCustomCoolGrid::WMNCHitTest(TMessage& Message) {
-    TWinControl::HandleMessage(Message);
+    InheritedHandling(Message);
     const TSmallPoint p = PointOfLParam(Message.LParam);
     lastHitPoint_ = ScreenToClient(TPoint{p.X, p.Y});
 }
@@ -411,13 +415,13 @@ void TCustomCoolGrid::WMSetCursor(TMessage& Message) {
         default:
             break;
     }
-    TWinControl::HandleMessage(Message);
+    InheritedHandling(Message);
 }
 
 // ---- mouse messages ----
 
 void TCustomCoolGrid::WMLButtonDown(TMessage& Message) {
-    TWinControl::HandleMessage(Message);
+    InheritedHandling(Message);
     const Cardinal now = Cardinal(GetMessageTime());
     if (now - lastClickTime_ >= GetDoubleClickTime()) {
         lastClickTime_ = now;
@@ -433,12 +437,12 @@ void TCustomCoolGrid::WMLButtonDown(TMessage& Message) {
 }
 
 void TCustomCoolGrid::WMLButtonDblClk(TMessage& Message) {
-    TWinControl::HandleMessage(Message);
+    InheritedHandling(Message);
 }
 
 void TCustomCoolGrid::WMRButtonUp(TMessage& Message) {
     if (CheckPopupMenu(PointOfLParam(Message.LParam))) return;
-    TWinControl::HandleMessage(Message);
+    InheritedHandling(Message);
 }
 
 bool TCustomCoolGrid::CheckPopupMenu(TSmallPoint Pos) {
@@ -584,7 +588,7 @@ void TCustomCoolGrid::Customize(Integer What) {
 // ---- owner-drawn menus ----
 
 void TCustomCoolGrid::WMCommand(TMessage& Message) {
-    TWinControl::HandleMessage(Message);
+    InheritedHandling(Message);
     const UINT id = LOWORD(Message.WParam);
     if (pickMenuActive_) {
         if (TPopupMenu* m = ColumnPickMenu()) m->DispatchCommand(id);
@@ -594,13 +598,13 @@ void TCustomCoolGrid::WMCommand(TMessage& Message) {
 }
 
 void TCustomCoolGrid::WMMeasureItem(TMessage& Message) {
-    TWinControl::HandleMessage(Message);
+    InheritedHandling(Message);
     if (pickMenuActive_ || titleMenuActive_)
         MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(Message.LParam), nullptr);
 }
 
 void TCustomCoolGrid::WMDrawItem(TMessage& Message) {
-    TWinControl::HandleMessage(Message);
+    InheritedHandling(Message);
     if (pickMenuActive_ || titleMenuActive_)
         DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam), nullptr);
 }
@@ -626,7 +630,7 @@ void TCustomCoolGrid::WMTimer(TMessage& Message) {
             StopTimers({3});
             break;
         default:
-            TWinControl::HandleMessage(Message);
+            InheritedHandling(Message);
             break;
     }
 }

@@ -403,10 +403,13 @@ bool TCustomCoolGrid::HideEditor(bool Store) {
                 if (!col->ReadOnly()) col->SetViewText(editor_->ResultText());
             } catch (const EAbort&) {
             } catch (...) {
-                // The rejected text stays in the open editor.
+                // Giving the column back empties the text; the typed one is kept.
                 StopTimers({0, 1, 2, 3});
+                const AnsiString typed = editor_->Text();
                 editor_->SetVisible(true);
                 editor_->SetColumn(col);
+                editor_->SetText(typed);
+                editor_->SetModified(true);
                 throw;
             }
         }

@@ -542,6 +542,8 @@ public:
     void UpdateNavButtons(bool All);
     void HandleButton(TGridButton Button);
     void PickColumnClick(TObject* Sender);
+    // The shared column pick menu (made on first use).
+    static TPopupMenu* ColumnPickMenu();
     void CheckToolButtons(TGridToolKinds Kinds);
     void InsertToolButton(TGridToolButton* Button);
     void RemoveToolButton(TGridToolButton* Button);
@@ -731,8 +733,6 @@ private:
     void InheritedHandling(TMessage& Message);
     // The search box's window (only while the box exists).
     HWND SearchBoxWindow();
-    // The shared column pick menu (made on first use).
-    static TPopupMenu* ColumnPickMenu();
     TGridColumn* menuColumn_ = nullptr;
     bool pickMenuActive_ = false, titleMenuActive_ = false;
     TPoint lastHitPoint_;

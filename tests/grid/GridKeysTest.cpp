@@ -278,6 +278,37 @@ TEST_F(GridKeys, WheelAndScrollBarMoveTheRecord) {
     EXPECT_EQ(N(), 5);
 }
 
+// With a column's filter list dropped down, keys and the wheel go to the list: Esc only
+// closes it, and the grid's record stays.
+struct GridFilterKeys : TGridFixture {
+    void SetUp() override {
+        TGridFixture::SetUp();
+        Open(5);
+        grid->SetOptions(grid->GetOptions() << goAutoFilter);
+        Attach();
+        grid->SetFocus();
+        Pump();
+    }
+};
+
+TEST_F(GridFilterKeys, KeysAndWheelGoToTheOpenFilterList) {
+    ds->MoveBy(2);
+    Pump();
+    grid->DropDownFilter(0);
+    ASSERT_TRUE(grid->FilterListVisible());
+    SendMessage(grid->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+    SendMessage(grid->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(ds->FieldByName("N")->AsInteger(), 3);
+    EXPECT_TRUE(grid->FilterListVisible());
+    SendMessage(grid->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(grid->FilterListVisible());
+    EXPECT_EQ(ds->RecordCount(), 5);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    // Closed, the wheel scrolls the grid again.
+    SendMessage(grid->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+    EXPECT_EQ(ds->FieldByName("N")->AsInteger(), 5);
+}
+
 // Forty records: the scroll bar has room for a thumb.
 struct GridScrollBar : TGridFixture {
     void SetUp() override {

@@ -167,6 +167,31 @@ TEST_F(GridMouse, ClicksInTheDataArea) {
     EXPECT_EQ(N(), 2);
 }
 
+TEST_F(GridMouse, DoubleClickBecomesAPressOutsideTheIndicator) {
+    grid->CalcDrawInfo();
+    const auto& tops = grid->DrawInfo().RowTops;
+    const TPoint cell{Col(1)->DrawnRect.Left + 30, (tops[1] + tops[2]) / 2};
+    std::vector<bool> doubles;
+    grid->OnMouseDown = [&](TObject*, TMouseButton, TShiftState S, int, int) {
+        doubles.push_back(S.Contains(ssDouble));
+    };
+    // In the data area the second press of a double click arrives as a plain press that
+    // lands on the current cell: the editor opens.
+    UiInput::DoubleClickAt(grid, cell.X, cell.Y);
+    EXPECT_EQ(doubles, (std::vector<bool>{false, false}));
+    EXPECT_EQ(N(), 2);
+    EXPECT_TRUE(grid->EditorMode());
+    grid->HideEditor(false);
+    // On the indicator it stays a double click.
+    doubles.clear();
+    const TPoint ind{grid->DrawInfo().Indicator.Rect.Left + 5, (tops[2] + tops[3]) / 2};
+    UiInput::DoubleClickAt(grid, ind.X, ind.Y);
+    ASSERT_EQ(doubles.size(), 2u);
+    EXPECT_TRUE(doubles[1]);
+    EXPECT_EQ(N(), 3);
+    grid->OnMouseDown = nullptr;
+}
+
 TEST_F(GridMouse, NoActiveLinkNoMouseDown) {
     grid->CalcDrawInfo();
     const TPoint p{Col(1)->DrawnRect.Left + 20, grid->DrawInfo().RowTops[1] + 3};

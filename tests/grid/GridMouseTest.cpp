@@ -192,6 +192,23 @@ TEST_F(GridMouse, DoubleClickBecomesAPressOutsideTheIndicator) {
     grid->OnMouseDown = nullptr;
 }
 
+TEST_F(GridMouse, ScalingKeepsTheTotalWidthExact) {
+    // 3/2 of 45, 89, 61 (total 195): the running sums 45, 134, 195 scale to 68, 201, 293,
+    // so the widths are 68, 133, 92 and the total is 195 * 3 / 2 rounded; scaling each
+    // width alone would round three times (68 + 134 + 92 = 294).
+    const Integer widths[] = {45, 89, 61};
+    for (Integer i = 0; i < 3; ++i) Col(i)->SetWidth(widths[i]);
+    const Integer titleSize = grid->TitleFont()->Size();
+    static_cast<TControl*>(grid)->ChangeScale(3, 2);
+    EXPECT_EQ(Col(0)->Width(), 68);
+    EXPECT_EQ(Col(1)->Width(), 133);
+    EXPECT_EQ(Col(2)->Width(), 92);
+    EXPECT_EQ(grid->TitleFont()->Size(), MulDiv(titleSize, 3, 2));
+    // The same scale again changes nothing.
+    static_cast<TControl*>(grid)->ChangeScale(2, 2);
+    EXPECT_EQ(Col(2)->Width(), 92);
+}
+
 TEST_F(GridMouse, NoActiveLinkNoMouseDown) {
     grid->CalcDrawInfo();
     const TPoint p{Col(1)->DrawnRect.Left + 20, grid->DrawInfo().RowTops[1] + 3};

@@ -10,6 +10,7 @@
 #include "grid/GridEditor.h"
 #include "grid/GridFixture.h"
 #include "grid/GridShared.h"
+#include "platform/gui/Gdi.h"
 #include "platform/gui/Menus.h"
 
 namespace {
@@ -81,10 +82,16 @@ TEST_F(GridMouse, DraggingATitleMovesTheColumnWhereTheImageLands) {
     EXPECT_EQ(Order(), (std::vector<AnsiString>{"Name", "Sum", "N"}));
     EXPECT_EQ(grid->GridStatus(), TGridStatus::gsNormal);
     EXPECT_FALSE(grid->DragImageShown());
+    // Without the blending entry point the image is drawn opaque and the drag still works.
+    SetImageLibraryProcMissing("AlphaBlend", true);
+    const TRect m0 = TitleOf(0), m1 = TitleOf(1);
+    Gesture({m0.Left + 10, y}, {{m0.Left + 15, y}, {m1.Left + 15, y}});
+    SetImageLibraryProcMissing("AlphaBlend", false);
+    EXPECT_EQ(Order(), (std::vector<AnsiString>{"Sum", "Name", "N"}));
     // A drag whose image stays on its own title is a click, not a move.
     const TRect t = TitleOf(0);
     Gesture({t.Left + 10, y}, {{t.Left + 14, y}});
-    EXPECT_EQ(Order(), (std::vector<AnsiString>{"Name", "Sum", "N"}));
+    EXPECT_EQ(Order(), (std::vector<AnsiString>{"Sum", "Name", "N"}));
 }
 
 TEST_F(GridMouse, TitleClicksFireColumnClickAndSortSortableTitles) {

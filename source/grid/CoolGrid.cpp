@@ -273,18 +273,8 @@ void TCustomCoolGrid::SetLeftCol(Integer Value) {
     leftCol_ = Value;
 }
 
-TGridColumn* TCustomCoolGrid::EditorColumn() const {
-    // The in-place editor is made with the editing issue; until then none is shown.
-    return nullptr;
-}
-
 bool TCustomCoolGrid::EditorMode() const {
     return EditorColumn() != nullptr;
-}
-
-bool TCustomCoolGrid::HideEditor(bool) {
-    if (!EditorColumn()) return false;
-    throw ENotImplemented("TCustomCoolGrid::HideEditor");
 }
 
 // ---- component protocol ----
@@ -316,10 +306,6 @@ void TCustomCoolGrid::Notification(TComponent* AComponent, TOperation Operation)
     if (AComponent == focusNextControl_) focusNextControl_ = nullptr;
     if (AComponent == recordImages_) recordImages_ = nullptr;
     if (AComponent == buttonImages_) buttonImages_ = nullptr;
-}
-
-void TCustomCoolGrid::WndProc(TMessage& Message) {
-    TWinControl::WndProc(Message);
 }
 
 bool TCustomCoolGrid::HandleMessage(TMessage& Message) {

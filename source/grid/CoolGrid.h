@@ -309,6 +309,12 @@ public:
     // ---- mouse and keyboard ----
     void DoOnColumnClick(TGridColumn* Column, TShiftState Shift);
     TGridStatus GridStatus() const { return gridStatus_; }
+    // The column the title menu was opened for (nil before the first title menu).
+    TGridColumn* MenuColumn() const { return menuColumn_; }
+    Integer SelectionAnchor() const { return selectionAnchor_; }
+    bool ExtendSelection() const { return extendSelection_; }
+    TGridButton TrackedButton() const { return trackedButton_; }
+    bool DragImageShown() const { return dragImage_ != nullptr; }
 
     // ---- in-place editing and modify checks ----
     bool ShowEditor(bool LoadText);
@@ -536,6 +542,8 @@ public:
     void UpdateNavButtons(bool All);
     void HandleButton(TGridButton Button);
     void PickColumnClick(TObject* Sender);
+    // The shared column pick menu (made on first use).
+    static TPopupMenu* ColumnPickMenu();
     void CheckToolButtons(TGridToolKinds Kinds);
     void InsertToolButton(TGridToolButton* Button);
     void RemoveToolButton(TGridToolButton* Button);
@@ -708,6 +716,41 @@ private:
     Integer bufferRows_ = 0;
     Integer filterColumn_ = -1;
     TGridStatus gridStatus_ = TGridStatus::gsNormal;
+
+    // Window messages, menus and input (GridMessages.cpp, GridInput.cpp).
+    void TitlePress(Integer Index, Integer X, Integer Y);
+    void GroupItemPress(Integer Index, Integer X, Integer Y);
+    bool MoveDragImage(Integer X, bool Group, bool OverGroup);
+    void EndColumnDrag(TShiftState Shift);
+    void EndGroupDrag(TShiftState Shift);
+    void EditorToggle();
+    void AutoEditAdvance();
+    void ColumnStep(Integer Delta);
+    void CheckAndMark(TShiftState Shift);
+    bool CtrlKey(Word Key, TShiftState Shift);
+    void PlainKey(Word Key, TShiftState Shift);
+    // The handling of the classes above, else the window's default handling.
+    void InheritedHandling(TMessage& Message);
+    // The search box's window (only while the box exists).
+    HWND SearchBoxWindow();
+    TGridColumn* menuColumn_ = nullptr;
+    bool pickMenuActive_ = false, titleMenuActive_ = false;
+    TPoint lastHitPoint_;
+    Cardinal lastClickTime_ = 0;
+    Integer lastMoverPos_ = 0;
+    bool designCapture_ = false, editorWriting_ = false, skipNextChar_ = false;
+    bool dblClick_ = false, extendSelection_ = false, indicatorSized_ = false;
+    TDrawSector pressSector_ = TDrawSector::dsOutOfBounds;
+    Integer trackedColumn_ = -1, grabOffset_ = 0, selectionAnchor_ = 0;
+    TPoint pressPoint_;
+    std::unique_ptr<TBitmap> dragImage_;
+    TRect dragImageRect_;
+    bool imageShown_ = false;
+    TGridButton trackedButton_ = gbNone;
+    Word lastKey_ = 0;
+    // In-place editing (GridEditor.cpp).
+    bool editorHadFocus_ = false, editorEditing_ = false;
+    friend class TGridButtonEdit;
     HDC paintDC_ = nullptr;
     TGridDrawInfo drawInfo_;
 };

@@ -17,125 +17,6 @@ void TCustomCoolGrid::SetBackColor(TColor) {
 void TCustomCoolGrid::PlaneLinkActive(bool) {
     Pending("PlaneLinkActive");
 }
-bool TCustomCoolGrid::CheckPopupMenu(TSmallPoint) {
-    Pending("CheckPopupMenu");
-}
-bool TCustomCoolGrid::DoPopupMenu(const TPointInfo&) {
-    Pending("DoPopupMenu");
-}
-void TCustomCoolGrid::TitleMenuClick(TObject*) {
-    Pending("TitleMenuClick");
-}
-void TCustomCoolGrid::Customize(Integer) {
-    Pending("Customize");
-}
-void TCustomCoolGrid::DoOnColumnClick(TGridColumn*, TShiftState) {
-    Pending("DoOnColumnClick");
-}
-bool TCustomCoolGrid::ShowEditor(bool) {
-    Pending("ShowEditor");
-}
-void TCustomCoolGrid::EditColumn(TGridColumn*) {
-    Pending("EditColumn");
-}
-void TCustomCoolGrid::InvalidateEditor() {
-    // Only a visible editor window has anything to repaint.
-    if (!editor_) return;
-    Pending("InvalidateEditor");
-}
-TRect TCustomCoolGrid::GetEditBounds() {
-    Pending("GetEditBounds");
-}
-bool TCustomCoolGrid::GridValid() {
-    Pending("GridValid");
-}
-bool TCustomCoolGrid::CurColVisible() {
-    Pending("CurColVisible");
-}
-bool TCustomCoolGrid::ColIsValid(Integer) {
-    Pending("ColIsValid");
-}
-TGridColumn* TCustomCoolGrid::GetFixedColumn() {
-    Pending("GetFixedColumn");
-}
-Integer TCustomCoolGrid::GetFixedColumns() {
-    Pending("GetFixedColumns");
-}
-TMultiCheckState TCustomCoolGrid::EditorGetCheckState(TObject*) {
-    Pending("EditorGetCheckState");
-}
-void TCustomCoolGrid::EditorSetCheckState(TObject*, TMultiCheckState) {
-    Pending("EditorSetCheckState");
-}
-TMultiCheckState TCustomCoolGrid::EditorGetListCheckState(TObject*, TStrings*, Integer) {
-    Pending("EditorGetListCheckState");
-}
-void TCustomCoolGrid::EditorSetListCheckState(TObject*, TStrings*, Integer, TMultiCheckState) {
-    Pending("EditorSetListCheckState");
-}
-void TCustomCoolGrid::EditorDeleteListItem(TObject*, TStrings*, Integer, const AnsiString&) {
-    Pending("EditorDeleteListItem");
-}
-void TCustomCoolGrid::EditorModifyListItem(TObject*, TStrings*, Integer, const AnsiString&) {
-    Pending("EditorModifyListItem");
-}
-void TCustomCoolGrid::EditorDropDownList(TObject*, TStrings*) {
-    Pending("EditorDropDownList");
-}
-bool TCustomCoolGrid::EditorCloseUpList(TObject*, TStrings*, Integer) {
-    Pending("EditorCloseUpList");
-}
-TColor TCustomCoolGrid::EditorCheckBoxColor(TObject*) {
-    Pending("EditorCheckBoxColor");
-}
-void TCustomCoolGrid::EditButtonClick(TObject*) {
-    Pending("EditButtonClick");
-}
-void TCustomCoolGrid::EditorDblClick(TObject*) {
-    Pending("EditorDblClick");
-}
-void TCustomCoolGrid::ExecHandbook(TGridColumn*) {
-    Pending("ExecHandbook");
-}
-bool TCustomCoolGrid::ShowViewer(TGridColumn*) {
-    Pending("ShowViewer");
-}
-bool TCustomCoolGrid::AcquireFocus() {
-    Pending("AcquireFocus");
-}
-void TCustomCoolGrid::ClearFieldValues() {
-    Pending("ClearFieldValues");
-}
-void TCustomCoolGrid::CheckFieldValues(bool Force) {
-    TDataSet* ds = GetActiveDataSet();
-    if (ds && ds->State() == dsInsert && !Force) return;
-    fieldValues_->Clear();
-    // Copying values on insert (goDuplicateOnInsert) comes with the editing work.
-    if (ds && ds->Active() && GetActiveColumns()->GetCount() > 0 &&
-        options_.Contains(goDuplicateOnInsert))
-        Pending("CheckFieldValues");
-}
-void TCustomCoolGrid::SaveCurrentValues() {
-    Pending("SaveCurrentValues");
-}
-void TCustomCoolGrid::LoadCurrentValues() {
-    Pending("LoadCurrentValues");
-}
-void TCustomCoolGrid::LoadDefaultValues() {
-    Pending("LoadDefaultValues");
-}
-Integer TCustomCoolGrid::ForMultiAssign(TField*, const Variant&, TMultiAssignProc) {
-    Pending("ForMultiAssign");
-}
-void TCustomCoolGrid::InsertRecord(bool) {
-    Pending("InsertRecord");
-}
-bool TCustomCoolGrid::IsCurrentRecord() {
-    Pending("IsCurrentRecord");
-}
-void TCustomCoolGrid::PostOnKillFocus(TWinControl*) {
-    Pending("PostOnKillFocus");
-}
 AnsiString TCustomCoolGrid::GetSortedColumns() {
     Pending("GetSortedColumns");
 }
@@ -270,27 +151,15 @@ void TCustomCoolGrid::SearchMouseUp(TObject*, TMouseButton, TShiftState, Integer
 void TCustomCoolGrid::ShowSearch(TGridColumn*, bool) {
     Pending("ShowSearch");
 }
+HWND TCustomCoolGrid::SearchBoxWindow() {
+    Pending("SearchBoxWindow");
+}
 void TCustomCoolGrid::HideSearch() {
     if (!searchBox_) return;
     Pending("HideSearch");
 }
 TGridColumn* TCustomCoolGrid::GetSearchingColumn() {
     Pending("GetSearchingColumn");
-}
-void TCustomCoolGrid::HandleGridButton(TGridButton) {
-    Pending("HandleGridButton");
-}
-bool TCustomCoolGrid::TrackButton(TGridButton, bool) {
-    Pending("TrackButton");
-}
-void TCustomCoolGrid::HandleButton(TGridButton) {
-    Pending("HandleButton");
-}
-void TCustomCoolGrid::PickColumnClick(TObject*) {
-    Pending("PickColumnClick");
-}
-void TCustomCoolGrid::CheckToolButtons(TGridToolKinds) {
-    Pending("CheckToolButtons");
 }
 void TCustomCoolGrid::InsertToolButton(TGridToolButton*) {
     Pending("InsertToolButton");
@@ -308,70 +177,4 @@ void TCustomCoolGrid::AlignToolButtons() {
 }
 void TCustomCoolGrid::AjustToolButton(TGridToolButton*, Integer, Integer) {
     Pending("AjustToolButton");
-}
-void TCustomCoolGrid::MouseDown(TMouseButton, TShiftState, int, int) {
-    Pending("MouseDown");
-}
-void TCustomCoolGrid::MouseMove(TShiftState, int, int) {
-    Pending("MouseMove");
-}
-void TCustomCoolGrid::MouseUp(TMouseButton, TShiftState, int, int) {
-    Pending("MouseUp");
-}
-void TCustomCoolGrid::KeyDown(Word&, TShiftState) {
-    Pending("KeyDown");
-}
-void TCustomCoolGrid::KeyUp(Word&, TShiftState) {
-    Pending("KeyUp");
-}
-void TCustomCoolGrid::ChangeScale(int, int) {
-    Pending("ChangeScale");
-}
-void TCustomCoolGrid::WMHScroll(TMessage&) {
-    Pending("WMHScroll");
-}
-void TCustomCoolGrid::WMVScroll(TMessage&) {
-    Pending("WMVScroll");
-}
-void TCustomCoolGrid::CMExit(TMessage&) {
-    Pending("CMExit");
-}
-void TCustomCoolGrid::WMTimer(TMessage&) {
-    Pending("WMTimer");
-}
-void TCustomCoolGrid::WMCommand(TMessage&) {
-    Pending("WMCommand");
-}
-void TCustomCoolGrid::WMMeasureItem(TMessage&) {
-    Pending("WMMeasureItem");
-}
-void TCustomCoolGrid::WMDrawItem(TMessage&) {
-    Pending("WMDrawItem");
-}
-void TCustomCoolGrid::WMChar(TMessage&) {
-    Pending("WMChar");
-}
-void TCustomCoolGrid::WMNCHitTest(TMessage&) {
-    Pending("WMNCHitTest");
-}
-void TCustomCoolGrid::WMSetCursor(TMessage&) {
-    Pending("WMSetCursor");
-}
-void TCustomCoolGrid::WMLButtonDown(TMessage&) {
-    Pending("WMLButtonDown");
-}
-void TCustomCoolGrid::WMLButtonDblClk(TMessage&) {
-    Pending("WMLButtonDblClk");
-}
-void TCustomCoolGrid::WMRButtonUp(TMessage&) {
-    Pending("WMRButtonUp");
-}
-void TCustomCoolGrid::CNKeyDown(TMessage&) {
-    Pending("CNKeyDown");
-}
-void TCustomCoolGrid::CMDesignHitTest(TMessage&) {
-    Pending("CMDesignHitTest");
-}
-void TCustomCoolGrid::CMCancelMode(TMessage&) {
-    Pending("CMCancelMode");
 }

@@ -729,9 +729,9 @@ void TGridColumn::Invalidate() {
     if (grid_) grid_->InvalidateCol(this);
 }
 
-void TGridColumn::DoMouseEvent(Integer Kind, TMouseButton Button, TShiftState Shift, Integer X,
+bool TGridColumn::DoMouseEvent(Integer Kind, TMouseButton Button, TShiftState Shift, Integer X,
                                Integer Y) {
-    HandleMouseEvent(Kind, Button, Shift, X - DrawnRect.Left, Y - DrawnRect.Top);
+    return HandleMouseEvent(Kind, Button, Shift, X - DrawnRect.Left, Y - DrawnRect.Top);
 }
 
 bool TGridColumn::ShowViewer() {

@@ -174,6 +174,8 @@ public:
     void SetImageIndex(Integer Value);
     TSortDirect SortDirect() const { return sortDirect_; }
     void SetSortDirect(TSortDirect Value);
+    // The direction written without the sort order list or a change notice.
+    void SetStoredSortDirect(TSortDirect Value) { sortDirect_ = Value; }
     AnsiString Hint() const { return hint_; }
     void SetHint(const AnsiString& Value) { hint_ = Value; }
     Integer Level() const { return level_; }
@@ -360,6 +362,8 @@ private:
 };
 
 // ---- the column ----
+// The mouse events a column is offered.
+enum : Integer { cmeDown, cmeDouble, cmeCursor };
 class TGridColumn : public TElement {
 public:
     ZV_COMPONENT(TGridColumn, TElement)
@@ -422,7 +426,8 @@ public:
     TDrawCacheEntry* GetDrawCacheInfo();
     Integer BestWidth(const AnsiString& Text);
     void Invalidate();
-    void DoMouseEvent(Integer Kind, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    // Answers whether the column handled the event (Kind: cmeDown, cmeDouble, cmeCursor).
+    bool DoMouseEvent(Integer Kind, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
 
     // Search and sorting.
     bool SearchText(const AnsiString& Text, Integer& Index);

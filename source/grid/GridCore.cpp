@@ -417,18 +417,6 @@ void TCustomCoolGrid::CMFontChanged(TMessage& Message) {
     for (Integer i = 0; i < columns_->GetCount(); ++i) columns_->GetColumn(i)->RefreshDefaultFont();
 }
 
-void TCustomCoolGrid::WMSetFocus(TMessage& Message) {
-    hasFocus_ = true;
-    if (!EditorMode()) Invalidate();
-    TWinControl::HandleMessage(Message);
-}
-
-void TCustomCoolGrid::WMKillFocus(TMessage& Message) {
-    TWinControl::HandleMessage(Message);
-    hasFocus_ = false;
-    Invalidate();
-}
-
 // ---- unit ----
 
 namespace {
@@ -447,6 +435,8 @@ void CoolGrid_Init() {
 
 void CoolGrid_Done() {
     if (unitStarts == 0 || --unitStarts > 0) return;
+    GridMenus_Done();
+    GridPickMenu_Done();
     DoneImages(GridImages, 6);
     DeleteObject(GridBlackPen);
     DeleteObject(GridLinePen);

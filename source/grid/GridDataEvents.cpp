@@ -2,6 +2,7 @@
 // closing (default columns built from the fields, explicit ones re-bound), data, record and
 // edit-state changes, and posting the editor's text.
 #include "grid/CoolGrid.h"
+#include "grid/GridEditor.h"
 #include "grid/GridShared.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Fields.h"
@@ -125,10 +126,7 @@ void TGridDataLink::EditingChanged() {
 
 void TGridDataLink::RecordChanged(TField* Field) {
     grid_->RecordChanged(Field);
-    // With the editor shown the flag would follow the editor's own; no editor is shown.
-    if (Field && grid_->EditorMode())
-        throw ENotImplemented("TGridDataLink::RecordChanged (editor)");
-    modified_ = false;
+    modified_ = Field && grid_->EditorMode() && grid_->Editor()->Modified();
 }
 
 void TGridDataLink::UpdateData() {
@@ -286,7 +284,11 @@ void TCustomCoolGrid::EditingChanged() {
 }
 
 void TCustomCoolGrid::RecordChanged(TField* Field) {
-    if (Field && EditorMode()) throw ENotImplemented("TCustomCoolGrid::RecordChanged (editor)");
+    // A change of the editor's field by someone else shows in the editor.
+    if (Field && EditorMode() && !editorEditing_ && Field == EditorColumn()->Field()) {
+        editor_->SetText(EditorColumn()->EditText());
+        editor_->SetModified(false);
+    }
     if (planeView_) {
         ClearDrawInfoCache(1, -1);
         if (columns_->GetCount() > 1) InvalidateCol(columns_->GetColumn(1));
@@ -298,6 +300,8 @@ void TCustomCoolGrid::RecordChanged(TField* Field) {
 }
 
 void TCustomCoolGrid::UpdateData() {
-    if (!EditorMode()) return;
-    throw ENotImplemented("TCustomCoolGrid::UpdateData (editor)");
+    if (!EditorMode() || !editor_->Modified()) return;
+    EditorColumn()->SetViewText(editor_->ResultText());
+    editor_->SetModified(false);
+    InvalidateRow(currentRow_);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "controls/ExtMenu.h"
+#include "grid/GridColumns.h"
 #include "platform/gui/Gdi.h"
 
 // The image lists, in the order they are loaded.
@@ -28,6 +29,17 @@ extern const UINT TimeOut[4];
 inline Integer ClampInto(Integer Value, Integer A, Integer B) {
     return std::max(std::min(A, B), std::min(std::max(A, B), Value));
 }
+
+// The shared menus of the grids (made on first use, freed at the unit's end) and their
+// items: no owner, the command number in DesignInfo (0 separators, -1 copies of host items).
+TImageMenuItem* GridMenuItem(const AnsiString& Caption, Integer ImageIndex, Integer Command,
+                             HIMAGELIST ImageList, TShortCut ShortCut);
+TPopupMenu* GridEditMenu();
+TPopupMenu* GridTitleMenu();
+// A title's caption, else its field's display label, else its hint.
+AnsiString ColumnCaption(TGridColumn* Column);
+void GridMenus_Done();
+void GridPickMenu_Done();
 
 // Draws image Index of list Kind transparently at (X, Y).
 void DrawGridImage(TGridImageKind Kind, Integer Index, HDC DC, Integer X, Integer Y);

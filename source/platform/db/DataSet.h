@@ -74,6 +74,8 @@ public:
     void CheckInactive() const;
     void CheckBrowseMode();
     bool Modified() const { return Modified_; }
+    // Clears Modified after values were set that are not the user's (defaults, copies).
+    void ResetModified() { Modified_ = false; }
     bool CanModify() const { return GetCanModify(); }
     bool IsUniDirectional() const { return UniDirectional_; }
     bool DefaultFields() const { return DefaultFields_; }

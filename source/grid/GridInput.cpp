@@ -194,7 +194,7 @@ void TCustomCoolGrid::GroupItemPress(Integer Index, Integer X, Integer Y) {
     if (!dragImage_) dragImage_ = std::make_unique<TBitmap>();
     dragImage_->SetSize(100, 20);
     const Integer l = drawInfo_.GroupRegion.Rect.Left;
-    const TRect src(l + Index * GroupItemStep + 11, 6, l + Index * GroupItemStep + 110, 26);
+    const TRect src{l + Index * GroupItemStep + 11, 6, l + Index * GroupItemStep + 110, 26};
     BitBlt(dragImage_->Canvas()->Handle(), 0, 0, 99, 20, paintDC_, src.Left, src.Top, SRCCOPY);
     dragImageRect_ = src;
     pressPoint_ = {X, Y};
@@ -230,7 +230,7 @@ bool TCustomCoolGrid::MoveDragImage(Integer X, bool Group, bool OverGroup) {
         DrawGroupRegion();
     }
     HDC dc = off.Canvas()->Handle();
-    dragImageRect_ = TRect(left, top, left + w, top + h);
+    dragImageRect_ = TRect{left, top, left + w, top + h};
     TPointInfo hit;
     GetPointInfo(hit, {dragImageRect_.Left, dragImageRect_.Top});
     const Integer gl = d.GroupRegion.Rect.Left;

@@ -95,7 +95,7 @@ TEST_F(BevelColumns, CheckBoxEndsThirteenHighAndEditBoundsDropByOne) {
     }
     TRect r(0, 10, 50, 30);
     first->CheckEditBounds(r);
-    EXPECT_EQ(r, TRect{0, 11, 50, 30});
+    EXPECT_EQ(r, TRect(0, 11, 50, 30));
 }
 
 }  // namespace

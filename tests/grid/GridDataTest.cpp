@@ -215,7 +215,7 @@ TEST_F(GridData, MovingTheCursorInvalidatesOnlyWhatChanged) {
     // Inside the window: the old and the new current row (indicator to marker).
     grid->BeginUpdate();
     ds->MoveBy(2);
-    EXPECT_EQ(updated(), TRect{0, 21, grid->DrawInfo().Marker.Rect.Right, 21 + 3 * 16});
+    EXPECT_EQ(updated(), TRect(0, 21, grid->DrawInfo().Marker.Rect.Right, 21 + 3 * 16));
     // Past the window: the whole strip of rows, from the left edge to the marker's right.
     ds->MoveBy(rows);
     const RECT strip = updated();

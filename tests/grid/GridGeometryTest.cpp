@@ -39,14 +39,14 @@ TEST_F(GridGeometry, SectorsOfTheDrawInfo) {
         bool Visible;
     };
     const Case cases[] = {
-        {"indicator", d.Indicator, TRect{1, 1, 33, 239}, true},
-        {"marker", d.Marker, TRect{370, 1, 383, 239}, true},
-        {"title", d.Title, TRect{34, 1, 226, 19}, true},
-        {"data", d.Datum, TRect{34, 21, 227, 229}, true},
-        {"right space", d.RightSpace, TRect{228, 1, 369, 230}, true},
-        {"bottom space", d.BottomSpace, TRect{34, 230, 369, 239}, true},
-        {"bottom titles (off)", d.BottomTitle, TRect{34, 239, 369, 239}, false},
-        {"top fixed rows (none)", d.TopFixedRows, TRect{33, 20, 227, 20}, false},
+        {"indicator", d.Indicator, TRect(1, 1, 33, 239), true},
+        {"marker", d.Marker, TRect(370, 1, 383, 239), true},
+        {"title", d.Title, TRect(34, 1, 226, 19), true},
+        {"data", d.Datum, TRect(34, 21, 227, 229), true},
+        {"right space", d.RightSpace, TRect(228, 1, 369, 230), true},
+        {"bottom space", d.BottomSpace, TRect(34, 230, 369, 239), true},
+        {"bottom titles (off)", d.BottomTitle, TRect(34, 239, 369, 239), false},
+        {"top fixed rows (none)", d.TopFixedRows, TRect(33, 20, 227, 20), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -59,7 +59,7 @@ TEST_F(GridGeometry, SectorsOfTheDrawInfo) {
     EXPECT_EQ(d.FirstDrawnIndex, 0);
     EXPECT_EQ(d.LastDrawnIndex, 2);
     EXPECT_EQ(Col(1)->CellOrigin, 79);
-    EXPECT_EQ(Col(1)->DrawnRect, TRect{80, 1, 167, 20});
+    EXPECT_EQ(Col(1)->DrawnRect, TRect(80, 1, 167, 20));
 }
 
 struct HitCase {
@@ -106,13 +106,13 @@ TEST_F(GridGeometry, PointsHitSectorsColumnsAndRows) {
 
 TEST_F(GridGeometry, ScrollKindOfPointsAboveAndBelowTheData) {
     TPointInfo info;
-    grid->GetPointInfo(info, TPoint{10, 10});
+    grid->GetPointInfo(info, TPoint(10, 10));
     EXPECT_EQ(info.ScrollKind, TScrollKind::skUpData);
-    grid->GetPointInfo(info, TPoint{10, 100});
+    grid->GetPointInfo(info, TPoint(10, 100));
     EXPECT_EQ(info.ScrollKind, TScrollKind::skInScope);
-    grid->GetPointInfo(info, TPoint{10, 229});
+    grid->GetPointInfo(info, TPoint(10, 229));
     EXPECT_EQ(info.ScrollKind, TScrollKind::skDownData);
-    grid->GetPointInfo(info, TPoint{20, 5});
+    grid->GetPointInfo(info, TPoint(20, 5));
     EXPECT_EQ(info.ScrollKind, TScrollKind::skInScope);  // a button
 }
 
@@ -191,9 +191,9 @@ TEST_F(GridGeometry, TheNavigatorShowsOnlyWithoutTitlesAndWhereItFits) {
     EXPECT_EQ(visible(), "000000000");
     const TRect& band = grid->DrawInfo().Title.Rect;
     const Integer y = (band.Bottom - band.Top - 15) / 2 + band.Top - 1;
-    EXPECT_EQ(grid->DrawInfo().Buttons[Integer(gbNavFirst)].Rect, TRect{39, y, 54, y + 15});
+    EXPECT_EQ(grid->DrawInfo().Buttons[Integer(gbNavFirst)].Rect, TRect(39, y, 54, y + 15));
     EXPECT_EQ(grid->DrawInfo().Buttons[Integer(gbNavLast)].Rect,
-              TRect{39 + 54, y, 54 + 54, y + 15});
+              TRect(39 + 54, y, 54 + 54, y + 15));
     grid->SetOptions(o << goNavigator >> goTitles);
     grid->CalcDrawInfo();
     EXPECT_EQ(visible(), "111111111");
@@ -267,8 +267,8 @@ TEST_F(GridGeometry, StepsPassHiddenColumnsAndEnterFixedOnesFromTheRight) {
 }
 
 TEST_F(GridGeometry, CellBoundsOfPlainAndUnitedCells) {
-    EXPECT_EQ(grid->GetCellBounds(1, 0), TRect{80, 21, 167, 37});
-    EXPECT_EQ(grid->GetCellBounds(2, 12), TRect{168, 213, 227, 229});
+    EXPECT_EQ(grid->GetCellBounds(1, 0), TRect(80, 21, 167, 37));
+    EXPECT_EQ(grid->GetCellBounds(2, 12), TRect(168, 213, 227, 229));
     // Outside the rows: no height; an invalid column: no width.
     const TRect outside = grid->GetCellBounds(1, 13);
     EXPECT_EQ(outside.Top, outside.Bottom);
@@ -276,9 +276,9 @@ TEST_F(GridGeometry, CellBoundsOfPlainAndUnitedCells) {
     EXPECT_EQ(noColumn.Left, noColumn.Right);
     // N and Name united: one cell from N's left to Name's right.
     grid->OnUnionColumns = [](TObject*, TUnionProc Union) { Union(0, 1); };
-    EXPECT_EQ(grid->GetCellBounds(1, 0), TRect{34, 21, 167, 37});
-    EXPECT_EQ(grid->GetCellBounds(0, 0), TRect{34, 21, 167, 37});
-    EXPECT_EQ(grid->GetCellBounds(2, 0), TRect{168, 21, 227, 37});
+    EXPECT_EQ(grid->GetCellBounds(1, 0), TRect(34, 21, 167, 37));
+    EXPECT_EQ(grid->GetCellBounds(0, 0), TRect(34, 21, 167, 37));
+    EXPECT_EQ(grid->GetCellBounds(2, 0), TRect(168, 21, 227, 37));
 }
 
 TEST_F(GridGeometry, ColumnsMoveOnlyAmongSiblingsAndTakeTheirChildren) {

@@ -46,8 +46,8 @@ TEST_F(GridPaint, CellTextsLandInTheirCellsInTheirColours) {
     };
     // Row 3 (not current): the column colours; N is right-aligned.
     const Case cases[] = {
-        {"Row 3", TRect{80, 53, 167, 70}, 82, clWindowText, clWindow},
-        {"Row 13", TRect{80, 213, 167, 230}, 82, clWindowText, clWindow},
+        {"Row 3", TRect(80, 53, 167, 70), 82, clWindowText, clWindow},
+        {"Row 13", TRect(80, 213, 167, 230), 82, clWindowText, clWindow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -72,7 +72,7 @@ TEST_F(GridPaint, CellTextsLandInTheirCellsInTheirColours) {
     EXPECT_EQ(sum->FontWeight, 700);
     const TDrawRecord* seven = Text(again, "7");
     ASSERT_NE(seven, nullptr);
-    EXPECT_EQ(seven->Rect, TRect{34, 117, 79, 134});
+    EXPECT_EQ(seven->Rect, TRect(34, 117, 79, 134));
     // Only the visible rows are painted.
     EXPECT_EQ(Text(log, "Row 14"), nullptr);
 }
@@ -348,8 +348,8 @@ TEST_F(GridPaint, FixedRowsKeepTheSlotsOfHiddenOnes) {
     grid->CalcDrawInfo();
     const TGridDrawInfo& d = grid->DrawInfo();
     const Integer h = grid->DefaultFixedRowHeight();
-    EXPECT_EQ(d.TopFixedRows.Rect, TRect{34, 21, 227, 21 + 3 * h});
-    EXPECT_EQ(d.BottomFixedRows.Rect, TRect{33, 239 - h, 227, 239});
+    EXPECT_EQ(d.TopFixedRows.Rect, TRect(34, 21, 227, 21 + 3 * h));
+    EXPECT_EQ(d.BottomFixedRows.Rect, TRect(33, 239 - h, 227, 239));
     EXPECT_EQ(d.Datum.Rect.Top, d.TopFixedRows.BottomRight.Y + 1);
     const auto log = Paint();
     const TDrawRecord* first = Text(log, "first");

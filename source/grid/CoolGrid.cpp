@@ -43,6 +43,8 @@ TCustomCoolGrid::TCustomCoolGrid(TComponent* AOwner) : TWinControl(AOwner) {
     scratch_ = std::make_unique<TStringList>();
     fixedColumns_ = std::make_unique<TStringList>();
     groupedColumns_ = std::make_unique<TStringList>();
+    groupedColumns_->OnChange = [this](TObject* Sender) { GroupedColumnsChange(Sender); };
+    fixedColumns_->OnChange = [this](TObject* Sender) { FixedColumnsChange(Sender); };
     sortOrder_ = std::make_unique<TList>();
     imageHints_ = std::make_unique<TStringList>();
     optionsProperties_ = std::make_unique<TCoolGridOptionsProperties>();

@@ -250,45 +250,6 @@ bool TCustomCoolGrid::ForRecords(bool, TBookmarkProc, Pointer) {
 Variant TCustomCoolGrid::ListField(TField*, TColumnGroupKind) {
     Pending("ListField");
 }
-AnsiString TCustomCoolGrid::GetSortedColumns() {
-    Pending("GetSortedColumns");
-}
-void TCustomCoolGrid::SetSortedColumns(const AnsiString&) {
-    Pending("SetSortedColumns");
-}
-AnsiString TCustomCoolGrid::GetIndexFieldNames() {
-    Pending("GetIndexFieldNames");
-}
-void TCustomCoolGrid::SetIndexFieldNames(const AnsiString&) {
-    Pending("SetIndexFieldNames");
-}
-void TCustomCoolGrid::ResortColumns() {
-    Pending("ResortColumns");
-}
-void TCustomCoolGrid::AddGroupColumn(TGridColumn*, Integer) {
-    Pending("AddGroupColumn");
-}
-void TCustomCoolGrid::MoveGroupColumn(Integer, Integer) {
-    Pending("MoveGroupColumn");
-}
-void TCustomCoolGrid::DeleteGroupColumn(Integer) {
-    Pending("DeleteGroupColumn");
-}
-void TCustomCoolGrid::DeleteGroupColumn(TGridColumn*) {
-    Pending("DeleteGroupColumn");
-}
-void TCustomCoolGrid::GroupedColumnsChange(TObject*) {
-    Pending("GroupedColumnsChange");
-}
-void TCustomCoolGrid::UpdateGroupedColumns() {
-    Pending("UpdateGroupedColumns");
-}
-void TCustomCoolGrid::FixedColumnsChange(TObject*) {
-    Pending("FixedColumnsChange");
-}
-void TCustomCoolGrid::SetReadOnly(bool) {
-    Pending("SetReadOnly");
-}
 void TCustomCoolGrid::CopyRecords() {
     Pending("CopyRecords");
 }

@@ -75,6 +75,7 @@ TGridColumn::~TGridColumn() {
         }
         fixed_ = false;
         title_->SetSortDirect(sdNotSorted);
+        g->DeleteGroupColumn(this);
         if (g->EditorColumn() == this) g->HideEditor(false);
     }
     SetCollection(nullptr);

@@ -174,6 +174,8 @@ public:
     void SetImageIndex(Integer Value);
     TSortDirect SortDirect() const { return sortDirect_; }
     void SetSortDirect(TSortDirect Value);
+    // The direction written without the setter: the column keeps its place in the sort order.
+    void SetStoredSortDirect(TSortDirect Value) { sortDirect_ = Value; }
     AnsiString Hint() const { return hint_; }
     void SetHint(const AnsiString& Value) { hint_ = Value; }
     Integer Level() const { return level_; }
@@ -454,6 +456,8 @@ public:
     bool GetFixed() const;
     void SetFixed(bool Value);
     bool OwnFixed() const { return fixed_; }
+    // The fixed mark written without the setter's layout update (the fixed list's own edits).
+    void SetFixedDirect(bool Value) { fixed_ = Value; }
 
     // Published properties.
     TAlignment Alignment() const;

@@ -174,7 +174,7 @@ public:
     void SetImageIndex(Integer Value);
     TSortDirect SortDirect() const { return sortDirect_; }
     void SetSortDirect(TSortDirect Value);
-    // The direction written without the setter: the column keeps its place in the sort order.
+    // The direction written without the sort order list or a change notice.
     void SetStoredSortDirect(TSortDirect Value) { sortDirect_ = Value; }
     AnsiString Hint() const { return hint_; }
     void SetHint(const AnsiString& Value) { hint_ = Value; }
@@ -362,6 +362,8 @@ private:
 };
 
 // ---- the column ----
+// The mouse events a column is offered.
+enum : Integer { cmeDown, cmeDouble, cmeCursor };
 class TGridColumn : public TElement {
 public:
     ZV_COMPONENT(TGridColumn, TElement)

@@ -664,7 +664,12 @@ bool TUrlColumn::EditButtonClick() {
 
 void TUrlColumn::CheckHintInfo(PCellHintInfo Info) {
     TGridColumn::CheckHintInfo(Info);
+    if (!Info->OverCell) return;  // the host's handler already put it below
+    // Below the cell instead of over it.
+    const Integer h = Info->Rect.Bottom - Info->Rect.Top;
     Info->OverCell = false;
+    Info->Rect.Top += h + 1;
+    Info->Rect.Bottom += h + 1;
 }
 
 // ---- the field-to-class hook and the unit ----

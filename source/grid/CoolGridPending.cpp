@@ -328,36 +328,6 @@ void TCustomCoolGrid::SetUpdateRecordTypes(TSet<TUpdateStatus>) {
 bool TCustomCoolGrid::HandleKeyMission(TKeyMission) {
     Pending("HandleKeyMission");
 }
-void TCustomCoolGrid::Rotate(bool Value) {
-    // Leaving a rotated view that is not shown changes nothing.
-    if (!Value && !planeView_) return;
-    Pending("Rotate");
-}
-void TCustomCoolGrid::DoneViewInfo() {
-    if (rotationLock_ > 0) return;
-    ++rotationLock_;
-    TScopeExit lower([this] { --rotationLock_; });
-    FreeViewInfo();
-}
-void TCustomCoolGrid::FreeViewInfo() {
-    Rotate(false);
-    // The card objects are made by the first rotation; none exist before it.
-    if (planeView_) Pending("FreeViewInfo");
-}
-void TCustomCoolGrid::ResetPlaneView() {
-    Pending("ResetPlaneView");
-}
-void TCustomCoolGrid::UpdateDataList(bool) {
-    Pending("UpdateDataList");
-}
-void TCustomCoolGrid::CheckCardSet() {
-    // The card set exists only in the rotated view.
-    if (!planeView_) return;
-    Pending("CheckCardSet");
-}
-void TCustomCoolGrid::FilterPlaneSet(TDataSet*, bool&) {
-    Pending("FilterPlaneSet");
-}
 void TCustomCoolGrid::CheckCellHint() {
     Pending("CheckCellHint");
 }

@@ -117,8 +117,26 @@ void TCustomCoolGrid::InternalRotate(bool Value) {
         v->SavedSelectedIndex = selectedIndex_;
         for (TBookmark b : v->MultiList) GetActiveDataSet()->FreeBookmark(b);
         v->MultiList.clear();
-        if (selectedBookmarks_.size() > 1)
-            for (TBookmark b : selectedBookmarks_) v->MultiList.push_back(b);
+        // The list holds bookmarks of its own: the selection may change while the card shows.
+        TDataSet* user = GetActiveDataSet();
+        if (user && selectedBookmarks_.size() > 1) {
+            user->DisableControls();
+            TBookmark here = user->GetBookmark();
+            TScopeExit back([&] {
+                if (here && user->BookmarkValid(here)) user->GotoBookmark(here);
+                user->FreeBookmark(here);
+                user->EnableControls();
+            });
+            for (TBookmark b : selectedBookmarks_) {
+                if (!user->BookmarkValid(b)) continue;
+                user->GotoBookmark(b);
+                v->MultiList.push_back(user->GetBookmark());
+            }
+        }
+        if (v->MultiList.size() == 1) {
+            user->FreeBookmark(v->MultiList[0]);
+            v->MultiList.clear();
+        }
         // Refresh the card: the cached fields, and the row of the selected column.
         TStaticSet* set = v->CardSet.get();
         set->SetFiltered(false);

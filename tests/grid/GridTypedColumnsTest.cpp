@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/TestText.h"
+#include "common/UiFixture.h"
 #include "controls/fTxtEntr.h"
 #include "data/zvDBUtils.h"
 #include "grid/GridFixture.h"
@@ -585,6 +586,34 @@ TEST_F(GridTyped, TypedPropertiesTravelWithTheLayout) {
     EXPECT_EQ(c0->ViewText(), "Да"_a);
     EXPECT_FALSE(c1->PaintBackground());
     EXPECT_EQ(c2->HintFieldName(), "Done");
+}
+
+TEST_F(GridTyped, TypedColumnsInAShownGrid) {
+    AddField<TStringField>("Name", 12);
+    AddField<TBooleanField>("Done");
+    AddField<TFloatField>("Sum");
+    AddField<TStringField>("Site", 20);
+    ds->Open();
+    ds->AppendRecord({Variant("Income"), Variant(true), Variant(120.0), Variant("a.org")});
+    ds->AppendRecord({Variant("Rent"), Variant(false), Variant(-45.5), Variant("")});
+    ds->AppendRecord({Variant("Repairs"), Variant(), Variant(-3.0), Variant("b.org")});
+    ds->First();
+    grid->SetDefaultColumns(false);
+    auto* node = AddColumn<TNodeColumn>("Name");
+    node->SetWidth(110);
+    node->OnGetLevel = [this](TGridColumn*) { return ds->RecNo() == 1 ? 0 : 1; };
+    node->OnGetNodeState = [this](TGridColumn*) {
+        return ds->RecNo() == 1 ? nsExpanded : nsNoChildren;
+    };
+    auto* check = AddColumn<TCheckColumn>("Done");
+    check->SetCheckNames("Нет;Да;Пусто"_a);
+    check->SetNullState(mcsBullet);
+    check->SetWidth(80);
+    AddColumn<TMoneyColumn>("Sum")->SetWidth(60);
+    AddColumn<TUrlColumn>("Site")->SetWidth(80);
+    Attach();
+    Application->ProcessMessages();
+    EXPECT_TRUE(WindowMatchesGolden(grid->Handle(), "grid/typed-columns.png"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "grid/CoolGrid.h"
 
 #include "data/zvDBUtils.h"
+#include "grid/GridRotation.h"
 #include "platform/rtl/ScopeExit.h"
 #include "relation/Statics.h"
 
@@ -44,6 +45,8 @@ TCustomCoolGrid::TCustomCoolGrid(TComponent* AOwner) : TWinControl(AOwner) {
     scratch_ = std::make_unique<TStringList>();
     fixedColumns_ = std::make_unique<TStringList>();
     groupedColumns_ = std::make_unique<TStringList>();
+    groupedColumns_->OnChange = [this](TObject* Sender) { GroupedColumnsChange(Sender); };
+    fixedColumns_->OnChange = [this](TObject* Sender) { FixedColumnsChange(Sender); };
     sortOrder_ = std::make_unique<TList>();
     imageHints_ = std::make_unique<TStringList>();
     optionsProperties_ = std::make_unique<TCoolGridOptionsProperties>();
@@ -54,6 +57,7 @@ TCustomCoolGrid::TCustomCoolGrid(TComponent* AOwner) : TWinControl(AOwner) {
 
 TCustomCoolGrid::~TCustomCoolGrid() {
     Destroying();
+    DoneViewInfo();
     ClearBookmarks();
     delete bookmarks_;
     bookmarks_ = nullptr;
@@ -160,25 +164,28 @@ bool TCustomCoolGrid::PlaneView() const {
     return planeView_;
 }
 
+// In the rotated view the grid shows the card; these answer the user's side.
 TCoolGridColumns* TCustomCoolGrid::GetActiveColumns() const {
-    return columns_;
+    return planeView_ && viewInfo_ ? viewInfo_->SavedColumns : columns_;
 }
 
 TDataSet* TCustomCoolGrid::GetActiveDataSet() const {
-    return dataLink_->DataSet();
+    return planeView_ && viewInfo_ ? viewInfo_->ViewLink->DataSet() : dataLink_->DataSet();
 }
 
 TDataLink* TCustomCoolGrid::GetActiveDataLink() const {
+    if (planeView_ && viewInfo_) return viewInfo_->ViewLink.get();
     return dataLink_.get();
 }
 
 TDataSource* TCustomCoolGrid::GetActiveDataSource() const {
-    return dataLink_->DataSource();
+    return planeView_ && viewInfo_ ? viewInfo_->ViewLink->DataSource() : dataLink_->DataSource();
 }
 
 bool TCustomCoolGrid::GetMultiAssignMode() const {
-    // Multi-record assignment happens only in the rotated view over a selection.
-    return planeView_ && multiAssign_ && !selectedBookmarks_.empty();
+    // Multi-record assignment happens only in the rotated view over several records.
+    return planeView_ && viewInfo_ && viewInfo_->CardSet && GetActiveDataSet() &&
+           !viewInfo_->MultiList.empty();
 }
 
 // ---- layout ----

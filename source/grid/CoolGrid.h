@@ -26,6 +26,7 @@ class TDataList;
 class TFieldsBuf;
 class TFilterListBox;
 class TGridButtonEdit;
+struct TPlaneViewInfo;
 class TGridHintWindow;
 class TGridIncrementalSearchBox;
 class TGridToolButton;
@@ -488,6 +489,12 @@ public:
     void DoneViewInfo();
     void FreeViewInfo();
     void ResetPlaneView();
+    // The user column a card row stands for (its element id in the user's columns), or nil.
+    TGridColumn* PlaneColumn(Integer Id) const;
+    // The card set of the rotated view (nil before the first rotation).
+    TStaticSet* CardSet() const;
+    // The bookmarks the rotated view edits together (empty for one record).
+    const std::vector<TBookmark>& MultiAssignList() const;
     void UpdateDataList(bool Reset);
     void CheckCardSet();
     void FilterPlaneSet(TDataSet* DataSet, bool& Accept);
@@ -626,6 +633,8 @@ protected:
 
 private:
     friend class TGridDataLink;
+    friend class TViewDataLink;
+    void InternalRotate(bool Value);
     friend class TGridDimensions;
     // Raises ENotImplemented for work that needs the window when the grid has one; without
     // a window there is nothing to lay out, paint or show, and the call answers false.
@@ -658,6 +667,7 @@ private:
     std::vector<TBookmark> selectedBookmarks_;
     std::unique_ptr<TStringList> fixedColumns_, groupedColumns_, imageHints_, scratch_;
     std::unique_ptr<TList> sortOrder_;
+    std::unique_ptr<TPlaneViewInfo> viewInfo_;
     std::unique_ptr<TCoolGridOptionsProperties> optionsProperties_;
     TToolTipManager* toolTips_ = nullptr;
     TGridIncrementalSearchBox* searchBox_ = nullptr;

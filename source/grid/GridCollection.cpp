@@ -46,7 +46,17 @@ void TCoolGridColumns::AddAllElements() {
 }
 
 void TCoolGridColumns::Assign(const TPersistent* Source) {
-    TElementCollection::Assign(Source);
+    const auto* src = dynamic_cast<const TCoolGridColumns*>(Source);
+    if (src && src != this) {
+        // Each copy is of its source's class, so that typed columns stay typed.
+        BeginUpdate();
+        TScopeExit end([this] { EndUpdate(); });
+        Clear();
+        for (Integer i = 0; i < src->GetCount(); ++i)
+            AddElement(src->GetElement(i)->ClassType())->Assign(src->GetElement(i));
+    } else {
+        TElementCollection::Assign(Source);
+    }
     if (grid_) grid_->LayoutChanged();
 }
 

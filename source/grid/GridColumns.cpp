@@ -75,6 +75,7 @@ TGridColumn::~TGridColumn() {
         }
         fixed_ = false;
         title_->SetSortDirect(sdNotSorted);
+        g->DeleteGroupColumn(this);
         if (g->EditorColumn() == this) g->HideEditor(false);
     }
     SetCollection(nullptr);
@@ -620,7 +621,7 @@ bool TGridColumn::DoMultiAssign(Pointer Info, bool Forced, TColumnAssignProc Pro
         ds->FreeBookmark(saved);
     });
     const bool relaxed = g->GetOptions().Contains(goRelaxedMultiEditing);
-    for (TBookmark b : g->SelectedBookmarks()) {
+    for (TBookmark b : g->MultiAssignList()) {
         if (!ds->BookmarkValid(b)) continue;
         ds->GotoBookmark(b);
         if (relaxed && (!CanModify(mfEdit) || (!Forced && !CanEditing()))) continue;

@@ -459,6 +459,8 @@ public:
     bool GetFixed() const;
     void SetFixed(bool Value);
     bool OwnFixed() const { return fixed_; }
+    // The fixed mark written without the setter's layout update (the fixed list's own edits).
+    void SetFixedDirect(bool Value) { fixed_ = Value; }
 
     // Published properties.
     TAlignment Alignment() const;

@@ -144,7 +144,7 @@ TEST_F(GridGolden, TheGroupRegionWithAGroupedColumn) {
     grid->SetOptions(o << goGroupRegion);
     grid->SetDataSource(&src);
     TGridColumn* account = grid->Columns()->GetColumn(0);
-    grid->GroupedColumnsList()->AddObject(account->Name(), account);
+    grid->AddGroupColumn(account, 0);
     grid->Repaint();
     EXPECT_TRUE(grid->DrawInfo().GroupRegion.Visible);
     EXPECT_TRUE(Matches("group-region"));

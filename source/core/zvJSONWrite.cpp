@@ -2,6 +2,7 @@
 // 8-bit and wide text, and the platform's float text.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -294,6 +295,15 @@ size_t LayOutFloat(bool negative, const char* digits, int count, int exp10, char
     return size_t(o - out);
 }
 
+// Output into memory known to have room.
+struct TStringSinkAt {
+    char* o;
+    void Put(const char* p, size_t n) {
+        std::memcpy(o, p, n);
+        o += n;
+    }
+};
+
 // The platform's float text with '.' for the locale's decimal separator.
 template <class Out>
 void PutFloat(Out& out, double v) {
@@ -388,6 +398,84 @@ void PutValue(Out& out, const Variant& v, bool ansi) {
                 const WideString w = v.AsWideString();
                 PutWideAsUtf8(out, w.data(), w.size());
             }
+    }
+}
+
+// The most bytes EncodeValue writes for a value, or SIZE_MAX when the value takes the
+// general path (other types, and wide text written as 8-bit text).
+size_t MaxValueText(const TVarData& d, bool ansi) {
+    switch (d.VType) {
+        case varEmpty:
+            return 0;
+        case varNull:
+        case varBoolean:
+            return 5;
+        case varSmallint:
+        case varInteger:
+        case varShortInt:
+        case varByte:
+        case varWord:
+        case varLongWord:
+        case varInt64:
+            return 24;
+        case varSingle:
+        case varDouble:
+        case varCurrency:
+            return 96;
+        case varString:
+            return d.VString ? 6 * d.VString->Value.size() : 0;
+        case varOleStr:
+            if (ansi) return SIZE_MAX;
+            return d.VOleStr ? 6 * d.VOleStr->Value.size() : 0;
+        default:
+            return SIZE_MAX;
+    }
+}
+
+// The value text of PutValue straight into o (room for MaxValueText bytes); answers the end.
+char* EncodeValue(char* o, const TVarData& d, bool ansi) {
+    switch (d.VType) {
+        case varNull:
+            std::memcpy(o, "null", 4);
+            return o + 4;
+        case varBoolean:
+            if (d.VBoolean) {
+                std::memcpy(o, "true", 4);
+                return o + 4;
+            }
+            std::memcpy(o, "false", 5);
+            return o + 5;
+        case varSmallint:
+            return std::to_chars(o, o + 24, d.VSmallInt).ptr;
+        case varInteger:
+            return std::to_chars(o, o + 24, d.VInteger).ptr;
+        case varShortInt:
+            return std::to_chars(o, o + 24, d.VShortInt).ptr;
+        case varByte:
+            return std::to_chars(o, o + 24, d.VByte).ptr;
+        case varWord:
+            return std::to_chars(o, o + 24, d.VWord).ptr;
+        case varLongWord:
+            return std::to_chars(o, o + 24, d.VLongWord).ptr;
+        case varInt64:
+            return std::to_chars(o, o + 24, d.VInt64).ptr;
+        case varSingle:
+        case varDouble:
+        case varCurrency: {
+            TStringSinkAt sink{o};
+            PutFloat(sink, d.VType == varSingle   ? double(d.VSingle)
+                           : d.VType == varDouble ? d.VDouble
+                                                  : double(Extended(d.VCurrency) / 10000));
+            return sink.o;
+        }
+        case varString:
+            if (!d.VString) return o;
+            return EncodeAnsi(o, d.VString->Value.data(), d.VString->Value.size(), !ansi);
+        case varOleStr:
+            if (!d.VOleStr) return o;
+            return EncodeWide(o, d.VOleStr->Value.data(), d.VOleStr->Value.size());
+        default:
+            return o;
     }
 }
 
@@ -555,6 +643,26 @@ void TJSONWriter::WriteName(const Variant& name) {
 }
 
 void TJSONWriter::WriteValue(const Variant& value) {
+    // Without indents the separator, the quotes and a value of known bounded size are
+    // written in one reservation of the buffer.
+    const TVarData& d = value.Data();
+    const size_t most = Indent ? SIZE_MAX : MaxValueText(d, Ansi);
+    if (most <= size_t(BufferSize) - 3) {
+        TJSONWriterSink sink{*this};
+        if (char* room = sink.Room(most + 3)) {
+            char* o = room;
+            TLevel& level = levels_.back();
+            if (mark_ == mkNone && level.HasItem) *o++ = ',';
+            const char quote = IsQuotedType(d.VType) ? ValueQuote : 0;
+            if (quote) *o++ = quote;
+            o = EncodeValue(o, d, Ansi);
+            if (quote) *o++ = quote;
+            sink.Used(size_t(o - room));
+            level.HasItem = true;
+            mark_ = mkNone;
+            return;
+        }
+    }
     Separator();
     const char quote = IsQuotedType(value.VType()) ? ValueQuote : 0;
     TJSONWriterSink sink{*this};

@@ -61,17 +61,31 @@ char* EncodeAnsi(char* o, const char* s, size_t n, bool utf8) {
     static const char kHex[] = "0123456789ABCDEF";
     constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
     auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    auto bad = [&](uint64_t w) {
+        return (w & kHigh) | ((w - 0x2020202020202020ull) & ~w & kHigh) |
+               hasZero(w ^ (kOnes * '"')) | hasZero(w ^ (kOnes * '/')) |
+               hasZero(w ^ (kOnes * '\\'));
+    };
     size_t i = 0;
     while (i < n) {
         // ASCII that needs no escape is copied eight bytes at a time, then byte by byte.
         for (; i + 8 <= n; i += 8, o += 8) {
             uint64_t w;
             std::memcpy(&w, s + i, 8);
-            uint64_t bad = (w & kHigh) | ((w - 0x2020202020202020ull) & ~w & kHigh) |
-                           hasZero(w ^ (kOnes * '"')) | hasZero(w ^ (kOnes * '/')) |
-                           hasZero(w ^ (kOnes * '\\'));
-            if (bad) break;
+            if (bad(w)) break;
             std::memcpy(o, &w, 8);
+        }
+        // A short rest as the text's last eight bytes, when they are all plain: those
+        // before the rest were then written as they are, just before o.
+        if (i < n && i + 8 > n && n >= 8) {
+            uint64_t w;
+            std::memcpy(&w, s + n - 8, 8);
+            if (!bad(w)) {
+                const size_t back = i - (n - 8);
+                std::memcpy(o - back, &w, 8);
+                o += 8 - back;
+                break;
+            }
         }
         unsigned char c = 0;
         while (i < n && kEscapes.e[c = (unsigned char)s[i]] == 0 && c < 0x80) {
@@ -214,9 +228,7 @@ size_t JSONFloatText(double v, char* out) {
             if (x >= 1e15) break;
             const uint64_t m = uint64_t(x + 0.5);
             if (double(m) / kPow10[k] != a) continue;
-            char md[16];
-            count = int(std::to_chars(md, md + sizeof md, m).ptr - md);
-            std::memcpy(digits, md, size_t(count));
+            count = int(std::to_chars(digits, digits + 16, m).ptr - digits);
             exp10 = count - 1 - k;
             return LayOutFloat(v < 0, digits, count, exp10, out);
         }
@@ -462,10 +474,13 @@ char* EncodeValue(char* o, const TVarData& d, bool ansi) {
         case varSingle:
         case varDouble:
         case varCurrency: {
+            const double v = d.VType == varSingle   ? double(d.VSingle)
+                             : d.VType == varDouble ? d.VDouble
+                                                    : double(Extended(d.VCurrency) / 10000);
+            if (v != 0 && v - v == 0)  // finite, non-zero
+                if (size_t n = JSONFloatText(v, o)) return o + n;
             TStringSinkAt sink{o};
-            PutFloat(sink, d.VType == varSingle   ? double(d.VSingle)
-                           : d.VType == varDouble ? d.VDouble
-                                                  : double(Extended(d.VCurrency) / 10000));
+            PutFloat(sink, v);
             return sink.o;
         }
         case varString:
@@ -674,6 +689,31 @@ void TJSONWriter::WriteValue(const Variant& value) {
 }
 
 void TJSONWriter::Add(const AnsiString& name, const Variant& value) {
+    // Without indents, the name and a value of known bounded size in one reservation.
+    const TVarData& d = value.Data();
+    const size_t most = Indent ? SIZE_MAX : MaxValueText(d, Ansi);
+    const size_t nameMost = 6 * name.size() + 5;
+    if (most <= size_t(BufferSize) - 2 && nameMost <= size_t(BufferSize) - 2 - most) {
+        TJSONWriterSink sink{*this};
+        if (char* room = sink.Room(nameMost + most + 2)) {
+            char* o = room;
+            TLevel& level = levels_.back();
+            if (mark_ == mkNone && level.HasItem) *o++ = ',';
+            if (NameQuote) *o++ = NameQuote;
+            o = EncodeAnsi(o, name.data(), name.size(), !Ansi);
+            if (NameQuote) *o++ = NameQuote;
+            *o++ = ':';
+            *o++ = ' ';
+            const char quote = IsQuotedType(d.VType) ? ValueQuote : 0;
+            if (quote) *o++ = quote;
+            o = EncodeValue(o, d, Ansi);
+            if (quote) *o++ = quote;
+            sink.Used(size_t(o - room));
+            level.HasItem = true;
+            mark_ = mkNone;
+            return;
+        }
+    }
     // WriteName of the name as a string Variant, without making the Variant.
     Separator();
     TJSONWriterSink sink{*this};

@@ -336,6 +336,13 @@ TEST(JSONWriter, ValueTexts) {
         {"escapes after long plain runs",
          Variant(AnsiString("abcdefgh\"ijklmnopqrstuv/wxyz0123456789\\ABCDEFGH\x1F")), false,
          "abcdefgh\\\"ijklmnopqrstuv\\/wxyz0123456789\\\\ABCDEFGH\\u001F"},
+        // The last eight bytes of a text are checked as a whole: plain ones after an escape,
+        // an escape among them, and an escape just before them.
+        {"plain rest after an escape", Variant(AnsiString("ab\"defghijklmn")), false,
+         "ab\\\"defghijklmn"},
+        {"escape in the rest", Variant(AnsiString("abcdefghij\nk")), false, "abcdefghij\\nk"},
+        {"escape before the rest", Variant(AnsiString("abcdefg\"hij")), false, "abcdefg\\\"hij"},
+        {"plain eleven bytes", Variant(AnsiString("KBK12345678")), false, "KBK12345678"},
         {"long 1251 text", Variant("abcdefghijЖklmnopqrs"_a), false, "abcdefghij\xD0\x96klmnopqrs"},
         {"long 1251 text kept", Variant("abcdefghijЖklmnopq\n"_a), true, "abcdefghijЖklmnopq\\n"_a},
         {"1251 as utf-8", Variant("Ж"_a), false, "\xD0\x96"},

@@ -2,6 +2,7 @@
 // 8-bit and wide text, and the platform's float text.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -60,17 +61,31 @@ char* EncodeAnsi(char* o, const char* s, size_t n, bool utf8) {
     static const char kHex[] = "0123456789ABCDEF";
     constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
     auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    auto bad = [&](uint64_t w) {
+        return (w & kHigh) | ((w - 0x2020202020202020ull) & ~w & kHigh) |
+               hasZero(w ^ (kOnes * '"')) | hasZero(w ^ (kOnes * '/')) |
+               hasZero(w ^ (kOnes * '\\'));
+    };
     size_t i = 0;
     while (i < n) {
         // ASCII that needs no escape is copied eight bytes at a time, then byte by byte.
         for (; i + 8 <= n; i += 8, o += 8) {
             uint64_t w;
             std::memcpy(&w, s + i, 8);
-            uint64_t bad = (w & kHigh) | ((w - 0x2020202020202020ull) & ~w & kHigh) |
-                           hasZero(w ^ (kOnes * '"')) | hasZero(w ^ (kOnes * '/')) |
-                           hasZero(w ^ (kOnes * '\\'));
-            if (bad) break;
+            if (bad(w)) break;
             std::memcpy(o, &w, 8);
+        }
+        // A short rest as the text's last eight bytes, when they are all plain: those
+        // before the rest were then written as they are, just before o.
+        if (i < n && i + 8 > n && n >= 8) {
+            uint64_t w;
+            std::memcpy(&w, s + n - 8, 8);
+            if (!bad(w)) {
+                const size_t back = i - (n - 8);
+                std::memcpy(o - back, &w, 8);
+                o += 8 - back;
+                break;
+            }
         }
         unsigned char c = 0;
         while (i < n && kEscapes.e[c = (unsigned char)s[i]] == 0 && c < 0x80) {
@@ -213,9 +228,7 @@ size_t JSONFloatText(double v, char* out) {
             if (x >= 1e15) break;
             const uint64_t m = uint64_t(x + 0.5);
             if (double(m) / kPow10[k] != a) continue;
-            char md[16];
-            count = int(std::to_chars(md, md + sizeof md, m).ptr - md);
-            std::memcpy(digits, md, size_t(count));
+            count = int(std::to_chars(digits, digits + 16, m).ptr - digits);
             exp10 = count - 1 - k;
             return LayOutFloat(v < 0, digits, count, exp10, out);
         }
@@ -293,6 +306,15 @@ size_t LayOutFloat(bool negative, const char* digits, int count, int exp10, char
     }
     return size_t(o - out);
 }
+
+// Output into memory known to have room.
+struct TStringSinkAt {
+    char* o;
+    void Put(const char* p, size_t n) {
+        std::memcpy(o, p, n);
+        o += n;
+    }
+};
 
 // The platform's float text with '.' for the locale's decimal separator.
 template <class Out>
@@ -388,6 +410,87 @@ void PutValue(Out& out, const Variant& v, bool ansi) {
                 const WideString w = v.AsWideString();
                 PutWideAsUtf8(out, w.data(), w.size());
             }
+    }
+}
+
+// The most bytes EncodeValue writes for a value, or SIZE_MAX when the value takes the
+// general path (other types, and wide text written as 8-bit text).
+size_t MaxValueText(const TVarData& d, bool ansi) {
+    switch (d.VType) {
+        case varEmpty:
+            return 0;
+        case varNull:
+        case varBoolean:
+            return 5;
+        case varSmallint:
+        case varInteger:
+        case varShortInt:
+        case varByte:
+        case varWord:
+        case varLongWord:
+        case varInt64:
+            return 24;
+        case varSingle:
+        case varDouble:
+        case varCurrency:
+            return 96;
+        case varString:
+            return d.VString ? 6 * d.VString->Value.size() : 0;
+        case varOleStr:
+            if (ansi) return SIZE_MAX;
+            return d.VOleStr ? 6 * d.VOleStr->Value.size() : 0;
+        default:
+            return SIZE_MAX;
+    }
+}
+
+// The value text of PutValue straight into o (room for MaxValueText bytes); answers the end.
+char* EncodeValue(char* o, const TVarData& d, bool ansi) {
+    switch (d.VType) {
+        case varNull:
+            std::memcpy(o, "null", 4);
+            return o + 4;
+        case varBoolean:
+            if (d.VBoolean) {
+                std::memcpy(o, "true", 4);
+                return o + 4;
+            }
+            std::memcpy(o, "false", 5);
+            return o + 5;
+        case varSmallint:
+            return std::to_chars(o, o + 24, d.VSmallInt).ptr;
+        case varInteger:
+            return std::to_chars(o, o + 24, d.VInteger).ptr;
+        case varShortInt:
+            return std::to_chars(o, o + 24, d.VShortInt).ptr;
+        case varByte:
+            return std::to_chars(o, o + 24, d.VByte).ptr;
+        case varWord:
+            return std::to_chars(o, o + 24, d.VWord).ptr;
+        case varLongWord:
+            return std::to_chars(o, o + 24, d.VLongWord).ptr;
+        case varInt64:
+            return std::to_chars(o, o + 24, d.VInt64).ptr;
+        case varSingle:
+        case varDouble:
+        case varCurrency: {
+            const double v = d.VType == varSingle   ? double(d.VSingle)
+                             : d.VType == varDouble ? d.VDouble
+                                                    : double(Extended(d.VCurrency) / 10000);
+            if (v != 0 && v - v == 0)  // finite, non-zero
+                if (size_t n = JSONFloatText(v, o)) return o + n;
+            TStringSinkAt sink{o};
+            PutFloat(sink, v);
+            return sink.o;
+        }
+        case varString:
+            if (!d.VString) return o;
+            return EncodeAnsi(o, d.VString->Value.data(), d.VString->Value.size(), !ansi);
+        case varOleStr:
+            if (!d.VOleStr) return o;
+            return EncodeWide(o, d.VOleStr->Value.data(), d.VOleStr->Value.size());
+        default:
+            return o;
     }
 }
 
@@ -555,6 +658,26 @@ void TJSONWriter::WriteName(const Variant& name) {
 }
 
 void TJSONWriter::WriteValue(const Variant& value) {
+    // Without indents the separator, the quotes and a value of known bounded size are
+    // written in one reservation of the buffer.
+    const TVarData& d = value.Data();
+    const size_t most = Indent ? SIZE_MAX : MaxValueText(d, Ansi);
+    if (most <= size_t(BufferSize) - 3) {
+        TJSONWriterSink sink{*this};
+        if (char* room = sink.Room(most + 3)) {
+            char* o = room;
+            TLevel& level = levels_.back();
+            if (mark_ == mkNone && level.HasItem) *o++ = ',';
+            const char quote = IsQuotedType(d.VType) ? ValueQuote : 0;
+            if (quote) *o++ = quote;
+            o = EncodeValue(o, d, Ansi);
+            if (quote) *o++ = quote;
+            sink.Used(size_t(o - room));
+            level.HasItem = true;
+            mark_ = mkNone;
+            return;
+        }
+    }
     Separator();
     const char quote = IsQuotedType(value.VType()) ? ValueQuote : 0;
     TJSONWriterSink sink{*this};
@@ -566,6 +689,31 @@ void TJSONWriter::WriteValue(const Variant& value) {
 }
 
 void TJSONWriter::Add(const AnsiString& name, const Variant& value) {
+    // Without indents, the name and a value of known bounded size in one reservation.
+    const TVarData& d = value.Data();
+    const size_t most = Indent ? SIZE_MAX : MaxValueText(d, Ansi);
+    const size_t nameMost = 6 * name.size() + 5;
+    if (most <= size_t(BufferSize) - 2 && nameMost <= size_t(BufferSize) - 2 - most) {
+        TJSONWriterSink sink{*this};
+        if (char* room = sink.Room(nameMost + most + 2)) {
+            char* o = room;
+            TLevel& level = levels_.back();
+            if (mark_ == mkNone && level.HasItem) *o++ = ',';
+            if (NameQuote) *o++ = NameQuote;
+            o = EncodeAnsi(o, name.data(), name.size(), !Ansi);
+            if (NameQuote) *o++ = NameQuote;
+            *o++ = ':';
+            *o++ = ' ';
+            const char quote = IsQuotedType(d.VType) ? ValueQuote : 0;
+            if (quote) *o++ = quote;
+            o = EncodeValue(o, d, Ansi);
+            if (quote) *o++ = quote;
+            sink.Used(size_t(o - room));
+            level.HasItem = true;
+            mark_ = mkNone;
+            return;
+        }
+    }
     // WriteName of the name as a string Variant, without making the Variant.
     Separator();
     TJSONWriterSink sink{*this};

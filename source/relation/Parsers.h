@@ -148,6 +148,34 @@ private:
     const TValRec* rootSource_ = nullptr;
 };
 
+// A compiled list of the shape "identifier <comparison> literal" whose identifier is a number:
+// its identifier element, its comparison and the literal's number. Lets a caller compare a
+// value it reads itself as the list's evaluation compares it.
+struct TNumberCompare {
+    TValRec* Var = nullptr;
+    TMathOperation Op = TMathOperation::opNone;
+    double Value = 0;
+    // 1 or 0, as the comparison's element is evaluated to.
+    bool Test(double X) const {
+        switch (Op) {
+            case TMathOperation::opEquel:
+                return X == Value;
+            case TMathOperation::opLess:
+                return X < Value;
+            case TMathOperation::opGreate:
+                return X > Value;
+            case TMathOperation::opAbove:
+                return X >= Value;
+            case TMathOperation::opBelow:
+                return X <= Value;
+            default:
+                return X != Value;
+        }
+    }
+};
+// False (and Out cleared) for a list of any other shape.
+bool NumberCompareOf(const TExpressionList* List, TNumberCompare& Out);
+
 // Compiles; nil for an empty text; the caller owns the result. Raises EParsers.
 TExpressionList* CreateExpressionList(const AnsiString& Expr, const TExpBindEvent& Bind);
 // Evaluates; an empty value when List is nil or empty or there is no procedure.

@@ -342,6 +342,30 @@ TValEval CompareEval(const TValRec& v) {
     }
 }
 
+bool NumberCompareOf(const TExpressionList* List, TNumberCompare& Out) {
+    Out = TNumberCompare();
+    if (!List || List->Count() == 0) return false;
+    const TValRec& root = *List->Items(List->Count() - 1);
+    static const std::pair<TValEval, Op> kShapes[] = {
+        {&EvalCompareConst<Op::opEquel>, Op::opEquel},
+        {&EvalCompareConst<Op::opLess>, Op::opLess},
+        {&EvalCompareConst<Op::opGreate>, Op::opGreate},
+        {&EvalCompareConst<Op::opAbove>, Op::opAbove},
+        {&EvalCompareConst<Op::opBelow>, Op::opBelow},
+        {&EvalCompareConst<Op::opDiff>, Op::opDiff},
+    };
+    for (const auto& [eval, op] : kShapes) {
+        if (root.Eval != eval) continue;
+        TValRec* var = root.Args[0];
+        if (var->ValType != vtNumber) return false;
+        Out.Var = var;
+        Out.Op = op;
+        Out.Value = root.Args[1]->Number;
+        return true;
+    }
+    return false;
+}
+
 void CalcAnd(TValRec& v, const TExpEvent& Proc) {
     const Integer n = v.ArgCount;
     PValRec* const args = v.Args;

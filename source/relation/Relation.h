@@ -67,6 +67,7 @@ using TRecordFilter = std::function<bool(Pointer Rec)>;
 using TRecordCompare = TMethod<Integer(const void* Rec1, const void* Rec2)>;
 
 class TExpressionList;
+struct TNumberCompare;
 class TLongBufSectorStream;
 struct TValRec;
 namespace sectors_detail {
@@ -562,6 +563,9 @@ protected:
     std::vector<TStateInfo> views_;
     AnsiString filterText_;
     TExpressionList* filterExp_ = nullptr;
+    // The filter as one comparison of a number sector, read straight from the record (nil:
+    // the filter is evaluated as a whole). Owned; made and freed with filterExp_.
+    TNumberCompare* filterCompare_ = nullptr;
     Byte statusFilter_ = 0;
     bool staticFilter_ = false;
     bool filterCacheValid_ = false;

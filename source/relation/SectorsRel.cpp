@@ -66,6 +66,8 @@ TRelation::~TRelation() {
     SectorItems.clear();
     delete filterExp_;
     filterExp_ = nullptr;
+    delete filterCompare_;
+    filterCompare_ = nullptr;
 }
 
 void TRelation::Open() {

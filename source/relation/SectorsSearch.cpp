@@ -505,6 +505,9 @@ void TRelation::SetFilter(const AnsiString& Text) {
                      : CreateExpressionList(Text, TExpBindEvent::Of<&TRelation::ExpBind>(this));
     delete filterExp_;
     filterExp_ = exp;
+    delete filterCompare_;
+    filterCompare_ = nullptr;
+    if (TNumberCompare c; NumberCompareOf(exp, c)) filterCompare_ = new TNumberCompare(c);
     filterText_ = Text;
     FilterChanged();
 }
@@ -530,7 +533,12 @@ void TRelation::SetStaticFilter(bool Value) {
 bool TRelation::CheckRecord(Pointer Rec) {
     if (filterCacheValid_) return (GetRecordStatus(Rec) & rsFilteredOut) == 0;
     if (statusFilter_ != 0 && (statusFilter_ & GetRecordStatus(Rec)) == 0) return false;
-    if (filterExp_) {
+    if (filterCompare_ && filterCompare_->Var->Data) {
+        // What evaluating the list does: the sector's number of Rec against the literal.
+        TValRec* var = filterCompare_->Var;
+        var->Number = static_cast<TSector*>(var->Data)->GetBufFloat(Rec);
+        if (!filterCompare_->Test(var->Number)) return false;
+    } else if (filterExp_) {
         TTempBufferScope scope(this, Rec);
         const TValRec* v = filterExp_->Evaluate(TExpEvent::Of<&TRelation::ExpEval>(this));
         if (!v || v->Number != 1.0) return false;

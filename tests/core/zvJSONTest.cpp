@@ -336,6 +336,13 @@ TEST(JSONWriter, ValueTexts) {
         {"escapes after long plain runs",
          Variant(AnsiString("abcdefgh\"ijklmnopqrstuv/wxyz0123456789\\ABCDEFGH\x1F")), false,
          "abcdefgh\\\"ijklmnopqrstuv\\/wxyz0123456789\\\\ABCDEFGH\\u001F"},
+        // The last eight bytes of a text are checked as a whole: plain ones after an escape,
+        // an escape among them, and an escape just before them.
+        {"plain rest after an escape", Variant(AnsiString("ab\"defghijklmn")), false,
+         "ab\\\"defghijklmn"},
+        {"escape in the rest", Variant(AnsiString("abcdefghij\nk")), false, "abcdefghij\\nk"},
+        {"escape before the rest", Variant(AnsiString("abcdefg\"hij")), false, "abcdefg\\\"hij"},
+        {"plain eleven bytes", Variant(AnsiString("KBK12345678")), false, "KBK12345678"},
         {"long 1251 text", Variant("abcdefghijЖklmnopqrs"_a), false, "abcdefghij\xD0\x96klmnopqrs"},
         {"long 1251 text kept", Variant("abcdefghijЖklmnopq\n"_a), true, "abcdefghijЖklmnopq\\n"_a},
         {"1251 as utf-8", Variant("Ж"_a), false, "\xD0\x96"},
@@ -344,6 +351,18 @@ TEST(JSONWriter, ValueTexts) {
         {"wide as 1251 with ansi", Variant(WideString(u"Жx")), true, "Жx"_a},
     };
     for (const Case& c : cases) EXPECT_EQ(TJSONWriter::ValToRaw(c.value, c.ansi), c.text) << c.name;
+    // WriteValue writes the same text, quoted where the value is text, after a comma.
+    for (const Case& c : cases) {
+        TJSONWriter w;
+        w.Ansi = c.ansi;
+        w.WriteStartArray();
+        w.WriteValue(0);
+        w.WriteValue(c.value);
+        w.WriteEnd();
+        const TVarType t = c.value.VType();
+        const AnsiString q = t == varString || t == varOleStr ? "\"" : "";
+        EXPECT_EQ(StreamText(w), "[0," + q + c.text + q + "]") << c.name;
+    }
 
     TJSONWriter w;
     w.WriteStartArray();
@@ -395,6 +414,22 @@ TEST(JSONWriter, BufferAndStreams) {
     EXPECT_EQ(second.Size(), 3);
     w.Init(nullptr, false);  // its own memory stream again
     EXPECT_NE(w.Stream(), &second);
+}
+
+// Values of every length up to a few dozen bytes land on every offset of the buffer's end.
+TEST(JSONWriter, ValuesAcrossBufferEnds) {
+    TJSONWriter w;
+    AnsiString expected = "[";
+    w.WriteStartArray();
+    for (Integer i = 0; i < 4000; ++i) {
+        const AnsiString s(size_t(i % 37), char('a' + i % 26));
+        w.WriteValue(s);
+        w.WriteValue(i);
+        expected += (i ? ",\"" : "\"") + s + "\"," + std::to_string(i);
+    }
+    w.WriteEnd();
+    EXPECT_GT(expected.size(), size_t(2 * TJSONWriter::BufferSize));
+    EXPECT_EQ(StreamText(w), expected + "]");
 }
 
 // What the writer writes, the reader reads back: the reader is the oracle.

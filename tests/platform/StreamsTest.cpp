@@ -33,6 +33,18 @@ TEST(Streams, MemoryStreamReadWriteSeek) {
     EXPECT_EQ(std::string(static_cast<char*>(m.Memory()), 9), std::string("abcdef\0\0z", 9));
     m.SetSize(3);
     EXPECT_EQ(m.Position(), 3);
+    // The gap after a shrink is zeroed again too: the old bytes are still in the block.
+    m.SetPosition(5);
+    EXPECT_EQ(m.Write("w", 1), 1);
+    EXPECT_EQ(std::string(static_cast<char*>(m.Memory()), 6), std::string("abc\0\0w", 6));
+    // A write across the end keeps what lies before it and grows the capacity in 8 KiB steps.
+    m.SetPosition(4);
+    const std::string big(9000, 'b');
+    EXPECT_EQ(m.Write(big.data(), Integer(big.size())), 9000);
+    EXPECT_EQ(m.Size(), 9004);
+    EXPECT_EQ(m.Capacity(), 16384);
+    EXPECT_EQ(std::string(static_cast<char*>(m.Memory()), 5), std::string("abc\0b", 5));
+    EXPECT_EQ(static_cast<char*>(m.Memory())[9003], 'b');
     m.SetPosition(-1);
     EXPECT_EQ(m.Read(buf, 1), 0);
     EXPECT_EQ(m.Write("q", 1), 0);

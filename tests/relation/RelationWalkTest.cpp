@@ -2,6 +2,7 @@
 // record check or a typed getter is still asked, and the sums keep their precision.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,69 @@ TEST(RelationWalks, OverriddenCheckAndGettersAreAsked) {
         EXPECT_FALSE(r->FindKey({7}));
         EXPECT_EQ(r->RecordIndex(), 0);
     }
+}
+
+// A filter of one comparison of a number against a literal is read straight from the record:
+// each one lets through what a plain scan of the values does, at both edges of the literal,
+// through an overridden getter, on a float sector, and with an unset value read as 0.
+TEST(RelationWalks, ComparisonFiltersMatchAScan) {
+    TRelation rel;
+    TSector* n = rel.AddSector("N", sdtInteger);
+    TSector* f = rel.AddSector("F", sdtFloat);
+    TSector* t = rel.AddSector("T", sdtInteger, 4, nullptr, TTenfoldSector::StaticClass());
+    rel.Open();
+    // N 1..6 (the record of 7 has no N), F = N / 2, T reads ten times N.
+    for (int v = 1; v <= 7; ++v) {
+        Pointer rec = rel.InitRecord();
+        if (v < 7) n->SetBufInteger(rec, v);
+        f->SetBufFloat(rec, v / 2.0);
+        t->SetBufInteger(rec, v);
+        rel.TList::Add(rec);
+    }
+    auto ids = [&](auto pass) {
+        std::vector<int> out;
+        for (int v = 1; v <= 7; ++v)
+            if (pass(v < 7 ? v : 0, v / 2.0, 10 * v)) out.push_back(v);
+        return out;
+    };
+    auto walked = [&] {
+        std::vector<int> out;
+        for (rel.First(); !rel.Eof(); rel.Next()) out.push_back(Integer(f->GetAsFloat() * 2));
+        return out;
+    };
+    struct Case {
+        const char* filter;
+        std::function<bool(int n, double f, int t)> pass;
+    };
+    const Case cases[] = {
+        {"N < 3", [](int n, double, int) { return n < 3; }},
+        {"N <= 3", [](int n, double, int) { return n <= 3; }},
+        {"N = 3", [](int n, double, int) { return n == 3; }},
+        {"N <> 3", [](int n, double, int) { return n != 3; }},
+        {"N >= 3", [](int n, double, int) { return n >= 3; }},
+        {"N > 3", [](int n, double, int) { return n > 3; }},
+        {"N < 1", [](int n, double, int) { return n < 1; }},
+        {"N > 6", [](int n, double, int) { return n > 6; }},
+        {"F >= 2.5", [](int, double f, int) { return f >= 2.5; }},
+        {"F < 0.5", [](int, double f, int) { return f < 0.5; }},
+        {"T > 40", [](int, double, int t) { return t > 40; }},
+        {"T <= 10", [](int, double, int t) { return t <= 10; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        rel.SetFilter(c.filter);
+        EXPECT_EQ(walked(), ids(c.pass));
+        // The same comparison evaluated as a whole expression.
+        rel.SetFilter("(" + AnsiString(c.filter) + ") = 1");
+        EXPECT_EQ(walked(), ids(c.pass));
+    }
+    // Back to no filter, and a filter of another shape after a comparison.
+    rel.SetFilter("N > 5");
+    rel.SetFilter("");
+    EXPECT_EQ(walked(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    rel.SetFilter("N > 5");
+    rel.SetFilter("N > 1 and N < 4");
+    EXPECT_EQ(walked(), (std::vector<int>{2, 3}));
 }
 
 TEST(RelationWalks, NilListItemsAreNoRows) {

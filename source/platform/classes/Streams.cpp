@@ -198,9 +198,12 @@ Integer TMemoryStream::Write(const void* buffer, Integer count) {
     if (position_ > MaxInt64 - count) throw EStreamError(SMemoryStreamError);
     Int64 end = position_ + count;
     if (end > Size()) {
-        Int64 pos = position_;
-        SetSize(end);
-        position_ = pos;
+        // Grown without zeroing what this write fills; only a gap before the position is.
+        const Int64 old = Size();
+        if (end > capacity_) SetCapacity(end);
+        if (position_ > old)
+            std::memset(static_cast<char*>(Memory()) + old, 0, size_t(position_ - old));
+        SetPointer(Memory(), end);
     }
     std::memcpy(static_cast<char*>(Memory()) + position_, buffer, size_t(count));
     position_ = end;

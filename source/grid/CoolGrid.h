@@ -623,6 +623,7 @@ protected:
 private:
     friend class TGridDataLink;
     friend class TGridDimensions;
+    friend class TGridToolButton;
     // Raises ENotImplemented for work that needs the window when the grid has one; without
     // a window there is nothing to lay out, paint or show, and the call answers false.
     bool WindowWork(const char* Member) const;

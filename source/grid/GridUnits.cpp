@@ -1,6 +1,7 @@
 #include "grid/GridUnits.h"
 
 #include "grid/CoolGrid.h"
+#include "grid/GridCustomizer.h"
 #include "grid/Wrapers.h"
 
 // Each unit of the layer adds its row (name, init, done) here; the package runs them in
@@ -9,6 +10,7 @@ namespace {
 const TUnitInfo kUnits[] = {
     {"CoolGrid", CoolGrid_Init, CoolGrid_Done},
     {"Wrapers", Wrapers_Init, nullptr},
+    {"Customs", Customs_Init, Customs_Done},
 };
 }  // namespace
 

@@ -571,15 +571,9 @@ TPopupMenu* TGridToolButton::BuildBookmarksMenu() {
     TMenuItem* root = bookmarksMenu_->Items();
     root->Clear();
     if (!grid_ || !grid_->DataLink()->DataSet()) return bookmarksMenu_.get();
-    // Numbered bookmarks 0..9, in number order.
-    for (Integer n = 0; n <= 9; ++n) {
-        if (!grid_->FindBookmarkIndex(n)) continue;
-        TImageMenuItem* item = NewItem(root, grid_->GetBookmarkInfo(""), n, n,
-                                       [this](TObject* Sender) { GotoBookmarkClick(Sender); });
-        item->SetImagesHandle(GridImages[giMarker].Handle);
-        item->SetEnabled(grid_->BookmarkFound());
-    }
-    return bookmarksMenu_.get();
+    // One item per numbered bookmark of the grid's bookmark relation, in relation order,
+    // captioned with the record's Info: read from the relation itself.
+    throw ENotImplemented("TGridToolButton::DoDropDownMenu (the bookmarks menu)");
 }
 
 void TGridToolButton::GotoBookmarkClick(TObject* Sender) {
@@ -602,7 +596,6 @@ TPopupMenu* TGridToolButton::BuildColumnsMenu() {
     TCoolGridColumns* columns = grid_->GetActiveColumns();
     // The open submenus by title level: level k's items go into parents[k].
     std::vector<TMenuItem*> parents{root};
-    std::vector<TGridColumn*> owners{nullptr};
     Integer previousLevel = 0;
     TMenuItem* previousItem = nullptr;
     TGridColumn* previousColumn = nullptr;
@@ -652,7 +645,6 @@ TPopupMenu* TGridToolButton::BuildColumnsMenu() {
         previousItem = item;
         previousColumn = c;
     }
-    (void)owners;
     rememberedColumn_ = -1;
     return columnsMenu_.get();
 }

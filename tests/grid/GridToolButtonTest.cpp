@@ -212,6 +212,27 @@ TEST_F(GridToolButtonColumns, MenuListsColumnsAndSwitchesTheChosenOne) {
     EXPECT_EQ(LastMenuPoint().Y, corner.Y);
 }
 
+// A deeper title level turns the previous column's item into a submenu that opens with an
+// item switching the whole group; a hidden column's item carries no check mark or image.
+TEST_F(GridToolButtonColumns, DeeperLevelsOpenASubmenuUnderThePreviousColumn) {
+    Col(2)->Title()->SetLevel(1);
+    Col(0)->SetVisible(false);
+    SetMenuScript([](TMenuTracker& T) { T.Cancel(); });
+    button->DoDropDownMenu(false);
+    TMenuItem* root = button->CurrentMenu()->Items();
+    ASSERT_EQ(root->Count(), 2);
+    EXPECT_FALSE(root->Items(0)->Checked());
+    EXPECT_EQ(root->Items(0)->ImageIndex(), -1);
+    TMenuItem* name = root->Items(1);
+    EXPECT_EQ(name->Caption(), "Name");
+    ASSERT_EQ(name->Count(), 3);
+    EXPECT_EQ(name->Items(0)->Caption(), "Скрыть все");
+    EXPECT_EQ(name->Items(0)->DesignInfo(), 1);
+    EXPECT_EQ(name->Items(1)->Caption(), "-");
+    EXPECT_EQ(name->Items(2)->Caption(), "Sum");
+    EXPECT_EQ(name->Items(2)->DesignInfo(), 2);
+}
+
 TEST_F(GridToolButtonColumns, DraggingNeedsColumnMoveAndTheColumnsMovingOption) {
     TMenuItem item(nullptr);
     item.SetDesignInfo(1);

@@ -313,6 +313,7 @@ void TCustomCoolGrid::Notification(TComponent* AComponent, TOperation Operation)
     if (AComponent == focusNextControl_) focusNextControl_ = nullptr;
     if (AComponent == recordImages_) recordImages_ = nullptr;
     if (AComponent == buttonImages_) buttonImages_ = nullptr;
+    if (AComponent == inplaceControl_) inplaceControl_ = nullptr;
 }
 
 bool TCustomCoolGrid::HandleMessage(TMessage& Message) {

@@ -526,6 +526,18 @@ public:
     void ShowSearch(TGridColumn* Col, bool FromCurrent);
     void HideSearch();
     TGridColumn* GetSearchingColumn();
+    // The hint state: the cell (HintCol, HintRow) or title, image or row (HintPart) the
+    // shown hint belongs to, -1 for none.
+    Integer HintCol() const { return hintCol_; }
+    Integer HintRow() const { return hintRow_; }
+    Integer HintPart() const { return hintPart_; }
+    bool KeyboardHint() const { return keyboardHint_; }
+    // A keyboard hint shows at the current cell instead of under the pointer.
+    void SetKeyboardHint(bool Value) { keyboardHint_ = Value; }
+    TGridHintWindow* HintWindow();
+    TToolTipManager* ToolTips() const { return toolTips_; }
+    TGridIncrementalSearchBox* SearchBox() const { return searchBox_; }
+    TWinControl* InplaceControl() const { return inplaceControl_; }
 
     // ---- state text ----
     AnsiString SaveState();
@@ -636,6 +648,7 @@ private:
     friend class TViewDataLink;
     void InternalRotate(bool Value);
     friend class TGridDimensions;
+    friend class TGridToolButton;
     // Raises ENotImplemented for work that needs the window when the grid has one; without
     // a window there is nothing to lay out, paint or show, and the call answers false.
     bool WindowWork(const char* Member) const;
@@ -673,6 +686,25 @@ private:
     TGridIncrementalSearchBox* searchBox_ = nullptr;
     TFilterListBox* filterList_ = nullptr;
     TFieldsBuf* pasteBuffer_ = nullptr;
+
+    // Hints, the in-place control and the record images (GridHints.cpp).
+    void ReleaseHintState();
+    void ShowHintAt(const AnsiString& Text, TPoint P);
+    void ShowHintIn(const AnsiString& Text, const TRect& Rect, TFont* Font);
+    Integer hintCol_ = -1, hintRow_ = -1, hintPart_ = -1;
+    bool keyboardHint_ = false;
+    TPoint lastCursor_{-1, -1};
+    TWinControl* inplaceControl_ = nullptr;
+    TWinControl* inplaceParent_ = nullptr;
+    TAlign inplaceAlign_ = alNone;
+    TRect inplaceBounds_;
+    bool inplaceVisible_ = false;
+    Integer inplaceIndicator_ = 0;
+    TWinControl* leftRightMover_ = nullptr;
+    HIMAGELIST recordImagesHandle_ = nullptr;
+    Integer imageWidth_ = 0, imageHeight_ = 0;
+    std::unique_ptr<TChangeLink> recordImagesLink_, buttonImagesLink_;
+    TIndexMappingProc mappingProc_;
 
     // Properties.
     TCoolGridOptions options_ = DefaultCoolGridOptions;

@@ -1,6 +1,7 @@
 #include "grid/GridUnits.h"
 
 #include "grid/CoolGrid.h"
+#include "grid/GridCustomizer.h"
 #include "grid/GridTypedColumns.h"
 #include "grid/Wrapers.h"
 
@@ -11,6 +12,7 @@ const TUnitInfo kUnits[] = {
     {"CoolGrid", CoolGrid_Init, CoolGrid_Done},
     {"Wrapers", Wrapers_Init, nullptr},
     {"Columns", Columns_Init, Columns_Done},
+    {"Customs", Customs_Init, Customs_Done},
 };
 }  // namespace
 

@@ -289,10 +289,10 @@ TEST(GridCollection, LocksCoalesce) {
 TEST(GridCollection, PendingWorkRaisesWithItsName) {
     TCoolGrid grid(nullptr);
     try {
-        grid.Rotate(true);
+        grid.PlaneLinkActive(true);
         FAIL() << "no exception";
     } catch (const ENotImplemented& e) {
-        EXPECT_EQ(e.Message(), "TCustomCoolGrid::Rotate");
+        EXPECT_EQ(e.Message(), "TCustomCoolGrid::PlaneLinkActive");
     }
 }
 

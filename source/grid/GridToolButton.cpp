@@ -514,9 +514,8 @@ TPopupMenu* TGridToolButton::BuildUpdatesMenu() {
     view->SetVisible(grid_ != nullptr);
     view->SetImageIndex(-1);
     if (grid_) {
-        const TSet<TUpdateStatus> kinds = grid_->UpdateRecordTypes();
-        const TUpdateStatus order[4] = {TUpdateStatus(rtDeleted), TUpdateStatus(rtModified),
-                                        TUpdateStatus(rtInserted), TUpdateStatus(rtUnmodified)};
+        const TUpdateRecordTypes kinds = grid_->UpdateRecordTypes();
+        const TUpdateStatusItem order[4] = {rtDeleted, rtModified, rtInserted, rtUnmodified};
         for (Integer i = 0; i < view->Count() && i < 4; ++i) {
             TMenuItem* sub = view->Items(i);
             const bool marked = kinds.Contains(order[i]);
@@ -546,12 +545,11 @@ void TGridToolButton::UpdatesClick(TObject* Sender) {
 void TGridToolButton::ChangeViewClick(TObject* Sender) {
     auto* item = dynamic_cast<TMenuItem*>(Sender);
     if (!item || !grid_) return;
-    const TUpdateStatus order[4] = {TUpdateStatus(rtDeleted), TUpdateStatus(rtModified),
-                                    TUpdateStatus(rtInserted), TUpdateStatus(rtUnmodified)};
+    const TUpdateStatusItem order[4] = {rtDeleted, rtModified, rtInserted, rtUnmodified};
     const LongInt code = item->DesignInfo();
     if (code < 0 || code > 3) return;
     item->SetChecked(!item->Checked());
-    TSet<TUpdateStatus> kinds = grid_->UpdateRecordTypes();
+    TUpdateRecordTypes kinds = grid_->UpdateRecordTypes();
     if (item->Checked())
         kinds << order[code];
     else

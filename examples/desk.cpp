@@ -17,6 +17,9 @@
 #include "controls/fCalc.h"
 #include "data/QueryMan.h"
 #include "grid/CoolGrid.h"
+#include "grid/GridAutoFilter.h"
+#include "grid/GridColumns.h"
+#include "grid/GridEditor.h"
 #include "platform/db/DataLinks.h"
 #include "platform/db/Fields.h"
 #include "platform/gui/ExtCtrls.h"
@@ -58,6 +61,8 @@ F* AddField(TStaticSet& ds, const char* Name, Integer Size = 0) {
 TGridColumn* AddColumn(TCoolGrid* Grid, const char* FieldName, const AnsiString& Caption,
                        Integer Width) {
     TGridColumn* c = Grid->Columns()->Add();
+    // The grid's state text keeps each column under its name.
+    c->SetName(*FieldName ? AnsiString(FieldName) : AnsiString("ACCOUNTS"));
     if (*FieldName) c->SetFieldName(FieldName);
     c->Title()->SetCaption(Caption);
     c->SetWidth(Width);
@@ -135,7 +140,8 @@ void TLedgerDesk::Build() {
     TGridColumn* credit = AddColumn(grid_, "CREDIT", "Кредит"_a, 60);
     amountColumn_ = AddColumn(grid_, "AMOUNT", "Сумма"_a, 90);
     AddColumn(grid_, "NOTE", "Примечание"_a, 200);
-    grid_->SetOptions(grid_->GetOptions() << goBottomTitles);
+    grid_->SetOptions(grid_->GetOptions() << goBottomTitles << goAutoFilter << goPostOnEnter);
+    debitColumn_ = debit;
     debit->Title()->SetLevel(1);
     credit->Title()->SetLevel(1);
     accounts->Title()->SetCollapsed(false);
@@ -233,18 +239,62 @@ bool TLedgerDesk::Run() {
                "(calculator.png): " +
                amount_->Text();
     });
+    ok &= Step("filter", [&] {
+        // The Дебет column's filter list: account 1 checked alone.
+        grid_->DropDownFilter(debitColumn_->GetIndex());
+        TStrings* lines = grid_->FilterList()->Items();
+        Integer at = -1;
+        for (Integer i = 0; i < lines->Count(); ++i)
+            if (lines->Get(i) == "3") at = i;
+        if (at < 0) throw Exception("the filter list offers no account 3");
+        grid_->CloseUpFilter(true, at);
+        return Format(
+            "the Дебет column filtered to account 3 through its filter list (\"%s\"): "
+            "%d of the postings shown"_a,
+            {grid_->GetColumnsFilter(), postings_.RecordCount()});
+    });
     ok &= Step("edit", [&] {
-        GoTo(2);
-        postings_.Edit();
-        postings_.FieldByName("AMOUNT")->SetAsString(amount_->Text());
-        postings_.Post();
-        return Format("posting 2's amount set from the amount field, %d change pending",
-                      {postings_.ChangeCount(-1)});
+        // The amount cell of the posting shown edited in its in-place editor: the amount
+        // field's result goes in, the editor stores it in the field, the record is posted.
+        SetActiveWindow(form_->Handle());
+        grid_->SetFocus();
+        Application->ProcessMessages();
+        grid_->MoveColRow(amountColumn_->GetIndex(), grid_->CurrentRow(), false);
+        if (!grid_->ShowEditor(true) || !grid_->EditorMode())
+            throw Exception("the cell's editor did not open");
+        grid_->Editor()->SetText(amount_->Text());
+        grid_->Editor()->SetModified(true);
+        if (!grid_->HideEditor(true)) throw Exception("the cell's editor did not store its text");
+        if (postings_.State() == dsEdit || postings_.State() == dsInsert) postings_.Post();
+        return Format(
+            "the amount cell of posting %d edited in place (%s from the amount field) "
+            "and posted, %d change pending",
+            {postings_.FieldByName("ID")->AsInteger(), postings_.FieldByName("AMOUNT")->AsString(),
+             postings_.ChangeCount(-1)});
     });
     ok &= Step("apply", [&] {
         const Integer skipped = postings_.ApplyUpdates(true);
         return Format("ApplyUpdates committed, %d skipped, %d pending",
                       {skipped, postings_.ChangeCount(-1)});
+    });
+    ok &= Step("unfilter", [&] {
+        // The column's filter cleared and the grid's filter worked out again.
+        debitColumn_->FilterText = "";
+        grid_->UpdateColumnFilter(false);
+        return Format("the filter taken off: %d postings shown", {postings_.RecordCount()});
+    });
+    ok &= Step("state", [&] {
+        // The grid's state saved, the columns changed, the state loaded back.
+        const AnsiString state = grid_->SaveState();
+        const Integer width = amountColumn_->Width();
+        amountColumn_->SetWidth(width + 60);
+        grid_->LoadState(state);
+        if (amountColumn_->Width() != width)
+            throw Exception("the loaded state did not bring the column width back");
+        return Format(
+            "the grid's state saved (%d characters), a column widened, the state "
+            "loaded back: the amount column is %d pixels again",
+            {Integer(state.size()), width});
     });
     ok &= Step("refused", [&] {
         GoTo(1);

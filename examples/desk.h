@@ -70,4 +70,5 @@ private:
     TCalculator* calculator_ = nullptr;
     TGridColumn* idColumn_ = nullptr;
     TGridColumn* amountColumn_ = nullptr;
+    TGridColumn* debitColumn_ = nullptr;
 };

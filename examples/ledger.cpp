@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -65,6 +66,14 @@ bool RunLedger(const TDeskOptions& Desk) {
     try {
         TFbConnectParams params;
         params.Database = (dir / "ledger.fdb").string();
+        // ZV_DEMO_DATABASE puts the ledger on a Firebird server instead ("host:/path.fdb", a
+        // database that does not exist yet; it is left there afterwards), with the login of
+        // Firebird's own ISC_USER and ISC_PASSWORD.
+        if (const char* db = std::getenv("ZV_DEMO_DATABASE"); db && *db) {
+            params.Database = db;
+            if (const char* user = std::getenv("ISC_USER"); user && *user) params.User = user;
+            if (const char* password = std::getenv("ISC_PASSWORD")) params.Password = password;
+        }
         {
             TFbDatabase admin;
             admin.Create(params);
@@ -82,7 +91,10 @@ bool RunLedger(const TDeskOptions& Desk) {
             admin.ExecuteImmediate("INSERT INTO ACCOUNTS VALUES (2, 'Расчётный счёт', 20000)"_a);
             admin.ExecuteImmediate("INSERT INTO ACCOUNTS VALUES (3, 'Поставщики', 0)"_a);
         }
-        Line("database (embedded, WIN1251): ledger.fdb with ACCOUNTS, POSTINGS");
+        Line(params.Database.find(':') == AnsiString::npos
+                 ? "database (embedded, WIN1251): ledger.fdb with ACCOUNTS, POSTINGS"
+                 : "database (on the server " + params.Database +
+                       ", WIN1251) with ACCOUNTS, POSTINGS");
 
         ComPtr<IAppServer> server(new TSqlAppServer(params));
         std::unique_ptr<TQueryManager> qm(NewQueryManager(Variant(server), nullptr));

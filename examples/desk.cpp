@@ -20,6 +20,7 @@
 #include "grid/GridAutoFilter.h"
 #include "grid/GridColumns.h"
 #include "grid/GridEditor.h"
+#include "grid/GridTypedColumns.h"
 #include "platform/db/DataLinks.h"
 #include "platform/db/Fields.h"
 #include "platform/gui/ExtCtrls.h"
@@ -59,8 +60,9 @@ F* AddField(TStaticSet& ds, const char* Name, Integer Size = 0) {
 }
 
 TGridColumn* AddColumn(TCoolGrid* Grid, const char* FieldName, const AnsiString& Caption,
-                       Integer Width) {
-    TGridColumn* c = Grid->Columns()->Add();
+                       Integer Width, TComponentClass Class = nullptr) {
+    TGridColumn* c = Class ? static_cast<TGridColumn*>(Grid->Columns()->AddElement(Class))
+                           : Grid->Columns()->Add();
     // The grid's state text keeps each column under its name.
     c->SetName(*FieldName ? AnsiString(FieldName) : AnsiString("ACCOUNTS"));
     if (*FieldName) c->SetFieldName(FieldName);
@@ -138,7 +140,8 @@ void TLedgerDesk::Build() {
     TGridColumn* accounts = AddColumn(grid_, "", "Счета"_a, 60);
     TGridColumn* debit = AddColumn(grid_, "DEBIT", "Дебет"_a, 60);
     TGridColumn* credit = AddColumn(grid_, "CREDIT", "Кредит"_a, 60);
-    amountColumn_ = AddColumn(grid_, "AMOUNT", "Сумма"_a, 90);
+    // The amount is a money column: negative sums show in red.
+    amountColumn_ = AddColumn(grid_, "AMOUNT", "Сумма"_a, 90, TMoneyColumn::StaticClass());
     AddColumn(grid_, "NOTE", "Примечание"_a, 200);
     grid_->SetOptions(grid_->GetOptions() << goBottomTitles << goAutoFilter << goPostOnEnter);
     debitColumn_ = debit;

@@ -182,25 +182,34 @@ bool IsNameId(const Variant& Id) {
 }
 }  // namespace
 
-Variant TaxBaseForm::Get_Prop(const Variant& Id) {
+Variant AxGetProperty(TComponent* Self, const Variant& Id, const TOnGetAxProperty& OnGet) {
     Variant value;
-    if (OnGetAxProperty && OnGetAxProperty(this, Id, value)) return value;
+    if (OnGet && OnGet(Self, Id, value)) return value;
     if (!IsNameId(Id)) return Variant();
     const AnsiString name = Id.AsString();
-    if (AnsiSameText(name, "AxCLSID")) return Variant(GUIDToString(AxClassIdOf(ClassType())));
-    return GetAxPropValue(this, name);
+    if (AnsiSameText(name, "AxCLSID")) return Variant(GUIDToString(AxClassIdOf(Self->ClassType())));
+    return GetAxPropValue(Self, name);
 }
 
-void TaxBaseForm::Set_Prop(const Variant& Id, const Variant& Value) {
-    if (OnSetAxProperty && OnSetAxProperty(this, Id, Value)) return;
+void AxSetProperty(TComponent* Self, const Variant& Id, const Variant& Value,
+                   const TOnSetAxProperty& OnSet) {
+    if (OnSet && OnSet(Self, Id, Value)) return;
     if (!IsNameId(Id)) return;
     const AnsiString name = Id.AsString();
-    const TPropInfo* info = GetPropInfo(this, name);
+    const TPropInfo* info = GetPropInfo(Self, name);
     if (!info) throw EPropertyError(Format(SUnknownProperty, {name}));
     // Outside callers set values, never object references or handlers.
     if (info->Kind == tkClass || info->Kind == tkMethod || info->Kind == tkInterface)
         throw EPropertyError(SInvalidPropertyValue);
-    SetPropValue(this, *info, Value);
+    SetPropValue(Self, *info, Value);
+}
+
+Variant TaxBaseForm::Get_Prop(const Variant& Id) {
+    return AxGetProperty(this, Id, OnGetAxProperty);
+}
+
+void TaxBaseForm::Set_Prop(const Variant& Id, const Variant& Value) {
+    AxSetProperty(this, Id, Value, OnSetAxProperty);
 }
 
 Variant TaxBaseForm::GetResult(const Variant& Id, void* Data) {

@@ -20,6 +20,12 @@ using TAxInfoProc = void (*)(TCLSID& ClassId);
 void RegisterAxInfo(TClass cls, TAxInfoProc GetAxInfo);
 // The nearest registered class operation's answer; GUID_NULL when none.
 TCLSID AxClassIdOf(TClass cls);
+// The property protocol of a module over its published properties: the handler first, then
+// "AxCLSID" (any case) and the published values by name; an id that is not a name answers
+// nothing. Setting refuses unknown names, object references and handlers.
+Variant AxGetProperty(TComponent* Self, const Variant& Id, const TOnGetAxProperty& OnGet);
+void AxSetProperty(TComponent* Self, const Variant& Id, const Variant& Value,
+                   const TOnSetAxProperty& OnSet);
 
 // The ActiveForm control of page modules: its interface query clears the out pointer, then
 // answers as the platform's control (the form's interfaces included).

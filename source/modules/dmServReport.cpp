@@ -27,31 +27,12 @@ HRESULT TdmStvReport::GetResultRaw(const Variant& Id, void* Data, Variant* Resul
     return SafeCallBody(this, [&] { *Result = GetResult(Id, Data); });
 }
 
-namespace {
-bool IsNameId(const Variant& Id) {
-    return Id.VType() == varOleStr || Id.VType() == varString;
-}
-}  // namespace
-
 Variant TdmStvReport::Get_Prop(const Variant& Id) {
-    Variant value;
-    if (OnGetAxProperty && OnGetAxProperty(this, Id, value)) return value;
-    if (!IsNameId(Id)) return Variant();
-    const AnsiString name = Id.AsString();
-    if (AnsiSameText(name, "AxCLSID")) return Variant(GUIDToString(AxClassIdOf(ClassType())));
-    return GetAxPropValue(this, name);
+    return AxGetProperty(this, Id, OnGetAxProperty);
 }
 
 void TdmStvReport::Set_Prop(const Variant& Id, const Variant& Value) {
-    if (OnSetAxProperty && OnSetAxProperty(this, Id, Value)) return;
-    if (!IsNameId(Id)) return;
-    const AnsiString name = Id.AsString();
-    const TPropInfo* info = GetPropInfo(this, name);
-    if (!info) throw EPropertyError(Format(SUnknownProperty, {name}));
-    // Outside callers set values, never object references or handlers.
-    if (info->Kind == tkClass || info->Kind == tkMethod || info->Kind == tkInterface)
-        throw EPropertyError(SInvalidPropertyValue);
-    SetPropValue(this, *info, Value);
+    AxSetProperty(this, Id, Value, OnSetAxProperty);
 }
 
 Variant TdmStvReport::GetResult(const Variant& Id, void* Data) {

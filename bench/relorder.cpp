@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "FoldMatch.h"
 #include "RecordBench.h"
 #include "SqlitePeer.h"
 #include "core/zvSysConv.h"
@@ -22,6 +23,9 @@
 #include "relation/Sectors.h"
 
 namespace {
+
+using bench_fold::HoldsFolded;
+using bench_fold::SqlContains;
 
 const int kRecords = BenchRecords();
 const int kLookups = std::min(kRecords / 10, 100000);
@@ -112,48 +116,6 @@ void Sort_vector(benchmark::State& state, Less less) {
 }
 
 // ---- SQLite -------------------------------------------------------------------------------
-
-// The 1251 upper case of one byte, as the library folds it.
-const unsigned char* UpperTable() {
-    static unsigned char t[256];
-    static bool done = [] {
-        for (int c = 0; c < 256; ++c) {
-            char one[2] = {char(c), 0};
-            t[c] = c ? (unsigned char)AnsiUpperCase(one)[0] : 0;
-        }
-        return true;
-    }();
-    (void)done;
-    return t;
-}
-
-// The partial match without case that Locate makes, folding each byte in place as it
-// compares (Key already folded): no copy of the row's text.
-bool HoldsFolded(const char* Text, const AnsiString& Key) {
-    const unsigned char* up = UpperTable();
-    const auto* k = reinterpret_cast<const unsigned char*>(Key.data());
-    size_t m = Key.size();
-    if (m == 0) return true;
-    for (const auto* t = reinterpret_cast<const unsigned char*>(Text); *t; ++t) {
-        if (up[*t] != k[0]) continue;
-        size_t j = 1;
-        while (j < m && t[j] && up[t[j]] == k[j]) ++j;
-        if (j == m) return true;
-    }
-    return false;
-}
-
-void SqlContains(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    const char* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    // The key is a constant of the query: folded once and kept with the statement.
-    if (auto* key = static_cast<AnsiString*>(sqlite3_get_auxdata(ctx, 1)))
-        return sqlite3_result_int(ctx, HoldsFolded(s ? s : "", *key));
-    const char* k = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    AnsiString folded = AnsiUpperCase(k ? k : "");
-    sqlite3_result_int(ctx, HoldsFolded(s ? s : "", folded));
-    sqlite3_set_auxdata(ctx, 1, new AnsiString(folded),
-                        [](void* p) { delete static_cast<AnsiString*>(p); });
-}
 
 int SqlCollate(void*, int n1, const void* a, int n2, const void* b) {
     return CmpChars(static_cast<const char*>(a), static_cast<const char*>(b), n1, n2, kFlags);

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 
+#include "controls/BrxCtrls.h"
 #include "core/zvSysConv.h"
 #include "core/zvSysDate.h"
 #include "core/zvSysStr.h"
 #include "core/zvSysText.h"
 #include "core/zvUtils.h"
 #include "grid/CoolGrid.h"
+#include "grid/GridEditor.h"
 #include "platform/classes/Filer.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/DateTime.h"
@@ -366,8 +368,9 @@ void TGridColumn::AssignText(Pointer Info) {
 
 void TGridColumn::SetText(const AnsiString& Text, TCoolTextFlags Flags) {
     TScopeExit refresh([&] {
-        if (Flags.Contains(ctEdit) && grid_ && grid_->EditorColumn() == this)
-            Pending("SetText (editor refresh)");
+        // The in-place editor of this column shows what the column now holds.
+        if (Flags.Contains(ctEdit) && grid_ && grid_->EditorColumn() == this && grid_->Editor())
+            grid_->Editor()->SetText(GetText({ctEdit}));
     });
     if (!Flags.Contains(ctSingle)) {
         AnsiString copy = Text;
@@ -737,9 +740,10 @@ bool TGridColumn::DoMouseEvent(Integer Kind, TMouseButton Button, TShiftState Sh
 
 bool TGridColumn::ShowViewer() {
     if (!grid_ || !grid_->GetOptions().Contains(goShowText)) return false;
-    if (ViewText().empty()) return false;
-    // The read-only text dialog comes with the text-viewer controls.
-    Pending("ShowViewer");
+    const AnsiString text = ViewText();
+    if (text.empty()) return false;
+    ShowText(Title()->Caption(), text, true);
+    return true;
 }
 
 // ---- search and sort strings ----

@@ -10,7 +10,7 @@
 #include "platform/classes/IntConsts.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
-#include "views/ParamsObjectInspector.h"
+#include "views/ParamsPropertyGrid.h"
 
 namespace {
 

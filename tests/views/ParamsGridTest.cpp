@@ -13,7 +13,7 @@
 #include "platform/com/ComStream.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/rtl/CodePage.h"
-#include "views/ParamsObjectInspector.h"
+#include "views/ParamsPropertyGrid.h"
 
 namespace {
 

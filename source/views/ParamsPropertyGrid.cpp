@@ -1,4 +1,4 @@
-#include "views/ParamsObjectInspector.h"
+#include "views/ParamsPropertyGrid.h"
 
 #include "controls/RussDlg.h"
 #include "platform/com/OleStream.h"

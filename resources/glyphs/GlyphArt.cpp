@@ -473,17 +473,17 @@ void TitleMenuImages(TCell& c, int i, const char*) {
     }
 }
 
+// A tree node's box by its state: collapsed (plus), expanded (minus), without children
+// (a filled square).
 void NodeState(TCell& c, int i, const char*) {
     c.Fill(1, 1, 8, 8, kWhite);
     c.Frame(0, 0, 9, 9, kGray);
-    if (i == 1) {
-        c.Line(2, 4, 3, 6, kBlack);
-        c.Line(3, 6, 6, 2, kBlack);
-        c.Line(2, 5, 3, 7, kBlack);
-        c.Line(3, 7, 6, 3, kBlack);
-    } else if (i == 2) {
+    if (i == 2) {
         c.Fill(2, 2, 7, 7, kGray);
+        return;
     }
+    c.Fill(2, 4, 7, 5, kBlack);
+    if (i == 0) c.Fill(4, 2, 5, 7, kBlack);
 }
 
 using TPainter = void (*)(TCell&, int, const char*);

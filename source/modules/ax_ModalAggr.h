@@ -10,6 +10,7 @@
 #pragma once
 
 #include "modules/AxControl.h"
+#include "modules/ax_BaseTemplate.h"
 #include "modules/ax_ModalTemplate.h"
 
 // A child of the container: the class id it was made for, its id value and its caption
@@ -40,24 +41,7 @@ bool AxIdsEqual(const Variant& A, const Variant& B);
 
 // The IModalForm methods of TaxModalTemplate, answered for a second IModalForm base.
 #define ZV_MODAL_FORM_FORWARD(Base)                                            \
-    HRESULT Get_ProjectRaw(IUnknown** p) override {                            \
-        return Base::Get_ProjectRaw(p);                                        \
-    }                                                                          \
-    HRESULT Set_ProjectRaw(IUnknown* p) override {                             \
-        return Base::Set_ProjectRaw(p);                                        \
-    }                                                                          \
-    HRESULT Get_ParentRaw(IUnknown** p) override {                             \
-        return Base::Get_ParentRaw(p);                                         \
-    }                                                                          \
-    HRESULT Set_ParentRaw(IUnknown* p) override {                              \
-        return Base::Set_ParentRaw(p);                                         \
-    }                                                                          \
-    HRESULT CanActionRaw(Integer id, const Variant& v, WordBool* e) override { \
-        return Base::CanActionRaw(id, v, e);                                   \
-    }                                                                          \
-    HRESULT ExecActionRaw(Integer id, const Variant& v, Variant* r) override { \
-        return Base::ExecActionRaw(id, v, r);                                  \
-    }                                                                          \
+    ZV_AX_OBJECT_FORWARD(Base)                                                 \
     HRESULT ActivateInterfaceRaw(const Variant& v) override {                  \
         return Base::ActivateInterfaceRaw(v);                                  \
     }                                                                          \

@@ -230,8 +230,6 @@ void TCustomCoolGrid::PlaneLinkActive(bool Value) {
             columns_->Clear();
         Rotate(true);
         defaultColumns_ = true;
-        // The card was made for the columns that are gone: one row per column again.
-        CheckCardSet();
     }
     TDataSet* ds = GetActiveDataSet();
     if (ds && ds->Active()) RefreshFields();

@@ -324,6 +324,12 @@ void TCustomCoolGrid::DeferLayout() {
 
 void TCustomCoolGrid::SetDataSource(TDataSource* Value) {
     if (Value == dataLink_->DataSource()) return;
+    // The rotated view is left first: the link shows the card, which the change would free
+    // while the link is still leaving it.
+    if (planeView_ && rotationLock_ == 0) {
+        Rotate(false);
+        if (Value == dataLink_->DataSource()) return;
+    }
     dataLink_->SetDataSource(Value);
     if (Value) Value->FreeNotification(this);
 }

@@ -528,7 +528,53 @@ void TCustomCoolGrid::MoveColRow(Integer ACol, Integer ARow, bool Force) {
     }
     if (!dataLink_->Active() || ARow == oldRow) return;
     HideEditor(true);
-    dataLink_->DataSet()->MoveBy(ARow - oldRow);
+    TDataSet* ds = dataLink_->DataSet();
+    Integer d = ARow - oldRow;
+    if (!extendSelection_) {
+        ds->MoveBy(d);
+        NotifyGrid(nfScrolled);
+        return;
+    }
+    // Extending the selection: one record at a time, selecting the records passed on the far
+    // side of the anchor and unselecting those left behind on the near side. The rows the
+    // walk pushes out of view are scrolled afterwards in one go.
+    const Integer anchor = selectionAnchor_;  // a RecNo; none below 1
+    const bool anchored = anchor > 0;
+    Integer shift = 0;
+    ds->DisableControls();
+    bool enabled = false;
+    auto enable = [&](bool& Flag) {
+        Flag = true;
+        TScopeExit lower([&] { Flag = false; });
+        enabled = true;
+        ds->EnableControls();
+    };
+    TScopeExit reenable([&] {
+        if (!enabled) ds->EnableControls();
+    });
+    PlaceSelectedBookmark(CurrentBookmark());
+    while (d != 0) {
+        if (d < 0) {
+            if (anchored && anchor < ds->RecNo()) ClearSelectedBookmark(CurrentBookmark());
+            if (drawInfo_.TopOffset >= dataLink_->ActiveRecord()) --shift;
+            if (ds->MoveBy(-1) == 0) ++shift;
+            ++d;
+            if (!(anchored && anchor < ds->RecNo())) PlaceSelectedBookmark(CurrentBookmark());
+        } else {
+            if (anchored && ds->RecNo() < anchor) ClearSelectedBookmark(CurrentBookmark());
+            if (dataLink_->ActiveRecord() >= VisibleRows() + drawInfo_.TopOffset - 1) ++shift;
+            if (ds->MoveBy(1) == 0) --shift;
+            --d;
+            if (!(anchored && ds->RecNo() < anchor)) PlaceSelectedBookmark(CurrentBookmark());
+        }
+    }
+    if (shift != 0) {
+        enable(scrollPending_);
+        Scroll(shift);
+    } else {
+        enable(keepDrawCache_);
+    }
+    NotifyGrid(nfSelChanged);
     NotifyGrid(nfScrolled);
 }
 

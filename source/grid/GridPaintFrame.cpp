@@ -464,9 +464,32 @@ void TCustomCoolGrid::DrawMarker() {
 Integer TCustomCoolGrid::DrawTitleImg(TColumnTitle* Title, TRect& Rect, bool AllowVertical) {
     HDC dc = paintDC_;
     const bool vertical = AllowVertical && Title->VerticalText();
-    if (Title->Sorted()) {
-        if (OnGetTitleImageIndex && recordImages_)
-            throw ENotImplemented("TCustomCoolGrid::DrawTitleImg (host sort images)");
+    bool hostImages = false;
+    if (Title->Sorted() && OnGetTitleImageIndex && recordImages_ && recordImages_->Width() > 0) {
+        // The host draws the sort direction with record images of its own, as many as fit
+        // the title (one less beside the title's own image).
+        TGridDrawInfo& d = drawInfo_;
+        const Integer w = recordImages_->Width(), h = recordImages_->Height();
+        const Integer savedCount = d.RecordImageCount;
+        TScopeExit restore([&] { d.RecordImageCount = savedCount; });
+        d.ImagePane = TRect{Rect.Left, Rect.Top, Rect.Right, Rect.Top + h};
+        d.RecordImageCount =
+            std::max<Integer>(0, Rect.Width() / w - (Title->ImageIndex() != -1 ? 1 : 0));
+        placedImages_ = trailingEmptyImages_ = 0;
+        DoGetTitleImageIndex(Title->SortDirect() == sdSortUp ? 1 : 2,
+                             [this](const std::vector<Integer>& Map, const AnsiString& Hints) {
+                                 ImageMapping(Map, Hints);
+                             });
+        if (placedImages_ > 0) {
+            hostImages = true;
+            const Integer n = std::min(placedImages_, d.RecordImageCount);
+            if (vertical)
+                Rect.Top += n * (h + 1);
+            else
+                Rect.Left += n * (w + 1);
+        }
+    }
+    if (Title->Sorted() && !hostImages) {
         DrawSort(dc, Rect.Left, Rect.Top, 3, Title->SortDirect() == sdSortUp);
         const Integer place = sortOrder_->IndexOf(Title->Column());
         if (sortOrder_->Count() > 1 && place >= 0 && place <= 9)

@@ -491,6 +491,8 @@ public:
     void ResetPlaneView();
     // The user column a card row stands for (its element id in the user's columns), or nil.
     TGridColumn* PlaneColumn(Integer Id) const;
+    // The user column of the card row shown at visible row Row, or nil.
+    TGridColumn* CardRowColumn(Integer Row);
     // The card set of the rotated view (nil before the first rotation).
     TStaticSet* CardSet() const;
     // The bookmarks the rotated view edits together (empty for one record).

@@ -244,7 +244,7 @@ void TGridButtonEdit::SetPopupListValue(const Variant& Value) {
     const AnsiString text = VarToStr(Value);
     column_->SetEditText(text);
     if (grid_->GetMultiAssignMode())
-        if (TGridColumn* value = grid_->GetActiveColumns()->GetColumn(1)) value->SetEditText(text);
+        if (TGridColumn* value = grid_->Columns()->GetColumn(1)) value->SetEditText(text);
 }
 
 bool TGridButtonEdit::ValidateChar(char& Ch) {
@@ -296,12 +296,12 @@ bool TCustomCoolGrid::GridValid() {
 }
 
 bool TCustomCoolGrid::ColIsValid(Integer Index) {
-    return Index >= 0 && Index < GetActiveColumns()->GetCount();
+    return Index >= 0 && Index < columns_->GetCount();
 }
 
 bool TCustomCoolGrid::CurColVisible() {
     if (!ColIsValid(selectedIndex_)) return false;
-    TGridColumn* c = GetActiveColumns()->GetColumn(selectedIndex_);
+    TGridColumn* c = columns_->GetColumn(selectedIndex_);
     if (c->GetHidden()) return false;
     if (c->GetFixed()) return true;
     CalcDrawInfo();
@@ -321,8 +321,7 @@ TGridColumn* TCustomCoolGrid::GetFixedColumn() {
 TRect TCustomCoolGrid::GetEditBounds() {
     TRect r = GetCellBounds(selectedIndex_, currentRow_);
     r.Top += 1;
-    if (ColIsValid(selectedIndex_))
-        GetActiveColumns()->GetColumn(selectedIndex_)->CheckEditBounds(r);
+    if (ColIsValid(selectedIndex_)) columns_->GetColumn(selectedIndex_)->CheckEditBounds(r);
     return r;
 }
 
@@ -333,7 +332,7 @@ bool TCustomCoolGrid::ShowEditor(bool LoadText) {
     TDataSet* ds = GetActiveDataSet();
     if (ds && ds->IsEmpty() && !CanModify(mfInsert)) return false;
     PrepareUnionColumns(currentRow_);
-    TGridColumn* col = GetActiveColumns()->GetColumn(selectedIndex_)->GetEditColumn();
+    TGridColumn* col = columns_->GetColumn(selectedIndex_)->GetEditColumn();
     if (!col || !CanModifyColumn(col, mfEdit)) return false;
     col = col->GetRefColumn();
     if (!col->CanEditing()) return false;
@@ -664,7 +663,7 @@ Integer TCustomCoolGrid::ForMultiAssign(TField* Field, const Variant& Value,
             ds->FreeBookmark(home);
             ds->EnableControls();
         });
-        for (TBookmark b : selectedBookmarks_) {
+        for (TBookmark b : MultiAssignList()) {
             if (!ds->BookmarkValid(b)) continue;
             ds->GotoBookmark(b);
             if (Proc) {

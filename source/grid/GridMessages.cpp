@@ -10,6 +10,7 @@
 #include "grid/GridEditor.h"
 #include "grid/GridShared.h"
 #include "platform/db/DataSet.h"
+#include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/os/MessageLoop.h"
 #include "platform/rtl/ScopeExit.h"
@@ -257,7 +258,14 @@ void TCustomCoolGrid::WMHScroll(TMessage& Message) {
         moveLeftCol(-1);
     else if ((pos > lastMoverPos_ || pos > 0) && !GridButtonDisabled(gbNextColumns))
         moveLeftCol(1);
-    lastMoverPos_ = pos;
+    // The mover goes back to the middle of its range, so that its next step in either
+    // direction is a step again (at an end it would send nothing).
+    if (auto* mover = dynamic_cast<TCustomUpDown*>(leftRightMover_); mover && pos != 0) {
+        mover->SetPosition(0);
+        lastMoverPos_ = 0;
+    } else {
+        lastMoverPos_ = pos;
+    }
     if (remembered) selectedIndex_ = remembered->GetIndex();
     UpdateButtons(true);
     Invalidate();

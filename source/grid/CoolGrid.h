@@ -786,6 +786,11 @@ private:
     // A tool button joining or leaving the grid's children joins or leaves its inner
     // buttons; false for any other control.
     bool ToolButtonListChange(TMessage& Message);
+    // The context menu from the grid's editing tool button, else from the shared hidden
+    // one brought to this grid; false when there is neither.
+    bool DropEditingMenu(bool AtCursor);
+    // On destruction: the tool buttons let go of the grid before it stops being one.
+    void DetachToolButtons();
     TGridColumn* menuColumn_ = nullptr;
     bool pickMenuActive_ = false, titleMenuActive_ = false;
     TPoint lastHitPoint_;

@@ -461,8 +461,7 @@ bool TCustomCoolGrid::CheckPopupMenu(TSmallPoint Pos) {
     TScopeExit restore([&] { SetPopupMenu(saved); });
     if (info.Sector == TDrawSector::dsDatum)
         if (TGridColumn* c = GetSelectedColumn(); c && c->PopupMenu()) SetPopupMenu(c->PopupMenu());
-    // The editing tool button drops the context menu down; no tool button is hosted yet.
-    return false;
+    return DropEditingMenu(Pos.X != 0 || Pos.Y != 0);
 }
 
 bool TCustomCoolGrid::DoPopupMenu(const TPointInfo& Info) {

@@ -279,6 +279,11 @@ bool TGridButtonEdit::HandleMessage(TMessage& Message) {
             return TCustomButtonEdit::HandleMessage(Message);
         }
         case CM_SHOWINGCHANGED:
+            // Shown and hidden without redrawing: the grid invalidates the editor itself.
+            if (HandleAllocated())
+                SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                             SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE |
+                                 SWP_NOREDRAW | (Showing() ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
             return true;
         default:
             return TCustomButtonEdit::HandleMessage(Message);
@@ -406,6 +411,7 @@ bool TCustomCoolGrid::HideEditor(bool Store) {
                 StopTimers({0, 1, 2, 3});
                 const AnsiString typed = editor_->Text();
                 editor_->SetVisible(true);
+                if (hadFocus && editor_->CanFocus()) editor_->SetFocus();  // hiding took it
                 editor_->SetColumn(col);
                 editor_->SetText(typed);
                 editor_->SetModified(true);

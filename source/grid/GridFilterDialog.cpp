@@ -214,6 +214,9 @@ AnsiString WriteCustomFilter(const AnsiString& FieldName, TFieldType DataType,
         if (c == 13) {
             TStringList items;
             items.SetCommaText(r.Value);
+            // A list without items ("" or blanks) selects nothing and would not read back:
+            // the row writes nothing, as an empty value does.
+            if (items.Count() == 0) continue;
             std::vector<AnsiString> keys;
             bool integers = true;
             for (Integer i = 0; i < items.Count(); ++i) {

@@ -9,6 +9,7 @@
 #include "grid/GridAutoFilter.h"
 #include "grid/GridEditor.h"
 #include "grid/GridShared.h"
+#include "grid/GridToolButton.h"
 #include "platform/db/DataSet.h"
 #include "platform/gui/Forms.h"
 #include "platform/os/MessageLoop.h"
@@ -453,8 +454,21 @@ bool TCustomCoolGrid::CheckPopupMenu(TSmallPoint Pos) {
     TScopeExit restore([&] { SetPopupMenu(saved); });
     if (info.Sector == TDrawSector::dsDatum)
         if (TGridColumn* c = GetSelectedColumn(); c && c->PopupMenu()) SetPopupMenu(c->PopupMenu());
-    // The editing tool button drops the context menu down; no tool button is hosted yet.
-    return false;
+    // An editing tool button of the grid drops the context menu down, else the shared one.
+    const bool atCursor = Pos.X != 0 || Pos.Y != 0;
+    for (TList* list : {innerToolButtons_.get(), linkedToolButtons_.get()})
+        for (Integer i = 0; i < list->Count(); ++i) {
+            auto* b = static_cast<TGridToolButton*>(list->Get(i));
+            if (b->ToolKind() != tkEditing) continue;
+            b->DoDropDownMenu(atCursor);
+            return true;
+        }
+    if (!GlobalGridToolButton) return false;
+    GlobalGridToolButton->SetToolKind(tkEditing);
+    GlobalGridToolButton->SetParent(this);
+    GlobalGridToolButton->SetGrid(this);
+    GlobalGridToolButton->DoDropDownMenu(atCursor);
+    return true;
 }
 
 bool TCustomCoolGrid::DoPopupMenu(const TPointInfo& Info) {

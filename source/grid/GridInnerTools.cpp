@@ -175,6 +175,7 @@ bool TCustomCoolGrid::DropEditingMenu(bool AtCursor) {
     if (!GlobalGridToolButton) return false;
     GlobalGridToolButton->SetToolKind(tkEditing);
     GlobalGridToolButton->SetParent(this);
+    GlobalGridToolButton->SetGrid(this);
     GlobalGridToolButton->DoDropDownMenu(AtCursor);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "grid/GridAutoFilter.h"
 #include "grid/GridEditor.h"
 #include "grid/GridShared.h"
+#include "grid/GridToolButton.h"
 #include "platform/db/DataSet.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"

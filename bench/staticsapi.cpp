@@ -491,7 +491,7 @@ void RelWalk(Rel& r, long& c, Int64& sum) {
 }
 
 void FilterText_zv(benchmark::State& state) {
-    state.SetLabel("a walk of the set under the filter text " K < 1000 "");
+    state.SetLabel("a walk of the set under the filter text K < 1000");
     Set& s = SharedSet();
     s.ds.SetIndexFieldNames("");
     s.ds.SetFilterText("K < 1000");

@@ -173,7 +173,7 @@ void Sql_query(benchmark::State& state, const char* sql, double perRecord = kRec
 // ---- sorts --------------------------------------------------------------------------------
 
 void SortInt_zv(benchmark::State& s) {
-    s.SetLabel("SetOrder(" I ") sorts the relation's record list by an int key");
+    s.SetLabel("SetOrder(I) sorts the relation's record list by an int key");
     Sort_zv(s, "I");
 }
 void SortInt_vector(benchmark::State& s) {
@@ -186,7 +186,7 @@ void SortInt_sqlite(benchmark::State& s) {
 }
 
 void SortDouble_zv(benchmark::State& s) {
-    s.SetLabel("SetOrder(" D ") sorts by a double key");
+    s.SetLabel("SetOrder(D) sorts by a double key");
     Sort_zv(s, "D");
 }
 void SortDouble_vector(benchmark::State& s) {
@@ -199,7 +199,7 @@ void SortDouble_sqlite(benchmark::State& s) {
 }
 
 void SortText_zv(benchmark::State& s) {
-    s.SetLabel("SetOrder(" S; I ") sorts by text in the 1251 collation, then int");
+    s.SetLabel("SetOrder( S; I ) sorts by text in the 1251 collation, then int");
     Sort_zv(s, "S;I");
 }
 void SortText_vector(benchmark::State& s) {
@@ -216,7 +216,7 @@ void SortText_sqlite(benchmark::State& s) {
 }
 
 void SortDesc_zv(benchmark::State& s) {
-    s.SetLabel("SetOrder(" - I ") sorts by an int key descending");
+    s.SetLabel("SetOrder( - I ) sorts by an int key descending");
     Sort_zv(s, "-I");
 }
 void SortDesc_vector(benchmark::State& s) {
@@ -229,7 +229,7 @@ void SortDesc_sqlite(benchmark::State& s) {
 }
 
 void SortCalc_zv(benchmark::State& s) {
-    s.SetLabel("SetOrder(" C ") sorts by a calculated key (I mod 1000)");
+    s.SetLabel("SetOrder(C) sorts by a calculated key (I mod 1000)");
     Sort_zv(s, "C");
 }
 void SortCalc_vector(benchmark::State& s) {

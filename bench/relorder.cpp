@@ -199,7 +199,7 @@ void SortDouble_sqlite(benchmark::State& s) {
 }
 
 void SortText_zv(benchmark::State& s) {
-    s.SetLabel("SetOrder( S; I ) sorts by text in the 1251 collation, then int");
+    s.SetLabel("SetOrder(S;I) sorts by text in the 1251 collation, then int");
     Sort_zv(s, "S;I");
 }
 void SortText_vector(benchmark::State& s) {
@@ -216,7 +216,7 @@ void SortText_sqlite(benchmark::State& s) {
 }
 
 void SortDesc_zv(benchmark::State& s) {
-    s.SetLabel("SetOrder( - I ) sorts by an int key descending");
+    s.SetLabel("SetOrder(-I) sorts by an int key descending");
     Sort_zv(s, "-I");
 }
 void SortDesc_vector(benchmark::State& s) {

@@ -565,7 +565,8 @@ void TRelation::NextVisible(Integer From, Integer Step) {
         double x = 0;
         for (; i >= first && i <= last; i += Step) {
             Integer ahead = i + Step * kWalkAhead;
-            if (ahead >= first && ahead <= last) __builtin_prefetch(list[ahead]);
+            if (ahead >= first && ahead <= last)
+                __builtin_prefetch(static_cast<const Byte*>(list[ahead]) + ofs);
             const Byte* rec = static_cast<const Byte*>(list[i]);
             if (!rec) {
                 recordIndex_ = i;
@@ -604,7 +605,12 @@ void TRelation::NextVisible(Integer From, Integer Step) {
             return;
         }
         Integer ahead = i + Step * kWalkAhead;
-        if (ahead >= first && ahead <= last) __builtin_prefetch(List()[ahead]);
+        if (ahead >= first && ahead <= last) {
+            // Both lines a record may span.
+            const Byte* rec = static_cast<const Byte*>(List()[ahead]);
+            __builtin_prefetch(rec);
+            __builtin_prefetch(rec + recordSize_ - 1);
+        }
         recordIndex_ = i;
         status_ = lsCurrent;
         if (CheckRecord(List()[i])) return;

@@ -272,7 +272,11 @@ void TDBObjectInspector::UpdateLayOut() {
 
 void TDBObjectInspector::CheckEditor() {
     TObjectInspector::CheckEditor();
-    if (TDBButtonEdit* e = DBEditor()) e->SetText(GetDataText(true));
+    // The text the editor's data change shows: the field's edit text while it can be
+    // edited (a display text such as "1 234,00" typed on would not read back), else the
+    // display text.
+    if (TDBButtonEdit* e = DBEditor())
+        e->SetText(GetDataText(!(e->FocusedState() && e->DataLink()->CanModify())));
 }
 
 const TPropTable& TDBObjectInspector::StaticPropTable() {

@@ -423,6 +423,17 @@ TEST_F(DataGridEditing, TheEditorIsBoundToTheCurrentRowsField) {
         EXPECT_FALSE(E()->Modified());
         EXPECT_EQ(ss->State(), dsBrowse);
     }
+    // Checked again (a read-only switch, a refresh), the editor keeps the edit text; a
+    // read-only field shows its display text.
+    grid->SetPropIndex(1);
+    grid->SetReadOnly(false);
+    EXPECT_EQ(E()->Text(), "10");
+    grid->RefreshProps();
+    EXPECT_EQ(E()->Text(), "10");
+    sum->SetReadOnly(true);
+    grid->RefreshProps();
+    EXPECT_EQ(E()->Text(), "#10");
+    sum->SetReadOnly(false);
     // The other rows are painted with the fields' display texts.
     grid->SetPropIndex(0);
     ClearDrawLog();
@@ -435,6 +446,10 @@ TEST_F(DataGridEditing, TheEditorIsBoundToTheCurrentRowsField) {
     EXPECT_EQ(E()->Text(), "second");
     grid->SetPropIndex(1);
     EXPECT_EQ(E()->Text(), "20");
+    // With no viewable row the editor is bound to no field.
+    for (Integer i = 0; i < grid->Properties()->Count(); ++i) grid->Items(i)->SetVisible(false);
+    grid->UpdateLayOut();
+    EXPECT_EQ(E()->DataField(), "");
     EXPECT_EQ(Table(), kTable);
 }
 

@@ -29,8 +29,9 @@ public:
     void SetValue(const AnsiString& Value) override;
     Integer GetMaxTextLength() const override;
 
-    // The bound field, or nil.
-    TField* GetField() const { return link_->Field(); }
+    // The bound field, or nil. Nil also while the data source goes inactive and the link
+    // has not heard of it yet (links hear in turn): a closed dataset's field is not read.
+    TField* GetField() const;
     TDataSet* GetDataSet() const { return link_->DataSet(); }
     const AnsiString& FieldName() const { return link_->FieldName(); }
     // A row named after its old field (name or display label) takes the new field's label.
@@ -88,5 +89,7 @@ protected:
 private:
     friend class TObjInspDataLink;
     TDBButtonEdit* DBEditor() const;
+    // Abandons the editor's typed text when the editor is bound to a field.
+    void DropFieldText();
     std::unique_ptr<TObjInspDataLink> dataLink_;
 };

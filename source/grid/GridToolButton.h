@@ -30,6 +30,9 @@ using TDiamondChangedEvent = std::function<void(TObject* Sender, bool UpdatesPen
 extern TGridToolButton* GlobalGridToolButton;
 
 class TGridToolButton : public TCustomControl {
+    // The grid places its inner buttons and orders them by their stored index.
+    friend class TCustomCoolGrid;
+
 public:
     ZV_COMPONENT(TGridToolButton, TCustomControl)
     ZV_MESSAGES(TGridToolButton, TCustomControl)
@@ -131,8 +134,6 @@ protected:
     void SetMouseInControl(bool Value);
 
 private:
-    // The grid places its inner buttons and orders them by their stored index.
-    friend class TCustomCoolGrid;
     TPopupMenu* BuildMenu();
     TPopupMenu* BuildUpdatesMenu();
     TPopupMenu* BuildBookmarksMenu();

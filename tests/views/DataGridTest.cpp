@@ -758,4 +758,21 @@ TEST_F(DataGridEditing, SourceLackingARowsFieldIsTakenWhole) {
     EXPECT_EQ(E()->Text(), "10");
 }
 
+TEST_F(DataGridEditing, OtherRowsShowTheFieldsTheEditorChanged) {
+    Row("Kind", "KINDNAME");
+    Row("Code", "KIND");
+    Start(3);
+    E()->SelectAll();
+    Type("3");
+    ClearDrawLog();
+    Press(VK_RETURN);
+    Application->ProcessMessages();
+    // The looked-up name follows the code it was written with.
+    const std::vector<std::string> texts = UiDrawLog::Texts(grid->Handle());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "three"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "two"), texts.end());
+    ss->Post();
+    EXPECT_EQ(Table(), "1/first/10/15.03.2024/b/3;2/second/20/01.04.2024//3");
+}
+
 }  // namespace

@@ -147,6 +147,10 @@ void TObjInspDataLink::DataSetChanged() {
     inspector_->Invalidate();
 }
 
+void TObjInspDataLink::RecordChanged(TField*) {
+    inspector_->Invalidate();
+}
+
 void TObjInspDataLink::ActiveChanged() {
     TDataLink::ActiveChanged();
     // Text typed for a field of a dataset that is gone is dropped: re-selecting the row

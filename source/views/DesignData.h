@@ -53,6 +53,9 @@ public:
 protected:
     void ActiveChanged() override;
     void DataSetChanged() override;
+    // A field written (by the editor, a handler or code) repaints the rows: another row may
+    // show it, or a field calculated or looked up from it.
+    void RecordChanged(TField* Field) override;
 
 private:
     TDBObjectInspector* inspector_;

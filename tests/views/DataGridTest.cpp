@@ -571,6 +571,10 @@ TEST_F(DataGridEditing, ListRowsWriteTheField) {
 }
 
 TEST_F(DataGridEditing, RefusedValueKeepsTheTypedText) {
+    auto validation = [&](bool on) {
+        TFieldNotifyEvent refuse = [](TField*) { throw Exception("Значение не допускается"_a); };
+        ss->FieldByName("NAME")->OnValidate = on ? refuse : TFieldNotifyEvent();
+    };
     struct TCase {
         const char* name;
         Integer row;
@@ -578,14 +582,7 @@ TEST_F(DataGridEditing, RefusedValueKeepsTheTypedText) {
         std::function<void(bool)> refuse;  // on, then off
         std::string error;
     } cases[] = {
-        {"the field's validation", 0, "bad",
-         [&](bool on) {
-             ss->FieldByName("NAME")->OnValidate = on ? TFieldNotifyEvent([](TField*) {
-                 throw Exception("Значение не допускается"_a);
-             })
-                                                      : TFieldNotifyEvent();
-         },
-         "Значение не допускается"_a},
+        {"the field's validation", 0, "bad", validation, "Значение не допускается"_a},
         {"out of the field's range", 1, "99999999999", [](bool) {},
          "99999999999 is not a valid value for field 'SUMMA'. The allowed range is "
          "-2147483648 to 2147483647"},
@@ -598,7 +595,7 @@ TEST_F(DataGridEditing, RefusedValueKeepsTheTypedText) {
         Start(c.row);
         E()->SelectAll();
         Type(c.typed);
-        // Enter, then a move to the next row.
+        // Enter, then a move to another row.
         for (Word key : {VK_RETURN, c.row == 0 ? VK_DOWN : VK_UP}) {
             Press(key);
             ASSERT_EQ(errors.size(), 1u) << key;
@@ -756,6 +753,23 @@ TEST_F(DataGridEditing, SourceLackingARowsFieldIsTakenWhole) {
     EXPECT_EQ(grid->Items(1)->GetValue(), "10");
     EXPECT_EQ(E()->DataField(), "SUMMA");
     EXPECT_EQ(E()->Text(), "10");
+}
+
+TEST_F(DataGridEditing, OtherRowsShowTheFieldsTheEditorChanged) {
+    Row("Kind", "KINDNAME");
+    Row("Code", "KIND");
+    Start(3);
+    E()->SelectAll();
+    Type("3");
+    ClearDrawLog();
+    Press(VK_RETURN);
+    Application->ProcessMessages();
+    // The looked-up name follows the code it was written with.
+    const std::vector<std::string> texts = UiDrawLog::Texts(grid->Handle());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "three"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "two"), texts.end());
+    ss->Post();
+    EXPECT_EQ(Table(), "1/first/10/15.03.2024/b/3;2/second/20/01.04.2024//3");
 }
 
 }  // namespace

@@ -444,4 +444,47 @@ TEST_F(GridFilterDialog, LooksOfTheDialog) {
     EXPECT_TRUE(looks);
 }
 
+// The value lines of the filter list are the suggestions: command lines go, a line without a
+// record (a host's) stands for its own text.
+TEST_F(GridFilterDialog, SuggestionsAreTheValueLinesWithTheirKeys) {
+    TStringList items;
+    GridFiltersAdd(&items, -1, "77")->Text = "77";
+    items.Add("без записи"_a);
+    GridFiltersAdd(&items, -1, "Москва"_a)->Text = "77";
+    GridFiltersDefault(&items);
+    TfrmCustomFilter f(nullptr);
+    f.SetItems(&items);
+    EXPECT_EQ(f.Values.Display, (std::vector<AnsiString>{"77", "без записи"_a, "Москва"_a}));
+    EXPECT_EQ(f.Values.Keys, (std::vector<AnsiString>{"77", "без записи"_a, "77"}));
+    for (Integer i = 0; i < items.Count(); ++i) delete FilterListItem(&items, i);
+}
+
+// OK with a row that does not post keeps the dialog open (it closes only by a later answer)
+// and the column's filter as it was.
+TEST_F(GridFilterDialog, OkWithARowThatDoesNotPostKeepsTheDialogOpen) {
+    TModalResult afterOk = mrOk;
+    std::string refused;
+    Answer([&](TfrmCustomFilter& f) {
+        f.ssFilter->BeforePost = [](TDataSet*) { throw Exception("refused"); };
+        f.ssFilter->Edit();
+        f.ssFilterValue->SetAsString("5");
+        try {
+            f.bOk->Click();
+        } catch (const Exception& e) {
+            refused = std::string(e.Message());
+        }
+        afterOk = f.ModalResult();
+        f.ssFilter->BeforePost = nullptr;
+        f.ssFilter->Cancel();
+        f.bCancel->Click();
+    });
+    Col("N")->FilterText = "(N=10)";
+    grid->UpdateColumnFilter(false);
+    ChooseCondition("N");
+    EXPECT_EQ(refused, "refused");
+    EXPECT_EQ(afterOk, mrNone);
+    EXPECT_EQ(Col("N")->FilterText, "(N=10)");
+    EXPECT_EQ(Ids(), "2");
+}
+
 }  // namespace

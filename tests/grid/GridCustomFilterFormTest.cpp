@@ -2,8 +2,9 @@
 // condition, both joins, quotes, empty values, dates and numbers written into the column's
 // filter and checked against the rows the static set keeps; Cancel changing nothing;
 // reopening reading the filter back into its rows; typed values whose quotes, brackets and
-// operators stay inside the value; the rows edited through the grid's keys and lists; the
-// add and delete buttons; and the dialog's picture.
+// operators stay inside the value; the rows edited through the grid's keys and lists after
+// a click on the list's condition line; the add and delete buttons; the suggestions; OK with
+// a row that does not post; and the dialog's picture.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -229,6 +230,7 @@ TEST_F(GridFilterDialog, TypedValuesCannotChangeTheFilterStructure) {
         {"an exponent", "N", {{0, 5, "1E5"}}, "(N>\"1E5\")", ""},
         {"a hexadecimal list item", "N", {{0, 13, "x5,10"}}, "(N in (\"x5\",\"10\"))", "2"},
         {"a blank before a number", "N", {{0, 3, " 5"}}, "(N=\" 5\")", "1 3"},
+        {"a decimal comma", "N", {{0, 6, "4,5"}}, "(N>=\"4,5\")", "1 2 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -295,7 +297,12 @@ TEST_F(GridFilterDialog, RowsEditedThroughTheGridsKeysAndLists) {
         seen.atOk = f.Rows();
         UiInput::ClickCentre(f.bOk);
     });
-    ChooseCondition("N");
+    // The condition line of the dropped list clicked.
+    grid->DropDownFilter(Col("N")->GetIndex());
+    TFilterListBox* list = grid->FilterList();
+    ASSERT_TRUE(grid->FilterListVisible());
+    UiInput::ClickAt(list, list->ClientWidth() / 2, list->ItemHeight() * 3 / 2);
+    EXPECT_FALSE(grid->FilterListVisible());
     std::vector<std::string> conditions;
     for (const char* c : CustomFilterConditions) conditions.push_back(AnsiFromUtf8(c));
     EXPECT_EQ(seen.conditions, conditions);

@@ -2,8 +2,9 @@
 // condition, both joins, quotes, empty values, dates and numbers written into the column's
 // filter and checked against the rows the static set keeps; Cancel changing nothing;
 // reopening reading the filter back into its rows; typed values whose quotes, brackets and
-// operators stay inside the value; the rows edited through the grid's keys and lists; the
-// add and delete buttons; and the dialog's picture.
+// operators stay inside the value; the rows edited through the grid's keys and lists after
+// a click on the list's condition line; the add and delete buttons; the suggestions; OK with
+// a row that does not post; and the dialog's picture.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -229,6 +230,7 @@ TEST_F(GridFilterDialog, TypedValuesCannotChangeTheFilterStructure) {
         {"an exponent", "N", {{0, 5, "1E5"}}, "(N>\"1E5\")", ""},
         {"a hexadecimal list item", "N", {{0, 13, "x5,10"}}, "(N in (\"x5\",\"10\"))", "2"},
         {"a blank before a number", "N", {{0, 3, " 5"}}, "(N=\" 5\")", "1 3"},
+        {"a decimal comma", "N", {{0, 6, "4,5"}}, "(N>=\"4,5\")", "1 2 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -295,7 +297,12 @@ TEST_F(GridFilterDialog, RowsEditedThroughTheGridsKeysAndLists) {
         seen.atOk = f.Rows();
         UiInput::ClickCentre(f.bOk);
     });
-    ChooseCondition("N");
+    // The condition line of the dropped list clicked.
+    grid->DropDownFilter(Col("N")->GetIndex());
+    TFilterListBox* list = grid->FilterList();
+    ASSERT_TRUE(grid->FilterListVisible());
+    UiInput::ClickAt(list, list->ClientWidth() / 2, list->ItemHeight() * 3 / 2);
+    EXPECT_FALSE(grid->FilterListVisible());
     std::vector<std::string> conditions;
     for (const char* c : CustomFilterConditions) conditions.push_back(AnsiFromUtf8(c));
     EXPECT_EQ(seen.conditions, conditions);
@@ -442,6 +449,49 @@ TEST_F(GridFilterDialog, LooksOfTheDialog) {
     });
     ChooseCondition("NAME");
     EXPECT_TRUE(looks);
+}
+
+// The value lines of the filter list are the suggestions: command lines go, a line without a
+// record (a host's) stands for its own text.
+TEST_F(GridFilterDialog, SuggestionsAreTheValueLinesWithTheirKeys) {
+    TStringList items;
+    GridFiltersAdd(&items, -1, "77")->Text = "77";
+    items.Add("без записи"_a);
+    GridFiltersAdd(&items, -1, "Москва"_a)->Text = "77";
+    GridFiltersDefault(&items);
+    TfrmCustomFilter f(nullptr);
+    f.SetItems(&items);
+    EXPECT_EQ(f.Values.Display, (std::vector<AnsiString>{"77", "без записи"_a, "Москва"_a}));
+    EXPECT_EQ(f.Values.Keys, (std::vector<AnsiString>{"77", "без записи"_a, "77"}));
+    for (Integer i = 0; i < items.Count(); ++i) delete FilterListItem(&items, i);
+}
+
+// OK with a row that does not post keeps the dialog open (it closes only by a later answer)
+// and the column's filter as it was.
+TEST_F(GridFilterDialog, OkWithARowThatDoesNotPostKeepsTheDialogOpen) {
+    TModalResult afterOk = mrOk;
+    std::string refused;
+    Answer([&](TfrmCustomFilter& f) {
+        f.ssFilter->BeforePost = [](TDataSet*) { throw Exception("refused"); };
+        f.ssFilter->Edit();
+        f.ssFilterValue->SetAsString("5");
+        try {
+            f.bOk->Click();
+        } catch (const Exception& e) {
+            refused = std::string(e.Message());
+        }
+        afterOk = f.ModalResult();
+        f.ssFilter->BeforePost = nullptr;
+        f.ssFilter->Cancel();
+        f.bCancel->Click();
+    });
+    Col("N")->FilterText = "(N=10)";
+    grid->UpdateColumnFilter(false);
+    ChooseCondition("N");
+    EXPECT_EQ(refused, "refused");
+    EXPECT_EQ(afterOk, mrNone);
+    EXPECT_EQ(Col("N")->FilterText, "(N=10)");
+    EXPECT_EQ(Ids(), "2");
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include "common/UiFixture.h"
 #include "grid/GridEditor.h"
 #include "grid/GridFixture.h"
+#include "grid/GridHints.h"
 #include "grid/GridRotation.h"
 #include "platform/gui/GdiLog.h"
+#include "platform/gui/ImageList.h"
 
 namespace {
 
@@ -376,6 +378,69 @@ TEST_F(GridPlaneView, RotatingBackAfterAnEditKeepsTheRecord) {
     EXPECT_EQ(ds->RecNo(), 4);
     EXPECT_EQ(grid->GetSelectedColumn(), name);
     EXPECT_EQ(grid->Columns()->GetColumn(1)->ViewText(), "Row 4");
+}
+
+TEST_F(GridPlaneView, TheCardRepaintsWhenTheUserRecordMoves) {
+    Rotate();
+    PaintTexts();
+    // Nothing invalidated by the test: the window repaints on its own.
+    ClearDrawLog();
+    ds->Next();
+    UpdateWindow(grid->Handle());
+    const auto log = UiDrawLog::Of(TDrawKind::Text, grid->Handle());
+    const TDrawRecord* r = UiDrawLog::FindText(log, "Row 3");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Rect, (TRect{151, 56, 385, 74}));
+    EXPECT_NE(UiDrawLog::FindText(log, "4,5"), nullptr);
+    EXPECT_EQ(grid->GetSelectedColumn(), n);  // the card row stays
+}
+
+TEST_F(GridPlaneView, TheTitleBandShowsTheHostsImagesOfTheRecord) {
+    TCustomImageList images(nullptr, 8, 8);
+    for (Integer i = 0; i < 6; ++i) {
+        TBitmap b;
+        b.SetSize(8, 8);
+        images.Add(&b, nullptr);
+    }
+    grid->SetRecordImages(&images);
+    std::vector<Integer> asked;  // the record (N) each call was for
+    grid->OnGetImageIndex = [&](TObject*, TIndexMappingProc Proc) {
+        asked.push_back(ds->FieldByName("N")->AsInteger());
+        Proc({2, 5}, "");
+    };
+    Rotate();
+    asked.clear();
+    ClearDrawLog();
+    PaintNow();
+    std::vector<std::pair<Integer, TPoint>> shown;
+    for (const TDrawRecord& r : UiDrawLog::Of(TDrawKind::Image, grid->Handle()))
+        if (r.Points[0].Y < 37 && r.Points[0].X > 34 && r.Points[0].X < 385)
+            shown.push_back({r.Index, TPoint{r.Points[0].X, r.Points[0].Y}});
+    // From the navigator's end (the band's left + 5), a pixel in, 8 apart, centred in the band.
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first, 2);
+    EXPECT_EQ(shown[0].second, (TPoint{40, 15}));
+    EXPECT_EQ(shown[1].first, 5);
+    EXPECT_EQ(shown[1].second, (TPoint{48, 15}));
+    // Asked once, for the user's current record (the indicator asks nothing in the card).
+    EXPECT_EQ(asked, std::vector<Integer>{2});
+    grid->OnGetImageIndex = nullptr;
+    grid->SetRecordImages(nullptr);
+}
+
+TEST_F(GridPlaneView, ADoubleClickOnTheBandSearchesTheCardsRows) {
+    Rotate();
+    DoubleClickAt(grid, 100, 20);
+    ASSERT_TRUE(grid->IncrSearchVisible());
+    EXPECT_EQ(grid->GetSearchingColumn(), grid->Columns()->GetColumn(0));
+    // Typed letters find the row by its title ("s" is in "Amounts"); the user's record stays.
+    for (char c : {'S', 'u'}) {
+        grid->SearchBox()->KeyPress(c);
+        EXPECT_EQ(grid->GetSelectedColumn(), c == 'S' ? amounts : sum);
+    }
+    EXPECT_EQ(grid->CurrentRow(), 3);
+    EXPECT_EQ(ds->RecNo(), 2);
+    grid->HideSearch();
 }
 
 TEST_F(GridPlaneView, ChangingTheDataSourceLeavesTheCardFirst) {

@@ -14,18 +14,19 @@
 #include "grid/GridShared.h"
 #include "grid/GridToolButton.h"
 #include "platform/os/Clipboard.h"
+#include "platform/rtl/CodePage.h"
 #include "relation/SectorClasses.h"
 
 namespace {
 
-// The visible items of a menu level as "caption#code", "(off)" after a disabled one.
+// The visible items of a menu level as "caption#code" (UTF-8), "(off)" after a disabled one.
 std::string Shown(TMenuItem* Level) {
     std::string r;
     for (Integer i = 0; i < Level->Count(); ++i) {
         TMenuItem* item = Level->Items(i);
         if (!item->Visible()) continue;
         if (!r.empty()) r += "|";
-        r += item->Caption() + "#" + std::to_string(item->DesignInfo());
+        r += Utf8Of(item->Caption()) + "#" + std::to_string(item->DesignInfo());
         if (!item->Enabled()) r += "(off)";
     }
     return r;

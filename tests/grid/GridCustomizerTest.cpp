@@ -507,11 +507,14 @@ TEST_F(GridCustomizer, ModifiableColumnsByOptionsReadOnlyAndHost) {
         0, &host);
 }
 
-TEST_F(GridCustomizer, NoGridNoDialog) {
+using GridCustomizerWithoutGrid = TUiFixture;
+
+TEST_F(GridCustomizerWithoutGrid, NoDialogIsShown) {
     int runs = 0;
     Application->SetModalScript("fmGridCustomizer", [&](TCustomForm&) { ++runs; });
     EXPECT_FALSE(CustomizeGrid(nullptr, 0, nullptr));
     EXPECT_EQ(runs, 0);
+    Application->ClearModalScripts();
 }
 
 TEST_F(GridCustomizer, OptionsPagePicture) {

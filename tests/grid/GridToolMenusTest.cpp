@@ -521,4 +521,25 @@ TEST_F(GridColumnsReopen, TopLevelSwitchReopensAtTheTopUnderHostItems) {
     grid->SetColumnsPopupMenu(nullptr);
 }
 
+// A drag in the columns menu reaches the drag menu's list through the button, which owns the
+// tracked menu: a column without coMoving is refused, which ends the menu, and the end of the
+// drag drops the menu down again.
+TEST_F(GridColumnsReopen, RefusedDragEndsTheMenuAndDropsItDownAgain) {
+    grid->SetOptions(grid->GetOptions() << goColumnMove);
+    Col(1)->SetOptions(Col(1)->Options() >> coMoving);
+    int shown = 0;
+    LRESULT answer = -1;
+    SetMenuScript([&](TMenuTracker& T) {
+        if (++shown == 1)
+            answer = T.Drag(1);
+        else
+            T.Cancel();
+    });
+    button->DoDropDownMenu(false);
+    Pump();
+    EXPECT_EQ(answer, LRESULT(MND_ENDMENU));
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(grid->Columns()->GetColumn(1)->FieldName(), "Name");  // not moved
+}
+
 }  // namespace

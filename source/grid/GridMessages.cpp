@@ -14,6 +14,7 @@
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/os/MessageLoop.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace {
@@ -59,17 +60,17 @@ TPopupMenu* GridEditMenu() {
         Integer Image, Command;
         TShortCut Key;
     };
-    const Row rows[] = {{"Копировать", 9, 1, ShortCut('C', false, true, false)},
-                        {"Вырезать", 7, 2, ShortCut('X', false, true, false)},
-                        {"Вставить из буфера", 8, 3, ShortCut('V', false, true, false)},
-                        {"Копировать значение поля", 9, 10, ShortCut('C', true, true, false)},
+    const Row rows[] = {{"Копировать"_z, 9, 1, ShortCut('C', false, true, false)},
+                        {"Вырезать"_z, 7, 2, ShortCut('X', false, true, false)},
+                        {"Вставить из буфера"_z, 8, 3, ShortCut('V', false, true, false)},
+                        {"Копировать значение поля"_z, 9, 10, ShortCut('C', true, true, false)},
                         {"-", 0, 0, scNone},
-                        {"Новая запись", 10, 5, ShortCut(VK_INSERT, false, false, false)},
-                        {"Удалить", 11, 4, ShortCut(VK_DELETE, false, true, false)},
+                        {"Новая запись"_z, 10, 5, ShortCut(VK_INSERT, false, false, false)},
+                        {"Удалить"_z, 11, 4, ShortCut(VK_DELETE, false, true, false)},
                         {"-", 0, 0, scNone},
-                        {"Отменить изменения", 14, 8, ShortCut('Z', false, true, false)},
+                        {"Отменить изменения"_z, 14, 8, ShortCut('Z', false, true, false)},
                         {"-", 0, 0, scNone},
-                        {"Настройки ...", 15, 9, ShortCut(VK_RETURN, true, false, false)}};
+                        {"Настройки ..."_z, 15, 9, ShortCut(VK_RETURN, true, false, false)}};
     for (const Row& r : rows)
         editMenu->Items()->Add(GridMenuItem(r.Caption, r.Image, r.Command, images, r.Key));
     return editMenu;

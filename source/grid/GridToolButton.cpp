@@ -7,6 +7,7 @@
 #include "grid/GridShared.h"
 #include "platform/os/MessageLoop.h"
 #include "platform/os/Messages.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/ScopeExit.h"
 #include "relation/SectorClasses.h"
 #include "relation/Statics.h"
@@ -630,7 +631,7 @@ TPopupMenu* TGridToolButton::BuildColumnsMenu() {
         const Integer level = c->Title()->Level();
         if (level > previousLevel && previousItem) {
             // The previous column's item opens the deeper columns.
-            NewItem(previousItem, previousItem->Checked() ? "Скрыть все" : "Показать все", -1,
+            NewItem(previousItem, previousItem->Checked() ? "Скрыть все"_a : "Показать все"_a, -1,
                     previousColumn->GetIndex(), click);
             NewItem(previousItem, "-", -1, previousColumn->GetIndex(), nullptr);
             parents.resize(size_t(level) + 1, previousItem);
@@ -747,10 +748,10 @@ TPopupMenu* TGridToolButton::BuildEditingMenu() {
     const Integer k = InsertHostItems(menu, grid_->PopupMenu());
     auto item = [&](Integer I) { return static_cast<TImageMenuItem*>(items->Items(k + I)); };
     if (items->Count() < k + 11) return menu;
-    const AnsiString suffix = grid_->HasSelection() ? " записи" : " запись";
+    const AnsiString suffix = grid_->HasSelection() ? " записи"_a : " запись"_a;
     const bool clip = grid_->GetOptions().Contains(goClipBoardOperations);
-    item(0)->SetCaption("Копировать" + suffix);
-    item(1)->SetCaption("Вырезать" + suffix);
+    item(0)->SetCaption("Копировать"_a + suffix);
+    item(1)->SetCaption("Вырезать"_a + suffix);
     item(1)->SetEnabled(grid_->CanModify(mfDelete));
     item(2)->SetEnabled((ClipDataAvailable() || ClipTextAvaible()) && grid_->CanModify(mfInsert) &&
                         grid_->CanModify(mfPaste));
@@ -764,15 +765,15 @@ TPopupMenu* TGridToolButton::BuildEditingMenu() {
         Item->SetShortCut(Key);
     };
     if (!dsEditModes.Contains(state)) {
-        recordItem(item(5), "Новая запись", 10, 5, ShortCut(VK_INSERT, false, false, false));
+        recordItem(item(5), "Новая запись"_a, 10, 5, ShortCut(VK_INSERT, false, false, false));
         item(5)->SetEnabled(grid_->CanModify(mfInsert));
-        recordItem(item(6), "Удалить" + suffix, 11, 4, ShortCut(VK_DELETE, false, true, false));
+        recordItem(item(6), "Удалить"_a + suffix, 11, 4, ShortCut(VK_DELETE, false, true, false));
         item(6)->SetEnabled(grid_->CanModify(mfDelete));
     } else {
         const bool inserting = state == dsInsert;
-        recordItem(item(5), inserting ? "Сохранить вставку" : "Сохранить редактирование", 12, 6,
+        recordItem(item(5), inserting ? "Сохранить вставку"_a : "Сохранить редактирование"_a, 12, 6,
                    ShortCut('P', false, true, false));
-        recordItem(item(6), inserting ? "Отменить вставку" : "Отменить редактирование", 13, 7,
+        recordItem(item(6), inserting ? "Отменить вставку"_a : "Отменить редактирование"_a, 13, 7,
                    ShortCut(VK_ESCAPE, false, false, false));
     }
     const bool revert =

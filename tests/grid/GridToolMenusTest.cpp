@@ -14,18 +14,19 @@
 #include "grid/GridShared.h"
 #include "grid/GridToolButton.h"
 #include "platform/os/Clipboard.h"
+#include "platform/rtl/CodePage.h"
 #include "relation/SectorClasses.h"
 
 namespace {
 
-// The visible items of a menu level as "caption#code", "(off)" after a disabled one.
+// The visible items of a menu level as "caption#code" (UTF-8), "(off)" after a disabled one.
 std::string Shown(TMenuItem* Level) {
     std::string r;
     for (Integer i = 0; i < Level->Count(); ++i) {
         TMenuItem* item = Level->Items(i);
         if (!item->Visible()) continue;
         if (!r.empty()) r += "|";
-        r += item->Caption() + "#" + std::to_string(item->DesignInfo());
+        r += Utf8Of(item->Caption()) + "#" + std::to_string(item->DesignInfo());
         if (!item->Enabled()) r += "(off)";
     }
     return r;
@@ -518,6 +519,27 @@ TEST_F(GridColumnsReopen, TopLevelSwitchReopensAtTheTopUnderHostItems) {
     EXPECT_FALSE(Col(1)->Visible());
     EXPECT_EQ(Shown(button->CurrentMenu()->Items()), "Extra#-1|-#-1|N#0|Name#1|Sum#2|Again#3");
     grid->SetColumnsPopupMenu(nullptr);
+}
+
+// A drag in the columns menu reaches the drag menu's list through the button, which owns the
+// tracked menu: a column without coMoving is refused, which ends the menu, and the end of the
+// drag drops the menu down again.
+TEST_F(GridColumnsReopen, RefusedDragEndsTheMenuAndDropsItDownAgain) {
+    grid->SetOptions(grid->GetOptions() << goColumnMove);
+    Col(1)->SetOptions(Col(1)->Options() >> coMoving);
+    int shown = 0;
+    LRESULT answer = -1;
+    SetMenuScript([&](TMenuTracker& T) {
+        if (++shown == 1)
+            answer = T.Drag(1);
+        else
+            T.Cancel();
+    });
+    button->DoDropDownMenu(false);
+    Pump();
+    EXPECT_EQ(answer, LRESULT(MND_ENDMENU));
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(grid->Columns()->GetColumn(1)->FieldName(), "Name");  // not moved
 }
 
 }  // namespace

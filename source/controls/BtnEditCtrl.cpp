@@ -617,9 +617,7 @@ bool TCustomButtonEdit::ForwardKeyWhileDropped(TMessage& Message) {
                                     key == VK_DOWN || key == VK_INSERT || key == VK_F2 ||
                                     (key == VK_SPACE && editStyle_.Contains(ebsCheckList)) ||
                                     (key == VK_DELETE && ctrl))) ||
-                          (msg == WM_CHAR && editStyle_.Contains(ebsEditList)) ||
-                          // The space that checks an item is the list's, not a typed character.
-                          (msg == WM_CHAR && key == ' ' && editStyle_.Contains(ebsCheckList));
+                          (msg == WM_CHAR && editStyle_.Contains(ebsEditList));
     if (listOnly) {
         SendMessage(popup, msg, Message.WParam, Message.LParam);
         // The Space that switched a check-list line is not typed into the edit as well.

@@ -458,6 +458,25 @@ TEST_F(GridPlaneView, ChangingTheDataSourceLeavesTheCardFirst) {
     EXPECT_EQ(grid->Columns()->GetColumn(1)->ViewText(), "2");
 }
 
+TEST_F(GridPlaneView, AFormFreedWithItsGridRotatedFreesTheCard) {
+    // Checked by ASan: the card, its columns and the editor go with the grid.
+    TForm* other = NewForm(60, 60, 300, 200, true);
+    auto* g = new TCoolGrid(other);
+    g->SetParent(other);
+    g->SetBounds(0, 0, 300, 200);
+    g->SetDataSource(src.get());
+    Pump();
+    g->SetPlaneView(true);
+    Pump();
+    g->SetFocus();
+    Press(VK_F2);
+    ASSERT_TRUE(g->EditorMode());
+    delete other;
+    Pump();
+    EXPECT_EQ(ds->RecNo(), 2);
+    EXPECT_EQ(ds->State(), dsBrowse);
+}
+
 TEST_F(GridPlaneView, ThePictureOfTheCard) {
     Rotate();
     name->Title()->SetMarked(true);

@@ -485,4 +485,51 @@ TEST_F(GridPlaneView, ThePictureOfTheCard) {
     EXPECT_TRUE(WindowMatchesGolden(grid->Handle(), "grid/plane-view.png"));
 }
 
+// Record 2 reports a change waiting to be applied (a set with cached updates).
+class TPendingSet : public TStaticSet {
+public:
+    using TStaticSet::TStaticSet;
+    TUpdateStatus UpdateStatus() const override {
+        TField* n = FindField("N");
+        return n && n->AsInteger() == 2 ? usModified : usUnmodified;
+    }
+};
+
+struct GridPlaneViewStatus : TGridFixture {
+    void SetUp() override {
+        TGridFixture::SetUp();
+        ds = std::make_unique<TPendingSet>(nullptr);
+        src->SetDataSet(ds.get());
+        Open(3);
+        Attach();
+    }
+    // The grid's images in the title band (between the indicator and the marker).
+    std::vector<std::pair<Integer, TPoint>> BandImages() {
+        ClearDrawLog();
+        PaintNow();
+        const TGridDrawInfo& d = grid->DrawInfo();
+        std::vector<std::pair<Integer, TPoint>> found;
+        for (const TDrawRecord& r : UiDrawLog::Of(TDrawKind::Image, grid->Handle()))
+            if (r.Points[0].Y < d.Title.Rect.Bottom && r.Points[0].X > d.Title.Rect.Left &&
+                r.Points[0].X < d.Marker.TopLeft.X)
+                found.push_back({r.Index, TPoint{r.Points[0].X, r.Points[0].Y}});
+        return found;
+    }
+};
+
+TEST_F(GridPlaneViewStatus, TheTitleBandMarksTheRecordsPendingChange) {
+    grid->SetPlaneView(true);
+    Pump();
+    EXPECT_TRUE(BandImages().empty());  // record 1: nothing waits
+    ds->Next();
+    const auto shown = BandImages();
+    ASSERT_EQ(shown.size(), 1u);
+    const TGridDrawInfo& d = grid->DrawInfo();
+    // The modified image at the band's right end, centred.
+    EXPECT_EQ(shown[0].first, 5);
+    EXPECT_EQ(shown[0].second.X, d.Title.Rect.Right - 6 - 5);
+    EXPECT_EQ(shown[0].second.Y, (d.Title.Rect.Top + d.Title.Rect.Bottom - 10) / 2);
+    grid->SetPlaneView(false);
+}
+
 }  // namespace

@@ -458,12 +458,78 @@ TEST_F(GridPlaneView, ChangingTheDataSourceLeavesTheCardFirst) {
     EXPECT_EQ(grid->Columns()->GetColumn(1)->ViewText(), "2");
 }
 
+TEST_F(GridPlaneView, AFormFreedWithItsGridRotatedFreesTheCard) {
+    // Checked by ASan: the card, its columns and the editor go with the grid.
+    TForm* other = NewForm(60, 60, 300, 200, true);
+    auto* g = new TCoolGrid(other);
+    g->SetParent(other);
+    g->SetBounds(0, 0, 300, 200);
+    g->SetDataSource(src.get());
+    Pump();
+    g->SetPlaneView(true);
+    Pump();
+    g->SetFocus();
+    Press(VK_F2);
+    ASSERT_TRUE(g->EditorMode());
+    delete other;
+    Pump();
+    EXPECT_EQ(ds->RecNo(), 2);
+    EXPECT_EQ(ds->State(), dsBrowse);
+}
+
 TEST_F(GridPlaneView, ThePictureOfTheCard) {
     Rotate();
     name->Title()->SetMarked(true);
     Press(VK_DOWN);
     Pump();
     EXPECT_TRUE(WindowMatchesGolden(grid->Handle(), "grid/plane-view.png"));
+}
+
+// Record 2 reports a change waiting to be applied (a set with cached updates).
+class TPendingSet : public TStaticSet {
+public:
+    using TStaticSet::TStaticSet;
+    TUpdateStatus UpdateStatus() const override {
+        TField* n = FindField("N");
+        return n && n->AsInteger() == 2 ? usModified : usUnmodified;
+    }
+};
+
+struct GridPlaneViewStatus : TGridFixture {
+    void SetUp() override {
+        TGridFixture::SetUp();
+        ds = std::make_unique<TPendingSet>(nullptr);
+        src->SetDataSet(ds.get());
+        Open(3);
+        Attach();
+    }
+    // The grid's images in the title band (between the indicator and the marker).
+    std::vector<std::pair<Integer, TPoint>> BandImages() {
+        ClearDrawLog();
+        PaintNow();
+        const TGridDrawInfo& d = grid->DrawInfo();
+        std::vector<std::pair<Integer, TPoint>> found;
+        for (const TDrawRecord& r : UiDrawLog::Of(TDrawKind::Image, grid->Handle()))
+            if (r.Points[0].Y < d.Title.Rect.Bottom && r.Points[0].X > d.Title.Rect.Left &&
+                r.Points[0].X < d.Marker.TopLeft.X)
+                found.push_back({r.Index, TPoint{r.Points[0].X, r.Points[0].Y}});
+        return found;
+    }
+};
+
+TEST_F(GridPlaneViewStatus, TheTitleBandMarksTheRecordsPendingChange) {
+    grid->SetPlaneView(true);
+    Pump();
+    EXPECT_TRUE(BandImages().empty());  // record 1: nothing waits
+    ds->Next();
+    const auto shown = BandImages();
+    ASSERT_EQ(shown.size(), 1u);
+    const TGridDrawInfo& d = grid->DrawInfo();
+    // The modified image at the band's right end, centred.
+    EXPECT_EQ(shown[0].first, 5);
+    EXPECT_EQ(shown[0].second.X, d.Title.Rect.Right - 6 - 5);
+    EXPECT_EQ(shown[0].second.Y, (d.Title.Rect.Top + d.Title.Rect.Bottom - 10) / 2);
+    grid->SetPlaneView(false);
 }
 
 }  // namespace

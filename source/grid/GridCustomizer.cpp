@@ -340,13 +340,11 @@ bool TfmGridCustomizer::Execute(TCustomCoolGrid* Grid, Integer Page, ISysGridCus
                           grid_->GroupedColumnsList()->Count() == 0);
         auto* statics = dynamic_cast<TStaticSet*>(grid_->GetActiveDataSet());
         beNumberFields->SetEnabled(statics != nullptr);
-        const AnsiString numberFields = statics ? statics->NumberFields() : AnsiString();
         cbAutoEditingClick(OptionBox(goAutoEditing));
         cbShowHint->SetChecked(grid_->ShowHint());
 
         ResetCard();
         FillLists();
-        (void)numberFields;
         FillCard();
         ssDefaults->Open();
         ssDefaults->Insert();

@@ -6,11 +6,11 @@ Usage: check_literals.py DIR...   (default: source/ and examples/ beside this sc
 Source files are UTF-8, while the library keeps its text in code page 1251: a plain "..."
 with Cyrillic letters is UTF-8 bytes, garbled wherever 1251 is expected. Such text is
 written "..."_a or "..."_z (converted at compile time). A literal that has to stay UTF-8
-(it is converted at run time, or compared with UTF-8 input) has a comment saying why with
-the words "stays UTF-8" (or "stay"): on the literal's line, or on a line of its own just before the
-statement, which it covers up to the statement's ';'. Adjacent literals are one literal: a
-suffix on one piece converts them all. Literals with an encoding prefix (u8, u, U, L) or
-another suffix are left alone.
+(it is converted at run time, or compared with UTF-8 input) has a // comment saying why
+with the words "stays UTF-8" (or "stay"): on the literal's line, or on a line of its own
+before the statement, which it covers up to the statement's ';'. Adjacent literals are one
+literal: a suffix on one piece converts them all. Literals with an encoding prefix (u8, u,
+U, L) or another suffix are left alone.
 """
 import bisect
 import os
@@ -140,7 +140,7 @@ def main(argv):
                     print(f"{os.path.relpath(path)}:{ln}: non-ASCII text in a plain literal")
                     bad += 1
     if bad:
-        print(f'write such text "..."_a or "..."_z, or say in a comment why it stays UTF-8')
+        print('write such text "..."_a or "..."_z, or say in a comment why it stays UTF-8')
         return 1
     return 0
 

@@ -46,7 +46,8 @@ constexpr Integer Args(Integer lo, Integer hi) {
 constexpr Integer kInteger = 1, kFloat = 2, kString = 3, kObject = 4;
 
 // The program: for every account, its debit and credit turnover over all postings; the
-// balance goes back to the host through the writable member Сальдо.
+// balance goes back to the host through the writable member Сальдо. The text stays UTF-8
+// here: it is converted to 1251 when it is compiled.
 const char* const kProgram = R"zar(
 // Обороты и сальдо счетов по проводкам книги.
 переменные
@@ -213,7 +214,8 @@ private:
 // Zone names of the profile: the main block, a script function by its entry address, or the
 // host member called, as Type.Member.
 AnsiString MemberName(TQuickCPU& cpu, Cardinal cmd, Cardinal index, Cardinal objType) {
-    if (cmd == 0 && Integer(index) == cpu.MainEntry) return AnsiFromUtf8("основной блок");
+    if (cmd == 0 && Integer(index) == cpu.MainEntry)
+        return AnsiFromUtf8("основной блок");  // stays UTF-8: converted here
     if (cmd == cmdCall) {
         TZarCodeList& code = cpu.Compiler()->CodeList();
         for (const TZarFuncRow& f : cpu.Compiler()->Functions().Funcs())

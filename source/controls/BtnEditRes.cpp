@@ -67,12 +67,15 @@ void MakeResources() {
     gBold8 = BoldFont(8, dpi);
     gBold12 = BoldFont(12, dpi);
     ColorList = new TColorList;
-    const struct {
+    struct NamedColor {
         const char* name;
         TColor color;
-    } kColors[] = {{"Красный", clRed},      {"Зеленый", clGreen}, {"Синий", clBlue},
-                   {"Желтый", clYellow},    {"Белый", clWhite},   {"Черный", clBlack},
-                   {"Коричневый", clOlive}, {"Серый", clSilver},  {"Пурпурный", clPurple}};
+    };
+    // The names stay UTF-8: each is converted to 1251 as it is added.
+    const NamedColor kColors[] = {
+        {"Красный", clRed},      {"Зеленый", clGreen}, {"Синий", clBlue},
+        {"Желтый", clYellow},    {"Белый", clWhite},   {"Черный", clBlack},
+        {"Коричневый", clOlive}, {"Серый", clSilver},  {"Пурпурный", clPurple}};
     for (const auto& c : kColors) ColorList->AddColor(AnsiFromUtf8(c.name), c.color);
 }
 

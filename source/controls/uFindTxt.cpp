@@ -225,12 +225,15 @@ TfrmSearch::TfrmSearch(TComponent* AOwner) : TForm(AOwner) {
     cbOptions->Items()->Add("слово целиком"_a);
     cbOptions->Items()->Add("с учетом регистра"_a);
     cbOptions->SetValue(0);
+    // The texts stay UTF-8: MakeRadio converts them to 1251.
     rgDirection = MakeRadio(this, pnOptions1, "rgDirection", " Направление ", {"вверх", "вниз"}, 1,
                             {224, 0, 362, 54});
 
     pnOptions2 = MakePanel(this, "pnOptions2", alClient, 0);
+    // The texts stay UTF-8: MakeRadio converts them to 1251.
     rgScope = MakeRadio(this, pnOptions2, "rgScope", " Место ", {"весь текст", "выделенный кусок"},
                         0, {8, 0, 180, 54});
+    // The texts stay UTF-8: MakeRadio converts them to 1251.
     rgOrigin = MakeRadio(this, pnOptions2, "rgOrigin", " Начинать ",
                          {"с начала текста", "с текущей позиции"}, 1, {188, 0, 362, 54});
 

@@ -14,7 +14,7 @@ WordBool WB(bool v) {
 
 TUpdateStatus StatusOf(Integer v) {
     if (v < usUnmodified || v > usDeleted)
-        throw EConvertError("Неверный вид изменения: " + IntToStr(v));
+        throw EConvertError("Неверный вид изменения: "_a + IntToStr(v));
     return TUpdateStatus(v);
 }
 }  // namespace

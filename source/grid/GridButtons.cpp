@@ -4,6 +4,7 @@
 #include "grid/CoolGrid.h"
 #include "grid/GridShared.h"
 #include "platform/db/DataSet.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/ScopeExit.h"
 
 using CoolGrid::TButtonState;
@@ -92,7 +93,7 @@ void TCustomCoolGrid::HandleButton(TGridButton Button) {
             break;
         case gbNavDelete:
             if (!ds->CanModify() || ds->IsEmpty() || !CanModify(mfDelete)) break;
-            if (options_.Contains(goConfirmDelete) && !DeletePrompt("Удалить текущую запись?"))
+            if (options_.Contains(goConfirmDelete) && !DeletePrompt("Удалить текущую запись?"_a))
                 break;
             if (OnKeyMission && OnKeyMission(this, kmDelete)) break;
             ds->Delete();

@@ -15,6 +15,7 @@
 #include "grid/GridEditor.h"
 #include "platform/classes/Filer.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/ScopeExit.h"
@@ -394,7 +395,7 @@ void TGridColumn::SetText(const AnsiString& Text, TCoolTextFlags Flags) {
     if (Text.empty() || options_.Contains(coClearFieldsOnChange)) ClearFieldsOf();
     CheckAccumulating(Text);
     if (editStyle_.Contains(ebsCalendar) && grid_ && !DateLooksPlausible())
-        grid_->ShowToolTip("Возможно, введена некорректная дата \"" + Text + "\"", 0, 0);
+        grid_->ShowToolTip("Возможно, введена некорректная дата \""_a + Text + "\"", 0, 0);
 }
 
 void TGridColumn::ClearFieldsOf() {
@@ -407,7 +408,7 @@ void TGridColumn::ClearFieldsOf() {
         const AnsiString name = Trim(ExtractFieldName(clearFields_, pos));
         if (name.empty()) continue;
         TField* f = ds->FindField(name);
-        if (!f) throw Exception("Не удается найти поле \"" + name + "\" из ClearFields");
+        if (!f) throw Exception("Не удается найти поле \""_a + name + "\" из ClearFields"_a);
         f->Clear();
     }
 }

@@ -7,6 +7,7 @@
 #include "grid/GridToolButton.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Fields.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace {
@@ -36,7 +37,7 @@ void TGridDataLink::Reset() {
 }
 
 bool TGridDataLink::AddMapping(const AnsiString& FieldName) {
-    if (fieldMap_.size() >= MaxMappedFields - 1) RaiseGridError("Слишком много колонок");
+    if (fieldMap_.size() >= MaxMappedFields - 1) RaiseGridError("Слишком много колонок"_a);
     TDataSet* ds = DataSet();
     if (!ds) return false;
     TField* f = ds->FieldByName(FieldName);  // raises for a name the dataset lacks

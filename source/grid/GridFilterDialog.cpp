@@ -9,6 +9,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Numbers.h"
 
+// The texts stay UTF-8: the custom filter form converts each to 1251 as it fills its list.
 const char* const CustomFilterConditions[16] = {"",
                                                 "содержит",
                                                 "не содержит",

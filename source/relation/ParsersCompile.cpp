@@ -116,6 +116,7 @@ void TCompiler::MarkBefore(TValType type) {
 
 std::unique_ptr<TValRec> TCompiler::Word(const AnsiString& w, bool isIdent, bool afterAs,
                                          Byte& pri) {
+    // The words stay UTF-8 here: each is converted to 1251 once, below.
     static const char* const kWords[] = {"AND", "И",    "OR", "ИЛИ",  "XOR",     "DIV",
                                          "MOD", "IN",   "<=", ">=",   "<>",      "NOT",
                                          "НЕ",  "NULL", "IS", "LIKE", "BETWEEN", "ESCAPE"};
@@ -507,6 +508,7 @@ bool TCompiler::Run() {
                     break;
                 }
                 if (isIdent && !afterAs) {
+                    // The words stay UTF-8 here: each is converted to 1251 once, below.
                     static const char* const kKeywords[] = {
                         "AND", "И",  "OR",   "ИЛИ", "XOR",  "DIV",     "MOD",   "IN",
                         "NOT", "НЕ", "NULL", "IS",  "LIKE", "BETWEEN", "ESCAPE"};

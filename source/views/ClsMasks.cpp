@@ -10,6 +10,7 @@
 #include "core/zvSysText.h"
 #include "platform/classes/Streams.h"
 #include "platform/os/FileSys.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/Numbers.h"
@@ -222,7 +223,7 @@ void THbkDescrList::LoadFromStream(TStream* Stream) {
     const Int64 size = Stream->Size();
     // The table is a few kilobytes; a stream that claims more than fits a string is refused.
     if (size < 0 || size > Int64(INT32_MAX))
-        throw EReadError(Format("Размер текста классификаторов %d вне допустимого", {size}));
+        throw EReadError(Format("Размер текста классификаторов %d вне допустимого"_a, {size}));
     AnsiString text(size_t(size), '\0');
     Stream->SetPosition(0);
     if (size > 0) Stream->ReadBuffer(text.data(), Integer(size));

@@ -838,7 +838,7 @@ bool TProperties::IsChildVisible(Integer Index, Integer Level) const {
 // ---- the row interface ----
 
 TProperty* TPropertyIntf::Row() const {
-    if (!row_) throw EInvalidOperation(AnsiString("Свойство уже удалено"));
+    if (!row_) throw EInvalidOperation("Свойство уже удалено"_a);
     return row_;
 }
 

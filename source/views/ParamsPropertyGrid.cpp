@@ -258,7 +258,7 @@ bool TParamsObjectInspector::CanSetParamConst(Integer ParamGroup, Integer ParamI
     return MessageView("Внимание"_a,
                        "Произошло дублирование константы (ParamGroup, ParamIndex, ParamKind) у "
                        "свойств \""_a +
-                           found->Name() + "\" и \"" + other + "\". Продолжить?"_a,
+                           found->Name() + "\" и \""_a + other + "\". Продолжить?"_a,
                        TMsgDlgButtons{mbYes, mbNo}) == mrYes;
 }
 

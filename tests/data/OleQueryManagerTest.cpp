@@ -15,6 +15,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Params.h"
 #include "platform/db/Provider.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/server/DataServer.h"
 
 namespace {
@@ -223,6 +224,38 @@ TEST(OleQueryManager, CmdAndNoServer) {
     EXPECT_EQ(none.RowsAffected(), -1);
     EXPECT_FALSE(none.OpenQuery("SELECT 1"));
     EXPECT_EQ(none.GetSource(), none.ResultDataSet());
+}
+
+// A kind of change outside the update statuses is refused at the interface with a 1251
+// message; the statuses at both ends of the range pass the check.
+TEST(OleQueryManager, UnknownUpdateStatusRefused) {
+    TMidasQueryManager real(nullptr);
+    IQueryManager* itf = real.GetItf();
+    const struct {
+        Integer status;
+        const char* message;  // UTF-8; empty when the status passes the check
+    } cases[] = {{Integer(usUnmodified) - 1, "Неверный вид изменения: -1"},
+                 {Integer(usUnmodified), ""},
+                 {Integer(usDeleted), ""},
+                 {Integer(usDeleted) + 1, "Неверный вид изменения: 4"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        for (bool begin : {true, false}) {
+            AnsiString message;
+            try {
+                if (begin)
+                    itf->BeginExec(c.status, 0);
+                else
+                    itf->EndExec(c.status, 0);
+            } catch (const Exception& e) {
+                message = e.Message();
+            }
+            if (*c.message)
+                EXPECT_EQ(Utf8Of(message), c.message);
+            else
+                EXPECT_EQ(Utf8Of(message).find("Неверный вид изменения"), std::string::npos);
+        }
+    }
 }
 
 TEST(OleQueryManager, ErrorHandlerObject) {

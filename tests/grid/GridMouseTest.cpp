@@ -12,6 +12,7 @@
 #include "grid/GridShared.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/Menus.h"
+#include "platform/rtl/CodePage.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ TEST_F(GridMouse, IndicatorBorderPressTogglesAutoSize) {
 
 // The title menu answered by a menu script: what it offers, and a chosen command.
 struct GridTitleMenuTest : GridMouse {
-    std::vector<std::string> shown;  // "caption" / "caption (disabled)", visible items only
+    std::vector<std::string> shown;  // "caption" / "caption (off)" in UTF-8, visible items only
     Integer choose = -1;             // the position to choose, -1 to cancel
     void SetUp() override {
         GridMouse::SetUp();
@@ -260,7 +261,7 @@ struct GridTitleMenuTest : GridMouse {
                 TMenuItem* item = ::GridTitleMenu()->FindItem(T.Id(i), false);
                 const AnsiString caption = item ? item->Caption() : AnsiString("?");
                 shown.push_back(caption == "-" ? "-"
-                                               : std::string(caption) +
+                                               : Utf8Of(caption) +
                                                      ((T.State(i) & MFS_DISABLED) ? " (off)" : ""));
             }
             if (choose >= 0)
@@ -297,7 +298,7 @@ TEST_F(GridTitleMenuTest, OffersFixingAndSortingByTheTitle) {
 
 TEST_F(GridTitleMenuTest, HostItemsComeFirstThenASeparator) {
     TPopupMenu host(nullptr);
-    for (const char* c : {"Первый", "Второй"}) {
+    for (const char* c : {"Первый"_z, "Второй"_z}) {
         auto* item = new TMenuItem(nullptr);
         item->SetCaption(c);
         host.Items()->Add(item);

@@ -50,6 +50,42 @@ TEST(ClsMasksTable, BuiltInText) {
         EXPECT_EQ(l->Find(absent), nullptr);
 }
 
+// A stream that claims Claimed bytes and holds none.
+class TClaimingStream : public TStream {
+public:
+    explicit TClaimingStream(Int64 Claimed) : claimed_(Claimed) {}
+    Integer Read(void*, Integer) override { return 0; }
+    Integer Write(const void*, Integer) override { return 0; }
+    Int64 Seek(Int64, Word) override { return 0; }
+    Int64 Size() override { return claimed_; }
+
+private:
+    Int64 claimed_;
+};
+
+// A stream whose size is negative or beyond a string's reach is refused before anything is
+// read or allocated, with the message in 1251, and the table keeps its entries.
+TEST(ClsMasksTable, StreamOfImpossibleSizeRefused) {
+    const struct {
+        Int64 size;
+        const char* message;
+    } cases[] = {
+        {-1, "Размер текста классификаторов -1 вне допустимого"},
+        {Int64(INT32_MAX) + 1, "Размер текста классификаторов 2147483648 вне допустимого"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        auto l = BuiltIn();
+        TClaimingStream s(c.size);
+        try {
+            l->LoadFromStream(&s);
+            ADD_FAILURE() << "accepted";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(Utf8Of(e.Message()), c.message);
+        }
+        EXPECT_EQ(l->Count(), 111);
+    }
+}
+
 TEST(ClsMasksTable, Lookups) {
     auto l = BuiltIn();
     struct TCase {

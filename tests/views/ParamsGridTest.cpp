@@ -12,6 +12,7 @@
 #include "common/UiFixture.h"
 #include "platform/com/ComStream.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/EditCtrls.h"
 #include "platform/rtl/CodePage.h"
 #include "views/ParamsPropertyGrid.h"
 
@@ -387,10 +388,11 @@ TEST_F(TParamsGridTest, ParameterConstantAtRunAndDesignTime) {
     EXPECT_EQ(Application->ModalScriptRuns(), runs);
 
     grid->SetDesigning(true);
-    AnsiString asked;
+    AnsiString asked, question;
     TModalResult answer = mrNo;
     Application->SetModalScript("TMessageForm", [&](TCustomForm& f) {
         asked = f.Caption();
+        question = dynamic_cast<TMemo*>(f.FindComponent("mmoMessage"))->Text();
         f.SetModalResult(answer);
     });
     b->SetParamIndex(3);  // no other row holds (1, 3)
@@ -399,6 +401,9 @@ TEST_F(TParamsGridTest, ParameterConstantAtRunAndDesignTime) {
     b->SetParamIndex(2);  // A holds (1, 2): asked, refused
     EXPECT_EQ(Application->ModalScriptRuns(), runs + 1);
     EXPECT_EQ(asked, A("Внимание"));
+    EXPECT_EQ(Utf8Of(question),
+              "Произошло дублирование константы (ParamGroup, ParamIndex, ParamKind) у свойств "
+              "\"A\" и \"B\". Продолжить?");
     EXPECT_EQ(b->ParamIndex(), 3);
     answer = mrYes;
     b->SetParamIndex(2);

@@ -307,6 +307,12 @@ TEST(InspectorRows, InterfaceOfFreedRowIsInert) {
     EXPECT_THROW(intf->Get_Name(), EInvalidOperation);
     EXPECT_THROW(intf->Set_Value(u"x"), EInvalidOperation);
     EXPECT_THROW(PropertyOf(intf), EInvalidOperation);
+    try {
+        intf->Get_Index();
+        ADD_FAILURE() << "no error";
+    } catch (const EInvalidOperation& e) {
+        EXPECT_EQ(Utf8Of(e.Message()), "Свойство уже удалено");
+    }
 }
 
 }  // namespace

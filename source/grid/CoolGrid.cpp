@@ -62,9 +62,6 @@ TCustomCoolGrid::~TCustomCoolGrid() {
     ClearBookmarks();
     delete bookmarks_;
     bookmarks_ = nullptr;
-    for (TBookmark b : selectedBookmarks_)
-        if (GetActiveDataSet()) GetActiveDataSet()->FreeBookmark(b);
-    selectedBookmarks_.clear();
     delete columns_;
     columns_ = nullptr;
     dataLink_->SetDataSource(nullptr);

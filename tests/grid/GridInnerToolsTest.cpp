@@ -481,6 +481,25 @@ TEST_F(GridInnerTools, UpdatesButtonsFollowEachDatasetOperation) {
     ds->CancelUpdates();
 }
 
+// In the rotated view the grid shows the card; the user's dataset reaches the updates
+// buttons through the view's own link.
+TEST_F(GridInnerTools, UpdatesButtonsFollowTheDatasetInTheRotatedView) {
+    ds->SetCachedUpdates(true);
+    Corner(50, 40, 17);
+    TGridToolButton* updates = Add("Updates", tkUpdates);
+    grid->SetPlaneView(true);
+    Pump();
+    ASSERT_TRUE(grid->PlaneView());
+    ds->First();
+    ds->Edit();
+    ds->FieldByName("Name")->SetAsString("Changed");
+    ds->Post();
+    EXPECT_TRUE(updates->PendingMark());
+    ds->CancelUpdates();
+    EXPECT_FALSE(updates->PendingMark());
+    grid->SetPlaneView(false);
+}
+
 TEST_F(GridInnerTools, OnlyTheAskedKindsAreRefreshed) {
     ds->SetCachedUpdates(true);
     Corner(50, 40, 17);

@@ -349,6 +349,37 @@ TEST_F(GridPlaneView, ScrollingTheUserDatasetEndsEditingTogether) {
     EXPECT_NE(UiDrawLog::FindText(log, ds->FieldByName("Name")->AsString()), nullptr);
 }
 
+TEST_F(GridPlaneView, RevertTakesBackTheRecordsEditedTogether) {
+    grid->SetDataSource(nullptr);
+    ds->SetCachedUpdates(true);
+    grid->SetDataSource(src.get());
+    name->SetOptions(name->Options() << coMultiAssign);
+    for (Integer r : {1, 2, 3, 5}) {
+        ASSERT_TRUE(ds->Locate("N", Variant(r), {}));
+        ds->Edit();
+        ds->FieldByName("Name")->SetAsString("changed");
+        ds->Post();
+    }
+    Select({1, 3, 5});
+    Rotate();
+    ASSERT_TRUE(grid->GetMultiAssignMode());
+    // The card shows the value the records now share.
+    EXPECT_EQ(grid->Columns()->GetColumn(1)->ViewText(), "changed");
+    grid->RevertRecords();
+    // The card edits the same records still and shows that they differ again.
+    EXPECT_TRUE(grid->GetMultiAssignMode());
+    EXPECT_EQ(grid->MultiAssignList().size(), 3u);
+    EXPECT_EQ(grid->Columns()->GetColumn(1)->ViewText(), "");
+    grid->SetPlaneView(false);
+    // Only the records of the card are taken back; record 2 keeps its change.
+    const std::pair<Integer, const char*> rows[] = {
+        {1, "Row 1"}, {2, "changed"}, {3, "Row 3"}, {4, "Row 4"}, {5, "Row 5"}};
+    for (const auto& [n, text] : rows) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(NameOf(n), text);
+    }
+}
+
 TEST_F(GridPlaneView, RotatingBackAfterAnEditKeepsTheRecord) {
     ASSERT_TRUE(ds->Locate("N", Variant(4), {}));
     grid->SetSelectedIndex(1);

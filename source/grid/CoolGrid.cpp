@@ -4,6 +4,7 @@
 #include "grid/CoolGrid.h"
 
 #include "data/zvDBUtils.h"
+#include "grid/GridHints.h"
 #include "grid/GridRotation.h"
 #include "platform/rtl/ScopeExit.h"
 #include "relation/Statics.h"
@@ -297,6 +298,8 @@ void TCustomCoolGrid::GetChildren(const TGetChildProc& Proc, TComponent* Root) c
 
 void TCustomCoolGrid::Notification(TComponent* AComponent, TOperation Operation) {
     TWinControl::Notification(AComponent, Operation);
+    // The search box is the grid's own, but a host may free it; the next search makes another.
+    if (Operation == opRemove && AComponent == searchBox_) searchBox_ = nullptr;
     if (Operation != opRemove || !columns_) return;
     // A freed field or popup menu is let go by every column that holds it.
     for (Integer i = 0; i < columns_->GetCount(); ++i) {

@@ -552,4 +552,28 @@ TEST_F(GridInnerTools, SearchBoxIsMadeShownHiddenAndGoesWithTheGrid) {
     EXPECT_FALSE(IsWindow(window));
 }
 
+// A host that frees the grid's search box leaves the grid without one; the next character
+// makes a new box that searches as the first did.
+TEST_F(GridInnerTools, AFreedSearchBoxIsLetGoAndMadeAgain) {
+    grid->SetOptions(grid->GetOptions() << goAutoSearch);
+    grid->SetModifyLock({mfEdit});
+    grid->SetSelectedIndex(1);  // Name
+    grid->SetFocus();
+    Pump();
+    UiInput::Type("R");
+    ASSERT_NE(grid->SearchBox(), nullptr);
+    ASSERT_TRUE(grid->IncrSearchVisible());
+    delete grid->SearchBox();
+    EXPECT_EQ(grid->SearchBox(), nullptr);
+    EXPECT_FALSE(grid->IncrSearchVisible());
+    EXPECT_EQ(grid->GetSearchingColumn(), nullptr);
+    UiInput::Press(VK_ESCAPE);  // nothing to hide
+    ds->First();
+    UiInput::Type("Row 3");
+    ASSERT_NE(grid->SearchBox(), nullptr);
+    EXPECT_TRUE(grid->IncrSearchVisible());
+    EXPECT_EQ(grid->SearchBox()->Text(), "Row 3");
+    EXPECT_EQ(ds->FieldByName("N")->AsInteger(), 3);
+}
+
 }  // namespace

@@ -301,6 +301,12 @@ void TCustomCoolGrid::Notification(TComponent* AComponent, TOperation Operation)
     // The search box is the grid's own, but a host may free it; the next search makes another.
     if (Operation == opRemove && AComponent == searchBox_) searchBox_ = nullptr;
     if (Operation != opRemove || !columns_) return;
+    // A freed user source under the card is already gone from the view's link: forget it, so
+    // that leaving the card does not hand it back to the grid's link.
+    if (viewInfo_ && AComponent == viewInfo_->SavedSource) {
+        viewInfo_->SavedSource = nullptr;
+        SetDataSource(nullptr);
+    }
     // A freed field or popup menu is let go by every column that holds it.
     for (Integer i = 0; i < columns_->GetCount(); ++i) {
         TGridColumn* c = columns_->GetColumn(i);

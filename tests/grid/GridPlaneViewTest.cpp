@@ -4,6 +4,7 @@
 // at once (read back from the set), rotating back on the same record, and its picture.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -487,6 +488,44 @@ TEST_F(GridPlaneView, ChangingTheDataSourceLeavesTheCardFirst) {
     EXPECT_EQ(grid->GetActiveDataSource(), src.get());
     EXPECT_EQ(grid->GetSelectedColumn(), n);
     EXPECT_EQ(grid->Columns()->GetColumn(1)->ViewText(), "2");
+}
+
+// The user's data source or dataset freed under the card (ASan): the grid lets it go, and
+// rotating back or painting reads nothing freed.
+TEST_F(GridPlaneView, FreeingTheUsersSourceOrDatasetUnderTheCard) {
+    struct Case {
+        const char* Name;
+        std::function<void(GridPlaneView&)> Free;
+    };
+    const Case cases[] = {
+        {"data source", [](GridPlaneView& F) { F.src.reset(); }},
+        {"dataset", [](GridPlaneView& F) { F.ds.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!ds) {
+            ds = std::make_unique<TStaticSet>(nullptr);
+            Open(5);
+        }
+        if (!src) src = std::make_unique<TDataSource>(nullptr);
+        src->SetDataSet(ds.get());
+        grid->SetDataSource(src.get());
+        Pump();
+        Rotate();
+        c.Free(*this);
+        Pump();
+        PaintTexts();
+        EXPECT_EQ(grid->GetActiveDataSet(), nullptr);
+        grid->SetPlaneView(false);
+        Pump();
+        EXPECT_FALSE(grid->PlaneView());
+        EXPECT_EQ(grid->GetActiveDataSet(), nullptr);
+        EXPECT_EQ(grid->GetDataSource(), src.get());  // nil once the source is gone
+        PaintTexts();
+        grid->SetPlaneView(true);
+        Pump();
+        grid->SetPlaneView(false);
+    }
 }
 
 TEST_F(GridPlaneView, AFormFreedWithItsGridRotatedFreesTheCard) {

@@ -191,41 +191,49 @@ bool TCustomCoolGrid::GetMultiAssignMode() const {
 
 void TCustomCoolGrid::InternalLayout() {
     // The title hierarchy: each title's parent is the nearest earlier column of a lower
-    // level, passing over columns with coHidden.
-    TCoolGridColumns* cols = GetActiveColumns();
-    const Integer n = cols->GetCount();
-    for (Integer i = 0; i < n; ++i) {
-        TColumnTitle* t = cols->GetColumn(i)->Title();
-        t->ParentTitle = nullptr;
-        t->HasChildren = false;
-        t->FirstChild = nullptr;
-        t->LastVisibleChild = nullptr;
-        cols->GetColumn(i)->ClearDefaultWidth();
-    }
-    Integer levels = 0;
-    for (Integer i = 0; i < n; ++i) {
-        TGridColumn* c = cols->GetColumn(i);
-        if (c->Options().Contains(coHidden)) continue;
-        const Integer level = c->Title()->Level();
-        for (Integer j = i - 1; j >= 0 && level > 0; --j) {
-            TGridColumn* p = cols->GetColumn(j);
-            if (p->Options().Contains(coHidden)) continue;
-            if (p->Title()->Level() < level) {
-                TColumnTitle* pt = p->Title();
-                c->Title()->ParentTitle = pt;
-                pt->HasChildren = true;
-                if (!pt->FirstChild) pt->FirstChild = c->Title();
-                if (!c->GetHidden()) pt->LastVisibleChild = c->Title();
-                break;
+    // level, passing over columns with coHidden. The grid's own columns (the card's in the
+    // rotated view) set the title levels and lose their measured default widths; in the
+    // rotated view the user's columns keep their hierarchy for the card's rows, and their
+    // widths and the title levels are left alone.
+    auto titlePass = [](TCoolGridColumns* cols, Integer* Levels) {
+        const Integer n = cols->GetCount();
+        for (Integer i = 0; i < n; ++i) {
+            TColumnTitle* t = cols->GetColumn(i)->Title();
+            t->ParentTitle = nullptr;
+            t->HasChildren = false;
+            t->FirstChild = nullptr;
+            t->LastVisibleChild = nullptr;
+            if (Levels) cols->GetColumn(i)->ClearDefaultWidth();
+        }
+        for (Integer i = 0; i < n; ++i) {
+            TGridColumn* c = cols->GetColumn(i);
+            if (c->Options().Contains(coHidden)) continue;
+            const Integer level = c->Title()->Level();
+            for (Integer j = i - 1; j >= 0 && level > 0; --j) {
+                TGridColumn* p = cols->GetColumn(j);
+                if (p->Options().Contains(coHidden)) continue;
+                if (p->Title()->Level() < level) {
+                    TColumnTitle* pt = p->Title();
+                    c->Title()->ParentTitle = pt;
+                    pt->HasChildren = true;
+                    if (!pt->FirstChild) pt->FirstChild = c->Title();
+                    if (!c->GetHidden()) pt->LastVisibleChild = c->Title();
+                    break;
+                }
             }
         }
-    }
-    for (Integer i = 0; i < n; ++i) {
-        TGridColumn* c = cols->GetColumn(i);
-        if (!c->GetHidden() || c->HiddenAsParent())
-            levels = std::max(levels, c->Title()->Level() + 1);
-    }
-    titleLevels_ = std::max<Integer>(1, levels);
+        if (!Levels) return;
+        Integer levels = 0;
+        for (Integer i = 0; i < n; ++i) {
+            TGridColumn* c = cols->GetColumn(i);
+            if (!c->GetHidden() || c->HiddenAsParent())
+                levels = std::max(levels, c->Title()->Level() + 1);
+        }
+        *Levels = std::max<Integer>(1, levels);
+    };
+    titlePass(columns_, &titleLevels_);
+    if (planeView_ && viewInfo_ && viewInfo_->SavedColumns)
+        titlePass(viewInfo_->SavedColumns, nullptr);
     InternalLayoutWindow();
 }
 

@@ -350,6 +350,25 @@ TEST_F(GridPlaneView, ScrollingTheUserDatasetEndsEditingTogether) {
     EXPECT_NE(UiDrawLog::FindText(log, ds->FieldByName("Name")->AsString()), nullptr);
 }
 
+// The card's layout counts the card's own title levels; the user's columns keep their
+// hierarchy (the card folds Sum under Amounts) and the title band keeps its height.
+TEST_F(GridPlaneView, TheCardsLayoutLeavesTheUsersTitlesAlone) {
+    ASSERT_EQ(grid->TitleLevels(), 2);
+    const Integer band = grid->GetTitleSize();
+    Rotate();
+    grid->LayoutChanged();
+    EXPECT_EQ(grid->TitleLevels(), 1);
+    EXPECT_EQ(grid->GetTitleSize(), band);
+    EXPECT_EQ(sum->Title()->ParentTitle, amounts->Title());
+    EXPECT_TRUE(amounts->Title()->HasChildren);
+    EXPECT_EQ(name->Title()->ParentTitle, nullptr);
+    grid->SetPlaneView(false);
+    Pump();
+    EXPECT_EQ(grid->TitleLevels(), 2);
+    EXPECT_EQ(grid->GetTitleSize(), band);
+    EXPECT_EQ(sum->Title()->ParentTitle, amounts->Title());
+}
+
 TEST_F(GridPlaneView, RevertTakesBackTheRecordsEditedTogether) {
     grid->SetDataSource(nullptr);
     ds->SetCachedUpdates(true);

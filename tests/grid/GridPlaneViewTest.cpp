@@ -352,6 +352,21 @@ TEST_F(GridPlaneView, ScrollingTheUserDatasetEndsEditingTogether) {
 
 // The card's layout counts the card's own title levels; the user's columns keep their
 // hierarchy (the card folds Sum under Amounts) and the title band keeps its height.
+TEST_F(GridPlaneView, ClearingTheSelectionEndsEditingTogether) {
+    name->SetOptions(name->Options() << coMultiAssign);
+    Select({1, 3});
+    Rotate();
+    ASSERT_TRUE(grid->GetMultiAssignMode());
+    grid->ClearSelection();
+    EXPECT_FALSE(grid->GetMultiAssignMode());
+    EXPECT_TRUE(grid->MultiAssignList().empty());
+    EXPECT_EQ(grid->SelectionCount(), 0);
+    // The card shows the one current record with all its rows again.
+    const auto log = PaintTexts();
+    EXPECT_NE(UiDrawLog::FindText(log, "Number"), nullptr);
+    EXPECT_NE(UiDrawLog::FindText(log, ds->FieldByName("Name")->AsString()), nullptr);
+}
+
 TEST_F(GridPlaneView, TheCardsLayoutLeavesTheUsersTitlesAlone) {
     ASSERT_EQ(grid->TitleLevels(), 2);
     const Integer band = grid->GetTitleSize();

@@ -4,6 +4,7 @@
 #include "grid/CoolGrid.h"
 
 #include "data/zvDBUtils.h"
+#include "grid/GridHints.h"
 #include "grid/GridRotation.h"
 #include "platform/rtl/ScopeExit.h"
 #include "relation/Statics.h"
@@ -62,9 +63,6 @@ TCustomCoolGrid::~TCustomCoolGrid() {
     ClearBookmarks();
     delete bookmarks_;
     bookmarks_ = nullptr;
-    for (TBookmark b : selectedBookmarks_)
-        if (GetActiveDataSet()) GetActiveDataSet()->FreeBookmark(b);
-    selectedBookmarks_.clear();
     delete columns_;
     columns_ = nullptr;
     dataLink_->SetDataSource(nullptr);
@@ -193,41 +191,49 @@ bool TCustomCoolGrid::GetMultiAssignMode() const {
 
 void TCustomCoolGrid::InternalLayout() {
     // The title hierarchy: each title's parent is the nearest earlier column of a lower
-    // level, passing over columns with coHidden.
-    TCoolGridColumns* cols = GetActiveColumns();
-    const Integer n = cols->GetCount();
-    for (Integer i = 0; i < n; ++i) {
-        TColumnTitle* t = cols->GetColumn(i)->Title();
-        t->ParentTitle = nullptr;
-        t->HasChildren = false;
-        t->FirstChild = nullptr;
-        t->LastVisibleChild = nullptr;
-        cols->GetColumn(i)->ClearDefaultWidth();
-    }
-    Integer levels = 0;
-    for (Integer i = 0; i < n; ++i) {
-        TGridColumn* c = cols->GetColumn(i);
-        if (c->Options().Contains(coHidden)) continue;
-        const Integer level = c->Title()->Level();
-        for (Integer j = i - 1; j >= 0 && level > 0; --j) {
-            TGridColumn* p = cols->GetColumn(j);
-            if (p->Options().Contains(coHidden)) continue;
-            if (p->Title()->Level() < level) {
-                TColumnTitle* pt = p->Title();
-                c->Title()->ParentTitle = pt;
-                pt->HasChildren = true;
-                if (!pt->FirstChild) pt->FirstChild = c->Title();
-                if (!c->GetHidden()) pt->LastVisibleChild = c->Title();
-                break;
+    // level, passing over columns with coHidden. The grid's own columns (the card's in the
+    // rotated view) set the title levels and lose their measured default widths; in the
+    // rotated view the user's columns keep their hierarchy for the card's rows, and their
+    // widths and the title levels are left alone.
+    auto titlePass = [](TCoolGridColumns* cols, Integer* Levels) {
+        const Integer n = cols->GetCount();
+        for (Integer i = 0; i < n; ++i) {
+            TColumnTitle* t = cols->GetColumn(i)->Title();
+            t->ParentTitle = nullptr;
+            t->HasChildren = false;
+            t->FirstChild = nullptr;
+            t->LastVisibleChild = nullptr;
+            if (Levels) cols->GetColumn(i)->ClearDefaultWidth();
+        }
+        for (Integer i = 0; i < n; ++i) {
+            TGridColumn* c = cols->GetColumn(i);
+            if (c->Options().Contains(coHidden)) continue;
+            const Integer level = c->Title()->Level();
+            for (Integer j = i - 1; j >= 0 && level > 0; --j) {
+                TGridColumn* p = cols->GetColumn(j);
+                if (p->Options().Contains(coHidden)) continue;
+                if (p->Title()->Level() < level) {
+                    TColumnTitle* pt = p->Title();
+                    c->Title()->ParentTitle = pt;
+                    pt->HasChildren = true;
+                    if (!pt->FirstChild) pt->FirstChild = c->Title();
+                    if (!c->GetHidden()) pt->LastVisibleChild = c->Title();
+                    break;
+                }
             }
         }
-    }
-    for (Integer i = 0; i < n; ++i) {
-        TGridColumn* c = cols->GetColumn(i);
-        if (!c->GetHidden() || c->HiddenAsParent())
-            levels = std::max(levels, c->Title()->Level() + 1);
-    }
-    titleLevels_ = std::max<Integer>(1, levels);
+        if (!Levels) return;
+        Integer levels = 0;
+        for (Integer i = 0; i < n; ++i) {
+            TGridColumn* c = cols->GetColumn(i);
+            if (!c->GetHidden() || c->HiddenAsParent())
+                levels = std::max(levels, c->Title()->Level() + 1);
+        }
+        *Levels = std::max<Integer>(1, levels);
+    };
+    titlePass(columns_, &titleLevels_);
+    if (planeView_ && viewInfo_ && viewInfo_->SavedColumns)
+        titlePass(viewInfo_->SavedColumns, nullptr);
     InternalLayoutWindow();
 }
 
@@ -300,7 +306,15 @@ void TCustomCoolGrid::GetChildren(const TGetChildProc& Proc, TComponent* Root) c
 
 void TCustomCoolGrid::Notification(TComponent* AComponent, TOperation Operation) {
     TWinControl::Notification(AComponent, Operation);
+    // The search box is the grid's own, but a host may free it; the next search makes another.
+    if (Operation == opRemove && AComponent == searchBox_) searchBox_ = nullptr;
     if (Operation != opRemove || !columns_) return;
+    // A freed user source under the card is already gone from the view's link: forget it, so
+    // that leaving the card does not hand it back to the grid's link.
+    if (viewInfo_ && AComponent == viewInfo_->SavedSource) {
+        viewInfo_->SavedSource = nullptr;
+        SetDataSource(nullptr);
+    }
     // A freed field or popup menu is let go by every column that holds it.
     for (Integer i = 0; i < columns_->GetCount(); ++i) {
         TGridColumn* c = columns_->GetColumn(i);

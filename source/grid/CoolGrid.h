@@ -415,8 +415,6 @@ public:
     TDataList* BookmarkList() const { return bookmarks_; }
     AnsiString BookmarkInfo() const { return bookmarkInfo_; }
     void SetBookmarkInfo(const AnsiString& Value) { bookmarkInfo_ = Value; }
-    // The bookmarks of the selected records, in selection order (the multi-assign list).
-    const std::vector<TBookmark>& SelectedBookmarks() const { return selectedBookmarks_; }
 
     // ---- sorting, grouping, fixed and union columns ----
     AnsiString GetSortedColumns();
@@ -683,7 +681,6 @@ private:
     TDataList* bookmarks_ = nullptr;
     TFieldsBuf* fieldValues_ = nullptr;
     std::unique_ptr<TList> innerToolButtons_, linkedToolButtons_;
-    std::vector<TBookmark> selectedBookmarks_;
     std::unique_ptr<TStringList> fixedColumns_, groupedColumns_, imageHints_, scratch_;
     std::unique_ptr<TList> sortOrder_;
     std::unique_ptr<TPlaneViewInfo> viewInfo_;

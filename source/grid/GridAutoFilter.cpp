@@ -457,8 +457,7 @@ void TCustomCoolGrid::CloseUpFilter(bool Apply, Integer Index) {
 }
 
 // Children join the grid freely at run time (the filter list among them); while the grid is
-// designed only its own in-place controls may. The grid tool buttons register here too once
-// their class exists.
+// designed only its own in-place controls may.
 void TCustomCoolGrid::CMControlListChange(TMessage& Message) {
     auto* control = reinterpret_cast<TControl*>(Message.WParam);
     if (Message.LParam && control && IsDesigning() &&

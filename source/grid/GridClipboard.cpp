@@ -432,7 +432,7 @@ void TCustomCoolGrid::RevertRecords() {
         {
             TScopeExit enable([&] { ds->EnableControls(); });
             if (multi || planeView_) {
-                for (TBookmark b : selectedBookmarks_) {
+                for (TBookmark b : MultiAssignList()) {
                     if (!ds->BookmarkValid(b)) continue;
                     ds->GotoBookmark(b);
                     revertOne();

@@ -365,6 +365,7 @@ void TCustomCoolGrid::CreateWnd() {
     UpdateRowCount();
     UpdateScrollBar();
     HideEditor(false);
+    StartTimers({2});  // the cell-hint poll
 }
 
 void TCustomCoolGrid::WMDestroy(TMessage& Message) {

@@ -3,6 +3,7 @@
 #include "controls/Maps.h"
 #include "grid/CoolGrid.h"
 #include "grid/GridShared.h"
+#include "grid/GridToolButton.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Fields.h"
 #include "platform/rtl/ScopeExit.h"
@@ -49,7 +50,10 @@ void TCustomCoolGrid::Rotate(bool Value) {
     InternalRotate(Value);
     // Laid out and told once the rotation locks are down: a layout asked for inside them is
     // dropped, and notices are held back while they are up.
-    if (!IsDestroying()) LayoutChanged();
+    if (!IsDestroying()) {
+        LayoutChanged();
+        CheckToolButtons(TGridToolKinds{tkRotation});
+    }
     NotifyGrid(nfChangeView);
 }
 
@@ -183,8 +187,6 @@ void TCustomCoolGrid::InternalRotate(bool Value) {
     }
     if (IsDestroying()) return;
     CheckTitleSize(true);
-    // The rotation tool buttons are refreshed once the grid's tool buttons exist (none can
-    // be inserted yet, and their kinds are not declared).
 }
 
 void TCustomCoolGrid::DoneViewInfo() {
@@ -197,9 +199,7 @@ void TCustomCoolGrid::DoneViewInfo() {
 void TCustomCoolGrid::FreeViewInfo() {
     Rotate(false);
     if (!viewInfo_) return;
-    TDataSet* ds = GetActiveDataSet();
-    for (TBookmark b : viewInfo_->MultiList)
-        if (ds) ds->FreeBookmark(b);
+    for (TBookmark b : viewInfo_->MultiList) DropBookmark(b);
     viewInfo_->MultiList.clear();
     viewInfo_.reset();
 }
@@ -447,7 +447,7 @@ void TViewDataLink::DataSetChanged() {
     if (grid_->rowHeightValid_) grid_->UpdateRowCount();
     grid_->Invalidate();
     grid_->InvalidateEditor();
-    // The updates tool buttons are refreshed once the grid's tool buttons exist.
+    grid_->CheckToolButtons(TGridToolKinds{tkUpdates});
     TDataSet* ds = DataSet();
     const TCoolGridOptions o = grid_->GetOptions();
     if (ds && ds->State() == dsInsert) {

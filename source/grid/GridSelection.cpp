@@ -19,6 +19,7 @@
 #include "core/zvSysText.h"
 #include "data/zvDBUtils.h"
 #include "grid/CoolGrid.h"
+#include "grid/GridRotation.h"
 #include "platform/rtl/ScopeExit.h"
 #include "relation/SectorClasses.h"
 #include "relation/Statics.h"
@@ -384,8 +385,8 @@ void TCustomCoolGrid::InternalClearSelection(bool KeepNumbered) {
         old->SetScope({planeView_});
     }
     if (GetMultiAssignMode()) {
-        for (TBookmark b : selectedBookmarks_) DropBookmark(b);
-        selectedBookmarks_.clear();
+        for (TBookmark b : viewInfo_->MultiList) DropBookmark(b);
+        viewInfo_->MultiList.clear();
         CheckCardSet();
     }
     if (anySelected && HandleAllocated()) {

@@ -4,7 +4,6 @@
 // host interface's calls in order, an extra host page given back as it was, and a picture.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,16 +57,11 @@ struct GridCustomizer : TGridFixture {
         Open(3);
         Attach();
         grid->SetCaption("Проводки"_a);
-        // The card is the grid's rotated one-record view in a window: the dialog cannot run
-        // before that view is built.
+        // The card is the grid's rotated one-record view in a window: the dialog opens and
+        // closes once before any case runs.
         Application->SetModalScript("fmGridCustomizer",
                                     [](TCustomForm& f) { f.SetModalResult(mrCancel); });
-        try {
-            CustomizeGrid(grid, 0, nullptr);
-        } catch (const ENotImplemented& e) {
-            std::printf("NOT RUN: %s\n", e.Message().c_str());
-            GTEST_SKIP() << "the rotated view in a window is not built: " << e.Message();
-        }
+        EXPECT_FALSE(CustomizeGrid(grid, 0, nullptr));
         Application->ClearModalScripts();
     }
     void TearDown() override {
@@ -96,8 +90,9 @@ struct GridCustomizer : TGridFixture {
         EXPECT_EQ(runs, 1);
         return answer;
     }
+    // The card's column of a field among the columns the rotated card shows as its rows.
     static TGridColumn* CardColumn(TfmGridCustomizer& F, const char* FieldName) {
-        TCoolGridColumns* card = F.cgDefaults->Columns();
+        TCoolGridColumns* card = F.cgDefaults->GetActiveColumns();
         for (Integer i = 0; i < card->GetCount(); ++i)
             if (card->GetColumn(i)->FieldName() == FieldName) return card->GetColumn(i);
         return nullptr;

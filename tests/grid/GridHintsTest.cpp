@@ -105,6 +105,31 @@ TEST_F(GridHints, CellHintShowsOnlyWhatDoesNotFitUnlessTheColumnAsksOtherwise) {
     }
 }
 
+// The poll runs from the window's start: no click or call is needed for the first hint, and a
+// window made again polls again.
+TEST_F(GridHints, TheCellHintIsPolledFromTheWindowsStart) {
+    Col(1)->SetWidth(30);
+    const TRect cell = grid->GetCellBounds(1, 1);
+    for (const char* round : {"first window", "window made again"}) {
+        SCOPED_TRACE(round);
+        const TPoint s = grid->ClientToScreen(TPoint{cell.Left + 5, cell.Top + 4});
+        SetCursorPos(s.X, s.Y);
+        Pump();
+        AdvanceTestClock(99);
+        Pump();
+        EXPECT_FALSE(HintShown());
+        AdvanceTestClock(1);
+        Pump();
+        EXPECT_EQ(HintText(), "Row 2");
+        EXPECT_EQ(grid->HintCol(), 1);
+        EXPECT_EQ(grid->HintRow(), 1);
+        grid->ReleaseCellHint();
+        grid->RecreateWnd();
+        Pump();
+        ASSERT_TRUE(grid->HandleAllocated());
+    }
+}
+
 // A cell needs 25 pixels more than its text for the text to count as fitting.
 TEST_F(GridHints, CellHintEdgeIsTheTextWidthPlusTwentyFive) {
     TGridColumn* name = Col(1);

@@ -481,6 +481,25 @@ TEST_F(GridInnerTools, UpdatesButtonsFollowEachDatasetOperation) {
     ds->CancelUpdates();
 }
 
+// In the rotated view the grid shows the card; the user's dataset reaches the updates
+// buttons through the view's own link.
+TEST_F(GridInnerTools, UpdatesButtonsFollowTheDatasetInTheRotatedView) {
+    ds->SetCachedUpdates(true);
+    Corner(50, 40, 17);
+    TGridToolButton* updates = Add("Updates", tkUpdates);
+    grid->SetPlaneView(true);
+    Pump();
+    ASSERT_TRUE(grid->PlaneView());
+    ds->First();
+    ds->Edit();
+    ds->FieldByName("Name")->SetAsString("Changed");
+    ds->Post();
+    EXPECT_TRUE(updates->PendingMark());
+    ds->CancelUpdates();
+    EXPECT_FALSE(updates->PendingMark());
+    grid->SetPlaneView(false);
+}
+
 TEST_F(GridInnerTools, OnlyTheAskedKindsAreRefreshed) {
     ds->SetCachedUpdates(true);
     Corner(50, 40, 17);
@@ -531,6 +550,30 @@ TEST_F(GridInnerTools, SearchBoxIsMadeShownHiddenAndGoesWithTheGrid) {
     delete grid;
     grid = new TCoolGrid(form);  // for the fixture's tear-down
     EXPECT_FALSE(IsWindow(window));
+}
+
+// A host that frees the grid's search box leaves the grid without one; the next character
+// makes a new box that searches as the first did.
+TEST_F(GridInnerTools, AFreedSearchBoxIsLetGoAndMadeAgain) {
+    grid->SetOptions(grid->GetOptions() << goAutoSearch);
+    grid->SetModifyLock({mfEdit});
+    grid->SetSelectedIndex(1);  // Name
+    grid->SetFocus();
+    Pump();
+    UiInput::Type("R");
+    ASSERT_NE(grid->SearchBox(), nullptr);
+    ASSERT_TRUE(grid->IncrSearchVisible());
+    delete grid->SearchBox();
+    EXPECT_EQ(grid->SearchBox(), nullptr);
+    EXPECT_FALSE(grid->IncrSearchVisible());
+    EXPECT_EQ(grid->GetSearchingColumn(), nullptr);
+    UiInput::Press(VK_ESCAPE);  // nothing to hide
+    ds->First();
+    UiInput::Type("Row 3");
+    ASSERT_NE(grid->SearchBox(), nullptr);
+    EXPECT_TRUE(grid->IncrSearchVisible());
+    EXPECT_EQ(grid->SearchBox()->Text(), "Row 3");
+    EXPECT_EQ(ds->FieldByName("N")->AsInteger(), 3);
 }
 
 }  // namespace

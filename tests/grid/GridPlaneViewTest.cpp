@@ -4,6 +4,7 @@
 // at once (read back from the set), rotating back on the same record, and its picture.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,71 @@ TEST_F(GridPlaneView, ScrollingTheUserDatasetEndsEditingTogether) {
     EXPECT_NE(UiDrawLog::FindText(log, ds->FieldByName("Name")->AsString()), nullptr);
 }
 
+// The card's layout counts the card's own title levels; the user's columns keep their
+// hierarchy (the card folds Sum under Amounts) and the title band keeps its height.
+TEST_F(GridPlaneView, ClearingTheSelectionEndsEditingTogether) {
+    name->SetOptions(name->Options() << coMultiAssign);
+    Select({1, 3});
+    Rotate();
+    ASSERT_TRUE(grid->GetMultiAssignMode());
+    grid->ClearSelection();
+    EXPECT_FALSE(grid->GetMultiAssignMode());
+    EXPECT_TRUE(grid->MultiAssignList().empty());
+    EXPECT_EQ(grid->SelectionCount(), 0);
+    // The card shows the one current record with all its rows again.
+    const auto log = PaintTexts();
+    EXPECT_NE(UiDrawLog::FindText(log, "Number"), nullptr);
+    EXPECT_NE(UiDrawLog::FindText(log, ds->FieldByName("Name")->AsString()), nullptr);
+}
+
+TEST_F(GridPlaneView, TheCardsLayoutLeavesTheUsersTitlesAlone) {
+    ASSERT_EQ(grid->TitleLevels(), 2);
+    const Integer band = grid->GetTitleSize();
+    Rotate();
+    grid->LayoutChanged();
+    EXPECT_EQ(grid->TitleLevels(), 1);
+    EXPECT_EQ(grid->GetTitleSize(), band);
+    EXPECT_EQ(sum->Title()->ParentTitle, amounts->Title());
+    EXPECT_TRUE(amounts->Title()->HasChildren);
+    EXPECT_EQ(name->Title()->ParentTitle, nullptr);
+    grid->SetPlaneView(false);
+    Pump();
+    EXPECT_EQ(grid->TitleLevels(), 2);
+    EXPECT_EQ(grid->GetTitleSize(), band);
+    EXPECT_EQ(sum->Title()->ParentTitle, amounts->Title());
+}
+
+TEST_F(GridPlaneView, RevertTakesBackTheRecordsEditedTogether) {
+    grid->SetDataSource(nullptr);
+    ds->SetCachedUpdates(true);
+    grid->SetDataSource(src.get());
+    name->SetOptions(name->Options() << coMultiAssign);
+    for (Integer r : {1, 2, 3, 5}) {
+        ASSERT_TRUE(ds->Locate("N", Variant(r), {}));
+        ds->Edit();
+        ds->FieldByName("Name")->SetAsString("changed");
+        ds->Post();
+    }
+    Select({1, 3, 5});
+    Rotate();
+    ASSERT_TRUE(grid->GetMultiAssignMode());
+    // The card shows the value the records now share.
+    EXPECT_EQ(grid->Columns()->GetColumn(1)->ViewText(), "changed");
+    grid->RevertRecords();
+    // The card edits the same records still and shows that they differ again.
+    EXPECT_TRUE(grid->GetMultiAssignMode());
+    EXPECT_EQ(grid->MultiAssignList().size(), 3u);
+    EXPECT_EQ(grid->Columns()->GetColumn(1)->ViewText(), "");
+    grid->SetPlaneView(false);
+    // Only the records of the card are taken back; record 2 keeps its change.
+    const std::pair<Integer, const char*> rows[] = {
+        {1, "Row 1"}, {2, "changed"}, {3, "Row 3"}, {4, "Row 4"}, {5, "Row 5"}};
+    for (const auto& [n, text] : rows) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(NameOf(n), text);
+    }
+}
+
 TEST_F(GridPlaneView, RotatingBackAfterAnEditKeepsTheRecord) {
     ASSERT_TRUE(ds->Locate("N", Variant(4), {}));
     grid->SetSelectedIndex(1);
@@ -456,6 +522,44 @@ TEST_F(GridPlaneView, ChangingTheDataSourceLeavesTheCardFirst) {
     EXPECT_EQ(grid->GetActiveDataSource(), src.get());
     EXPECT_EQ(grid->GetSelectedColumn(), n);
     EXPECT_EQ(grid->Columns()->GetColumn(1)->ViewText(), "2");
+}
+
+// The user's data source or dataset freed under the card (ASan): the grid lets it go, and
+// rotating back or painting reads nothing freed.
+TEST_F(GridPlaneView, FreeingTheUsersSourceOrDatasetUnderTheCard) {
+    struct Case {
+        const char* Name;
+        std::function<void(GridPlaneView&)> Free;
+    };
+    const Case cases[] = {
+        {"data source", [](GridPlaneView& F) { F.src.reset(); }},
+        {"dataset", [](GridPlaneView& F) { F.ds.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!ds) {
+            ds = std::make_unique<TStaticSet>(nullptr);
+            Open(5);
+        }
+        if (!src) src = std::make_unique<TDataSource>(nullptr);
+        src->SetDataSet(ds.get());
+        grid->SetDataSource(src.get());
+        Pump();
+        Rotate();
+        c.Free(*this);
+        Pump();
+        PaintTexts();
+        EXPECT_EQ(grid->GetActiveDataSet(), nullptr);
+        grid->SetPlaneView(false);
+        Pump();
+        EXPECT_FALSE(grid->PlaneView());
+        EXPECT_EQ(grid->GetActiveDataSet(), nullptr);
+        EXPECT_EQ(grid->GetDataSource(), src.get());  // nil once the source is gone
+        PaintTexts();
+        grid->SetPlaneView(true);
+        Pump();
+        grid->SetPlaneView(false);
+    }
 }
 
 TEST_F(GridPlaneView, AFormFreedWithItsGridRotatedFreesTheCard) {

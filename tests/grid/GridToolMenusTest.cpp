@@ -3,7 +3,6 @@
 // bookmarks menu, and the columns menu opening its submenus again after a switch.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,28 +57,12 @@ struct GridToolMenus : TGridFixture {
         button->SetToolKind(tkEditing);
         Pump();
     }
-    // The button serves the grid only while a menu is dropped down: the grid's refresh of
-    // its linked tool buttons on data changes is another unit's (see DataRefreshBuilt).
+    // The button serves the grid while a menu is dropped down (and a command runs).
     struct TLinked {
         TGridToolButton* Button;
         TLinked(TGridToolButton* B, TCoolGrid* G) : Button(B) { B->SetGrid(G); }
         ~TLinked() { Button->SetGrid(nullptr); }
     };
-    // Whether data changes reach a grid that has linked tool buttons.
-    bool DataRefreshBuilt() {
-        bool built = true;
-        {
-            TLinked linked(button, grid);
-            try {
-                ds->Insert();
-            } catch (const ENotImplemented& e) {
-                std::printf("NOT RUN: %s\n", e.Message().c_str());
-                built = false;
-            }
-        }
-        ds->Cancel();
-        return built;
-    }
     // Drops the button's menu down and cancels it; answers the shown items.
     std::string Drop() {
         TLinked linked(button, grid);
@@ -238,8 +221,6 @@ TEST_F(GridToolMenus, HostItemsGoOnTopAndAreReplacedEachTime) {
 }
 
 TEST_F(GridToolMenus, EachCommandActsOnTheGrid) {
-    if (!DataRefreshBuilt())
-        GTEST_SKIP() << "the grid's data-change refresh of linked tool buttons is not built";
     int customized = -1;
     grid->OnCustomize = [&](TObject*, Integer What) { customized = What; };
     grid->SetKeyMissions(grid->KeyMissions() << TKeyMission::kmRevert);
@@ -400,8 +381,6 @@ TEST_F(GridBookmarksMenu, OneItemPerNumberedBookmarkInRecordOrder) {
 }
 
 TEST_F(GridBookmarksMenu, ChoosingGoesToTheRecordAndAStaleOneIsDisabled) {
-    if (!DataRefreshBuilt())
-        GTEST_SKIP() << "the grid's data-change refresh of linked tool buttons is not built";
     Number(3, 0);
     Number(5, 1);
     ds->First();

@@ -465,7 +465,18 @@ bool TLedgerDesk::Run() {
             "loaded back: the amount column is %d pixels again",
             {Integer(state.size()), width});
     });
+    ok &= Step("rotate", [&] {
+        ClickToolButton(1);
+        if (!page_->Rotated()) throw Exception("the record view did not rotate");
+        return Format(
+            "the toolbar's %s button: the record view rotated, posting %d with its fields "
+            "one a row",
+            {page_->RotateButton()->Caption(), postings.FieldByName("ID")->AsInteger()});
+    });
     ok &= Step("refused", [&] {
+        // Back to the list first.
+        ClickToolButton(1);
+        if (page_->Rotated()) throw Exception("the record view did not rotate back");
         GoTo(1);
         postings.Edit();
         postings.FieldByName("AMOUNT")->SetAsFloat(-700);
@@ -488,8 +499,8 @@ bool TLedgerDesk::Run() {
         if (!shown) throw Exception("the database took a negative amount");
         if (pending() != 1) throw Exception("the refused change was lost");
         return Format(
-            "the database refused posting 1 at -700 (refused-message.png; the update-state "
-            "button shows the failure), %d change still pending",
+            "back to the list; the database refused posting 1 at -700 (refused-message.png; "
+            "the update-state button shows the failure), %d change still pending",
             {pending()});
     });
     ok &= Step("corrected", [&] {

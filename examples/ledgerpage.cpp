@@ -121,6 +121,11 @@ TLedgerPage::TLedgerPage(TComponent* AOwner) : TaxTemplateDB(AOwner) {
     groupButton_->SetHint("Проводки по счетам дебета"_a);
     groupButton_->SetStyle(ptbsCheck);
     groupButton_->OnClick = [this](TObject*) { SetGrouped(groupButton_->Pressed()); };
+    rotateButton_ = static_cast<TPrjToolButton*>(buttons_->Buttons()->Add());
+    rotateButton_->SetCaption("Карточка"_a);
+    rotateButton_->SetHint("Текущая проводка по полям"_a);
+    rotateButton_->SetStyle(ptbsCheck);
+    rotateButton_->OnClick = [this](TObject*) { SetRotated(rotateButton_->Pressed()); };
     auto* splitter = static_cast<TPrjToolButton*>(buttons_->Buttons()->Add());
     splitter->SetStyle(ptbsSplitter);
     splitter->SetAutoSize(false);
@@ -183,6 +188,15 @@ void TLedgerPage::SetGrouped(bool Value) {
 
 bool TLedgerPage::Grouped() const {
     return grid_->GetOptions().Contains(goGroupRegion) && grid_->GroupedColumnsList()->Count() > 0;
+}
+
+void TLedgerPage::SetRotated(bool Value) {
+    grid_->SetPlaneView(Value);
+    rotateButton_->SetPressed(grid_->PlaneView());
+}
+
+bool TLedgerPage::Rotated() const {
+    return grid_->PlaneView();
 }
 
 void TLedgerPage::ShowRecord() {

@@ -1,7 +1,8 @@
 // The ledger's postings page: an application module the desk hosts in place. It holds the
 // postings grid (two title levels, footers, a date, money and check column, filter lists and
 // a grouped view), an inspector of the current posting, and the buttons it merges into the
-// host's toolbar: the grouped view and the update-state diamond over its cached postings.
+// host's toolbar: the grouped view, the rotated record view and the update-state diamond
+// over its cached postings.
 // Its data reach the host's data server through the page's own local connection: the
 // project the host hands over offers the server, and the page makes its query manager over
 // it when the project arrives. The host asks for the buttons as the page's property
@@ -32,6 +33,9 @@ public:
     // The grouped view on or off: the postings grouped (and ordered) by the debit account.
     void SetGrouped(bool Value);
     bool Grouped() const;
+    // The record view rotated (one posting, its fields one a row) or back to the list.
+    void SetRotated(bool Value);
+    bool Rotated() const;
     // The footers' count and sum worked out again.
     void UpdateFooters();
 
@@ -40,6 +44,7 @@ public:
     TObjectInspector* Inspector() const { return inspector_; }
     TButtonList* Buttons() const { return buttons_; }
     TPrjToolButton* GroupButton() const { return groupButton_; }
+    TPrjToolButton* RotateButton() const { return rotateButton_; }
     TDiamondButton* Diamond() const { return diamond_; }
     TQueryManager* QueryManager() const { return qm_; }
     TGridColumn* IdColumn() const { return idColumn_; }
@@ -59,6 +64,7 @@ private:
     TObjectInspector* inspector_ = nullptr;
     TButtonList* buttons_ = nullptr;
     TPrjToolButton* groupButton_ = nullptr;
+    TPrjToolButton* rotateButton_ = nullptr;
     TDiamondButton* diamond_ = nullptr;
     TGridColumn* idColumn_ = nullptr;
     TGridColumn* debitColumn_ = nullptr;

@@ -50,18 +50,20 @@ TEST_F(DeskSession, TheScriptedSessionLeavesTheLedgerAsItSays) {
     EXPECT_EQ(page->Postings().ChangeCount(-1), 0);
     EXPECT_FALSE(page->Diamond()->UpdatesPending());
     EXPECT_TRUE(page->Grouped());
+    EXPECT_FALSE(page->Rotated());
+    EXPECT_FALSE(page->RotateButton()->Pressed());
     EXPECT_FALSE(page->Grid()->FilterListVisible());
     EXPECT_EQ(page->Grid()->GetColumnsFilter(), "");
     // A picture of every step, and of the windows beside the form.
     std::set<std::string> files;
     for (const auto& e : std::filesystem::directory_iterator(ledger.dir.File("pictures")))
         if (e.file_size() > 0) files.insert(e.path().filename().string());
-    EXPECT_EQ(files,
-              (std::set<std::string>{
-                  "01-open.png", "02-scroll.png", "03-calculator.png", "04-calendar.png",
-                  "05-filter.png", "06-edit.png", "07-check.png", "08-apply.png", "09-unfilter.png",
-                  "10-group.png", "11-state.png", "12-refused.png", "13-corrected.png",
-                  "calculator.png", "calendar.png", "filter-list.png", "refused-message.png"}));
+    EXPECT_EQ(files, (std::set<std::string>{
+                         "01-open.png", "02-scroll.png", "03-calculator.png", "04-calendar.png",
+                         "05-filter.png", "06-edit.png", "07-check.png", "08-apply.png",
+                         "09-unfilter.png", "10-group.png", "11-state.png", "12-rotate.png",
+                         "13-refused.png", "14-corrected.png", "calculator.png", "calendar.png",
+                         "filter-list.png", "refused-message.png"}));
 }
 
 TEST_F(DeskSession, ThePageIsHostedInPlaceWithItsButtonsOnTheToolBar) {
@@ -73,13 +75,13 @@ TEST_F(DeskSession, ThePageIsHostedInPlaceWithItsButtonsOnTheToolBar) {
     EXPECT_EQ(page->Postings().QueryManager(), page->QueryManager());
     EXPECT_TRUE(page->Parent() != nullptr || GetParent(page->Handle()) != nullptr);
     EXPECT_TRUE(IsWindowVisible(page->Handle()));
-    // The toolbar shows the page's three buttons in their order.
+    // The toolbar shows the page's four buttons in their order.
     TProjectToolBar* bar = desk->ToolBar();
-    ASSERT_EQ(bar->GetCount(), 3);
-    for (Integer i = 0; i < 3; ++i)
+    ASSERT_EQ(bar->GetCount(), 4);
+    for (Integer i = 0; i < 4; ++i)
         EXPECT_EQ(bar->GetButton(i), page->Buttons()->Buttons()->GetButton(i)->ToolButton().Get())
             << i;
-    EXPECT_EQ(page->Buttons()->Buttons()->GetButton(2), page->Diamond());
+    EXPECT_EQ(page->Buttons()->Buttons()->GetButton(3), page->Diamond());
     desk->Open();
     EXPECT_EQ(page->Postings().RecordCount(), 6);
 }

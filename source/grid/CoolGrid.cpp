@@ -388,7 +388,7 @@ bool TCustomCoolGrid::HandleMessage(TMessage& Message) {
             CNKeyDown(Message);
             return true;
         case CM_CONTROLLISTCHANGE:
-            CMControlListChange(Message);
+            if (!ToolButtonListChange(Message)) CMControlListChange(Message);
             return true;
         case CM_DESIGNHITTEST:
             CMDesignHitTest(Message);

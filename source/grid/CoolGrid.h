@@ -569,6 +569,10 @@ public:
     void ArrangeToolButtons();
     void AlignToolButtons();
     void AjustToolButton(TGridToolButton* Button, Integer X, Integer Y);
+    // The tool buttons placed inside the grid, in their order, and the buttons that name
+    // this grid (the inner ones among them).
+    const TList* InnerToolButtons() const { return innerToolButtons_.get(); }
+    const TList* LinkedToolButtons() const { return linkedToolButtons_.get(); }
 
     // ---- other published properties ----
     TPopupMenu* TitlePopupMenu() const { return titlePopupMenu_; }
@@ -775,6 +779,11 @@ private:
     void InheritedHandling(TMessage& Message);
     // The search box's window (only while the box exists).
     HWND SearchBoxWindow();
+    // Timer 3: the inner tool buttons marked by the last layout are repainted.
+    void RepaintMarkedToolButtons();
+    // A tool button joining or leaving the grid's children joins or leaves its inner
+    // buttons; false for any other control.
+    bool ToolButtonListChange(TMessage& Message);
     TGridColumn* menuColumn_ = nullptr;
     bool pickMenuActive_ = false, titleMenuActive_ = false;
     TPoint lastHitPoint_;

@@ -12,6 +12,7 @@
 #include "core/zvSysConv.h"
 #include "core/zvSysStr.h"
 #include "grid/CoolGrid.h"
+#include "grid/GridCustomFilterForm.h"
 #include "platform/gui/Forms.h"
 #include "platform/os/Window.h"
 #include "platform/rtl/CodePage.h"
@@ -223,8 +224,15 @@ void SortFilterValues(TStrings* List, bool ByDate) {
     }
 }
 
-bool CustomizeFilter(TField*, AnsiString&, TStrings*) {
-    throw ENotImplemented("CustomizeFilter");
+bool CustomizeFilter(TField* Field, AnsiString& Filter, TStrings* Items) {
+    auto form = std::make_unique<TfrmCustomFilter>(nullptr);
+    form->Field = Field;
+    form->lField->SetCaption(Field ? Field->DisplayLabel() : AnsiString());
+    form->Filter = Filter;
+    form->SetItems(Items);
+    if (form->ShowModal() != mrOk) return false;
+    Filter = form->Filter;
+    return true;
 }
 
 // ---- the grid ----

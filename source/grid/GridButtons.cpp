@@ -118,9 +118,3 @@ void TCustomCoolGrid::PickColumnClick(TObject* Sender) {
     selectedIndex_ = ClampInto(selectedIndex_, drawInfo_.FirstDrawnIndex, drawInfo_.LastDrawnIndex);
     MoveColRow(Integer(item->DesignInfo()), currentRow_, false);
 }
-
-void TCustomCoolGrid::CheckToolButtons(TGridToolKinds) {
-    // Tool buttons are hosted with the tool-button work; with none listed nothing is asked.
-    if (innerToolButtons_->Count() == 0 && linkedToolButtons_->Count() == 0) return;
-    throw ENotImplemented("TCustomCoolGrid::CheckToolButtons");
-}

@@ -38,7 +38,9 @@ void TCoolGridColumns::Update(TElement* Element) {
     auto* c = dynamic_cast<TGridColumn*>(Element);
     if (c) grid_->ClearDrawInfoCache(c->GetIndex(), -1);
     if (c && !c->GetHidden()) grid_->InvalidateCol(c);
-    grid_->SetDefaultColumns(false);
+    // A change of the user's columns makes them the host's; the rotated view's own columns
+    // say nothing about them.
+    if (this == grid_->GetActiveColumns()) grid_->SetDefaultColumns(false);
 }
 
 void TCoolGridColumns::AddAllElements() {

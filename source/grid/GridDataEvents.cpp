@@ -4,6 +4,7 @@
 #include "grid/CoolGrid.h"
 #include "grid/GridEditor.h"
 #include "grid/GridShared.h"
+#include "grid/GridToolButton.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Fields.h"
 #include "platform/rtl/ScopeExit.h"
@@ -217,6 +218,23 @@ void TCustomCoolGrid::LinkActive(bool Value) {
     LayoutChanged();
 }
 
+void TCustomCoolGrid::PlaneLinkActive(bool Value) {
+    // The switch itself attaches and detaches the view's link: nothing to follow then.
+    if (rotationLock_ > 0) return;
+    if (!Value && bookmarks_) ClearBookmarks();
+    if (defaultColumns_) {
+        Rotate(false);
+        if (Value)
+            AddAllFields(nullptr);
+        else
+            columns_->Clear();
+        Rotate(true);
+        defaultColumns_ = true;
+    }
+    TDataSet* ds = GetActiveDataSet();
+    if (ds && ds->Active()) RefreshFields();
+}
+
 void TCustomCoolGrid::RefreshFields() {
     TCoolGridColumns* cols = GetActiveColumns();
     TDataSet* ds = GetActiveDataSet();
@@ -248,9 +266,7 @@ void TCustomCoolGrid::DataChanged() {
     UpdateScrollBar();
     ValidateRect(WindowHandle(), nullptr);
     InvalidateRect(WindowHandle(), nullptr, false);
-    // The updates tool buttons are refreshed by the tool-button unit, which is not built.
-    if (innerToolButtons_->Count() > 0 || linkedToolButtons_->Count() > 0)
-        throw ENotImplemented("TCustomCoolGrid::DataChanged (tool buttons)");
+    CheckToolButtons(TGridToolKinds{tkUpdates});
 }
 
 void TCustomCoolGrid::UpdateActive() {

@@ -70,9 +70,30 @@ AnsiString Lower(const AnsiString& S) {
     return out;
 }
 
+// Whether S is one number token of the expression language, optionally negative: digits
+// with at most one decimal point ('.' or ','). Only such a value is written bare; any other
+// text ("1E5", " 5", "$1F", "0x10") would not read as the one number it stands for.
+bool IsNumberToken(const AnsiString& S, bool Fraction) {
+    size_t i = !S.empty() && S[0] == '-' ? 1 : 0;
+    const size_t start = i;
+    while (i < S.size() && S[i] >= '0' && S[i] <= '9') ++i;
+    if (i == start) return false;
+    if (Fraction && i < S.size() && (S[i] == '.' || S[i] == ',')) {
+        const size_t digits = ++i;
+        while (i < S.size() && S[i] >= '0' && S[i] <= '9') ++i;
+        if (i == digits) return false;
+    }
+    return i == S.size();
+}
+
 bool IsFloat(const AnsiString& S) {
     double d = 0;
-    return TryStrToFloat(S, d);
+    return IsNumberToken(S, true) && TryStrToFloat(S, d);
+}
+
+bool IsInteger(const AnsiString& S) {
+    Integer n = 0;
+    return IsNumberToken(S, false) && TryStrToInt(S, n);
 }
 
 struct TReader {
@@ -197,8 +218,7 @@ AnsiString WriteCustomFilter(const AnsiString& FieldName, TFieldType DataType,
             bool integers = true;
             for (Integer i = 0; i < items.Count(); ++i) {
                 keys.push_back(key(items.Strings(i)));
-                Integer n = 0;
-                if (!TryStrToInt(keys.back(), n)) integers = false;
+                if (!IsInteger(keys.back())) integers = false;
             }
             AnsiString list;
             for (size_t i = 0; i < keys.size(); ++i)

@@ -585,3 +585,7 @@ void TCustomCoolGrid::HideSearch() {
 TGridColumn* TCustomCoolGrid::GetSearchingColumn() {
     return searchBox_ ? searchBox_->Column() : nullptr;
 }
+
+HWND TCustomCoolGrid::SearchBoxWindow() {
+    return searchBox_ ? searchBox_->Handle() : nullptr;
+}

@@ -626,7 +626,7 @@ void TCustomCoolGrid::WMTimer(TMessage& Message) {
             CheckCellHint();
             break;
         case 3:
-            // Marked inner tool buttons are repainted in one tick; none is hosted yet.
+            RepaintMarkedToolButtons();
             StopTimers({3});
             break;
         default:

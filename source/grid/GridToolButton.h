@@ -124,6 +124,8 @@ protected:
     void SetMouseInControl(bool Value);
 
 private:
+    // The grid places its inner buttons and orders them by their stored index.
+    friend class TCustomCoolGrid;
     TPopupMenu* BuildMenu();
     TPopupMenu* BuildUpdatesMenu();
     TPopupMenu* BuildBookmarksMenu();

@@ -108,14 +108,21 @@ TCollection* THeaderControlWrapper::GetComponentCollection() const {
     return header ? header->Sections() : nullptr;
 }
 
-TCollection* TDBGridColumnsWrapper::CreateCollection() {
-    throw ENotImplemented("TDBGridColumnsWrapper::CreateCollection");
+TDBGridCols::TDBGridCols() : TDBGridColumns(new TDBGrid(nullptr), TColumn::StaticClass()) {
+    hidden_ = Grid();
+}
+
+TDBGridCols::~TDBGridCols() {
+    Clear();
+    delete hidden_;
 }
 
 TCollection* TDBGridColumnsWrapper::GetComponentCollection() const {
-    throw ENotImplemented("TDBGridColumnsWrapper::GetComponentCollection");
+    auto* grid = dynamic_cast<TDBGrid*>(Component());
+    return grid ? grid->Columns() : nullptr;
 }
 
 void Wrapers_Init() {
-    RegisterClasses({TStatusBarWrapper::StaticClass(), THeaderControlWrapper::StaticClass()});
+    RegisterClasses({TStatusBarWrapper::StaticClass(), THeaderControlWrapper::StaticClass(),
+                     TDBGridColumnsWrapper::StaticClass()});
 }

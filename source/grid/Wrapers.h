@@ -7,6 +7,7 @@
 
 #include "platform/classes/Components.h"
 #include "platform/gui/ComCtrls.h"
+#include "platform/gui/DBGrids.h"
 
 class TWrapper : public TComponent {
 public:
@@ -98,14 +99,27 @@ protected:
     TClass CollectionClass() const override { return THeaderSections::StaticClass(); }
 };
 
-// The data-grid wrapper needs a data grid with its columns, which the platform does not
-// have yet: its collection operations raise ENotImplemented.
+// A data grid's columns, owned by a hidden data grid that it frees.
+class TDBGridCols : public TDBGridColumns {
+public:
+    ZV_CLASS(TDBGridCols, TDBGridColumns)
+    TDBGridCols();
+    ~TDBGridCols() override;
+
+private:
+    TDBGrid* hidden_;
+};
+
 class TDBGridColumnsWrapper : public TWrapper {
 public:
     ZV_COMPONENT(TDBGridColumnsWrapper, TWrapper)
-    explicit TDBGridColumnsWrapper(TComponent* AOwner) : TWrapper(AOwner) {}
-    TCollection* CreateCollection() override;
+    explicit TDBGridColumnsWrapper(TComponent* AOwner) : TWrapper(AOwner) { Init(); }
+    TCollection* CreateCollection() override { return new TDBGridCols(); }
     TCollection* GetComponentCollection() const override;
+
+protected:
+    TClass ComponentClass() const override { return TDBGrid::StaticClass(); }
+    TClass CollectionClass() const override { return TDBGridColumns::StaticClass(); }
 };
 
 void Wrapers_Init();

@@ -368,6 +368,7 @@ TEST(GridFilterColumns, JoinedFilterOfFilterableColumnsInOrder) {
 
 // ---- the grid's drop-down over a shown grid ----
 
+#include "grid/GridCustomFilterForm.h"
 #include "grid/GridFixture.h"
 #include "platform/db/ClientDataSet.h"
 
@@ -533,16 +534,25 @@ TEST_F(GridFilterList, ReleaseOutsideClosesWithoutChange) {
 TEST_F(GridFilterList, ConditionLineClosesTheListForTheDialog) {
     OpenWithDuplicates();
     Col("N")->FilterText = "N=2";
+    grid->UpdateColumnFilter(false);
     grid->DropDownFilter(IndexOf("N"));
-    // The custom filter dialog is not built: the choice says so, the filter stays.
-    try {
-        grid->CloseUpFilter(true, Line(FilterConditionText()));
-        FAIL() << "no exception";
-    } catch (const ENotImplemented& e) {
-        EXPECT_EQ(e.Message(), "CustomizeFilter");
-    }
+    // The dialog opens on a closed list with the value lines as suggestions; its Cancel
+    // keeps the filter.
+    bool listOpen = true;
+    std::vector<std::string> suggestions;
+    Application->SetModalScript("frmCustomFilter", [&](TCustomForm& f) {
+        auto& d = dynamic_cast<TfrmCustomFilter&>(f);
+        listOpen = grid->FilterListVisible();
+        TStrings* pick = d.cValue->PickList();
+        for (Integer i = 0; i < pick->Count(); ++i) suggestions.push_back(pick->Get(i));
+        d.bCancel->Click();
+    });
+    grid->CloseUpFilter(true, Line(FilterConditionText()));
+    EXPECT_FALSE(listOpen);
+    EXPECT_EQ(suggestions, (std::vector<std::string>{"1", "2", "3", "4"}));
     EXPECT_FALSE(grid->FilterListVisible());
     EXPECT_EQ(Col("N")->FilterText, "N=2");
+    EXPECT_EQ(Rows(), 2);
 }
 
 TEST_F(GridFilterList, OtherDatasetsNeedTheHostToFillTheList) {

@@ -286,14 +286,4 @@ TEST(GridCollection, LocksCoalesce) {
     EXPECT_EQ(grid.Columns()->UpdateCount(), 0);
 }
 
-TEST(GridCollection, PendingWorkRaisesWithItsName) {
-    TCoolGrid grid(nullptr);
-    try {
-        grid.PlaneLinkActive(true);
-        FAIL() << "no exception";
-    } catch (const ENotImplemented& e) {
-        EXPECT_EQ(e.Message(), "TCustomCoolGrid::PlaneLinkActive");
-    }
-}
-
 }  // namespace

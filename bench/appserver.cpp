@@ -41,6 +41,8 @@ TBenchDb& Db() {
 }
 
 void PumpRaw(benchmark::State& state) {
+    state.SetLabel(
+        "the client library alone: the query's rows read with TFbStatement into a vector of rows");
     FbReadRows(state, Db().params, kQuery, kRows);
 }
 
@@ -59,6 +61,9 @@ void PumpDataSet(benchmark::State& state) {
 }
 
 void ApplyDirect(benchmark::State& state) {
+    state.SetLabel(
+        "the same UPDATE prepared once and run 10 000 times on the client library in one "
+        "transaction");
     TFbDatabase db;
     db.Open(Db().params);
     int round = 0;

@@ -116,6 +116,9 @@ void Navigate_zv(benchmark::State& state) {
 }
 
 void Navigate_direct(benchmark::State& state) {
+    state.SetLabel(
+        "a loop over the same storage decoding the three fields' native forms; ours: First/Next "
+        "through TDataSet and three held TFields");
     for (auto _ : state) benchmark::DoNotOptimize(Direct(Data().ds));
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -126,6 +129,9 @@ void NavigateByName_zv(benchmark::State& state) {
 }
 
 void NavigateByName_direct(benchmark::State& state) {
+    state.SetLabel(
+        "a loop over the same storage decoding the three fields; ours: First/Next with FieldByName "
+        "for each field on every row");
     for (auto _ : state) benchmark::DoNotOptimize(Direct(Data().ds));
     state.SetItemsProcessed(state.iterations() * kRows);
 }

@@ -37,6 +37,7 @@ void MD5_zv(benchmark::State& state) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 void MD5_openssl(benchmark::State& state) {
+    state.SetLabel("OpenSSL's MD5 over the same 64 MiB; ours: the library's MD5");
     const auto& d = Data();
     for (auto _ : state) {
         unsigned char digest[16];
@@ -54,6 +55,7 @@ void CRC32_zv(benchmark::State& state) {
 }
 
 void CRC32_zlib(benchmark::State& state) {
+    state.SetLabel("zlib's crc32 over the same 64 MiB; ours: the library's CRC-32");
     const auto& d = Data();
     for (auto _ : state) benchmark::DoNotOptimize(crc32_z(0, d.data(), d.size()));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.size()));

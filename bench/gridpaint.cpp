@@ -41,6 +41,9 @@ void Grid_zv(benchmark::State& state) {
 }
 
 void Grid_cairo(benchmark::State& state) {
+    state.SetLabel(
+        "plain cairo: the same fills and texts on an image surface; ours: FillRect and DrawText "
+        "through the drawing layer on a memory DC");
     cairo_surface_t* s =
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, kCols * kCellW, kRows * kCellH);
     for (auto _ : state) {

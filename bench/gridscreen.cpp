@@ -162,6 +162,9 @@ void Screen_zv(benchmark::State& state) {
 }
 
 void Screen_qt(benchmark::State& state) {
+    state.SetLabel(
+        "Qt's QTableView over a model of the same rows, painted offscreen; ours: the grid over a "
+        "static set");
     TQtModel model;
     QTableView view;
     view.setModel(&model);

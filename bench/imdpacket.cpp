@@ -100,6 +100,9 @@ void PackUnpack_zv(benchmark::State& state) {
 }
 
 void PackUnpack_csv(benchmark::State& state) {
+    state.SetLabel(
+        "the same rows written and read back as CSV by TCSVExport; ours: PackData and UnpackData "
+        "into a new dataset");
     TClientDataSet& src = Source();
     Int64 bytes = 0;
     for (auto _ : state) {
@@ -122,6 +125,9 @@ void PackUnpack_csv(benchmark::State& state) {
 }
 
 void PackUnpack_memcpy(benchmark::State& state) {
+    state.SetLabel(
+        "a memcpy copy of the same values as plain structs; ours: PackData and UnpackData into a "
+        "new dataset");
     const std::vector<Row>& rows = Rows();
     for (auto _ : state) {
         std::vector<Row> copy(rows.size());

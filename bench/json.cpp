@@ -95,6 +95,9 @@ void Read_zv(benchmark::State& state) {
 }
 
 void Read_nlohmann(benchmark::State& state) {
+    state.SetLabel(
+        "nlohmann-json checks the structure and builds its document tree; ours: every token and "
+        "its value");
     const std::string& text = Text();
     for (auto _ : state) {
         auto doc = nlohmann::json::parse(text);
@@ -159,12 +162,18 @@ void Write_zv(benchmark::State& state) {
 }
 
 void Write_nlohmann(benchmark::State& state) {
+    state.SetLabel(
+        "nlohmann-json serialises its tree into a string; ours: rows of Variants through "
+        "TJSONWriter into a memory stream");
     auto doc = nlohmann::json::parse(Text());
     for (auto _ : state) benchmark::DoNotOptimize(doc.dump());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Text().size()));
 }
 
 void Write_rapidjson(benchmark::State& state) {
+    state.SetLabel(
+        "RapidJSON's Writer serialises its tree into a StringBuffer; ours: rows of Variants "
+        "through TJSONWriter into a memory stream");
     rapidjson::Document doc;
     doc.Parse(Text().data(), Text().size());
     for (auto _ : state) {

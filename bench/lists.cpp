@@ -48,6 +48,8 @@ void Sort_zv(benchmark::State& state) {
 }
 
 void Sort_std(benchmark::State& state) {
+    state.SetLabel(
+        "std::sort of the same pointers with the same compare routine; ours: ListQSortObj");
     for (auto _ : state) {
         std::vector<Pointer> v = Data().unsorted;
         std::sort(v.begin(), v.end(), [](Pointer a, Pointer b) { return kCmp(a, b) < 0; });
@@ -56,6 +58,8 @@ void Sort_std(benchmark::State& state) {
 }
 
 void Sort_stable(benchmark::State& state) {
+    state.SetLabel(
+        "std::stable_sort of the same pointers with the same compare routine; ours: ListQSortObj");
     for (auto _ : state) {
         std::vector<Pointer> v = Data().unsorted;
         std::stable_sort(v.begin(), v.end(), [](Pointer a, Pointer b) { return kCmp(a, b) < 0; });
@@ -77,6 +81,8 @@ void Find_zv(benchmark::State& state) {
 }
 
 void Find_std(benchmark::State& state) {
+    state.SetLabel(
+        "std::lower_bound with the same compare routine; ours: ListFind on the sorted pointers");
     const Fixture& f = Data();
     TItemCompare cmp = &CmpPInt;
     benchmark::DoNotOptimize(cmp);

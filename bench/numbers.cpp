@@ -31,6 +31,7 @@ void FloatToText_zv(benchmark::State& state) {
 BENCHMARK(FloatToText_zv)->Name("float_to_text/zv");
 
 void FloatToText_printf(benchmark::State& state) {
+    state.SetLabel("snprintf with %.15g; ours: FloatToStr");
     const auto values = Amounts();
     size_t i = 0;
     char buf[64];
@@ -53,6 +54,7 @@ void FormatFixed_zv(benchmark::State& state) {
 BENCHMARK(FormatFixed_zv)->Name("format_fixed/zv");
 
 void FormatFixed_printf(benchmark::State& state) {
+    state.SetLabel("snprintf with %.2f; ours: Format with %.2f");
     const auto values = Amounts();
     size_t i = 0;
     char buf[64];
@@ -88,6 +90,7 @@ void TextToFloat_zv(benchmark::State& state) {
 BENCHMARK(TextToFloat_zv)->Name("text_to_float/zv");
 
 void TextToFloat_strtold(benchmark::State& state) {
+    state.SetLabel("strtold; ours: StrToFloat");
     const auto texts = AmountTexts('.');
     size_t i = 0;
     for (auto _ : state) {

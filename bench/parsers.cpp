@@ -100,6 +100,9 @@ void Filter_zv(benchmark::State& state) {
 // ---- hand-written predicate ------------------------------------------------------------------
 
 void Filter_cpp(benchmark::State& state) {
+    state.SetLabel(
+        "a hand-written C++ predicate over the same record buffers; ours: the compiled filter "
+        "expression");
     Rel& r = Data();
     Integer hits = 0;
     for (auto _ : state) {
@@ -118,6 +121,9 @@ void Filter_cpp(benchmark::State& state) {
 // ---- muparser ----------------------------------------------------------------------------------
 
 void Filter_muparser(benchmark::State& state) {
+    state.SetLabel(
+        "muparser evaluating the same expression on the same numbers; ours: the compiled filter "
+        "expression");
     Rel& r = Data();
     double a, b, c, d, e;
     mu::Parser p;
@@ -163,6 +169,7 @@ void Compile1000_zv(benchmark::State& state) {
 }
 
 void Compile1000_muparser(benchmark::State& state) {
+    state.SetLabel("muparser parsing the same 1,000-term expression; ours: compiling it");
     static const std::string text = Terms("x");
     double x = 1;
     for (auto _ : state) {

@@ -90,6 +90,7 @@ struct Rel {
 };
 
 void Append_zv(benchmark::State& state) {
+    state.SetLabel("Append, six typed writes and Post per record");
     const Source& s = Data();
     size_t bytes = 0;
     for (auto _ : state) {
@@ -105,6 +106,7 @@ void Append_zv(benchmark::State& state) {
 }
 
 void Read3_zv(benchmark::State& state) {
+    state.SetLabel("a walk reading int, currency and a long string copy per record");
     static Rel* r = [] {
         auto* x = new Rel;
         x->Fill(Data());
@@ -154,6 +156,7 @@ void FillVector(std::vector<Row>& v, const Source& s) {
 }
 
 void Append_vector(benchmark::State& state) {
+    state.SetLabel("push_back of a struct with a std::string per record");
     const Source& s = Data();
     size_t bytes = 0;
     for (auto _ : state) {
@@ -169,6 +172,7 @@ void Append_vector(benchmark::State& state) {
 }
 
 void Read3_vector(benchmark::State& state) {
+    state.SetLabel("a loop reading int, int64 and a std::string copy per struct");
     static std::vector<Row>* v = [] {
         auto* x = new std::vector<Row>;
         FillVector(*x, Data());
@@ -224,6 +228,7 @@ sqlite3* FillSqlite(const Source& s) {
 }
 
 void Append_sqlite(benchmark::State& state) {
+    state.SetLabel("SQLite INSERT of six bound values per record in one transaction");
     const Source& s = Data();
     size_t bytes = 0;
     for (auto _ : state) {
@@ -238,6 +243,7 @@ void Append_sqlite(benchmark::State& state) {
 }
 
 void Read3_sqlite(benchmark::State& state) {
+    state.SetLabel("SQLite SELECT i, c, l stepping with a text copy per row");
     static sqlite3* db = FillSqlite(Data());
     sqlite3_stmt* st = nullptr;
     Check(sqlite3_prepare_v2(db, "SELECT i, c, l FROM t", -1, &st, nullptr), db);

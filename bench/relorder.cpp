@@ -173,9 +173,11 @@ void Sql_query(benchmark::State& state, const char* sql, double perRecord = kRec
 // ---- sorts --------------------------------------------------------------------------------
 
 void SortInt_zv(benchmark::State& s) {
+    s.SetLabel("SetOrder(I) sorts the relation's record list by an int key");
     Sort_zv(s, "I");
 }
 void SortInt_vector(benchmark::State& s) {
+    s.SetLabel("std::sort of the structs by i, then id");
     Sort_vector(s, [](const Row& a, const Row& b) { return a.i != b.i ? a.i < b.i : a.id < b.id; });
 }
 void SortInt_sqlite(benchmark::State& s) {
@@ -184,19 +186,24 @@ void SortInt_sqlite(benchmark::State& s) {
 }
 
 void SortDouble_zv(benchmark::State& s) {
+    s.SetLabel("SetOrder(D) sorts by a double key");
     Sort_zv(s, "D");
 }
 void SortDouble_vector(benchmark::State& s) {
+    s.SetLabel("std::sort of the structs by d, then id");
     Sort_vector(s, [](const Row& a, const Row& b) { return a.d != b.d ? a.d < b.d : a.id < b.id; });
 }
 void SortDouble_sqlite(benchmark::State& s) {
+    s.SetLabel("SQLite ORDER BY d, id (d has no index)");
     Sql_query(s, "SELECT id FROM t ORDER BY d, id");
 }
 
 void SortText_zv(benchmark::State& s) {
+    s.SetLabel("SetOrder(S;I) sorts by text in the 1251 collation, then int");
     Sort_zv(s, "S;I");
 }
 void SortText_vector(benchmark::State& s) {
+    s.SetLabel("std::sort by the same collation, then i, id");
     Sort_vector(s, [](const Row& a, const Row& b) {
         Integer r = Collate(a.s, b.s);
         if (r) return r < 0;
@@ -204,13 +211,16 @@ void SortText_vector(benchmark::State& s) {
     });
 }
 void SortText_sqlite(benchmark::State& s) {
+    s.SetLabel("SQLite ORDER BY s, i, id with the same collation");
     Sql_query(s, "SELECT id FROM t ORDER BY s, i, id");
 }
 
 void SortDesc_zv(benchmark::State& s) {
+    s.SetLabel("SetOrder(-I) sorts by an int key descending");
     Sort_zv(s, "-I");
 }
 void SortDesc_vector(benchmark::State& s) {
+    s.SetLabel("std::sort by i descending, then id");
     Sort_vector(s, [](const Row& a, const Row& b) { return a.i != b.i ? a.i > b.i : a.id < b.id; });
 }
 void SortDesc_sqlite(benchmark::State& s) {
@@ -219,21 +229,25 @@ void SortDesc_sqlite(benchmark::State& s) {
 }
 
 void SortCalc_zv(benchmark::State& s) {
+    s.SetLabel("SetOrder(C) sorts by a calculated key (I mod 1000)");
     Sort_zv(s, "C");
 }
 void SortCalc_vector(benchmark::State& s) {
+    s.SetLabel("std::sort by i % 1000, then id");
     Sort_vector(s, [](const Row& a, const Row& b) {
         Integer x = a.i % 1000, y = b.i % 1000;
         return x != y ? x < y : a.id < b.id;
     });
 }
 void SortCalc_sqlite(benchmark::State& s) {
+    s.SetLabel("SQLite ORDER BY i % 1000, id");
     Sql_query(s, "SELECT id FROM t ORDER BY i % 1000, id");
 }
 
 // ---- keyed search, range scan, locate -----------------------------------------------------
 
 void FindKey_zv(benchmark::State& state) {
+    state.SetLabel("FindKey on the relation ordered by I (1e5 keys)");
     Rel& r = Shared();
     r.rel.SetOrder("I");
     std::vector<Integer> keys = Keys();
@@ -242,6 +256,7 @@ void FindKey_zv(benchmark::State& state) {
     PerRecord(state, kLookups);
 }
 void FindKey_vector(benchmark::State& state) {
+    state.SetLabel("std::lower_bound on the structs sorted by i");
     std::vector<Row> v = Rows();
     std::sort(v.begin(), v.end(),
               [](const Row& a, const Row& b) { return a.i != b.i ? a.i < b.i : a.id < b.id; });
@@ -253,6 +268,7 @@ void FindKey_vector(benchmark::State& state) {
     PerRecord(state, kLookups);
 }
 void FindKey_sqlite(benchmark::State& state) {
+    state.SetLabel("SQLite i >= ? ORDER BY i LIMIT 1 through its index");
     Db& d = SharedDb();
     sqlite3_stmt* st = d.Prepare("SELECT id FROM t WHERE i >= ? ORDER BY i LIMIT 1");
     std::vector<Integer> keys = Keys();
@@ -270,6 +286,7 @@ void FindKey_sqlite(benchmark::State& state) {
 // A range of about 1% of the records, walked through.
 constexpr Integer kLow = 1000000, kHigh = 1020000;
 void Range_zv(benchmark::State& state) {
+    state.SetLabel("SetRange on I and a walk of the ~1% of records in it");
     Rel& r = Shared();
     r.rel.SetOrder("I");
     for (auto _ : state) {
@@ -282,6 +299,7 @@ void Range_zv(benchmark::State& state) {
     PerRecord(state, kRecords / 100.0);
 }
 void Range_vector(benchmark::State& state) {
+    state.SetLabel("lower_bound and upper_bound, then a loop");
     std::vector<Row> v = Rows();
     std::sort(v.begin(), v.end(),
               [](const Row& a, const Row& b) { return a.i != b.i ? a.i < b.i : a.id < b.id; });
@@ -297,12 +315,14 @@ void Range_vector(benchmark::State& state) {
     PerRecord(state, kRecords / 100.0);
 }
 void Range_sqlite(benchmark::State& s) {
+    s.SetLabel("SQLite BETWEEN through its index");
     Sql_query(s, "SELECT i FROM t WHERE i BETWEEN 1000000 AND 1020000", kRecords / 100.0);
 }
 
 // A partial key without case that no record holds (no record has the letter \xC6): a full scan.
 const char* const kPartial = "\xE0\xC6\xE2";
 void Locate_zv(benchmark::State& state) {
+    state.SetLabel("LocateRecord, partial key without case, a full scan");
     Rel& r = Shared();
     r.rel.SetOrder("");  // the order of creation, as the other peers scan
     for (auto _ : state)
@@ -310,6 +330,7 @@ void Locate_zv(benchmark::State& state) {
     PerRecord(state, kRecords);
 }
 void Locate_vector(benchmark::State& state) {
+    state.SetLabel("find_if folding each text in place");
     const std::vector<Row>& v = Rows();
     for (auto _ : state) {
         AnsiString key = AnsiUpperCase(kPartial);
@@ -320,6 +341,7 @@ void Locate_vector(benchmark::State& state) {
     PerRecord(state, kRecords);
 }
 void Locate_sqlite(benchmark::State& s) {
+    s.SetLabel("SQLite WHERE ucontains(s, key) LIMIT 1 (the key folded once)");
     Sql_query(s, "SELECT id FROM t WHERE ucontains(s, '\xE0\xC6\xE2') LIMIT 1");
 }
 
@@ -344,6 +366,7 @@ struct LongRel {
 };
 
 void SaveLoad_zv(benchmark::State& state) {
+    state.SetLabel("SaveData then LoadData of the relation with long strings");
     static LongRel src;
     LongRel dst;
     size_t bytes = 0;

@@ -60,6 +60,7 @@ Rel& Shared() {
 }
 
 void Aggregates_zv(benchmark::State& state) {
+    state.SetLabel("ListValues SUM(A), AVG(D), COUNT(A) over the relation");
     Rel& r = Shared();
     for (auto _ : state) {
         Variant v = r.rel.ListValues({"A", "D", "A"}, {agSum, agAvg, agCount}, nullptr);
@@ -69,6 +70,7 @@ void Aggregates_zv(benchmark::State& state) {
 }
 
 void Aggregates_vector(benchmark::State& state) {
+    state.SetLabel("a loop summing a and d over the structs");
     const std::vector<Row>& rows = Rows();
     for (auto _ : state) {
         double sum = 0, dsum = 0;
@@ -85,6 +87,7 @@ void Aggregates_vector(benchmark::State& state) {
 }
 
 void Aggregates_sqlite(benchmark::State& state) {
+    state.SetLabel("SQLite SELECT SUM(a), AVG(d), COUNT(a)");
     sqlite3* db = nullptr;
     sqlite3_open(":memory:", &db);
     auto exec = [db](const char* sql) {
@@ -116,6 +119,7 @@ void Aggregates_sqlite(benchmark::State& state) {
 }
 
 void Enumerate_zv(benchmark::State& state) {
+    state.SetLabel("a row enumerator (TRelRowsEnum) reading A from each row");
     Rel& r = Shared();
     for (auto _ : state) {
         ComPtr<IEnumPointer> e = r.rel.NewRowsEnum(0, nullptr, "");
@@ -129,6 +133,7 @@ void Enumerate_zv(benchmark::State& state) {
 
 // The same records read by index through the relation's list, without an enumerator.
 void Enumerate_loop(benchmark::State& state) {
+    state.SetLabel("an indexed loop over the relation's list reading A");
     Rel& r = Shared();
     for (auto _ : state) {
         long sum = 0;
@@ -139,6 +144,7 @@ void Enumerate_loop(benchmark::State& state) {
 }
 
 void Enumerate_vector(benchmark::State& state) {
+    state.SetLabel("a loop over the structs reading a");
     const std::vector<Row>& rows = Rows();
     for (auto _ : state) {
         long sum = 0;

@@ -85,6 +85,8 @@ void ReadSource(benchmark::State& state) {
 }
 
 void PumpSet(benchmark::State& state) {
+    state.SetLabel(
+        "the set opened on the query through the query manager, rows pumped into records");
     TLibraryManager lib;
     if (!lib.Qm) return state.SkipWithError("no query manager for the data server");
     Integer recordBytes = 0;

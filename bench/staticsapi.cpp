@@ -246,6 +246,7 @@ AnsiString MatchingKey() {
 }
 
 void Locate_zv(benchmark::State& state) {
+    state.SetLabel("the set's Locate, partial key without case, a full scan");
     Set& s = SharedSet();
     s.ds.SetIndexFieldNames("");
     TLocateOptions opts{loCaseInsensitive, loPartialKey};
@@ -259,6 +260,7 @@ void Locate_zv(benchmark::State& state) {
     PerRecord(state, kRecords);
 }
 void Locate_relation(benchmark::State& state) {
+    state.SetLabel("the relation's LocateRecord");
     Rel& r = SharedRel();
     r.rel.SetOrder("");
     AnsiString match = MatchingKey();
@@ -271,11 +273,13 @@ void Locate_relation(benchmark::State& state) {
     PerRecord(state, kRecords);
 }
 void Locate_vector(benchmark::State& state) {
+    state.SetLabel("find_if folding each text in place");
     for (auto _ : state)
         if (VectorLocate(Rows(), kPartial) >= 0) return Fail(state, "found a key no row holds");
     PerRecord(state, kRecords);
 }
 void Locate_sqlite(benchmark::State& state) {
+    state.SetLabel("SQLite WHERE ucontains(s, key) LIMIT 1 (the key folded once)");
     SqlQuery(state, "SELECT n FROM t WHERE ucontains(s, '\xE0\xC6\xE2') LIMIT 1", kRecords,
              [](long rows, Int64) { return rows == 0; });
 }
@@ -298,6 +302,7 @@ long KeysFound() {
 }
 
 void FindKey_zv(benchmark::State& state) {
+    state.SetLabel("the set's FindKey in the order of I (1e5 keys), the cursor moved");
     Set& s = SharedSet();
     s.ds.SetIndexFieldNames("I");
     std::vector<Integer> keys = Keys();
@@ -311,6 +316,7 @@ void FindKey_zv(benchmark::State& state) {
     PerRecord(state, kLookups);
 }
 void FindKey_relation(benchmark::State& state) {
+    state.SetLabel("the relation's FindKey");
     Rel& r = SharedRel();
     r.rel.SetOrder("I");
     std::vector<Integer> keys = Keys();
@@ -324,6 +330,7 @@ void FindKey_relation(benchmark::State& state) {
     PerRecord(state, kLookups);
 }
 void FindKey_vector(benchmark::State& state) {
+    state.SetLabel("std::lower_bound on the structs sorted by i");
     const std::vector<Row>& v = SortedByI();
     std::vector<Integer> keys = Keys();
     const long expect = KeysFound();
@@ -339,6 +346,7 @@ void FindKey_vector(benchmark::State& state) {
     PerRecord(state, kLookups);
 }
 void FindKey_sqlite(benchmark::State& state) {
+    state.SetLabel("SQLite i >= ? ORDER BY i LIMIT 1 through its index");
     Db& d = SharedDb();
     sqlite3_stmt* st = d.Prepare("SELECT i FROM t WHERE i >= ? ORDER BY i LIMIT 1");
     std::vector<Integer> keys = Keys();
@@ -378,6 +386,7 @@ std::pair<long, Int64> RangeExpect() {
 }
 
 void Range_zv(benchmark::State& state) {
+    state.SetLabel("the set's SetRange on I and a walk through it");
     Set& s = SharedSet();
     s.ds.SetIndexFieldNames("I");
     const auto expect = RangeExpect();
@@ -395,6 +404,7 @@ void Range_zv(benchmark::State& state) {
     PerRecord(state, kRecords / 100.0);
 }
 void Range_relation(benchmark::State& state) {
+    state.SetLabel("the relation's SetRange and walk");
     Rel& r = SharedRel();
     r.rel.SetOrder("I");
     const auto expect = RangeExpect();
@@ -412,6 +422,7 @@ void Range_relation(benchmark::State& state) {
     PerRecord(state, kRecords / 100.0);
 }
 void Range_vector(benchmark::State& state) {
+    state.SetLabel("lower_bound and upper_bound, then a loop");
     const std::vector<Row>& v = SortedByI();
     const auto expect = RangeExpect();
     for (auto _ : state) {
@@ -430,6 +441,7 @@ void Range_vector(benchmark::State& state) {
     PerRecord(state, kRecords / 100.0);
 }
 void Range_sqlite(benchmark::State& state) {
+    state.SetLabel("SQLite BETWEEN through its index");
     const auto expect = RangeExpect();
     SqlQuery(
         state, "SELECT n FROM t WHERE i BETWEEN 1000000 AND 1020000", kRecords / 100.0,
@@ -479,6 +491,7 @@ void RelWalk(Rel& r, long& c, Int64& sum) {
 }
 
 void FilterText_zv(benchmark::State& state) {
+    state.SetLabel("a walk of the set under the filter text K < 1000");
     Set& s = SharedSet();
     s.ds.SetIndexFieldNames("");
     s.ds.SetFilterText("K < 1000");
@@ -491,6 +504,7 @@ void FilterText_zv(benchmark::State& state) {
     PerRecord(state, kRecords);
 }
 void FilterText_relation(benchmark::State& state) {
+    state.SetLabel("the relation under the filter text");
     Rel& r = SharedRel();
     r.rel.SetOrder("");
     r.rel.SetFilter("K < 1000");
@@ -501,6 +515,7 @@ void FilterText_relation(benchmark::State& state) {
     PerRecord(state, kRecords);
 }
 void Filter_vector(benchmark::State& state) {
+    state.SetLabel("a loop testing k < 1000 over the structs");
     FilterExpect();
     for (auto _ : state)
         if (!CheckWalk(state, [](long& c, Int64& sum) {
@@ -520,6 +535,7 @@ void FilterEvent_vector(benchmark::State& state) {
     Filter_vector(state);
 }
 void Filter_sqlite(benchmark::State& state) {
+    state.SetLabel("SQLite WHERE k < 1000 (no index on k)");
     const auto expect = FilterExpect();
     SqlQuery(state, "SELECT n FROM t WHERE k < 1000", kRecords, [expect](long rows, Int64 sum) {
         return rows == expect.first && sum == expect.second;
@@ -533,6 +549,7 @@ void FilterEvent_sqlite(benchmark::State& state) {
 }
 
 void FilterEvent_zv(benchmark::State& state) {
+    state.SetLabel("a walk of the set under an OnFilterRecord event reading K");
     Set& s = SharedSet();
     s.ds.SetIndexFieldNames("");
     TField* k = s.k;
@@ -547,6 +564,7 @@ void FilterEvent_zv(benchmark::State& state) {
     PerRecord(state, kRecords);
 }
 void FilterEvent_relation(benchmark::State& state) {
+    state.SetLabel("the relation under an OnFilter callback");
     Rel& r = SharedRel();
     r.rel.SetOrder("");
     TSector* k = r.k;
@@ -590,6 +608,7 @@ bool SameGroup(const TGroup& a, Integer count, double sum, const std::string& li
 const char* const kGroupMap = "KEYS=K; SV=SUM(V); C=COUNT(*); L=LIST(S)";
 
 void Group_zv(benchmark::State& state) {
+    state.SetLabel("GroupData SUM, COUNT and LIST by K into a set");
     Set& src = SharedSet();
     src.ds.SetIndexFieldNames("");
     const auto& expect = GroupExpect();
@@ -621,6 +640,7 @@ void Group_zv(benchmark::State& state) {
 
 // The same grouping by hand on the relation: a target ordered by K, a keyed search per row.
 void Group_relation(benchmark::State& state) {
+    state.SetLabel("a hand loop on the relation: FindKey per row, aggregates");
     Rel& src = SharedRel();
     src.rel.SetOrder("");
     const auto& expect = GroupExpect();
@@ -668,6 +688,7 @@ void Group_relation(benchmark::State& state) {
 }
 
 void Group_map(benchmark::State& state) {
+    state.SetLabel("std::unordered_map by k with the same aggregates");
     const auto& expect = GroupExpect();
     for (auto _ : state) {
         std::unordered_map<Integer, TGroup> m;
@@ -688,6 +709,7 @@ void Group_map(benchmark::State& state) {
 }
 
 void Group_sqlite(benchmark::State& state) {
+    state.SetLabel("SQLite GROUP BY k with SUM, COUNT, group_concat");
     Db& d = SharedDb();
     sqlite3_stmt* st =
         d.Prepare("SELECT k, SUM(v), COUNT(*), group_concat(s, ',') FROM t GROUP BY k");
@@ -768,6 +790,7 @@ TSetDigest Digest(TStaticSet& ds) {
 }
 
 void SaveLoad_zv(benchmark::State& state) {
+    state.SetLabel("SaveToStream then LoadFromStream of the set with cached changes");
     static ChangedSet src;
     const TSetDigest expect = Digest(src.ds);
     if (expect.changes[0] != kInserts || expect.changes[1] != kEdits ||
@@ -805,6 +828,7 @@ void SaveLoad_zv(benchmark::State& state) {
 }
 
 void SaveLoad_relation(benchmark::State& state) {
+    state.SetLabel("the relation's SaveData then LoadData");
     Rel& src = SharedRel();
     src.rel.SetOrder("");
     size_t bytes = 0;

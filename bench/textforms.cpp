@@ -34,6 +34,8 @@ void Like_zv(benchmark::State& state) {
 }
 
 void Like_fnmatch(benchmark::State& state) {
+    state.SetLabel(
+        "glibc's fnmatch on the same names and patterns; ours: LikePtr with the same DOS patterns");
     const auto& names = Names();
     for (auto _ : state) {
         int n = 0;
@@ -58,6 +60,9 @@ void Builder_zv(benchmark::State& state) {
 }
 
 void Builder_stdstring(benchmark::State& state) {
+    state.SetLabel(
+        "std::string appending the same pieces; ours: SBStr and SBInt into a text the builder "
+        "grows");
     const std::string chunk = "chunk,";
     for (auto _ : state) {
         std::string s;

@@ -21,6 +21,8 @@ void CopyString_zv(benchmark::State& state) {
 BENCHMARK(CopyString_zv)->Name("copy_string/zv");
 
 void CopyString_std(benchmark::State& state) {
+    state.SetLabel(
+        "std::string copied (its text copied); ours: a text Variant copied (its text shared)");
     std::string src(kText);
     for (auto _ : state) {
         std::string copy = src;
@@ -42,6 +44,9 @@ void Concat_zv(benchmark::State& state) {
 BENCHMARK(Concat_zv)->Name("concat/zv");
 
 void Concat_std(benchmark::State& state) {
+    state.SetLabel(
+        "std::string += a four-character string, 64 times from empty; ours: VarOp(s, chunk, opAdd) "
+        "on text Variants");
     std::string chunk("abc;");
     for (auto _ : state) {
         std::string s;
@@ -69,6 +74,8 @@ void IntArith_zv(benchmark::State& state) {
 BENCHMARK(IntArith_zv)->Name("int_arith/zv");
 
 void IntArith_std(benchmark::State& state) {
+    state.SetLabel(
+        "plain int: x = i * 3 - 1, sum += x; ours: the same on Integer Variants through VarOp");
     int three = 3, one = 1;
     benchmark::DoNotOptimize(three);
     benchmark::DoNotOptimize(one);

@@ -329,6 +329,8 @@ struct TLua {
 
 template <typename T>
 void LuaBench(benchmark::State& st, const char* fn, lua_Integer n, T want, bool withObj = false) {
+    st.SetLabel(std::string("Lua 5.4 runs ") + fn + "(" + std::to_string(n) +
+                "); ours runs the compiled image of the same program");
     TLua lua;
     for (auto _ : st)
         if (std::fabs(lua.Call(fn, n, withObj) - double(want)) > 1e-9) {
@@ -367,6 +369,8 @@ void RaiseLoop_lua(benchmark::State& st) {
 }
 
 void TinyLoad_lua(benchmark::State& st) {
+    st.SetLabel(
+        "Lua loads and runs 'return a + 1' each time; ours loads and runs its image each time");
     TLua lua;
     lua_Integer k = 0;
     for (auto _ : st) {
@@ -381,6 +385,7 @@ void TinyLoad_lua(benchmark::State& st) {
 }
 
 void TinyRun_lua(benchmark::State& st) {
+    st.SetLabel("Lua runs 'return a + 1' loaded once; ours runs its image loaded once");
     TLua lua;
     if (luaL_loadstring(lua.L, "local a = ... return a + 1") != LUA_OK) std::abort();
     int chunk = luaL_ref(lua.L, LUA_REGISTRYINDEX);
@@ -435,6 +440,8 @@ struct TTcl {
 
 template <typename T>
 void TclBench(benchmark::State& st, const char* fn, long n, T want) {
+    st.SetLabel(std::string("Tcl 8.6 runs ") + fn + " " + std::to_string(n) +
+                "; ours runs the compiled image of the same program");
     TTcl tcl;
     Tcl_Obj* script = Tcl_NewStringObj((std::string(fn) + " " + std::to_string(n)).c_str(), -1);
     Tcl_IncrRefCount(script);
@@ -480,6 +487,7 @@ void RaiseLoop_tcl(benchmark::State& st) {
 }
 
 void TinyRun_tcl(benchmark::State& st) {
+    st.SetLabel("Tcl runs the proc 'tiny' defined once; ours runs its image loaded once");
     TTcl tcl;
     long k = 0;
     Tcl_Obj* cmd[2] = {Tcl_NewStringObj("tiny", -1), nullptr};

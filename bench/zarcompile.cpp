@@ -59,6 +59,7 @@ void Compile_zv(benchmark::State& state) {
 }
 
 void Compile_lua(benchmark::State& state) {
+    state.SetLabel("luaL_loadbuffer of the same program in Lua; ours: compile and link");
     const std::string text = LuaProgram();
     for (auto _ : state) {
         auto a = std::chrono::steady_clock::now();
@@ -107,6 +108,7 @@ void Funcs_zv(benchmark::State& state) {
 
 template <int N>
 void Funcs_lua(benchmark::State& state) {
+    state.SetLabel("luaL_loadbuffer of the same functions in Lua; ours: compile and link");
     const std::string text = LuaFuncsProgram(N);
     for (auto _ : state) {
         lua_State* L = luaL_newstate();

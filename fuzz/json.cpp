@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     } catch (const EJSONError&) {
-        // nested deeper than MaxDepth
+        // a broken structure (a closing bracket that does not match or closes nothing, a
+        // string not closed) or nesting deeper than MaxDepth
     }
     w.Flush();
     return 0;

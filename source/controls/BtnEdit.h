@@ -664,6 +664,9 @@ public:
     TAlignment Alignment() const { return alignment_; }
     TDataSource* LookupSource() const { return lookupSource_; }
     bool FocusedState() const { return focused_; }
+    // Sets the focus state without reloading the text (an in-place editor's grid does, so
+    // that the next data change shows the field's edit text).
+    void SetFocusedState(bool Value) { focused_ = Value; }
     void ResetMaxLength();
     bool GetReadOnly() override;
     void SetReadOnly(bool v) override;

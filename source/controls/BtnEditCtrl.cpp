@@ -620,6 +620,8 @@ bool TCustomButtonEdit::ForwardKeyWhileDropped(TMessage& Message) {
                           (msg == WM_CHAR && editStyle_.Contains(ebsEditList));
     if (listOnly) {
         SendMessage(popup, msg, Message.WParam, Message.LParam);
+        // The Space that switched a check-list line is not typed into the edit as well.
+        if (down && key == VK_SPACE && editStyle_.Contains(ebsCheckList)) KillPendingChar();
         return true;
     }
     TCustomMaskEdit::WndProc(Message);

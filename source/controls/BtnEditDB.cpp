@@ -264,6 +264,9 @@ void TDBButtonEdit::SetPopupListValue(const Variant& Value) {
         if (key && key->CanModify() && !dataLink_->ReadOnly()) {
             ds->Edit();
             key->SetValue(Value);
+            // The key's change reaches only the key's own links: the text shows the new
+            // looked-up value.
+            dataLink_->Reset();
         }
         return;
     }

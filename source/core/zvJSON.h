@@ -1,9 +1,12 @@
 // JSON text: a tolerant pull tokenizer (TJSONReader) and a buffered writer to a stream with
 // an object/array state stack (TJSONWriter).
 //
-// The reader skips commas and blanks anywhere and does not check the structure: brackets
-// only move its depth, so hand-written descriptions with unquoted names and values read as
-// well as strict JSON. Words are taken as numbers unless Lax is set. Text is UTF-8 (an
+// The reader skips commas and blanks anywhere and takes unquoted names and values, so
+// hand-written descriptions read as well as strict JSON; what it refuses (EJSONError, with
+// the position) is a text that cannot be read back as it was meant: a closing bracket that
+// does not match the open one or closes nothing, and a quoted string without its closing
+// quote. A text may end inside an open object or array: Read then answers false with
+// Depth() above 0 (and Skip false). Words are taken as numbers unless Lax is set. Text is UTF-8 (an
 // optional byte-order mark is skipped) unless Ansi is set, in which case strings stay 8-bit
 // 1251 text. The nesting depth is bounded by MaxDepth, so that callers that descend the
 // token stream recursively cannot be driven into a stack overflow.
@@ -57,7 +60,8 @@ public:
     explicit TJSONReader(AnsiString&& text);
 
     // Reads the next token; false when only blanks and commas are left. Raises EJSONError
-    // when an opening bracket would nest deeper than MaxDepth.
+    // when an opening bracket would nest deeper than MaxDepth, when a closing bracket does
+    // not match the open one or closes nothing, and when a quoted string is not closed.
     bool Read();
     // Strings and names: the text with its escapes decoded, 8-bit with Ansi, else a wide
     // string decoded from UTF-8 (varOleStr). Other tokens: the stored value (Null, Boolean,
@@ -99,6 +103,7 @@ private:
     ZV_JSON_HIDDEN void ScanWord();
     ZV_JSON_HIDDEN void ScanNumber();
     ZV_JSON_HIDDEN void Open(TJSonToken token);
+    ZV_JSON_HIDDEN void Close(TJSonToken token);
     ZV_JSON_HIDDEN Variant StringValue() const;
 #undef ZV_JSON_HIDDEN
 
@@ -126,6 +131,8 @@ private:
     Integer intValue_ = 0;
     double floatValue_ = 0;
     Integer depth_ = 0;
+    // One bit per open level, the innermost last: set for an array, clear for an object.
+    std::vector<uint64_t> kinds_;
     TJSonToken token_ = jtNone;
     bool escape_ = false;
     mutable TNameCache names_;

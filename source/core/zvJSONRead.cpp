@@ -280,7 +280,30 @@ void TJSONReader::Open(TJSonToken token) {
     if (depth_ >= MaxDepth)
         throw EJSONError(Format("JSON text nested deeper than %d levels at position %d",
                                 {MaxDepth, Integer(pos_)}));
+    const size_t level = size_t(depth_);
+    if (level / 64 >= kinds_.size()) kinds_.push_back(0);
+    const uint64_t bit = uint64_t(1) << (level % 64);
+    if (token == jtStartArray)
+        kinds_[level / 64] |= bit;
+    else
+        kinds_[level / 64] &= ~bit;
     ++depth_;
+    token_ = token;
+}
+
+void TJSONReader::Close(TJSonToken token) {
+    const char c = token == jtEndArray ? ']' : '}';
+    if (depth_ <= 0)
+        throw EJSONError(Format("JSON text closes nothing with '%s' at position %d",
+                                {AnsiString(1, c), Integer(pos_ + 1)}));
+    const size_t level = size_t(depth_ - 1);
+    const bool array = (kinds_[level / 64] >> (level % 64)) & 1;
+    if (array != (token == jtEndArray))
+        throw EJSONError(
+            Format("JSON text closes '%s' with '%s' at position %d",
+                   {AnsiString(array ? "[" : "{"), AnsiString(1, c), Integer(pos_ + 1)}));
+    ++pos_;
+    --depth_;
     token_ = token;
 }
 
@@ -309,14 +332,10 @@ bool TJSONReader::Read() {
             Open(jtStartArray);
             return true;
         case ccCloseObject:
-            pos_ = p + 1;
-            --depth_;
-            token_ = jtEndObject;
+            Close(jtEndObject);
             return true;
         case ccCloseArray:
-            pos_ = p + 1;
-            --depth_;
-            token_ = jtEndArray;
+            Close(jtEndArray);
             return true;
         case ccQuote:
             ScanQuoted();
@@ -412,11 +431,13 @@ void TJSONReader::ScanQuoted() {
         }
         ++p;
     }
-    if (p > n) p = n;  // a backslash was the last character
+    if (p >= n)
+        throw EJSONError(
+            Format("JSON string opened at position %d is not closed", {Integer(start)}));
     tokStart_ = start;
     tokLen_ = p - start;
     escape_ = escape;
-    pos_ = p < n ? p + 1 : p;
+    pos_ = p + 1;
 }
 
 void TJSONReader::ScanWord() {

@@ -494,6 +494,17 @@ char* EncodeValue(char* o, const TVarData& d, bool ansi) {
     }
 }
 
+// The writer's own memory stream grows by half its capacity at a time, so that a long text
+// is moved a few times in all rather than once every few buffers.
+class TGrowingMemoryStream final : public TMemoryStream {
+protected:
+    void* Realloc(Int64& newCapacity) override {
+        if (newCapacity > Capacity())
+            newCapacity = std::max(newCapacity, Capacity() + Capacity() / 2);
+        return TMemoryStream::Realloc(newCapacity);
+    }
+};
+
 struct TStringSink {
     AnsiString& s;
     size_t mark = 0;
@@ -548,7 +559,7 @@ void TJSONWriter::Init(TStream* stream, bool ownsStream) {
         stream_ = stream;
         ownsStream_ = ownsStream;
     } else {
-        stream_ = new TMemoryStream();
+        stream_ = new TGrowingMemoryStream();
         ownsStream_ = true;
     }
     used_ = 0;

@@ -56,6 +56,7 @@ class TSqlObject : public TNode {
 public:
     ZV_CLASS(TSqlObject, TNode)
     TSqlObject(TNode* owner, TNode* parent) : TNode(owner, parent) {}
+    TSqlObject* AsSqlObject() override { return this; }
 
     // Parses the node from the lexer's current token; returns the start of the token at
     // which it stopped.
@@ -71,7 +72,10 @@ public:
     AnsiString Role;       // the operand's place in a condition
     bool SkipComment = true;
 
-    TSqlObject* SqlChild(Integer i) const { return dynamic_cast<TSqlObject*>(Child(i)); }
+    TSqlObject* SqlChild(Integer i) const {
+        TNode* c = Child(i);
+        return c ? c->AsSqlObject() : nullptr;
+    }
     TSqlObject* Var(Integer i) const { return i < 0 ? nullptr : SqlChild(i + GetFixed()); }
     void SetVar(Integer i, TNode* n) { SetChild(i + GetFixed(), n); }
     void SetVar(Integer i, std::unique_ptr<TNode> n) { SetChild(i + GetFixed(), std::move(n)); }
@@ -394,6 +398,8 @@ class TOperator : public TSqlObject {
 public:
     ZV_CLASS(TOperator, TSqlObject)
     using TSqlObject::TSqlObject;
+    static constexpr TNodeKind Kind = TNodeKind::Operator;
+    TNodeKind NodeKind() const override { return Kind; }
     Integer ParseStream(TParserEx& parser) override;
     AnsiString GetText() const override { return AddComments(Text); }
 };
@@ -402,6 +408,8 @@ class TMathExpression : public TSqlObject {
 public:
     ZV_CLASS(TMathExpression, TSqlObject)
     using TSqlObject::TSqlObject;
+    static constexpr TNodeKind Kind = TNodeKind::Value;
+    TNodeKind NodeKind() const override { return Kind; }
     Integer ParseStream(TParserEx& parser) override;
     AnsiString GetText() const override;
     Integer GetFixed() const override { return 1; }
@@ -520,6 +528,8 @@ class TBooleanExpression : public TSqlObject {
 public:
     ZV_CLASS(TBooleanExpression, TSqlObject)
     using TSqlObject::TSqlObject;
+    static constexpr TNodeKind Kind = TNodeKind::Condition;
+    TNodeKind NodeKind() const override { return Kind; }
     Integer ParseStream(TParserEx& parser) override;
     AnsiString GetText() const override;
     Integer GetFixed() const override { return 1; }

@@ -21,7 +21,11 @@ ZV_EXCEPTION(ESqlError, Exception)
 ZV_EXCEPTION(EStructureError, ESqlError)
 
 class TNode;
+class TSqlObject;
 using TCheckNodeEvent = std::function<bool(TNode*)>;
+
+// The kinds of node that the parser and the text writer ask for on every node they meet.
+enum class TNodeKind : Byte { Other, Condition, Value, Operator };
 
 class TNode : public TObject {
 public:
@@ -31,6 +35,11 @@ public:
     ~TNode() override;
     TNode(const TNode&) = delete;
     TNode& operator=(const TNode&) = delete;
+
+    // Condition, Value and Operator for those node classes and theirs, Other for the rest.
+    virtual TNodeKind NodeKind() const { return TNodeKind::Other; }
+    // The node as a statement tree node; nullptr for other nodes.
+    virtual TSqlObject* AsSqlObject() { return nullptr; }
 
     TNode* Owner() const { return owner_; }
     TNode* Parent() const { return parent_; }
@@ -70,3 +79,14 @@ private:
     TNode* parent_ = nullptr;
     std::vector<std::unique_ptr<TNode>> children_;
 };
+
+// n as a T (a class with a static Kind, or one of its subclasses), nullptr when it is not
+// one: a dynamic_cast by the node's kind, for the hot paths.
+template <class T>
+T* NodeAs(TNode* n) {
+    return n && n->NodeKind() == T::Kind ? static_cast<T*>(n) : nullptr;
+}
+template <class T>
+const T* NodeAs(const TNode* n) {
+    return n && n->NodeKind() == T::Kind ? static_cast<const T*>(n) : nullptr;
+}

@@ -295,7 +295,7 @@ Integer TBooleanExpression::ParseStream(TParserEx& parser) {
 }
 
 TOperator* TBooleanExpression::Operator() const {
-    return dynamic_cast<TOperator*>(Child(0));
+    return NodeAs<TOperator>(Child(0));
 }
 
 void TBooleanExpression::SetOperator(std::unique_ptr<TOperator> op) {

@@ -58,7 +58,7 @@ AnsiString TSqlVal::GetText() const {
 }
 
 TMathExpression* TSqlVal::Expression() const {
-    return dynamic_cast<TMathExpression*>(Child(0));
+    return NodeAs<TMathExpression>(Child(0));
 }
 void TSqlVal::SetExpression(std::unique_ptr<TMathExpression> e) {
     SetChild(0, std::move(e));
@@ -235,7 +235,7 @@ void TMathExpression::Set_Type(Integer t) {
 }
 
 TOperator* TMathExpression::Operator() const {
-    return dynamic_cast<TOperator*>(Child(0));
+    return NodeAs<TOperator>(Child(0));
 }
 
 void TMathExpression::SetOperator(std::unique_ptr<TOperator> op) {
@@ -429,13 +429,13 @@ void TSqlTerm::CheckFunction() const {
 
 AnsiString TSqlTerm::FnName() const {
     if (type_ != ttFunction) return AnsiString();
-    TOperator* op = dynamic_cast<TOperator*>(Child(0));
+    TOperator* op = NodeAs<TOperator>(Child(0));
     return op ? op->Text : AnsiString();
 }
 
 void TSqlTerm::SetFnName(const AnsiString& name) {
     CheckFunction();
-    if (!dynamic_cast<TOperator*>(Child(0))) SetChild(0, NewOperator(Owner(), AnsiString()));
+    if (!NodeAs<TOperator>(Child(0))) SetChild(0, NewOperator(Owner(), AnsiString()));
     static_cast<TOperator*>(Child(0))->Text = TrimSql(name);
 }
 
@@ -445,7 +445,7 @@ Integer TSqlTerm::FnParamCount() const {
 
 TMathExpression* TSqlTerm::FnParams(Integer i) const {
     CheckFunction();
-    return dynamic_cast<TMathExpression*>(Var(i + 1));
+    return NodeAs<TMathExpression>(Var(i + 1));
 }
 
 void TSqlTerm::SetFnParams(Integer i, std::unique_ptr<TMathExpression> e) {

@@ -27,7 +27,7 @@ bool IsQuantified(const AnsiString& op) {
 
 // Binding strength of a condition: 1 OR, 2 AND, 3 NOT, 4 anything else.
 int CondRank(const TSqlObject* n) {
-    auto* b = dynamic_cast<const TBooleanExpression*>(n);
+    auto* b = NodeAs<TBooleanExpression>(n);
     if (!b || b->Bracketed || !b->Operator()) return 4;
     AnsiString op = UpperSql(ReduceSpaces(b->Operator()->Text));
     if (op == "OR") return 1;
@@ -51,7 +51,7 @@ AnsiString OpText(const TMathExpression* m) {
 
 // Binding strength of a value: 1 additive, 2 multiplicative, 3 negated, 4 anything else.
 int MathRank(const TSqlObject* n) {
-    auto* m = dynamic_cast<const TMathExpression*>(n);
+    auto* m = NodeAs<TMathExpression>(n);
     if (!m || m->Bracketed) return 4;
     if (m->Negated) return 3;
     int c = OpClass(m);
@@ -61,14 +61,16 @@ int MathRank(const TSqlObject* n) {
 // Whether operand `side` (0 left, 1 right, more: further operands) of parent needs
 // brackets of its own.
 bool NeedsBrackets(const TSqlObject* parent, const TSqlObject* child, Integer side) {
-    if (auto* b = dynamic_cast<const TBooleanExpression*>(parent)) {
-        int p = CondRank(b), c = CondRank(child);
+    if (auto* b = NodeAs<TBooleanExpression>(parent)) {
+        int c = CondRank(child);
+        if (c == 4) return false;  // a value or a plain condition never needs them
+        int p = CondRank(b);
         if (p == 2) return c < 2;   // OR under AND
         if (p == 3) return c <= 3;  // OR, AND or NOT under NOT (one NOT is read)
         return false;
     }
-    auto* m = dynamic_cast<const TMathExpression*>(parent);
-    auto* cm = dynamic_cast<const TMathExpression*>(child);
+    auto* m = NodeAs<TMathExpression>(parent);
+    auto* cm = NodeAs<TMathExpression>(child);
     if (!m || !cm) return false;
     int c = MathRank(cm);
     int pc = OpClass(m);
@@ -177,8 +179,8 @@ private:
     }
 
     void Expand(const TSqlObject* n) {
-        auto* b = dynamic_cast<const TBooleanExpression*>(n);
-        auto* m = dynamic_cast<const TMathExpression*>(n);
+        auto* b = NodeAs<TBooleanExpression>(n);
+        auto* m = NodeAs<TMathExpression>(n);
         if (!b && !m) {
             if (n) out_ += n->GetText();
             return;

@@ -5,8 +5,10 @@
 #include "controls/ExtPrint.h"
 #include "grid/CoolGrid.h"
 #include "grid/GridShared.h"
+#include "platform/db/Fields.h"
 #include "platform/gui/ImageList.h"
 #include "platform/rtl/ScopeExit.h"
+#include "relation/Statics.h"
 
 namespace {
 
@@ -51,10 +53,14 @@ void TBevelColumn::CheckDrawInfo(PCellDrawInfo Info) {
     Info->ImageIndex = -1;
     // The rotated view's set names the normal-view column of each row; outside that view
     // there is none.
-    if (Grid() && Grid()->PlaneView())
-        throw ENotImplemented("TBevelColumn::CheckDrawInfo (rotated view)");
-    Info->Level = 0;
-    Info->WordWrap = false;
+    TGridColumn* user = nullptr;
+    if (TCustomCoolGrid* g = Grid(); g && g->PlaneView())
+        if (TStaticSet* set = g->CardSet(); set && set->Active() && !set->IsEmpty()) {
+            TField* f = set->FieldByName("Value");
+            if (!f->IsNull()) user = g->PlaneColumn(f->AsInteger());
+        }
+    Info->Level = user ? user->Title()->Level() : 0;
+    Info->WordWrap = user && user->WordWrap();
     TGridColumn::CheckDrawInfo(Info);
 }
 

@@ -57,6 +57,7 @@ TCustomCoolGrid::TCustomCoolGrid(TComponent* AOwner) : TWinControl(AOwner) {
 
 TCustomCoolGrid::~TCustomCoolGrid() {
     Destroying();
+    DetachToolButtons();
     DoneViewInfo();
     ClearBookmarks();
     delete bookmarks_;

@@ -491,6 +491,8 @@ public:
     void ResetPlaneView();
     // The user column a card row stands for (its element id in the user's columns), or nil.
     TGridColumn* PlaneColumn(Integer Id) const;
+    // The user column of the card row shown at visible row Row, or nil.
+    TGridColumn* CardRowColumn(Integer Row);
     // The card set of the rotated view (nil before the first rotation).
     TStaticSet* CardSet() const;
     // The bookmarks the rotated view edits together (empty for one record).
@@ -784,6 +786,11 @@ private:
     // A tool button joining or leaving the grid's children joins or leaves its inner
     // buttons; false for any other control.
     bool ToolButtonListChange(TMessage& Message);
+    // The context menu from the grid's editing tool button, else from the shared hidden
+    // one brought to this grid; false when there is neither.
+    bool DropEditingMenu(bool AtCursor);
+    // On destruction: the tool buttons let go of the grid before it stops being one.
+    void DetachToolButtons();
     TGridColumn* menuColumn_ = nullptr;
     bool pickMenuActive_ = false, titleMenuActive_ = false;
     TPoint lastHitPoint_;

@@ -10,6 +10,7 @@
 #include "core/zvSysStr.h"
 #include "core/zvSysText.h"
 #include "core/zvUtils.h"
+#include "grid/BevelColumn.h"
 #include "grid/CoolGrid.h"
 #include "grid/GridEditor.h"
 #include "platform/classes/Filer.h"
@@ -21,8 +22,12 @@
 
 namespace {
 
-[[noreturn]] void Pending(const char* Member) {
-    throw ENotImplemented(AnsiString("TGridColumn::") + Member);
+// The dataset a column's field comes from: the card set for the rotated view's own columns,
+// the user's dataset for every other column.
+TDataSet* FieldSourceOf(const TGridColumn* Column, const TCustomCoolGrid* Grid) {
+    if (Grid->PlaneView() && Column->InheritsFrom(TBevelColumn::StaticClass()))
+        return Grid->DataLink()->DataSet();
+    return Grid->GetActiveDataSet();
 }
 
 bool SameFont(const TFont* A, const TFont* B) {
@@ -88,7 +93,7 @@ TGridColumn::~TGridColumn() {
 TField* TGridColumn::Field() const {
     if (!field_ && grid_) {
         auto* self = const_cast<TGridColumn*>(this);
-        TField* f = GetFieldFromDataSet(grid_->GetActiveDataSet());
+        TField* f = GetFieldFromDataSet(FieldSourceOf(this, grid_));
         if (f) {
             const bool defaults = grid_->DefaultColumns();
             self->SetField(f);
@@ -132,7 +137,7 @@ void TGridColumn::SetFieldName(const AnsiString& Value) {
     TField* f = nullptr;
     if (grid_ && !grid_->IsLoading()) {
         // Looked up by the new name (the stored one is still the old name here).
-        TDataSet* d = grid_->GetActiveDataSet();
+        TDataSet* d = FieldSourceOf(this, grid_);
         if (!Value.empty() && d && (d->Active() || !d->DefaultFields())) f = d->FindField(Value);
         if (grid_->IsDesigning()) {
             // The component name follows the field.
@@ -664,9 +669,17 @@ void TGridColumn::CheckHideEditor() {
 
 TDrawCacheEntry* TGridColumn::GetDrawCacheInfo() {
     // Without buffered rows there is nothing to cache.
-    if (!grid_ || !grid_->GetActiveDataLink()->Active()) return &dummyCache_;
-    if (grid_->PlaneView()) Pending("GetDrawCacheInfo (rotated view)");
-    const Integer index = grid_->GetActiveDataLink()->ActiveRecord() - grid_->DrawInfo().TopOffset;
+    if (!grid_ || !grid_->DataLink()->Active()) return &dummyCache_;
+    if (grid_->PlaneView() && !InheritsFrom(TBevelColumn::StaticClass())) {
+        // A user column shown in the rotated view draws into the value column's cache while
+        // it is the current card row's column.
+        TCoolGridColumns* card = grid_->Columns();
+        TGridColumn* value = card->GetCount() > 1 ? card->GetColumn(1) : nullptr;
+        return value && value != this && value->GetEditColumn() == this ? value->GetDrawCacheInfo()
+                                                                        : &dummyCache_;
+    }
+    // Rows are the grid's own link's buffer (the card set's in the rotated view).
+    const Integer index = grid_->DataLink()->ActiveRecord() - grid_->DrawInfo().TopOffset;
     if (index < 0 || index >= Integer(DrawCache.size())) return &dummyCache_;
     return &DrawCache[index];
 }

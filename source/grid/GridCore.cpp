@@ -6,6 +6,7 @@
 #include "grid/CoolGrid.h"
 #include "grid/GridShared.h"
 #include "platform/classes/Filer.h"
+#include "platform/gui/ComCtrls.h"
 #include "platform/gui/ImageList.h"
 #include "platform/os/MessageLoop.h"
 #include "platform/rtl/ScopeExit.h"
@@ -324,6 +325,12 @@ void TCustomCoolGrid::DeferLayout() {
 
 void TCustomCoolGrid::SetDataSource(TDataSource* Value) {
     if (Value == dataLink_->DataSource()) return;
+    // The rotated view is left first: the link shows the card, which the change would free
+    // while the link is still leaving it.
+    if (planeView_ && rotationLock_ == 0) {
+        Rotate(false);
+        if (Value == dataLink_->DataSource()) return;
+    }
     dataLink_->SetDataSource(Value);
     if (Value) Value->FreeNotification(this);
 }
@@ -339,6 +346,19 @@ void TCustomCoolGrid::CreateWnd() {
     {
         TScopeExit done([this] { EndUpdate(); });
         TWinControl::CreateWnd();
+    }
+    if (!leftRightMover_) {
+        // The left/right mover: a horizontal up-down whose steps reach WMHScroll as thumb
+        // positions (right for the next columns). It has no buddy: the buddy would take the
+        // position as its text, and here that is the grid.
+        auto* mover = new TUpDown(this);
+        mover->SetOrientation(udHorizontal);
+        mover->SetMin(-1);
+        mover->SetMax(1);
+        mover->SetPosition(0);
+        mover->SetBounds(0, 0, LeftRightMoverWidth, LeftRightMoverHeight);
+        mover->SetParent(this);
+        leftRightMover_ = mover;
     }
     UpdateButtons(false);
     AlignToolButtons();

@@ -244,7 +244,7 @@ void TGridButtonEdit::SetPopupListValue(const Variant& Value) {
     const AnsiString text = VarToStr(Value);
     column_->SetEditText(text);
     if (grid_->GetMultiAssignMode())
-        if (TGridColumn* value = grid_->GetActiveColumns()->GetColumn(1)) value->SetEditText(text);
+        if (TGridColumn* value = grid_->Columns()->GetColumn(1)) value->SetEditText(text);
 }
 
 bool TGridButtonEdit::ValidateChar(char& Ch) {
@@ -279,6 +279,11 @@ bool TGridButtonEdit::HandleMessage(TMessage& Message) {
             return TCustomButtonEdit::HandleMessage(Message);
         }
         case CM_SHOWINGCHANGED:
+            // Shown and hidden without redrawing: the grid invalidates the editor itself.
+            if (HandleAllocated())
+                SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                             SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE |
+                                 SWP_NOREDRAW | (Showing() ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
             return true;
         default:
             return TCustomButtonEdit::HandleMessage(Message);
@@ -296,12 +301,12 @@ bool TCustomCoolGrid::GridValid() {
 }
 
 bool TCustomCoolGrid::ColIsValid(Integer Index) {
-    return Index >= 0 && Index < GetActiveColumns()->GetCount();
+    return Index >= 0 && Index < columns_->GetCount();
 }
 
 bool TCustomCoolGrid::CurColVisible() {
     if (!ColIsValid(selectedIndex_)) return false;
-    TGridColumn* c = GetActiveColumns()->GetColumn(selectedIndex_);
+    TGridColumn* c = columns_->GetColumn(selectedIndex_);
     if (c->GetHidden()) return false;
     if (c->GetFixed()) return true;
     CalcDrawInfo();
@@ -321,8 +326,7 @@ TGridColumn* TCustomCoolGrid::GetFixedColumn() {
 TRect TCustomCoolGrid::GetEditBounds() {
     TRect r = GetCellBounds(selectedIndex_, currentRow_);
     r.Top += 1;
-    if (ColIsValid(selectedIndex_))
-        GetActiveColumns()->GetColumn(selectedIndex_)->CheckEditBounds(r);
+    if (ColIsValid(selectedIndex_)) columns_->GetColumn(selectedIndex_)->CheckEditBounds(r);
     return r;
 }
 
@@ -333,7 +337,7 @@ bool TCustomCoolGrid::ShowEditor(bool LoadText) {
     TDataSet* ds = GetActiveDataSet();
     if (ds && ds->IsEmpty() && !CanModify(mfInsert)) return false;
     PrepareUnionColumns(currentRow_);
-    TGridColumn* col = GetActiveColumns()->GetColumn(selectedIndex_)->GetEditColumn();
+    TGridColumn* col = columns_->GetColumn(selectedIndex_)->GetEditColumn();
     if (!col || !CanModifyColumn(col, mfEdit)) return false;
     col = col->GetRefColumn();
     if (!col->CanEditing()) return false;
@@ -407,6 +411,7 @@ bool TCustomCoolGrid::HideEditor(bool Store) {
                 StopTimers({0, 1, 2, 3});
                 const AnsiString typed = editor_->Text();
                 editor_->SetVisible(true);
+                if (hadFocus && editor_->CanFocus()) editor_->SetFocus();  // hiding took it
                 editor_->SetColumn(col);
                 editor_->SetText(typed);
                 editor_->SetModified(true);
@@ -664,7 +669,7 @@ Integer TCustomCoolGrid::ForMultiAssign(TField* Field, const Variant& Value,
             ds->FreeBookmark(home);
             ds->EnableControls();
         });
-        for (TBookmark b : selectedBookmarks_) {
+        for (TBookmark b : MultiAssignList()) {
             if (!ds->BookmarkValid(b)) continue;
             ds->GotoBookmark(b);
             if (Proc) {

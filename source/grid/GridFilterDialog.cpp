@@ -70,15 +70,16 @@ AnsiString Lower(const AnsiString& S) {
     return out;
 }
 
-// Whether S is one number token of the expression language, optionally negative: digits
-// with at most one decimal point ('.' or ','). Only such a value is written bare; any other
-// text ("1E5", " 5", "$1F", "0x10") would not read as the one number it stands for.
+// Whether S is one number token, optionally negative: digits with at most one decimal
+// point. Only such a value is written bare; any other text ("1E5", " 5", "$1F", "0x10", or
+// "4,5" with a decimal comma, which a reader of the filter may take for two values) is
+// quoted, and the expression language converts a quoted number where it compares one.
 bool IsNumberToken(const AnsiString& S, bool Fraction) {
     size_t i = !S.empty() && S[0] == '-' ? 1 : 0;
     const size_t start = i;
     while (i < S.size() && S[i] >= '0' && S[i] <= '9') ++i;
     if (i == start) return false;
-    if (Fraction && i < S.size() && (S[i] == '.' || S[i] == ',')) {
+    if (Fraction && i < S.size() && S[i] == '.') {
         const size_t digits = ++i;
         while (i < S.size() && S[i] >= '0' && S[i] <= '9') ++i;
         if (i == digits) return false;
@@ -214,6 +215,9 @@ AnsiString WriteCustomFilter(const AnsiString& FieldName, TFieldType DataType,
         if (c == 13) {
             TStringList items;
             items.SetCommaText(r.Value);
+            // A list without items ("" or blanks) selects nothing and would not read back:
+            // the row writes nothing, as an empty value does.
+            if (items.Count() == 0) continue;
             std::vector<AnsiString> keys;
             bool integers = true;
             for (Integer i = 0; i < items.Count(); ++i) {

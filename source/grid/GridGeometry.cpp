@@ -12,6 +12,7 @@
 #include "platform/os/Window.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StrBasics.h"
+#include "relation/Statics.h"
 
 namespace {
 
@@ -131,16 +132,19 @@ Integer TCustomCoolGrid::RowHeightOf(Integer Record, Integer Limit, Integer MinR
     Integer result = std::max(MinRow, rowHeight_);
     const Integer cap = std::max(result, (Limit - top) / 2 - 1);
     PrepareUnionColumns(-1);
-    TCoolGridColumns* cols = GetActiveColumns();
+    // The grid's own columns (the card's in the rotated view, each measured through the user
+    // column it edits).
+    TCoolGridColumns* cols = columns_;
     HDC dc = canvas_->Handle();
     for (Integer i = 0; i < cols->GetCount(); ++i) {
         TGridColumn* c = cols->GetColumn(i);
-        if (c->GetHidden()) continue;
-        TGridColumn* ref = c->GetRefColumn();
+        TGridColumn* edit = c->GetEditColumn();
+        if (!edit || edit->GetHidden()) continue;
+        TGridColumn* ref = edit->GetRefColumn();
         if (!ref->WordWrap()) continue;
         Integer width;
         if (planeView_) {
-            width = ref->DrawnRect.Right - ref->DrawnRect.Left - 3 + (ref->Selected() ? 1 : 0);
+            width = c->DrawnRect.Right - c->DrawnRect.Left - 3 + (i == selectedIndex_ ? 1 : 0);
         } else {
             width = ref->Width() - 3;
             for (Integer j = i + 1; j < cols->GetCount(); ++j) {
@@ -246,7 +250,7 @@ void TCustomCoolGrid::UpdateRowCount() {
     {
         // The draw caches follow the buffered rows, also when a step below fails.
         TScopeExit caches([this] {
-            TCoolGridColumns* cols = GetActiveColumns();
+            TCoolGridColumns* cols = columns_;
             for (Integer i = 0; i < cols->GetCount(); ++i)
                 cols->GetColumn(i)->DrawCache.resize(size_t(bufferRows_));
         });
@@ -325,7 +329,7 @@ void TCustomCoolGrid::Scroll(Integer Distance) {
         if (n >= bufferRows_ / 2 || hasWordWrap_) {
             ClearDrawInfoCache(-1, -1);
         } else {
-            TCoolGridColumns* cols = GetActiveColumns();
+            TCoolGridColumns* cols = columns_;
             for (Integer i = 0; i < cols->GetCount(); ++i) {
                 auto& cache = cols->GetColumn(i)->DrawCache;
                 const size_t m = std::min(size_t(n), cache.size());
@@ -375,15 +379,22 @@ void TCustomCoolGrid::Scroll(Integer Distance) {
 
 TGridColumn* TCustomCoolGrid::GetSelectedColumn() const {
     if (tempColCount_ > 0) return tempCol_;
-    TCoolGridColumns* cols = GetActiveColumns();
-    if (planeView_) throw ENotImplemented("TCustomCoolGrid::GetSelectedColumn (rotated view)");
+    // In the rotated view the current card row's user column (the value column's).
+    if (planeView_)
+        return columns_->GetCount() > 1 ? columns_->GetColumn(1)->GetEditColumn() : nullptr;
+    TCoolGridColumns* cols = columns_;
     if (selectedIndex_ < 0 || selectedIndex_ >= cols->GetCount()) return nullptr;
     return cols->GetColumn(selectedIndex_);
 }
 
 void TCustomCoolGrid::SetSelectedColumn(TGridColumn* Value) {
     if (!Value || Value->GetHidden() || !HandleAllocated()) return;
-    if (planeView_) throw ENotImplemented("TCustomCoolGrid::SetSelectedColumn (rotated view)");
+    if (planeView_) {
+        // The card row that stands for the column becomes current.
+        if (TStaticSet* set = CardSet(); set && set->Active())
+            set->Locate("Value", Variant(Value->ElementID()), {});
+        return;
+    }
     MoveColRow(Value->GetIndex(), currentRow_, true);
 }
 
@@ -426,7 +437,7 @@ TRect TCustomCoolGrid::GetRowBounds(Integer Row) {
 
 TRect TCustomCoolGrid::GetCellBounds(Integer Col, Integer Row) {
     TRect r = GetRowBounds(Row);
-    TCoolGridColumns* cols = GetActiveColumns();
+    TCoolGridColumns* cols = columns_;
     if (Col < 0 || Col >= cols->GetCount()) {
         r.Right = r.Left;
         return r;
@@ -481,7 +492,7 @@ Integer TCustomCoolGrid::VisibleColumns() {
 void TCustomCoolGrid::MoveColRow(Integer ACol, Integer ARow, bool Force) {
     if (!HandleAllocated()) return;
     const Integer oldCol = selectedIndex_, oldRow = currentRow_;
-    TCoolGridColumns* cols = GetActiveColumns();
+    TCoolGridColumns* cols = columns_;
     if ((Force || ACol != oldCol) && ACol >= 0 && ACol < cols->GetCount() &&
         !cols->GetColumn(ACol)->Options().Contains(coInactive)) {
         if (dataLink_->Active()) HideEditor(true);
@@ -517,12 +528,58 @@ void TCustomCoolGrid::MoveColRow(Integer ACol, Integer ARow, bool Force) {
     }
     if (!dataLink_->Active() || ARow == oldRow) return;
     HideEditor(true);
-    dataLink_->DataSet()->MoveBy(ARow - oldRow);
+    TDataSet* ds = dataLink_->DataSet();
+    Integer d = ARow - oldRow;
+    if (!extendSelection_) {
+        ds->MoveBy(d);
+        NotifyGrid(nfScrolled);
+        return;
+    }
+    // Extending the selection: one record at a time, selecting the records passed on the far
+    // side of the anchor and unselecting those left behind on the near side. The rows the
+    // walk pushes out of view are scrolled afterwards in one go.
+    const Integer anchor = selectionAnchor_;  // a RecNo; none below 1
+    const bool anchored = anchor > 0;
+    Integer shift = 0;
+    ds->DisableControls();
+    bool enabled = false;
+    auto enable = [&](bool& Flag) {
+        Flag = true;
+        TScopeExit lower([&] { Flag = false; });
+        enabled = true;
+        ds->EnableControls();
+    };
+    TScopeExit reenable([&] {
+        if (!enabled) ds->EnableControls();
+    });
+    PlaceSelectedBookmark(CurrentBookmark());
+    while (d != 0) {
+        if (d < 0) {
+            if (anchored && anchor < ds->RecNo()) ClearSelectedBookmark(CurrentBookmark());
+            if (drawInfo_.TopOffset >= dataLink_->ActiveRecord()) --shift;
+            if (ds->MoveBy(-1) == 0) ++shift;
+            ++d;
+            if (!(anchored && anchor < ds->RecNo())) PlaceSelectedBookmark(CurrentBookmark());
+        } else {
+            if (anchored && ds->RecNo() < anchor) ClearSelectedBookmark(CurrentBookmark());
+            if (dataLink_->ActiveRecord() >= VisibleRows() + drawInfo_.TopOffset - 1) ++shift;
+            if (ds->MoveBy(1) == 0) --shift;
+            --d;
+            if (!(anchored && ds->RecNo() < anchor)) PlaceSelectedBookmark(CurrentBookmark());
+        }
+    }
+    if (shift != 0) {
+        enable(scrollPending_);
+        Scroll(shift);
+    } else {
+        enable(keepDrawCache_);
+    }
+    NotifyGrid(nfSelChanged);
     NotifyGrid(nfScrolled);
 }
 
 void TCustomCoolGrid::MoveColRowBy(Integer DCol, Integer DRow) {
-    TCoolGridColumns* cols = GetActiveColumns();
+    TCoolGridColumns* cols = columns_;
     Integer remaining = std::abs(DCol);
     const Integer dir = DCol > 0 ? 1 : -1;
     // Walks from Start in the direction of DCol, counting off the steps left on columns that
@@ -563,6 +620,18 @@ void TCustomCoolGrid::MoveColRowBy(Integer DCol, Integer DRow) {
 }
 
 // ---- hit testing ----
+
+TGridColumn* TCustomCoolGrid::CardRowColumn(Integer Row) {
+    TStaticSet* set = CardSet();
+    if (!planeView_ || !set || !dataLink_->Active() || Row < 0 ||
+        Row + drawInfo_.TopOffset >= dataLink_->RecordCount())
+        return nullptr;
+    const Integer saved = dataLink_->ActiveRecord();
+    TScopeExit restore([&] { dataLink_->SetActiveRecord(saved); });
+    dataLink_->SetActiveRecord(Row + drawInfo_.TopOffset);
+    TField* f = set->FieldByName("Value");
+    return f->IsNull() ? nullptr : PlaneColumn(f->AsInteger());
+}
 
 TGridButton TCustomCoolGrid::ButtonAt(TPoint Point) {
     for (Integer b = 1; b <= 11; ++b)
@@ -613,8 +682,17 @@ bool TCustomCoolGrid::GetPointInfo(TPointInfo& Info, TPoint Point) {
             if (col && Info.Row >= 0 && size_t(Info.Row) + 1 < d.RowTops.size()) {
                 TRect box{col->DrawnRect.Left, d.RowTops[size_t(Info.Row)],
                           col->DrawnRect.Left + 16, d.RowTops[size_t(Info.Row) + 1]};
-                if (planeView_)
-                    throw ENotImplemented("TCustomCoolGrid::GetPointInfo (rotated view)");
+                if (planeView_ && col->GetIndex() == 0) {
+                    // The title column's box sits after the row's indent and is 20 high; its
+                    // upper half is told apart (the check box above the collapse box).
+                    Integer level = 0;
+                    if (TGridColumn* user = CardRowColumn(Info.Row)) level = user->Title()->Level();
+                    OffsetBy(box, 10 * level, 0);
+                    box.Bottom = box.Top + 20;
+                    TRect upper = box;
+                    upper.Bottom -= box.Height() / 2;
+                    Info.UpperHalf = InRect(upper, Point);
+                }
                 Info.Part = InRect(box, Point) ? 1 : 0;
             }
             break;
@@ -638,7 +716,7 @@ bool TCustomCoolGrid::GetPointInfo(TPointInfo& Info, TPoint Point) {
                         break;
                     }
             if (Info.Row < 0) break;
-            TColumnTitle* t = GetActiveColumns()->GetColumn(Info.Row)->Title();
+            TColumnTitle* t = columns_->GetColumn(Info.Row)->Title();
             const TRect& tr = t->TitleRect;
             const bool vertical = t->VerticalText();
             TRect mark{tr.Left, tr.Top, tr.Left + (vertical ? 10 : 12),

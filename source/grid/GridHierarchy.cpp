@@ -1,5 +1,7 @@
 // The title hierarchy of columns: which columns are hidden, how Visible, coHidden,
 // Collapsed and Fixed travel between a parent column and its descendants.
+#include <algorithm>
+
 #include "grid/CoolGrid.h"
 #include "platform/rtl/ScopeExit.h"
 
@@ -131,11 +133,26 @@ void TGridColumn::SetVisible(bool Value) {
         Changed(true);
         return;
     }
-    if (!Value && grid_->HandleAllocated()) {
+    if (!Value && grid_->HandleAllocated() && !grid_->PlaneView()) {
         grid_->CalcDrawInfo();
-        if (grid_->DrawInfo().FirstDrawnIndex == -1 &&
-            grid_->LastVisibleColumnIndex() >= grid_->FirstVisibleColumnIndex())
-            throw ENotImplemented("TGridColumn::SetVisible (horizontal repair)");
+        const Integer first = grid_->FirstVisibleColumnIndex();
+        if (grid_->DrawInfo().FirstDrawnIndex == -1 && first >= 0 &&
+            grid_->LastVisibleColumnIndex() >= first) {
+            // Nothing from the first scrolled column on can be drawn any more: the nearest
+            // shown column before it becomes the first, and the current column when that
+            // one is gone.
+            TCoolGridColumns* cols = grid_->Columns();
+            Integer left = -1;
+            for (Integer i = std::min(grid_->LeftCol(), cols->GetCount()) - 1; i >= 0 && left < 0;
+                 --i)
+                if (!cols->GetColumn(i)->GetHidden() && !cols->GetColumn(i)->GetFixed()) left = i;
+            if (left < 0) left = first;
+            grid_->SetLeftCol(left);
+            const Integer sel = grid_->SelectedIndex();
+            if (sel < 0 || sel >= cols->GetCount() || cols->GetColumn(sel)->GetHidden())
+                grid_->SetSelectedIndex(left);
+            grid_->Invalidate();
+        }
     }
     grid_->UpdateFixedColumns();
     Changed(true);

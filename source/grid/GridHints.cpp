@@ -158,7 +158,8 @@ void TCustomCoolGrid::CheckCellHint() {
         ReleaseHintState();
         return;
     }
-    TCoolGridColumns* columns = GetActiveColumns();
+    // Hit columns are the grid's own (the card's in the rotated view).
+    TCoolGridColumns* columns = columns_;
     const TGridDrawInfo& d = drawInfo_;
     switch (info.Sector) {
         case TDrawSector::dsDatum: {
@@ -556,8 +557,9 @@ void TCustomCoolGrid::SearchMouseUp(TObject*, TMouseButton, TShiftState, Integer
 }
 
 void TCustomCoolGrid::ShowSearch(TGridColumn* Col, bool FromCurrent) {
+    // A user column, or in the rotated view one of the card's (its rows are searched).
     TCoolGridColumns* columns = GetActiveColumns();
-    if (!Col || !columns || Col->Collection() != columns) return;
+    if (!Col || !columns || (Col->Collection() != columns && Col->Collection() != columns_)) return;
     if (!searchBox_) {
         searchBox_ = new TGridIncrementalSearchBox(this);
         searchBox_->SetVisible(false);

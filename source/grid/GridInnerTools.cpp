@@ -1,6 +1,7 @@
 // The tool buttons inside the grid: a block of ButtonSize squares in the corner above the
 // indicator, filled row by row in list order; their order (by the stored Index after
-// loading, by a drag at run time); and the refresh of tool buttons by kind.
+// loading, by a drag at run time); the refresh of tool buttons by kind; and the editing
+// button that offers the grid's context menu.
 #include <algorithm>
 #include <vector>
 
@@ -49,6 +50,27 @@ bool TCustomCoolGrid::ToolButtonListChange(TMessage& Message) {
     else
         RemoveToolButton(button);
     return true;
+}
+
+void TCustomCoolGrid::DetachToolButtons() {
+    // Told later by the free notification, a button would reach a grid that is only a
+    // component by then; it is let go now, and the lists are emptied.
+    for (TList* list : {innerToolButtons_.get(), linkedToolButtons_.get()}) {
+        for (Integer i = 0; i < list->Count(); ++i) {
+            TGridToolButton* b = ToolButtonOf(list, i);
+            if (b->grid_ != this) continue;
+            b->grid_ = nullptr;
+            RemoveFreeNotification(b);
+        }
+        list->Clear();
+    }
+    if (GlobalGridToolButton && GlobalGridToolButton->Parent() == this) {
+        if (GlobalGridToolButton->grid_ == this) {
+            GlobalGridToolButton->grid_ = nullptr;
+            RemoveFreeNotification(GlobalGridToolButton);
+        }
+        GlobalGridToolButton->SetParent(nullptr);
+    }
 }
 
 void TCustomCoolGrid::InsertToolButton(TGridToolButton* Button) {
@@ -141,4 +163,19 @@ void TCustomCoolGrid::RepaintMarkedToolButtons() {
         TGridToolButton* b = ToolButtonOf(innerToolButtons_.get(), k);
         if (RemoveCompInfo(b, RepaintMark)) b->Invalidate();
     }
+}
+
+bool TCustomCoolGrid::DropEditingMenu(bool AtCursor) {
+    for (const TList* list : {innerToolButtons_.get(), linkedToolButtons_.get()})
+        for (Integer i = 0; i < list->Count(); ++i)
+            if (TGridToolButton* b = ToolButtonOf(list, i); b->ToolKind() == tkEditing) {
+                b->DoDropDownMenu(AtCursor);
+                return true;
+            }
+    if (!GlobalGridToolButton) return false;
+    GlobalGridToolButton->SetToolKind(tkEditing);
+    GlobalGridToolButton->SetParent(this);
+    GlobalGridToolButton->SetGrid(this);
+    GlobalGridToolButton->DoDropDownMenu(AtCursor);
+    return true;
 }

@@ -59,7 +59,7 @@ void TCustomCoolGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     TDataSet* ds = GetActiveDataSet();
     if (extendSelection_ && ds) selectionAnchor_ = ds->RecNo();
     bool proceed = true;
-    TCoolGridColumns* cols = GetActiveColumns();
+    TCoolGridColumns* cols = columns_;
     switch (info.Sector) {
         case TDrawSector::dsDatum: {
             if (!dataLink_->Active()) return;  // no base handling at all
@@ -69,11 +69,27 @@ void TCustomCoolGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
                 if (ds) selectionAnchor_ = ds->RecNo();
                 proceed = false;
             };
+            // The card row's user column folds or unfolds its children.
+            auto toggleRowCollapsed = [&] {
+                TGridColumn* user = CardRowColumn(currentRow_);
+                TColumnTitle* t = user ? user->Title() : nullptr;
+                if (!t || !t->HasChildren || t->Options().Contains(toNotCollapsable)) return;
+                BeginLayout();
+                TScopeExit done([this] { EndLayout(); });
+                t->SetCollapsed(!t->Collapsed());
+            };
+            if (planeView_ && info.Col == 0) {
+                // A press on the title column moves to its row first.
+                MoveColRow(selectedIndex_, info.Row, false);
+                GetPointInfo(info, {X, Y});
+            }
             if (info.Part) {
                 MoveColRow(selectedIndex_, info.Row, false);
                 TGridColumn* c = ColIsValid(info.Col) ? cols->GetColumn(info.Col) : nullptr;
                 TGridColumn* edit = c ? c->GetEditColumn() : nullptr;
-                if (edit && edit->Checkable()) {
+                if (planeView_ && info.UpperHalf) {
+                    toggleRowCollapsed();
+                } else if (edit && edit->Checkable()) {
                     c->SwitchCheckState(Shift.Contains(ssShift), true);
                     InvalidateRow(currentRow_);
                     lastClickTime_ = 0;
@@ -84,7 +100,10 @@ void TCustomCoolGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
                 }
             } else {
                 MoveColRow(info.Col, info.Row, false);
-                if (ctrl) switchSelection();
+                if (ctrl)
+                    switchSelection();
+                else if (planeView_ && dblClick_ && info.Col == 0)
+                    toggleRowCollapsed();
             }
             if (CurColVisible() && proceed) {
                 TGridColumn* cur = cols->GetColumn(selectedIndex_);
@@ -152,7 +171,7 @@ void TCustomCoolGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 }
 
 void TCustomCoolGrid::TitlePress(Integer Index, Integer X, Integer Y) {
-    TGridColumn* c = GetActiveColumns()->GetColumn(Index);
+    TGridColumn* c = columns_->GetColumn(Index);
     TColumnTitle* t = c->Title();
     if (!t->Options().Contains(toDontPress)) c->TitlePressed = true;
     const bool draggable = (c->Options().Contains(coMoving) && options_.Contains(goColumnMove)) ||
@@ -212,7 +231,7 @@ bool TCustomCoolGrid::MoveDragImage(Integer X, bool Group, bool OverGroup) {
     if (OverGroup)
         top = d.GroupRegion.Rect.Top + 6;
     else if (!Group)
-        top = GetActiveColumns()->GetColumn(trackedColumn_)->Title()->TitleRect.Top;
+        top = columns_->GetColumn(trackedColumn_)->Title()->TitleRect.Top;
     else
         top = d.Title.Rect.Top;
     const Integer left = std::max<Integer>(
@@ -237,19 +256,18 @@ bool TCustomCoolGrid::MoveDragImage(Integer X, bool Group, bool OverGroup) {
     if (!Group && hit.Sector == TDrawSector::dsGroupRegion) {
         if (hit.Col != -1) DrawGridImage(giTitle, 9, dc, gl + hit.Col * GroupItemStep + 3, 1);
     } else if (!Group) {
-        TGridColumn* c = GetActiveColumns()->GetColumn(trackedColumn_);
+        TGridColumn* c = columns_->GetColumn(trackedColumn_);
         if (hit.Sector == TDrawSector::dsTitle && hit.Row != -1) {
             Integer target = hit.Row;
             MoveColumn(c, target, true);
             if (c->Options().Contains(coMoving) && options_.Contains(goColumnMove) &&
                 target != c->GetIndex()) {
                 if (target > c->GetIndex()) {
-                    while (target > 0 && GetActiveColumns()->GetColumn(target)->GetHidden())
-                        --target;
-                    const TRect& tr = GetActiveColumns()->GetColumn(target)->Title()->TitleRect;
+                    while (target > 0 && columns_->GetColumn(target)->GetHidden()) --target;
+                    const TRect& tr = columns_->GetColumn(target)->Title()->TitleRect;
                     DrawGridImage(giTitle, 9, dc, tr.Right - 4, tr.Top - 10);
                 } else {
-                    const TRect& tr = GetActiveColumns()->GetColumn(target)->Title()->TitleRect;
+                    const TRect& tr = columns_->GetColumn(target)->Title()->TitleRect;
                     DrawGridImage(giTitle, 9, dc, tr.Left - 4, tr.Top - 10);
                 }
             }
@@ -277,7 +295,7 @@ bool TCustomCoolGrid::MoveDragImage(Integer X, bool Group, bool OverGroup) {
 void TCustomCoolGrid::MouseMove(TShiftState Shift, int X, int Y) {
     TScopeExit inherited([&] { TWinControl::MouseMove(Shift, X, Y); });
     if (!Shift.Contains(ssLeft) || !MouseCapture()) return;
-    TCoolGridColumns* cols = GetActiveColumns();
+    TCoolGridColumns* cols = columns_;
     TPointInfo info;
     switch (gridStatus_) {
         case TGridStatus::gsNormal:
@@ -378,7 +396,7 @@ void TCustomCoolGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         trackedButton_ = gbNone;
         InvalidateButton(b);
     }
-    TCoolGridColumns* cols = GetActiveColumns();
+    TCoolGridColumns* cols = columns_;
     switch (gridStatus_) {
         case TGridStatus::gsDragColumn:
             EndColumnDrag(Shift);
@@ -421,7 +439,7 @@ void TCustomCoolGrid::EndColumnDrag(TShiftState Shift) {
     imageShown_ = false;
     dragImage_.reset();
     if (!ColIsValid(trackedColumn_)) return;
-    TGridColumn* c = GetActiveColumns()->GetColumn(trackedColumn_);
+    TGridColumn* c = columns_->GetColumn(trackedColumn_);
     const bool pressed = c->TitlePressed;
     c->TitlePressed = false;
     TPointInfo hit;
@@ -604,7 +622,7 @@ bool TCustomCoolGrid::CtrlKey(Word Key, TShiftState Shift) {
 void TCustomCoolGrid::PlainKey(Word Key, TShiftState Shift) {
     TDataSet* ds = dataLink_->DataSet();
     const bool shift = Shift.Contains(ssShift);
-    const Integer count = GetActiveColumns()->GetCount();
+    const Integer count = columns_->GetCount();
     auto rangeStart = [&] {
         if (shift && !HasSelection())
             if (TDataSet* a = GetActiveDataSet()) selectionAnchor_ = a->RecNo();
@@ -729,16 +747,34 @@ void TCustomCoolGrid::EditorToggle() {
 void TCustomCoolGrid::AutoEditAdvance() {
     TDataSet* ds = GetActiveDataSet();
     HideEditor(true);
-    TCoolGridColumns* cols = GetActiveColumns();
-    auto candidate = [&](Integer i) {
-        TGridColumn* c = cols->GetColumn(i);
-        if (c->GetHidden() || !c->CanEditing() || !CanModifyColumn(c, mfEdit)) return false;
+    TCoolGridColumns* cols = columns_;
+    auto candidate = [&](TGridColumn* c) {
+        if (!c || c->GetHidden() || !c->CanEditing() || !CanModifyColumn(c, mfEdit)) return false;
         if (TField* f = c->Field()) return options_.Contains(goFullAutoEdit) || f->IsNull();
         return bool(c->OnSetText);
     };
+    if (planeView_) {
+        // The card's rows are searched, the value column staying current: from the next
+        // row to the last, then from the first.
+        TDataSet* card = dataLink_->DataSet();
+        if (!card || cols->GetCount() < 2) return;
+        TGridColumn* value = cols->GetColumn(1);
+        auto seek = [&] {
+            for (; !card->Eof(); card->Next())
+                if (candidate(value->GetEditColumn())) return true;
+            return false;
+        };
+        card->Next();
+        if (!seek()) {
+            card->First();
+            if (!seek()) return;
+        }
+        ShowEditor(true);
+        return;
+    }
     auto search = [&](Integer From) {
         for (Integer i = From; i < cols->GetCount(); ++i)
-            if (candidate(i)) return i;
+            if (candidate(cols->GetColumn(i))) return i;
         return Integer(-1);
     };
     Integer found = search(selectedIndex_ + 1);
@@ -758,7 +794,7 @@ void TCustomCoolGrid::AutoEditAdvance() {
 void TCustomCoolGrid::ColumnStep(Integer Delta) {
     const Integer old = selectedIndex_;
     PrepareUnionColumns(currentRow_);
-    TCoolGridColumns* cols = GetActiveColumns();
+    TCoolGridColumns* cols = columns_;
     auto inUnion = [&](Integer i) {
         return ColIsValid(i) && cols->GetColumn(i)->RefColumn != nullptr;
     };
@@ -785,7 +821,7 @@ void TCustomCoolGrid::ColumnStep(Integer Delta) {
 
 void TCustomCoolGrid::CheckAndMark(TShiftState Shift) {
     if (!CurColVisible()) return;
-    TGridColumn* c = GetActiveColumns()->GetColumn(selectedIndex_);
+    TGridColumn* c = columns_->GetColumn(selectedIndex_);
     if (c->Checkable()) {
         c->SwitchCheckState(Shift.Contains(ssShift), true);
         InvalidateRow(currentRow_);
@@ -793,6 +829,15 @@ void TCustomCoolGrid::CheckAndMark(TShiftState Shift) {
         return;
     }
     if (!Shift.Contains(ssCtrl)) return;
+    if (planeView_) {
+        // The title of the column the current card row shows.
+        if (TGridColumn* user = CardRowColumn(currentRow_)) {
+            user->Title()->SetMarked(!user->Title()->GetMarked());
+            if (HandleAllocated()) KillMessage(Handle(), WM_CHAR);
+            if (columns_->GetCount() > 0) columns_->GetColumn(0)->Invalidate();
+        }
+        return;
+    }
     if (c->Title()->Options().Contains(toMarkable)) {
         c->Title()->SetMarked(!c->Title()->GetMarked());
         if (HandleAllocated()) KillMessage(Handle(), WM_CHAR);

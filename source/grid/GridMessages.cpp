@@ -9,9 +9,12 @@
 #include "grid/GridAutoFilter.h"
 #include "grid/GridEditor.h"
 #include "grid/GridShared.h"
+#include "grid/GridToolButton.h"
 #include "platform/db/DataSet.h"
+#include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/os/MessageLoop.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace {
@@ -57,17 +60,17 @@ TPopupMenu* GridEditMenu() {
         Integer Image, Command;
         TShortCut Key;
     };
-    const Row rows[] = {{"Копировать", 9, 1, ShortCut('C', false, true, false)},
-                        {"Вырезать", 7, 2, ShortCut('X', false, true, false)},
-                        {"Вставить из буфера", 8, 3, ShortCut('V', false, true, false)},
-                        {"Копировать значение поля", 9, 10, ShortCut('C', true, true, false)},
+    const Row rows[] = {{"Копировать"_z, 9, 1, ShortCut('C', false, true, false)},
+                        {"Вырезать"_z, 7, 2, ShortCut('X', false, true, false)},
+                        {"Вставить из буфера"_z, 8, 3, ShortCut('V', false, true, false)},
+                        {"Копировать значение поля"_z, 9, 10, ShortCut('C', true, true, false)},
                         {"-", 0, 0, scNone},
-                        {"Новая запись", 10, 5, ShortCut(VK_INSERT, false, false, false)},
-                        {"Удалить", 11, 4, ShortCut(VK_DELETE, false, true, false)},
+                        {"Новая запись"_z, 10, 5, ShortCut(VK_INSERT, false, false, false)},
+                        {"Удалить"_z, 11, 4, ShortCut(VK_DELETE, false, true, false)},
                         {"-", 0, 0, scNone},
-                        {"Отменить изменения", 14, 8, ShortCut('Z', false, true, false)},
+                        {"Отменить изменения"_z, 14, 8, ShortCut('Z', false, true, false)},
                         {"-", 0, 0, scNone},
-                        {"Настройки ...", 15, 9, ShortCut(VK_RETURN, true, false, false)}};
+                        {"Настройки ..."_z, 15, 9, ShortCut(VK_RETURN, true, false, false)}};
     for (const Row& r : rows)
         editMenu->Items()->Add(GridMenuItem(r.Caption, r.Image, r.Command, images, r.Key));
     return editMenu;
@@ -257,7 +260,14 @@ void TCustomCoolGrid::WMHScroll(TMessage& Message) {
         moveLeftCol(-1);
     else if ((pos > lastMoverPos_ || pos > 0) && !GridButtonDisabled(gbNextColumns))
         moveLeftCol(1);
-    lastMoverPos_ = pos;
+    // The mover goes back to the middle of its range, so that its next step in either
+    // direction is a step again (at an end it would send nothing).
+    if (auto* mover = dynamic_cast<TCustomUpDown*>(leftRightMover_); mover && pos != 0) {
+        mover->SetPosition(0);
+        lastMoverPos_ = 0;
+    } else {
+        lastMoverPos_ = pos;
+    }
     if (remembered) selectedIndex_ = remembered->GetIndex();
     UpdateButtons(true);
     Invalidate();
@@ -453,8 +463,7 @@ bool TCustomCoolGrid::CheckPopupMenu(TSmallPoint Pos) {
     TScopeExit restore([&] { SetPopupMenu(saved); });
     if (info.Sector == TDrawSector::dsDatum)
         if (TGridColumn* c = GetSelectedColumn(); c && c->PopupMenu()) SetPopupMenu(c->PopupMenu());
-    // The editing tool button drops the context menu down; no tool button is hosted yet.
-    return false;
+    return DropEditingMenu(Pos.X != 0 || Pos.Y != 0);
 }
 
 bool TCustomCoolGrid::DoPopupMenu(const TPointInfo& Info) {

@@ -86,7 +86,7 @@ void TCustomCoolGrid::DrawRows() {
     });
     TRect row = d.Datum.Rect;
     const Integer n = d.RowCount;
-    TCoolGridColumns* cols = GetActiveColumns();
+    TCoolGridColumns* cols = columns_;
     for (Integer i = 0; i < n; ++i) {
         Integer rowFlags = i == 0 ? csFirstRow : (i == n - 1 ? csLastRow : 0);
         if (i == currentRow_) rowFlags |= csCurrentRow;
@@ -223,7 +223,7 @@ void TCustomCoolGrid::InvalidateButton(TGridButton Button) {
 
 void TCustomCoolGrid::ClearDrawInfoCache(Integer Col, Integer Row) {
     if (Row < -1 || Row >= bufferRows_) return;
-    TCoolGridColumns* cols = GetActiveColumns();
+    TCoolGridColumns* cols = columns_;
     auto clear = [Row](TGridColumn* c) {
         if (Row < 0) {
             for (TDrawCacheEntry& e : c->DrawCache) e.Valid = false;

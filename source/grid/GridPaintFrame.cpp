@@ -131,7 +131,8 @@ void TCustomCoolGrid::CalcDrawInfo() {
     d.LastDrawnIndex = -1;
     d.FirstDrawnIndex = -1;
     d.FirstChainColumn = d.LastChainColumn = nullptr;
-    TCoolGridColumns* cols = GetActiveColumns();
+    // The grid's own columns: the card's two in the rotated view.
+    TCoolGridColumns* cols = columns_;
     auto layout = [&](Integer From, bool WantFixed) {
         for (Integer i = From; i < cols->GetCount(); ++i) {
             TGridColumn* c = cols->GetColumn(i);
@@ -152,8 +153,8 @@ void TCustomCoolGrid::CalcDrawInfo() {
             c->NextChainColumn = nullptr;
         }
     };
-    if (planeView_) throw ENotImplemented("TCustomCoolGrid::CalcDrawInfo (rotated view)");
-    layout(0, true);
+    // The rotated view has no fixed columns of its own.
+    if (!planeView_) layout(0, true);
     d.FirstDrawnIndex = -1;
     layout(std::max<Integer>(leftCol_, 0), false);
     d.Title.BottomRight.X = x;
@@ -212,8 +213,10 @@ void TCustomCoolGrid::CalcDrawInfo() {
     bf.Rect = RectOfPoints(bf.TopLeft, bf.BottomRight);
 
     hasWordWrap_ = false;
-    for (Integer i = 0; i < cols->GetCount(); ++i)
-        if (cols->GetColumn(i)->WordWrap() && !cols->GetColumn(i)->GetHidden()) hasWordWrap_ = true;
+    TCoolGridColumns* active = GetActiveColumns();
+    for (Integer i = 0; i < active->GetCount(); ++i)
+        if (active->GetColumn(i)->WordWrap() && !active->GetColumn(i)->GetHidden())
+            hasWordWrap_ = true;
     d.DataActive = dataLink_->Active() && dataLink_->DataSet();
     d.DataState = d.DataActive ? dataLink_->DataSet()->State() : dsInactive;
 
@@ -268,7 +271,10 @@ void TCustomCoolGrid::CalcDrawInfo() {
     d.RecordImageCount = 0;
     if (recordImages_ && recordImages_->Width() > 0)
         d.RecordImageCount =
-            (d.Indicator.BottomRight.X - d.Indicator.TopLeft.X - 18) / recordImages_->Width();
+            planeView_
+                ? std::max<Integer>(
+                      0, (d.Title.BottomRight.X - d.NavigatorEnd - 10) / recordImages_->Width())
+                : (d.Indicator.BottomRight.X - d.Indicator.TopLeft.X - 18) / recordImages_->Width();
 }
 
 bool TCustomCoolGrid::InitCanvas() {
@@ -458,9 +464,32 @@ void TCustomCoolGrid::DrawMarker() {
 Integer TCustomCoolGrid::DrawTitleImg(TColumnTitle* Title, TRect& Rect, bool AllowVertical) {
     HDC dc = paintDC_;
     const bool vertical = AllowVertical && Title->VerticalText();
-    if (Title->Sorted()) {
-        if (OnGetTitleImageIndex && recordImages_)
-            throw ENotImplemented("TCustomCoolGrid::DrawTitleImg (host sort images)");
+    bool hostImages = false;
+    if (Title->Sorted() && OnGetTitleImageIndex && recordImages_ && recordImages_->Width() > 0) {
+        // The host draws the sort direction with record images of its own, as many as fit
+        // the title (one less beside the title's own image).
+        TGridDrawInfo& d = drawInfo_;
+        const Integer w = recordImages_->Width(), h = recordImages_->Height();
+        const Integer savedCount = d.RecordImageCount;
+        TScopeExit restore([&] { d.RecordImageCount = savedCount; });
+        d.ImagePane = TRect{Rect.Left, Rect.Top, Rect.Right, Rect.Top + h};
+        d.RecordImageCount =
+            std::max<Integer>(0, Rect.Width() / w - (Title->ImageIndex() != -1 ? 1 : 0));
+        placedImages_ = trailingEmptyImages_ = 0;
+        DoGetTitleImageIndex(Title->SortDirect() == sdSortUp ? 1 : 2,
+                             [this](const std::vector<Integer>& Map, const AnsiString& Hints) {
+                                 ImageMapping(Map, Hints);
+                             });
+        if (placedImages_ > 0) {
+            hostImages = true;
+            const Integer n = std::min(placedImages_, d.RecordImageCount);
+            if (vertical)
+                Rect.Top += n * (h + 1);
+            else
+                Rect.Left += n * (w + 1);
+        }
+    }
+    if (Title->Sorted() && !hostImages) {
         DrawSort(dc, Rect.Left, Rect.Top, 3, Title->SortDirect() == sdSortUp);
         const Integer place = sortOrder_->IndexOf(Title->Column());
         if (sortOrder_->Count() > 1 && place >= 0 && place <= 9)
@@ -612,7 +641,7 @@ void TCustomCoolGrid::DrawTitle() {
     };
     if (options_.Contains(goTitles)) {
         const Integer levelHeight = titleSize_ / std::max<Integer>(titleLevels_, 1);
-        TCoolGridColumns* cols = GetActiveColumns();
+        TCoolGridColumns* cols = columns_;
         for (Integer i = 0; i < cols->GetCount(); ++i)
             cols->GetColumn(i)->Title()->FirstChild = nullptr;
         for (TGridColumn* c = d.FirstChainColumn; c; c = c->NextChainColumn) {
@@ -637,7 +666,22 @@ void TCustomCoolGrid::DrawTitle() {
             if (d.Buttons[k].Visible)
                 DrawGridImage(giNavigator, GridButtonImage(TGridButton(k)), dc,
                               d.Buttons[k].Rect.Right - 12 - 3, d.Buttons[k].Rect.Top + 4);
-    if (planeView_) throw ENotImplemented("TCustomCoolGrid::DrawTitle (rotated view)");
+    if (planeView_ && d.Title.Visible && dataLink_->Active()) {
+        // The user's current record: its update status and the host's record images.
+        const Integer imageH = GridImages[giIndicator].Height;
+        const Integer y = (d.Title.Rect.Top + d.Title.Rect.Bottom - imageH) / 2;
+        if (TDataSet* user = GetActiveDataSet(); user && user->Active())
+            DrawGridImage(giIndicator, StatusImage(user->UpdateStatus()), dc,
+                          d.Title.Rect.Right - 6 - 5, y);
+        if (recordImages_ && OnGetImageIndex) {
+            d.ImagePane =
+                TRect{d.NavigatorEnd, d.Title.Rect.Top, d.Title.Rect.Right, d.Title.Rect.Bottom};
+            placedImages_ = trailingEmptyImages_ = 0;
+            DoGetImageIndex([this](const std::vector<Integer>& Map, const AnsiString& Hints) {
+                ImageMapping(Map, Hints);
+            });
+        }
+    }
     if (!OnGetTitleText) return;
     const AnsiString text = OnGetTitleText(this);
     if (text.empty()) return;

@@ -47,7 +47,9 @@ const std::vector<TBookmark>& TCustomCoolGrid::MultiAssignList() const {
 void TCustomCoolGrid::Rotate(bool Value) {
     if (planeView_ == Value) return;
     InternalRotate(Value);
-    // Told once the rotation locks are down (notices are held back while they are up).
+    // Laid out and told once the rotation locks are down: a layout asked for inside them is
+    // dropped, and notices are held back while they are up.
+    if (!IsDestroying()) LayoutChanged();
     NotifyGrid(nfChangeView);
 }
 
@@ -117,22 +119,17 @@ void TCustomCoolGrid::InternalRotate(bool Value) {
         v->SavedSelectedIndex = selectedIndex_;
         for (TBookmark b : v->MultiList) GetActiveDataSet()->FreeBookmark(b);
         v->MultiList.clear();
-        // The list holds bookmarks of its own: the selection may change while the card shows.
+        // The selected records of the bookmark relation, as bookmarks of the list's own (the
+        // selection may change while the card shows).
         TDataSet* user = GetActiveDataSet();
-        if (user && selectedBookmarks_.size() > 1) {
-            user->DisableControls();
-            TBookmark here = user->GetBookmark();
-            TScopeExit back([&] {
-                if (here && user->BookmarkValid(here)) user->GotoBookmark(here);
-                user->FreeBookmark(here);
-                user->EnableControls();
-            });
-            for (TBookmark b : selectedBookmarks_) {
-                if (!user->BookmarkValid(b)) continue;
-                user->GotoBookmark(b);
-                v->MultiList.push_back(user->GetBookmark());
-            }
-        }
+        if (user && HasSelection())
+            ForSelection(
+                true,
+                [&](Pointer, Pointer) {
+                    v->MultiList.push_back(user->GetBookmark());
+                    return true;
+                },
+                nullptr);
         if (v->MultiList.size() == 1) {
             user->FreeBookmark(v->MultiList[0]);
             v->MultiList.clear();
@@ -163,6 +160,11 @@ void TCustomCoolGrid::InternalRotate(bool Value) {
         SetRowHeight(rowHeight_ + 1);
         selectedIndex_ = 1;
     } else {
+        // The records edited together are the card's only: their bookmarks go with it, while
+        // the user's dataset is still at hand.
+        if (TDataSet* user = GetActiveDataSet())
+            for (TBookmark b : v->MultiList) user->FreeBookmark(b);
+        v->MultiList.clear();
         SetRowHeight(rowHeight_ - 1);
         v->CardColumns = columns_;
         columns_ = v->SavedColumns;
@@ -180,7 +182,6 @@ void TCustomCoolGrid::InternalRotate(bool Value) {
         selectedIndex_ = v->SavedSelectedIndex;
     }
     if (IsDestroying()) return;
-    if (HandleAllocated()) LayoutChanged();
     CheckTitleSize(true);
     // The rotation tool buttons are refreshed once the grid's tool buttons exist (none can
     // be inserted yet, and their kinds are not declared).
@@ -434,7 +435,8 @@ bool TViewDataLink::Windowed() const {
 
 void TViewDataLink::ActiveChanged() {
     if (!Windowed()) return;
-    if (DataSet() && grid_->rotationLock_ == 0) DataSetScrolled(0);
+    if (grid_->rotationLock_ > 0) return;  // the grid's side does nothing while it rotates
+    if (DataSet()) DataSetScrolled(0);
     grid_->PlaneLinkActive(Active());
 }
 

@@ -3,10 +3,14 @@
 #include "grid/GridToolButton.h"
 
 #include "controls/zvGraph.h"
+#include "data/ClipData.h"
 #include "grid/GridShared.h"
 #include "platform/os/MessageLoop.h"
 #include "platform/os/Messages.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/ScopeExit.h"
+#include "relation/SectorClasses.h"
+#include "relation/Statics.h"
 
 TGridToolButton* GlobalGridToolButton = nullptr;
 
@@ -459,6 +463,7 @@ void TGridToolButton::ProcessUpdates(bool Apply, bool FromMenu) {
 // ---- menus ----
 
 void TGridToolButton::DoDropDownMenu(bool AtCursor) {
+    reopenCount_ = 0;
     TPopupMenu* menu = BuildMenu();
     if (!menu) return;
     currentMenu_ = menu;
@@ -473,9 +478,12 @@ void TGridToolButton::DoDropDownMenu(bool AtCursor) {
     }
     menu->SetPopupComponent(this);
     if (menu->OnPopup) menu->OnPopup(menu);
-    for (Integer i = 0; i < menu->Items()->Count(); ++i)
-        UpdateMenuItem(menu->Items()->Items(i), menuImages_);
-    menu->Popup(at.X, at.Y);
+    TMenuItem* items = menu->Items();
+    items->Handle();
+    items->RebuildHandle();
+    UpdateMenuItem(items, menuImages_);
+    // Tracked with this button's window as owner: the chosen command comes back here.
+    TrackPopupMenu(items->Handle(), TPM_RIGHTBUTTON, at.X, at.Y, 0, Handle(), nullptr);
 }
 
 TPopupMenu* TGridToolButton::BuildMenu() {
@@ -491,7 +499,7 @@ TPopupMenu* TGridToolButton::BuildMenu() {
         case tkRotation:
             return nullptr;
         case tkEditing:
-            throw ENotImplemented("TGridToolButton::DoDropDownMenu (the grid's editing menu)");
+            return BuildEditingMenu();
     }
     return nullptr;
 }
@@ -568,10 +576,21 @@ TPopupMenu* TGridToolButton::BuildBookmarksMenu() {
     if (!bookmarksMenu_) bookmarksMenu_ = std::make_unique<TPopupMenu>(nullptr);
     TMenuItem* root = bookmarksMenu_->Items();
     root->Clear();
-    if (!grid_ || !grid_->DataLink()->DataSet()) return bookmarksMenu_.get();
-    // One item per numbered bookmark of the grid's bookmark relation, in relation order,
-    // captioned with the record's Info: read from the relation itself.
-    throw ENotImplemented("TGridToolButton::DoDropDownMenu (the bookmarks menu)");
+    TDataSet* ds = grid_ ? grid_->DataLink()->DataSet() : nullptr;
+    TDataList* marks = grid_ ? grid_->BookmarkList() : nullptr;
+    if (!ds || !marks) return bookmarksMenu_.get();
+    // The relation's sectors: Bookmark, Index, Selected, Info, View; a record whose Index is
+    // -1 is only selected.
+    const auto click = [this](TObject* Sender) { GotoBookmarkClick(Sender); };
+    for (marks->First(); !marks->Eof(); marks->Next()) {
+        const Integer number = marks->GetSector(1)->GetAsInteger();
+        if (number < 0) continue;
+        TImageMenuItem* item =
+            NewItem(root, marks->GetSector(3)->GetAsString(), number, number, click);
+        item->SetImagesHandle(GridImages[giMarker].Handle);
+        item->SetEnabled(ds->Active() && ds->BookmarkValid(marks->GetSector(0)->GetAsPointer()));
+    }
+    return bookmarksMenu_.get();
 }
 
 void TGridToolButton::GotoBookmarkClick(TObject* Sender) {
@@ -612,7 +631,7 @@ TPopupMenu* TGridToolButton::BuildColumnsMenu() {
         const Integer level = c->Title()->Level();
         if (level > previousLevel && previousItem) {
             // The previous column's item opens the deeper columns.
-            NewItem(previousItem, previousItem->Checked() ? "Скрыть все" : "Показать все", -1,
+            NewItem(previousItem, previousItem->Checked() ? "Скрыть все"_a : "Показать все"_a, -1,
                     previousColumn->GetIndex(), click);
             NewItem(previousItem, "-", -1, previousColumn->GetIndex(), nullptr);
             parents.resize(size_t(level) + 1, previousItem);
@@ -639,10 +658,16 @@ TPopupMenu* TGridToolButton::BuildColumnsMenu() {
             if (topCount > 0 && topCount % perColumn == 0) item->SetBreak(mbBarBreak);
             ++topCount;
         }
+        if (c->GetIndex() == rememberedColumn_ && slot > 0) {
+            // Space opens each submenu on the way down to the remembered column again.
+            for (size_t k = 1; k <= slot; ++k) parents[k]->SetCaption(parents[k]->Caption() + "& ");
+            reopenCount_ = Integer(slot);
+        }
         previousLevel = Integer(slot);
         previousItem = item;
         previousColumn = c;
     }
+    InsertHostItems(columnsMenu_.get(), grid_->ColumnsPopupMenu());
     rememberedColumn_ = -1;
     return columnsMenu_.get();
 }
@@ -686,6 +711,81 @@ void TGridToolButton::EndItemDrag(TObject*) {
     DoDropDownMenu(false);
 }
 
+Integer TGridToolButton::InsertHostItems(TPopupMenu* Menu, TPopupMenu* Host) {
+    if (!Host) return 0;
+    Menu->SetPopupComponent(this);
+    if (Host->OnPopup) Host->OnPopup(Menu);
+    TMenuItem* items = Menu->Items();
+    const Integer n = Host->Items()->Count();
+    if (n == 0) return 0;
+    items->Insert(0, GridMenuItem("-", 0, -1, nullptr, scNone));
+    TCustomImageList* images = grid_ ? grid_->ButtonImages() : nullptr;
+    for (Integer i = n - 1; i >= 0; --i) {
+        TImageMenuItem* copy = GridMenuItem("", -1, -1, nullptr, scNone);
+        AssignMenuItems(Host->Items()->Items(i), copy, images);
+        copy->SetDesignInfo(-1);
+        items->Insert(0, copy);
+    }
+    return n + 1;
+}
+
+TPopupMenu* TGridToolButton::BuildEditingMenu() {
+    if (!grid_) return nullptr;
+    TPopupMenu* menu = GridEditMenu();
+    TMenuItem* items = menu->Items();
+    while (items->Count() > 0 && items->Items(0)->DesignInfo() == -1) {
+        TMenuItem* copy = items->Items(0);
+        items->Delete(0);
+        delete copy;
+    }
+    TDataSet* ds = grid_->GetActiveDataSet();
+    const bool open = ds && ds->Active();
+    for (Integer i = 0; i < items->Count(); ++i) {
+        items->Items(i)->SetEnabled(open);
+        items->Items(i)->OnClick = [this](TObject* Sender) { EditMenuClick(Sender); };
+    }
+    if (!open) return menu;
+    const Integer k = InsertHostItems(menu, grid_->PopupMenu());
+    auto item = [&](Integer I) { return static_cast<TImageMenuItem*>(items->Items(k + I)); };
+    if (items->Count() < k + 11) return menu;
+    const AnsiString suffix = grid_->HasSelection() ? " записи"_a : " запись"_a;
+    const bool clip = grid_->GetOptions().Contains(goClipBoardOperations);
+    item(0)->SetCaption("Копировать"_a + suffix);
+    item(1)->SetCaption("Вырезать"_a + suffix);
+    item(1)->SetEnabled(grid_->CanModify(mfDelete));
+    item(2)->SetEnabled((ClipDataAvailable() || ClipTextAvaible()) && grid_->CanModify(mfInsert) &&
+                        grid_->CanModify(mfPaste));
+    for (Integer i = 0; i < 3; ++i) item(i)->SetVisible(clip);
+    const TDataSetState state = ds->State();
+    auto recordItem = [&](TImageMenuItem* Item, const AnsiString& Caption, Integer Image,
+                          Integer Code, TShortCut Key) {
+        Item->SetCaption(Caption);
+        Item->SetImageIndex(Image);
+        Item->SetDesignInfo(Code);
+        Item->SetShortCut(Key);
+    };
+    if (!dsEditModes.Contains(state)) {
+        recordItem(item(5), "Новая запись"_a, 10, 5, ShortCut(VK_INSERT, false, false, false));
+        item(5)->SetEnabled(grid_->CanModify(mfInsert));
+        recordItem(item(6), "Удалить"_a + suffix, 11, 4, ShortCut(VK_DELETE, false, true, false));
+        item(6)->SetEnabled(grid_->CanModify(mfDelete));
+    } else {
+        const bool inserting = state == dsInsert;
+        recordItem(item(5), inserting ? "Сохранить вставку"_a : "Сохранить редактирование"_a, 12, 6,
+                   ShortCut('P', false, true, false));
+        recordItem(item(6), inserting ? "Отменить вставку"_a : "Отменить редактирование"_a, 13, 7,
+                   ShortCut(VK_ESCAPE, false, false, false));
+    }
+    const bool revert =
+        grid_->KeyMissions().Contains(TKeyMission::kmRevert) && grid_->CachedUpdates();
+    item(7)->SetVisible(revert);
+    item(8)->SetVisible(revert);
+    item(8)->SetEnabled(grid_->UpdatesPending());
+    item(9)->SetVisible(bool(grid_->OnCustomize));
+    item(10)->SetVisible(bool(grid_->OnCustomize));
+    return menu;
+}
+
 void TGridToolButton::EditMenuClick(TObject* Sender) {
     auto* item = dynamic_cast<TMenuItem*>(Sender);
     if (!item || !grid_) return;
@@ -725,10 +825,57 @@ void TGridToolButton::EditMenuClick(TObject* Sender) {
     }
 }
 
+// ---- menu messages ----
+
+void TGridToolButton::WndProc(TMessage& Message) {
+    const bool drag = Message.Msg == WM_MENUGETOBJECT || Message.Msg == WM_MENUDRAG ||
+                      (FEndDragDropMessage && Message.Msg == FEndDragDropMessage);
+    if (drag && DragPopupList) {
+        Message.Result =
+            SendMessage(DragPopupList->Window(), Message.Msg, Message.WParam, Message.LParam);
+        return;
+    }
+    if (Message.Msg == WM_INITMENUPOPUP && reopenCount_ > 0) {
+        // Space is the accelerator of the items down to the remembered column: each press
+        // opens the next submenu.
+        keybd_event(VK_SPACE, 0, 0, 0);
+        keybd_event(VK_SPACE, 0, KEYEVENTF_KEYUP, 0);
+        --reopenCount_;
+    }
+    TCustomControl::WndProc(Message);
+}
+
+void TGridToolButton::WMCommand(TMessage& Message) {
+    if (currentMenu_) currentMenu_->DispatchCommand(LOWORD(Message.WParam));
+}
+
+void TGridToolButton::WMMeasureItem(TMessage& Message) {
+    MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(Message.LParam), menuImages_);
+}
+
+void TGridToolButton::WMDrawItem(TMessage& Message) {
+    auto* info = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
+    // The item under a dragged one of the columns menu does not show as selected.
+    if (info && DragPopupList && DragPopupList->Dragging) info->itemState &= ~ODS_SELECTED;
+    DrawItem(info, menuImages_);
+}
+
+void TGridToolButton::WMMenuChar(TMessage& Message) {
+    // Owner-drawn items have no texts of their own: the accelerators are in the captions.
+    Message.Result = currentMenu_
+                         ? currentMenu_->ProcessMenuChar(reinterpret_cast<HMENU>(Message.LParam),
+                                                         char(LOWORD(Message.WParam)))
+                         : MAKELRESULT(0, MNC_IGNORE);
+}
+
 const TMessageTable& TGridToolButton::ClassMessages() {
     static const TMessageTable table(&TCustomControl::ClassMessages(),
                                      {
                                          OnMessage<&TGridToolButton::WMTimer>(WM_TIMER),
+                                         OnMessage<&TGridToolButton::WMCommand>(WM_COMMAND),
+                                         OnMessage<&TGridToolButton::WMMeasureItem>(WM_MEASUREITEM),
+                                         OnMessage<&TGridToolButton::WMDrawItem>(WM_DRAWITEM),
+                                         OnMessage<&TGridToolButton::WMMenuChar>(WM_MENUCHAR),
                                          OnMessage<&TGridToolButton::WMEraseBkgnd>(WM_ERASEBKGND),
                                          OnMessage<&TGridToolButton::CMMouseEnter>(CM_MOUSEENTER),
                                          OnMessage<&TGridToolButton::CMMouseLeave>(CM_MOUSELEAVE),

@@ -30,6 +30,9 @@ using TDiamondChangedEvent = std::function<void(TObject* Sender, bool UpdatesPen
 extern TGridToolButton* GlobalGridToolButton;
 
 class TGridToolButton : public TCustomControl {
+    // The grid places its inner buttons and orders them by their stored index.
+    friend class TCustomCoolGrid;
+
 public:
     ZV_COMPONENT(TGridToolButton, TCustomControl)
     ZV_MESSAGES(TGridToolButton, TCustomControl)
@@ -101,6 +104,8 @@ public:
     void EndItemDrag(TObject* Sender);
     void EditMenuClick(TObject* Sender);
     Integer RememberedColumn() const { return rememberedColumn_; }
+    // Submenu levels still to reopen down to the remembered column.
+    Integer ReopenCount() const { return reopenCount_; }
 
     THandlePressedEvent OnGetPressed, OnSetPressed;
     TNotifyEvent BeforeApplyUpdates, BeforeCommitUpdates, BeforeCancelUpdates, AfterCancelUpdates;
@@ -110,11 +115,16 @@ public:
 
     // Message handlers.
     void WMTimer(TMessage& Message);
+    void WMCommand(TMessage& Message);
+    void WMMeasureItem(TMessage& Message);
+    void WMDrawItem(TMessage& Message);
+    void WMMenuChar(TMessage& Message);
     void WMEraseBkgnd(TMessage& Message);
     void CMMouseEnter(TMessage& Message);
     void CMMouseLeave(TMessage& Message);
 
 protected:
+    void WndProc(TMessage& Message) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -124,12 +134,14 @@ protected:
     void SetMouseInControl(bool Value);
 
 private:
-    // The grid places its inner buttons and orders them by their stored index.
-    friend class TCustomCoolGrid;
     TPopupMenu* BuildMenu();
     TPopupMenu* BuildUpdatesMenu();
     TPopupMenu* BuildBookmarksMenu();
     TPopupMenu* BuildColumnsMenu();
+    TPopupMenu* BuildEditingMenu();
+    // Puts a separator and copies of Host's items on top of Menu (code -1), after Host's
+    // OnPopup ran with Menu as Sender; answers where Menu's own items start.
+    Integer InsertHostItems(TPopupMenu* Menu, TPopupMenu* Host);
     void StopDiamond();
 
     TGridButtonStyle style_ = gbsSimple;
@@ -151,6 +163,7 @@ private:
     Integer ticks_ = 0;
     Integer applyLock_ = 0;
     Integer rememberedColumn_ = -1;
+    Integer reopenCount_ = 0;
     bool processing_ = false;
     bool timerOn_ = false;
     TPopupMenu* currentMenu_ = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/classes/Filer.h"
 #include "platform/classes/Streams.h"
 #include "platform/classes/TypInfo.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/ScopeExit.h"
 
 TWrapper::TWrapper(TComponent* AOwner) : TComponent(AOwner) {}
@@ -21,7 +22,7 @@ void TWrapper::SetCollection(TCollection* Value) {
 
 void TWrapper::SetComponent(TComponent* Value) {
     if (Value && !Value->InheritsFrom(ComponentClass()))
-        throw Exception("Неверный класс компонента");
+        throw Exception("Неверный класс компонента"_a);
     if (component_) component_->RemoveFreeNotification(this);
     component_ = Value;
     if (Value) Value->FreeNotification(this);

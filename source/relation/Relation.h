@@ -12,6 +12,8 @@
 // Record blocks come from the C heap: a record may move to another relation of the same layout.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -72,7 +74,8 @@ class TLongBufSectorStream;
 struct TValRec;
 namespace sectors_detail {
 struct TKeyPlan;
-}
+struct TKeyStep;
+}  // namespace sectors_detail
 
 // The 12-byte label before each section of a relation file.
 struct TSectionLabel {
@@ -193,6 +196,8 @@ public:
     // Virtual slots.
     virtual void InitRelation();
     virtual void DoneRelation();
+    // Called on every record a cursor move visits; does nothing here. While a class keeps this
+    // one, a move passes over records the filter hides without calling it.
     virtual void CheckCalcSectors() {}
     virtual Integer CompareRecordId(const void* Rec1, const void* Rec2);
     virtual Integer GetRecordID(const void* Rec);
@@ -277,7 +282,20 @@ public:
             status_ = lsCurrent;
             // A walk in key order reads records scattered over the heap: the one a few steps
             // ahead starts loading now.
-            if (to + kWalkAhead <= last) __builtin_prefetch(List()[to + kWalkAhead]);
+            if (to + kWalkAhead <= last) {
+                const Byte* ahead = static_cast<const Byte*>(List()[to + kWalkAhead]);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + recordSize_ - 1);
+            }
+            // The long value of the record half as far ahead, whose record has loaded by now
+            // (a prefetch of a stale handle in a null slot does no harm).
+            if (walkIndirectOfs_ >= 0 && to + kWalkAhead / 2 <= last) {
+                if (const Byte* near = static_cast<const Byte*>(List()[to + kWalkAhead / 2])) {
+                    const Byte* h;
+                    std::memcpy(&h, near + walkIndirectOfs_, sizeof h);
+                    if (h) __builtin_prefetch(h - 4);
+                }
+            }
             bool visible = PassesUnchecked() || CheckRecord(List()[to]);
             if (!visible) status_ = lsDisabled;
             CheckCalcSectors();
@@ -582,6 +600,22 @@ protected:
     bool SortByEntries(Integer L, Integer R);
     void BuildKeyPlan(sectors_detail::TKeyPlan& Plan, Integer N, bool WithId);
     bool FindIndexIn(Pointer Rec, Integer& Index, Integer Flags, const TRecordCompare& Compare);
+    // The first key of every list record as an ordered number, in list order: a keyed search
+    // bisects it in one cache line per probe and checks the place it gives against the records
+    // on both sides, so a column that went out of step is found out, dropped and rebuilt once
+    // enough searches have run since. Built for the key at KeyOfs of the given step kind.
+    std::vector<uint64_t> keyColumn_;
+    // Above the column, levels of every kKeyBlock-th entry of the level below (the last one of
+    // at most four blocks): a search reads the top whole and one block of each level.
+    static constexpr size_t kKeyBlock = 16;
+    std::vector<std::vector<uint64_t>> keyLevels_;
+    Integer keyColumnOfs_ = -1;
+    Integer keyColumnKind_ = -1;
+    // Searches made since the column was dropped (it is rebuilt when they reach a share of the
+    // record count, so a list that changes between searches is not rebuilt for each).
+    Integer keyColumnPending_ = 0;
+    bool KeyColumnReady(const sectors_detail::TKeyStep& First);
+    void DropKeyColumn();
     Integer FindMatchIn(Integer Options, const TRecordFilter& Match);
     void FilterChanged();
     // Frees the range records that saved views hold (the layout is about to go).
@@ -603,6 +637,18 @@ private:
     bool keepListCapacity_ = false;
     // This class keeps TRelation's CheckRecord (set by InitRelation).
     bool keepsCheckRecord_ = false;
+    // The slot of the first stored long value (a handle), whose buffer a walk loads ahead;
+    // -1 for none.
+    Integer walkIndirectOfs_ = -1;
+    // This class keeps TRelation's CheckCalcSectors (set by InitRelation).
+    bool keepsCalcCheck_ = false;
+    // SetRecordIndex on From, From + Step, ... until the cursor is on a record that passes the
+    // filter, runs off the range or the range is empty (CheckCalcSectors left out: the caller
+    // calls this only while it does nothing).
+    void NextVisible(Integer From, Integer Step);
+    // Whether Sector's numbers read straight from a record's slot (a stored integer or double
+    // whose reads nothing overrides), as GetBufFloat reads them.
+    bool ReadsNumberSlot(const TSector* Sector) const;
     // Every record passes CheckRecord: it is TRelation's and no filter is set.
     bool PassesUnchecked() const {
         return keepsCheckRecord_ && !GetFiltered() && !filterCacheValid_;

@@ -334,6 +334,11 @@ Int64 TSector::GetBufInt64(Pointer Rec) {
     TTempBufferScope s(Relation, Rec);
     return GetAsInt64();
 }
+bool TRelation::ReadsNumberSlot(const TSector* Sector) const {
+    return (Sector->DataType == sdtInteger || Sector->DataType == sdtFloat) &&
+           Sector->Offset >= 0 && Sector->directData_ && Sector->Relation->directSlots_ &&
+           sectors_detail::VtableEntry(Sector, &TSector::GetAsFloat) == BaseGetAsFloatEntry();
+}
 double TSector::GetBufFloat(Pointer Rec) {
     // A stored number whose reads nothing overrides: the slot of Rec, as GetAsFloat reads it.
     if (Rec && (DataType == sdtInteger || DataType == sdtFloat) && Offset >= 0 && directData_ &&

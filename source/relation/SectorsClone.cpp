@@ -140,6 +140,7 @@ void TRelation::InitCloneLayout() {
     calcSize_ = src->calcSize_;
     sectorCount_ = src->sectorCount_;
     indirectCount_ = src->indirectCount_;
+    walkIndirectOfs_ = src->walkIndirectOfs_;
     if (calcSize_ > 0) {
         calcMain_ = static_cast<Byte*>(std::calloc(1, size_t(calcSize_)));
         calcSearch_ = static_cast<Byte*>(std::calloc(1, size_t(calcSize_)));
@@ -154,6 +155,8 @@ void TRelation::InitCloneLayout() {
     directSlots_ = KeepsValueAccess();
     keepsCheckRecord_ = sectors_detail::VtableEntry(this, &TRelation::CheckRecord) ==
                         sectors_detail::BaseCheckRecordEntry();
+    keepsCalcCheck_ = sectors_detail::VtableEntry(this, &TRelation::CheckCalcSectors) ==
+                      sectors_detail::BaseCheckCalcEntry();
     active_ = true;
     TempBuffer = nullptr;
     SetToIndex(src);

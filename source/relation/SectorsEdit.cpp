@@ -345,7 +345,10 @@ void TRelation::ContinueMove(Integer N, Integer LastGood) {
     Integer step = N > 0 ? 1 : -1;
     Integer lastGood = LastGood;
     while (N != 0) {
-        SetRecordIndex(recordIndex_ + step);
+        if (keepsCalcCheck_)
+            NextVisible(recordIndex_ + step, step);
+        else
+            SetRecordIndex(recordIndex_ + step);
         if (status_ == lsEmpty || status_ == lsBof || status_ == lsEof) break;
         if (status_ == lsCurrent) {
             lastGood = recordIndex_;

@@ -98,6 +98,11 @@ const void* sectors_detail::ComputeBaseCheckRecord() {
     return VtableEntry(&probe, &TRelation::CheckRecord);
 }
 
+const void* sectors_detail::ComputeBaseCheckCalc() {
+    TRelation probe;
+    return VtableEntry(&probe, &TRelation::CheckCalcSectors);
+}
+
 ComPtr<IEnumPointer> TRelation::NewRowsEnum(Integer Status, Pointer SkipRecord,
                                             const AnsiString& Filter) {
     return ComPtr<IEnumPointer>(new TRelRowsEnum(this, SkipRecord, Status, Filter));

@@ -104,6 +104,12 @@ inline const void* BaseCheckRecordEntry() {
     static const void* const entry = ComputeBaseCheckRecord();
     return entry;
 }
+// TRelation's own vtable entry of CheckCalcSectors.
+const void* ComputeBaseCheckCalc();
+inline const void* BaseCheckCalcEntry() {
+    static const void* const entry = ComputeBaseCheckCalc();
+    return entry;
+}
 
 // Whether every list record passes Relation's CheckRecord, so that a walk need not call it:
 // its class keeps TRelation's and no filter (status mask, expression, OnFilter, cache) is set.

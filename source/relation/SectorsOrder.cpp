@@ -839,6 +839,65 @@ bool TRelation::FindIndexIn(Pointer Rec, Integer& Index, Integer Flags,
             if (r == 0) r = plan.Compare(R, Rec);
             return r < 0;
         };
+        if (kind >= 0 && KeyColumnReady(*first)) {
+            // The place by the key column, then by the records that share its first key; it
+            // stands when the records on both sides agree, else the column is out of step.
+            const uint64_t* col = keyColumn_.data();
+            const uint64_t k = OrderedKey(*first, static_cast<const Byte*>(Rec));
+            // The first column entry not below k: the top level read whole, then on each level
+            // below the one block that the entry found above it starts; within [a, b) the
+            // place is that entry's clamped.
+            auto descend = [k](const uint64_t* v, size_t size, size_t c) {
+                size_t from = c == 0 ? 0 : (c - 1) * kKeyBlock + 1;
+                size_t to = std::min(size, c * kKeyBlock);
+                if (from < to) __builtin_prefetch(&v[to - 1]);
+                size_t at = from;
+                for (size_t i = from; i < to; ++i) at += v[i] < k;
+                return at;
+            };
+            const std::vector<uint64_t>& top = keyLevels_.back();
+            size_t c = 0;
+            for (uint64_t v : top) c += v < k;
+            for (size_t L = keyLevels_.size() - 1; L > 0; --L)
+                c = descend(keyLevels_[L - 1].data(), keyLevels_[L - 1].size(), c);
+            size_t from = c == 0 ? 0 : (c - 1) * kKeyBlock + 1;
+            size_t to = std::min(keyColumn_.size(), c * kKeyBlock);
+            // The block and its list slots load together; the records on both sides of the
+            // place are read next.
+            if (from < to) {
+                __builtin_prefetch(&list[from]);
+                __builtin_prefetch(&list[to - 1]);
+            }
+            size_t at = descend(col, keyColumn_.size(), c);
+            Integer ca = std::clamp(Integer(at), a, b), cb;
+            Integer ce = ca, end = b;
+            while (ce < end && col[ce] == k && ce - ca < 8) ++ce;
+            if (ce < end && col[ce] == k) {
+                // A long run of equal first keys: its end by bisection too.
+                cb = end;
+                while (ce < cb) {
+                    Integer mid = ce + ((cb - ce) >> 1);
+                    if (col[mid] <= k)
+                        ce = mid + 1;
+                    else
+                        cb = mid;
+                }
+            }
+            Integer ra = ca, rb = ce;
+            while (ra < rb) {
+                Integer mid = ra + ((rb - ra) >> 1);
+                if (below(list[mid]))
+                    ra = mid + 1;
+                else
+                    rb = mid;
+            }
+            if (ra > lo && list[ra - 1]) __builtin_prefetch(static_cast<Byte*>(list[ra - 1]) + ofs);
+            if (ra <= hi && list[ra]) __builtin_prefetch(static_cast<Byte*>(list[ra]) + ofs);
+            if ((ra == lo || below(list[ra - 1])) && (ra > hi || !below(list[ra])))
+                a = b = ra;
+            else
+                DropKeyColumn();
+        }
         while (a < b) {
             Integer mid = a + ((b - a) >> 1);
             // While this record compares, the records of both places the next step may probe
@@ -873,6 +932,54 @@ bool TRelation::FindIndexIn(Pointer Rec, Integer& Index, Integer Flags,
     if (found && (!whole || (Flags & (sfLastEqual | sfFirstEqual))))
         found = CheckNearIndex(Rec, Index, Flags, cmp);
     return found;
+}
+
+namespace {
+// The key column pays for itself from this many records up.
+constexpr Integer kKeyColumnMinRecords = 256;
+// A dropped column is rebuilt after Count / kKeyColumnRebuildShare searches, so its rebuild
+// costs each of them at most that many record reads.
+constexpr Integer kKeyColumnRebuildShare = 8;
+}  // namespace
+
+void TRelation::DropKeyColumn() {
+    std::vector<uint64_t>().swap(keyColumn_);
+    keyLevels_.clear();
+    keyColumnOfs_ = keyColumnKind_ = -1;
+    keyColumnPending_ = 0;
+}
+
+bool TRelation::KeyColumnReady(const TKeyStep& First) {
+    Integer n = Count();
+    if (n < kKeyColumnMinRecords) return false;
+    if (keyColumnOfs_ == First.ofs && keyColumnKind_ == First.kind &&
+        Integer(keyColumn_.size()) == n)
+        return true;
+    if (!keyColumn_.empty()) DropKeyColumn();
+    if (Int64(++keyColumnPending_) * kKeyColumnRebuildShare < n) return false;
+    keyColumnPending_ = 0;
+    Pointer* list = List();
+    std::vector<uint64_t> col(static_cast<size_t>(n));
+    for (Integer i = 0; i < n; ++i) {
+        if (i + kWalkAhead < n)
+            __builtin_prefetch(static_cast<Byte*>(list[i + kWalkAhead]) + First.ofs);
+        // A nil item compares as the relation's own compare takes it: no column.
+        if (!list[i]) return false;
+        col[size_t(i)] = OrderedKey(First, static_cast<const Byte*>(list[i]));
+    }
+    keyColumn_.swap(col);
+    // Levels of every kKeyBlock-th entry of the one below, up to one of a few blocks.
+    keyLevels_.clear();
+    for (const std::vector<uint64_t>* low = &keyColumn_;;) {
+        std::vector<uint64_t> up((low->size() + kKeyBlock - 1) / kKeyBlock);
+        for (size_t i = 0; i < up.size(); ++i) up[i] = (*low)[i * kKeyBlock];
+        keyLevels_.push_back(std::move(up));
+        low = &keyLevels_.back();
+        if (low->size() <= 4 * kKeyBlock) break;
+    }
+    keyColumnOfs_ = First.ofs;
+    keyColumnKind_ = First.kind;
+    return true;
 }
 
 bool TRelation::FindIndex(Pointer Rec, Integer& Index, Integer Flags,

@@ -122,6 +122,12 @@ void TRelation::InitRelation() {
     }
     idOffset_ = recordSize_;
     recordSize_ += kRecordTailSize;
+    walkIndirectOfs_ = -1;
+    for (TSector* s : SectorItems)
+        if (s->Indirect && !s->calculated_) {
+            walkIndirectOfs_ = s->Offset;
+            break;
+        }
     if (calcSize_ > 0) {
         // Zeroed, so that indirect values in them start empty.
         calcMain_ = static_cast<Byte*>(std::calloc(1, size_t(calcSize_)));
@@ -137,6 +143,8 @@ void TRelation::InitRelation() {
     directSlots_ = KeepsValueAccess();
     keepsCheckRecord_ = sectors_detail::VtableEntry(this, &TRelation::CheckRecord) ==
                         sectors_detail::BaseCheckRecordEntry();
+    keepsCalcCheck_ = sectors_detail::VtableEntry(this, &TRelation::CheckCalcSectors) ==
+                      sectors_detail::BaseCheckCalcEntry();
     active_ = true;
     TempBuffer = nullptr;
     SetRecordIndex(0);
@@ -174,6 +182,7 @@ void TRelation::DoneRelation() {
     TempBuffer = nullptr;
     editSource_ = nullptr;
     lastCalculated_ = nullptr;
+    DropKeyColumn();
     {
         struct Taking {
             Integer& n;

@@ -547,6 +547,77 @@ bool TRelation::CheckRecord(Pointer Rec) {
     return true;
 }
 
+void TRelation::NextVisible(Integer From, Integer Step) {
+    Integer first = GetFirstIndex(), last = GetLastIndex();
+    TSector* number = filterCompare_ && filterCompare_->Var->Data
+                          ? static_cast<TSector*>(filterCompare_->Var->Data)
+                          : nullptr;
+    if (number && keepsCheckRecord_ && !filterCacheValid_ && statusFilter_ == 0 && !OnFilter &&
+        ReadsNumberSlot(number) && Count() > 0 && last >= first) {
+        // The filter is one comparison of a number slot and nothing runs outside code: the
+        // records are tested in one scan, as CheckRecord tests them.
+        Pointer* list = List();
+        const TNumberCompare test = *filterCompare_;
+        const Integer ofs = number->Offset, slot = number->SlotSize, size = number->Size;
+        const bool sign = number->Signed, isDouble = number->DataType == sdtFloat;
+        Integer i = From;
+        bool tested = false;
+        double x = 0;
+        for (; i >= first && i <= last; i += Step) {
+            Integer ahead = i + Step * kWalkAhead;
+            if (ahead >= first && ahead <= last)
+                __builtin_prefetch(static_cast<const Byte*>(list[ahead]) + ofs);
+            const Byte* rec = static_cast<const Byte*>(list[i]);
+            if (!rec) {
+                recordIndex_ = i;
+                status_ = lsCurrent;
+                if (CheckRecord(nullptr)) return;
+                status_ = lsDisabled;
+                continue;
+            }
+            const Byte* p = rec + ofs;
+            x = !(p[slot] & ssPresent) ? 0
+                : isDouble             ? sectors_detail::At<double>(p)
+                                       : double(sectors_detail::RawInt(p, size, sign));
+            tested = true;
+            if (test.Test(x)) break;
+        }
+        if (tested) filterCompare_->Var->Number = x;
+        if (i < first || i > last) {
+            recordIndex_ = i < first ? first : last;
+            status_ = i < first ? lsBof : lsEof;
+            return;
+        }
+        recordIndex_ = i;
+        status_ = lsCurrent;
+        return;
+    }
+    for (Integer i = From;; i += Step) {
+        first = GetFirstIndex();
+        last = GetLastIndex();
+        if (Count() == 0 || last < first) {
+            status_ = lsEmpty;
+            return;
+        }
+        if (i < first || i > last) {
+            recordIndex_ = i < first ? first : last;
+            status_ = i < first ? lsBof : lsEof;
+            return;
+        }
+        Integer ahead = i + Step * kWalkAhead;
+        if (ahead >= first && ahead <= last) {
+            // Both lines a record may span.
+            const Byte* rec = static_cast<const Byte*>(List()[ahead]);
+            __builtin_prefetch(rec);
+            __builtin_prefetch(rec + recordSize_ - 1);
+        }
+        recordIndex_ = i;
+        status_ = lsCurrent;
+        if (CheckRecord(List()[i])) return;
+        status_ = lsDisabled;
+    }
+}
+
 void TRelation::UpdateFilter() {
     filterPending_ = false;
     filterCacheValid_ = false;

@@ -333,8 +333,8 @@ public:
         return IndexOf(Rec);
     }
 
-    // The set fills calculated sectors itself.
-    void CheckCalcSectors() override {}
+    // The set fills calculated sectors itself: it keeps TRelation's CheckCalcSectors, which does
+    // nothing (so a walk passes over filtered-out records without calling it).
     // A freed record: buffers that show it lose it, and it leaves the refresh marks.
     void CheckDeletedRecord(Pointer Rec) override;
     // Closing (or resetting) frees every record at once: the set's buffers let go first.

@@ -312,6 +312,9 @@ Int64 UnFormatCLS64(const AnsiString& Text, const AnsiString& Mask) {
         else if (c == ' ')
             append(0);
     }
+    // A text without a single digit or blank holds no code: it is refused like an empty one,
+    // not read as the code 0.
+    if (count == 0) ValueError();
     const AnsiString field = MaskField(Mask);
     const Integer length = MaskLength(Mask);
     if (field.find('#') != AnsiString::npos && length > count) {

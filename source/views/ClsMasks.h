@@ -115,7 +115,8 @@ AnsiString FormatCLS(double Value, const AnsiString& Mask, bool WithLiterals);
 AnsiString FormatCLSType(Int64 Value, const Variant& Cls, bool WithLiterals);
 // The digits of the text (a blank counts as 0, other characters are skipped), with the '#'
 // positions of the mask put back as zeros when the text has fewer digits than the mask.
-// Raises SClsValueError for an empty text and for a code beyond the Int64 range.
+// Raises SClsValueError for an empty text, for a text without a digit or blank (it holds no
+// code) and for a code beyond the Int64 range.
 Int64 UnFormatCLS64(const AnsiString& Text, const AnsiString& Mask);
 // The same for a code in the Integer range; a longer code raises SClsValueError.
 Integer UnFormatCLS(const AnsiString& Text, const AnsiString& Mask);

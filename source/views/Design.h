@@ -567,6 +567,9 @@ protected:
     // For a descendant's constructor: the rows of its own CreateProperties replace the
     // plain collection the grid was made with.
     void ReplaceProperties();
+    // Likewise for the in-place editor: the editor of its own CreateEditor, hooked to the
+    // grid, replaces the plain one.
+    void ReplaceEditor();
     void DefineProperties(TFiler* Filer) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void WndProc(TMessage& Message) override;

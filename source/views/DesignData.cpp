@@ -1,6 +1,8 @@
 // The data-bound property grid and its rows.
 #include "views/DesignData.h"
 
+#include <exception>
+
 #include "controls/BtnEdit.h"
 #include "platform/db/DataSet.h"
 #include "platform/rtl/ScopeExit.h"
@@ -36,6 +38,11 @@ protected:
 
 TDBProperty::~TDBProperty() = default;
 
+TField* TDBProperty::GetField() const {
+    TDataSource* src = link_->DataSource();
+    return src && src->State() != dsInactive ? link_->Field() : nullptr;
+}
+
 void TDBProperty::Assign(const TPersistent* Source) {
     if (auto* s = dynamic_cast<const TDBProperty*>(Source)) {
         TCollection* owner = Collection();
@@ -55,7 +62,9 @@ bool TDBProperty::GetReadOnly() const {
     if (!grid || FieldName().empty() || grid->Designing()) return false;
     if (!grid->DataLink()->Active()) return true;
     TField* f = GetField();
-    return f && f->ReadOnly();
+    // A dataset that cannot be modified refuses every value: the row does not offer typing
+    // it could neither store nor abandon.
+    return f && (f->ReadOnly() || (f->DataSet() && !f->DataSet()->CanModify()));
 }
 
 AnsiString TDBProperty::GetEditMask() const {
@@ -138,8 +147,15 @@ void TObjInspDataLink::DataSetChanged() {
     inspector_->Invalidate();
 }
 
+void TObjInspDataLink::RecordChanged(TField*) {
+    inspector_->Invalidate();
+}
+
 void TObjInspDataLink::ActiveChanged() {
     TDataLink::ActiveChanged();
+    // Text typed for a field of a dataset that is gone is dropped: re-selecting the row
+    // would otherwise commit it into the row's own value.
+    if (!Active()) inspector_->DropFieldText();
     inspector_->Invalidate();
     inspector_->SetPropIndex(inspector_->PropIndex());
     if (TDBButtonEdit* e = inspector_->DBEditor()) e->DataLink()->Reset();
@@ -150,6 +166,7 @@ void TObjInspDataLink::ActiveChanged() {
 TDBObjectInspector::TDBObjectInspector(TComponent* AOwner)
     : TObjectInspector(AOwner), dataLink_(std::make_unique<TObjInspDataLink>(this)) {
     ReplaceProperties();
+    ReplaceEditor();
 }
 
 TDBObjectInspector::~TDBObjectInspector() {
@@ -175,10 +192,26 @@ TCustomButtonEdit* TDBObjectInspector::CreateEditor() {
     return e;
 }
 
+void TDBObjectInspector::DropFieldText() {
+    if (TDBButtonEdit* e = DBEditor(); e && !e->DataField().empty()) e->SetModified(false);
+}
+
 void TDBObjectInspector::SetDataSource(TDataSource* Value) {
     if (TDataSource* old = DataSource(); old && old != Value) old->RemoveFreeNotification(this);
+    // Text typed for the old source's field never reaches the new source's record.
+    DropFieldText();
+    // A row naming a field the new dataset lacks raises the link's error: the switch is
+    // finished first (that row stays on the new source without a field), then the first
+    // error is raised, so the grid never stays half on the old source.
+    std::exception_ptr failed;
     for (Integer i = 0; i < Properties()->Count(); ++i)
-        if (TDBProperty* row = Items(i)) row->FieldLink()->SetDataSource(Value);
+        if (TDBProperty* row = Items(i)) {
+            try {
+                row->FieldLink()->SetDataSource(Value);
+            } catch (const Exception&) {
+                if (!failed) failed = std::current_exception();
+            }
+        }
     TDBButtonEdit* e = DBEditor();
     if (e) {
         e->SetDataField(AnsiString());
@@ -188,6 +221,7 @@ void TDBObjectInspector::SetDataSource(TDataSource* Value) {
     if (Value) Value->FreeNotification(this);
     SetPropIndex(PropIndex());
     if (e && Properties()->Count() > 0) e->DataLink()->Reset();
+    if (failed) std::rethrow_exception(failed);
 }
 
 void TDBObjectInspector::Notification(TComponent* AComponent, TOperation Operation) {
@@ -219,6 +253,8 @@ void TDBObjectInspector::UpdateEditor(bool Reload) {
     auto* row = dynamic_cast<TDBProperty*>(CurrentProp());
     const AnsiString fieldName = row ? row->FieldName() : AnsiString();
     if (Reload) {
+        // Set directly, without a reload: the data change below shows the edit text.
+        e->SetFocusedState(true);
         try {
             e->SetDataField(fieldName);
         } catch (const Exception&) {
@@ -240,7 +276,11 @@ void TDBObjectInspector::UpdateLayOut() {
 
 void TDBObjectInspector::CheckEditor() {
     TObjectInspector::CheckEditor();
-    if (TDBButtonEdit* e = DBEditor()) e->SetText(GetDataText(true));
+    // The text the editor's data change shows: the field's edit text while it can be
+    // edited (a display text such as "1 234,00" typed on would not read back), else the
+    // display text.
+    if (TDBButtonEdit* e = DBEditor())
+        e->SetText(GetDataText(!(e->FocusedState() && e->DataLink()->CanModify())));
 }
 
 const TPropTable& TDBObjectInspector::StaticPropTable() {

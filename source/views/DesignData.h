@@ -29,8 +29,9 @@ public:
     void SetValue(const AnsiString& Value) override;
     Integer GetMaxTextLength() const override;
 
-    // The bound field, or nil.
-    TField* GetField() const { return link_->Field(); }
+    // The bound field, or nil. Nil also while the data source goes inactive and the link
+    // has not heard of it yet (links hear in turn): a closed dataset's field is not read.
+    TField* GetField() const;
     TDataSet* GetDataSet() const { return link_->DataSet(); }
     const AnsiString& FieldName() const { return link_->FieldName(); }
     // A row named after its old field (name or display label) takes the new field's label.
@@ -52,6 +53,9 @@ public:
 protected:
     void ActiveChanged() override;
     void DataSetChanged() override;
+    // A field written (by the editor, a handler or code) repaints the rows: another row may
+    // show it, or a field calculated or looked up from it.
+    void RecordChanged(TField* Field) override;
 
 private:
     TDBObjectInspector* inspector_;
@@ -88,5 +92,7 @@ protected:
 private:
     friend class TObjInspDataLink;
     TDBButtonEdit* DBEditor() const;
+    // Abandons the editor's typed text when the editor is bound to a field.
+    void DropFieldText();
     std::unique_ptr<TObjInspDataLink> dataLink_;
 };

@@ -1,8 +1,16 @@
-// The property grid's row collection replaced by a fresh one of the grid's own row class.
+// The property grid's row collection and in-place editor replaced by those of a descendant.
 #include "views/Design.h"
 
 void TObjectInspector::ReplaceProperties() {
     TProperties* own = CreateProperties();
     delete properties_;
     properties_ = own;
+}
+
+void TObjectInspector::ReplaceEditor() {
+    TCustomButtonEdit* own = CreateEditor();
+    delete editor_;
+    editor_ = own;
+    editor_->SetColor(editorColor_);
+    BindEditor();
 }

@@ -531,6 +531,22 @@ TEST_F(TPickListTest, CheckListSpaceTogglesTheCurrentRow) {
     EXPECT_TRUE(edit->Dropped());
 }
 
+// The Space that switches a line goes to the list only: an editable text gets no blank.
+TEST_F(TPickListTest, CheckListSpaceTypesNothingIntoTheText) {
+    TStringList items;
+    for (const char* s : {"One", "Two"}) items.Add(s);
+    edit->SetPickList(&items);
+    edit->SetEditStyle({ebsPickList, ebsCheckList});
+    edit->SetText("One");
+    Drop();
+    ASSERT_TRUE(edit->Dropped());
+    Press(VK_SPACE);
+    Press(VK_DOWN);
+    Press(VK_SPACE);
+    EXPECT_EQ(GetObjCheckState(edit->PickList(), 1), mcsChecked);
+    EXPECT_EQ(edit->Text(), "One");
+}
+
 TEST_F(TPickListTest, EditableDropDownEditsInPlaceThroughTheKeyTarget) {
     TStringList items;
     for (const char* s : {"One", "Two"}) items.Add(s);

@@ -51,10 +51,14 @@ std::string Tokens(const AnsiString& text, bool lax = false, bool ansi = false) 
     r.Lax = lax;
     r.Ansi = ansi;
     std::string out;
-    for (size_t guard = 0; r.Read(); ++guard) {
-        if (guard > text.size() + 2) return out + " (does not end)";
-        if (!out.empty()) out += ' ';
-        out += Show(r);
+    try {
+        for (size_t guard = 0; r.Read(); ++guard) {
+            if (guard > text.size() + 2) return out + " (does not end)";
+            if (!out.empty()) out += ' ';
+            out += Show(r);
+        }
+    } catch (const EJSONError&) {
+        out += out.empty() ? "error" : " error";  // a broken structure stops the reading
     }
     return out;
 }
@@ -87,10 +91,11 @@ TEST(JSONReader, TokenTable) {
         {"null prefix", "nullx", false, false, "null str=x"},
         {"false prefix", "falsey", false, false, "false str=y"},
         {"true then word", "[truetrue]", false, false, "[ true true ]"},
-        {"unterminated string", "[\"abc", false, false, "[ str=abc"},
-        {"backslash at the end", "\"ab\\", false, false, "str=ab"},
+        {"unterminated string", "[\"abc", false, false, "[ error"},
+        {"backslash at the end", "\"ab\\", false, false, "error"},
         {"stray colon", "{5: x, ::}", false, false, "{ int=5 str=x }"},
-        {"unmatched brackets", "]]}{", false, false, "] ] } {"},
+        {"unmatched brackets", "]]}{", false, false, "error"},
+        {"brackets matched in any order of kinds", "[{}]{[]}", false, false, "[ { } ] { [ ] }"},
         {"commas only", " ,, \t,\r\n", false, false, ""},
         {"empty text", "", false, false, ""},
         {"big integer is float", "3000000000 -2147483648", false, false,
@@ -233,38 +238,68 @@ TEST(JSONReader, NestingIsBounded) {
     }
 }
 
-// Malformed texts never hang or crash the reader; the only error is a bad \u escape.
+// Malformed texts never hang or crash the reader. A broken structure (a closing bracket
+// that does not match or closes nothing, a string without its closing quote) raises
+// EJSONError from Read with the position; a bad \u escape raises EConvertError from
+// GetValue. Tokens before the fault are read as usual.
 TEST(JSONReader, MalformedInputs) {
+    enum TFault { fNone, fEscape, fStructure };
     struct Case {
         const char* name;
         AnsiString text;
-        bool badEscape;
+        TFault fault;
+        const char* message;  // part of the structure error's text
+        Integer depth;        // the depth when reading stops
     };
+    const std::string deep(64, '[');  // 64 levels: the reader keeps 64 levels' kinds a word
     const Case cases[] = {
-        {"lone quote", "\"", false},
-        {"lone apostrophe", "'", false},
-        {"colon first", ":{:}:", false},
-        {"escape cut", "\"\\u12", true},
-        {"escape not hex", "\"\\u00zz\"", true},
-        {"word escape cut", "ab\\u1", true},
-        {"control bytes", AnsiString("\x01\x02[\x00]", 5), false},
-        {"high bytes", "\xC0\xC1\xF5\xFF", false},
-        {"truncated utf-8", "\"\xE2\x82\"", false},
+        {"lone quote", "\"", fStructure, "position 1 is not closed", 0},
+        {"lone apostrophe", "'", fStructure, "position 1 is not closed", 0},
+        {"string cut", "[\"abc", fStructure, "position 2 is not closed", 1},
+        {"backslash last", "\"a\\", fStructure, "not closed", 0},
+        {"colon first", ":{:}:", fNone, "", 0},
+        {"escape cut", "\"\\u12", fStructure, "not closed", 0},
+        {"escape cut closed", "\"\\u12\"", fEscape, "", 0},
+        {"escape not hex", "\"\\u00zz\"", fEscape, "", 0},
+        {"word escape cut", "ab\\u1", fEscape, "", 0},
+        {"control bytes", AnsiString("\x01\x02[\x00]", 5), fNone, "", 0},
+        {"high bytes", "\xC0\xC1\xF5\xFF", fNone, "", 0},
+        {"truncated utf-8", "\"\xE2\x82\"", fNone, "", 0},
+        {"close at the top", "}", fStructure, "closes nothing with '}' at position 1", 0},
+        {"array closed at the top", "1 ]", fStructure, "closes nothing with ']' at position 3", 0},
+        {"one close too many", "[1]]", fStructure, "closes nothing with ']' at position 4", 0},
+        {"object closed by ]", "{\"a\":1]", fStructure, "closes '{' with ']' at position 7", 1},
+        {"array closed by }", "[1}", fStructure, "closes '[' with '}' at position 3", 1},
+        {"inner mismatch", "{\"a\":[1}]", fStructure, "closes '[' with '}'", 2},
+        {"left open", "{\"a\":[1", fNone, "", 2},
+        {"64 levels and an object", deep + "{}" + std::string(64, ']'), fNone, "", 0},
+        {"object at level 64 closed by ]", std::string(63, '[') + "{]", fStructure,
+         "closes '{' with ']'", 64},
+        {"object at level 65 closed by ]", deep + "{]", fStructure, "closes '{' with ']'", 65},
+        {"array at level 65 closed by }", deep + "[{}}", fStructure, "closes '[' with '}'", 65},
     };
     for (const Case& c : cases) {
         for (bool ansi : {false, true}) {
             TJSONReader r(c.text);
             r.Ansi = ansi;
-            bool raised = false;
-            for (size_t guard = 0; r.Read(); ++guard) {
-                ASSERT_LT(guard, c.text.size() + 2) << c.name << ": does not end";
-                try {
-                    r.GetValue();
-                } catch (const EConvertError&) {
-                    raised = true;
+            bool badEscape = false, badStructure = false;
+            try {
+                for (size_t guard = 0; r.Read(); ++guard) {
+                    ASSERT_LT(guard, c.text.size() + 2) << c.name << ": does not end";
+                    try {
+                        r.GetValue();
+                    } catch (const EConvertError&) {
+                        badEscape = true;
+                    }
                 }
+            } catch (const EJSONError& e) {
+                badStructure = true;
+                EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+                    << c.name << ": " << e.what();
             }
-            EXPECT_EQ(raised, c.badEscape) << c.name << (ansi ? " (ansi)" : "");
+            const TFault got = badStructure ? fStructure : badEscape ? fEscape : fNone;
+            EXPECT_EQ(got, c.fault) << c.name << (ansi ? " (ansi)" : "");
+            EXPECT_EQ(r.Depth(), c.depth) << c.name;
         }
     }
 }
@@ -430,6 +465,30 @@ TEST(JSONWriter, ValuesAcrossBufferEnds) {
     w.WriteEnd();
     EXPECT_GT(expected.size(), size_t(2 * TJSONWriter::BufferSize));
     EXPECT_EQ(StreamText(w), expected + "]");
+}
+
+// The writer's own stream grows ahead of the text (by half its size at a time): the
+// text of many buffers comes back whole, its size exact, and the stream is a memory stream.
+TEST(JSONWriter, OwnStreamHoldsALongText) {
+    TJSONWriter w;
+    AnsiString expected = "[";
+    w.WriteStartArray();
+    const AnsiString piece(1000, 'p');
+    for (Integer i = 0; i < 3000; ++i) {
+        w.WriteValue(piece);
+        expected += (i ? ",\"" : "\"") + piece + "\"";
+    }
+    w.WriteEnd();
+    expected += "]";
+    ASSERT_GT(expected.size(), size_t(64 * TJSONWriter::BufferSize));
+    EXPECT_EQ(StreamText(w), expected);
+    auto* m = dynamic_cast<TMemoryStream*>(w.Stream());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Size(), Int64(expected.size()));
+    EXPECT_GE(m->Capacity(), m->Size());
+    EXPECT_LE(m->Capacity(), m->Size() + m->Size() / 2 + 8192);
+    m->Clear();
+    EXPECT_EQ(m->Capacity(), 0);
 }
 
 // What the writer writes, the reader reads back: the reader is the oracle.

@@ -263,6 +263,29 @@ TEST_F(GridHints, RecordImageHintNamesTheImageUnderThePointer) {
     grid->SetRecordImages(nullptr);
 }
 
+TEST_F(GridHints, TheRotatedViewHintsTheRowUnderThePointer) {
+    // The card's rows are 17 high from y 21: Number, Name, Sum; values from x 151.
+    const std::string wide(20, 'W');
+    ds->Edit();
+    ds->FieldByName("Name")->SetAsString(wide.c_str());
+    ds->Post();
+    grid->SetPlaneView(true);
+    Pump();
+    struct Case {
+        const char* Row;
+        Integer Y;
+        std::string Shown;
+    };
+    const Case cases[] = {{"Name", 45, wide}, {"Sum", 62, ""}, {"Number", 28, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Row);
+        grid->ReleaseCellHint();
+        PollAt(250, c.Y);
+        EXPECT_EQ(HintText(), c.Shown);
+    }
+    grid->SetPlaneView(false);
+}
+
 TEST_F(GridHints, RecordImagesFollowTheirListAndLetItGo) {
     auto* images = new TCustomImageList(nullptr, 12, 10);
     grid->SetRecordImages(images);

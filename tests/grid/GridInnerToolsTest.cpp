@@ -179,6 +179,27 @@ TEST_F(GridInnerTools, InsertingAndRemovingKeepsTheListAndTheGridReference) {
     EXPECT_EQ(grid->LinkedToolButtons()->IndexOf(a), -1);
 }
 
+TEST_F(GridInnerTools, ButtonsOutliveTheirGrid) {
+    ASSERT_NE(GlobalGridToolButton, nullptr);
+    Corner(50, 40, 17);
+    TGridToolButton* inner = Add("Inner", tkUpdates);
+    auto* beside = new TGridToolButton(form);
+    beside->SetParent(form);
+    beside->SetGrid(grid);
+    buttons.push_back(beside);
+    GlobalGridToolButton->SetParent(grid);
+    grid->SetDataSource(nullptr);
+    delete grid;
+    grid = new TCoolGrid(form);  // for the fixture's tear-down
+    for (TGridToolButton* b : {inner, beside, GlobalGridToolButton}) {
+        EXPECT_EQ(b->CoolGrid(), nullptr);
+        b->Implement();  // nothing left to ask
+    }
+    EXPECT_EQ(inner->Parent(), nullptr);
+    EXPECT_EQ(GlobalGridToolButton->Parent(), nullptr);
+    EXPECT_EQ(beside->Parent(), form);
+}
+
 TEST_F(GridInnerTools, TheSharedHiddenButtonServesTheGridWithoutASquare) {
     ASSERT_NE(GlobalGridToolButton, nullptr);
     Corner(50, 40, 17);
@@ -355,6 +376,52 @@ TEST_F(GridInnerTools, GradientLayoutRepaintsThePlacedButtonsInOneTick) {
     EXPECT_FALSE(GetCompInfo(b, 30));
     b->SetInplaceControl(nullptr);
     delete edit;
+}
+
+// A right click in the data asks the grid's editing button for the context menu, inside the
+// grid or beside it; without one the shared hidden button comes to the grid for it.
+TEST_F(GridInnerTools, RightClickInTheDataGoesToTheEditingButton) {
+    ASSERT_NE(GlobalGridToolButton, nullptr);
+    Corner(50, 40, 17);
+    std::vector<std::string> errors;  // the editing menu may not be offered yet
+    Application->OnException = [&](TObject*, const Exception& E) { errors.push_back(E.Message()); };
+    struct Case {
+        const char* Name;
+        TGridToolKind InnerKind;
+        bool LinkedEditing;
+        bool SharedComes;
+    };
+    const Case cases[] = {
+        {"no editing button", tkColumns, false, true},
+        {"an editing button inside", tkEditing, false, false},
+        {"an editing button beside the grid", tkColumns, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GlobalGridToolButton->SetParent(nullptr);
+        GlobalGridToolButton->SetGrid(nullptr);
+        GlobalGridToolButton->SetToolKind(tkCustom);
+        Add("Inner", c.InnerKind);
+        if (c.LinkedEditing) {
+            auto* beside = new TGridToolButton(form);
+            beside->SetParent(form);
+            beside->SetToolKind(tkEditing);
+            beside->SetGrid(grid);
+            buttons.push_back(beside);
+        }
+        Pump();
+        const TRect& data = grid->DrawInfo().Datum.Rect;
+        UiInput::ClickAt(grid, data.Left + 20, data.Top + 5, mbRight);
+        EXPECT_EQ(GlobalGridToolButton->Parent() == grid, c.SharedComes);
+        EXPECT_EQ(GlobalGridToolButton->CoolGrid() == grid, c.SharedComes);
+        EXPECT_EQ(GlobalGridToolButton->ToolKind(), c.SharedComes ? tkEditing : tkCustom);
+        EXPECT_EQ(Order(), (Strings{"Inner"}));  // the shared button takes no square
+        for (TGridToolButton* b : buttons) delete b;
+        buttons.clear();
+    }
+    Application->OnException = nullptr;
+    GlobalGridToolButton->SetParent(nullptr);
+    GlobalGridToolButton->SetGrid(nullptr);
 }
 
 // Updates buttons inside the grid and beside it over the fixture's set with cached updates:

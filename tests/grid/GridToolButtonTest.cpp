@@ -10,6 +10,7 @@
 #include "common/FbServer.h"
 #include "grid/GridFixture.h"
 #include "grid/GridToolButton.h"
+#include "platform/rtl/CodePage.h"
 #include "relation/StaticsApplySupport.h"
 
 namespace {
@@ -226,7 +227,7 @@ TEST_F(GridToolButtonColumns, DeeperLevelsOpenASubmenuUnderThePreviousColumn) {
     TMenuItem* name = root->Items(1);
     EXPECT_EQ(name->Caption(), "Name");
     ASSERT_EQ(name->Count(), 3);
-    EXPECT_EQ(name->Items(0)->Caption(), "Скрыть все");
+    EXPECT_EQ(name->Items(0)->Caption(), "Скрыть все"_a);
     EXPECT_EQ(name->Items(0)->DesignInfo(), 1);
     EXPECT_EQ(name->Items(1)->Caption(), "-");
     EXPECT_EQ(name->Items(2)->Caption(), "Sum");

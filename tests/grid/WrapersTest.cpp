@@ -5,6 +5,7 @@
 
 #include "common/TestText.h"
 #include "grid/Wrapers.h"
+#include "platform/rtl/CodePage.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST(Wrapers, ComponentOfTheWrongClassIsRefused) {
         w.SetComponent(&header);
         FAIL() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Неверный класс компонента");
+        EXPECT_EQ(e.Message(), "Неверный класс компонента"_a);
     }
     EXPECT_EQ(w.Component(), &bar);
     w.SetComponent(nullptr);

@@ -564,6 +564,163 @@ TEST(Variant, InPlaceAppendDoesNotTouchSharedCopies) {
     EXPECT_EQ(VarToStr(c), "x");
 }
 
+// Left := Left op Right through the generic path: operands given by reference skip the
+// inline paths of VarOp and the text shortcuts of VarOpSlow.
+Err GenericOp(const Variant& l, const Variant& r, TVarOp op, Variant& result) {
+    Variant lv = l, rv = r;
+    return Catch(
+        [&] {
+            Variant ref = Variant::OfByRef(varVariant, &lv);
+            VarOp(ref, Variant::OfByRef(varVariant, &rv), op);
+            return ref;
+        },
+        result);
+}
+
+Err DirectOp(const Variant& l, const Variant& r, TVarOp op, Variant& result) {
+    return Catch(
+        [&] {
+            Variant x = l;
+            VarOp(x, r, op);
+            return x;
+        },
+        result);
+}
+
+// The inline integer path of VarOp gives what the generic path gives, type included, for
+// both ends of every integer type against small and extreme Integers, overflow to Int64
+// and the overflow of Int64 included.
+TEST(Variant, InlineArithmeticMatchesTheGenericPath) {
+    TFormatSettingsGuard guard;
+    ResetFormatSettings();
+    const Variant values[] = {
+        Variant(Integer(0)),
+        Variant(Integer(1)),
+        Variant(Integer(-1)),
+        Variant(Integer(2)),
+        Variant(Integer(INT32_MAX)),
+        Variant(Integer(INT32_MIN)),
+        Variant(Integer(46341)),
+        Variant(Integer(-46341)),  // squares pass 2^31
+        Variant(INT8_MAX),
+        Variant(static_cast<signed char>(INT8_MIN)),
+        Variant(UINT8_MAX),
+        Variant(static_cast<unsigned char>(0)),
+        Variant(short(INT16_MAX)),
+        Variant(short(INT16_MIN)),
+        Variant(static_cast<unsigned short>(UINT16_MAX)),
+        Variant(static_cast<unsigned>(UINT32_MAX)),
+        Variant(static_cast<long long>(INT64_MAX)),
+        Variant(static_cast<long long>(INT64_MIN)),
+        Variant(true),
+        Unassigned,
+        Null,
+    };
+    for (TVarOp op : {opAdd, opSubtract, opMultiply}) {
+        for (const Variant& l : values) {
+            for (const Variant& r : values) {
+                Variant direct, generic;
+                Err de = DirectOp(l, r, op, direct), ge = GenericOp(l, r, op, generic);
+                const std::string what = Show(l) + " op" + std::to_string(op) + " " + Show(r);
+                EXPECT_EQ(de, ge) << what;
+                if (de == Err::None && ge == Err::None) {
+                    EXPECT_EQ(Show(direct), Show(generic)) << what;
+                }
+            }
+        }
+    }
+    // The edges of Integer themselves: the last sum that stays Integer and the first that
+    // does not.
+    Variant x(Integer(INT32_MAX - 1));
+    VarOp(x, Variant(Integer(1)), opAdd);
+    EXPECT_EQ(Show(x), "3:2147483647");
+    VarOp(x, Variant(Integer(1)), opAdd);
+    EXPECT_EQ(Show(x), "20:2147483648");
+    Variant y(Integer(INT32_MIN + 1));
+    VarOp(y, Variant(Integer(1)), opSubtract);
+    EXPECT_EQ(Show(y), "3:-2147483648");
+    VarOp(y, Variant(Integer(1)), opSubtract);
+    EXPECT_EQ(Show(y), "20:-2147483649");
+}
+
+// Appending texts: the shortcuts (in place for a sole holder, sharing for an empty left
+// side, a new text for a shared one) give the generic path's result and leave every other
+// holder of either text as it was.
+TEST(Variant, TextAppendMatchesTheGenericPath) {
+    TFormatSettingsGuard guard;
+    ResetFormatSettings();
+    struct Case {
+        const char* name;
+        Variant l, r;
+    };
+    const Case cases[] = {
+        {"text + text", "ab", "cd"},
+        {"empty text + text", AnsiString(), "cd"},
+        {"text + empty text", "ab", AnsiString()},
+        {"empty text + empty text", AnsiString(), AnsiString()},
+        {"text + wide text", "ab", WideString(u"cd")},
+        {"wide text + text", WideString(u"ab"), "cd"},
+        {"text + empty", "ab", Unassigned},
+        {"empty + text", Unassigned, "cd"},
+        {"number text + int", "12", 3},
+        {"text + null", "ab", Null},
+        {"long text + long text", AnsiString(40, 'x'), AnsiString(50, 'y')},
+    };
+    for (const Case& c : cases) {
+        for (bool shareLeft : {false, true}) {
+            for (bool shareRight : {false, true}) {
+                Variant generic;
+                Err ge = GenericOp(c.l, c.r, opAdd, generic);
+                // Fresh operands, each held alone or beside one other copy.
+                Variant l = VarCopyInd(c.l), r = VarCopyInd(c.r);
+                if (c.l.StrPtr()) l = Variant(*c.l.StrPtr());
+                if (c.r.StrPtr()) r = Variant(*c.r.StrPtr());
+                Variant lCopy, rCopy;
+                if (shareLeft) lCopy = l;
+                if (shareRight) rCopy = r;
+                const std::string lWas = Show(l), rWas = Show(r);
+                Variant x;
+                Err de = Catch(
+                    [&] {
+                        VarOp(l, r, opAdd);
+                        return l;
+                    },
+                    x);
+                const std::string what = std::string(c.name) + (shareLeft ? ", left shared" : "") +
+                                         (shareRight ? ", right shared" : "");
+                EXPECT_EQ(de, ge) << what;
+                if (de == Err::None) {
+                    EXPECT_EQ(Show(x), Show(generic)) << what;
+                }
+                EXPECT_EQ(Show(r), rWas) << what;
+                if (shareLeft) {
+                    EXPECT_EQ(Show(lCopy), lWas) << what;
+                }
+                if (shareRight) {
+                    EXPECT_EQ(Show(rCopy), rWas) << what;
+                }
+            }
+        }
+    }
+    // A text appended to itself, and then to a copy of itself.
+    Variant a("ab");
+    VarOp(a, a, opAdd);
+    EXPECT_EQ(Show(a), "256:abab");
+    Variant b = a;
+    VarOp(a, b, opAdd);
+    EXPECT_EQ(Show(a), "256:abababab");
+    EXPECT_EQ(Show(b), "256:abab");
+    // The empty left side shares the right's text; appending to it then leaves the right alone.
+    Variant e{AnsiString()}, chunk("cd");
+    VarOp(e, chunk, opAdd);
+    EXPECT_EQ(e.StrPtr(), chunk.StrPtr());
+    VarOp(e, chunk, opAdd);
+    EXPECT_EQ(Show(e), "256:cdcd");
+    EXPECT_EQ(Show(chunk), "256:cd");
+    VarOp(e, chunk, opAdd);
+    EXPECT_EQ(Show(e), "256:cdcdcd");
+}
+
 TEST(VariantArray, BoundsAndElementAccess) {
     Variant a = VarArrayCreate({1, 3, -2, 0}, varInteger);
     EXPECT_EQ(a.VType(), varArray | varInteger);

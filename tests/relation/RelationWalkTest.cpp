@@ -131,6 +131,25 @@ TEST(RelationWalks, ComparisonFiltersMatchAScan) {
         for (rel.First(); !rel.Eof(); rel.Next()) out.push_back(Integer(f->GetAsFloat() * 2));
         return out;
     };
+    // Backwards from the last visible record, and forwards two visible records a step.
+    auto walkedBack = [&] {
+        std::vector<int> out;
+        for (rel.Last(); !rel.Bof(); rel.Prior()) out.push_back(Integer(f->GetAsFloat() * 2));
+        return std::vector<int>(out.rbegin(), out.rend());
+    };
+    auto walkedByTwo = [&] {
+        std::vector<int> out;
+        for (rel.First(); !rel.Eof(); rel.MoveBy(2)) {
+            out.push_back(Integer(f->GetAsFloat() * 2));
+            if (out.size() > 7) break;
+        }
+        return out;
+    };
+    auto everySecond = [](const std::vector<int>& v) {
+        std::vector<int> out;
+        for (size_t i = 0; i < v.size(); i += 2) out.push_back(v[i]);
+        return out;
+    };
     struct Case {
         const char* filter;
         std::function<bool(int n, double f, int t)> pass;
@@ -153,6 +172,17 @@ TEST(RelationWalks, ComparisonFiltersMatchAScan) {
         SCOPED_TRACE(c.filter);
         rel.SetFilter(c.filter);
         EXPECT_EQ(walked(), ids(c.pass));
+        EXPECT_EQ(walkedBack(), ids(c.pass));
+        EXPECT_EQ(walkedByTwo(), everySecond(ids(c.pass)));
+        // Inside the range of records 2 to 6 only.
+        rel.RangeFirst = 1;
+        rel.RangeTail = 1;
+        std::vector<int> inRange;
+        for (int v : ids(c.pass))
+            if (v >= 2 && v <= 6) inRange.push_back(v);
+        EXPECT_EQ(walked(), inRange);
+        EXPECT_EQ(walkedBack(), inRange);
+        rel.RangeFirst = rel.RangeTail = 0;
         // The same comparison evaluated as a whole expression.
         rel.SetFilter("(" + AnsiString(c.filter) + ") = 1");
         EXPECT_EQ(walked(), ids(c.pass));

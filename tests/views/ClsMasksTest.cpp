@@ -305,15 +305,17 @@ TEST(ClsMasksFormat, UnformatNumbers) {
         {"01.23", "99.99", 123}, {"1 3", "", 103},
         {"12.3", "99.99", 123},  {"13", "9#9", 103},  // the '#' position comes back as a zero
         {"5", "#9", 5},  // the text's digit is the last position; '#' adds a zero
-        {"abc", "99", 0},        {"9223372036854775807", "", INT64_MAX},
+        {"a1b", "99", 1},        {"9223372036854775807", "", INT64_MAX},
+        {"  ", "99", 0},  // blanks are zero digits
     };
     for (const TCase& c : cases)
         EXPECT_EQ(UnFormatCLS64(c.Text, c.Mask), c.Value) << c.Text << " " << c.Mask;
     EXPECT_EQ(UnFormatCLS("01.23", "99.99"), 123);
     EXPECT_EQ(UnFormatCLS("2147483647", ""), INT32_MAX);
-    // Empty text, more digits than 64 bits hold, and a code above the Integer range.
+    // Empty text, a text without a digit or blank, more digits than 64 bits hold, and a code
+    // above the Integer range.
     const AnsiString msg = A("Неверное значение классификатора");
-    for (const char* bad : {"", "9223372036854775808", "123456789012345678901234"}) {
+    for (const char* bad : {"", "abc", ".-", "9223372036854775808", "123456789012345678901234"}) {
         try {
             UnFormatCLS64(bad, "");
             ADD_FAILURE() << bad;
@@ -321,7 +323,7 @@ TEST(ClsMasksFormat, UnformatNumbers) {
             EXPECT_EQ(e.Message(), msg) << bad;
         }
     }
-    for (const char* bad : {"2147483648", "4294967297"}) {
+    for (const char* bad : {"2147483648", "4294967297", "ab"}) {
         try {
             UnFormatCLS(bad, "");
             ADD_FAILURE() << bad;

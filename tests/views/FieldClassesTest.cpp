@@ -124,9 +124,10 @@ TEST_F(TFieldClassesTest, ClassifierCodeThroughItsMask) {
     ss->Edit();
     kfsr->SetAsInteger(-5);
     EXPECT_EQ(kfsr->DisplayText(), "");
-    // A code past the Integer range, or past Int64, keeps the value.
+    // A code past the Integer range, or past Int64, or a text with no code at all keeps the
+    // value.
     kfsr->SetAsInteger(1205);
-    for (const char* bad : {"21474836.48", "99999999999999999999"}) {
+    for (const char* bad : {"21474836.48", "99999999999999999999", "ab", "."}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(Raised([&] { kfsr->SetText(bad); }), A("Неверное значение классификатора"));
         EXPECT_EQ(kfsr->AsInteger(), 1205);

@@ -393,6 +393,10 @@ TEST_F(EditorGrid, CheckListNamesTheCheckedItems) {
     EXPECT_EQ(Log(), "set r0");  // a list check always reports
     Press(VK_ESCAPE);
     EXPECT_EQ(r->StoredValue(), "b,c");
+    // The space checked the item; it was not typed into the text, so Enter stores nothing new.
+    EXPECT_EQ(E()->Text(), "b,c");
+    Press(VK_RETURN);
+    EXPECT_EQ(r->StoredValue(), "b,c");
 }
 
 TEST_F(EditorGrid, UpDownButtonStepsTheValue) {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/com/OleDragDrop.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/StrBasics.h"
 
@@ -368,7 +369,52 @@ bool TMenuTracker::Open(int Pos) {
     stack_.push_back(sub);
     highlight_ = -1;
     InitPopup(sub, Pos);
+    TakeQueuedKeys();
     return true;
+}
+
+void TMenuTracker::TakeQueuedKeys() {
+    MSG m;
+    while (!ended_ && PeekMessage(&m, nullptr, WM_KEYDOWN, WM_SYSKEYUP, PM_REMOVE))
+        if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) Key(Word(m.wParam));
+}
+
+bool TMenuTracker::Pick(int Pos) {
+    if (GetSubMenu(Menu(), Pos)) return Open(Pos);
+    return Choose(Pos);
+}
+
+bool TMenuTracker::Accelerator(Word VirtualKey) {
+    const bool character = VirtualKey == VK_SPACE || (VirtualKey >= '0' && VirtualKey <= '9') ||
+                           (VirtualKey >= 'A' && VirtualKey <= 'Z');
+    if (!character) return false;
+    const char ch = char(VirtualKey);
+    const int n = Count();
+    for (int i = 0; i < n; ++i)
+        if (IsAccel(ch, Text(i))) {
+            highlight_ = i;
+            Pick(i);
+            return true;
+        }
+    const LRESULT answer = SendMessage(owner_, WM_MENUCHAR, MAKEWPARAM(Word(Byte(ch)), MF_POPUP),
+                                       reinterpret_cast<LPARAM>(Menu()));
+    const int pos = int(LOWORD(answer));
+    switch (HIWORD(answer)) {
+        case MNC_EXECUTE:
+            if (pos >= n) return false;
+            highlight_ = pos;
+            Pick(pos);
+            return true;
+        case MNC_SELECT:
+            if (pos >= n) return false;
+            highlight_ = pos;
+            return true;
+        case MNC_CLOSE:
+            Cancel();
+            return true;
+        default:
+            return false;
+    }
 }
 
 void TMenuTracker::Back() {
@@ -420,7 +466,7 @@ void TMenuTracker::Cancel() {
 }
 
 void TMenuTracker::Key(Word VirtualKey) {
-    if (ended_) return;
+    if (ended_ || Accelerator(VirtualKey)) return;
     int n = Count();
     switch (VirtualKey) {
         case VK_ESCAPE:
@@ -523,9 +569,10 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     }
     SendMessage(owner, WM_ENTERMENULOOP, 1, 0);
     if (t.notify_) SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
-    t.InitPopup(menu, 0);
     try {
-        if (script) script(t);
+        t.InitPopup(menu, 0);
+        t.TakeQueuedKeys();
+        if (script && !t.ended_) script(t);
     } catch (...) {
         TGuard g(M().Lock);
         M().Active = outer;
@@ -908,6 +955,25 @@ TMenu::~TMenu() {
 void TMenu::SetOwnerDraw(bool v) {
     ownerDraw_ = v;
     items_->Changed();
+}
+
+LRESULT TMenu::ProcessMenuChar(HMENU Handle, char Ch) {
+    std::function<TMenuItem*(TMenuItem*)> find = [&](TMenuItem* Level) -> TMenuItem* {
+        if (Level->HandleAllocated() && Level->Handle() == Handle) return Level;
+        for (int i = 0; i < Level->Count(); ++i)
+            if (TMenuItem* f = find(Level->Items(i))) return f;
+        return nullptr;
+    };
+    TMenuItem* level = find(items_);
+    if (!level) return MAKELRESULT(0, MNC_IGNORE);
+    int pos = 0;
+    for (int i = 0; i < level->Count(); ++i) {
+        TMenuItem* item = level->Items(i);
+        if (!item->Visible()) continue;
+        if (IsAccel(Ch, item->Caption())) return MAKELRESULT(pos, MNC_EXECUTE);
+        ++pos;
+    }
+    return MAKELRESULT(0, MNC_IGNORE);
 }
 
 bool TMenu::DispatchCommand(UINT Command) {

@@ -7,7 +7,11 @@
 // the chosen item's id (or the id as the answer with TPM_RETURNCMD), WM_UNINITMENUPOPUP and
 // WM_EXITMENULOOP. Headless, the loop is answered by the menu script (SetMenuScript), which
 // gets a TMenuTracker to open submenus, draw items, press keys, drag an item and choose or
-// cancel; without a script the menu is cancelled at once.
+// cancel; without a script the menu is cancelled at once. Keys queued while a menu shows
+// (keybd_event, also from the owner's WM_INITMENUPOPUP) go to the menu as soon as it has
+// opened, before the script's next step. A character key picks the item whose caption has
+// it as its accelerator ("&x"); an owner-drawn menu has no texts of its own, so the owner is
+// asked with WM_MENUCHAR, as the platform does.
 //
 // A TPopupMenu builds its native menu on Popup: one item per visible TMenuItem, with the
 // item's Command as id and the item itself as item data; the shared TPopupList window owns
@@ -57,6 +61,8 @@ constexpr DWORD MIM_MAXHEIGHT = 0x0001, MIM_BACKGROUND = 0x0002, MIM_HELPID = 0x
 constexpr DWORD MNS_NOCHECK = 0x80000000, MNS_MODELESS = 0x40000000, MNS_DRAGDROP = 0x20000000,
                 MNS_AUTODISMISS = 0x10000000, MNS_NOTIFYBYPOS = 0x08000000,
                 MNS_CHECKORBMP = 0x04000000;
+// WM_MENUCHAR answers (high word; the low word is the item's position).
+constexpr UINT MNC_IGNORE = 0, MNC_CLOSE = 1, MNC_EXECUTE = 2, MNC_SELECT = 3;
 // WM_MENUDRAG answers and WM_MENUGETOBJECT flags.
 constexpr LRESULT MND_CONTINUE = 0, MND_ENDMENU = 1;
 constexpr DWORD MNGOF_TOPGAP = 0x00000001, MNGOF_BOTTOMGAP = 0x00000002;
@@ -152,8 +158,10 @@ public:
     // and answers false).
     bool Choose(int Pos);
     void Cancel();
-    // A key while the menu shows: Escape closes a submenu or cancels; Enter or Space chooses
-    // the highlighted item (or opens its submenu); the arrows move the highlight.
+    // A key while the menu shows: a character that is an item's accelerator opens that item's
+    // submenu or chooses it (WM_MENUCHAR asks the owner when no text of the menu has it);
+    // otherwise Escape closes a submenu or cancels; Enter or Space chooses the highlighted
+    // item (or opens its submenu); the arrows move the highlight.
     void Key(Word VirtualKey);
     int Highlight() const { return highlight_; }
     void SetHighlight(int Pos) { highlight_ = Pos; }
@@ -170,6 +178,10 @@ public:
 private:
     friend BOOL TrackPopupMenu(HMENU, UINT, int, int, int, HWND, const RECT*);
     void InitPopup(HMENU menu, int pos);
+    // Opens or chooses the item at Pos; false when it can be neither.
+    bool Pick(int Pos);
+    bool Accelerator(Word VirtualKey);
+    void TakeQueuedKeys();
     std::vector<HMENU> stack_;
     HWND owner_ = nullptr;
     int highlight_ = -1;
@@ -310,6 +322,7 @@ public:
     UINT Command() const { return command_; }
     // The native menu of the item's children (made on demand).
     HMENU Handle();
+    bool HandleAllocated() const { return handle_ != nullptr; }
 
     virtual void Click();
     TNotifyEvent OnClick;
@@ -363,6 +376,10 @@ public:
     bool DispatchCommand(UINT Command);
     // The item with that shortcut, enabled, or nil.
     TMenuItem* FindItem(UINT Value, bool ByShortCut);
+    // The answer to WM_MENUCHAR for the level of this menu whose native menu is Handle: the
+    // visible item whose caption has Ch as its accelerator ("&x", letters without case),
+    // MNC_EXECUTE with its position; MNC_IGNORE when none has.
+    LRESULT ProcessMenuChar(HMENU Handle, char Ch);
     bool IsShortCut(Word Key, TShiftState Shift);
     void GetChildren(const TGetChildProc& Proc, TComponent* Root) const override;
     virtual void MenuChanged(TMenuItem*) {}

@@ -99,18 +99,37 @@ struct TParamItem {
     TParamType Type;
 };
 
+// The elements of a one-dimensional array of Variants, read where they are (a packet's
+// arrays nest, and VarArrayGet would copy each nested array whole); nullptr for any other
+// array, which the callers read through VarArrayGet.
+const Variant* VariantElements(const Variant& a, Integer& count) {
+    const TVarArray* d = VarArrayAsPSafeArray(a);
+    if (!d || d->DimCount != 1 || d->ElementType != varVariant || d->Bounds.size() != 1 ||
+        d->Bounds[0].ElementCount < 0)
+        return nullptr;
+    count = d->Bounds[0].ElementCount;
+    return count ? static_cast<const Variant*>(d->Data) : nullptr;
+}
+
 std::vector<TParamItem> ParamItems(const Variant& packed) {
     std::vector<TParamItem> r;
     if (!VarIsArray(packed) || VarArrayDimCount(packed) != 1) return r;
+    Integer count = 0;
+    const Variant* items = VariantElements(packed, count);
+    if (items) r.reserve(size_t(count));
     for (Integer i = VarArrayLowBound(packed, 1); i <= VarArrayHighBound(packed, 1); ++i) {
-        Variant e = VarArrayGet(packed, {i});
+        Variant held;
+        const Variant& e =
+            items ? items[i - VarArrayLowBound(packed, 1)] : (held = VarArrayGet(packed, {i}));
         if (!VarIsArray(e) || VarArrayDimCount(e) != 1) DatabaseError("Invalid parameter packet");
         Integer lo = VarArrayLowBound(e, 1);
         if (VarArrayHighBound(e, 1) - lo + 1 < 4) DatabaseError("Invalid parameter packet");
-        Integer t = VarArrayGet(e, {lo + 3}).AsInteger();
-        Variant v = VarArrayGet(e, {lo + 1});
+        Integer n = 0;
+        const Variant* f = VariantElements(e, n);
+        Integer t = (f ? f[3] : VarArrayGet(e, {lo + 3})).AsInteger();
+        Variant v = f ? f[1] : VarArrayGet(e, {lo + 1});
         if (VarIsEmpty(v)) v = Null;
-        r.push_back({VarToStr(VarArrayGet(e, {lo})), std::move(v),
+        r.push_back({VarToStr(f ? f[0] : VarArrayGet(e, {lo})), std::move(v),
                      TParamType(std::clamp(t, 0, Integer(ptResult)))});
     }
     return r;

@@ -416,7 +416,8 @@ Variant VarFromDateTime(TDateTime v);
 Variant VarAsError(HRESULT code);
 
 // The platform's operations: Left := Left op Right, with the promotion of mixed operands.
-// Integer + - * without overflow, the script engine's hot path, is done inline.
+// Integer + - * without overflow (the script engine's hot path) and appending a text to a
+// text nobody else holds are done inline.
 void VarOpSlow(Variant& left, const Variant& right, TVarOp op);
 inline void VarOp(Variant& left, const Variant& right, TVarOp op) {
     TVarData& a = left.Data();
@@ -426,8 +427,20 @@ inline void VarOp(Variant& left, const Variant& right, TVarOp op) {
         bool overflow = op == opAdd        ? __builtin_add_overflow(a.VInteger, b.VInteger, &x)
                         : op == opSubtract ? __builtin_sub_overflow(a.VInteger, b.VInteger, &x)
                                            : __builtin_mul_overflow(a.VInteger, b.VInteger, &x);
-        if (!overflow) {
+        if (__builtin_expect(!overflow, 1)) {
             a.VInteger = x;
+            return;
+        }
+    } else if (op == opAdd && a.VType == varString && b.VType == varString) {
+        if (!b.VString) return;  // appending the empty text
+        if (!a.VString) {        // the empty text and another: the other, shared
+            TVarStr::AddRef(b.VString);
+            a.VString = b.VString;
+            return;
+        }
+        // A text nobody else holds takes the other's bytes in place.
+        if (a.VString != b.VString && a.VString->Refs.load(std::memory_order_acquire) == 1) {
+            a.VString->Value += b.VString->Value;
             return;
         }
     }

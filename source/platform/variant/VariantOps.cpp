@@ -340,13 +340,28 @@ void VarOpSlow(Variant& left, const Variant& right, TVarOp op) {
     TVarData& a = left.Data();
     const TVarData& b = right.Data();
     if (op == opAdd && a.VType == varString && b.VType == varString) {
-        // Appending to a text nobody else holds happens in place.
+        // Appending to a text nobody else holds happens in place; a shared one is joined
+        // with the other into a new text.
         if (!b.VString) return;
-        if (a.VString && a.VString->Refs.load(std::memory_order_acquire) == 1 &&
-            a.VString != b.VString) {
-            a.VString->Value += b.VString->Value;
+        if (!a.VString) {
+            TVarStr::AddRef(b.VString);
+            a.VString = b.VString;
             return;
         }
+        const AnsiString& x = a.VString->Value;
+        const AnsiString& y = b.VString->Value;
+        if (a.VString != b.VString && a.VString->Refs.load(std::memory_order_acquire) == 1) {
+            a.VString->Value += y;
+            return;
+        }
+        AnsiString joined;
+        joined.reserve(x.size() + y.size());
+        joined += x;
+        joined += y;
+        TVarStr* rep = new TVarStr(std::move(joined));
+        TVarStr::Release(a.VString);
+        a.VString = rep;
+        return;
     }
     if (op >= opCompare && op != opNegate && op != opNot) {
         if (op == opCompare)

@@ -84,8 +84,9 @@ bool RunLedger(const TDeskOptions& Desk) {
             admin.ExecuteImmediate(
                 "CREATE TABLE POSTINGS (ID INTEGER NOT NULL PRIMARY KEY, DEBIT INTEGER NOT NULL "
                 "REFERENCES ACCOUNTS, "
-                "CREDIT INTEGER NOT NULL REFERENCES ACCOUNTS, AMOUNT NUMERIC(18,2) NOT NULL, NOTE "
-                "VARCHAR(80))");
+                "CREDIT INTEGER NOT NULL REFERENCES ACCOUNTS, POSTED DATE, AMOUNT NUMERIC(18,2) "
+                "NOT NULL, "
+                "CHECKED SMALLINT DEFAULT 0 NOT NULL, NOTE VARCHAR(80))");
             admin.ExecuteImmediate("CREATE SEQUENCE G_POSTINGS");
             admin.ExecuteImmediate("INSERT INTO ACCOUNTS VALUES (1, 'Касса', 1500)"_a);
             admin.ExecuteImmediate("INSERT INTO ACCOUNTS VALUES (2, 'Расчётный счёт', 20000)"_a);
@@ -130,7 +131,7 @@ bool RunLedger(const TDeskOptions& Desk) {
         qm->GetSource()->Close();
 
         RunLedgerSets(*qm, dir.string());
-        ok = RunDesk(*qm, Desk) && ok;
+        ok = RunDesk(*qm, server.Get(), Desk) && ok;
     } catch (const Exception& e) {
         std::printf("  ledger failed: %s\n", Utf8Of(e.Message()).c_str());
         ok = false;

@@ -6,7 +6,9 @@ TaxTemplateDB::TaxTemplateDB(TComponent* AOwner)
     : TaxTemplate(AOwner), connection_(new TLocalConnection(nullptr)) {}
 
 TaxTemplateDB::~TaxTemplateDB() {
-    // The form's components go first: they may still point at the connection.
+    // The form's components go first: they may still point at the connection. They are told
+    // first that they are going, so none of them rebuilds a window of the page meanwhile.
+    Destroying();
     DestroyComponents();
     delete connection_;
 }

@@ -1,5 +1,7 @@
 // The page template: its actions, menu merging, rights, close queries, the project hand-over
 // and late-bound calls by action name; the DB template's local connection.
+#include <memory>
+
 #include "FakeModules.h"
 #include "RecordingLog.h"
 #include "core/zvCom.h"
@@ -573,6 +575,47 @@ TEST(ActionDispatch, DocumentationAndErrors) {
 }
 
 // ---- the DB template
+
+// A control that counts the windows made for it and notes whether it was told it is going
+// before its destructor ran.
+class TNotedControl : public TWinControl {
+public:
+    ZV_COMPONENT(TNotedControl, TWinControl)
+    explicit TNotedControl(TComponent* owner) : TWinControl(owner) {}
+    ~TNotedControl() override { told = ComponentState().Contains(csDestroying) ? 1 : 0; }
+    void CreateWnd() override {
+        ++windows;
+        TWinControl::CreateWnd();
+    }
+    int& windows = *new int(0);  // outlives the control: the test frees it
+    int& told = *new int(-1);
+};
+
+// The page's components are told they are going before the first of them goes: a host may
+// take the page's window down first, and a control removed from a windowless parent that
+// is not going would make that parent a window again while the page is half destroyed.
+TEST(PageTemplateDB, OwnedComponentsAreToldBeforeTheyGo) {
+    InitForms();
+    auto* page = new TaxTemplateDB(nullptr);
+    auto* holder = new TNotedControl(page);
+    holder->SetParent(page);
+    auto* inner = new TNotedControl(page);
+    inner->SetParent(holder);
+    inner->HandleNeeded();
+    ASSERT_TRUE(holder->HandleAllocated());
+    page->DestroyHandle();
+    ASSERT_FALSE(holder->HandleAllocated());
+    std::unique_ptr<int> holderWindows(&holder->windows), innerWindows(&inner->windows);
+    std::unique_ptr<int> holderTold(&holder->told), innerTold(&inner->told);
+    const int before = *holderWindows;
+    // The inner control goes first (made last) and leaves the windowless holder.
+    delete page;
+    EXPECT_EQ(*holderWindows, before) << "the holder was made a window while going";
+    EXPECT_EQ(*innerWindows, 1);
+    EXPECT_EQ(*holderTold, 1);
+    EXPECT_EQ(*innerTold, 1);
+    DoneForms();
+}
 
 TEST(PageTemplateDB, RemoteServerAndClosing) {
     TaxTemplateDB page(nullptr);

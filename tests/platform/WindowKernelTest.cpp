@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,63 @@ TEST_F(TKernelTest, KeyboardMessagesAndTranslation) {
     keybd_event('X', 0, KEYEVENTF_KEYUP, 0);
     keybd_event(VK_MENU, 0, KEYEVENTF_KEYUP, 0);
     Pump();
+}
+
+// A key goes to the window focused when it is taken from the queue: keys the display sends
+// right behind a click reach the window the click focused, not the one focused before.
+TEST_F(TKernelTest, KeysGoToTheFocusOfTheirTurn) {
+    HWND top = Make("TOP", WS_POPUP | WS_VISIBLE, 0, {100, 100, 300, 300});
+    HWND first = Make("FIRST", WS_CHILD | WS_VISIBLE, 0, {0, 0, 100, 50}, top);
+    HWND second = CreateWindowWithHandler(
+        0, "SECOND", "", WS_CHILD | WS_VISIBLE, 0, 100, 100, 50, top, nullptr,
+        [this](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+            log.push_back({h, msg, w, l});
+            if (msg == WM_LBUTTONDOWN) SetFocus(h);  // as an edit control does
+            return DefWindowProc(h, msg, w, l);
+        },
+        nullptr);
+    made.push_back(second);
+    auto keysOf = [this](HWND wnd) { return MessagesOf(wnd, {WM_KEYDOWN, WM_KEYUP}); };
+    auto press = [](BYTE vk) {
+        keybd_event(vk, 0, 0, 0);
+        keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
+    };
+    SetActiveWindow(top);
+    SetFocus(first);
+    Pump();
+    // Queued while the first has the focus, taken after a click gave it to the second.
+    SetCursorPos(150, 220);
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    press('K');
+    log.clear();
+    Pump();
+    EXPECT_EQ(GetFocus(), second);
+    EXPECT_EQ(keysOf(second), (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP}));
+    EXPECT_TRUE(keysOf(first).empty());
+    // The focus moved by the program between the key and its turn.
+    press('L');
+    SetFocus(first);
+    log.clear();
+    Pump();
+    EXPECT_EQ(keysOf(first), (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP}));
+    EXPECT_TRUE(keysOf(second).empty());
+    // Nothing focused at its turn: the active window gets it as a system key.
+    press('M');
+    SetFocus(nullptr);
+    log.clear();
+    Pump();
+    EXPECT_EQ(MessagesOf(top, {WM_KEYDOWN, WM_SYSKEYDOWN, WM_SYSKEYUP}),
+              (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYUP}));
+    // No window at all: the key is dropped, and the queue is empty.
+    press('N');
+    SetActiveWindow(nullptr);
+    log.clear();
+    std::vector<MSG> taken = Pump();
+    EXPECT_TRUE(std::none_of(taken.begin(), taken.end(),
+                             [](const MSG& m) { return m.message == WM_KEYDOWN; }));
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(QueuedMessageCount(nullptr), 0);
 }
 
 TEST_F(TKernelTest, MouseRoutingCaptureDoubleClickAndLeave) {

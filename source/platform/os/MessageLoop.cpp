@@ -84,8 +84,28 @@ bool Take(MSG* out, HWND wnd, UINT lo, UINT hi, bool remove) {
         TGuard g(S().Lock);
         TState& s = S();
         for (auto* q : {&s.Posted, &s.Input}) {
-            for (auto it = q->begin(); it != q->end(); ++it) {
-                if (!Matches(*it, wnd, lo, hi)) continue;
+            for (auto it = q->begin(); it != q->end();) {
+                // A key goes to the window that has the focus when it is taken, once the
+                // input before it (a click that moves the focus) has gone; with nothing
+                // focused, to the active window as a system key, and with no window at all
+                // nowhere.
+                if (q == &s.Input && !it->hwnd && IsKeyMessage(it->message)) {
+                    if (it != q->begin()) break;
+                    if (s.Focus) {
+                        it->hwnd = s.Focus;
+                    } else if (s.Active) {
+                        it->hwnd = s.Active;
+                        if (it->message == WM_KEYDOWN) it->message = WM_SYSKEYDOWN;
+                        if (it->message == WM_KEYUP) it->message = WM_SYSKEYUP;
+                    } else {
+                        it = q->erase(it);
+                        continue;
+                    }
+                }
+                if (!Matches(*it, wnd, lo, hi)) {
+                    ++it;
+                    continue;
+                }
                 *out = *it;
                 if (remove) {
                     q->erase(it);
@@ -810,17 +830,12 @@ void keybd_event(BYTE vk, BYTE scan, DWORD flags, uintptr_t) {
                                     : VK_RMENU);
         alt = (k[VK_MENU] & 0x80) != 0;
     }
-    HWND target = GetFocus();
     bool sys = alt || vk == VK_F10 || vk == VK_MENU;
     // Ctrl+Alt together are not a menu key (AltGr on the platform's layouts).
     if (alt && (GetAsyncKeyState(VK_CONTROL) & 0x8000) && vk != VK_MENU) sys = false;
-    if (!target) {
-        target = GetActiveWindow();
-        sys = true;  // with nothing focused, keys go to the active window as system keys
-    }
-    if (!target) return;
     MSG m;
-    m.hwnd = target;
+    // The window is the focus when the key is taken from the queue (see Take).
+    m.hwnd = nullptr;
     m.message = sys ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
     m.wParam = vk;
     DWORD lp = 1 | (DWORD(scan ? scan : ScanCode(vk)) << 16);

@@ -16,8 +16,9 @@
 // timer to wait for (instead of blocking for ever).
 //
 // Input enters as a display would send it: keybd_event and mouse_event (or SetCursorPos)
-// queue WM_KEYDOWN/WM_KEYUP (WM_SYSKEYDOWN/UP with Alt or F10) for the focus window (the
-// active window when nothing has the focus), and the mouse messages for the capture window
+// queue WM_KEYDOWN/WM_KEYUP (WM_SYSKEYDOWN/UP with Alt or F10) for the window focused when
+// the key is taken, after the input queued before it (the active window when nothing has the
+// focus; dropped without either), and the mouse messages for the capture window
 // or else the window under the cursor, with client coordinates, the MK_ flags and, for a
 // class with CS_DBLCLKS, double clicks within the double-click time and rectangle. The
 // asynchronous key state (GetAsyncKeyState) changes when the input is made, the thread's

@@ -8,83 +8,27 @@
 #include <string>
 #include <vector>
 
-#include "common/UiFixture.h"
-#include "grid/CoolGrid.h"
 #include "grid/GridEditor.h"
-#include "platform/db/DataLinks.h"
-#include "platform/gui/Forms.h"
-#include "relation/StaticsFbDb.h"
-#include "relation/StaticsTestSupport.h"
+#include "grid/GridFbFixture.h"
 
 namespace {
 
-struct GridEditing : TUiFixture {
-    std::unique_ptr<TFbTestDb> fb;
-    std::unique_ptr<TFbTestManager> qm;
-    std::unique_ptr<TTestStaticSet> ss;
-    std::unique_ptr<TDataSource> src;
-    TForm* form = nullptr;
-    TCoolGrid* grid = nullptr;
+struct GridEditing : TGridFbFixture {
     std::vector<std::string> errors;
 
     void SetUp() override {
         TUiFixture::SetUp();
-        fb = std::make_unique<TFbTestDb>("gridedit.fdb");
-        fb->Db.ExecuteImmediate(
-            "create table T (ID integer not null primary key, NAME varchar(20), N integer)");
-        fb->Db.ExecuteImmediate("insert into T values (1, 'first', 10)");
-        fb->Db.ExecuteImmediate("insert into T values (2, 'second', 20)");
-        qm = std::make_unique<TFbTestManager>(fb->Db);
-        ss = std::make_unique<TTestStaticSet>(nullptr);
-        ss->SetQueryManager(qm.get());
-        ss->SQLScript()->SetText(
-            "[PumpData]{select ID, NAME, N from T order by ID}"
-            "[ModifyData]{update T set NAME = ~NAME, N = ~N where ID ~EQ_ID}");
-        TStaticDataOptions o = ss->Options();
-        o << sdoForceUpdates << sdoValidateFields;
-        ss->SetOptions(o);
-        ss->Open();
-        src = std::make_unique<TDataSource>(nullptr);
-        src->SetDataSet(ss.get());
-        form = new TForm(Application);
-        form->SetBorderStyle(bsNone);
-        form->SetBounds(50, 50, 400, 240);
-        grid = new TCoolGrid(form);
-        grid->SetParent(form);
-        grid->SetBounds(0, 0, 400, 240);
-        form->Show();
-        grid->SetDataSource(src.get());
         Application->OnException = [this](TObject*, const Exception& E) {
             errors.push_back(std::string(E.Message()));
         };
-        Pump();
-        grid->SetFocus();
-        Pump();
+        OpenGrid(
+            "gridedit.fdb",
+            {"insert into T values (1, 'first', 10)", "insert into T values (2, 'second', 20)"},
+            TStaticDataOptions() << sdoValidateFields);
     }
     void TearDown() override {
         Application->OnException = nullptr;
-        grid->SetDataSource(nullptr);
-        delete form;
-        src.reset();
-        ss.reset();
-        qm.reset();
-        fb.reset();
-        TUiFixture::TearDown();
-    }
-    static void Pump() { Application->ProcessMessages(); }
-    // "ID=NAME/N;..." of the table.
-    std::string Table() {
-        TFbTransaction tr(fb->Db, true);
-        TFbStatement st(fb->Db);
-        st.Prepare(tr, "select ID, NAME, N from T order by ID");
-        st.Execute(tr);
-        std::string out;
-        std::vector<Variant> row;
-        while (st.Fetch(row))
-            out += (out.empty() ? "" : ";") + std::string(VarToStr(row[0])) + "=" +
-                   std::string(VarToStr(row[1])) + "/" + std::string(VarToStr(row[2]));
-        tr.Commit();
-        return out;
+        TGridFbFixture::TearDown();
     }
     // Opens the editor on column Col of the current record and types Text over it.
     void TypeInto(Integer Col, const char* Text) {

@@ -7,85 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "common/UiFixture.h"
-#include "grid/CoolGrid.h"
 #include "grid/GridEditor.h"
-#include "platform/db/DataLinks.h"
-#include "platform/gui/Forms.h"
-#include "relation/StaticsFbDb.h"
-#include "relation/StaticsTestSupport.h"
+#include "grid/GridFbFixture.h"
 
 namespace {
 
 using namespace UiInput;
 
-struct GridPlaneViewFb : TUiFixture {
-    std::unique_ptr<TFbTestDb> fb;
-    std::unique_ptr<TFbTestManager> qm;
-    std::unique_ptr<TTestStaticSet> ss;
-    std::unique_ptr<TDataSource> src;
-    TForm* form = nullptr;
-    TCoolGrid* grid = nullptr;
-
+struct GridPlaneViewFb : TGridFbFixture {
     void SetUp() override {
         TUiFixture::SetUp();
-        fb = std::make_unique<TFbTestDb>("gridplane.fdb");
-        fb->Db.ExecuteImmediate(
-            "create table T (ID integer not null primary key, NAME varchar(20), N integer)");
-        const char* rows[] = {
-            "insert into T values (1, 'first', 10)", "insert into T values (2, 'second', 20)",
-            "insert into T values (3, 'third', 30)", "insert into T values (4, 'fourth', 30)"};
-        for (const char* r : rows) fb->Db.ExecuteImmediate(r);
-        qm = std::make_unique<TFbTestManager>(fb->Db);
-        ss = std::make_unique<TTestStaticSet>(nullptr);
-        ss->SetQueryManager(qm.get());
-        ss->SQLScript()->SetText(
-            "[PumpData]{select ID, NAME, N from T order by ID}"
-            "[ModifyData]{update T set NAME = ~NAME, N = ~N where ID ~EQ_ID}");
-        TStaticDataOptions o = ss->Options();
-        o << sdoForceUpdates;
-        ss->SetOptions(o);
-        ss->Open();
-        src = std::make_unique<TDataSource>(nullptr);
-        src->SetDataSet(ss.get());
-        form = new TForm(Application);
-        form->SetBorderStyle(bsNone);
-        form->SetBounds(50, 50, 400, 240);
-        grid = new TCoolGrid(form);
-        grid->SetParent(form);
-        grid->SetBounds(0, 0, 400, 240);
-        form->Show();
-        grid->SetDataSource(src.get());
-        Pump();
-        grid->SetFocus();
-        Pump();
+        OpenGrid(
+            "gridplane.fdb",
+            {"insert into T values (1, 'first', 10)", "insert into T values (2, 'second', 20)",
+             "insert into T values (3, 'third', 30)", "insert into T values (4, 'fourth', 30)"});
         ASSERT_EQ(grid->Columns()->GetCount(), 3);
     }
-    void TearDown() override {
-        grid->SetDataSource(nullptr);
-        delete form;
-        src.reset();
-        ss.reset();
-        qm.reset();
-        fb.reset();
-        TUiFixture::TearDown();
-    }
-    static void Pump() { Application->ProcessMessages(); }
     TGridColumn* Col(const char* Field) { return grid->ColumnByFieldName(Field); }
-    // "ID=NAME/N;..." of the table.
-    std::string Table() {
-        TFbTransaction tr(fb->Db, true);
-        TFbStatement st(fb->Db);
-        st.Prepare(tr, "select ID, NAME, N from T order by ID");
-        st.Execute(tr);
-        std::string out;
-        std::vector<Variant> row;
-        while (st.Fetch(row))
-            out += (out.empty() ? "" : ";") + std::string(VarToStr(row[0])) + "=" +
-                   std::string(VarToStr(row[1])) + "/" + std::string(VarToStr(row[2]));
-        tr.Commit();
-        return out;
-    }
     // Opens the card's editor on the row of Column and types Text over its value.
     void TypeInto(TGridColumn* Column, const char* Text) {
         grid->SetSelectedColumn(Column);

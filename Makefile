@@ -24,7 +24,7 @@ demo:
 
 bench:
 	scripts/deps.sh test bench
-	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF -DZV_BENCH=ON
+	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF -DZV_BENCH=ON $(LAUNCHER)
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	@rm -f $(BUILD_BENCH)/*.json
 	@for b in $(BUILD_BENCH)/bench/bench_*; do \

@@ -298,7 +298,7 @@ public:
             }
             bool visible = PassesUnchecked() || CheckRecord(List()[to]);
             if (!visible) status_ = lsDisabled;
-            CheckCalcSectors();
+            if (!keepsCalcCheck_) CheckCalcSectors();
             if (visible) return;
             ContinueMove(1, from);
             return;
@@ -631,6 +631,8 @@ private:
     inline Byte* PresentSlot(Integer AOffset, Integer ASize);
     // Whether this class keeps every value-access slot of TRelation (set by InitRelation).
     bool KeepsValueAccess() const;
+    // Sets each sector's read kind for the layout just made (Open), or General for all.
+    void SetReadKinds(bool Open);
     // None of the value-access slots is overridden: sectors may reach slots directly.
     bool directSlots_ = false;
     // Set while LoadData empties the relation: the list keeps its array for the records to come.

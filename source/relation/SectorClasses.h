@@ -277,6 +277,19 @@ protected:
     bool calculated_ = false;
     // Neither GetData nor SetData is overridden: the hot paths may reach the slot directly.
     bool directData_ = false;
+    // How the common typed getters read this sector: set by the relation's Open for a stored
+    // sector whose reads reach the slot directly (directData_ and the relation's own value
+    // access), so that the getter of its own type goes from the current record straight to
+    // the slot; General (the checked path) otherwise and while the relation is closed.
+    enum class TReadKind : Byte { General, Int32, Float, Currency, LongString };
+    TReadKind readKind_ = TReadKind::General;
+    // The current record of a direct read (TempBuffer, else the cursor's list record); nil
+    // when there is none, and the checked path then answers as it always does.
+    inline const Byte* DirectRecord() const;
+    // The getters' checked paths: every type, overridden access, no current record.
+    [[gnu::noinline]] Integer GetIntegerChecked();
+    [[gnu::noinline]] double GetFloatChecked();
+    [[gnu::noinline]] Currency GetCurrencyChecked();
     // The value read through an overridden GetData.
     std::vector<Byte> scratch_;
 };

@@ -202,6 +202,7 @@ void TVarSector::CheckDataType() {
 
 void TSector::InitSector() {
     directData_ = KeepsDataAccess();
+    readKind_ = TReadKind::General;
     Indirect = false;
     CheckDataType();
     if (Size < 0) Size = 0;

@@ -157,6 +157,7 @@ void TRelation::InitCloneLayout() {
                         sectors_detail::BaseCheckRecordEntry();
     keepsCalcCheck_ = sectors_detail::VtableEntry(this, &TRelation::CheckCalcSectors) ==
                       sectors_detail::BaseCheckCalcEntry();
+    SetReadKinds(true);
     active_ = true;
     TempBuffer = nullptr;
     SetToIndex(src);

@@ -93,6 +93,15 @@ Integer TSector::ReadIntegerRaw() {
 }
 
 Integer TSector::GetAsInteger() {
+    if (readKind_ == TReadKind::Int32)
+        if (const Byte* rec = DirectRecord()) {
+            const Byte* v = rec + Offset;
+            return (v[sizeof(Integer)] & ssPresent) ? At<Integer>(v) : 0;
+        }
+    return GetIntegerChecked();
+}
+
+Integer TSector::GetIntegerChecked() {
     const Byte* p = Present();
     if (!p) return 0;
     if (DataType == sdtInteger) return RawInt(p, Size, Signed);
@@ -180,6 +189,15 @@ void TSector::SetAsInt64(Int64 Value) {
 }
 
 double TSector::GetAsFloat() {
+    if (readKind_ == TReadKind::Float)
+        if (const Byte* rec = DirectRecord()) {
+            const Byte* v = rec + Offset;
+            return (v[sizeof(double)] & ssPresent) ? At<double>(v) : 0;
+        }
+    return GetFloatChecked();
+}
+
+double TSector::GetFloatChecked() {
     const Byte* p = Present();
     if (!p) return 0;
     switch (DataType) {
@@ -222,6 +240,15 @@ void TSector::SetAsFloat(double Value) {
 }
 
 Currency TSector::GetAsCurrency() {
+    if (readKind_ == TReadKind::Currency)
+        if (const Byte* rec = DirectRecord()) {
+            const Byte* v = rec + Offset;
+            return (v[sizeof(Int64)] & ssPresent) ? Currency::FromRaw(At<Int64>(v)) : Currency();
+        }
+    return GetCurrencyChecked();
+}
+
+Currency TSector::GetCurrencyChecked() {
     if (DataType == sdtCurrency) {
         const Byte* p = Present();
         return p ? Currency::FromRaw(At<Int64>(p)) : Currency();
@@ -492,6 +519,14 @@ Pointer TStrSector::GetHandle() {
 }
 
 AnsiString TStrSector::GetAsString() {
+    if (readKind_ == TReadKind::LongString)
+        if (const Byte* rec = DirectRecord()) {
+            const Byte* v = rec + Offset;
+            if (!(v[sizeof(Pointer)] & ssPresent)) return AnsiString();
+            const char* h = At<const char*>(v);
+            Integer len = LongBufLength(h);
+            return len < 1 ? AnsiString() : AnsiString(h, size_t(len - 1));
+        }
     Byte* p = Present();
     if (!p) return AnsiString();
     if (DataType == sdtLongString) {

@@ -137,6 +137,13 @@ inline Byte* TSector::Present() {
     return PresentSlow();
 }
 
+inline const Byte* TSector::DirectRecord() const {
+    const TRelation* r = Relation;
+    if (r->TempBuffer) return static_cast<const Byte*>(r->TempBuffer);
+    Integer at = r->recordIndex_;
+    return Cardinal(at) < Cardinal(r->Count()) ? static_cast<const Byte*>(r->List()[at]) : nullptr;
+}
+
 inline void TSector::PutValue(const void* Src, size_t N) {
     size_t slot = size_t(SlotSize);
     size_t n = N < slot ? N : slot;

@@ -145,9 +145,29 @@ void TRelation::InitRelation() {
                         sectors_detail::BaseCheckRecordEntry();
     keepsCalcCheck_ = sectors_detail::VtableEntry(this, &TRelation::CheckCalcSectors) ==
                       sectors_detail::BaseCheckCalcEntry();
+    SetReadKinds(true);
     active_ = true;
     TempBuffer = nullptr;
     SetRecordIndex(0);
+}
+
+void TRelation::SetReadKinds(bool Open) {
+    using Kind = TSector::TReadKind;
+    for (TSector* s : SectorItems) {
+        Kind k = Kind::General;
+        if (Open && directSlots_ && s->directData_ && !s->calculated_ && s->Offset >= 0) {
+            if (s->DataType == sdtInteger && s->SlotSize == Integer(sizeof(Integer)))
+                k = Kind::Int32;
+            else if (s->DataType == sdtFloat && s->SlotSize == Integer(sizeof(double)))
+                k = Kind::Float;
+            else if (s->DataType == sdtCurrency && s->SlotSize == Integer(sizeof(Int64)))
+                k = Kind::Currency;
+            else if (s->DataType == sdtLongString && s->SlotSize == Integer(sizeof(Pointer)) &&
+                     s->Is<TStrSector>())
+                k = Kind::LongString;
+        }
+        s->readKind_ = k;
+    }
 }
 
 void TRelation::FreeCalcBuffers() {
@@ -209,6 +229,7 @@ void TRelation::DoneRelation() {
         source->_Release();
     }
     FreeCalcBuffers();
+    SetReadKinds(false);
     TempBuffer = nullptr;
     recordSize_ = 0;
     recordIndex_ = 0;

@@ -425,8 +425,8 @@ void TStaticSet::InitDirectSlots() {
                              [](const TSector* s) { return s != nullptr; })) {
         slots.resize(DirectSectors_.size());
         for (size_t i = 0; i < DirectSectors_.size(); ++i)
-            if (const TSector* s = DirectSectors_[i])
-                slots[i] = TDirectSlot{s->Offset, s->SlotSize, Byte(ssPresent)};
+            if (const TSector* s = DirectSectors_[i]; s && s->SlotSize > 0 && s->SlotSize <= 0xFFFF)
+                slots[i] = TDirectSlot{s->Offset, uint16_t(s->SlotSize), Byte(ssPresent)};
     }
     SetDirectSlots(std::move(slots));
 }

@@ -272,8 +272,8 @@ struct TTypedRows {
             if ((t == ftInteger || t == ftSmallint || t == ftLargeint || t == ftFloat) &&
                 !f->IsNull())
                 line += " f:" + FloatToStr(f->AsFloat());
-            if ((f->DataType() == ftInteger || f->DataType() == ftSmallint) && !f->IsNull())
-                line += " i:" + std::to_string(f->AsInteger());
+            // An integer's null reads as 0.
+            if (t == ftInteger || t == ftSmallint) line += " i:" + std::to_string(f->AsInteger());
             std::vector<Byte> raw(size_t(f->DataSize()) + 8, 0xA5);
             bool has = f->GetData(raw.data());
             line += has ? " raw:" : " none:";

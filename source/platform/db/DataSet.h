@@ -381,7 +381,7 @@ protected:
     // giving what its GetFieldData would: it sets the record only around the reads it covers.
     struct TDirectSlot {
         Integer Offset = -1;
-        Integer Size = 0;
+        uint16_t Size = 0;
         Byte PresentMask = 0;
     };
     struct TDirectRead {
@@ -503,3 +503,17 @@ private:
     std::vector<TDirectSlot> DirectSlots_;
     TDirectRead Direct_;
 };
+
+inline int TField::ReadInPlace(const Byte*& Data, Integer& Size) const {
+    const TDataSet* ds = DataSet_;
+    if (!ds || Validating_ || !ds->Direct_.Record || ds->State_ != ds->Direct_.State) return -1;
+    const size_t no = size_t(FieldNo_) - 1;  // field number 0 wraps past every slot
+    if (no >= ds->DirectSlots_.size()) return -1;
+    const TDataSet::TDirectSlot& slot = ds->DirectSlots_[no];
+    if (slot.Offset < 0) return -1;
+    const Byte* p = static_cast<const Byte*>(ds->Direct_.Record) + slot.Offset;
+    if (!(p[slot.Size] & slot.PresentMask)) return 0;
+    Data = p;
+    Size = slot.Size;
+    return 1;
+}

@@ -296,25 +296,17 @@ bool TField::GetCanModify() const {
 
 bool TField::GetData(void* Buffer, bool NativeFormat) const {
     if (DataSet_ && !Validating_) {
-        const TDataSet* ds = DataSet_;
-        // A stored value the dataset lets its fields read in place (see TDirectSlot).
-        if (ds->Direct_.Record && ds->State_ == ds->Direct_.State && (NativeFormat || !Buffer)) {
-            const size_t no = size_t(FieldNo_) - 1;  // field number 0 wraps past every slot
-            if (no < ds->DirectSlots_.size()) {
-                const TDataSet::TDirectSlot& slot = ds->DirectSlots_[no];
-                if (slot.Offset >= 0) {
-                    const Byte* p = static_cast<const Byte*>(ds->Direct_.Record) + slot.Offset;
-                    if (!(p[slot.Size] & slot.PresentMask)) return false;
-                    if (Buffer) {
-                        if (slot.Size == 4)
-                            std::memcpy(Buffer, p, 4);
-                        else if (slot.Size == 8)
-                            std::memcpy(Buffer, p, 8);
-                        else
-                            std::memcpy(Buffer, p, size_t(slot.Size));
-                    }
+        if (NativeFormat || !Buffer) {
+            const Byte* p;
+            Integer size;
+            switch (ReadInPlace(p, size)) {
+                case 0:
+                    return false;
+                case 1:
+                    if (Buffer) std::memcpy(Buffer, p, size_t(size));
                     return true;
-                }
+                default:
+                    break;
             }
         }
         return DataSet_->GetFieldData(const_cast<TField*>(this), Buffer, NativeFormat);

@@ -42,12 +42,24 @@ void TDataList::DoneRelation() {
 
 // ---- TStaticSet: life ------------------------------------------------------------------
 
+namespace {
+
+// TStaticSet's own vtable, taken by the first constructor (whose object is a TStaticSet then).
+const void* StaticSetVtable = nullptr;
+
+}  // namespace
+
 TStaticSet::TStaticSet(TComponent* AOwner)
     : TDataSet(AOwner),
       SQLScript_(std::make_unique<TStringList>()),
       FieldAliases_(std::make_unique<TStringList>()),
       Macroses_(std::make_unique<TStringList>()),
       StdParams_(std::make_unique<TParams>(this)) {
+    static const bool ownTaken = [this] {
+        StaticSetVtable = VtableOf(this);
+        return true;
+    }();
+    (void)ownTaken;
     MasterLink_ = new TMasterDataLink(this);
     FieldAliases_->OnChange = [this](TObject*) {
         if (DataList_) DataList_->Aliases.Assign(FieldAliases_.get());
@@ -390,10 +402,33 @@ void TStaticSet::OpenDataList() {
             if (TSector* s = FieldSectors_[i];
                 s && s->Offset >= 0 && s->ClassType() == TSector::StaticClass())
                 DirectSectors_[i] = s;
+    InitDirectSlots();
     ResetRecordCaches();
     LastScrolledID_ = -1;
     TempDSBuffer_ = AllocRecordBuffer();
     DoAfterOperation(roInit);
+}
+
+// The slots a field's native read may copy from the record being filtered: the direct
+// sectors, while the class reads field data as this one does.
+void TStaticSet::InitDirectSlots() {
+    using TRead2 = bool (TDataSet::*)(TField*, void*) const;
+    using TRead3 = bool (TDataSet::*)(TField*, void*, bool) const;
+    const void* own = VtableOf(this);
+    const bool keeps =
+        VtableEntryIn(own, static_cast<TRead2>(&TDataSet::GetFieldData)) ==
+            VtableEntryIn(StaticSetVtable, static_cast<TRead2>(&TDataSet::GetFieldData)) &&
+        VtableEntryIn(own, static_cast<TRead3>(&TDataSet::GetFieldData)) ==
+            VtableEntryIn(StaticSetVtable, static_cast<TRead3>(&TDataSet::GetFieldData));
+    std::vector<TDirectSlot> slots;
+    if (keeps && std::any_of(DirectSectors_.begin(), DirectSectors_.end(),
+                             [](const TSector* s) { return s != nullptr; })) {
+        slots.resize(DirectSectors_.size());
+        for (size_t i = 0; i < DirectSectors_.size(); ++i)
+            if (const TSector* s = DirectSectors_[i]; s && s->SlotSize > 0 && s->SlotSize <= 0xFFFF)
+                slots[i] = TDirectSlot{s->Offset, uint16_t(s->SlotSize), Byte(ssPresent)};
+    }
+    SetDirectSlots(std::move(slots));
 }
 
 void TStaticSet::InternalClose() {
@@ -412,6 +447,7 @@ void TStaticSet::InternalClose() {
     RefreshMarks_.clear();
     FieldSectors_.clear();
     DirectSectors_.clear();
+    SetDirectSlots({});
     CalcSectors_.clear();
     CloseSaveList();
     // No buffer is left to clear: the records go without the set's bookkeeping.

@@ -889,6 +889,7 @@ private:
     // Per field number, the sector when a field read may copy its slot directly (a stored
     // sector of the plain sector class in a plain data list), else nil.
     std::vector<TSector*> DirectSectors_;
+    void InitDirectSlots();
     std::vector<std::pair<TField*, TSector*>> CalcSectors_;
     bool FieldsCreated_ = false;
     // The query source holds the result of the first pump section, opened for the field

@@ -65,12 +65,17 @@ void TStaticSet::ClearBufferRecord(Pointer Record) {
         if (char* b = Buffers(i); b && Header(b)->Record == Record) Header(b)->Record = nullptr;
     if (TempDSBuffer_ && Header(TempDSBuffer_)->Record == Record)
         Header(TempDSBuffer_)->Record = nullptr;
+    if (FilterBuffer_ && Header(FilterBuffer_)->Record == Record)
+        Header(FilterBuffer_)->Record = nullptr;
+    if (DirectRead().Record == Record) SetDirectRead(TDirectRead{});
 }
 
 void TStaticSet::ClearDataBuffers() {
     for (Integer i = 0; i <= BufferCount(); ++i)
         if (char* b = Buffers(i)) Header(b)->Record = nullptr;
     if (TempDSBuffer_) Header(TempDSBuffer_)->Record = nullptr;
+    if (FilterBuffer_) Header(FilterBuffer_)->Record = nullptr;
+    SetDirectRead(TDirectRead{});
 }
 
 void TStaticSet::ResetRecordCaches() {
@@ -505,6 +510,8 @@ void TStaticSet::InitTempBuffer(Pointer Record, TTempFlags Flags) {
         TempStack_.push_back({TempRecord_, TempActive_});
     TempRecord_ = Record;
     TempActive_ = true;
+    // Field reads go to the temporary record now.
+    SetDirectRead(TDirectRead{});
     Header(TempDSBuffer_)->Record = Record;
     if (Flags.Contains(tfCalc)) {
         ClearCalcFields(TempDSBuffer_);

@@ -234,15 +234,24 @@ void TStaticSet::Synchronize() {
         if (DataList_->Count() > 0 && i >= DataList_->Count()) Last();
         return;
     }
-    TStaticBookmark b{i, DataList_->GetRecordID(DataList_->RecordAt(i)), DataList_->RecordAt(i)};
-    if (!BookmarkValid(&b)) {
+    Pointer rec = DataList_->RecordAt(i);
+    TStaticBookmark b{i, DataList_->GetRecordID(rec), rec};
+    // The bookmark of the record the list stands on is valid when the record is visible.
+    if (!rec || !DataList_->CheckIndex(i)) {
         // Outside the range or filtered out: the nearest visible record from there.
         TBookmarkStr mark(sizeof b, '\0');
         std::memcpy(mark.data(), &b, sizeof b);
         GotoNearBookmark(mark);
         return;
     }
-    GotoBookmark(&b);
+    // GotoBookmark(&b) with its own check of the bookmark left out while the cursor stays put.
+    CheckBrowseMode();
+    DoBeforeScroll();
+    if (DataList_->RecordIndex() != i || !DataList_->RecordIndexValid(i) ||
+        DataList_->RecordAt(i) != rec)
+        InternalGotoBookmark(&b);  // the before-scroll event moved the list's cursor
+    Resync(TResyncMode{rmExact, rmCenter});
+    DoAfterScroll();
 }
 
 bool TStaticSet::FindKey(TVarRecs Values) {

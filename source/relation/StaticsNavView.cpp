@@ -100,21 +100,36 @@ void TStaticSet::UpdateFilter(bool On) {
 bool TStaticSet::FilterRecord(Pointer Record) {
     if (!OnFilterRecord()) return true;
     if (!FilterBuffer_) FilterBuffer_ = AllocRecordBuffer();
-    Header(FilterBuffer_)->Record = Record;
+    // An event that filters records itself (a lookup in the set) tests them in the same
+    // buffer: the record tested by the outer call is put back afterwards.
+    TRecHeader* h = Header(FilterBuffer_);
+    const Pointer outer = h->Record;
+    h->Record = Record;
     // A temporary record in force would shadow the one tested.
     bool temp = TempActive_;
     TempActive_ = false;
     TDataSetState saved = SetTempState(dsFilter);
+    // The event's field reads of stored values copy the slots of Record (what GetFieldData
+    // reads in dsFilter while the list holds records).
+    const TDirectRead direct = DirectRead();
+    if (HasDirectSlots() && DataList_->Count() > 0) SetDirectRead(TDirectRead{Record, dsFilter});
+    auto restore = [&] {
+        SetDirectRead(direct);
+        RestoreState(saved);
+        TempActive_ = temp;
+        // The buffer may have been freed or cleared meanwhile (the set closed, the record
+        // deleted): only a buffer still showing Record takes the outer one back.
+        if (FilterBuffer_ && Header(FilterBuffer_)->Record == Record)
+            Header(FilterBuffer_)->Record = outer;
+    };
     bool accept = true;
     try {
         OnFilterRecord()(this, accept);
     } catch (...) {
-        RestoreState(saved);
-        TempActive_ = temp;
+        restore();
         throw;
     }
-    RestoreState(saved);
-    TempActive_ = temp;
+    restore();
     return accept;
 }
 

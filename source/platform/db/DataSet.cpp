@@ -112,18 +112,6 @@ void TDataSet::SetState(TDataSetState Value) {
     DataEvent(deUpdateState, 0);
 }
 
-TDataSetState TDataSet::SetTempState(TDataSetState Value) {
-    TDataSetState old = State_;
-    State_ = Value;
-    ++DisableCount_;
-    return old;
-}
-
-void TDataSet::RestoreState(TDataSetState Value) {
-    State_ = Value;
-    --DisableCount_;
-}
-
 void TDataSet::RaiseClosed() const {
     DatabaseError(SDataSetClosed, this);
 }

@@ -361,8 +361,40 @@ protected:
 
     // ---- state
     void SetState(TDataSetState Value);
-    TDataSetState SetTempState(TDataSetState Value);
-    void RestoreState(TDataSetState Value);
+    TDataSetState SetTempState(TDataSetState Value) {
+        TDataSetState old = State_;
+        State_ = Value;
+        ++DisableCount_;
+        return old;
+    }
+    void RestoreState(TDataSetState Value) {
+        State_ = Value;
+        --DisableCount_;
+    }
+
+    // ---- stored values read in place
+    // A descendant that keeps a field's value in its records as Size bytes followed by a flag
+    // byte (PresentMask set when the value is not null) may let the field's native reads
+    // (TField::GetData) take it from there without GetFieldData: DirectSlots by field number
+    // (index FieldNo - 1; an Offset below 0 leaves that field to GetFieldData), read from the
+    // direct record while the state is the one given with it. The descendant answers for both
+    // giving what its GetFieldData would: it sets the record only around the reads it covers.
+    struct TDirectSlot {
+        Integer Offset = -1;
+        uint16_t Size = 0;
+        Byte PresentMask = 0;
+    };
+    struct TDirectRead {
+        const void* Record = nullptr;
+        TDataSetState State = dsInactive;
+    };
+    void SetDirectSlots(std::vector<TDirectSlot> Slots) {
+        DirectSlots_ = std::move(Slots);
+        Direct_ = TDirectRead{};
+    }
+    TDirectRead DirectRead() const { return Direct_; }
+    void SetDirectRead(TDirectRead Value) { Direct_ = Value; }
+    bool HasDirectSlots() const { return !DirectSlots_.empty(); }
     void CheckOperation(void (TDataSet::*Operation)(), const TDataSetErrorEvent& ErrorEvent);
 
     // ---- hooks
@@ -468,4 +500,20 @@ private:
     AnsiString FilterText_;
     TFilterOptions FilterOptions_;
     TFilterRecordEvent OnFilterRecord_;
+    std::vector<TDirectSlot> DirectSlots_;
+    TDirectRead Direct_;
 };
+
+inline int TField::ReadInPlace(const Byte*& Data, Integer& Size) const {
+    const TDataSet* ds = DataSet_;
+    if (!ds || Validating_ || !ds->Direct_.Record || ds->State_ != ds->Direct_.State) return -1;
+    const size_t no = size_t(FieldNo_) - 1;  // field number 0 wraps past every slot
+    if (no >= ds->DirectSlots_.size()) return -1;
+    const TDataSet::TDirectSlot& slot = ds->DirectSlots_[no];
+    if (slot.Offset < 0) return -1;
+    const Byte* p = static_cast<const Byte*>(ds->Direct_.Record) + slot.Offset;
+    if (!(p[slot.Size] & slot.PresentMask)) return 0;
+    Data = p;
+    Size = slot.Size;
+    return 1;
+}

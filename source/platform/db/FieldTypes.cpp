@@ -297,6 +297,22 @@ void TIntegerField::SetAsIntegerImpl(Integer v) {
 }
 
 Integer TIntegerField::GetAsInteger() const {
+    // A plain integer the dataset lets its fields read in place: no GetValue and GetData.
+    const Byte* p;
+    Integer size;
+    switch (ReadInPlace(p, size)) {
+        case 0:
+            return 0;
+        case 1:
+            if (size == 4 && (DataType() == ftInteger || DataType() == ftAutoInc)) {
+                Integer v;
+                std::memcpy(&v, p, 4);
+                return v;
+            }
+            break;
+        default:
+            break;
+    }
     Integer v = 0;
     GetValue(v);
     return v;

@@ -295,8 +295,22 @@ bool TField::GetCanModify() const {
 }
 
 bool TField::GetData(void* Buffer, bool NativeFormat) const {
-    if (DataSet_ && !Validating_)
+    if (DataSet_ && !Validating_) {
+        if (NativeFormat || !Buffer) {
+            const Byte* p;
+            Integer size;
+            switch (ReadInPlace(p, size)) {
+                case 0:
+                    return false;
+                case 1:
+                    if (Buffer) std::memcpy(Buffer, p, size_t(size));
+                    return true;
+                default:
+                    break;
+            }
+        }
         return DataSet_->GetFieldData(const_cast<TField*>(this), Buffer, NativeFormat);
+    }
     return GetDataUnbound(Buffer, NativeFormat);
 }
 

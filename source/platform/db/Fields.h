@@ -224,6 +224,10 @@ protected:
     virtual void SetVarValue(const Variant&) { AccessError("Variant"); }
     virtual void GetText(AnsiString& Text, bool DisplayText) const;
     virtual void SetTextImpl(const AnsiString& Value) { SetAsStringImpl(Value); }
+    // The stored value in place when the dataset lets its fields read it there (see
+    // TDataSet::TDirectSlot): 1 with its Size bytes at Data, 0 when it is null, -1 when it is
+    // read through the dataset's GetFieldData. Defined in DataSet.h.
+    inline int ReadInPlace(const Byte*& Data, Integer& Size) const;
 
 private:
     TDataSet* DataSet_ = nullptr;

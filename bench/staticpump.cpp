@@ -8,13 +8,15 @@
 //   staticpump_1e6/source    the query manager's source alone (the rows read into its
 //                            dataset), so that zv minus source is the set's own pumping.
 // The set's counters give the bytes of one record and of its long-string buffer.
-// Names "<case>/zv" and "<case>/<peer>" feed bench/ratios.py.
+// Names "<case>/zv" and "<case>/<peer>" feed bench/ratios.py. ZV_BENCH_RECORDS overrides the
+// row count (a smaller one for instruction counts).
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "FbBenchDb.h"
+#include "RecordBench.h"
 #include "data/QueryMan.h"
 #include "package/Package.h"
 #include "platform/server/DataServer.h"
@@ -22,7 +24,7 @@
 
 namespace {
 
-constexpr int kRows = 1000000;
+const int kRows = BenchRecords();
 const char kQuery[] = "SELECT ID, Q, F, C, S, L, D FROM T ORDER BY ID";
 
 struct TBenchDb : TFbBenchDir {

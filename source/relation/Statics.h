@@ -282,6 +282,7 @@ void Statics_Done();
 // longer returns) go through the data list's CheckDeletedRecord first; a refresh never
 // touches a record that is a pending insert (status 2): the server cannot know it.
 
+class TClientDataSet;
 enum TPumpKind : Byte { pkValue, pkSetData, pkBlob, pkRaw, pkRaw2 };
 enum TAggrListKind : Byte { alkSimple, alkUnique };
 
@@ -300,6 +301,8 @@ struct TPumpInfo {
     bool Truncate = false;
     bool Transliterate = false;
     TPumpKind Kind = pkValue;
+    // The source is a client dataset whose stored values this item may read directly.
+    TClientDataSet* Stored = nullptr;
 };
 using TPumpList = std::vector<std::unique_ptr<TPumpInfo>>;
 // ---- end of fetching, pumping and re-pumping rows -------------------------------------------
@@ -1117,6 +1120,8 @@ public:
     // Fills Record from the source's current row.
     virtual void PumpRawRecord(Pointer Record, const TPumpList& List);
     void PumpRawItem(Pointer Record, TPumpInfo& Info);
+    static bool StoredReadable(const TPumpInfo& Info);
+    void PumpStoredItem(TPumpInfo& Info, const std::vector<Variant>& Row);
     // Completes a record once through [RefreshData] (sdoAutoFetch); true when it did.
     bool FetchRecord(Pointer Record);
     void FetchQueryData(TDataSet* Source);

@@ -7,6 +7,7 @@
 #include "core/zvErr.h"
 #include "core/zvSysStr.h"
 #include "data/zvDBUtils.h"
+#include "platform/db/ClientDataSet.h"
 #include "platform/db/DBCommon.h"
 #include "platform/rtl/Numbers.h"
 #include "relation/Statics.h"
@@ -246,6 +247,9 @@ void TStaticSet::PumpMappedData(TDataSet* Source, const TStrings* Map, Integer C
 
 TPumpList* TStaticSet::InitPumpList(TDataSet* Source, TStrings* Map) {
     auto list = std::make_unique<TPumpList>();
+    // A client dataset that reads its fields as the base class does (and has rows).
+    auto* stored = dynamic_cast<TClientDataSet*>(Source);
+    if (stored && !stored->CurrentValues()) stored = nullptr;
     bool useDefault = true;
     AnsiString defaultName;
     bool star = false;
@@ -343,6 +347,11 @@ TPumpList* TStaticSet::InitPumpList(TDataSet* Source, TStrings* Map) {
         // Room for the field's data and for a whole slot, so that a short value is padded.
         if (info->Kind == pkSetData || info->Kind == pkRaw || info->Kind == pkRaw2)
             info->Buffer.assign(size_t(std::max({f->DataSize(), s->SlotSize, s->Size}) + 1), 0);
+        // A client dataset's own data field: its stored value is read straight from the row
+        // (the same bytes GetData gives, without the dataset's per-field lookup).
+        if (stored && f->DataSet() == Source && f->FieldNo() > 0 && f->FieldKind() == fkData &&
+            StoredReadable(*info))
+            info->Stored = stored;
         list->push_back(std::move(info));
     }
     return list.release();
@@ -352,12 +361,82 @@ void TStaticSet::PumpRawRecord(Pointer Record, const TPumpList& List) {
     Pointer saved = DataList_->TempBuffer;
     DataList_->TempBuffer = Record;
     try {
-        for (const auto& info : List) PumpRawItem(Record, *info);
+        // The source row's stored values, when its items may read them directly.
+        const std::vector<Variant>* row = nullptr;
+        for (const auto& info : List)
+            if (info->Stored) {
+                row = info->Stored->CurrentValues();
+                break;
+            }
+        for (const auto& info : List) {
+            if (row && info->Stored)
+                PumpStoredItem(*info, *row);
+            else
+                PumpRawItem(Record, *info);
+        }
     } catch (...) {
         DataList_->TempBuffer = saved;
         throw;
     }
     DataList_->TempBuffer = saved;
+}
+
+// The items whose general path reads the field's native bytes and nothing else: raw copies
+// (the external form of a non-date field is its native form) and text set from a buffer.
+bool TStaticSet::StoredReadable(const TPumpInfo& Info) {
+    const TFieldType ft = Info.Field->DataType();
+    const bool date = ft == ftDate || ft == ftTime || ft == ftDateTime;
+    switch (Info.Kind) {
+        case pkRaw:
+            return true;
+        case pkRaw2:
+            return !date;
+        case pkSetData:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// PumpRawItem for an item of a client dataset's row (TempBuffer is the record): the same
+// bytes reach the sector, read from the row's stored value instead of through GetData.
+void TStaticSet::PumpStoredItem(TPumpInfo& Info, const std::vector<Variant>& Row) {
+    TSector* s = Info.Sector;
+    TField* f = Info.Field;
+    char* buf = Info.Buffer.data();
+    if (Info.Kind != pkSetData) {
+        if (TClientDataSet::NativeValue(f, Row, buf))
+            s->SetData(buf);
+        else
+            s->Clear();
+        return;
+    }
+    // Text taken as it is stored when nothing of it would be cut (the field's size, a zero
+    // byte, the sector's size): a long string is set without the copies through the buffer.
+    const size_t at = size_t(f->FieldNo() - 1);
+    const AnsiString* text = at < Row.size() ? Row[at].StrPtr() : nullptr;
+    const TFieldType ft = f->DataType();
+    if (text && s->DataType == sdtLongString &&
+        (ft == ftString || ft == ftFixedChar || ft == ftGuid)) {
+        size_t keep = std::min(text->size(), size_t(std::max(0, f->DataSize() - 1)));
+        if (Info.Truncate && s->Size > 0) keep = std::min(keep, size_t(s->Size - 1));
+        keep = ::strnlen(text->data(), keep);
+        if (keep == text->size())
+            s->SetAsString(*text);
+        else
+            s->SetAsString(AnsiString(text->data(), keep));
+        return;
+    }
+    std::memset(buf, 0, Info.Buffer.size());
+    if (!TClientDataSet::NativeValue(f, Row, buf)) {
+        s->Clear();
+        return;
+    }
+    if (Info.Truncate && s->Size > 0) buf[s->Size - 1] = 0;
+    if (s->DataType == sdtLongString)
+        s->SetAsString(AnsiString(buf));
+    else
+        s->SetData(buf);
 }
 
 void TStaticSet::PumpRawItem(Pointer Record, TPumpInfo& Info) {

@@ -11,6 +11,7 @@
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/ResStrings.h"
 #include "platform/rtl/StrBasics.h"
+#include "platform/rtl/VtableEntries.h"
 
 // ---- values -----------------------------------------------------------------------------
 
@@ -530,16 +531,50 @@ const std::vector<Variant>& TClientDataSet::ValuesFor(char* Buffer) const {
     return h->Own || !h->Row ? h->Rec : h->Row->Cur;
 }
 
+bool TClientDataSet::NativeValue(const TField* Field, const std::vector<Variant>& Values,
+                                 void* Buffer) {
+    size_t i = size_t(Field->FieldNo() - 1);
+    if (i >= Values.size() || IsMissing(Values[i])) return false;
+    if (Buffer) ToNative(Field, Values[i], Buffer);
+    return true;
+}
+
+namespace {
+// Whether the class of a client dataset reads its fields as TClientDataSet does.
+struct TFieldReads : TClientDataSet {
+    using TGet2 = bool (TClientDataSet::*)(TField*, void*) const;
+    using TGet3 = bool (TClientDataSet::*)(TField*, void*, bool) const;
+    struct TEntries {
+        const void* Get2;
+        const void* Get3;
+        const void* Convert;
+    };
+    static TEntries EntriesOf(const void* Vtable) {
+        return {VtableEntryIn(Vtable, static_cast<TGet2>(&TClientDataSet::GetFieldData)),
+                VtableEntryIn(Vtable, static_cast<TGet3>(&TClientDataSet::GetFieldData)),
+                VtableEntryIn(Vtable, &TFieldReads::DataConvert)};
+    }
+    static bool Kept(const TClientDataSet* DataSet) {
+        static const TEntries own = [] {
+            TClientDataSet probe(nullptr);
+            return EntriesOf(VtableOf(&probe));
+        }();
+        TEntries e = EntriesOf(VtableOf(DataSet));
+        return e.Get2 == own.Get2 && e.Get3 == own.Get3 && e.Convert == own.Convert;
+    }
+};
+}  // namespace
+
+const std::vector<Variant>* TClientDataSet::CurrentValues() const {
+    char* rb = ActiveRecBuf();
+    if (!rb || !TFieldReads::Kept(this)) return nullptr;
+    return &ValuesFor(rb);
+}
+
 bool TClientDataSet::GetFieldData(TField* Field, void* Buffer) const {
     char* rb = ActiveRecBuf();
     if (!rb) return false;
-    if (Field->FieldNo() > 0) {
-        const std::vector<Variant>& vals = ValuesFor(rb);
-        size_t i = size_t(Field->FieldNo() - 1);
-        if (i >= vals.size() || IsMissing(vals[i])) return false;
-        if (Buffer) ToNative(Field, vals[i], Buffer);
-        return true;
-    }
+    if (Field->FieldNo() > 0) return NativeValue(Field, ValuesFor(rb), Buffer);
     if (State() > dsInsert && State() != dsCalcFields && State() != dsFilter) return false;
     const char* area = rb + kCalcOffset + Field->Offset();
     if (!area[0]) return false;
@@ -636,8 +671,9 @@ TClientDataSet::TRow* TClientDataSet::NewRow(std::vector<Variant> Values) {
     row->Cur.resize(size_t(ColCount_), Null);
     TRow* r = row.get();
     Store_.push_back(std::move(row));
-    if (ById_.size() <= size_t(r->Id)) ById_.resize(size_t(r->Id) + 1, nullptr);
-    ById_[size_t(r->Id)] = r;
+    const size_t at = size_t(r->Id - IdBase_);
+    if (ById_.size() <= at) ById_.resize(at + 1, nullptr);
+    ById_[at] = r;
     return r;
 }
 
@@ -702,7 +738,7 @@ void TClientDataSet::DropRow(TRow* Row) {
     }
     for (Integer i = 0; i <= BufferCount(); ++i)
         if (Buffers(i) && Header(Buffers(i))->Row == Row) Header(Buffers(i))->Row = nullptr;
-    ById_[size_t(Row->Id)] = nullptr;
+    IdSlot(Row) = nullptr;
     auto it =
         std::find_if(Store_.begin(), Store_.end(), [Row](const auto& p) { return p.get() == Row; });
     if (it != Store_.end()) Store_.erase(it);
@@ -843,7 +879,7 @@ void TClientDataSet::InternalOpen() {
         Open_ = true;
     } catch (...) {
         Store_.clear();
-        ById_.clear();
+        ClearIds();
         View_.clear();
         CreatingLocal_ = false;
         throw;
@@ -861,13 +897,14 @@ void TClientDataSet::InternalClose() {
 void TClientDataSet::CloseCursor() {
     TDataSet::CloseCursor();
     View_.clear();
-    ById_.clear();
+    ClearIds();
     Store_.clear();
     IndexCols_.clear();
     CreatingLocal_ = false;
     HitEof_ = true;
     MaxOrder_ = 0;
     NextId_ = 1;
+    IdBase_ = 0;
     Cur_ = -1;
 }
 
@@ -877,7 +914,7 @@ void TClientDataSet::EmptyDataSet() {
     for (Integer i = 0; i <= BufferCount(); ++i)
         if (Buffers(i)) Header(Buffers(i))->Row = nullptr;
     View_.clear();
-    ById_.clear();
+    ClearIds();
     Store_.clear();
     Cur_ = -1;
     Resync(TResyncMode{});
@@ -888,7 +925,7 @@ void TClientDataSet::DropHeldRows() {
     for (Integer i = 0; i <= BufferCount(); ++i)
         if (Buffers(i)) Header(Buffers(i))->Row = nullptr;
     View_.clear();
-    ById_.clear();
+    ClearIds();
     Store_.clear();
     Cur_ = 0;
 }
@@ -1118,7 +1155,7 @@ Integer TClientDataSet::ChangeCount() const {
 void TClientDataSet::MergeChangeLog() {
     CheckBrowseMode();
     for (auto& r : Store_)
-        if (r->Status == usDeleted) ById_[size_t(r->Id)] = nullptr;
+        if (r->Status == usDeleted) IdSlot(r.get()) = nullptr;
     Store_.erase(std::remove_if(Store_.begin(), Store_.end(),
                                 [](const auto& r) { return r->Status == usDeleted; }),
                  Store_.end());

@@ -124,6 +124,14 @@ public:
     TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
     bool GetFieldData(TField* Field, void* Buffer) const override;
     using TDataSet::GetFieldData;
+    // The stored values of the record being read (as GetFieldData finds it), one per field
+    // number, for readers that take every field of a row at once; nil when there is no such
+    // record or when the class reads its fields another way (it overrides GetFieldData or
+    // DataConvert).
+    const std::vector<Variant>* CurrentValues() const;
+    // A data field's value from CurrentValues in the native form GetFieldData gives (nil
+    // Buffer: only the test); false when it has none.
+    static bool NativeValue(const TField* Field, const std::vector<Variant>& Values, void* Buffer);
     void SetFieldData(TField* Field, const void* Buffer) override;
     using TDataSet::SetFieldData;
     void SetRecNo(Integer Value) override;
@@ -235,9 +243,21 @@ private:
     void RenumberOrders();
 
     std::vector<std::unique_ptr<TRow>> Store_;
-    std::vector<TRow*> ById_;  // indexed by row id; nil once a row is gone
+    // Indexed by row id less IdBase_; nil once a row is gone. Rows dropped all at once
+    // (fetching forward, emptying) move the base past their ids, so that the index holds
+    // only the rows that can still be reached and stays as long as they are.
+    std::vector<TRow*> ById_;
+    Integer IdBase_ = 0;
     const TRow* RowById(Integer Id) const {
-        return Id > 0 && size_t(Id) < ById_.size() ? ById_[size_t(Id)] : nullptr;
+        return Id > 0 && Id >= IdBase_ && size_t(Id - IdBase_) < ById_.size()
+                   ? ById_[size_t(Id - IdBase_)]
+                   : nullptr;
+    }
+    TRow*& IdSlot(const TRow* Row) { return ById_[size_t(Row->Id - IdBase_)]; }
+    // Forgets every row's id (ids are not given again while open).
+    void ClearIds() {
+        ById_.clear();
+        IdBase_ = NextId_;
     }
     std::vector<TRow*> View_;
     std::vector<Integer> IndexCols_;

@@ -125,20 +125,32 @@ void TCDSExt::SetCheckRowsAffected(bool Value) {
         return;
     }
     BeforeExecute = [](TObject*, Variant& OwnerData) {
-        OwnerData = VarArrayOf({VarArrayOf({Variant("RowsAffected"), Variant(Integer(0))})});
+        std::vector<Variant> pair(2);
+        pair[0] = Variant("RowsAffected");
+        pair[1] = Variant(Integer(0));
+        std::vector<Variant> pairs(1);
+        pairs[0] = VarArrayOfMoved(std::move(pair));
+        OwnerData = VarArrayOfMoved(std::move(pairs));
     };
     AfterExecute = [this](TObject*, Variant& OwnerData) {
         RowsAffected_ = 0;
         if (!CheckRowsAffected_ || !VarIsArray(OwnerData)) return;
-        for (Integer i = VarArrayLowBound(OwnerData, 1); i <= VarArrayHighBound(OwnerData, 1);
-             ++i) {
-            const Variant pair = VarArrayGet(OwnerData, {i});
+        // The pairs are read where they are (VarArrayGet would copy each one whole).
+        Integer count = 0;
+        const Variant* pairs = VariantElements(OwnerData, count);
+        const Integer low = VarArrayLowBound(OwnerData, 1);
+        for (Integer i = low; i <= VarArrayHighBound(OwnerData, 1); ++i) {
+            Variant held;
+            const Variant& pair = pairs ? pairs[i - low] : (held = VarArrayGet(OwnerData, {i}));
             if (!VarIsArray(pair) || VarArrayHighBound(pair, 1) - VarArrayLowBound(pair, 1) < 1)
                 continue;
             const Integer lo = VarArrayLowBound(pair, 1);
-            if (!SameText(VarToStr(VarArrayGet(pair, {lo})), "RowsAffected")) continue;
+            Integer n = 0;
+            const Variant* items = VariantElements(pair, n);
+            if (!SameText(VarToStr(items ? items[0] : VarArrayGet(pair, {lo})), "RowsAffected"))
+                continue;
             try {
-                RowsAffected_ = VarArrayGet(pair, {lo + 1}).AsInteger();
+                RowsAffected_ = (items ? items[1] : VarArrayGet(pair, {lo + 1})).AsInteger();
             } catch (const Exception&) {
                 RowsAffected_ = 0;
             }

@@ -13,6 +13,7 @@
 #include "data/zvDBUtils.h"
 #include "platform/classes/Streams.h"
 #include "platform/com/ComStream.h"
+#include "platform/db/AppServer.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
@@ -419,11 +420,15 @@ Variant Params2Var(const TParams* Params, TParamTypes Types) {
         if (!Types.Contains(p->ParamType())) continue;
         Variant value = p->Value();
         if (IsRawBlobType(p->DataType()) || IsBlobType(p->DataType())) value = Blob2Var(value);
-        items.push_back(VarArrayOf({Variant(p->Name()), value, Variant(Integer(p->DataType())),
-                                    Variant(Integer(p->ParamType()))}));
+        std::vector<Variant> item(4);
+        item[0] = Variant(p->Name());
+        item[1] = std::move(value);
+        item[2] = Variant(Integer(p->DataType()));
+        item[3] = Variant(Integer(p->ParamType()));
+        items.push_back(VarArrayOfMoved(std::move(item)));
     }
     if (items.empty()) return Null;
-    return VarArrayOf(items);
+    return VarArrayOfMoved(std::move(items));
 }
 
 Variant Blob2Var(const Variant& V) {

@@ -200,6 +200,21 @@ struct TPreparedParamRec {
 };
 using TPreparedList = std::vector<TPreparedParamRec>;
 
+// A section's expanded text and its bindings in order, kept for the records after the first
+// of one apply while everything the expansion read is as it was (see ExpandSection).
+struct TExpandedSection {
+    AnsiString Source;  // the section's text it was expanded from
+    AnsiString Text;
+    TPreparedList Binds;
+    Integer Run = 0;  // the apply it belongs to
+    TSwapDataStatus Status = swPumpData;
+    TStaticDataOptions Options;
+    TMacroOptions MacroOptions;
+    char MacroChar = 0;
+    bool CacheOld = false;
+    const void* Manager = nullptr;
+};
+
 struct TSQLRec {
     AnsiString Ident;
     Integer RowsToAffect = -1;
@@ -207,6 +222,7 @@ struct TSQLRec {
     Integer Handle = 0;  // the query manager's prepared handle; 0 = not prepared
     std::unique_ptr<TPreparedList> Params;
     bool OwnRows = false;
+    std::unique_ptr<TExpandedSection> Expanded;
 };
 
 // The sections in script order, plus the spare record of generated statements.
@@ -1077,6 +1093,10 @@ private:
     void RunSectionText(TSQLRec* Rec, Pointer Buffer, bool NeedResult);
     void CheckAutoSql(TSwapDataStatus Status, Pointer Buffer, bool NeedResult);
     AnsiString ExpandText(const AnsiString& Text);
+    // The section's text expanded for the record a change runs for: within one apply, a
+    // section whose every macro binds a field of the set is expanded once and its bindings
+    // made again for each later record.
+    AnsiString ExpandSection(TSQLRec* Rec);
     AnsiString BindParam(const TPersistent* Source, AnsiString Name, TNeedOld Old, Integer Count);
     void UnPrepareRec(TSQLRec* Rec);
     void DoneSQLList();
@@ -1096,6 +1116,16 @@ private:
     bool SourceHookOwned_ = false;
     // The section being run (its prepared-parameter list gets the bindings while preparing).
     TSQLRec* RunRec_ = nullptr;
+    // While a section's expansion is recorded: its bindings, and whether every macro bound
+    // a field of the set.
+    struct TExpandRecording {
+        TPreparedList Binds;
+        bool Pure = true;
+    };
+    TExpandRecording* Recording_ = nullptr;
+    // The apply running (0: none) and the count of applies so far.
+    Integer ExpandRun_ = 0;
+    Integer ApplyRuns_ = 0;
     // ---- end of SQL script and section runs ---------------------------------------------
 
     // ---- fetching, pumping and re-pumping rows ----------------------------------------------

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/ScopeExit.h"
 #include "relation/StaticsSave.h"
 
 namespace {
@@ -120,6 +121,11 @@ void TStaticSet::ApplyCache(bool InTransaction) {
     SkipCount_ = 0;
     if (!UpdatesPending()) return;
     Repumped_ = false;
+    // The sections' expansions are kept for this apply only (see ExpandSection).
+    const Integer outerRun = ExpandRun_;
+    ApplyRuns_ = ApplyRuns_ == MaxInt ? 1 : ApplyRuns_ + 1;
+    ExpandRun_ = ApplyRuns_;
+    TScopeExit endRun([this, outerRun] { ExpandRun_ = outerRun; });
     Integer i = 0;
     while (i < SaveList_->Count()) {
         SaveList_->SetRecordIndex(i);

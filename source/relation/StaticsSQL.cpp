@@ -390,6 +390,45 @@ AnsiString TStaticSet::ExpandText(const AnsiString& Text) {
     return r;
 }
 
+AnsiString TStaticSet::ExpandSection(TSQLRec* Rec) {
+    // Only the changes of an apply, through a manager (a bound macro answers "?"), and with
+    // no OnGetSQLParameter, which is asked for every macro and may answer by the record.
+    if (!ExpandRun_ || !QueryManager_ || OnGetSQLParameter || RunStatus_ < swInsertData ||
+        RunStatus_ > swDeleteData)
+        return ExpandText(Rec->Text);
+    const bool cacheOld = SaveList_ && CachedUpdates_;
+    if (const TExpandedSection* e = Rec->Expanded.get())
+        if (e->Run == ExpandRun_ && e->Status == RunStatus_ && e->Options == Options_ &&
+            e->MacroOptions == MacroOptions_ && e->MacroChar == MacroChar_ &&
+            e->CacheOld == cacheOld && e->Manager == QueryManager_ && e->Source == Rec->Text) {
+            // The same text again; each binding reads this record's value as the macro did.
+            for (const TPreparedParamRec& p : e->Binds) GetPreparedSQLValue(p);
+            return e->Text;
+        }
+    Rec->Expanded.reset();
+    TExpandRecording recording;
+    AnsiString text;
+    {
+        TRestore<TExpandRecording*> recorded(Recording_, &recording);
+        text = ExpandText(Rec->Text);
+    }
+    if (recording.Pure) {
+        auto e = std::make_unique<TExpandedSection>();
+        e->Source = Rec->Text;
+        e->Text = text;
+        e->Binds = std::move(recording.Binds);
+        e->Run = ExpandRun_;
+        e->Status = RunStatus_;
+        e->Options = Options_;
+        e->MacroOptions = MacroOptions_;
+        e->MacroChar = MacroChar_;
+        e->CacheOld = cacheOld;
+        e->Manager = QueryManager_;
+        Rec->Expanded = std::move(e);
+    }
+    return text;
+}
+
 AnsiString TStaticSet::LookupSql(TSwapDataStatus Status, Integer Index) {
     AnsiString text = GetInfo(SwapDataIdents[Status], Index);
     if (text.empty()) return text;
@@ -522,7 +561,7 @@ void TStaticSet::RunSectionText(TSQLRec* Rec, Pointer Buffer, bool NeedResult) {
             if (Rec->Params)
                 for (const TPreparedParamRec& p : *Rec->Params) GetPreparedSQLValue(p);
         } else {
-            text = ExpandText(Rec->Text);
+            text = ExpandSection(Rec);
         }
     } catch (...) {
         if (temp) DoneTempBuffer({});
@@ -568,6 +607,7 @@ AnsiString TStaticSet::BindParam(const TPersistent* Source, AnsiString Name, TNe
             throw Exception("BindParam: no prepared section is running");
         RunRec_->Params->push_back({Name, Source, Smallint(Count), Old});
     }
+    if (Recording_) Recording_->Binds.push_back({Name, Source, Smallint(Count), Old});
     if (QueryManager_) {
         for (Integer i = 0; i < Count; ++i) QueryManager_->NewParam(Source, Name);
         return "?";
@@ -585,6 +625,14 @@ Pointer TStaticSet::OldValueRecord() const {
 }
 
 AnsiString TStaticSet::GetSQLValue(const AnsiString& Name, TSQLParamType ParamType) {
+    // A recorded expansion stays reusable only while every answer binds a field of the set.
+    struct TPureAnswer {
+        TExpandRecording* Recording;
+        bool Pure = false;
+        ~TPureAnswer() {
+            if (Recording && !Pure) Recording->Pure = false;
+        }
+    } answer{Recording_};
     if (Name.empty()) return AnsiString();
     TParamInfo info;
     info.Name = Name;
@@ -658,6 +706,7 @@ AnsiString TStaticSet::GetSQLValue(const AnsiString& Name, TSQLParamType ParamTy
                         null = true;
                     else
                         value = BindParam(field, name, old, eq == eqEQT ? 2 : 1);
+                    answer.Pure = eq == eqNone && field->DataSet() == this;
                     break;
             }
             if (eq != eqNone && ParamType != sptSection) {
@@ -726,6 +775,7 @@ void TStaticSet::UnPrepareRec(TSQLRec* Rec) {
     if (Rec->Handle && QueryManager_) QueryManager_->UnPrepareQuery(Rec->Handle);
     Rec->Handle = 0;
     Rec->Params.reset();
+    Rec->Expanded.reset();
 }
 
 void TStaticSet::Prepare(TSwapDataStatus Status, Integer Index) {

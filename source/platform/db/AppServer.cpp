@@ -82,25 +82,34 @@ Variant PackageParams(const TParams* Params, TSet<TParamType> Types) {
             if (!Types.Empty() && !Types.Contains(p->ParamType())) continue;
             Variant v = p->Value();
             if (IsBlobType(p->DataType()) && VarType(v) == varString) v = BytesOf(v.AsString());
-            items.push_back(VarArrayOf({Variant(p->Name()), v, Variant(Integer(p->DataType())),
-                                        Variant(Integer(p->ParamType()))}));
+            std::vector<Variant> item(4);
+            item[0] = Variant(p->Name());
+            item[1] = std::move(v);
+            item[2] = Variant(Integer(p->DataType()));
+            item[3] = Variant(Integer(p->ParamType()));
+            items.push_back(VarArrayOfMoved(std::move(item)));
         }
     if (items.empty()) return Null;
-    return VarArrayOf(items);
+    return VarArrayOfMoved(std::move(items));
 }
 
 void UnpackParams(const Variant& Source, TParams* Dest) {
     if (!Dest || !VarIsArray(Source) || VarArrayDimCount(Source) != 1) return;
     Integer n = VarArrayHighBound(Source, 1) - VarArrayLowBound(Source, 1) + 1;
+    Integer inPlace = 0;
+    const Variant* items = VariantElements(Source, inPlace);
     for (Integer i = 0; i < n; ++i) {
-        Variant e = Element(Source, i);
+        Variant held;
+        const Variant& e = items ? items[i] : (held = Element(Source, i));
         if (!VarIsArray(e) || VarArrayDimCount(e) != 1 ||
             VarArrayHighBound(e, 1) - VarArrayLowBound(e, 1) + 1 < 4)
             DatabaseError("Invalid parameter packet");
-        AnsiString name = Element(e, 0).AsString();
-        Variant value = Element(e, 1);
-        Integer type = Element(e, 2).AsInteger();
-        Integer ptype = Element(e, 3).AsInteger();
+        Integer fields = 0;
+        const Variant* f = VariantElements(e, fields);
+        AnsiString name = (f ? f[0] : Element(e, 0)).AsString();
+        Variant value = f ? f[1] : Element(e, 1);
+        Integer type = (f ? f[2] : Element(e, 2)).AsInteger();
+        Integer ptype = (f ? f[3] : Element(e, 3)).AsInteger();
         if (type < 0 || type >= FieldTypeCount || ptype < 0 || ptype > Integer(ptResult))
             DatabaseError("Invalid parameter packet");
         TParam* p = name.empty() ? nullptr : Dest->FindParam(name);
@@ -112,31 +121,81 @@ void UnpackParams(const Variant& Source, TParams* Dest) {
     }
 }
 
-Variant OwnerDataGet(const Variant& Pairs, const AnsiString& Name) {
-    if (!VarIsArray(Pairs) || VarArrayDimCount(Pairs) != 1) return Variant();
-    for (Integer i = VarArrayLowBound(Pairs, 1); i <= VarArrayHighBound(Pairs, 1); ++i) {
-        Variant pair = VarArrayGet(Pairs, {i});
+namespace {
+
+// The pair of Pairs whose item 0 equals Name without case, read in place where Pairs is an
+// array of Variants; its index from the low bound, or -1.
+Integer OwnerDataPair(const Variant& Pairs, const AnsiString& Name) {
+    if (!VarIsArray(Pairs) || VarArrayDimCount(Pairs) != 1) return -1;
+    Integer count = 0;
+    const Variant* pairs = VariantElements(Pairs, count);
+    const Integer lo = VarArrayLowBound(Pairs, 1), hi = VarArrayHighBound(Pairs, 1);
+    for (Integer i = lo; i <= hi; ++i) {
+        Variant held;
+        const Variant& pair = pairs ? pairs[i - lo] : (held = VarArrayGet(Pairs, {i}));
         if (!VarIsArray(pair) || VarArrayDimCount(pair) != 1) continue;
-        Integer lo = VarArrayLowBound(pair, 1);
-        if (VarArrayHighBound(pair, 1) < lo + 1) continue;
-        if (AnsiCompareText(VarToStr(VarArrayGet(pair, {lo})), Name) == 0)
-            return VarArrayGet(pair, {lo + 1});
+        Integer plo = VarArrayLowBound(pair, 1);
+        if (VarArrayHighBound(pair, 1) < plo + 1) continue;
+        Integer n = 0;
+        const Variant* items = VariantElements(pair, n);
+        if (AnsiCompareText(VarToStr(items ? items[0] : VarArrayGet(pair, {plo})), Name) == 0)
+            return i - lo;
     }
-    return Variant();
+    return -1;
+}
+
+}  // namespace
+
+Variant OwnerDataGet(const Variant& Pairs, const AnsiString& Name) {
+    const Integer k = OwnerDataPair(Pairs, Name);
+    if (k < 0) return Variant();
+    const Integer i = VarArrayLowBound(Pairs, 1) + k;
+    Integer count = 0;
+    const Variant* pairs = VariantElements(Pairs, count);
+    Variant held;
+    const Variant& pair = pairs ? pairs[k] : (held = VarArrayGet(Pairs, {i}));
+    Integer n = 0;
+    if (const Variant* items = VariantElements(pair, n)) return items[1];
+    return VarArrayGet(pair, {VarArrayLowBound(pair, 1) + 1});
 }
 
 bool OwnerDataSet(Variant& Pairs, const AnsiString& Name, const Variant& Value) {
-    if (!VarIsArray(Pairs) || VarArrayDimCount(Pairs) != 1) return false;
-    for (Integer i = VarArrayLowBound(Pairs, 1); i <= VarArrayHighBound(Pairs, 1); ++i) {
-        Variant pair = VarArrayGet(Pairs, {i});
-        if (!VarIsArray(pair) || VarArrayDimCount(pair) != 1) continue;
-        Integer lo = VarArrayLowBound(pair, 1);
-        if (VarArrayHighBound(pair, 1) < lo + 1) continue;
-        if (AnsiCompareText(VarToStr(VarArrayGet(pair, {lo})), Name) == 0) {
-            VarArrayPut(pair, Value, {lo + 1});
-            VarArrayPut(Pairs, pair, {i});
+    const Integer k = OwnerDataPair(Pairs, Name);
+    if (k < 0) return false;
+    const Integer i = VarArrayLowBound(Pairs, 1) + k;
+    Integer count = 0;
+    Variant* pairs = VariantElements(Pairs, count);
+    Integer n = 0;
+    if (pairs)
+        if (Variant* items = VariantElements(pairs[k], n)) {
+            items[1] = Value;
             return true;
         }
-    }
-    return false;
+    Variant pair = VarArrayGet(Pairs, {i});
+    VarArrayPut(pair, Value, {VarArrayLowBound(pair, 1) + 1});
+    VarArrayPut(Pairs, pair, {i});
+    return true;
+}
+
+const Variant* VariantElements(const Variant& A, Integer& Count) {
+    Count = 0;
+    const TVarArray* d = VarArrayAsPSafeArray(A);
+    if (!d || d->DimCount != 1 || d->ElementType != varVariant || d->Bounds.size() != 1 ||
+        d->Bounds[0].ElementCount <= 0 || !d->Data)
+        return nullptr;
+    Count = d->Bounds[0].ElementCount;
+    return static_cast<const Variant*>(d->Data);
+}
+
+Variant* VariantElements(Variant& A, Integer& Count) {
+    return const_cast<Variant*>(VariantElements(static_cast<const Variant&>(A), Count));
+}
+
+Variant VarArrayOfMoved(std::vector<Variant>&& Items) {
+    Variant r = VarArrayCreate({0, Integer(Items.size()) - 1}, varVariant);
+    Integer n = 0;
+    if (Variant* d = VariantElements(r, n))
+        for (size_t i = 0; i < Items.size(); ++i) d[i] = std::move(Items[i]);
+    Items.clear();
+    return r;
 }

@@ -183,3 +183,13 @@ void UnpackParams(const Variant& Source, TParams* Dest);
 Variant OwnerDataGet(const Variant& Pairs, const AnsiString& Name);
 // Sets item 1 of that pair; false when none.
 bool OwnerDataSet(Variant& Pairs, const AnsiString& Name, const Variant& Value);
+
+// The elements of a one-dimensional array of Variants, where they are: packets nest arrays,
+// and VarArrayGet copies a nested array whole. nullptr (Count 0) for an empty array and for
+// anything else (another element type, more dimensions, no array), which callers read
+// through VarArrayGet.
+const Variant* VariantElements(const Variant& A, Integer& Count);
+Variant* VariantElements(Variant& A, Integer& Count);
+// A one-dimensional array of Variants from 0 holding Items, moved in (VarArrayOf copies each
+// element, a nested array whole).
+Variant VarArrayOfMoved(std::vector<Variant>&& Items);

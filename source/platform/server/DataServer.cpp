@@ -99,18 +99,6 @@ struct TParamItem {
     TParamType Type;
 };
 
-// The elements of a one-dimensional array of Variants, read where they are (a packet's
-// arrays nest, and VarArrayGet would copy each nested array whole); nullptr for any other
-// array, which the callers read through VarArrayGet.
-const Variant* VariantElements(const Variant& a, Integer& count) {
-    const TVarArray* d = VarArrayAsPSafeArray(a);
-    if (!d || d->DimCount != 1 || d->ElementType != varVariant || d->Bounds.size() != 1 ||
-        d->Bounds[0].ElementCount < 0)
-        return nullptr;
-    count = d->Bounds[0].ElementCount;
-    return count ? static_cast<const Variant*>(d->Data) : nullptr;
-}
-
 std::vector<TParamItem> ParamItems(const Variant& packed) {
     std::vector<TParamItem> r;
     if (!VarIsArray(packed) || VarArrayDimCount(packed) != 1) return r;
@@ -145,7 +133,7 @@ std::vector<Variant> BindValues(const std::vector<AnsiString>& names, const Vari
         if (n.empty()) {
             while (next < items.size() && items[next].Type == ptOutput) ++next;
             if (next >= items.size()) DatabaseError("Not enough parameter values");
-            values.push_back(items[next++].Value);
+            values.push_back(std::move(items[next++].Value));  // a "?" takes its item once
             continue;
         }
         auto it = std::find_if(items.begin(), items.end(), [&](const TParamItem& p) {
@@ -592,9 +580,16 @@ TFbStatement& TSqlAppServer::PreparedStatement(TFbTransaction& Tr, const AnsiStr
 
 void TSqlAppServer::Execute(const AnsiString& Text, Variant& Params, Variant& OwnerData) {
     if (Trim(Text).empty()) DatabaseError(SNoCommandText);
-    std::vector<AnsiString> names;
-    AnsiString sql = RewriteNamedParams(Text, names);
-    std::vector<Variant> values = BindValues(names, Params);
+    // A text sent again (one statement a change, in an apply) is rewritten once.
+    auto known = rewritten_.find(Text);
+    if (known == rewritten_.end()) {
+        if (rewritten_.size() >= kCachedStatements) rewritten_.clear();
+        TRewrittenText r;
+        r.Sql = RewriteNamedParams(Text, r.Names);
+        known = rewritten_.emplace(Text, std::move(r)).first;
+    }
+    const AnsiString& sql = known->second.Sql;
+    std::vector<Variant> values = BindValues(known->second.Names, Params);
     std::unique_ptr<TFbTransaction> own;
     Int64 affected = 0;
     std::vector<TFbColumn> outs;
@@ -649,7 +644,13 @@ HRESULT TSqlAppServer::raw_AS_Execute(const WideString& ProviderName, const Wide
                                       Variant* Params, Variant* OwnerData) {
     return SafeCallBody(this, [&] {
         CheckConnection();
-        AnsiString text = AnsiOf(CommandText);
+        // The text sent again is converted once.
+        if (CommandText != lastWideText_) {
+            lastWideText_.clear();
+            lastAnsiText_ = AnsiOf(CommandText);
+            lastWideText_ = CommandText;
+        }
+        AnsiString text = lastAnsiText_;
         if (text.empty()) {
             auto it = providers_.find(AnsiOf(ProviderName));
             if (it != providers_.end()) text = it->second->CommandText;

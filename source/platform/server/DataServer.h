@@ -179,6 +179,16 @@ private:
         Int64 LastUse = 0;
     };
     std::map<AnsiString, TCachedStatement> statements_;
+    // The texts Execute ran, rewritten with their marker names (at most as many as there are
+    // kept statements; then they start again).
+    struct TRewrittenText {
+        AnsiString Sql;
+        std::vector<AnsiString> Names;
+    };
+    std::map<AnsiString, TRewrittenText> rewritten_;
+    // The last command text Execute was sent, and its ANSI form.
+    WideString lastWideText_;
+    AnsiString lastAnsiText_;
     Int64 statementUses_ = 0;
     // The prepared statement for Sql: a kept one, or one held in Own for this call only.
     TFbStatement& PreparedStatement(TFbTransaction& Tr, const AnsiString& Sql,

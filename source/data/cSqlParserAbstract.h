@@ -58,6 +58,10 @@ public:
     Integer ChildCount() const { return Integer(children_.size()); }
     // Grows with empty slots or frees the trailing slots.
     void SetChildCount(Integer n);
+    // Room for n slots without a further allocation (the slots are not made).
+    void ReserveChilds(Integer n) {
+        if (n > 0) children_.reserve(size_t(n));
+    }
     TNode* FirstChild() const { return children_.empty() ? nullptr : children_.front().get(); }
     TNode* LastChild() const { return children_.empty() ? nullptr : children_.back().get(); }
     Integer IndexOf(const TNode* n) const;

@@ -169,6 +169,15 @@ TEST(SqlTree, CommentsKeptWhenAsked) {
         {"before_from", "select a /*x*/ from T", "SELECT a /*x*/ FROM T"},
         {"leading", "/*head*/ select a from T", "/*head*/ SELECT a FROM T"},
         {"line_comment_before_minus", "select a - --c\r\n1 from T", "SELECT a- --c\r\n1 FROM T"},
+        // Comments before a value of one operand, of a sign, of a chain and inside one.
+        {"before_sole_operand", "select a from T where a in (/*1*/ 1, /*2*/ -2, 3 /*3*/)",
+         "SELECT a FROM T WHERE /*3*/ a in (/*1*/ 1, /*2*/ -2, 3)"},
+        {"before_sign_and_after", "select /*s*/ - /*t*/ a, - - /*u*/ b from T",
+         "SELECT /*s*/ /*t*/ -a, /*u*/ b FROM T"},
+        {"chain_with_comments", "select /*x*/ a + /*y*/ b - /*z*/ -c from T",
+         "SELECT /*x*/ a+/*y*/ b-/*z*/ -c FROM T"},
+        {"bracketed_sole_operand", "select (/*p*/ a) /*q*/, -(b) from T",
+         "/*q*/ SELECT /*p*/ (a), -(b) FROM T"},
     };
     for (const auto& r : rows) {
         TDML d(nullptr, nullptr);
@@ -448,6 +457,61 @@ TEST(SqlConsts, Tables) {
     EXPECT_EQ(SelectModeIDToStr(2), "ALL");
     EXPECT_THROW(SelectModeIDToStr(3), ESqlError);
     EXPECT_EQ(ReduceSpaces("  a   b  c "), "a b c");
+}
+
+// Reserved words are found whatever their case, and only they: every word of the list in
+// three cases, and the words one letter, one character more or less, or a 1251 letter
+// away from one, against a scan of the list.
+TEST(SqlConsts, ReservedWordsAndTheirNeighbours) {
+    auto scan = [](const AnsiString& s) {
+        for (const AnsiString& w : slReservedWords)
+            if (SameSql(w, s)) return true;
+        return false;
+    };
+    auto lower = [](AnsiString s) {
+        for (char& ch : s)
+            if (ch >= 'A' && ch <= 'Z') ch = char(ch + 32);
+        return s;
+    };
+    ASSERT_EQ(slReservedWords.size(), 264u);
+    auto check = [&](const AnsiString& s) {
+        const bool want = scan(s);
+        ASSERT_EQ(IsReserved(s), want) << "[" << s << "]";
+        ASSERT_EQ(IsGoodID(s), IsIdentifier(s) && !want) << "[" << s << "]";
+    };
+    for (const AnsiString& w : slReservedWords) {
+        AnsiString mixed = lower(w);
+        mixed[0] = w[0];
+        for (const AnsiString& s : {w, lower(w), mixed}) {
+            EXPECT_TRUE(IsReserved(s)) << s;
+            check(s);
+        }
+        check(w.substr(1));
+        check(w.substr(0, w.size() - 1));
+        check(w + "S");
+        check("_" + w);
+        check(w + '\0');
+        for (size_t i = 0; i < w.size(); ++i) {
+            for (char c : {'A', 'Z', '_', '1', '\xC0', '\xE0'}) {
+                AnsiString t = w;
+                t[i] = c;
+                check(t);
+            }
+            AnsiString t = lower(w);
+            t[i] = char(t[i] ^ 0x20);  // one letter's case flipped, other bytes one bit
+            check(t);
+        }
+    }
+    // Neighbours that are reserved words themselves, and the outside of the table: the
+    // empty word, a word longer than every one, 1251 text.
+    EXPECT_TRUE(IsReserved("ASC") && IsReserved("AS") && IsReserved("ASCENDING"));
+    for (const AnsiString& s :
+         {AnsiString(), AnsiString(64, 'A'), AnsiString("\xD1\xC5\xCB\xC5\xCA\xD2"),
+          AnsiString("SELECT") + char('\xD2'), AnsiString(" SELECT"), AnsiString("SELECT ")})
+        check(s);
+    EXPECT_TRUE(IsReserved("rdb$db_key"));
+    EXPECT_TRUE(IsReserved("Group_Commit_Wait_Time"));
+    EXPECT_FALSE(IsReserved("RDB$DB_KEYS"));
 }
 
 TEST(SqlTree, NestingIsBounded) {

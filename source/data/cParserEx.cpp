@@ -257,6 +257,10 @@ bool TParserEx::TokenSymbolIs(const AnsiString& s) const {
     return token_ == toSymbol && SameSql(TokenString(), s);
 }
 
+bool TParserEx::TokenSymbolIs(const char* s) const {
+    return token_ == toSymbol && SameSqlText(TokenString(), s ? s : "");
+}
+
 Integer TParserEx::TokenSymbolOf(std::initializer_list<const char*> list) const {
     if (token_ != toSymbol) return -1;
     AnsiString t = TokenString();

@@ -54,7 +54,7 @@ AnsiString TSqlVal::GetText() const {
     AnsiString s = e ? e->GetText() : AnsiString();
     if (!AsWord.empty()) s += " " + AsWord;
     if (!Alias.empty()) s += " " + Alias;
-    return AddComments(s);
+    return AddComments(std::move(s));
 }
 
 TMathExpression* TSqlVal::Expression() const {
@@ -422,7 +422,7 @@ AnsiString TSqlTerm::GetText() const {
             throw ESQLObject("Неопознанный терм"_a);
     }
     if (!Suffix.empty()) s += " " + Suffix;
-    return AddComments(s);
+    return AddComments(std::move(s));
 }
 
 void TSqlTerm::Set_Type(Integer t) {
@@ -688,7 +688,7 @@ AnsiString TTableRef::Finish(AnsiString s) const {
     }
     if (!alias_.empty() && refType_ == 3) s.append(" ").append(alias_);
     if (SkipComment || (LeadText.empty() && TrailText.empty())) return s;
-    return AddComments(s);
+    return AddComments(std::move(s));
 }
 
 void TTableRef::SetRefType(Integer t) {

@@ -363,6 +363,74 @@ TEST(SqlNode, SlotsAndOwnership) {
     EXPECT_EQ(c->Parent(), nullptr);
 }
 
+// A node keeps its first slots in itself and longer lists on the heap: lists of every
+// length around that edge keep their order and owners through each operation.
+TEST(SqlNode, SlotsAcrossTheInlineEdge) {
+    auto make = [](TNode& root, size_t n) {
+        std::vector<TNode*> kids;
+        for (size_t i = 0; i < n; ++i) kids.push_back(new TNode(nullptr, &root));
+        return kids;
+    };
+    auto expect = [](const TNode& root, const std::vector<TNode*>& want, const std::string& what) {
+        ASSERT_EQ(root.ChildCount(), Integer(want.size())) << what;
+        for (size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(root.Child(Integer(i)), want[i]) << what << " slot " << i;
+            if (want[i]) {
+                ASSERT_EQ(want[i]->Parent(), &root) << what << " slot " << i;
+            }
+        }
+    };
+    for (size_t n = 0; n <= 7; ++n) {
+        const std::string of = " of " + std::to_string(n);
+        {
+            TNode root(nullptr, nullptr);
+            expect(root, make(root, n), "built" + of);
+        }
+        for (size_t k = 0; k < n; ++k) {  // a child deleted directly leaves the others in order
+            TNode root(nullptr, nullptr);
+            std::vector<TNode*> kids = make(root, n);
+            delete kids[k];
+            kids.erase(kids.begin() + Integer(k));
+            expect(root, kids, "deleted " + std::to_string(k) + of);
+        }
+        for (size_t m = 0; m <= 8; ++m) {  // shrinking frees, growing adds empty slots
+            TNode root(nullptr, nullptr);
+            std::vector<TNode*> kids = make(root, n);
+            root.SetChildCount(Integer(m));
+            kids.resize(m, nullptr);
+            expect(root, kids, "count " + std::to_string(m) + of);
+            root.SetChild(Integer(m) + 1, new TNode(nullptr, nullptr));
+            kids.resize(m + 1, nullptr);
+            kids.push_back(root.Child(Integer(m) + 1));
+            expect(root, kids, "slot after count " + std::to_string(m) + of);
+        }
+        for (size_t j : {0, 2, 3, 4}) {  // moved behind the children a node has
+            TNode from(nullptr, nullptr), to(nullptr, nullptr);
+            std::vector<TNode*> kids = make(from, n), have = make(to, j);
+            from.MoveChilds(&to);
+            have.insert(have.end(), kids.begin(), kids.end());
+            expect(from, {}, "moved away" + of);
+            expect(to, have, "moved behind " + std::to_string(j) + of);
+        }
+    }
+    // Parsing takes over the children of a node parsed apart (an exchange of the two
+    // lists), in the node and on the heap.
+    const struct {
+        const char* in;
+        const char* out;
+    } parsed[] = {{"a = 1", "x = 1 and a = 1"},
+                  {"a + b = 1", "x = 1 and a+b = 1"},
+                  {"f(a, b, c, d, e) = 1", "x = 1 and f(a, b, c, d, e) = 1"},
+                  {"a in (1, 2, 3, 4, 5)", "x = 1 and a in (1, 2, 3, 4, 5)"}};
+    for (const auto& r : parsed) {
+        TBooleanExpression b(nullptr, nullptr);
+        b.SetText(AnsiString("x = 1 and ") + r.in);
+        EXPECT_EQ(b.GetText(), r.out);
+        b.SetText(b.GetText());
+        EXPECT_EQ(b.GetText(), r.out);
+    }
+}
+
 TEST(SqlNode, ForNodes) {
     TNode root(nullptr, nullptr);
     auto* a = new TNode(nullptr, &root);

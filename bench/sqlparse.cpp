@@ -11,6 +11,9 @@
 
 namespace {
 
+// libpg_query's memory is set up by its first parse; its exit call must not run without one.
+bool pgUsed = false;
+
 std::string Simple() {
     return "select a, b from T where a = 1";
 }
@@ -46,6 +49,7 @@ void Ours(benchmark::State& state, const std::string& sql) {
 }
 
 void PgParse(benchmark::State& state, const std::string& sql) {
+    pgUsed = true;
     for (auto _ : state) {
         PgQueryProtobufParseResult r = pg_query_parse_protobuf(sql.c_str());
         if (r.error) state.SkipWithError(r.error->message);
@@ -57,6 +61,7 @@ void PgParse(benchmark::State& state, const std::string& sql) {
 }
 
 void PgDeparse(benchmark::State& state, const std::string& sql) {
+    pgUsed = true;
     for (auto _ : state) {
         PgQueryProtobufParseResult r = pg_query_parse_protobuf(sql.c_str());
         if (r.error) state.SkipWithError(r.error->message);
@@ -86,7 +91,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    pg_query_exit();
+    if (pgUsed) pg_query_exit();
     Finalize();
     return 0;
 }

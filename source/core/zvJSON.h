@@ -163,11 +163,19 @@ public:
     // the top level or right after a name.
     void WriteEnd();
     void WriteName(const Variant& name);
+    // A name given as characters (a literal above all), as WriteName of that text.
+    void WriteName(const char* name) { PutName(name, name ? std::strlen(name) : 0); }
     void WriteRawName(const AnsiString& text);
     void WriteValue(const Variant& value);
     // The text between two quote characters (none when quote is #0), after the separator.
     void WriteRawValue(const AnsiString& text, char quote);
-    void Add(const AnsiString& name, const Variant& value);
+    void Add(const AnsiString& name, const Variant& value) {
+        AddNamed(name.data(), name.size(), value);
+    }
+    // A name given as characters, as Add of that text (a nil name is an empty one).
+    void Add(const char* name, const Variant& value) {
+        AddNamed(name, name ? std::strlen(name) : 0, value);
+    }
     // The text unchanged, without separators.
     void WriteRaw(const AnsiString& text);
     // jsProperty right after a name, else the current level's state.
@@ -214,6 +222,9 @@ private:
     __attribute__((visibility("hidden"))) void PutIndent(bool comma, Integer level);
     __attribute__((visibility("hidden"))) void BeginState(TJSonState state);
     __attribute__((visibility("hidden"))) void ReleaseStream();
+    // The name (8-bit text) and the value of Add; the name of WriteName.
+    void AddNamed(const char* name, size_t size, const Variant& value);
+    void PutName(const char* name, size_t size);
 
     TStream* stream_ = nullptr;
     std::unique_ptr<char[]> buffer_;

@@ -55,24 +55,60 @@ struct TUtf8Of1251 {
 };
 constexpr TUtf8Of1251 kUtf8Of1251;
 
+// The bytes copied as they are: ASCII that needs no escape.
+struct TPlainBytes {
+    bool p[256] = {};
+    constexpr TPlainBytes() {
+        for (int c = 0; c < 128; ++c) p[c] = kEscapes.e[c] == 0;
+    }
+};
+constexpr TPlainBytes kPlain;
+
+// A non-zero answer when one of the eight bytes is not plain (above 127, below 32, or a
+// quote, slash or backslash).
+inline uint64_t NeedsCare(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    return (w & kHigh) | ((w - 0x2020202020202020ull) & ~w & kHigh) | hasZero(w ^ (kOnes * '"')) |
+           hasZero(w ^ (kOnes * '/')) | hasZero(w ^ (kOnes * '\\'));
+}
+
 // 8-bit text escaped into o (room for 6 bytes a byte), as UTF-8 when utf8 is set, else
 // as the bytes themselves. Answers the end.
 char* EncodeAnsi(char* o, const char* s, size_t n, bool utf8) {
     static const char kHex[] = "0123456789ABCDEF";
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-    auto bad = [&](uint64_t w) {
-        return (w & kHigh) | ((w - 0x2020202020202020ull) & ~w & kHigh) |
-               hasZero(w ^ (kOnes * '"')) | hasZero(w ^ (kOnes * '/')) |
-               hasZero(w ^ (kOnes * '\\'));
-    };
+    // Short plain texts (names above all) in one test: four to seven bytes as two
+    // overlapping words, one to three as their first, middle and last bytes.
+    if (n < 8) {
+        if (n >= 4) {
+            uint32_t a, b;
+            std::memcpy(&a, s, 4);
+            std::memcpy(&b, s + n - 4, 4);
+            if (!NeedsCare(a | uint64_t(b) << 32)) {
+                std::memcpy(o + n - 4, &b, 4);
+                std::memcpy(o, &a, 4);
+                return o + n;
+            }
+        } else if (n > 0) {
+            const unsigned char x = (unsigned char)s[0], y = (unsigned char)s[n / 2],
+                                z = (unsigned char)s[n - 1];
+            if (kPlain.p[x] & kPlain.p[y] & kPlain.p[z]) {
+                o[0] = char(x);
+                o[n / 2] = char(y);
+                o[n - 1] = char(z);
+                return o + n;
+            }
+        } else {
+            return o;
+        }
+    }
     size_t i = 0;
     while (i < n) {
         // ASCII that needs no escape is copied eight bytes at a time, then byte by byte.
         for (; i + 8 <= n; i += 8, o += 8) {
             uint64_t w;
             std::memcpy(&w, s + i, 8);
-            if (bad(w)) break;
+            if (NeedsCare(w)) break;
             std::memcpy(o, &w, 8);
         }
         // A short rest as the text's last eight bytes, when they are all plain: those
@@ -80,7 +116,7 @@ char* EncodeAnsi(char* o, const char* s, size_t n, bool utf8) {
         if (i < n && i + 8 > n && n >= 8) {
             uint64_t w;
             std::memcpy(&w, s + n - 8, 8);
-            if (!bad(w)) {
+            if (!NeedsCare(w)) {
                 const size_t back = i - (n - 8);
                 std::memcpy(o - back, &w, 8);
                 o += 8 - back;
@@ -88,7 +124,7 @@ char* EncodeAnsi(char* o, const char* s, size_t n, bool utf8) {
             }
         }
         unsigned char c = 0;
-        while (i < n && kEscapes.e[c = (unsigned char)s[i]] == 0 && c < 0x80) {
+        while (i < n && kPlain.p[c = (unsigned char)s[i]]) {
             *o++ = char(c);
             ++i;
         }
@@ -134,6 +170,18 @@ char* EncodeWide(char* o, const char16_t* s, size_t n) {
     static const char kHex[] = "0123456789ABCDEF";
     for (size_t i = 0; i < n; ++i) {
         Cardinal c = s[i];
+        // Runs of plain ASCII and of two-byte characters (Cyrillic above all) without a
+        // branch on which of the two each unit is: both bytes are stored, the output moves
+        // by one or two.
+        while (c < 0x800 && (c >= 0x80 || kPlain.p[c])) {
+            const bool two = c >= 0x80;
+            const Cardinal lead = two ? 0xC0 | (c >> 6) : c;
+            o[0] = char(lead);
+            o[1] = char(0x80 | (c & 0x3F));
+            o += 1 + two;
+            if (++i == n) return o;
+            c = s[i];
+        }
         if (c < 0x80) {
             char e = kEscapes.e[c];
             if (e == 0) {
@@ -198,6 +246,38 @@ size_t LayOutFloat(bool negative, const char* digits, int count, int exp10, char
 
 // The scales of the values with at most eight decimals, exact doubles.
 constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+constexpr uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The layout of LayOutFloat for the value m / 10^k (m below 10^15, k at most 8) when it is
+// written without an exponent, straight from the integer: answers its length, or 0 when
+// the value needs the exponent form.
+size_t FixedFloatText(bool negative, uint64_t m, int k, char* out) {
+    while (k > 0 && m % 10 == 0) {  // trailing zeros of the fraction are not written
+        m /= 10;
+        --k;
+    }
+    char* o = out;
+    if (negative) *o++ = '-';
+    if (k == 0) return size_t(std::to_chars(o, o + 16, m).ptr - out);
+    const uint64_t whole = m / kPow10Int[k];
+    if (whole > 0) {
+        o = std::to_chars(o, o + 16, whole).ptr;
+    } else {
+        // Below 1: "0." and the zeros before the first digit; below 0.0001 the exponent
+        // form is written instead.
+        int lead = k - 1;  // decimals before the first significant one
+        for (uint64_t d = m; d >= 10; d /= 10) --lead;
+        if (lead > 3) return 0;
+        *o++ = '0';
+    }
+    *o++ = '.';
+    uint64_t frac = m - whole * kPow10Int[k];
+    for (int j = k - 1; j >= 0; --j) {
+        o[j] = char('0' + frac % 10);
+        frac /= 10;
+    }
+    return size_t(o + k - out);
+}
 
 // The exponent of a "d[.ddd]e[+-]x" text whose exponent sign is at p.
 int ExponentAt(const char* p, const char* end) {
@@ -228,6 +308,7 @@ size_t JSONFloatText(double v, char* out) {
             if (x >= 1e15) break;
             const uint64_t m = uint64_t(x + 0.5);
             if (double(m) / kPow10[k] != a) continue;
+            if (size_t n = FixedFloatText(v < 0, m, k, out)) return n;
             count = int(std::to_chars(digits, digits + 16, m).ptr - digits);
             exp10 = count - 1 - k;
             return LayOutFloat(v < 0, digits, count, exp10, out);
@@ -699,11 +780,11 @@ void TJSONWriter::WriteValue(const Variant& value) {
     mark_ = mkNone;
 }
 
-void TJSONWriter::Add(const AnsiString& name, const Variant& value) {
+void TJSONWriter::AddNamed(const char* name, size_t size, const Variant& value) {
     // Without indents, the name and a value of known bounded size in one reservation.
     const TVarData& d = value.Data();
     const size_t most = Indent ? SIZE_MAX : MaxValueText(d, Ansi);
-    const size_t nameMost = 6 * name.size() + 5;
+    const size_t nameMost = 6 * size + 5;
     if (most <= size_t(BufferSize) - 2 && nameMost <= size_t(BufferSize) - 2 - most) {
         TJSONWriterSink sink{*this};
         if (char* room = sink.Room(nameMost + most + 2)) {
@@ -711,7 +792,7 @@ void TJSONWriter::Add(const AnsiString& name, const Variant& value) {
             TLevel& level = levels_.back();
             if (mark_ == mkNone && level.HasItem) *o++ = ',';
             if (NameQuote) *o++ = NameQuote;
-            o = EncodeAnsi(o, name.data(), name.size(), !Ansi);
+            o = EncodeAnsi(o, name, size, !Ansi);
             if (NameQuote) *o++ = NameQuote;
             *o++ = ':';
             *o++ = ' ';
@@ -725,26 +806,30 @@ void TJSONWriter::Add(const AnsiString& name, const Variant& value) {
             return;
         }
     }
+    PutName(name, size);
+    WriteValue(value);
+}
+
+void TJSONWriter::PutName(const char* name, size_t size) {
     // WriteName of the name as a string Variant, without making the Variant.
     Separator();
     TJSONWriterSink sink{*this};
-    if (char* room = sink.Room(6 * name.size() + 4)) {
+    if (char* room = sink.Room(6 * size + 4)) {
         char* o = room;
         if (NameQuote) *o++ = NameQuote;
-        o = EncodeAnsi(o, name.data(), name.size(), !Ansi);
+        o = EncodeAnsi(o, name, size, !Ansi);
         if (NameQuote) *o++ = NameQuote;
         *o++ = ':';
         *o++ = ' ';
         sink.Used(size_t(o - room));
     } else {
         if (NameQuote) PutChar(NameQuote);
-        PutAnsi(sink, name.data(), name.size(), !Ansi);
+        PutAnsi(sink, name, size, !Ansi);
         if (NameQuote) PutChar(NameQuote);
         Put(": ", 2);
     }
     levels_.back().HasItem = true;
     mark_ = mkAfterName;
-    WriteValue(value);
 }
 
 void TJSONWriter::WriteRaw(const AnsiString& text) {

@@ -236,8 +236,29 @@ AnsiString TParserEx::CopySource(Integer a, Integer b) const {
     return text_.substr(size_t(a - 1), size_t(b - a + 1));
 }
 
+namespace {
+
+// SameSql of a and the text s, without making a string of s.
+bool SameSqlText(const AnsiString& a, const char* s) {
+    size_t i = 0;
+    for (; i < a.size(); ++i) {
+        char x = a[i], y = s[i];
+        if (y == '\0') return false;
+        if (x >= 'a' && x <= 'z') x = char(x - 32);
+        if (y >= 'a' && y <= 'z') y = char(y - 32);
+        if (x != y) return false;
+    }
+    return s[i] == '\0';
+}
+
+}  // namespace
+
 bool TParserEx::TokenSymbolIs(const AnsiString& s) const {
     return token_ == toSymbol && SameSql(TokenString(), s);
+}
+
+bool TParserEx::TokenSymbolIs(const char* s) const {
+    return token_ == toSymbol && SameSqlText(TokenString(), s ? s : "");
 }
 
 Integer TParserEx::TokenSymbolOf(std::initializer_list<const char*> list) const {
@@ -245,7 +266,7 @@ Integer TParserEx::TokenSymbolOf(std::initializer_list<const char*> list) const 
     AnsiString t = TokenString();
     Integer i = 0;
     for (const char* s : list) {
-        if (SameSql(t, s)) return i;
+        if (SameSqlText(t, s)) return i;
         ++i;
     }
     return -1;

@@ -63,6 +63,7 @@ public:
     AnsiString CopySource(Integer a, Integer b) const;
 
     bool TokenSymbolIs(const AnsiString& s) const;
+    bool TokenSymbolIs(const char* s) const;  // a word given as characters
     Integer TokenSymbolOf(std::initializer_list<const char*> list) const;
     bool TokenSymbolIn(std::initializer_list<const char*> list) const {
         return TokenSymbolOf(list) >= 0;

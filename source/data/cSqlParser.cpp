@@ -67,6 +67,11 @@ AnsiString TSqlObject::AddComments(const AnsiString& s) const {
     return JoinSql(JoinSql(LeadText, s), TrailText);
 }
 
+AnsiString TSqlObject::AddComments(AnsiString&& s) const {
+    if (SkipComment || (LeadText.empty() && TrailText.empty())) return std::move(s);
+    return JoinSql(JoinSql(LeadText, s), TrailText);
+}
+
 void TSqlObject::AddLead(const AnsiString& s) {
     LeadText = JoinSql(LeadText, s);
 }
@@ -198,7 +203,7 @@ AnsiString TDeleteStatement::GetText() const {
         AnsiString t = w->GetText();
         if (!t.empty()) s += " " + t;
     }
-    return AddComments(s);
+    return AddComments(std::move(s));
 }
 
 TselWhereClause* TDeleteStatement::WhereClause() const {
@@ -230,7 +235,7 @@ AnsiString TSimpleSet::GetText() const {
     AnsiString s = Qualifier.empty() ? ColumnName : Qualifier + "." + ColumnName;
     TSqlVal* v = Val();
     s += " = " + (v ? v->GetText() : AnsiString());
-    return AddComments(s);
+    return AddComments(std::move(s));
 }
 
 TSqlVal* TSimpleSet::Val() const {
@@ -269,7 +274,7 @@ AnsiString TUpdateStatement::GetText() const {
         AnsiString t = w->GetText();
         if (!t.empty()) s += " " + t;
     }
-    return AddComments(s);
+    return AddComments(std::move(s));
 }
 
 TselWhereClause* TUpdateStatement::WhereClause() const {
@@ -335,7 +340,7 @@ AnsiString TInsertStatement::GetText() const {
         s += " " + (Select() ? Select()->GetText() : AnsiString());
     else
         Error("Не верный режим вставки"_a);
-    return AddComments(s);
+    return AddComments(std::move(s));
 }
 
 void TInsertStatement::SetMode(Integer m) {
@@ -395,7 +400,7 @@ AnsiString TSelectStatement::GetText() const {
         AnsiString t = c->GetText();
         if (!t.empty()) s += " " + t;
     }
-    return AddComments(s);
+    return AddComments(std::move(s));
 }
 
 TselSelectClause* TSelectStatement::SelectClause() const {
@@ -473,7 +478,7 @@ AnsiString TselSelectClause::GetText() const {
     if (First > 0) m = "FIRST " + std::to_string(First) + " " + m;
     AnsiString s = m.empty() ? AnsiString("SELECT") : "SELECT " + m;
     if (VarCount() > 0) s += " " + JoinList(*this);
-    return AddComments(s);
+    return AddComments(std::move(s));
 }
 
 void TselSelectClause::SetSelectMode(Integer m) {

@@ -123,6 +123,7 @@ public:
 protected:
     // The final step of every GetText: LeadText and TrailText around s unless skipped.
     AnsiString AddComments(const AnsiString& s) const;
+    AnsiString AddComments(AnsiString&& s) const;
     // Takes the skipped text before the current token as the start of LeadText.
     void BeginParse(TParserEx& parser) { LeadText = parser.TakeSkip(); }
     // Adds the skipped text before the current token to LeadText and reads on.

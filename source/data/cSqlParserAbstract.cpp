@@ -17,16 +17,15 @@ TNode::~TNode() {
         parent_ = nullptr;
     }
     // The subtree goes with an explicit list, not by recursion: every node is stripped of
-    // its children before it is deleted, so a long chain costs no stack.
-    std::vector<std::unique_ptr<TNode>> doomed = std::move(children_);
-    children_.clear();
-    while (!doomed.empty()) {
-        std::unique_ptr<TNode> n = std::move(doomed.back());
-        doomed.pop_back();
+    // its children before it is deleted, so a long chain costs no stack. The node's own
+    // slots are that list.
+    while (!children_.empty()) {
+        std::unique_ptr<TNode> n = std::move(children_.back());
+        children_.pop_back();
         if (!n) continue;
         n->parent_ = nullptr;
         for (auto& c : n->children_)
-            if (c) doomed.push_back(std::move(c));
+            if (c) children_.push_back(std::move(c));
         n->children_.clear();
     }
 }

@@ -10,6 +10,7 @@
 // No state at load.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,6 +27,94 @@ using TCheckNodeEvent = std::function<bool(TNode*)>;
 
 // The kinds of node that the parser and the text writer ask for on every node they meet.
 enum class TNodeKind : Byte { Other, Condition, Value, Operator };
+
+// The child slots of a node, a list of owning pointers. The first kInline slots live in
+// the node itself, so that the usual node (an operator and two operands at most) takes no
+// block of its own; a longer list moves to the heap. Slots past the end are kept empty.
+class TNodeSlots {
+public:
+    using TSlot = std::unique_ptr<TNode>;
+    static constexpr size_t kInline = 3;
+
+    TNodeSlots() noexcept = default;
+    TNodeSlots(TNodeSlots&& o) noexcept { TakeFrom(o); }
+    TNodeSlots& operator=(TNodeSlots&& o) noexcept {
+        if (this != &o) {
+            clear();
+            heap_.reset();
+            cap_ = kInline;
+            TakeFrom(o);
+        }
+        return *this;
+    }
+    ~TNodeSlots() { clear(); }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    TSlot* begin() { return data(); }
+    TSlot* end() { return data() + size_; }
+    const TSlot* begin() const { return data(); }
+    const TSlot* end() const { return data() + size_; }
+    TSlot& operator[](size_t i) { return data()[i]; }
+    const TSlot& operator[](size_t i) const { return data()[i]; }
+    TSlot& front() { return data()[0]; }
+    TSlot& back() { return data()[size_ - 1]; }
+    const TSlot& front() const { return data()[0]; }
+    const TSlot& back() const { return data()[size_ - 1]; }
+
+    void reserve(size_t n) {
+        if (n > cap_) Grow(n);
+    }
+    // Grows with empty slots (the room by half again at least, so that appending slot by
+    // slot moves the list a few times only), or drops (and frees) the trailing ones.
+    void resize(size_t n) {
+        while (size_ > n) pop_back();
+        if (n > cap_) Grow(std::max(n, cap_ + cap_ / 2));
+        size_ = n;
+    }
+    void push_back(TSlot&& s) {
+        if (size_ == cap_) Grow(cap_ + cap_ / 2);
+        data()[size_++] = std::move(s);
+    }
+    void pop_back() { data()[--size_].reset(); }
+    void erase(TSlot* at) {
+        for (TSlot* e = end() - 1; at < e; ++at) *at = std::move(at[1]);
+        pop_back();
+    }
+    void clear() {
+        while (size_ > 0) pop_back();
+    }
+    void swap(TNodeSlots& o) noexcept {
+        TNodeSlots t(std::move(o));
+        o = std::move(*this);
+        *this = std::move(t);
+    }
+
+private:
+    TSlot* data() { return heap_ ? heap_.get() : inline_; }
+    const TSlot* data() const { return heap_ ? heap_.get() : inline_; }
+    void Grow(size_t n) {
+        std::unique_ptr<TSlot[]> p(new TSlot[n]);
+        for (size_t i = 0; i < size_; ++i) p[i] = std::move(data()[i]);
+        heap_ = std::move(p);
+        cap_ = n;
+    }
+    void TakeFrom(TNodeSlots& o) noexcept {
+        if (o.heap_) {
+            heap_ = std::move(o.heap_);
+            cap_ = o.cap_;
+        } else {
+            for (size_t i = 0; i < o.size_; ++i) inline_[i] = std::move(o.inline_[i]);
+        }
+        size_ = o.size_;
+        o.size_ = 0;
+        o.cap_ = kInline;
+    }
+
+    TSlot inline_[kInline];
+    std::unique_ptr<TSlot[]> heap_;
+    size_t size_ = 0, cap_ = kInline;
+};
 
 class TNode : public TObject {
 public:
@@ -58,6 +147,10 @@ public:
     Integer ChildCount() const { return Integer(children_.size()); }
     // Grows with empty slots or frees the trailing slots.
     void SetChildCount(Integer n);
+    // Room for n slots without a further allocation (the slots are not made).
+    void ReserveChilds(Integer n) {
+        if (n > 0) children_.reserve(size_t(n));
+    }
     TNode* FirstChild() const { return children_.empty() ? nullptr : children_.front().get(); }
     TNode* LastChild() const { return children_.empty() ? nullptr : children_.back().get(); }
     Integer IndexOf(const TNode* n) const;
@@ -77,7 +170,7 @@ private:
 
     TNode* owner_;
     TNode* parent_ = nullptr;
-    std::vector<std::unique_ptr<TNode>> children_;
+    TNodeSlots children_;
 };
 
 // n as a T (a class with a static Kind, or one of its subclasses), nullptr when it is not

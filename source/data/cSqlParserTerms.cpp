@@ -54,7 +54,7 @@ AnsiString TSqlVal::GetText() const {
     AnsiString s = e ? e->GetText() : AnsiString();
     if (!AsWord.empty()) s += " " + AsWord;
     if (!Alias.empty()) s += " " + Alias;
-    return AddComments(s);
+    return AddComments(std::move(s));
 }
 
 TMathExpression* TSqlVal::Expression() const {
@@ -84,6 +84,8 @@ struct TMathParse {
     static std::unique_ptr<TMathExpression> Node(TNode* owner, Integer type) {
         auto n = std::make_unique<TMathExpression>(owner, nullptr);
         n->type_ = type;
+        // The operator slot and the operands that follow: one allocation for all of them.
+        n->ReserveChilds(type == 0 ? 3 : 2);
         n->SetChildCount(1);
         return n;
     }
@@ -108,25 +110,35 @@ struct TMathParse {
             std::unique_ptr<TMathExpression> Term;  // the multiplicative
             std::unique_ptr<TOperator> Op;          // the sign after it, if any
         };
+        auto sign = [&p] {
+            return p.Token() == toOperator && (p.TokenOperatorIs("+") || p.TokenOperatorIs("-"));
+        };
+        // The first link is kept apart, so that a single operand (the usual case) needs no
+        // list.
+        TLink first;
         std::vector<TLink> links;
-        for (;;) {
-            TLink l;
+        for (bool atFirst = true;; atFirst = false) {
+            TLink& l = atFirst ? first : links.emplace_back();
             l.Lead = p.TakeSkip();
-            while (p.TokenOperatorIs("+") || p.TokenOperatorIs("-")) {
+            while (sign()) {
                 if (p.TokenOperatorIs("-")) ++l.Minus;
                 p.NextToken();
                 l.Lead = JoinSql(l.Lead, p.TakeSkip());
             }
             l.Term = Multiplicative(p, owner);
-            bool more = p.TokenOperatorIs("+") || p.TokenOperatorIs("-");
+            bool more = sign();
             if (more) {
                 l.Op = NewOperator(owner, p.TokenString());
                 l.Op->LeadText = p.TakeSkip();
                 p.NextToken();
             }
-            links.push_back(std::move(l));
             if (!more) break;
         }
+        if (links.empty() && first.Minus % 2 == 0) {
+            first.Term->LeadText = JoinSql(first.Lead, first.Term->LeadText);
+            return std::move(first.Term);
+        }
+        links.insert(links.begin(), std::move(first));
         std::unique_ptr<TMathExpression> rest;
         for (size_t i = links.size(); i-- > 0;) {
             TLink& l = links[i];
@@ -410,7 +422,7 @@ AnsiString TSqlTerm::GetText() const {
             throw ESQLObject("Неопознанный терм"_a);
     }
     if (!Suffix.empty()) s += " " + Suffix;
-    return AddComments(s);
+    return AddComments(std::move(s));
 }
 
 void TSqlTerm::Set_Type(Integer t) {
@@ -676,7 +688,7 @@ AnsiString TTableRef::Finish(AnsiString s) const {
     }
     if (!alias_.empty() && refType_ == 3) s.append(" ").append(alias_);
     if (SkipComment || (LeadText.empty() && TrailText.empty())) return s;
-    return AddComments(s);
+    return AddComments(std::move(s));
 }
 
 void TTableRef::SetRefType(Integer t) {

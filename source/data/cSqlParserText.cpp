@@ -6,6 +6,7 @@
 // text. An operand that binds more loosely than its node gets brackets, so a condition or
 // expression built through the accessors reads back as the tree it is; parsed text keeps
 // such operands bracketed already and is written as before.
+#include <string_view>
 #include <vector>
 
 #include "data/cSqlParser.h"
@@ -121,10 +122,8 @@ public:
                 case kTrail: {
                     size_t m = PopMark();
                     if (s.Text.empty()) break;
-                    if (out_.size() == m)
-                        out_ += s.Text;
-                    else
-                        out_ += (EndsInLineComment(out_.substr(m)) ? "\r\n" : " ") + s.Text;
+                    if (out_.size() != m) out_ += EndsInLineComment(out_.substr(m)) ? "\r\n" : " ";
+                    out_ += s.Text;
                     break;
                 }
                 case kMinus: {
@@ -149,10 +148,11 @@ public:
 
 private:
     enum TKind { kNode, kText, kMark, kLeadEnd, kTrail, kMinus, kOperation };
+    // A step's text is a literal or a text of the tree, which outlives the walk.
     struct TStep {
         TKind Kind;
         const TSqlObject* Node;
-        AnsiString Text;
+        std::string_view Text;
     };
 
     // Steps of one node, in writing order; pushed reversed when the node is done.
@@ -161,20 +161,23 @@ private:
     std::vector<size_t> marks_;
     AnsiString out_;
 
-    void Push(TKind k, const TSqlObject* n, AnsiString t = AnsiString()) {
-        steps_.push_back({k, n, std::move(t)});
-    }
+    void Push(TKind k, const TSqlObject* n) { steps_.push_back({k, n, {}}); }
     size_t PopMark() {
         size_t m = marks_.back();
         marks_.pop_back();
         return m;
     }
-    void Add(TKind k, AnsiString t = AnsiString()) { plan_.push_back({k, nullptr, std::move(t)}); }
+    void Add(TKind k, std::string_view t = {}) { plan_.push_back({k, nullptr, t}); }
+    // Texts written in a row.
+    void Add(std::initializer_list<std::string_view> texts) {
+        for (std::string_view t : texts)
+            if (!t.empty()) plan_.push_back({kText, nullptr, t});
+    }
     void Operand(const TSqlObject* parent, const TSqlObject* child, Integer side) {
         if (!child) return;
         bool br = NeedsBrackets(parent, child, side);
         if (br) Add(kText, "(");
-        plan_.push_back({kNode, child, AnsiString()});
+        plan_.push_back({kNode, child, {}});
         if (br) Add(kText, ")");
     }
 
@@ -188,11 +191,11 @@ private:
         plan_.clear();
         bool comments = !n->SkipComment;
         bool lead = comments && !n->LeadText.empty();
-        AnsiString sep =
-            lead ? AnsiString(EndsInLineComment(n->LeadText) ? "\r\n" : " ") : AnsiString();
+        std::string_view sep =
+            lead ? std::string_view(EndsInLineComment(n->LeadText) ? "\r\n" : " ") : "";
         if (comments) Add(kMark);
         if (lead) {
-            Add(kText, n->LeadText + sep);
+            Add({n->LeadText, sep});
             Add(kMark);
         }
         bool bracketed = b ? b->Bracketed : m->Bracketed;
@@ -204,26 +207,28 @@ private:
         if (bracketed) Add(kText, ")");
         if (lead) Add(kLeadEnd, sep);
         if (comments) Add(kTrail, n->TrailText);
-        for (size_t i = plan_.size(); i-- > 0;) steps_.push_back(std::move(plan_[i]));
+        for (size_t i = plan_.size(); i-- > 0;) steps_.push_back(plan_[i]);
     }
 
     void PlanCondition(const TBooleanExpression& n) {
         TOperator* opNode = n.Operator();
-        AnsiString op = opNode ? opNode->Text : AnsiString();
+        const AnsiString none;
+        const AnsiString& opText = opNode ? opNode->Text : none;
+        const std::string_view op = opText;
         auto var = [&n](Integer i) { return n.Var(i); };
-        if (IsQuantified(op)) {
+        if (IsQuantified(opText)) {
             Operand(&n, var(0), 0);
-            Add(kText, " " + op + " (");
+            Add({" ", op, " ("});
             Operand(&n, var(1), 1);
             Add(kText, ")");
             return;
         }
-        Integer id = BooleanOperatorToID(op);
+        Integer id = BooleanOperatorToID(opText);
         switch (id) {
             case boBetween:
             case boNotBetween:
                 Operand(&n, var(0), 0);
-                Add(kText, " " + op + " ");
+                Add({" ", op, " "});
                 Operand(&n, var(1), 1);
                 Add(kText, " AND ");
                 Operand(&n, var(2), 2);
@@ -231,7 +236,7 @@ private:
             case boIn:
             case boNotIn:
                 Operand(&n, var(0), 0);
-                Add(kText, " " + op + " (");
+                Add({" ", op, " ("});
                 Operand(&n, var(1), 1);
                 for (Integer i = 2; i < n.VarCount(); ++i) {
                     Add(kText, ", ");
@@ -242,16 +247,16 @@ private:
             case boIsNull:
             case boIsNotNull:
                 Operand(&n, var(0), 0);
-                Add(kText, " " + op);
+                Add({" ", op});
                 break;
             case boExists:
             case boSingular:
-                Add(kText, op + " (");
+                Add({op, " ("});
                 Operand(&n, var(0), 0);
                 Add(kText, ")");
                 break;
             case boNot:
-                Add(kText, op + " ");
+                Add({op, " "});
                 Operand(&n, var(0), 0);
                 break;
             case boRegexpLike:
@@ -267,7 +272,7 @@ private:
                 break;
             default:
                 Operand(&n, var(0), 0);
-                Add(kText, " " + op + " ");
+                Add({" ", op, " "});
                 Operand(&n, var(1), 1);
                 if ((id == boLike || id == boNotLike || id == boSimilarTo ||
                      id == boNotSimilarTo) &&
@@ -289,7 +294,7 @@ private:
         Operand(&n, n.LeftExpr(), 0);
         if (n.ExprType() == 0) {
             Add(kMark);
-            if (TOperator* op = n.Operator()) plan_.push_back({kNode, op, AnsiString()});
+            if (TOperator* op = n.Operator()) plan_.push_back({kNode, op, {}});
             Add(kMark);
             Operand(&n, n.RightExpr(), 1);
             Add(kOperation);

@@ -1,6 +1,7 @@
 #include "data/uSqlParserConsts.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "data/cParserEx.h"
 #include "platform/rtl/CodePage.h"
@@ -532,16 +533,52 @@ bool IsLatin(char ch) {
     return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
 }
 
+// The reserved words found by a hash of their case-folded bytes, so that a word is
+// looked up without making an upper-case copy of it: open addressing over a table of at
+// least four slots a word, filled at load from slReservedWords.
+struct TReservedTable {
+    std::vector<AnsiString> Words;  // upper case
+    std::vector<uint16_t> Slots;    // 1 + the index in Words; 0 for a free slot
+    size_t Mask = 0;
+    size_t Longest = 0;
+};
+TReservedTable reservedTable;
+
+inline uint32_t HashStep(uint32_t h, unsigned char c) {
+    return (h ^ c) * 16777619u;
+}
+constexpr uint32_t kHashStart = 2166136261u;
+
+void BuildReservedTable() {
+    TReservedTable t;
+    size_t size = 16;
+    while (size < 4 * slReservedWords.size()) size *= 2;
+    t.Slots.assign(size, 0);
+    t.Mask = size - 1;
+    for (const AnsiString& w : slReservedWords) {
+        t.Words.push_back(UpperSql(w));
+        t.Longest = std::max(t.Longest, w.size());
+        uint32_t h = kHashStart;
+        for (char ch : t.Words.back()) h = HashStep(h, (unsigned char)ch);
+        size_t i = h & t.Mask;
+        while (t.Slots[i] != 0) i = (i + 1) & t.Mask;
+        t.Slots[i] = uint16_t(t.Words.size());
+    }
+    reservedTable = std::move(t);
+}
+
 }  // namespace
 
 void SqlParserConstsInit() {
     LoadSorted(slReservedWords, ReservedWords);
     LoadSorted(slStdFunctions, StdFunctions);
+    BuildReservedTable();
 }
 
 void SqlParserConstsDone() {
     slReservedWords.clear();
     slStdFunctions.clear();
+    reservedTable = TReservedTable();
 }
 
 void StructureError(const AnsiString& msg) {
@@ -569,11 +606,20 @@ bool IsIdentifier(const AnsiString& s) {
 }
 
 bool IsReserved(const AnsiString& s) {
-    AnsiString u = UpperSql(s);
-    auto it =
-        std::lower_bound(slReservedWords.begin(), slReservedWords.end(), u,
-                         [](const AnsiString& a, const AnsiString& b) { return UpperSql(a) < b; });
-    return it != slReservedWords.end() && SameSql(*it, u);
+    const TReservedTable& t = reservedTable;
+    const size_t n = s.size();
+    if (n == 0 || n > t.Longest) return false;
+    auto fold = [](char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch; };
+    uint32_t h = kHashStart;
+    for (char ch : s) h = HashStep(h, (unsigned char)fold(ch));
+    for (size_t i = h & t.Mask; t.Slots[i] != 0; i = (i + 1) & t.Mask) {
+        const AnsiString& w = t.Words[t.Slots[i] - 1];
+        if (w.size() != n) continue;
+        size_t k = 0;
+        while (k < n && w[k] == fold(s[k])) ++k;
+        if (k == n) return true;
+    }
+    return false;
 }
 
 bool IsGoodID(const AnsiString& s) {

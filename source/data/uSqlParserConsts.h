@@ -2,7 +2,8 @@
 // join, predicate, arithmetic and select-mode names, and the identifier tests.
 //
 // State at load: the unit's init fills slReservedWords and slStdFunctions (sorted, compared
-// without case; a duplicate stops the load); finalization empties them.
+// without case; a duplicate stops the load) and the hash table IsReserved looks words up
+// in; finalization empties them.
 #pragma once
 
 #include <vector>

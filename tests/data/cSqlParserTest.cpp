@@ -169,6 +169,15 @@ TEST(SqlTree, CommentsKeptWhenAsked) {
         {"before_from", "select a /*x*/ from T", "SELECT a /*x*/ FROM T"},
         {"leading", "/*head*/ select a from T", "/*head*/ SELECT a FROM T"},
         {"line_comment_before_minus", "select a - --c\r\n1 from T", "SELECT a- --c\r\n1 FROM T"},
+        // Comments before a value of one operand, of a sign, of a chain and inside one.
+        {"before_sole_operand", "select a from T where a in (/*1*/ 1, /*2*/ -2, 3 /*3*/)",
+         "SELECT a FROM T WHERE /*3*/ a in (/*1*/ 1, /*2*/ -2, 3)"},
+        {"before_sign_and_after", "select /*s*/ - /*t*/ a, - - /*u*/ b from T",
+         "SELECT /*s*/ /*t*/ -a, /*u*/ b FROM T"},
+        {"chain_with_comments", "select /*x*/ a + /*y*/ b - /*z*/ -c from T",
+         "SELECT /*x*/ a+/*y*/ b-/*z*/ -c FROM T"},
+        {"bracketed_sole_operand", "select (/*p*/ a) /*q*/, -(b) from T",
+         "/*q*/ SELECT /*p*/ (a), -(b) FROM T"},
     };
     for (const auto& r : rows) {
         TDML d(nullptr, nullptr);
@@ -354,6 +363,74 @@ TEST(SqlNode, SlotsAndOwnership) {
     EXPECT_EQ(c->Parent(), nullptr);
 }
 
+// A node keeps its first slots in itself and longer lists on the heap: lists of every
+// length around that edge keep their order and owners through each operation.
+TEST(SqlNode, SlotsAcrossTheInlineEdge) {
+    auto make = [](TNode& root, size_t n) {
+        std::vector<TNode*> kids;
+        for (size_t i = 0; i < n; ++i) kids.push_back(new TNode(nullptr, &root));
+        return kids;
+    };
+    auto expect = [](const TNode& root, const std::vector<TNode*>& want, const std::string& what) {
+        ASSERT_EQ(root.ChildCount(), Integer(want.size())) << what;
+        for (size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(root.Child(Integer(i)), want[i]) << what << " slot " << i;
+            if (want[i]) {
+                ASSERT_EQ(want[i]->Parent(), &root) << what << " slot " << i;
+            }
+        }
+    };
+    for (size_t n = 0; n <= 7; ++n) {
+        const std::string of = " of " + std::to_string(n);
+        {
+            TNode root(nullptr, nullptr);
+            expect(root, make(root, n), "built" + of);
+        }
+        for (size_t k = 0; k < n; ++k) {  // a child deleted directly leaves the others in order
+            TNode root(nullptr, nullptr);
+            std::vector<TNode*> kids = make(root, n);
+            delete kids[k];
+            kids.erase(kids.begin() + Integer(k));
+            expect(root, kids, "deleted " + std::to_string(k) + of);
+        }
+        for (size_t m = 0; m <= 8; ++m) {  // shrinking frees, growing adds empty slots
+            TNode root(nullptr, nullptr);
+            std::vector<TNode*> kids = make(root, n);
+            root.SetChildCount(Integer(m));
+            kids.resize(m, nullptr);
+            expect(root, kids, "count " + std::to_string(m) + of);
+            root.SetChild(Integer(m) + 1, new TNode(nullptr, nullptr));
+            kids.resize(m + 1, nullptr);
+            kids.push_back(root.Child(Integer(m) + 1));
+            expect(root, kids, "slot after count " + std::to_string(m) + of);
+        }
+        for (size_t j : {0, 2, 3, 4}) {  // moved behind the children a node has
+            TNode from(nullptr, nullptr), to(nullptr, nullptr);
+            std::vector<TNode*> kids = make(from, n), have = make(to, j);
+            from.MoveChilds(&to);
+            have.insert(have.end(), kids.begin(), kids.end());
+            expect(from, {}, "moved away" + of);
+            expect(to, have, "moved behind " + std::to_string(j) + of);
+        }
+    }
+    // Parsing takes over the children of a node parsed apart (an exchange of the two
+    // lists), in the node and on the heap.
+    const struct {
+        const char* in;
+        const char* out;
+    } parsed[] = {{"a = 1", "x = 1 and a = 1"},
+                  {"a + b = 1", "x = 1 and a+b = 1"},
+                  {"f(a, b, c, d, e) = 1", "x = 1 and f(a, b, c, d, e) = 1"},
+                  {"a in (1, 2, 3, 4, 5)", "x = 1 and a in (1, 2, 3, 4, 5)"}};
+    for (const auto& r : parsed) {
+        TBooleanExpression b(nullptr, nullptr);
+        b.SetText(AnsiString("x = 1 and ") + r.in);
+        EXPECT_EQ(b.GetText(), r.out);
+        b.SetText(b.GetText());
+        EXPECT_EQ(b.GetText(), r.out);
+    }
+}
+
 TEST(SqlNode, ForNodes) {
     TNode root(nullptr, nullptr);
     auto* a = new TNode(nullptr, &root);
@@ -448,6 +525,61 @@ TEST(SqlConsts, Tables) {
     EXPECT_EQ(SelectModeIDToStr(2), "ALL");
     EXPECT_THROW(SelectModeIDToStr(3), ESqlError);
     EXPECT_EQ(ReduceSpaces("  a   b  c "), "a b c");
+}
+
+// Reserved words are found whatever their case, and only they: every word of the list in
+// three cases, and the words one letter, one character more or less, or a 1251 letter
+// away from one, against a scan of the list.
+TEST(SqlConsts, ReservedWordsAndTheirNeighbours) {
+    auto scan = [](const AnsiString& s) {
+        for (const AnsiString& w : slReservedWords)
+            if (SameSql(w, s)) return true;
+        return false;
+    };
+    auto lower = [](AnsiString s) {
+        for (char& ch : s)
+            if (ch >= 'A' && ch <= 'Z') ch = char(ch + 32);
+        return s;
+    };
+    ASSERT_EQ(slReservedWords.size(), 264u);
+    auto check = [&](const AnsiString& s) {
+        const bool want = scan(s);
+        ASSERT_EQ(IsReserved(s), want) << "[" << s << "]";
+        ASSERT_EQ(IsGoodID(s), IsIdentifier(s) && !want) << "[" << s << "]";
+    };
+    for (const AnsiString& w : slReservedWords) {
+        AnsiString mixed = lower(w);
+        mixed[0] = w[0];
+        for (const AnsiString& s : {w, lower(w), mixed}) {
+            EXPECT_TRUE(IsReserved(s)) << s;
+            check(s);
+        }
+        check(w.substr(1));
+        check(w.substr(0, w.size() - 1));
+        check(w + "S");
+        check("_" + w);
+        check(w + '\0');
+        for (size_t i = 0; i < w.size(); ++i) {
+            for (char c : {'A', 'Z', '_', '1', '\xC0', '\xE0'}) {
+                AnsiString t = w;
+                t[i] = c;
+                check(t);
+            }
+            AnsiString t = lower(w);
+            t[i] = char(t[i] ^ 0x20);  // one letter's case flipped, other bytes one bit
+            check(t);
+        }
+    }
+    // Neighbours that are reserved words themselves, and the outside of the table: the
+    // empty word, a word longer than every one, 1251 text.
+    EXPECT_TRUE(IsReserved("ASC") && IsReserved("AS") && IsReserved("ASCENDING"));
+    for (const AnsiString& s :
+         {AnsiString(), AnsiString(64, 'A'), AnsiString("\xD1\xC5\xCB\xC5\xCA\xD2"),
+          AnsiString("SELECT") + char('\xD2'), AnsiString(" SELECT"), AnsiString("SELECT ")})
+        check(s);
+    EXPECT_TRUE(IsReserved("rdb$db_key"));
+    EXPECT_TRUE(IsReserved("Group_Commit_Wait_Time"));
+    EXPECT_FALSE(IsReserved("RDB$DB_KEYS"));
 }
 
 TEST(SqlTree, NestingIsBounded) {

@@ -360,6 +360,33 @@ TEST(StaticsFilterEventReads, ReadsInsideTheEventFollowTheStateAndTheTemporaryRe
     EXPECT_NE(std::find(seen.begin(), seen.end(), "4"), seen.end());
 }
 
+TEST(StaticsFilterEventReads, RecordDeletedByTheEventReadsAsNull) {
+    TDirectReadSet ds{nullptr};
+    FillRows(ds, 6);
+    TField* n = ds.FieldByName("N");
+    std::string seen;
+    bool deleted = false;
+    ds.SetOnFilterRecord([&](TDataSet*, bool& Accept) {
+        Accept = true;
+        if (deleted || n->AsInteger() != 3) return;
+        // The record under test goes from the list: the event reads no freed record.
+        deleted = true;
+        ds.DataList()->DeleteRecord(2);
+        seen = n->IsNull() ? "null" : std::to_string(n->AsInteger());
+        Accept = false;
+    });
+    ds.SetFiltered(true);
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+    }
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(seen, "null");
+    ds.SetFiltered(false);
+    ds.SetOnFilterRecord(nullptr);
+    std::vector<Integer> v;
+    for (ds.First(); !ds.Eof(); ds.Next()) v.push_back(n->AsInteger());
+    EXPECT_EQ(v, (std::vector<Integer>{1, 2, 4, 5, 6}));
+}
+
 TEST(StaticsFilterEventReads, AnEventThatRaisesLeavesBrowsingReadsAlone) {
     TDirectReadSet ds{nullptr};
     FillRows(ds, 4);

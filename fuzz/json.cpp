@@ -15,13 +15,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TJSONWriter w;
     w.Indent = flags & 4;
     w.Ansi = flags & 8;
+    // With flag 16 a name is held and written with the value after it through Add (by
+    // character pointer when it has no NUL byte), as callers that write pairs do.
+    const bool pairs = flags & 16;
+    bool held = false;
+    AnsiString name;
     size_t tokens = 0;
     try {
         while (r.Read()) {
             if (++tokens > size + 2) __builtin_trap();  // every token takes a character
             try {
                 Variant v = r.GetValue();
-                switch (r.Token()) {
+                const TJSonToken t = r.Token();
+                if (held && (t == jtPropName || t >= jtStartObject)) {
+                    w.WriteName(name);  // a name followed by no plain value
+                    held = false;
+                }
+                switch (t) {
                     case jtStartObject:
                         w.WriteStartObject();
                         break;
@@ -29,14 +39,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         w.WriteStartArray();
                         break;
                     case jtPropName:
-                        w.WriteName(v);
+                        held = pairs;
+                        if (held)
+                            name = v.AsString();
+                        else
+                            w.WriteName(v);
                         break;
                     case jtEndObject:
                     case jtEndArray:
                         if (w.GetState() == jsObject || w.GetState() == jsArray) w.WriteEnd();
                         break;
                     default:
-                        w.WriteValue(v);
+                        if (!held) {
+                            w.WriteValue(v);
+                        } else if (name.find('\0') == AnsiString::npos) {
+                            w.Add(name.c_str(), v);
+                        } else {
+                            w.Add(name, v);
+                        }
+                        held = false;
                 }
             } catch (const EConvertError&) {
                 // a bad \u escape: the one error GetValue raises

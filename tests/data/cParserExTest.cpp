@@ -97,6 +97,31 @@ TEST(ParserEx, SymbolAndOperatorTests) {
     EXPECT_TRUE(p.TokenOperatorIn({"<", "<="}));
 }
 
+// A word given as characters is compared as the same word given as a string: whatever its
+// case, and not when it is a letter, a character or a length away.
+TEST(ParserEx, WordsGivenAsCharacters) {
+    const char* const words[] = {"select",  "SELECT",   "SeLeCt",     "selec",
+                                 "selects", "selecT ",  "seleCX",     "",
+                                 "s",       "\xD1\xC5", "RDB$DB_KEY", "rdb$db_key"};
+    const char* const texts[] = {"select",     "SELECT x",   "selec",    "selectS", "\xD1\xC5",
+                                 "rdb$DB_key", "\"SELECT\"", "'select'", "<=",      "s"};
+    for (const char* text : texts) {
+        TParserEx p(text, true);
+        TParserExOra o(text, true);
+        for (const char* w : words) {
+            const std::string what = std::string(text) + " / " + w;
+            EXPECT_EQ(p.TokenSymbolIs(w), p.TokenSymbolIs(AnsiString(w))) << what;
+            EXPECT_EQ(o.TokenSymbolIs(w), o.TokenSymbolIs(AnsiString(w)))
+                << what << " (quoted names)";
+            const bool same = p.Token() == toSymbol && SameSql(p.TokenString(), w);
+            EXPECT_EQ(p.TokenSymbolOf({"FROM", w}), same ? 1 : -1) << what;
+        }
+    }
+    TParserEx p("select", true);
+    EXPECT_FALSE(p.TokenSymbolIs(static_cast<const char*>(nullptr)));
+    EXPECT_EQ(p.TokenSymbolOf({"selects", "selec", "Select"}), 2);
+}
+
 TEST(ParserEx, Errors) {
     struct {
         const char* name;

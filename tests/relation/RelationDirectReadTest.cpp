@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <climits>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,48 @@ TEST(RelationDirectRead, CloneReadsAsItsSource) {
     clone.SetRecordIndex(source.Count() - 1);
     source.SetRecordIndex(source.Count() - 1);
     EXPECT_EQ(Reading(clone), Reading(source));
+}
+
+// A class overriding CheckCalcSectors hears of every record a walk visits (the walk skips
+// the call only for TRelation's own, which does nothing), hidden ones included.
+class TCalcCheckRelation : public TRelation {
+public:
+    std::vector<Integer> seen;
+    void CheckCalcSectors() override { seen.push_back(RecordIndex()); }
+};
+
+TEST(RelationWalkCalcCheck, OverriddenCheckSeesEveryRecordWalked) {
+    struct Case {
+        const char* name;
+        const char* filter;
+        Integer count, visible;
+    };
+    const Case cases[] = {{"no filter", "", 40, 40},
+                          {"the first half hidden", "I >= 20", 40, 20},
+                          {"the last half hidden", "I < 20", 40, 20},
+                          {"one record", "", 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCalcCheckRelation rel;
+        rel.AddSector("I", sdtInteger);
+        rel.Open();
+        for (Integer k = 0; k < c.count; ++k) rel.AppendRecord({k});
+        if (*c.filter) rel.SetFilter(c.filter);
+        rel.seen.clear();
+        Integer visible = 0;
+        for (rel.First(); !rel.Eof(); rel.Next()) {
+            // The record the cursor stands on was the last one heard of.
+            ASSERT_FALSE(rel.seen.empty());
+            EXPECT_EQ(rel.seen.back(), rel.RecordIndex());
+            ++visible;
+        }
+        EXPECT_EQ(visible, c.visible);
+        // Every record of the list was heard of, hidden ones too.
+        std::set<Integer> heard(rel.seen.begin(), rel.seen.end());
+        EXPECT_EQ(Integer(heard.size()), c.count);
+        EXPECT_EQ(*heard.begin(), 0);
+        EXPECT_EQ(*heard.rbegin(), c.count - 1);
+    }
 }
 
 }  // namespace

@@ -125,12 +125,12 @@ void TCDSExt::SetCheckRowsAffected(bool Value) {
         return;
     }
     BeforeExecute = [](TObject*, Variant& OwnerData) {
-        std::vector<Variant> pair(2);
+        Variant* pairs = nullptr;
+        Variant* pair = nullptr;
+        OwnerData = VariantArray(1, pairs);
+        pairs[0] = VariantArray(2, pair);
         pair[0] = Variant("RowsAffected");
         pair[1] = Variant(Integer(0));
-        std::vector<Variant> pairs(1);
-        pairs[0] = VarArrayOfMoved(std::move(pair));
-        OwnerData = VarArrayOfMoved(std::move(pairs));
     };
     AfterExecute = [this](TObject*, Variant& OwnerData) {
         RowsAffected_ = 0;

@@ -414,21 +414,20 @@ void Var2Params(const Variant& V, TParams* Params) {
 
 Variant Params2Var(const TParams* Params, TParamTypes Types) {
     if (!Params) return Null;
-    std::vector<Variant> items;
+    Integer count = 0;
+    for (Integer i = 0; i < Params->Count(); ++i)
+        if (Types.Contains(static_cast<const TParam*>(Params->Items(i))->ParamType())) ++count;
+    if (count == 0) return Null;
+    Variant* items = nullptr;
+    Variant r = VariantArray(count, items);
     for (Integer i = 0; i < Params->Count(); ++i) {
         const TParam* p = static_cast<const TParam*>(Params->Items(i));
         if (!Types.Contains(p->ParamType())) continue;
         Variant value = p->Value();
         if (IsRawBlobType(p->DataType()) || IsBlobType(p->DataType())) value = Blob2Var(value);
-        std::vector<Variant> item(4);
-        item[0] = Variant(p->Name());
-        item[1] = std::move(value);
-        item[2] = Variant(Integer(p->DataType()));
-        item[3] = Variant(Integer(p->ParamType()));
-        items.push_back(VarArrayOfMoved(std::move(item)));
+        *items++ = ParamPacketItem(p->Name(), std::move(value), p->DataType(), p->ParamType());
     }
-    if (items.empty()) return Null;
-    return VarArrayOfMoved(std::move(items));
+    return r;
 }
 
 Variant Blob2Var(const Variant& V) {

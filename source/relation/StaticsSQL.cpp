@@ -161,7 +161,8 @@ Integer TSQLList::IdentCount(const AnsiString& Ident) const {
 TSQLRec* TSQLList::NextRec(Integer& Pos, const AnsiString& Ident) {
     while (Pos >= 0 && Pos < Count()) {
         TSQLRec* r = items_[size_t(Pos++)].get();
-        if (TextEqual(r->Ident, Ident)) {
+        // The same text is the same ident without asking the locale.
+        if (r->Ident == Ident || TextEqual(r->Ident, Ident)) {
             current_ = r;
             return r;
         }
@@ -493,7 +494,8 @@ void TStaticSet::ProcessSQLIdent(TSwapDataStatus Status, Pointer Buffer, bool Ne
     RunIndex_ = 0;
     TSQLList* list = SQLList();
     Integer pos = 0, ran = 0;
-    while (TSQLRec* rec = list->NextRec(pos, SwapDataIdents[Status])) {
+    const AnsiString ident = SwapDataIdents[Status];
+    while (TSQLRec* rec = list->NextRec(pos, ident)) {
         RunSection(rec, Buffer, NeedResult);
         ++ran;
         ++RunIndex_;

@@ -98,6 +98,16 @@ TEST(PacketArrays, ArrayOfMovedItems) {
     EXPECT_EQ(count, 0);
     EXPECT_NE(VariantElements(a, count), nullptr);
     EXPECT_EQ(count, 2);
+    Variant dummy;
+    Variant* d = &dummy;  // VariantArray sets it for no element too
+    Variant empty = VariantArray(0, d);
+    EXPECT_EQ(d, nullptr);
+    EXPECT_EQ(Dump(empty), "0[]");
+    Variant three = VariantArray(3, d);
+    ASSERT_NE(d, nullptr);
+    d[2] = Variant(5);
+    EXPECT_EQ(Dump(three), "0[,,5]");
+    EXPECT_TRUE(VarIsEmpty(VarArrayGet(three, {0})));
     // Other element types and more dimensions are not read in place.
     EXPECT_EQ(VariantElements(WidePair("a", "b"), count), nullptr);
     EXPECT_EQ(VariantElements(VarArrayCreate({0, 1, 0, 1}, varVariant), count), nullptr);

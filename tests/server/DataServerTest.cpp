@@ -674,6 +674,32 @@ TEST_P(DataServer, StatementsSentAgainInATransaction) {
     EXPECT_EQ(Names(), "1:один 2:два 3:три 4:четыре"_a);
 }
 
+TEST_P(DataServer, TextsSentAgainInTurnTakeTheirOwnMarkers) {
+    Fill(3);
+    auto run = [&](const AnsiString& sql, Integer id, const AnsiString& name) {
+        TReleasingDataSet cds;
+        Attach(cds, "U", sql);
+        cds.Params()->CreateParam(ftString, "N", ptInput)->SetValue(Variant(name));
+        cds.Params()->CreateParam(ftInteger, "ID", ptInput)->SetValue(Variant(id));
+        cds.Execute();
+    };
+    const AnsiString byName = "UPDATE T SET NAME = :n WHERE ID = :id";
+    const AnsiString reversed = "UPDATE T SET NAME = :n || '!' WHERE :id = ID";
+    const AnsiString byPlace = "UPDATE T SET NAME = ? || '?' WHERE ID = ?";
+    run(byName, 1, "a");
+    run(reversed, 2, "b");
+    run(byPlace, 3, "c");
+    run(byName, 2, "d");
+    EXPECT_EQ(Names(), "1:a 2:d 3:c?");
+    // More texts than are kept: the first ones are rewritten again when they come back.
+    for (Integer k = 0; k < 70; ++k)
+        run(byName + " AND " + IntToStr(k) + " = " + IntToStr(k), 1 + k % 3, "k" + IntToStr(k));
+    EXPECT_EQ(Names(), "1:k69 2:k67 3:k68");
+    run(reversed, 1, "e");
+    run(byPlace, 2, "f");
+    EXPECT_EQ(Names(), "1:e! 2:f? 3:k68");
+}
+
 TEST_P(DataServer, GenerateKey) {
     admin_.ExecuteImmediate("CREATE GENERATOR G_T");
     admin_.ExecuteImmediate("CREATE GENERATOR G_BIG");

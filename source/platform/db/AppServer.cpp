@@ -75,22 +75,21 @@ Variant Element(const Variant& a, Integer i) {
 }  // namespace
 
 Variant PackageParams(const TParams* Params, TSet<TParamType> Types) {
-    std::vector<Variant> items;
+    auto taken = [&](const TParam* p) { return Types.Empty() || Types.Contains(p->ParamType()); };
+    Integer count = 0;
     if (Params)
-        for (Integer i = 0; i < Params->Count(); ++i) {
-            const TParam* p = Params->Items(i);
-            if (!Types.Empty() && !Types.Contains(p->ParamType())) continue;
-            Variant v = p->Value();
-            if (IsBlobType(p->DataType()) && VarType(v) == varString) v = BytesOf(v.AsString());
-            std::vector<Variant> item(4);
-            item[0] = Variant(p->Name());
-            item[1] = std::move(v);
-            item[2] = Variant(Integer(p->DataType()));
-            item[3] = Variant(Integer(p->ParamType()));
-            items.push_back(VarArrayOfMoved(std::move(item)));
-        }
-    if (items.empty()) return Null;
-    return VarArrayOfMoved(std::move(items));
+        for (Integer i = 0; i < Params->Count(); ++i) count += taken(Params->Items(i)) ? 1 : 0;
+    if (count == 0) return Null;
+    Variant* items = nullptr;
+    Variant r = VariantArray(count, items);
+    for (Integer i = 0; i < Params->Count(); ++i) {
+        const TParam* p = Params->Items(i);
+        if (!taken(p)) continue;
+        Variant v = p->Value();
+        if (IsBlobType(p->DataType()) && VarType(v) == varString) v = BytesOf(v.AsString());
+        *items++ = ParamPacketItem(p->Name(), std::move(v), p->DataType(), p->ParamType());
+    }
+    return r;
 }
 
 void UnpackParams(const Variant& Source, TParams* Dest) {
@@ -138,8 +137,8 @@ Integer OwnerDataPair(const Variant& Pairs, const AnsiString& Name) {
         if (VarArrayHighBound(pair, 1) < plo + 1) continue;
         Integer n = 0;
         const Variant* items = VariantElements(pair, n);
-        if (AnsiCompareText(VarToStr(items ? items[0] : VarArrayGet(pair, {plo})), Name) == 0)
-            return i - lo;
+        const AnsiString name = VarToStr(items ? items[0] : VarArrayGet(pair, {plo}));
+        if (name == Name || AnsiCompareText(name, Name) == 0) return i - lo;
     }
     return -1;
 }
@@ -191,11 +190,31 @@ Variant* VariantElements(Variant& A, Integer& Count) {
     return const_cast<Variant*>(VariantElements(static_cast<const Variant&>(A), Count));
 }
 
-Variant VarArrayOfMoved(std::vector<Variant>&& Items) {
-    Variant r = VarArrayCreate({0, Integer(Items.size()) - 1}, varVariant);
+Variant VariantArray(Integer Count, Variant*& Elements) {
+    // The bounds' list is kept: one allocation fewer for each of the many small arrays.
+    thread_local std::vector<Integer> bounds{0, 0};
+    bounds[1] = Count - 1;
+    Variant r = VarArrayCreate(bounds, varVariant);
     Integer n = 0;
-    if (Variant* d = VariantElements(r, n))
-        for (size_t i = 0; i < Items.size(); ++i) d[i] = std::move(Items[i]);
+    Elements = VariantElements(r, n);
+    return r;
+}
+
+Variant VarArrayOfMoved(std::vector<Variant>&& Items) {
+    Variant* d = nullptr;
+    Variant r = VariantArray(Integer(Items.size()), d);
+    for (size_t i = 0; i < Items.size(); ++i) d[i] = std::move(Items[i]);
     Items.clear();
+    return r;
+}
+
+Variant ParamPacketItem(const AnsiString& Name, Variant&& Value, TFieldType DataType,
+                        TParamType ParamType) {
+    Variant* d = nullptr;
+    Variant r = VariantArray(4, d);
+    d[0] = Variant(Name);
+    d[1] = std::move(Value);
+    d[2] = Variant(Integer(DataType));
+    d[3] = Variant(Integer(ParamType));
     return r;
 }

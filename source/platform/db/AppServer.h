@@ -193,3 +193,10 @@ Variant* VariantElements(Variant& A, Integer& Count);
 // A one-dimensional array of Variants from 0 holding Items, moved in (VarArrayOf copies each
 // element, a nested array whole).
 Variant VarArrayOfMoved(std::vector<Variant>&& Items);
+// A one-dimensional array of Count Empty Variants from 0; Elements gets its first element
+// (nullptr for none), for the caller to fill in place.
+Variant VariantArray(Integer Count, Variant*& Elements);
+// An item of a parameter packet: the name, the value (moved in), the field type and the
+// parameter type.
+Variant ParamPacketItem(const AnsiString& Name, Variant&& Value, TFieldType DataType,
+                        TParamType ParamType);

@@ -530,7 +530,8 @@ TParam* TParams::CreateParam(TFieldType FldType, const AnsiString& ParamName,
 
 TParam* TParams::FindParam(const AnsiString& Value) const {
     for (Integer i = 0; i < Count(); ++i)
-        if (AnsiSameText(Items(i)->Name(), Value)) return Items(i);
+        // The same text is the same name without asking the locale.
+        if (Items(i)->Name() == Value || AnsiSameText(Items(i)->Name(), Value)) return Items(i);
     return nullptr;
 }
 

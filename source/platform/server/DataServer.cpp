@@ -128,6 +128,7 @@ std::vector<TParamItem> ParamItems(const Variant& packed) {
 std::vector<Variant> BindValues(const std::vector<AnsiString>& names, const Variant& packed) {
     std::vector<TParamItem> items = ParamItems(packed);
     std::vector<Variant> values;
+    values.reserve(names.size());
     size_t next = 0;
     for (const AnsiString& n : names) {
         if (n.empty()) {

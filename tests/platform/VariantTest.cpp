@@ -615,6 +615,7 @@ TEST(Variant, InlineArithmeticMatchesTheGenericPath) {
         Variant(static_cast<long long>(INT64_MAX)),
         Variant(static_cast<long long>(INT64_MIN)),
         Variant(true),
+        Variant(false),
         Unassigned,
         Null,
         Variant("12"),  // texts that read as numbers

@@ -59,7 +59,12 @@ BENCHMARK(Concat_std)->Name("concat/std");
 constexpr int kSteps = 1000;
 
 void IntArith_zv(benchmark::State& state) {
+    // The operands are hidden from the compiler as the plain side's are, so that neither
+    // their types nor their values are known constants; the sum's value word is kept alive
+    // each step as the plain side's sum is.
     Variant three(3), one(1);
+    benchmark::DoNotOptimize(three);
+    benchmark::DoNotOptimize(one);
     for (auto _ : state) {
         Variant sum(0);
         for (int i = 0; i < kSteps; ++i) {
@@ -67,15 +72,16 @@ void IntArith_zv(benchmark::State& state) {
             VarOp(x, three, opMultiply);
             VarOp(x, one, opSubtract);
             VarOp(sum, x, opAdd);
+            benchmark::DoNotOptimize(sum.Data().VInt64);
         }
-        benchmark::DoNotOptimize(sum);
     }
 }
 BENCHMARK(IntArith_zv)->Name("int_arith/zv");
 
 void IntArith_std(benchmark::State& state) {
     state.SetLabel(
-        "plain int: x = i * 3 - 1, sum += x; ours: the same on Integer Variants through VarOp");
+        "plain int: x = i * 3 - 1, sum += x; ours: the same on Integer Variants through VarOp "
+        "(both sides: 3 and 1 hidden from the compiler, the sum kept each step)");
     int three = 3, one = 1;
     benchmark::DoNotOptimize(three);
     benchmark::DoNotOptimize(one);

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "platform/rtl/Format.h"
 #include "platform/rtl/FormatSettings.h"
@@ -589,7 +591,7 @@ Err DirectOp(const Variant& l, const Variant& r, TVarOp op, Variant& result) {
 
 // The inline integer path of VarOp gives what the generic path gives, type included, for
 // both ends of every integer type against small and extreme Integers, overflow to Int64
-// and the overflow of Int64 included.
+// and the overflow of Int64 included, and for texts that read as numbers.
 TEST(Variant, InlineArithmeticMatchesTheGenericPath) {
     TFormatSettingsGuard guard;
     ResetFormatSettings();
@@ -613,8 +615,12 @@ TEST(Variant, InlineArithmeticMatchesTheGenericPath) {
         Variant(static_cast<long long>(INT64_MAX)),
         Variant(static_cast<long long>(INT64_MIN)),
         Variant(true),
+        Variant(false),
         Unassigned,
         Null,
+        Variant("12"),  // texts that read as numbers
+        Variant("2147483647"),
+        Variant(WideString(u"-7")),
     };
     for (TVarOp op : {opAdd, opSubtract, opMultiply}) {
         for (const Variant& l : values) {
@@ -719,6 +725,205 @@ TEST(Variant, TextAppendMatchesTheGenericPath) {
     EXPECT_EQ(Show(chunk), "256:cd");
     VarOp(e, chunk, opAdd);
     EXPECT_EQ(Show(e), "256:cdcdcd");
+}
+
+// An operation that raises leaves its left side as it was: the value, the text it shares
+// with a copy and the references it holds (the out-of-line path works on the operands' bits
+// and must neither release nor keep them when it fails).
+TEST(Variant, FailedOperationLeavesTheLeftSideAsItWas) {
+    TFormatSettingsGuard guard;
+    ResetFormatSettings();
+    TCounted obj;
+    struct Case {
+        const char* name;
+        Variant l, r;
+        TVarOp op;
+        Err err;
+    };
+    const Case cases[] = {
+        {"text - int", "abc", 1, opSubtract, Err::Cast},
+        {"text + int", "abc", 1, opAdd, Err::Cast},
+        {"text * Boolean", "abc", true, opMultiply, Err::Cast},
+        {"int - text", 5, "abc", opSubtract, Err::Cast},
+        {"wide text - int", WideString(u"abc"), 1, opSubtract, Err::Cast},
+        {"Int64 max + 1", static_cast<long long>(INT64_MAX), 1, opAdd, Err::Overflow},
+        {"Int64 min - 1", static_cast<long long>(INT64_MIN), 1, opSubtract, Err::Overflow},
+        {"array + int", VarArrayOf({1, 2}), 1, opAdd, Err::InvalidOp},
+        {"unknown + int", Variant(static_cast<IUnknown*>(&obj)), 1, opAdd, Err::InvalidOp},
+        {"error + int", Variant::OfError(5), 1, opAdd, Err::InvalidOp},
+        {"int div 0", 7, 0, opIntDivide, Err::DivByZero},
+    };
+    // What a value is, for the types whose text cannot be taken.
+    auto describe = [](const Variant& v) {
+        if (VarIsArray(v)) return "array " + Show(VarArrayGet(v, {0})) + Show(VarArrayGet(v, {1}));
+        if (v.VType() == varUnknown) return std::string("unknown");
+        if (v.VType() == varError) return "error " + std::to_string(v.Data().VError);
+        return Show(v);
+    };
+    for (const Case& c : cases) {
+        const uint32_t refsBefore = obj.refs;
+        Variant l = c.l;
+        Variant copy = l;  // shares l's text, holds its own reference of an interface
+        Variant result;
+        Err e = Catch(
+            [&] {
+                VarOp(l, c.r, c.op);
+                return l;
+            },
+            result);
+        EXPECT_EQ(e, c.err) << c.name;
+        EXPECT_EQ(l.VType(), c.l.VType()) << c.name;
+        EXPECT_EQ(describe(l), describe(c.l)) << c.name;
+        EXPECT_EQ(describe(copy), describe(c.l)) << c.name;
+        if (l.VType() == varString || l.VType() == varOleStr) {
+            EXPECT_EQ(l.Data().VPointer, copy.Data().VPointer) << c.name;
+        }
+        if (l.VType() == varString) {
+            EXPECT_EQ(l.Data().VString->Refs.load(), 3) << c.name;  // c.l, l and copy
+        }
+        if (l.VType() == varUnknown) {
+            EXPECT_EQ(l.AsUnknown(), &obj) << c.name;
+            EXPECT_EQ(obj.refs, refsBefore + 2) << c.name;  // l and copy
+        }
+    }
+    EXPECT_EQ(obj.refs, 1u);  // only the table's own Variant is left
+}
+
+// An operation through the out-of-line path hands its result back and releases what the
+// left side held, exactly once: a copy of the old value keeps it, alone.
+TEST(Variant, SlowPathResultReplacesTheLeftSide) {
+    TFormatSettingsGuard guard;
+    ResetFormatSettings();
+    struct Case {
+        const char* name;
+        Variant l, r;
+        TVarOp op;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"number text - int", "12", 1, opSubtract, "5:11"},
+        {"number text + int", "12", 3, opAdd, "5:15"},
+        {"int + number text", 3, "4", opAdd, "5:7"},
+        {"shared text + text", "ab", "cd", opAdd, "256:abcd"},
+        {"wide text + text", WideString(u"ab"), "cd", opAdd, "256:abcd"},
+        {"text compared", "ab", "ab", opCmpEQ, "11:True"},
+        {"Integer max + 1", Integer(INT32_MAX), 1, opAdd, "20:2147483648"},
+        {"Integer * Double", 3, 0.5, opMultiply, "5:1,5"},
+        {"Null + int", Null, 1, opAdd, "Null"},
+    };
+    for (const Case& c : cases) {
+        Variant l = c.l;
+        Variant copy = l;
+        VarOp(l, c.r, c.op);
+        EXPECT_EQ(Show(l), c.want) << c.name;
+        EXPECT_EQ(copy.VType(), c.l.VType()) << c.name;
+        if (copy.VType() == varString) {
+            EXPECT_EQ(Show(copy), Show(c.l)) << c.name;
+            EXPECT_EQ(copy.Data().VString->Refs.load(), 2) << c.name;  // c.l and copy
+        }
+        if (copy.VType() == varOleStr) {
+            EXPECT_EQ(Show(copy), Show(c.l)) << c.name;
+            EXPECT_EQ(copy.Data().VOleStr->Refs.load(), 2) << c.name;  // c.l and copy
+        }
+    }
+    // Both sides one Variant: the result replaces it once.
+    Variant big(Integer(INT32_MAX));
+    VarOp(big, big, opAdd);
+    EXPECT_EQ(Show(big), "20:4294967294");
+    Variant n("21");
+    VarOp(n, n, opMultiply);
+    EXPECT_EQ(Show(n), "5:441");
+}
+
+// The integer path reads only the low half of the data word: a value whose upper half holds
+// other bits (written by code that set only the Integer) computes as the clean value does.
+TEST(Variant, InlineArithmeticIgnoresTheUpperHalfOfTheWord) {
+    TFormatSettingsGuard guard;
+    ResetFormatSettings();
+    auto dirty = [](Integer v) {
+        Variant x;
+        x.Data().VType = varInteger;
+        x.Data().VInt64 = Int64(0x5A5A5A5A00000000LL) | Int64(uint32_t(v));
+        return x;
+    };
+    const Integer values[] = {0, 1, -1, 46341, INT32_MAX, INT32_MIN};
+    for (TVarOp op : {opAdd, opSubtract, opMultiply}) {
+        for (Integer a : values) {
+            for (Integer b : values) {
+                Variant clean(a), generic;
+                GenericOp(clean, Variant(b), op, generic);
+                Variant l = dirty(a);
+                Variant result;
+                Err e = DirectOp(l, dirty(b), op, result);
+                const std::string what =
+                    std::to_string(a) + " op" + std::to_string(op) + " " + std::to_string(b);
+                EXPECT_EQ(e, Err::None) << what;
+                EXPECT_EQ(Show(result), Show(generic)) << what;
+            }
+        }
+    }
+}
+
+// Appending to a text nobody else holds grows it in place across the small-string edge and
+// every doubling; a copy taken on the way keeps the text it had; a text appended to itself
+// doubles, also when that moves it out of the small buffer.
+TEST(Variant, TextAppendInPlaceKeepsCopiesApart) {
+    Variant s{AnsiString()};
+    std::string want;
+    std::vector<std::pair<Variant, std::string>> copies;
+    struct Step {
+        size_t length;
+        bool copyAfter;
+    };
+    const Step steps[] = {{1, false}, {14, false},  {1, true},   {16, false},
+                          {1, false}, {31, true},   {33, false}, {64, true},
+                          {1, false}, {127, false}, {300, true}, {1, false}};
+    char c = 'a';
+    bool shared = false;
+    for (const Step& step : steps) {
+        const std::string chunk(step.length, c++);
+        Variant piece{AnsiString(chunk)};
+        const TVarStr* before = s.Data().VString;
+        VarOp(s, piece, opAdd);
+        want += chunk;
+        ASSERT_EQ(*s.StrPtr(), want) << step.length;
+        EXPECT_EQ(*piece.StrPtr(), chunk) << step.length;
+        if (before && !shared) {
+            EXPECT_EQ(s.Data().VString, before) << step.length;  // in place
+        }
+        if (before && shared) {
+            EXPECT_NE(s.Data().VString, before) << step.length;  // the copy keeps the old one
+        }
+        shared = step.copyAfter;
+        if (shared) copies.emplace_back(s, want);
+    }
+    for (const auto& [copy, text] : copies) EXPECT_EQ(*copy.StrPtr(), text);
+
+    for (size_t n : {size_t(7), size_t(8), size_t(15), size_t(16), size_t(100)}) {
+        Variant t{AnsiString(n, 'q')};
+        VarOp(t, t, opAdd);
+        EXPECT_EQ(*t.StrPtr(), std::string(2 * n, 'q')) << n;
+        EXPECT_EQ(t.Data().VString->Refs.load(), 1) << n;
+    }
+}
+
+// Copies of one text made and dropped on several threads leave its count as it was: the
+// last holder's release skips the atomic step only when it is indeed alone.
+TEST(Variant, TextSharedAcrossThreadsKeepsItsCount) {
+    const Variant text{AnsiString(40, 'z')};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&text] {
+            for (int i = 0; i < 20000; ++i) {
+                Variant a = text;
+                Variant b = a;
+                a.Clear();
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(text.Data().VString->Refs.load(), 1);
+    EXPECT_EQ(*text.StrPtr(), std::string(40, 'z'));
 }
 
 TEST(VariantArray, BoundsAndElementAccess) {

@@ -44,6 +44,11 @@ void Variant::ClearNoThrow() noexcept {
     TVarData d = d_;
     d_.VType = varEmpty;
     d_.VInt64 = 0;
+    ReleaseData(d.VType, d.VInt64);
+}
+
+void Variant::ReleaseData(TVarType t, Int64 word) noexcept {
+    TVarData d{t, 0, 0, 0, {.VInt64 = word}};
     switch (d.VType) {
         case varString:
             TVarStr::Release(d.VString);

@@ -82,8 +82,12 @@ struct TVarStrRep {
     static void AddRef(TVarStrRep* p) {
         if (p) p->Refs.fetch_add(1, std::memory_order_relaxed);
     }
+    // The sole holder frees it without the atomic decrement: with one reference nobody
+    // else can take another.
     static void Release(TVarStrRep* p) {
-        if (p && p->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p;
+        if (p && (p->Refs.load(std::memory_order_acquire) == 1 ||
+                  p->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1))
+            delete p;
     }
 };
 using TVarStr = TVarStrRep<AnsiString>;
@@ -188,8 +192,10 @@ public:
         if (!IsPlain(d_.VType)) CopyFrom(v.d_);
     }
     Variant(Variant&& v) noexcept : d_(v.d_) { v.d_.VType = varEmpty; }
-    ~Variant() {
-        if (!IsPlain(d_.VType)) ClearNoThrow();
+    // Always inline, cleanup paths included: a call taking the Variant's address would keep
+    // every Variant in memory.
+    [[gnu::always_inline]] ~Variant() {
+        if (!IsPlain(d_.VType)) ReleaseData(d_.VType, d_.VInt64);
     }
 
     Variant& operator=(const Variant& v);
@@ -215,10 +221,9 @@ public:
         Set(varWord);
         d_.VWord = v;
     }
-    Variant(int v) noexcept : Variant() {
-        Set(varInteger);
-        d_.VInteger = v;
-    }
+    // The whole data word is written (the upper half zero), as VarOp's integer path reads
+    // and writes it, so that an Integer Variant can live in one register.
+    Variant(int v) noexcept : d_{varInteger, 0, 0, 0, {.VInt64 = Int64(uint32_t(v))}} {}
     Variant(unsigned v) noexcept : Variant() {
         Set(varLongWord);
         d_.VLongWord = v;
@@ -363,6 +368,10 @@ private:
     }
     void CopyFrom(const TVarData& src);  // d_ holds src's bits; takes the references
     void ClearNoThrow() noexcept;
+    // Releases what the data word of a value of type t owns. Takes them by value, so that a
+    // Variant's address does not leave the function that destroys it and the Variant can
+    // stay in registers.
+    static void ReleaseData(TVarType t, Int64 word) noexcept;
 
     TVarData d_;
 };
@@ -419,32 +428,47 @@ Variant VarAsError(HRESULT code);
 // Integer + - * without overflow (the script engine's hot path) and appending a text to a
 // text nobody else holds are done inline.
 void VarOpSlow(Variant& left, const Variant& right, TVarOp op);
+// VarOpSlow on the type codes and data words of both operands, returning left's new data:
+// the owners keep the operands alive during the call, and on success the old left data is
+// released or kept in the result; on an exception the owner of left keeps its value. Passing
+// the words by value keeps both Variants out of memory on the inline path of VarOp.
+[[gnu::cold]] TVarData VarOpData(TVarType lt, Int64 lv, TVarType rt, Int64 rv, TVarOp op);
 inline void VarOp(Variant& left, const Variant& right, TVarOp op) {
     TVarData& a = left.Data();
     const TVarData& b = right.Data();
-    if (a.VType == varInteger && b.VType == varInteger && op <= opMultiply) {
+    if (__builtin_expect(op <= opMultiply && a.VType == varInteger && b.VType == varInteger, 1)) {
+        // The value word is read and written whole, the upper half kept zero.
+        const Integer p = Integer(a.VInt64), q = Integer(b.VInt64);
         Integer x;
-        bool overflow = op == opAdd        ? __builtin_add_overflow(a.VInteger, b.VInteger, &x)
-                        : op == opSubtract ? __builtin_sub_overflow(a.VInteger, b.VInteger, &x)
-                                           : __builtin_mul_overflow(a.VInteger, b.VInteger, &x);
+        bool overflow = op == opAdd        ? __builtin_add_overflow(p, q, &x)
+                        : op == opSubtract ? __builtin_sub_overflow(p, q, &x)
+                                           : __builtin_mul_overflow(p, q, &x);
         if (__builtin_expect(!overflow, 1)) {
-            a.VInteger = x;
+            a.VInt64 = Int64(uint32_t(x));
             return;
         }
     } else if (op == opAdd && a.VType == varString && b.VType == varString) {
-        if (!b.VString) return;  // appending the empty text
-        if (!a.VString) {        // the empty text and another: the other, shared
-            TVarStr::AddRef(b.VString);
-            a.VString = b.VString;
+        TVarStr* l = a.VString;
+        TVarStr* r = b.VString;
+        if (!r) return;  // appending the empty text
+        if (!l) {        // the empty text and another: the other, shared
+            TVarStr::AddRef(r);
+            a.VString = r;
             return;
         }
-        // A text nobody else holds takes the other's bytes in place.
-        if (a.VString != b.VString && a.VString->Refs.load(std::memory_order_acquire) == 1) {
-            a.VString->Value += b.VString->Value;
+        // A text nobody else holds takes the other's bytes in place (itself included: the
+        // string appends its own text soundly). Growing, it takes twice the length needed,
+        // so that a text built by appending is copied a logarithmic number of times.
+        if (l->Refs.load(std::memory_order_acquire) == 1) {
+            AnsiString& text = l->Value;
+            const size_t need = text.size() + r->Value.size();
+            if (__builtin_expect(need > text.capacity(), 0) && need <= text.max_size() / 2)
+                text.reserve(2 * need);
+            text += r->Value;
             return;
         }
     }
-    VarOpSlow(left, right, op);
+    a = VarOpData(a.VType, a.VInt64, b.VType, b.VInt64, op);
 }
 // opNegate and opNot.
 void VarUnaryOp(Variant& v, TVarOp op);

@@ -380,6 +380,22 @@ void VarOpSlow(Variant& left, const Variant& right, TVarOp op) {
     left = Binary(l, r, op);
 }
 
+TVarData VarOpData(TVarType lt, Int64 lv, TVarType rt, Int64 rv, TVarOp op) {
+    // Working Variants over the callers' data. They own nothing of their own: whatever
+    // happens they are emptied without a release on the way out, and on success the result
+    // (which took over or released the old left data) goes back to the caller.
+    struct TView : Variant {
+        TView(TVarType t, Int64 word) noexcept {
+            Data().VType = t;
+            Data().VInt64 = word;
+        }
+        ~TView() { Data().VType = varEmpty; }
+    };
+    TView l(lt, lv), r(rt, rv);
+    VarOpSlow(l, r, op);
+    return l.Data();
+}
+
 void VarUnaryOp(Variant& v, TVarOp op) {
     Variant h;
     const Variant& x = Resolve(v, h, varVariant);

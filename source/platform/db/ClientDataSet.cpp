@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "platform/classes/Streams.h"
@@ -93,6 +94,50 @@ void Normalize(TFieldType t, Variant& v) {
             break;
         default:
             break;
+    }
+}
+
+// The Variant type Normalize gives a present value of type t; varEmpty where it keeps any.
+TVarType StoredVarType(TFieldType t) {
+    switch (t) {
+        case ftString:
+        case ftFixedChar:
+        case ftGuid:
+        case ftMemo:
+        case ftFmtMemo:
+        case ftBlob:
+        case ftGraphic:
+        case ftParadoxOle:
+        case ftDBaseOle:
+        case ftTypedBinary:
+        case ftOraBlob:
+        case ftOraClob:
+        case ftBytes:
+        case ftVarBytes:
+            return varString;
+        case ftWideString:
+            return varOleStr;
+        case ftSmallint:
+            return varSmallint;
+        case ftWord:
+        case ftInteger:
+        case ftAutoInc:
+            return varInteger;
+        case ftLargeint:
+            return varInt64;
+        case ftBoolean:
+            return varBoolean;
+        case ftFloat:
+        case ftCurrency:
+            return varDouble;
+        case ftBCD:
+            return varCurrency;
+        case ftDate:
+        case ftTime:
+        case ftDateTime:
+            return varDate;
+        default:
+            return varEmpty;
     }
 }
 
@@ -665,7 +710,16 @@ void TClientDataSet::Renumber(size_t From) {
 }
 
 TClientDataSet::TRow* TClientDataSet::NewRow(std::vector<Variant> Values) {
-    auto row = std::make_unique<TRow>();
+    std::unique_ptr<TRow> row;
+    if (Spare_.empty()) {
+        row = std::make_unique<TRow>();
+    } else {
+        row = std::move(Spare_.back());
+        Spare_.pop_back();
+        row->Order = 0;
+        row->Status = usUnmodified;
+        row->ViewPos = -1;
+    }
     row->Id = NextId_++;
     row->Cur = std::move(Values);
     row->Cur.resize(size_t(ColCount_), Null);
@@ -899,6 +953,7 @@ void TClientDataSet::CloseCursor() {
     View_.clear();
     ClearIds();
     Store_.clear();
+    Spare_.clear();
     IndexCols_.clear();
     CreatingLocal_ = false;
     HitEof_ = true;
@@ -926,6 +981,13 @@ void TClientDataSet::DropHeldRows() {
         if (Buffers(i)) Header(Buffers(i))->Row = nullptr;
     View_.clear();
     ClearIds();
+    // The rows' values go; the rows themselves take the next packet's.
+    for (auto& r : Store_) {
+        r->Cur.clear();
+        r->Orig.reset();
+    }
+    Spare_.insert(Spare_.end(), std::make_move_iterator(Store_.begin()),
+                  std::make_move_iterator(Store_.end()));
     Store_.clear();
     Cur_ = 0;
 }
@@ -1214,11 +1276,17 @@ void TClientDataSet::AddDataPacket(const Variant& Data, bool HitEOF) {
     TPacket* p = PacketOf(Data, pkData);
     if (!p) DatabaseError("Invalid data packet", this);
     std::vector<TFieldType> types;
-    for (Integer i = 0; i < ColCount_; ++i) types.push_back(FieldDefs()->Items(i)->DataType());
+    std::vector<TVarType> stored;  // values of these types are in their stored form already
+    for (Integer i = 0; i < ColCount_; ++i) {
+        types.push_back(FieldDefs()->Items(i)->DataType());
+        stored.push_back(StoredVarType(types.back()));
+    }
     for (auto& row : p->Rows) {
         std::vector<Variant> values = std::move(row);
         values.resize(size_t(ColCount_), Null);
-        for (size_t i = 0; i < values.size(); ++i) Normalize(types[i], values[i]);
+        for (size_t i = 0; i < values.size(); ++i)
+            if (stored[i] == varEmpty || values[i].VType() != stored[i])
+                Normalize(types[i], values[i]);
         TRow* r = NewRow(std::move(values));
         r->Order = ++MaxOrder_;
         r->ViewPos = Integer(View_.size());

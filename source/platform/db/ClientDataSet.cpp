@@ -141,6 +141,7 @@ TVarType StoredVarType(TFieldType t) {
     }
 }
 
+// The stored types are read from the Variant's data directly; others convert.
 void ToNative(const TField* f, const Variant& v, void* buf) {
     switch (f->DataType()) {
         case ftString:
@@ -167,7 +168,7 @@ void ToNative(const TField* f, const Variant& v, void* buf) {
             break;
         }
         case ftSmallint: {
-            int16_t x = int16_t(v.AsInteger());
+            int16_t x = v.VType() == varSmallint ? v.Data().VSmallInt : int16_t(v.AsInteger());
             std::memcpy(buf, &x, 2);
             break;
         }
@@ -178,35 +179,37 @@ void ToNative(const TField* f, const Variant& v, void* buf) {
         }
         case ftInteger:
         case ftAutoInc: {
-            int32_t x = v.AsInteger();
+            int32_t x = v.VType() == varInteger ? v.Data().VInteger : v.AsInteger();
             std::memcpy(buf, &x, 4);
             break;
         }
         case ftLargeint: {
-            Int64 x = v.AsInt64();
+            Int64 x = v.VType() == varInt64 ? v.Data().VInt64 : v.AsInt64();
             std::memcpy(buf, &x, 8);
             break;
         }
         case ftBoolean: {
-            int16_t x = v.AsBoolean() ? -1 : 0;
+            const bool b = v.VType() == varBoolean ? v.Data().VBoolean != 0 : v.AsBoolean();
+            int16_t x = b ? -1 : 0;
             std::memcpy(buf, &x, 2);
             break;
         }
         case ftFloat:
         case ftCurrency: {
-            double x = v.AsDouble();
+            double x = v.VType() == varDouble ? v.Data().VDouble : v.AsDouble();
             std::memcpy(buf, &x, 8);
             break;
         }
         case ftBCD: {
-            Int64 x = v.AsCurrencyRaw();
+            Int64 x = v.VType() == varCurrency ? v.Data().VCurrency : v.AsCurrencyRaw();
             std::memcpy(buf, &x, 8);
             break;
         }
         case ftDate:
         case ftTime:
         case ftDateTime: {
-            TTimeStamp ts = DateTimeToTimeStamp(v.AsDateTime());
+            TTimeStamp ts =
+                DateTimeToTimeStamp(v.VType() == varDate ? v.Data().VDate : v.AsDateTime());
             if (f->DataType() == ftDate)
                 std::memcpy(buf, &ts.Date, 4);
             else if (f->DataType() == ftTime)

@@ -411,8 +411,8 @@ void TStaticSet::PumpStoredItem(TPumpInfo& Info, const std::vector<Variant>& Row
             s->Clear();
         return;
     }
-    // Text taken as it is stored when nothing of it would be cut (the field's size, a zero
-    // byte, the sector's size): a long string is set without the copies through the buffer.
+    // A long string is set from the stored text cut where the buffer would cut it (the
+    // field's size, a zero byte, the sector's size), without a copy when nothing is cut.
     const size_t at = size_t(f->FieldNo() - 1);
     const AnsiString* text = at < Row.size() ? Row[at].StrPtr() : nullptr;
     const TFieldType ft = f->DataType();

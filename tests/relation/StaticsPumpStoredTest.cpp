@@ -292,14 +292,28 @@ TEST_F(TPumpStoredFixture, UniDirectionalDropsEarlierPackets) {
     auto cds = OpenSource<TCDSExt>("SELECT ID FROM P WHERE ID >= 10 ORDER BY ID");
     cds->SetPacketRecords(1000);
     TField* id = cds->FieldByName("ID");
+    cds->SetCachedUpdates(true);  // edits stay here
     std::vector<TBookmark> marks;
     Integer rows = 0;
     for (cds->First(); !cds->Eof(); cds->Next()) {
         ++rows;
-        EXPECT_EQ(id->AsInteger(), 9 + rows);
-        // The first and last row of each packet.
+        SCOPED_TRACE(rows);
+        // The rows of a new packet as read, also where the previous packet's rows were
+        // edited: no change, the old value is the value.
+        ASSERT_EQ(id->AsInteger(), 9 + rows);
+        ASSERT_EQ(cds->UpdateStatus(), usUnmodified);
+        ASSERT_EQ(id->OldValue().AsInteger(), 9 + rows);
+        // The first and last row of each packet are marked; the last ones edited.
         if (rows % 1000 == 1 || rows % 1000 == 0) marks.push_back(cds->GetBookmark());
+        if (rows % 1000 == 0 || rows % 1000 == 999) {
+            cds->Edit();
+            id->SetAsInteger(-rows);
+            cds->Post();
+            ASSERT_EQ(cds->UpdateStatus(), usModified);
+            ASSERT_EQ(id->AsInteger(), -rows);
+        }
     }
+    EXPECT_EQ(cds->ChangeCount(), 0);  // the last packet has 500 rows: none edited
     ASSERT_EQ(rows, kGenerated);
     // The last packet holds rows 2001..2500: marks of earlier packets are gone.
     ASSERT_EQ(marks.size(), 5u);
@@ -313,7 +327,6 @@ TEST_F(TPumpStoredFixture, UniDirectionalDropsEarlierPackets) {
     EXPECT_EQ(cds->CompareBookmarks(marks.back(), last), -1);
     EXPECT_EQ(cds->RecordCount(), 500);
     // Emptied, the held rows' marks go too; rows added afterwards get marks of their own.
-    cds->SetCachedUpdates(true);  // the added row stays here
     cds->EmptyDataSet();
     EXPECT_FALSE(cds->BookmarkValid(last));
     cds->Append();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "platform/classes/Streams.h"
@@ -96,6 +97,51 @@ void Normalize(TFieldType t, Variant& v) {
     }
 }
 
+// The Variant type Normalize gives a present value of type t; varEmpty where it keeps any.
+TVarType StoredVarType(TFieldType t) {
+    switch (t) {
+        case ftString:
+        case ftFixedChar:
+        case ftGuid:
+        case ftMemo:
+        case ftFmtMemo:
+        case ftBlob:
+        case ftGraphic:
+        case ftParadoxOle:
+        case ftDBaseOle:
+        case ftTypedBinary:
+        case ftOraBlob:
+        case ftOraClob:
+        case ftBytes:
+        case ftVarBytes:
+            return varString;
+        case ftWideString:
+            return varOleStr;
+        case ftSmallint:
+            return varSmallint;
+        case ftWord:
+        case ftInteger:
+        case ftAutoInc:
+            return varInteger;
+        case ftLargeint:
+            return varInt64;
+        case ftBoolean:
+            return varBoolean;
+        case ftFloat:
+        case ftCurrency:
+            return varDouble;
+        case ftBCD:
+            return varCurrency;
+        case ftDate:
+        case ftTime:
+        case ftDateTime:
+            return varDate;
+        default:
+            return varEmpty;
+    }
+}
+
+// The stored types are read from the Variant's data directly; others convert.
 void ToNative(const TField* f, const Variant& v, void* buf) {
     switch (f->DataType()) {
         case ftString:
@@ -122,7 +168,7 @@ void ToNative(const TField* f, const Variant& v, void* buf) {
             break;
         }
         case ftSmallint: {
-            int16_t x = int16_t(v.AsInteger());
+            int16_t x = v.VType() == varSmallint ? v.Data().VSmallInt : int16_t(v.AsInteger());
             std::memcpy(buf, &x, 2);
             break;
         }
@@ -133,35 +179,37 @@ void ToNative(const TField* f, const Variant& v, void* buf) {
         }
         case ftInteger:
         case ftAutoInc: {
-            int32_t x = v.AsInteger();
+            int32_t x = v.VType() == varInteger ? v.Data().VInteger : v.AsInteger();
             std::memcpy(buf, &x, 4);
             break;
         }
         case ftLargeint: {
-            Int64 x = v.AsInt64();
+            Int64 x = v.VType() == varInt64 ? v.Data().VInt64 : v.AsInt64();
             std::memcpy(buf, &x, 8);
             break;
         }
         case ftBoolean: {
-            int16_t x = v.AsBoolean() ? -1 : 0;
+            const bool b = v.VType() == varBoolean ? v.Data().VBoolean != 0 : v.AsBoolean();
+            int16_t x = b ? -1 : 0;
             std::memcpy(buf, &x, 2);
             break;
         }
         case ftFloat:
         case ftCurrency: {
-            double x = v.AsDouble();
+            double x = v.VType() == varDouble ? v.Data().VDouble : v.AsDouble();
             std::memcpy(buf, &x, 8);
             break;
         }
         case ftBCD: {
-            Int64 x = v.AsCurrencyRaw();
+            Int64 x = v.VType() == varCurrency ? v.Data().VCurrency : v.AsCurrencyRaw();
             std::memcpy(buf, &x, 8);
             break;
         }
         case ftDate:
         case ftTime:
         case ftDateTime: {
-            TTimeStamp ts = DateTimeToTimeStamp(v.AsDateTime());
+            TTimeStamp ts =
+                DateTimeToTimeStamp(v.VType() == varDate ? v.Data().VDate : v.AsDateTime());
             if (f->DataType() == ftDate)
                 std::memcpy(buf, &ts.Date, 4);
             else if (f->DataType() == ftTime)
@@ -665,7 +713,16 @@ void TClientDataSet::Renumber(size_t From) {
 }
 
 TClientDataSet::TRow* TClientDataSet::NewRow(std::vector<Variant> Values) {
-    auto row = std::make_unique<TRow>();
+    std::unique_ptr<TRow> row;
+    if (Spare_.empty()) {
+        row = std::make_unique<TRow>();
+    } else {
+        row = std::move(Spare_.back());
+        Spare_.pop_back();
+        row->Order = 0;
+        row->Status = usUnmodified;
+        row->ViewPos = -1;
+    }
     row->Id = NextId_++;
     row->Cur = std::move(Values);
     row->Cur.resize(size_t(ColCount_), Null);
@@ -899,6 +956,7 @@ void TClientDataSet::CloseCursor() {
     View_.clear();
     ClearIds();
     Store_.clear();
+    Spare_.clear();
     IndexCols_.clear();
     CreatingLocal_ = false;
     HitEof_ = true;
@@ -926,6 +984,13 @@ void TClientDataSet::DropHeldRows() {
         if (Buffers(i)) Header(Buffers(i))->Row = nullptr;
     View_.clear();
     ClearIds();
+    // The rows' values go; the rows themselves take the next packet's.
+    for (auto& r : Store_) {
+        r->Cur.clear();
+        r->Orig.reset();
+    }
+    Spare_.insert(Spare_.end(), std::make_move_iterator(Store_.begin()),
+                  std::make_move_iterator(Store_.end()));
     Store_.clear();
     Cur_ = 0;
 }
@@ -1214,11 +1279,17 @@ void TClientDataSet::AddDataPacket(const Variant& Data, bool HitEOF) {
     TPacket* p = PacketOf(Data, pkData);
     if (!p) DatabaseError("Invalid data packet", this);
     std::vector<TFieldType> types;
-    for (Integer i = 0; i < ColCount_; ++i) types.push_back(FieldDefs()->Items(i)->DataType());
+    std::vector<TVarType> stored;  // values of these types are in their stored form already
+    for (Integer i = 0; i < ColCount_; ++i) {
+        types.push_back(FieldDefs()->Items(i)->DataType());
+        stored.push_back(StoredVarType(types.back()));
+    }
     for (auto& row : p->Rows) {
         std::vector<Variant> values = std::move(row);
         values.resize(size_t(ColCount_), Null);
-        for (size_t i = 0; i < values.size(); ++i) Normalize(types[i], values[i]);
+        for (size_t i = 0; i < values.size(); ++i)
+            if (stored[i] == varEmpty || values[i].VType() != stored[i])
+                Normalize(types[i], values[i]);
         TRow* r = NewRow(std::move(values));
         r->Order = ++MaxOrder_;
         r->ViewPos = Integer(View_.size());

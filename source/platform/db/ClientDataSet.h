@@ -243,6 +243,7 @@ private:
     void RenumberOrders();
 
     std::vector<std::unique_ptr<TRow>> Store_;
+    std::vector<std::unique_ptr<TRow>> Spare_;  // rows dropped fetching forward, to reuse
     // Indexed by row id less IdBase_; nil once a row is gone. Rows dropped all at once
     // (fetching forward, emptying) move the base past their ids, so that the index holds
     // only the rows that can still be reached and stays as long as they are.

@@ -715,7 +715,7 @@ void TDBSector::SetAsFloat(double Value) {
             WriteAs<Integer>(DateTimeToTimeStamp(Value).Date);
             break;
         default:
-            WriteAs<Integer>(DateTimeToTimeStamp(Value).Time);
+            WriteAs<Integer>(TimeOfDayMSecs(Value));
             break;
     }
 }

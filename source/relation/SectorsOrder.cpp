@@ -424,6 +424,11 @@ void TRelation::SortByKeys(Integer L, Integer R) {
     if (!buffered) {
         TKeyPlan plan;
         BuildKeyPlan(plan, Integer(Keys.size()), true);
+        // Records already in the order (rows fetched in ID order, a second sort by the same
+        // keys) stay as they are: the plan ends on the record ID, so a sort would not move them.
+        if (std::is_sorted(list + L, list + R + 1,
+                           [&plan](Pointer a, Pointer b) { return plan.Compare(a, b) < 0; }))
+            return;
         if (!plan.steps.empty() && plan.idOfs >= 0 && plan.steps[0].nulls == nulNone &&
             plan.steps[0].kind <= TKeyStep::kDoubleDesc) {
             SortByNumberKey(list + L, n, plan);

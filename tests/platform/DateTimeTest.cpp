@@ -172,6 +172,30 @@ const FormatRow kFormats[] = {
     {"UnterminatedQuote", "d 'abc", "5 abc"},
 };
 
+// A time of day in whole milliseconds: the nearest millisecond, but a time within half a
+// millisecond of midnight stays at the day's last one; the day part and its sign do not count.
+TEST(DateTime, TimeOfDayMSecs) {
+    const double ms = 1.0 / MSecsPerDay;
+    const struct {
+        const char* name;
+        TDateTime value;
+        Integer expected;
+    } cases[] = {
+        {"midnight", 0, 0},
+        {"a day exactly", 1, 0},
+        {"below half a millisecond", 0.4 * ms, 0},
+        {"over half a millisecond", 0.6 * ms, 1},
+        {"noon and over half a millisecond", 0.5 + 0.6 * ms, 43200001},
+        {"the last millisecond", 1 - ms, MSecsPerDay - 1},
+        {"half a millisecond before midnight", 1 - 0.5 * ms, MSecsPerDay - 1},
+        {"a tenth before midnight", 1 - 0.1 * ms, MSecsPerDay - 1},
+        {"with a day before it", 45000 + 1 - 0.1 * ms, MSecsPerDay - 1},
+        {"before 1899", -1.25, 21600000},
+        {"before 1899, just before midnight", -2 + 0.1 * ms, MSecsPerDay - 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TimeOfDayMSecs(c.value), c.expected) << c.name;
+}
+
 TEST(DateTime, FormatTokensInRussianSettings) {
     const TDateTime v = EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 45);
     for (const FormatRow& r : kFormats)

@@ -610,6 +610,67 @@ TEST(RelationSortOracle, SortedByTheSectorCompare) {
 }
 }  // namespace
 
+// A sort leaves records already in the order as they stand and sorts every other list: lists
+// in order but for the first or the last record, reversed, of equal keys, and ranges whose
+// records next to them are out of place (which a range sort must not move).
+TEST(RelationSortOracle, ListsInOrderAndOneRecordOut) {
+    TRelation rel;
+    TSector* i = rel.AddSector("I", sdtInteger);
+    rel.Open();
+    auto fill = [&](std::vector<Integer> keys) {
+        rel.Clear();
+        for (Integer k : keys) {
+            rel.Append();
+            i->SetAsInteger(k);
+            rel.Post();
+        }
+    };
+    auto keys = [&] {
+        std::vector<Integer> ks;
+        for (Integer r = 0; r < rel.Count(); ++r) {
+            rel.SetRecordIndex(r);
+            ks.push_back(i->GetAsInteger());
+        }
+        return ks;
+    };
+    auto inOrder = [&](Integer L, Integer R) {
+        for (Integer r = L + 1; r <= R; ++r)
+            if (rel.CompareRecords(rel.Get(r - 1), rel.Get(r)) >= 0) return false;
+        return true;
+    };
+    const std::vector<std::vector<Integer>> lists = {{1, 2, 3, 4, 5, 6},
+                                                     {9, 2, 3, 4, 5, 6},
+                                                     {1, 2, 3, 4, 5, 0},
+                                                     {6, 5, 4, 3, 2, 1},
+                                                     {7, 7, 7, 7},
+                                                     {1, 3, 2},
+                                                     {5},
+                                                     {2, 1}};
+    for (const auto& list : lists) {
+        SCOPED_TRACE(testing::PrintToString(list));
+        fill(list);
+        rel.SetOrder("I");
+        EXPECT_TRUE(inOrder(0, rel.Count() - 1));
+        std::vector<Integer> sorted = list;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(keys(), sorted);
+        rel.SetOrder("I");  // the second sort by the same keys
+        EXPECT_EQ(keys(), sorted);
+    }
+    // Ranges inside a list whose ends lie out of place: only the range is sorted.
+    fill({1, 2, 3, 4, 5, 6});
+    rel.SetOrder("I");
+    rel.Exchange(0, 5);  // 6 2 3 4 5 1
+    rel.QuickSort(1, 4, TRecordCompare());
+    EXPECT_EQ(keys(), (std::vector<Integer>{6, 2, 3, 4, 5, 1}));
+    rel.QuickSort(0, 4, TRecordCompare());
+    EXPECT_EQ(keys(), (std::vector<Integer>{2, 3, 4, 5, 6, 1}));
+    rel.QuickSort(1, 5, TRecordCompare());
+    EXPECT_EQ(keys(), (std::vector<Integer>{2, 1, 3, 4, 5, 6}));
+    rel.QuickSort(0, 5, TRecordCompare());
+    EXPECT_EQ(keys(), (std::vector<Integer>{1, 2, 3, 4, 5, 6}));
+}
+
 // AND, OR and NOT over every pair of null, 0 and 1: a null reads as 0 in a comparison and
 // only IS NULL tells it apart; the filter passes exactly the pairs the table gives.
 TEST(RelationFilterLogic, TruthTablesWithNulls) {

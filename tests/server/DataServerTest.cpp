@@ -181,6 +181,33 @@ TEST_P(DataServer, PacketsOnDemand) {
     }
 }
 
+// Firebird keeps times to a ten-thousandth of a second, a time field to the millisecond: a
+// time in the day's last half millisecond reads as 23:59:59.999, not as 0:00.
+TEST_P(DataServer, TimesAtTheEndsOfTheDay) {
+    admin_.ExecuteImmediate("CREATE TABLE TT (N INTEGER, TM TIME)");
+    const struct {
+        const char* stored;
+        Integer ms;  // the field's time of day
+    } cases[] = {{"00:00:00.0000", 0},        {"00:00:00.0004", 0},
+                 {"00:00:00.0006", 1},        {"12:00:00.0006", 43200001},
+                 {"23:59:59.9990", 86399999}, {"23:59:59.9994", 86399999},
+                 {"23:59:59.9995", 86399999}, {"23:59:59.9999", 86399999}};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        admin_.ExecuteImmediate(AnsiString("INSERT INTO TT VALUES (") + IntToStr(Integer(i)) +
+                                ", '" + cases[i].stored + "')");
+    TReleasingDataSet cds;
+    Attach(cds, "TT", "SELECT N, TM FROM TT ORDER BY N");
+    cds.Open();
+    ASSERT_EQ(cds.RecordCount(), Integer(std::size(cases)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TField* f = cds.FieldByName("TM");
+        EXPECT_EQ(f->DataType(), ftTime);
+        EXPECT_EQ(DateTimeToTimeStamp(f->AsDateTime()).Time, c.ms);
+        cds.Next();
+    }
+}
+
 TEST_P(DataServer, MetadataAndTypes) {
     admin_.ExecuteImmediate(
         "CREATE TABLE TY (C CHAR(5), V VARCHAR(7), S SMALLINT, I INTEGER, B BIGINT, F FLOAT, D "

@@ -208,13 +208,14 @@ void ToNative(const TField* f, const Variant& v, void* buf) {
         case ftDate:
         case ftTime:
         case ftDateTime: {
-            TTimeStamp ts =
-                DateTimeToTimeStamp(v.VType() == varDate ? v.Data().VDate : v.AsDateTime());
+            const TDateTime dt = v.VType() == varDate ? v.Data().VDate : v.AsDateTime();
+            TTimeStamp ts = DateTimeToTimeStamp(dt);
             if (f->DataType() == ftDate)
                 std::memcpy(buf, &ts.Date, 4);
-            else if (f->DataType() == ftTime)
+            else if (f->DataType() == ftTime) {
+                ts.Time = TimeOfDayMSecs(dt);
                 std::memcpy(buf, &ts.Time, 4);
-            else {
+            } else {
                 double ms = double(TimeStampToMSecs(ts));
                 std::memcpy(buf, &ms, 8);
             }

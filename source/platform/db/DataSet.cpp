@@ -1004,7 +1004,8 @@ void TDataSet::DataConvert(const TField* Field, const void* Source, void* Dest,
                 if (Field->DataType() == ftDate) {
                     std::memcpy(Dest, &ts.Date, 4);
                 } else if (Field->DataType() == ftTime) {
-                    std::memcpy(Dest, &ts.Time, 4);
+                    Integer t = TimeOfDayMSecs(dt);
+                    std::memcpy(Dest, &t, 4);
                 } else {
                     double ms = double(TimeStampToMSecs(ts));
                     std::memcpy(Dest, &ms, 8);

@@ -350,7 +350,7 @@ void TParam::GetData(void* Buffer) const {
             break;
         }
         case ftTime: {
-            Integer ms = DateTimeToTimeStamp(Data_.AsDateTime()).Time;
+            Integer ms = TimeOfDayMSecs(Data_.AsDateTime());
             std::memcpy(out, &ms, 4);
             break;
         }

@@ -101,6 +101,12 @@ TTimeStamp DateTimeToTimeStamp(TDateTime dateTime) {
     return stamp;
 }
 
+Integer TimeOfDayMSecs(TDateTime dateTime) {
+    TTimeStamp stamp = DateTimeToTimeStamp(dateTime);
+    if (stamp.Time == 0 && std::fabs(dateTime - std::trunc(dateTime)) > 0.5) return MSecsPerDay - 1;
+    return stamp.Time;
+}
+
 namespace {
 void ValidateTimeStamp(const TTimeStamp& stamp) {
     if (stamp.Time < 0 || stamp.Time >= MSecsPerDay || stamp.Date <= 0)

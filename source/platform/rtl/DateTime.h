@@ -46,6 +46,10 @@ void DecodeTime(TDateTime time, Word& hour, Word& min, Word& sec, Word& msec);
 Integer DayOfWeek(TDateTime date);  // 1 = Sunday .. 7 = Saturday
 
 TTimeStamp DateTimeToTimeStamp(TDateTime dateTime);
+// The time of day of dateTime in whole milliseconds, as a time field holds it. A time within
+// half a millisecond of midnight keeps the day's last millisecond: rounded up it would read
+// 0:00, the other end of the day.
+Integer TimeOfDayMSecs(TDateTime dateTime);
 TDateTime TimeStampToDateTime(const TTimeStamp& stamp);  // EConvertError for a bad stamp
 TTimeStamp MSecsToTimeStamp(Int64 msecs);
 Int64 TimeStampToMSecs(const TTimeStamp& stamp);  // EConvertError for a bad stamp

@@ -907,6 +907,69 @@ TEST(Variant, TextAppendInPlaceKeepsCopiesApart) {
     }
 }
 
+// Appending to a text another Variant also holds makes a new text of the joined length for
+// the left side alone, on both sides of the small-string edge: the other holder keeps the old
+// text and is then its only holder, the right side is untouched, and the new text takes
+// further appends in place. The right side may be the shared text itself.
+TEST(Variant, TextAppendToSharedTextMakesItsOwn) {
+    enum class Right { Other, Itself, SameTextElsewhere };
+    struct Case {
+        size_t left, right;
+        Right which;
+    };
+    const Case cases[] = {
+        {1, 1, Right::Other},
+        {7, 8, Right::Other},
+        {8, 8, Right::Other},
+        {15, 1, Right::Other},
+        {1, 15, Right::Other},
+        {15, 15, Right::Other},
+        {16, 1, Right::Other},
+        {40, 300, Right::Other},
+        {7, 7, Right::Itself},
+        {8, 8, Right::Itself},
+        {16, 16, Right::Itself},
+        {7, 7, Right::SameTextElsewhere},
+        {8, 8, Right::SameTextElsewhere},
+        {100, 100, Right::SameTextElsewhere},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.left) + "+" + std::to_string(c.right) + "/" +
+                                 std::to_string(int(c.which));
+        const std::string leftText(c.left, 'l');
+        Variant s{AnsiString(leftText)};
+        Variant keep = s;
+        Variant other{AnsiString(c.right, 'r')};
+        Variant elsewhere;
+        if (c.which == Right::SameTextElsewhere) elsewhere = s;
+        const Variant& right = c.which == Right::Other    ? other
+                               : c.which == Right::Itself ? s
+                                                          : elsewhere;
+        const std::string rightText = *right.StrPtr();
+        const TVarStr* old = s.Data().VString;
+        VarOp(s, right, opAdd);
+        ASSERT_EQ(*s.StrPtr(), leftText + rightText) << what;
+        const TVarStr* made = s.Data().VString;
+        EXPECT_NE(made, old) << what;
+        EXPECT_EQ(made->Refs.load(), 1) << what;
+        EXPECT_EQ(keep.Data().VString, old) << what;
+        EXPECT_EQ(*keep.StrPtr(), leftText) << what;
+        EXPECT_EQ(old->Refs.load(), c.which == Right::SameTextElsewhere ? 2 : 1) << what;
+        if (c.which == Right::Other) {
+            EXPECT_EQ(*other.StrPtr(), rightText) << what;
+            EXPECT_EQ(other.Data().VString->Refs.load(), 1) << what;
+        }
+        if (c.which == Right::SameTextElsewhere) {
+            EXPECT_EQ(*elsewhere.StrPtr(), leftText) << what;
+        }
+        // The new text is the left side's alone: a further append lands in place.
+        VarOp(s, Variant("z"), opAdd);
+        EXPECT_EQ(s.Data().VString, made) << what;
+        EXPECT_EQ(*s.StrPtr(), leftText + rightText + "z") << what;
+        EXPECT_EQ(*keep.StrPtr(), leftText) << what;
+    }
+}
+
 // Copies of one text made and dropped on several threads leave its count as it was: the
 // last holder's release skips the atomic step only when it is indeed alone.
 TEST(Variant, TextSharedAcrossThreadsKeepsItsCount) {

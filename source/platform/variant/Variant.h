@@ -433,6 +433,10 @@ void VarOpSlow(Variant& left, const Variant& right, TVarOp op);
 // released or kept in the result; on an exception the owner of left keeps its value. Passing
 // the words by value keeps both Variants out of memory on the inline path of VarOp.
 [[gnu::cold]] TVarData VarOpData(TVarType lt, Int64 lv, TVarType rt, Int64 rv, TVarOp op);
+// The text of l followed by r's in a new holder of its own, with room for as much again when
+// it no longer fits the string's own buffer; l's reference is released once the join is
+// made (on an exception l is left held). REQUIRES: l and r not nullptr.
+TVarStr* VarStrJoin(TVarStr* l, const TVarStr* r);
 inline void VarOp(Variant& left, const Variant& right, TVarOp op) {
     TVarData& a = left.Data();
     const TVarData& b = right.Data();
@@ -458,15 +462,19 @@ inline void VarOp(Variant& left, const Variant& right, TVarOp op) {
         }
         // A text nobody else holds takes the other's bytes in place (itself included: the
         // string appends its own text soundly). Growing, it takes twice the length needed,
-        // so that a text built by appending is copied a logarithmic number of times.
+        // so that a text built by appending is copied a logarithmic number of times (and
+        // once less than the string's own doubling from its small buffer would).
         if (l->Refs.load(std::memory_order_acquire) == 1) {
             AnsiString& text = l->Value;
             const size_t need = text.size() + r->Value.size();
             if (__builtin_expect(need > text.capacity(), 0) && need <= text.max_size() / 2)
                 text.reserve(2 * need);
-            text += r->Value;
+            text.append(r->Value);
             return;
         }
+        // A shared text: the join goes into a new text of its own, the old one released.
+        a.VString = VarStrJoin(l, r);
+        return;
     }
     a = VarOpData(a.VType, a.VInt64, b.VType, b.VInt64, op);
 }

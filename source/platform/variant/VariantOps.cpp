@@ -20,6 +20,7 @@
 // zero of the other side's class (0, '', False).
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/Locale.h"
@@ -336,6 +337,21 @@ bool FromOrder(int c, TVarOp op) {
 
 }  // namespace
 
+TVarStr* VarStrJoin(TVarStr* l, const TVarStr* r) {
+    const AnsiString& x = l->Value;
+    const AnsiString& y = r->Value;
+    std::unique_ptr<TVarStr> rep(new TVarStr(AnsiString()));
+    AnsiString& text = rep->Value;
+    const size_t need = x.size() + y.size();
+    // Within the string's own buffer nothing is reserved; past it, twice the length, as the
+    // in-place append grows.
+    if (need > text.capacity()) text.reserve(need <= text.max_size() / 2 ? 2 * need : need);
+    text.append(x);
+    text.append(y);
+    TVarStr::Release(l);
+    return rep.release();
+}
+
 void VarOpSlow(Variant& left, const Variant& right, TVarOp op) {
     TVarData& a = left.Data();
     const TVarData& b = right.Data();
@@ -348,19 +364,11 @@ void VarOpSlow(Variant& left, const Variant& right, TVarOp op) {
             a.VString = b.VString;
             return;
         }
-        const AnsiString& x = a.VString->Value;
-        const AnsiString& y = b.VString->Value;
         if (a.VString != b.VString && a.VString->Refs.load(std::memory_order_acquire) == 1) {
-            a.VString->Value += y;
+            a.VString->Value += b.VString->Value;
             return;
         }
-        AnsiString joined;
-        joined.reserve(x.size() + y.size());
-        joined += x;
-        joined += y;
-        TVarStr* rep = new TVarStr(std::move(joined));
-        TVarStr::Release(a.VString);
-        a.VString = rep;
+        a.VString = VarStrJoin(a.VString, b.VString);
         return;
     }
     if (op >= opCompare && op != opNegate && op != opNot) {

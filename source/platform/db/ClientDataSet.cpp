@@ -39,64 +39,6 @@ bool IsMissing(const Variant& v) {
     return VarIsNull(v) || VarIsEmpty(v);
 }
 
-// v converted in place to the stored form of type t.
-void Normalize(TFieldType t, Variant& v) {
-    if (IsMissing(v)) {
-        if (VarIsEmpty(v)) v = Null;
-        return;
-    }
-    TVarType vt = VarType(v);
-    switch (t) {
-        case ftString:
-        case ftFixedChar:
-        case ftGuid:
-        case ftMemo:
-        case ftFmtMemo:
-        case ftBlob:
-        case ftGraphic:
-        case ftParadoxOle:
-        case ftDBaseOle:
-        case ftTypedBinary:
-        case ftOraBlob:
-        case ftOraClob:
-        case ftBytes:
-        case ftVarBytes:
-            if (vt != varString) v = Variant(BytesText(v));
-            break;
-        case ftWideString:
-            if (vt != varOleStr) v = Variant(v.AsWideString());
-            break;
-        case ftSmallint:
-            if (vt != varSmallint) v = Variant(short(v.AsInteger()));
-            break;
-        case ftWord:
-        case ftInteger:
-        case ftAutoInc:
-            if (vt != varInteger) v = Variant(int(v.AsInteger()));
-            break;
-        case ftLargeint:
-            if (vt != varInt64) v = Variant(static_cast<long long>(v.AsInt64()));
-            break;
-        case ftBoolean:
-            if (vt != varBoolean) v = Variant(bool(v.AsBoolean()));
-            break;
-        case ftFloat:
-        case ftCurrency:
-            if (vt != varDouble) v = Variant(double(v.AsDouble()));
-            break;
-        case ftBCD:
-            if (vt != varCurrency) v = Variant::OfCurrencyRaw(v.AsCurrencyRaw());
-            break;
-        case ftDate:
-        case ftTime:
-        case ftDateTime:
-            if (vt != varDate) v = Variant::OfDate(v.AsDateTime());
-            break;
-        default:
-            break;
-    }
-}
-
 // The Variant type Normalize gives a present value of type t; varEmpty where it keeps any.
 TVarType StoredVarType(TFieldType t) {
     switch (t) {
@@ -138,6 +80,47 @@ TVarType StoredVarType(TFieldType t) {
             return varDate;
         default:
             return varEmpty;
+    }
+}
+
+// v converted in place to the stored form of type t.
+void Normalize(TFieldType t, Variant& v) {
+    if (IsMissing(v)) {
+        if (VarIsEmpty(v)) v = Null;
+        return;
+    }
+    const TVarType want = StoredVarType(t);
+    if (want == varEmpty || VarType(v) == want) return;
+    switch (want) {
+        case varString:
+            v = Variant(BytesText(v));
+            break;
+        case varOleStr:
+            v = Variant(v.AsWideString());
+            break;
+        case varSmallint:
+            v = Variant(short(v.AsInteger()));
+            break;
+        case varInteger:
+            v = Variant(int(v.AsInteger()));
+            break;
+        case varInt64:
+            v = Variant(static_cast<long long>(v.AsInt64()));
+            break;
+        case varBoolean:
+            v = Variant(bool(v.AsBoolean()));
+            break;
+        case varDouble:
+            v = Variant(double(v.AsDouble()));
+            break;
+        case varCurrency:
+            v = Variant::OfCurrencyRaw(v.AsCurrencyRaw());
+            break;
+        case varDate:
+            v = Variant::OfDate(v.AsDateTime());
+            break;
+        default:
+            break;
     }
 }
 
